@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, prepares a demo home (SQLite database, document store with
+# sample data) in demo-home/ and starts the program. Log in as "admin" / "admin".
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+HOME_DIR="$PWD/demo-home"
+[ -f "$HOME_DIR/VMDB.sqlite" ] || build/tools/vzadmin/vzadmin demo "$HOME_DIR" --admin-password admin
+export VEZIZEDER_HOME="$HOME_DIR"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" build/src/app/vezizeder
+fi
+exec build/src/app/vezizeder

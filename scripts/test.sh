@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a throw-away PostgreSQL on 127.0.0.1 and runs every
+# test on SQLite and PostgreSQL.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+
+PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+PGDIR=$(mktemp -d /tmp/vz-pg.XXXXXX)
+PGPORT=${VZ_PG_PORT:-55432}
+as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+stop_pg() { as_pg "$PGBIN/pg_ctl" -D "$PGDIR/data" -m immediate stop >/dev/null 2>&1 || true; rm -rf "$PGDIR"; }
+if [ -n "$PGBIN" ]; then
+  [ "$(id -u)" -eq 0 ] && chown postgres "$PGDIR"
+  as_pg "$PGBIN/initdb" -D "$PGDIR/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >/dev/null
+  as_pg "$PGBIN/pg_ctl" -D "$PGDIR/data" -l "$PGDIR/log" -w \
+    -o "-p $PGPORT -k $PGDIR -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
+  trap stop_pg EXIT
+  export VZ_TEST_PG="host=127.0.0.1 port=$PGPORT user=postgres"
+  echo "PostgreSQL test server on 127.0.0.1:$PGPORT"
+else
+  echo "PostgreSQL not found: database tests run on SQLite only"
+fi
+cd build
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600

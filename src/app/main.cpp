@@ -1,0 +1,21 @@
+// vezizeder: records of the cadastral section.
+#include "shell/mainu.h"
+#include "shell/startu.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vezizeder"));
+    QApplication::setApplicationDisplayName(QStringLiteral("vezizeder"));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 10));
+
+    auto* splash = new Tstart;
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    Tmain main(splash);
+    main.showMaximized();
+    return app.exec();
+}

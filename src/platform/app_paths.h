@@ -1,0 +1,16 @@
+#pragma once
+// The program's home folder: where the executable lives, or $VEZIZEDER_HOME when set.
+// Every path returned here ends in '/' for folders.
+#include <QString>
+
+namespace AppPaths {
+QString home();                 // the home folder, with a trailing '/'
+void setHome(const QString& dir); // for tests and the set-up tool; overrides everything else
+QString iniPath();              // home + "limbrix.ini"
+QString toolsDir();             // home + "Tools/"
+QString libDir();               // home + "Lib/"
+QString helpDir();              // home + "Help/"
+QString linkDir();              // home + "Tools/link/" (created with mode 0700 on demand)
+QString noticePath();           // home + "notice.txt"
+bool ensureDir(const QString& dir, bool privateDir = false);
+}

@@ -1,0 +1,60 @@
+#include "platform/message_box.h"
+
+#include "platform/vz_error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+namespace {
+Msg::Hook& hook() {
+    static Msg::Hook h;
+    return h;
+}
+const QString kTitle = QStringLiteral("vezizeder");
+} // namespace
+
+namespace Msg {
+
+void setHook(Hook h) { hook() = std::move(h); }
+
+void info(QWidget* parent, const QString& text) {
+    if (hook()) { hook()(Kind::Info, text); return; }
+    QMessageBox::information(parent, kTitle, text);
+}
+
+void error(QWidget* parent, const QString& text) {
+    if (hook()) { hook()(Kind::Error, text); return; }
+    QMessageBox::critical(parent, kTitle, text);
+}
+
+bool ask(QWidget* parent, const QString& question) {
+    if (hook()) return hook()(Kind::Question, question);
+    return QMessageBox::question(parent, kTitle, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
+} // namespace Msg
+
+MessageRecorder::MessageRecorder(bool a) : answer(a) {
+    Msg::setHook([this](Msg::Kind k, const QString& t) {
+        texts << t;
+        kinds << k;
+        return answer;
+    });
+}
+
+MessageRecorder::~MessageRecorder() { Msg::setHook({}); }
+
+bool guardedCommand(QWidget* parent, const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const VzError& e) {
+        Msg::error(parent, e.text());
+    } catch (const std::exception& e) {
+        Msg::error(parent, QString::fromLocal8Bit(e.what()));
+    }
+    QApplication::restoreOverrideCursor();
+    return false;
+}

@@ -1,0 +1,33 @@
+#include "platform/text_codec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace TextCodec {
+
+bool isValidUtf8(const QByteArray& bytes) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = dec.decode(bytes);
+    return !dec.hasError();
+}
+
+QString decodeExternal(const QByteArray& raw) {
+    QByteArray bytes = raw;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8.decode(bytes);
+    if (!utf8.hasError()) return s;
+    // Ask for the code page by its Windows name: other names map to plain EUC-KR in ICU,
+    // which decodes the UHC-only syllables wrongly without reporting an error.
+    QStringDecoder cp949("windows-949");
+    if (cp949.isValid()) return cp949.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray encodeWindows949(const QString& text) {
+    QStringEncoder enc("windows-949");
+    if (!enc.isValid()) return text.toUtf8();
+    return enc.encode(text);
+}
+
+} // namespace TextCodec

@@ -1,0 +1,11 @@
+#pragma once
+// Text of files that come from outside: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped),
+// otherwise the Korean Windows code page (windows-949, with the UHC extension).
+#include <QByteArray>
+#include <QString>
+
+namespace TextCodec {
+QString decodeExternal(const QByteArray& bytes);
+bool isValidUtf8(const QByteArray& bytes);
+QByteArray encodeWindows949(const QString& text); // for tests and for files the old program reads
+}

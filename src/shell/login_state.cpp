@@ -1,0 +1,6 @@
+#include "shell/login_state.h"
+
+LoginState& Login() {
+    static LoginState state;
+    return state;
+}

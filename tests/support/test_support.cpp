@@ -1,0 +1,168 @@
+#include "test_support.h"
+
+#include "platform/app_paths.h"
+#include "platform/db.h"
+#include "platform/vz_error.h"
+#include "shell/login_state.h"
+#include "shell/lookup_import.h"
+#include "shell/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <memory>
+
+namespace vztest {
+namespace {
+std::unique_ptr<QTemporaryDir>& sqliteDir() {
+    static std::unique_ptr<QTemporaryDir> d;
+    return d;
+}
+QString& pgDatabase() {
+    static QString name;
+    return name;
+}
+QString& backendName() {
+    static QString n;
+    return n;
+}
+
+QMap<QString, QString> pgParams() {
+    QMap<QString, QString> m;
+    for (const QString& part : qEnvironmentVariable("VZ_TEST_PG").split(' ', Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf('=');
+        if (eq > 0) m[part.left(eq)] = part.mid(eq + 1);
+    }
+    return m;
+}
+
+QSqlDatabase pgAdmin() {
+    const auto p = pgParams();
+    QSqlDatabase db = QSqlDatabase::contains("vz_pg_admin") ? QSqlDatabase::database("vz_pg_admin", false)
+                                                            : QSqlDatabase::addDatabase("QPSQL", "vz_pg_admin");
+    db.setHostName(p.value("host", "127.0.0.1"));
+    db.setPort(p.value("port", "5432").toInt());
+    db.setUserName(p.value("user", "postgres"));
+    db.setPassword(p.value("password"));
+    db.setDatabaseName(p.value("dbname", "postgres"));
+    if (!db.isOpen() && !db.open()) qFatal("PostgreSQL admin connection failed: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+void dropPg() {
+    if (pgDatabase().isEmpty()) return;
+    Db::disconnect();
+    QSqlQuery q(pgAdmin());
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgDatabase()));
+    pgDatabase().clear();
+}
+
+struct Cleanup {
+    ~Cleanup() { dropPg(); }
+} cleanupAtExit;
+} // namespace
+
+bool postgresAvailable() { return !qEnvironmentVariable("VZ_TEST_PG").isEmpty(); }
+
+void addBackendRows() {
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    if (postgresAvailable()) QTest::newRow("postgres") << QStringLiteral("postgres");
+}
+
+QString currentBackend() { return backendName(); }
+
+static void finishOpen(bool withLookups) {
+    Schema::create(Db::database());
+    if (withLookups) LookupImport::importAll(Db::database(), QStringLiteral(VZ_SOURCE_DIR "/data/sample"));
+}
+
+void openSqlite(bool withLookups) {
+    closeBackend();
+    backendName() = QStringLiteral("sqlite");
+    sqliteDir() = std::make_unique<QTemporaryDir>();
+    DbConfig cfg;
+    cfg.sqlitePath = sqliteDir()->filePath("VMDB.sqlite");
+    // Connect needs c_member; create the schema through a raw connection first.
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "vz_raw");
+        raw.setDatabaseName(cfg.sqlitePath);
+        raw.open();
+        Schema::create(raw);
+        if (withLookups) LookupImport::importAll(raw, QStringLiteral(VZ_SOURCE_DIR "/data/sample"));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("vz_raw");
+    QString err;
+    if (!Db::connect(cfg, &err)) qFatal("sqlite connect: %s", qPrintable(err));
+}
+
+void openBackend(const QString& backend, bool withLookups) {
+    if (backend != QLatin1String("postgres")) { openSqlite(withLookups); return; }
+    closeBackend();
+    backendName() = backend;
+    static int counter = 0;
+    pgDatabase() = QStringLiteral("vzt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    {
+        QSqlQuery q(pgAdmin());
+        if (!q.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgDatabase())))
+            qFatal("create database: %s", qPrintable(q.lastError().text()));
+    }
+    const auto p = pgParams();
+    DbConfig cfg;
+    cfg.driver = DbConfig::Driver::Postgres;
+    cfg.host = p.value("host", "127.0.0.1");
+    cfg.port = p.value("port", "5432").toInt();
+    cfg.user = p.value("user", "postgres");
+    cfg.password = p.value("password");
+    cfg.name = pgDatabase();
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QPSQL", "vz_raw");
+        raw.setHostName(cfg.host);
+        raw.setPort(cfg.port);
+        raw.setUserName(cfg.user);
+        raw.setPassword(cfg.password);
+        raw.setDatabaseName(cfg.name);
+        if (!raw.open()) qFatal("pg open: %s", qPrintable(raw.lastError().text()));
+        Schema::create(raw);
+        if (withLookups) LookupImport::importAll(raw, QStringLiteral(VZ_SOURCE_DIR "/data/sample"));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("vz_raw");
+    QString err;
+    if (!Db::connect(cfg, &err)) qFatal("pg connect: %s", qPrintable(err));
+}
+
+void closeBackend() {
+    Db::disconnect();
+    dropPg();
+    sqliteDir().reset();
+}
+
+QString makeHome() {
+    static std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    homes.push_back(std::make_unique<QTemporaryDir>());
+    AppPaths::setHome(homes.back()->path());
+    return AppPaths::home();
+}
+
+QVariant scalar(const QString& sql) {
+    QSqlQuery q(Db::database());
+    if (!q.exec(sql)) throw VzError(q.lastError().text());
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void execSql(const QString& sql) {
+    QSqlQuery q(Db::database());
+    if (!q.exec(sql)) throw VzError(q.lastError().text() + " :: " + sql);
+}
+
+void setUser(int power, int usercode, const QString& id) {
+    LoginState& s = Login();
+    s.dbok = true;
+    s.userpower = power;
+    s.usercode = usercode;
+    s.userid = id;
+}
+
+} // namespace vztest

@@ -1,0 +1,47 @@
+#pragma once
+// Shared pieces of the tests.
+//
+// Database tests run on SQLite always and on PostgreSQL when VZ_TEST_PG names a server
+// ("host=127.0.0.1 port=5433 user=postgres"). Put VZ_BACKENDS() in initTestCase_data() and call
+// vztest::openBackend() in init(): every test then runs once per backend on a fresh database
+// with the whole schema, connected as the program's LumoDB.
+//   void initTestCase_data() { VZ_BACKENDS(); }
+//   void init() { VZ_OPEN_BACKEND(); }
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace vztest {
+
+void addBackendRows();              // QTest rows "sqlite" and, with VZ_TEST_PG, "postgres"
+bool postgresAvailable();
+// A fresh empty database with the schema, connected as LumoDB, on "sqlite" or "postgres".
+// Lookup rows of data/sample are imported when withLookups. In init(): VZ_OPEN_BACKEND().
+void openBackend(const QString& backend, bool withLookups = true);
+void openSqlite(bool withLookups = true);
+void closeBackend();
+QString currentBackend();
+
+// A temporary home folder for the program (AppPaths::setHome), removed at exit.
+QString makeHome();
+
+// Runs a statement and returns the first column of the first row (or an empty variant).
+QVariant scalar(const QString& sql);
+void execSql(const QString& sql);
+
+// Logs a user in for window tests: sets Login() with the given level.
+void setUser(int power, int usercode = 1, const QString& id = QStringLiteral("tester"));
+
+} // namespace vztest
+
+#define VZ_BACKENDS()                                                                              \
+    do {                                                                                           \
+        QTest::addColumn<QString>("backend");                                                      \
+        vztest::addBackendRows();                                                                  \
+    } while (0)
+
+#define VZ_OPEN_BACKEND()                                                                          \
+    do {                                                                                           \
+        QFETCH_GLOBAL(QString, backend);                                                           \
+        vztest::openBackend(backend);                                                              \
+    } while (0)
