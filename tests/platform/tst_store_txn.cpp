@@ -220,6 +220,7 @@ private Q_SLOTS:
         reDir = tmp->filePath("restore");
         resetFiles();
     }
+    void cleanup() { vztest::closeBackend(); }
 
     void failureAtAnyStepLeavesAllOrNothing_data() {
         QTest::addColumn<bool>("links");
