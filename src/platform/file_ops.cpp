@@ -95,7 +95,17 @@ FileOps::LinkResult RealFileOps::link(const QString& source, const QString& targ
     if (::lstat(native(source).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return LinkResult::Unsupported;
     if (::access(native(QFileInfo(source).absolutePath()).constData(), W_OK) != 0) return LinkResult::Unsupported;
-    if (::link(native(source).constData(), native(target).constData()) == 0) return LinkResult::Linked;
+    if (::link(native(source).constData(), native(target).constData()) == 0) {
+        // The source may have been written just now: its bytes must be on the disk before a row
+        // names them.
+        const Fd fd(::open(native(target).constData(), O_RDONLY | O_CLOEXEC));
+        if (fd.fd < 0 || ::fsync(fd.fd) != 0) {
+            const int err = errno;
+            ::unlink(native(target).constData()); // the name we just made; the source stays
+            throw VzError(QStringLiteral("파일을 디스크에 쓸 수 없습니다: %1 (%2)").arg(target, sysError(err)));
+        }
+        return LinkResult::Linked;
+    }
     const int err = errno;
     if (err == EEXIST) return LinkResult::NameTaken;
     if (err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK || err == EINVAL)

@@ -24,7 +24,8 @@ public:
     // Creates an empty file at path only when nothing stands there (O_EXCL). False when the
     // name is taken; throws VzError on any other failure.
     virtual bool reserve(const QString& path) = 0;
-    // Gives the file at source a second name target, only when nothing stands at target.
+    // Gives the file at source a second name target, only when nothing stands at target, and
+    // flushes its contents to the disk (throws VzError when that fails, target removed again).
     // Unsupported when the two lie on different file systems, the file system has no links, or
     // source is not a plain file with one name in a folder we may write.
     virtual LinkResult link(const QString& source, const QString& target) = 0;
