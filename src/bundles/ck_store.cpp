@@ -11,6 +11,11 @@
 
 namespace {
 
+// A text value as a text: Qt binds a null QString as NULL.
+QVariant textValue(const QString& s) {
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+}
+
 std::optional<int> readOptionalInt(const SqlQuery& q, const QString& column) {
     if (q.isNull(column)) return std::nullopt;
     return int(q.integer(column));
@@ -169,17 +174,17 @@ CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
         ins.add(QStringLiteral("INSERT INTO c_ckfile(edate, ename, sdate, sname, xkind, xscale, doho, ltx, lty, rtx, rty, lbx, lby, rbx, rby, remark, fpath, fname, iuser, idate, itime) VALUES "))
             .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh, :ii, :jj, :kk, :ll, :mm, :nn, :oo, :pp, :qq, :rr, :ss, :tt, :uu)"))
             .add(QStringLiteral(" RETURNING xbun"))
-            .bind(QStringLiteral("aa"), v.edate).bind(QStringLiteral("bb"), v.ename)
-            .bind(QStringLiteral("cc"), v.sdate).bind(QStringLiteral("dd"), v.sname)
+            .bind(QStringLiteral("aa"), textValue(v.edate)).bind(QStringLiteral("bb"), textValue(v.ename))
+            .bind(QStringLiteral("cc"), textValue(v.sdate)).bind(QStringLiteral("dd"), textValue(v.sname))
             .bind(QStringLiteral("ee"), v.xkind).bind(QStringLiteral("ff"), v.xscale)
-            .bind(QStringLiteral("gg"), v.doho)
+            .bind(QStringLiteral("gg"), textValue(v.doho))
             .bind(QStringLiteral("hh"), v.ltx).bind(QStringLiteral("ii"), v.lty)
             .bind(QStringLiteral("jj"), v.rtx).bind(QStringLiteral("kk"), v.rty)
             .bind(QStringLiteral("ll"), v.lbx).bind(QStringLiteral("mm"), v.lby)
             .bind(QStringLiteral("nn"), v.rbx).bind(QStringLiteral("oo"), v.rby)
-            .bind(QStringLiteral("pp"), v.remark).bind(QStringLiteral("qq"), v.fpath)
-            .bind(QStringLiteral("rr"), v.fname).bind(QStringLiteral("ss"), v.iuser)
-            .bind(QStringLiteral("tt"), v.idate).bind(QStringLiteral("uu"), v.itime)
+            .bind(QStringLiteral("pp"), textValue(v.remark)).bind(QStringLiteral("qq"), textValue(v.fpath))
+            .bind(QStringLiteral("rr"), textValue(v.fname)).bind(QStringLiteral("ss"), v.iuser)
+            .bind(QStringLiteral("tt"), textValue(v.idate)).bind(QStringLiteral("uu"), textValue(v.itime))
             .exec();
         if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
             throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
@@ -191,9 +196,9 @@ CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
             SqlQuery(db)
                 .add(QStringLiteral("INSERT INTO c_ckjuso(xbun, xcode, san, juso1, juso2, zimok, xv, yv) VALUES "))
                 .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)"))
-                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), p.xcode)
+                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), textValue(p.xcode))
                 .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-                .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), p.zimok)
+                .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), textValue(p.zimok))
                 .bind(QStringLiteral("gg"), *p.xv).bind(QStringLiteral("hh"), *p.yv)
                 .exec();
         }

@@ -103,7 +103,6 @@ class TestCkStore : public QObject {
         r.surveyDate = "2011-06-01";
         r.inspectionDate = "0000-00-00";
         r.values.ename = "김측량";
-        r.values.sname = "";
         r.values.xkind = 2;
         r.values.xscale = 4;
         r.values.doho = "12";
