@@ -134,13 +134,16 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
     if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(target.width()) || !std::isfinite(target.height())) return;
 
     // Drawing units to device: each axis scaled on its own; a flat drawing keeps its aspect.
-    double sx = w > 0 ? target.width() / w : 0;
-    double sy = h > 0 ? target.height() / h : 0;
+    // The extents go to the centres of the target's edge pixels, so border lines stay inside.
+    const QRectF inner = target.adjusted(target.width() >= 1 ? 0.5 : 0, target.height() >= 1 ? 0.5 : 0,
+                                         target.width() >= 1 ? -0.5 : 0, target.height() >= 1 ? -0.5 : 0);
+    double sx = w > 0 ? inner.width() / w : 0;
+    double sy = h > 0 ? inner.height() / h : 0;
     if (w <= 0 && h <= 0) sx = sy = 1;
     else if (w <= 0) sx = sy;
     else if (h <= 0) sy = sx;
-    const double cx = w > 0 ? target.left() - e.left * sx : target.center().x() - (e.left + e.right) / 2 * sx;
-    const double cy = h > 0 ? target.top() + e.top * sy : target.center().y() + (e.top + e.bottom) / 2 * sy;
+    const double cx = w > 0 ? inner.left() - e.left * sx : inner.center().x() - (e.left + e.right) / 2 * sx;
+    const double cy = h > 0 ? inner.top() + e.top * sy : inner.center().y() + (e.top + e.bottom) / 2 * sy;
     const QTransform xf(sx, 0, 0, -sy, cx, cy);
 
     painter.save();

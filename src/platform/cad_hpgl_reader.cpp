@@ -26,7 +26,7 @@ public:
         bool lineStart = true;
         while (i < n_) {
             const char c = s_[i];
-            if (c == '\x1b') { i = escape(i); lineStart = false; continue; }
+            if (c == '\x1b') { i = escape(i); lineStart = true; continue; }
             if (lineStart && c == '@' && n_ - i >= 4 && std::memcmp(s_ + i, "@PJL", 4) == 0) { i = pjl(i); continue; }
             lineStart = (c == '\n' || c == '\r');
             if (pcl_) { ++i; continue; }
