@@ -66,9 +66,19 @@ public:
                 type = valueLine;
                 haveType = true;
                 groups_.clear();
+                broken_ = false;
                 continue;
             }
             if (code < 0 || code >= 1000 || code == 999) continue;   // extended data, comments
+            // dxflib leaves a number it cannot read uninitialised. Such a group is left out, and
+            // a shape with it is not drawn at all (rather than at the origin).
+            if (numeric(code)) {
+                double v;
+                if (!parseNumber(valueLine.data(), valueLine.data() + valueLine.size(), v)) {
+                    broken_ = true;
+                    continue;
+                }
+            }
             if (groups_.size() >= kMaxGroupsPerEntity) {
                 if (error) *error = kTooLarge;
                 return false;
@@ -86,6 +96,11 @@ public:
     size_t entities = 0;
 
 private:
+    static bool numeric(int code) {
+        return (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
+               (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
+    }
+
     bool line(std::string_view& s) {
         if (p_ >= end_) return false;
         const char* nl = static_cast<const char*>(std::memchr(p_, '\n', size_t(end_ - p_)));
@@ -157,6 +172,7 @@ private:
             if (error) *error = kTooLarge;
             return false;
         }
+        if (broken_ && type != "BLOCK" && type != "ENDBLK" && type != "SEQEND") return true;
         if (type == "BLOCK") {
             put(0, "BLOCK");
             for (const Pair& g : groups_)
@@ -224,6 +240,7 @@ private:
     std::vector<Pair> groups_;
     std::string section_;
     bool done_ = false;
+    bool broken_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -348,7 +365,6 @@ class Adapter : public DL_CreationAdapter {
 public:
     Adapter(const TextDecoder& decode, size_t maxItems) : decode_(decode), maxItems_(maxItems) {
         model_.name = QStringLiteral("*Model_Space");
-        current_ = &model_;
     }
 
     std::vector<Container> blocks;
@@ -397,17 +413,18 @@ public:
 
     void addBlock(const DL_BlockData& d) override {
         const int i = blockIndex(d.name);
-        if (defined_[size_t(i)]) { current_ = &scratch_; scratch_ = Container(); return; }   // second definition
+        finishPolyline();
+        inBlock_ = true;
+        if (defined_[size_t(i)]) { current_ = -1; scratch_ = Container(); return; }   // second definition
         defined_[size_t(i)] = 1;
         Container& c = blocks[size_t(i)];
         c.base = QPointF(d.bpx, d.bpy);
         if (!finitePoint(c.base)) c.base = QPointF();
-        current_ = (d.flags & 4) ? &scratch_ : &c;      // external references are not in this file
-        inBlock_ = true;
+        current_ = (d.flags & 4) ? -1 : i;      // external references are not in this file
     }
     void endBlock() override {
         finishPolyline();
-        current_ = &model_;
+        current_ = -1;
         inBlock_ = false;
     }
 
@@ -599,8 +616,9 @@ private:
     struct LeaderState { bool open = false; ShapeAttr a; std::vector<QPointF> pts; };
 
     Container& target() {
-        if (!inBlock_ && getAttributes().isInPaperSpace()) return paper_;
-        return *current_;
+        // Blocks are held by index: a new block name read inside a block may move the list.
+        if (inBlock_) return current_ >= 0 ? blocks[size_t(current_)] : scratch_;
+        return getAttributes().isInPaperSpace() ? paper_ : model_;
     }
 
     ShapeAttr attr() {
@@ -848,7 +866,7 @@ private:
     const TextDecoder& decode_;
     size_t maxItems_;
     size_t items_ = 0;
-    Container* current_;
+    int current_ = -1;          // block being read, -1 for none (or one not kept)
     Container scratch_;
     bool inBlock_ = false;
     std::unordered_map<std::string, int> layerIdx_, blockIdx_;

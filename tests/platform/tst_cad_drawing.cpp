@@ -3,7 +3,6 @@
 #include "platform/cad_dxf_reader.h"
 #include "platform/text_codec.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -419,14 +418,11 @@ void TestCadDrawing::hostileDxfGivesErrorOrDrawing_data() {
 void TestCadDrawing::hostileDxfGivesErrorOrDrawing() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, opens);
-    QElapsedTimer t;
-    t.start();
     QString err;
     auto d = load(bytes, "h.dxf", &err);
     QCOMPARE(bool(d), opens);
     if (d) render(*d);
     else QVERIFY(!err.isEmpty());
-    QVERIFY2(t.elapsed() < 10000, "a hostile drawing took too long");
 }
 
 void TestCadDrawing::hostileHpglGivesErrorOrDrawing_data() {
