@@ -46,6 +46,116 @@ struct FontCache {
     }
 };
 
+// Arcs as line segments in drawing coordinates, with chords within half a pixel of the curve
+// at the device scale of `dev`; made once per batch and scale.
+const std::vector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& dev) {
+    const double ax = std::hypot(dev.m11(), dev.m12()), ay = std::hypot(dev.m21(), dev.m22());
+    if (b.arcScaleX == ax && b.arcScaleY == ay) return b.arcSegments;
+    std::vector<QPointF>& out = b.arcSegments;
+    out.clear();
+    const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22();
+    for (const cad::Arc& a : b.arcs) {
+        const QPointF u(a.u.x() * m11 + a.u.y() * m21, a.u.x() * m12 + a.u.y() * m22);
+        const QPointF v(a.v.x() * m11 + a.v.y() * m21, a.v.x() * m12 + a.v.y() * m22);
+        const double rpx = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
+        if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) continue;
+        int full = 4;
+        if (rpx >= 1.0) {
+            // Chord angle for a sagitta of half a pixel: 2 acos(1 - 0.5 / r), about 2 / sqrt(r).
+            const double step = rpx > 50 ? 2.0 / std::sqrt(rpx) : 2 * std::acos(1 - 0.5 / rpx);
+            full = int(std::clamp(std::ceil(2 * M_PI / std::max(step, 1e-6)), 8.0, 4096.0));
+        }
+        const int n = std::max(1, int(std::ceil(full * std::min(std::abs(a.sweep), 2 * M_PI) / (2 * M_PI))));
+        const double dt = a.sweep / n;
+        const double cd = std::cos(dt), sd = std::sin(dt);
+        double ct = std::cos(a.t0), st = std::sin(a.t0);
+        QPointF prev = a.c + a.u * ct + a.v * st;
+        for (int k = 1; k <= n; ++k) {
+            const double c2 = ct * cd - st * sd;
+            st = st * cd + ct * sd;
+            ct = c2;
+            const QPointF cur = a.c + a.u * ct + a.v * st;
+            out.push_back(prev);
+            out.push_back(cur);
+            prev = cur;
+        }
+    }
+    b.arcScaleX = ax;
+    b.arcScaleY = ay;
+    return out;
+}
+
+// One-pixel lines written straight into a 32-bit image.
+class RasterLines {
+public:
+    void begin(QImage* img, const QRectF& clip) {
+        const QRect px = clip.toAlignedRect().intersected(img->rect());
+        if (px.isEmpty()) { empty_ = true; active_ = true; return; }
+        bits_ = img->bits();
+        bpl_ = img->bytesPerLine();
+        // Clip in pixel space: pixel i covers [i, i + 1).
+        x0_ = std::max(clip.left(), double(px.left()));
+        y0_ = std::max(clip.top(), double(px.top()));
+        x1_ = std::min(clip.right(), double(px.right() + 1)) - 1e-7;
+        y1_ = std::min(clip.bottom(), double(px.bottom() + 1)) - 1e-7;
+        empty_ = !(x1_ >= x0_ && y1_ >= y0_);
+        active_ = true;
+    }
+    bool active() const { return active_; }
+
+    void point(double x, double y, quint32 c) {
+        if (empty_ || !(x >= x0_ && x <= x1_ && y >= y0_ && y <= y1_)) return;
+        put(int(x), int(y), c);
+    }
+
+    void line(double ax, double ay, double bx, double by, quint32 c) {
+        if (empty_) return;
+        if (ax >= x0_ && ax <= x1_ && ay >= y0_ && ay <= y1_ && bx >= x0_ && bx <= x1_ && by >= y0_ && by <= y1_) {
+            draw(int(ax), int(ay), int(bx), int(by), c);      // wholly inside: no clipping
+            return;
+        }
+        // Liang-Barsky against the clip rectangle.
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+        auto edge = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0) { if (r > t1) return false; if (r > t0) t0 = r; }
+            else { if (r < t0) return false; if (r < t1) t1 = r; }
+            return true;
+        };
+        if (!edge(-dx, ax - x0_) || !edge(dx, x1_ - ax) || !edge(-dy, ay - y0_) || !edge(dy, y1_ - ay)) return;
+        draw(int(ax + t0 * dx), int(ay + t0 * dy), int(ax + t1 * dx), int(ay + t1 * dy), c);
+    }
+
+private:
+    void draw(int x, int y, const int xe, const int ye, quint32 c) {
+        if (y == ye) {                                     // horizontal run
+            quint32* row = reinterpret_cast<quint32*>(bits_ + qsizetype(y) * bpl_);
+            std::fill(row + std::min(x, xe), row + std::max(x, xe) + 1, c);
+            return;
+        }
+        const int sx = xe > x ? 1 : -1, sy = ye > y ? 1 : -1;
+        const int w = std::abs(xe - x), h = -std::abs(ye - y);
+        int err = w + h;
+        for (;;) {
+            put(x, y, c);
+            if (x == xe && y == ye) break;
+            const int e2 = 2 * err;
+            if (e2 >= h) { err += h; x += sx; }
+            if (e2 <= w) { err += w; y += sy; }
+        }
+    }
+
+    void put(int x, int y, quint32 c) { reinterpret_cast<quint32*>(bits_ + qsizetype(y) * bpl_)[x] = c; }
+
+    uchar* bits_ = nullptr;
+    qsizetype bpl_ = 0;
+    double x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;
+    bool active_ = false, empty_ = true;
+};
+
 } // namespace
 
 std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error) {
@@ -147,6 +257,7 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
     const QTransform xf(sx, 0, 0, -sy, cx, cy);
 
     painter.save();
+    const bool clippedBefore = painter.hasClipping();
     QRectF area = target;
     if (hasBox_) {
         const QRectF boxRect = QRectF(xf.map(QPointF(box_.left, box_.top)), xf.map(QPointF(box_.right, box_.bottom))).normalized();
@@ -159,49 +270,61 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
     const QTransform base = painter.transform();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    const double scale = std::max(std::abs(sx), std::abs(sy));
     // Device rectangle that can show anything (for culling texts).
     const QRectF visible = (painter.hasClipping() ? painter.clipBoundingRect() : QRectF(painter.viewport())).adjusted(-50, -50, 50, 50);
-    std::vector<QPointF> scratch;
 
     FontCache& fc = FontCache::get();
     QFont font = fc.font;
     int fontPx = -1;
+
+    // Device pixels for the lines: straight into the image's scan lines where the painter
+    // allows it (an opaque 32-bit image, scale and shift only, no clip of its own); Qt's
+    // cosmetic stroker costs some ten times as much per pixel.
+    const QTransform dev = xf * painter.deviceTransform();
+    RasterLines raster;
+    if (!clippedBefore && painter.device() && painter.device()->devType() == QInternal::Image &&
+        dev.type() <= QTransform::TxScale && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        auto* img = static_cast<QImage*>(painter.device());
+        const QImage::Format f = img->format();
+        if ((f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) && img->isDetached()) {
+            QRectF clip(0, 0, img->width(), img->height());
+            if (hasBox_) {
+                const QRectF devBox = QRectF(dev.map(QPointF(box_.left, box_.top)), dev.map(QPointF(box_.right, box_.bottom))).normalized();
+                clip = clip.intersected(devBox);
+            }
+            raster.begin(img, clip);
+        }
+    }
 
     for (const cad::Batch& b : model_.batches) {
         if (!layerVisible(b.layer)) continue;
         const QColor color = b.color.isDefault ? defaultColor_ : QColor::fromRgb(b.color.rgb);
         QPen pen(color, 0);
         pen.setCosmetic(true);
-        painter.setTransform(xf * base);
         painter.setPen(pen);
-        if (!b.lines.empty()) painter.drawLines(b.lines.data(), int(b.lines.size() / 2));
-        if (!b.arcs.empty()) {
-            scratch.clear();
-            for (const cad::Arc& a : b.arcs) {
-                const double rpx = std::max(std::hypot(a.u.x(), a.u.y()), std::hypot(a.v.x(), a.v.y())) * scale;
-                if (!std::isfinite(rpx)) continue;
-                int full;
-                if (rpx < 0.5) full = 4;
-                else {
-                    // Chords within a quarter pixel of the curve.
-                    const double step = 2 * std::acos(std::max(-1.0, 1 - 0.25 / rpx));
-                    full = int(std::clamp(std::ceil(2 * M_PI / std::max(step, 1e-6)), 8.0, 4096.0));
-                }
-                const int n = std::max(1, int(std::ceil(full * std::min(std::abs(a.sweep), 2 * M_PI) / (2 * M_PI))));
-                const double dt = a.sweep / n;
-                QPointF prev = a.c + a.u * std::cos(a.t0) + a.v * std::sin(a.t0);
-                for (int k = 1; k <= n; ++k) {
-                    const double t = a.t0 + dt * k;
-                    const QPointF cur = a.c + a.u * std::cos(t) + a.v * std::sin(t);
-                    scratch.push_back(prev);
-                    scratch.push_back(cur);
-                    prev = cur;
-                }
+        if (raster.active()) {
+            const quint32 argb = 0xFF000000u | color.rgb();
+            const double m11 = dev.m11(), m22 = dev.m22(), dx = dev.dx(), dy = dev.dy();
+            const QPointF* p = b.lines.data();
+            for (size_t i = 0, n = b.lines.size(); i + 1 < n; i += 2)
+                raster.line(p[i].x() * m11 + dx, p[i].y() * m22 + dy, p[i + 1].x() * m11 + dx, p[i + 1].y() * m22 + dy, argb);
+            for (const QPointF& q : b.points) raster.point(q.x() * m11 + dx, q.y() * m22 + dy, argb);
+            if (!b.arcs.empty()) {
+                const std::vector<QPointF>& seg = arcSegments(b, dev);
+                const QPointF* a = seg.data();
+                for (size_t i = 0, n = seg.size(); i + 1 < n; i += 2)
+                    raster.line(a[i].x() * m11 + dx, a[i].y() * m22 + dy, a[i + 1].x() * m11 + dx, a[i + 1].y() * m22 + dy, argb);
             }
-            if (!scratch.empty()) painter.drawLines(scratch.data(), int(scratch.size() / 2));
+        } else {
+            painter.setTransform(xf * base);
+            if (!b.lines.empty()) painter.drawLines(b.lines.data(), int(b.lines.size() / 2));
+            if (!b.points.empty()) painter.drawPoints(b.points.data(), int(b.points.size()));
+            if (!b.arcs.empty()) {
+                const std::vector<QPointF>& seg = arcSegments(b, dev);
+                if (!seg.empty()) painter.drawLines(seg.data(), int(seg.size() / 2));
+            }
         }
-        if (!b.points.empty()) painter.drawPoints(b.points.data(), int(b.points.size()));
+        painter.setTransform(xf * base);
         if (!b.fills.empty()) {
             painter.setBrush(color);
             for (const QPolygonF& poly : b.fills) painter.drawPolygon(poly);

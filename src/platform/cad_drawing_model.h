@@ -102,6 +102,10 @@ struct Batch {
     std::vector<QPolygonF> fills;
     std::vector<QPointF> points;
     std::vector<Text> texts;
+    // The arcs as segments in drawing coordinates, fine enough for the scale they were made
+    // for; kept while the scale stays (panning and repainting reuse them).
+    mutable std::vector<QPointF> arcSegments;
+    mutable double arcScaleX = 0, arcScaleY = 0;
 };
 
 struct Extents {

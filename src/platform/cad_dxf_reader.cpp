@@ -72,12 +72,10 @@ public:
             if (code < 0 || code >= 1000 || code == 999) continue;   // extended data, comments
             // dxflib leaves a number it cannot read uninitialised. Such a group is left out, and
             // a shape with it is not drawn at all (rather than at the origin).
-            if (numeric(code)) {
-                double v;
-                if (!parseNumber(valueLine.data(), valueLine.data() + valueLine.size(), v)) {
-                    broken_ = true;
-                    continue;
-                }
+            if (!used(code)) continue;
+            if (numeric(code) && !numberText(valueLine)) {
+                broken_ = true;
+                continue;
             }
             if (groups_.size() >= kMaxGroupsPerEntity) {
                 if (error) *error = kTooLarge;
@@ -96,6 +94,27 @@ public:
     size_t entities = 0;
 
 private:
+    // The groups the drawing is made from; the rest (handles, line types, weights, ...) is
+    // not handed on.
+    static bool used(int code) {
+        return (code >= 1 && code <= 3) || code == 8 || (code >= 10 && code <= 14) || (code >= 20 && code <= 24) ||
+               (code >= 30 && code <= 34) || code == 38 || (code >= 40 && code <= 45) || code == 50 || code == 51 ||
+               code == 62 || code == 66 || code == 67 || (code >= 70 && code <= 76) || code == 90 || code == 210 ||
+               code == 220 || code == 230 || code == 420 || code == 9;
+    }
+
+    // A decimal number as dxflib reads it (syntax only; sizes are checked on the values).
+    static bool numberText(std::string_view v) {
+        v = trim(v);
+        if (v.empty() || v.size() > 64) return false;
+        bool digit = false;
+        for (char ch : v) {
+            if (ch >= '0' && ch <= '9') digit = true;
+            else if (!(ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+        }
+        return digit;
+    }
+
     static bool numeric(int code) {
         return (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
                (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
@@ -280,9 +299,17 @@ public:
 
 private:
     static QString decodeNamed(const QString& name, const QByteArray& bytes) {
-        QStringDecoder dec(name.toLatin1().constData());
+        // Opening a converter costs far more than a short text: one per code page and thread.
+        thread_local QString lastName;
+        thread_local QStringDecoder dec;
+        if (name != lastName) {
+            dec = QStringDecoder(name.toLatin1().constData(), QStringDecoder::Flag::Stateless);
+            lastName = name;
+        }
         if (!dec.isValid()) return TextCodec::decodeExternal(bytes);
-        return dec.decode(bytes);
+        QString s = dec.decode(bytes);
+        dec.resetState();
+        return s;
     }
 
     // \U+XXXX (a Unicode character) and \M+nXXXX (a double-byte character of an Asian code page).
@@ -618,13 +645,18 @@ private:
     Container& target() {
         // Blocks are held by index: a new block name read inside a block may move the list.
         if (inBlock_) return current_ >= 0 ? blocks[size_t(current_)] : scratch_;
-        return getAttributes().isInPaperSpace() ? paper_ : model_;
+        return attributes.isInPaperSpace() ? paper_ : model_;
     }
 
     ShapeAttr attr() {
-        const DL_Attributes a = getAttributes();
+        const DL_Attributes& a = attributes;      // the current entity's, set by dxflib
         ShapeAttr s;
-        s.layer = layerIndex(a.getLayer());
+        const std::string& layer = a.getLayer();
+        if (lastLayer_ < 0 || layer != lastLayerName_) {
+            lastLayer_ = layerIndex(layer);
+            lastLayerName_ = layer;
+        }
+        s.layer = lastLayer_;
         int aci = a.getColor();
         s.color.aci = (aci < 0 || aci > 256) ? 256 : aci;
         s.color.rgb24 = a.getColor24() >= 0 ? (a.getColor24() & 0xFFFFFF) : -1;
@@ -875,6 +907,8 @@ private:
     SplineState spline_;
     LeaderState leader_;
     std::string mtext_;
+    int lastLayer_ = -1;
+    std::string lastLayerName_;
 };
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -188,14 +187,8 @@ bool TfmLayers::eventFilter(QObject* o, QEvent* e) {
 TCADView::TCADView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("CAD 도면 보기"));
     setAttribute(Qt::WA_DeleteOnClose);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
 
     auto* top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    top->setPalette(QApplication::palette());
     auto* bar = new QHBoxLayout(top);
     bar->setContentsMargins(6, 4, 6, 4);
     Button1 = new QPushButton(QStringLiteral("파일열기"), top);
@@ -220,8 +213,6 @@ TCADView::TCADView(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     PaintBox1 = new CadPaintBox(this);
     StatusBar1 = new QStatusBar(this);
-    StatusBar1->setPalette(QApplication::palette());
-    StatusBar1->setAutoFillBackground(true);
     panel0 = new QLabel(StatusBar1);
     panel1 = new QLabel(StatusBar1);
     StatusBar1->addWidget(panel0);
