@@ -971,7 +971,7 @@ QString plainDxfText(const QString& raw, bool multiLine) {
         default: out += c; break;
         }
     }
-    return out;
+    return out.contains(QLatin1String("%%")) ? plainDxfText(out, false) : out;   // %%d and the like hold here too
 }
 
 bool looksLikeDxf(const QByteArray& head) {

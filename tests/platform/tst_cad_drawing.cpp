@@ -453,6 +453,7 @@ void TestCadDrawing::textCodesStripped_data() {
     QTest::newRow("paragraphs and fonts") << "{\\fArial|b1;Lot}\\P\\H2.5x;12-3" << true << "Lot\n12-3";
     QTest::newRow("stacked fraction") << "1\\S1/2;" << true << "11/2";
     QTest::newRow("escaped braces") << "\\{a\\}\\~b" << true << "{a} b";
+    QTest::newRow("degree in multi-line text") << "90%%d\\P" << true << QString::fromUtf8("90°\n");
 }
 
 void TestCadDrawing::textCodesStripped() {
