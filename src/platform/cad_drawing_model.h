@@ -125,7 +125,7 @@ struct Model {
 
 // Limits that keep a hostile file from exhausting memory or time.
 struct Budget {
-    size_t maxItems = 12'000'000;   // vertices, arcs, texts and block expansions after inserts
+    size_t maxItems = 8'000'000;    // vertices, arcs, texts and block expansions after inserts
     int maxDepth = 24;              // nesting of block inserts
 };
 
