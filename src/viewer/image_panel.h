@@ -234,6 +234,7 @@ Q_SIGNALS:
     void scaleChanged(double scale);
     void offsetChanged();
     void layersChanged();
+    void magnifierSettingsChanged(const MagnifierSettings& s);   // the window's sliders follow
     void selectionChanged(PanelLayer* layer);
     void layerRemoved(PanelLayer* layer); // just before the layer is freed
     // Mouse on the view, in picture pixels (the coordinate rule) and view pixels. A press is

@@ -3,8 +3,10 @@
 // brightness steps with their counter, black-and-white conversion, reopen and the zoom store.
 // The window keeps its own buttons and binds them to these commands; the "수정출력" box follows
 // editedOutput().
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 
 class ImagePanel;

@@ -17,7 +17,7 @@ public:
     void setLocation(const QRectF& r) override;   // at least 1 x 1; passed on to the child
     void paint(LayerPaintContext& ctx) override;
     // The drag a press at view position `viewPos` starts: a handle, the inside (Move) or None.
-    BandDrag dragAt(const QPointF& viewPos, const LayerPaintContext& geometry) const;
+    BandDrag dragAt(const QPointF& viewPos, const QPointF& origin, double scale) const;
     static constexpr double kMinSize = 1.0;
     static constexpr int kHandle = 4;   // half the size of a handle, view pixels
 
