@@ -215,14 +215,14 @@ bool ImageLoader::isJpeg2000(const QByteArray& head) { return isJp2Box(head) || 
 qint64 ImageLoader::availableMemory() {
     QFile f(QStringLiteral("/proc/meminfo"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
-        if (line.startsWith("MemAvailable:")) {
-            const QList<QByteArray> parts = line.mid(13).simplified().split(' ');
-            bool ok = false;
-            const qint64 kb = parts.value(0).toLongLong(&ok);
-            return ok ? kb * 1024 : -1;
-        }
+    // the file reports no size: read it whole
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("MemAvailable:")) continue;
+        const QList<QByteArray> parts = line.mid(13).simplified().split(' ');
+        bool ok = false;
+        const qint64 kb = parts.value(0).toLongLong(&ok);
+        return ok ? kb * 1024 : -1;
     }
     return -1;
 }
@@ -254,13 +254,19 @@ ImageLoader::Probe ImageLoader::probe(const QString& path) {
         p.fastPreview = true;
         return p;
     }
+    {
+        // the page count first, from a reader of its own (the TIFF reader counts from the
+        // device's current position)
+        QImageReader pages(path);
+        prepareReader(pages);
+        p.pageCount = std::max(1, pages.imageCount());
+    }
     QImageReader r(path);
     prepareReader(r);
     if (!r.canRead()) fail("unknown format", path);
     p.format = r.format();
     p.size = r.size();
     if (!p.size.isValid() || p.size.isEmpty()) fail("no size", path);
-    p.pageCount = std::max(1, r.imageCount());
     const QImage::Format f = r.imageFormat();
     p.bitsPerPixel = f == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(f).bitsPerPixel();
     if (p.bitsPerPixel < 32 && f != QImage::Format_Mono && f != QImage::Format_MonoLSB
