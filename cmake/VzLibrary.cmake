@@ -12,6 +12,9 @@ function(vz_library name)
     file(WRITE ${_stub} "namespace vz_stub_${name} { int unused = 0; }\n")
     set(_srcs ${_stub})
   endif()
+  # A header added after the first build is not in automoc's dependency list: let every
+  # re-configure (which a changed glob triggers) run automoc again.
+  file(REMOVE ${CMAKE_BINARY_DIR}/vz_${name}_autogen/timestamp)
   add_library(vz_${name} STATIC ${_srcs})
   target_include_directories(vz_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vz_${name} PUBLIC ${ARG_DEPS})

@@ -1,0 +1,214 @@
+// Start-up and login: connection failures, the login outcomes, hashing of stored passwords.
+#include "test_support.h"
+
+#include "platform/app_paths.h"
+#include "platform/db.h"
+#include "platform/message_box.h"
+#include "platform/password_hash.h"
+#include "platform/profile_file.h"
+#include "shell/login.h"
+#include "shell/login_state.h"
+#include "shell/mainu.h"
+#include "shell/moduleu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QtTest>
+
+static void addMember(const QString& id, const QString& pass, int power) {
+    QSqlQuery q(Db::database());
+    q.prepare("INSERT INTO c_member (xname, xid, xpass, xpart, xtel, xpower) VALUES ('테스터', :aa, :bb, '', '', :cc)");
+    q.bindValue(":aa", id);
+    q.bindValue(":bb", pass);
+    q.bindValue(":cc", power);
+    QVERIFY(q.exec());
+}
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() { VZ_OPEN_BACKEND(); }
+    void cleanup() { vztest::closeBackend(); }
+
+    void loginOutcomes_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("power");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("result");
+        const QString h = PasswordHash::hash("s3cret");
+        QTest::newRow("hash, right password") << h << 1 << "s3cret" << int(LoginOutcome::Ok);
+        QTest::newRow("hash, wrong password") << h << 1 << "S3cret" << int(LoginOutcome::Unknown);
+        QTest::newRow("hash typed as password") << h << 1 << h << int(LoginOutcome::Unknown);
+        QTest::newRow("plain row, right password") << "s3cret" << 2 << "s3cret" << int(LoginOutcome::Ok);
+        QTest::newRow("plain row, wrong password") << "s3cret" << 2 << "x" << int(LoginOutcome::Unknown);
+        QTest::newRow("empty stored password never matches") << "" << 0 << "" << int(LoginOutcome::Unknown);
+        QTest::newRow("level outside 0-2 grants nothing") << h << 5 << "s3cret" << int(LoginOutcome::Unknown);
+        QTest::newRow("negative level grants nothing") << h << -1 << "s3cret" << int(LoginOutcome::Unknown);
+    }
+    void loginOutcomes() {
+        QFETCH(QString, stored);
+        QFETCH(int, power);
+        QFETCH(QString, typed);
+        QFETCH(int, result);
+        addMember("kim", stored, power);
+        const LoginOutcome out = LoginCheck::check("kim", typed);
+        QCOMPARE(int(out.result), result);
+        if (result == LoginOutcome::Ok) {
+            QCOMPARE(out.xpower, power);
+            QCOMPARE(out.xid, QString("kim"));
+            QVERIFY(out.xcode > 0);
+        } else {
+            QCOMPARE(out.xpower, -1);
+        }
+    }
+
+    void plainPasswordIsHashedAtFirstLogin() {
+        addMember("lee", "pw1", 1);
+        QCOMPARE(int(LoginCheck::check("lee", "pw1").result), int(LoginOutcome::Ok));
+        const QString stored = vztest::scalar("SELECT xpass FROM c_member WHERE xid = 'lee'").toString();
+        QVERIFY(PasswordHash::isHash(stored));
+        QVERIFY(PasswordHash::verify(stored, "pw1"));
+        QCOMPARE(int(LoginCheck::check("lee", "pw1").result), int(LoginOutcome::Ok));
+    }
+
+    void idWithWildcardsMatchesOnlyItself() {
+        addMember("park", PasswordHash::hash("pw"), 0);
+        QCOMPARE(int(LoginCheck::check("p%", "pw").result), int(LoginOutcome::Unknown));
+        QCOMPARE(int(LoginCheck::check("' or '1'='1", "pw").result), int(LoginOutcome::Unknown));
+    }
+
+    void failingStatementIsAnErrorNotALogin() {
+        vztest::execSql("DROP TABLE c_member");
+        const LoginOutcome out = LoginCheck::check("kim", "x");
+        QCOMPARE(int(out.result), int(LoginOutcome::Failed));
+        QVERIFY(!out.error.isEmpty());
+        QCOMPARE(out.xpower, -1);
+    }
+};
+
+// Start-up against a home folder with a SQLite database (no backend rows needed).
+class TestStartUp : public QObject {
+    Q_OBJECT
+    QString home;
+
+    QString makeDatabase() {
+        vztest::openSqlite();
+        addMember("admin", PasswordHash::hash("pw"), 0);
+        // Copy the database into the home folder the program will read.
+        const QString src = Db::database().databaseName();
+        Db::disconnect();
+        QFile::copy(src, home + "VMDB.sqlite");
+        return home + "VMDB.sqlite";
+    }
+
+    Tmain* start(std::function<bool(QString&, QString&)> prompt) {
+        Login() = LoginState{};
+        auto* m = new Tmain(nullptr, std::move(prompt));
+        return m;
+    }
+
+private Q_SLOTS:
+    void init() {
+        home = vztest::makeHome();
+        Db::disconnect();
+    }
+    void cleanup() { Db::disconnect(); }
+
+    void missingDatabaseFileFailsAndIsNotCreated() {
+        MessageRecorder rec;
+        bool asked = false;
+        std::unique_ptr<Tmain> m(start([&](QString&, QString&) { asked = true; return true; }));
+        QVERIFY(!Login().dbok);
+        QVERIFY(!asked);
+        QVERIFY(!QFile::exists(home + "VMDB.sqlite"));
+        m->FormActivate();
+        QCOMPARE(rec.last(), QStringLiteral("데이터 베이스와 연결되지 않았습니다. 네트워크 연결 상태를 확인하십시오!"));
+        QVERIFY(m->closing());
+    }
+
+    void garbageDatabaseFileFails() {
+        QFile f(home + "VMDB.sqlite");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database at all, just some bytes that fill a page....");
+        f.close();
+        MessageRecorder rec;
+        std::unique_ptr<Tmain> m(start([](QString&, QString&) { return true; }));
+        QVERIFY(!Login().dbok);
+    }
+
+    void postgresServerDownFailsWithoutShowingThePassword() {
+        ProfileFile ini(home + "limbrix.ini");
+        ini.writeString("public", "db_driver", "postgres");
+        ini.writeString("public", "db_dir", "127.0.0.1");
+        ini.writeString("public", "db_port", "1");
+        ini.writeString("public", "db_password", "Kw580917");
+        const DbConfig cfg = DbConfig::fromProfile(ini, home);
+        QCOMPARE(cfg.password, QString("Kw580917"));
+        QVERIFY(!cfg.describe().contains("Kw580917"));
+        MessageRecorder rec;
+        std::unique_ptr<Tmain> m(start([](QString&, QString&) { return true; }));
+        QVERIFY(!Login().dbok);
+    }
+
+    void goodLoginReachesTheMainWindow() {
+        makeDatabase();
+        MessageRecorder rec;
+        QString offered;
+        std::unique_ptr<Tmain> m(start([&](QString& id, QString& pw) {
+            offered = id;
+            id = "admin";
+            pw = "pw";
+            return true;
+        }));
+        QCOMPARE(offered, QString("User"));
+        QVERIFY(Login().dbok);
+        QCOMPARE(Login().userid, QString("admin"));
+        QCOMPARE(Login().userpower, 0);
+        QVERIFY(QDir(home + "Tools").exists());
+        QCOMPARE(m->windowTitle(), QStringLiteral("Velmor군청 vezizeder - Limbrix® v3.1.4"));
+        QCOMPARE(ProfileFile(home + "limbrix.ini").readString("public", "systemid", ""), QString("admin"));
+        m->FormActivate();
+        QVERIFY(!m->closing());
+        QVERIFY(rec.texts.isEmpty());
+    }
+
+    void wrongPasswordKeepsTypedIdAndEndsWithOneMessage() {
+        makeDatabase();
+        MessageRecorder rec;
+        std::unique_ptr<Tmain> m(start([](QString& id, QString& pw) { id = "admin"; pw = "nope"; return true; }));
+        QCOMPARE(Login().userid, QString("unKnown"));
+        QCOMPARE(ProfileFile(home + "limbrix.ini").readString("public", "systemid", ""), QString("admin"));
+        m->FormActivate();
+        QCOMPARE(rec.texts, QStringList{QStringLiteral("올바른 사용자가 아닙니다. 프로그램을 사용 할 수 없습니다.!")});
+        QVERIFY(m->closing());
+    }
+
+    void cancelEndsSilentlyAndLeavesSystemId() {
+        makeDatabase();
+        ProfileFile(home + "limbrix.ini").writeString("public", "systemid", "kim");
+        MessageRecorder rec;
+        std::unique_ptr<Tmain> m(start([](QString&, QString&) { return false; }));
+        QCOMPARE(Login().userid, QString("mrCancel"));
+        m->FormActivate();
+        QVERIFY(rec.texts.isEmpty());
+        QVERIFY(m->closing());
+        QCOMPARE(ProfileFile(home + "limbrix.ini").readString("public", "systemid", ""), QString("kim"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestLogin t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestStartUp t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+#include "tst_login.moc"
