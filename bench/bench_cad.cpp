@@ -132,7 +132,21 @@ int main(int argc, char** argv) {
         img.fill(Qt::black);
         drawing->draw(p, target);
     }
-    std::printf("redraw: %.1f ms\n", ms(t));   // same scale: the arcs' segments are reused, as when panning
+    const double redrawMs = ms(t);
+    std::printf("redraw: %.1f ms\n", redrawMs);   // same scale: the arcs' segments are reused, as when panning
+
+    // Baseline: the same draw through Qt's own line stroker (a clip of the painter's own keeps
+    // the drawing off its direct path).
+    t.restart();
+    {
+        QPainter p(&img);
+        p.setClipRect(img.rect());
+        img.fill(Qt::black);
+        drawing->draw(p, target);
+    }
+    const double qtMs = ms(t);
+    std::printf("redraw_qt_stroker: %.1f ms\n", qtMs);
+    std::printf("redraw_vs_qt_stroker: %.2fx\n", redrawMs / qtMs);
 
     // Zoomed in (1000 %): most of the drawing lies outside the paint box.
     const QRectF zoomed(-4000, -2500, 16000, target.height() * 10);
