@@ -6,6 +6,7 @@
 // with their visibility, the default colour (colour 7 of a DXF drawing, pen 1 of a plot), and
 // draws the whole drawing scaled into a rectangle of any QPainter device, optionally limited
 // to a drawing box. Everything a hostile file can do ends in an error text or an empty view.
+// Drawing keeps caches (arc segments per scale, text widths): one thread at a time.
 #include "platform/cad_drawing_model.h"
 
 #include <QColor>
