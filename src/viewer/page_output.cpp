@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
 #include <cmath>
@@ -330,6 +331,31 @@ void PageOutput::PrintPage(const PageRequest& r)
         PagePrint::preview(*page, settings, r.withQuality, window_);
     } else {
         PagePrint::print(*page, settings, r.withQuality);
+    }
+}
+
+void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow,
+                            const std::function<void(int row)>& showRow,
+                            const std::function<PageRequest(int row)>& requestFor)
+{
+    if (empty())
+        return;
+    if (!rangeOn) {
+        PrintPage(requestFor(currentRow));
+        return;
+    }
+    const auto range = PagePrint::parseRange(first ? first->text() : QString(), last ? last->text() : QString());
+    if (!range) {
+        Msg::info(window_, PagePrint::rangeErrorMessage());
+        if (first) {
+            first->setFocus();
+            first->selectAll();
+        }
+        return;
+    }
+    for (int row = range->first; row <= range->last; ++row) {
+        showRow(row);
+        PrintPage(requestFor(row));
     }
 }
 

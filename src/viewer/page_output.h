@@ -21,6 +21,7 @@
 #include <optional>
 
 class ImagePanel;
+class QLineEdit;
 class QWidget;
 
 // ---- A4 to-scale cut ---------------------------------------------------------------------------
@@ -109,6 +110,12 @@ public:
     };
     // PrintPage: one page fitted to A4.
     void PrintPage(const PageRequest& request);
+    // The book viewers' "출력": with the range on, the rows first..last of the two fields are shown
+    // one after the other (showRow) and printed; a reversed range gives "잘못된 인쇄범위
+    // 지정입니다!" and the focus goes to the first field. Without the range the current row prints.
+    void PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow,
+                    const std::function<void(int row)>& showRow,
+                    const std::function<PageRequest(int row)>& requestFor);
     // PreviewPage: the shown page (the stored file, or the picture as shown) in the preview.
     void PreviewPage(const QString& file);
     // PrintPageA3: the whole drawing reduced onto A3 (stretched).

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void printRange_reversedIsRefused();
 
     void emptyPanel_noCommandWritesOrAsks();
+    void printRange_printsEachRowOrRefusesReversed();
     void printPage_sendsPictureReducedToPrintQuality();
     void printPage_squarePicturePrintsPortrait();
     void printPageA3_reducedOntoA3();
@@ -246,6 +248,33 @@ void TstOutput::emptyPanel_noCommandWritesOrAsks()
     QVERIFY(PrinterChoice::lastPdfFile().isEmpty());
     QVERIFY(!QFile::exists(chosen_));
     QVERIFY(!QFile::exists(PageOutput::workFile()));
+}
+
+void TstOutput::printRange_printsEachRowOrRefusesReversed()
+{
+    panel_->setImage(picture(300, 200));
+    QLineEdit a, b;
+    QList<int> shown;
+    const auto show = [&](int row) { shown << row; };
+    const auto request = [](int) { return PageOutput::PageRequest{}; };
+    a.setText("2");
+    b.setText("2");
+    out_->PrintRange(true, &a, &b, 1, show, request);
+    QCOMPARE(shown, QList<int>{2});
+    const QString one = PrinterChoice::lastPdfFile();
+    QVERIFY(QFile::exists(one));
+
+    MessageRecorder rec;
+    a.setText("3");
+    out_->PrintRange(true, &a, &b, 1, show, request);
+    QCOMPARE(rec.texts, QStringList{PagePrint::rangeErrorMessage()});
+    QCOMPARE(shown, QList<int>{2});
+    QCOMPARE(PrinterChoice::lastPdfFile(), one);
+
+    a.setText("1");
+    b.setText("3");
+    out_->PrintRange(true, &a, &b, 1, show, request);
+    QCOMPARE(shown, (QList<int>{2, 1, 2, 3}));
 }
 
 void TstOutput::printPage_sendsPictureReducedToPrintQuality()
