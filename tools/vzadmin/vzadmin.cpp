@@ -161,9 +161,19 @@ int run(const Args& a) {
     return 0;
 }
 
+// Qt's own notices (run-time folders, font hints) would break the one-line rule of stderr.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        QString line = msg;
+        line.replace('\n', QLatin1String("; "));
+        std::fprintf(stderr, "vzadmin: %s\n", qPrintable(line));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietMessages);
     // The tool shows no window; pictures of the demo home are drawn off screen.
     const bool drawing = argc > 1 && qstrcmp(argv[1], "demo") == 0;
     std::unique_ptr<QCoreApplication> app;
