@@ -6,6 +6,7 @@
 #include "platform/db.h"
 #include "platform/password_hash.h"
 #include "platform/profile_file.h"
+#include "shell/exif.h"
 #include "shell/login.h"
 #include "shell/lookup_import.h"
 
@@ -186,6 +187,8 @@ private Q_SLOTS:
             QVERIFY2(!img.isNull(), qPrintable(f));
             QVERIFY2(qAbs(img.dotsPerMeterX() - 11811) <= 1 && qAbs(img.dotsPerMeterY() - 11811) <= 1, qPrintable(f));
             QVERIFY(img.width() > 1000 && img.height() > 1000);
+            // The viewers take the resolution from the EXIF block.
+            QCOMPARE(TExif::xResolution(TExif(f).Tags()), 300);
             ++n;
         }
         QVERIFY(n >= 3);
@@ -358,6 +361,7 @@ private Q_SLOTS:
         QCOMPARE(r.code, 2);
         QCOMPARE(r.err.trimmed().count('\n'), 0);
         QVERIFY(!r.err.contains("Sekr3t"));
+        QVERIFY2(!r.err.contains(name) && !r.err.contains(p.value("port", "5432")), qPrintable(r.err));
 
         q = QSqlQuery();
         QSqlQuery drop(admin);

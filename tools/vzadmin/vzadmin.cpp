@@ -122,7 +122,7 @@ int run(const Args& a) {
         const DbConfig cfg = postgresConfig(a);
         VzAdmin::initPostgres(cfg);
         VzAdmin::close();
-        out << "schema created in database " << cfg.name << "\n";
+        out << "schema created\n";
     } else if (a.command == QLatin1String("import-lookups")) {
         allowOnly(a, kTargetOptions, 1);
         const DbConfig cfg = target(a);
