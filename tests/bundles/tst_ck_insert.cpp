@@ -2,7 +2,6 @@
 // place their markers, add attachments and register.
 #include "bundles/ck_blocks.h"
 #include "bundles/ck_insertu.h"
-#include "ck_tables.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
 #include "shell/ini.h"
@@ -83,7 +82,6 @@ Fixture fx;
 
 void TestCkInsert::init() {
     VZ_OPEN_BACKEND();
-    cktest::ensureCkTables(Db::database());
     vztest::setUser(1, 7);
     vztest::makeHome();
     fx.tmp = std::make_unique<QTemporaryDir>();
