@@ -62,9 +62,19 @@ QString entrySign(const Entry& e) {
         {QStringLiteral("support"), QStringLiteral("지원")},    {QStringLiteral("info"), QStringLiteral("정보")},
         {QStringLiteral("quit"), QStringLiteral("종료")},
     };
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("card"), QStringLiteral("흑백")}, {QStringLiteral("card2"), QStringLiteral("컬러")},
+        {QStringLiteral("idn"), QStringLiteral("이동")},  {QStringLiteral("mz"), QStringLiteral("면적")},
+        {QStringLiteral("bb"), QStringLiteral("종중")},   {QStringLiteral("kp"), QStringLiteral("기준")},
+        {QStringLiteral("ck"), QStringLiteral("측량")},   {QStringLiteral("zi"), QStringLiteral("지적")},
+        {QStringLiteral("wd"), QStringLiteral("세부")},   {QStringLiteral("pd"), QStringLiteral("폐도")},
+        {QStringLiteral("gdb"), QStringLiteral("GDB")},
+    };
     if (signs.contains(e.key)) return signs.value(e.key);
-    if (e.caption.startsWith(QLatin1String("GDB"))) return QStringLiteral("GDB");
-    return e.caption.left(2);
+    // Window keys are kind + role: "card_insert2" is the colour cards' register window.
+    QString kind = e.key.section(QLatin1Char('_'), 0, 0);
+    if (e.key.endsWith(QLatin1Char('2'))) kind += QLatin1Char('2');
+    return kinds.value(kind, e.caption.left(2));
 }
 
 QIcon entryIcon(const Entry& e) {
@@ -89,6 +99,16 @@ QIcon entryIcon(const Entry& e) {
     p.setPen(Qt::white);
     p.drawText(QRect(2, 2, 44, 44), Qt::AlignCenter, sign);
     return QIcon(pm);
+}
+
+// A caption too wide for its button goes on two lines, broken at the last blank that fits.
+QString wrapCaption(const QString& caption, const QFont& font, int width) {
+    const QFontMetrics fm(font);
+    if (fm.horizontalAdvance(caption) <= width) return caption;
+    for (int i = caption.lastIndexOf(QLatin1Char(' ')); i > 0; i = caption.lastIndexOf(QLatin1Char(' '), i - 1)) {
+        if (fm.horizontalAdvance(caption.left(i)) <= width) return caption.left(i) + QLatin1Char('\n') + caption.mid(i + 1);
+    }
+    return caption;
 }
 
 // Pictures of the rights button: one per level.
@@ -160,6 +180,8 @@ void Tmain::buildWindow() {
         mainpage->addTab(bar, tab);
     }
     const QStringList wideTabs = {tabs()[0], tabs()[2], tabs()[3]};
+    QFont buttonFont(kFont);
+    buttonFont.setPointSize(9);
     QHash<QString, QMenu*> menus;
     for (const Entry& e : entries()) {
         QToolBar* bar = bars.value(e.tab);
@@ -181,10 +203,13 @@ void Tmain::buildWindow() {
             continue;
         }
         a->setIcon(entryIcon(e));
+        const int buttonWidth = wideTabs.contains(e.tab) ? 110 : 107;
+        a->setIconText(wrapCaption(e.caption, buttonFont, buttonWidth - 8));
         bar->addAction(a);
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
         if (button) {
-            button->setFixedSize(wideTabs.contains(e.tab) ? 110 : 107, 102);
+            button->setFixedSize(buttonWidth, 102);
+            button->setFont(buttonFont);
             button->setObjectName(QStringLiteral("btn_") + key);
         }
         if (e.action == Action::Nothing && key == QLatin1String("gubun_menu")) {
@@ -236,6 +261,9 @@ void Tmain::buildWindow() {
     suiImageButton1->setText(QStringLiteral("기술지원"));
     suiImageButton1->setToolTip(QStringLiteral("기술지원"));
     suiImageButton1->setAutoRaise(true);
+    suiImageButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    suiImageButton1->setIconSize(QSize(24, 24));
+    suiImageButton1->setIcon(entryIcon(*WindowDispatch::find(QStringLiteral("support"))));
     suiImageButton1->setCursor(Qt::PointingHandCursor);
     connect(suiImageButton1, &QToolButton::clicked, this, [this] { runEntry(QStringLiteral("support")); });
     row->addWidget(suiImageButton1);
