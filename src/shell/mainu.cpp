@@ -504,6 +504,14 @@ void Tmain::FormActivate() {
 void Tmain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     FormShow();
+    if (!firstShowDone_) {
+        // Without a window manager the window may never become active; the activation check
+        // must run all the same (running it twice is harmless).
+        firstShowDone_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!isActiveWindow()) FormActivate();
+        });
+    }
 }
 
 void Tmain::changeEvent(QEvent* e) {

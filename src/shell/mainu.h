@@ -78,5 +78,6 @@ private:
     QHash<QString, QAction*> actions_;
     bool closing_ = false;
     bool cleanedUp_ = false;
+    bool firstShowDone_ = false;
     QString startUpError_;
 };

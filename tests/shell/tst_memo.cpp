@@ -238,6 +238,18 @@ private Q_SLOTS:
             " 12월 1일",
         };
         QCOMPARE(lines.join('\n'), expected.join('\n'));
+
+        const QByteArray dir = qgetenv("VZ_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {   // the main window with this state, for a look
+            Tmain::setDeferStartUp(true);
+            Tmain m;
+            m.resize(1600, 900);
+            m.FormShow();
+            m.ShowStatus();
+            m.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&m));
+            m.grab().save(QString::fromLocal8Bit(dir) + "/main_memo_" + vztest::currentBackend() + ".png");
+        }
     }
 
     void statisticsOnlyForTheAdministratorWithMemockExactlyOne_data() {
