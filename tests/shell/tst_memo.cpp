@@ -276,6 +276,16 @@ private Q_SLOTS:
         QCOMPARE(lines.value(1), QString(" 접속 사용자 : 자료없음"));
     }
 
+    // The counts against the program's own tables (empty after set-up).
+    void statisticsRunOnTheSchemaTables() {
+        QStringList lines;
+        StatusMemo::addStatistics(lines);
+        QCOMPARE(lines.size(), 17);
+        QCOMPARE(lines.value(4), QString(" 흑백토지대장 등록 합계 : 부책 : 0 면 (앞 : 0 면 + 뒤 : 0 면) / 카드 : 0 면 (앞 : 0 면 + 뒤 : 0 면) / 합계 : 0 면"));
+        QCOMPARE(lines.value(10), QString(" 측량결과도 등록 합계 : 0 면 (앞 : 0 면 + 뒤/첨부 : 0 면)"));
+        QCOMPARE(lines.last(), QString(" 사용자 등록 총 : %1 명").arg(vztest::scalar("SELECT COUNT(*) FROM c_member").toInt()));
+    }
+
     void noWaitingPagesNoWaitingLine() {
         makeCountedTables();
         insertRows("c_bbfile", "xcode, bkind", {{1, 2}});
