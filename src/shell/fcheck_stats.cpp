@@ -34,26 +34,23 @@ void step(const std::function<void(int)>& progress, int done, int all) {
 StatTable cardKinds(const QString& table, bool byVillage) {
     StatTable t;
     SqlQuery q = Tmodule::query();
+    // The card kind of each page: its level-3 code's parent named "카드", or a bound book.
+    const QString pages = QStringLiteral(
+        " from (select t.xcode, case when g2.name2 = :aa then 1 else 2 end as kind from ") + table +
+        QStringLiteral(" t join c_gubun3 g3 on g3.code3 = t.gubun left join c_gubun2 g2 on g2.code2 = g3.code2) t ");
     if (!byVillage) {
         t.listWidth = 200;
         t.headers = {QStringLiteral("구분"), QStringLiteral("갯수")};
         t.widths = {80, 70};
-        q.add(QStringLiteral("select case when g2.name2 = :aa then 1 else 2 end as kind, count(t.gubun) as cttotal "))
-         .add(QStringLiteral(" from ") + table + QStringLiteral(" t join c_gubun3 g3 on g3.code3 = t.gubun "))
-         .add(QStringLiteral(" left join c_gubun2 g2 on g2.code2 = g3.code2 "))
-         .add(QStringLiteral(" group by case when g2.name2 = :bb then 1 else 2 end order by kind"));
+        q.add(QStringLiteral("select t.kind, count(*) as cttotal ") + pages + QStringLiteral(" group by t.kind order by t.kind"));
     } else {
         t.listWidth = 400;
         t.headers = {QStringLiteral("코드"), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("갯수")};
         t.widths = {60, 60, 60, 80, 70};
-        q.add(QStringLiteral("select t.xcode, u.umguname, z.ridongname, "))
-         .add(QStringLiteral(" case when g2.name2 = :aa then 1 else 2 end as kind, count(t.gubun) as cttotal "))
-         .add(QStringLiteral(" from ") + table + QStringLiteral(" t join c_gubun3 g3 on g3.code3 = t.gubun "))
-         .add(QStringLiteral(" left join c_gubun2 g2 on g2.code2 = g3.code2 ") + kPlaceJoin)
-         .add(QStringLiteral(" group by t.xcode, u.umguname, z.ridongname, case when g2.name2 = :bb then 1 else 2 end "))
-         .add(QStringLiteral(" order by t.xcode, kind"));
+        q.add(QStringLiteral("select t.xcode, u.umguname, z.ridongname, t.kind, count(*) as cttotal ") + pages + kPlaceJoin)
+         .add(QStringLiteral(" group by t.xcode, u.umguname, z.ridongname, t.kind order by t.xcode, t.kind"));
     }
-    q.bind(QStringLiteral(":aa"), kCard).bind(QStringLiteral(":bb"), kCard).exec();
+    q.bind(QStringLiteral(":aa"), kCard).exec();
     qint64 total = 0;
     while (q.next()) {
         const qint64 n = q.integer(QStringLiteral("cttotal"));

@@ -2,7 +2,7 @@
 
 #include "platform/password_hash.h"
 #include "shell/moduleu.h"
-#include "shell/power_text.h"
+#include "shell/c8_lib.h"
 
 namespace {
 const QString kIdTaken = QStringLiteral("이미 등록된 아이디입니다! 확인하십시오.");
@@ -97,7 +97,7 @@ MemberResult change(const MemberActor& actor, int xcode, const MemberForm& f, co
         const bool own = row->xid == actor.userid;
         if (!own && f.power == 0) return MemberResult::refused(kOneSystem, MemberResult::Power);
         if (own && f.power != 0)
-            return MemberResult::refused(QStringLiteral("시스템 담당자는 ") + PowerToText(f.power)
+            return MemberResult::refused(QStringLiteral("시스템 담당자는 ") + C8_Lib::PowerToText(f.power)
                                              + QStringLiteral("로 수정할 수 없습니다! 담당자와 상의하십시오."),
                                          MemberResult::Power);
         if (own && f.id != actor.userid)

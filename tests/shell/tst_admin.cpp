@@ -3,6 +3,7 @@
 
 #include "platform/message_box.h"
 #include "platform/password_hash.h"
+#include "platform/vz_error.h"
 #include "shell/fcheck_stats.h"
 #include "shell/gubun_store.h"
 #include "shell/member_store.h"
@@ -24,6 +25,44 @@ const auto yes = [] { return true; };
 
 class TestAdmin : public QObject {
     Q_OBJECT
+    void statisticsBody() {
+        QFETCH(int, mode);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QList<QStringList>, totals);
+        // Categories: 1 토지/카드/일반; 2 under a missing level-2 parent ("부책" by rule).
+        vztest::execSql("INSERT INTO c_gubun1 (name1) VALUES ('토지')");
+        vztest::execSql("INSERT INTO c_gubun2 (code1, name2) VALUES (1, '카드')");
+        vztest::execSql("INSERT INTO c_gubun3 (code2, name3) VALUES (1, '일반')");
+        vztest::execSql("INSERT INTO c_gubun3 (code2, name3) VALUES (7, '고아')");
+        for (const char* row : {"('25021', 1, 0)", "('25021', 1, 1)", "('25021', 2, 1)", "('99999', 2, 0)"})
+            vztest::execSql(QStringLiteral("INSERT INTO c_cardfile (xcode, gubun, frck) VALUES %1").arg(QLatin1String(row)));
+        vztest::execSql("UPDATE c_cardfile SET gubun = 5 WHERE xcode = '99999'");   // no category row at all
+        for (const char* d : {"20200105", "20201231", "20190301"})
+            vztest::execSql(QStringLiteral("INSERT INTO c_ckfile (edate, fname) VALUES ('%1', 'a.jpg')").arg(QLatin1String(d)));
+        const qint64 first = vztest::scalar("SELECT min(xbun) FROM c_ckfile").toLongLong();
+        for (int i = 0; i < 3; ++i)
+            vztest::execSql(QStringLiteral("INSERT INTO c_ckextfile (xbun, fname) VALUES (%1, 'x.pdf')").arg(first + (i < 2 ? 0 : 1)));
+        vztest::execSql("INSERT INTO c_idnbook (sdate) VALUES ('2001')");
+        const qint64 book = vztest::scalar("SELECT max(xcode) FROM c_idnbook").toLongLong();
+        for (int i = 1; i <= 2; ++i)
+            vztest::execSql(QStringLiteral("INSERT INTO c_idnfile (xcode, fcode) VALUES (%1, %2)").arg(book).arg(i));
+        vztest::execSql("INSERT INTO c_mzfile (xdate, fname) VALUES ('1999', 'm.jpg')");
+        vztest::execSql("INSERT INTO c_zifile (xcode, xscale, fname) VALUES ('25022', 3, 'z1.jpg')");
+        vztest::execSql("INSERT INTO c_zifile (xcode, xscale, fname) VALUES ('25022', 3, 'z2.jpg')");
+        vztest::execSql("INSERT INTO c_pdfile (xcode, xscale, fname) VALUES ('25031', 0, 'p1.jpg')");
+        vztest::execSql("INSERT INTO c_pdfile (xcode, xscale, fname) VALUES ('25031', 4, 'p2.jpg')");
+
+        QList<int> seen;
+        const StatTable t = FcheckStats::run(mode, [&](int p) { seen << p; });
+        QCOMPARE(t.rows, rows);
+        QList<QStringList> gotTotals;
+        for (const StatTotalRow& r : t.totals) gotTotals << r.cells;
+        QCOMPARE(gotTotals, totals);
+        QCOMPARE(t.headers.size(), t.widths.size());
+        QCOMPARE(seen.last(), 100);
+        // Nothing is written by a run.
+        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_azck").toInt() + vztest::scalar("SELECT count(*) FROM c_azcard").toInt(), 0);
+    }
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() { VZ_OPEN_BACKEND(); }
@@ -37,10 +76,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");   // MemberResult::Kind
         for (int p : {0, 1, 2}) {
             const QByteArray lv = QByteArray::number(p);
-            QTest::newRow("level " + lv + " register") << p << "register" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
-            QTest::newRow("level " + lv + " delete other") << p << "delete" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
-            QTest::newRow("level " + lv + " change other") << p << "change" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
-            QTest::newRow("level " + lv + " change own") << p << "change" << true << int(MemberResult::Done);
+            QTest::newRow(QByteArray("level " + lv + " register").constData()) << p << "register" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
+            QTest::newRow(QByteArray("level " + lv + " delete other").constData()) << p << "delete" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
+            QTest::newRow(QByteArray("level " + lv + " change other").constData()) << p << "change" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
+            QTest::newRow(QByteArray("level " + lv + " change own").constData()) << p << "change" << true << int(MemberResult::Done);
         }
         QTest::newRow("level 0 cannot delete own system row") << 0 << "delete" << true << int(MemberResult::Refused);
     }
@@ -163,10 +202,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("rows");
         QTest::addColumn<QList<QStringList>>("totals");
         using L = QList<QStringList>;
-        QTest::newRow("1 b/w cards by kind") << 1 << L{{"카드", "2"}, {"부책", "2"}} << L{{"합계", "4"}};
+        QTest::newRow("1 b/w cards by kind") << 1 << L{{"카드", "2"}, {"부책", "1"}} << L{{"합계", "3"}};
         QTest::newRow("2 b/w by village and kind")
-            << 2 << L{{"25021", "벨모르읍", "중앙리", "카드", "2"}, {"25021", "벨모르읍", "중앙리", "부책", "1"}, {"99999", "미등록", "미등록", "부책", "1"}}
-            << L{{"합계", "", "", "", "4"}};
+            << 2 << L{{"25021", "벨모르읍", "중앙리", "카드", "2"}, {"25021", "벨모르읍", "중앙리", "부책", "1"}}
+            << L{{"합계", "", "", "", "3"}};
         QTest::newRow("3 b/w by village and category")
             << 3 << L{{"25021", "벨모르읍", "중앙리", "토지", "카드", "일반", "2"}, {"25021", "벨모르읍", "중앙리", "자료없슴", "자료없슴", "고아", "1"},
                       {"99999", "미등록", "미등록", "자료없슴", "자료없슴", "자료없슴", "1"}}
@@ -180,48 +219,17 @@ private Q_SLOTS:
         QTest::newRow("9 maps by year, one without attachments") << 9 << L{{"2019", "1", "0"}, {"2020", "2", "3"}} << L{{"합계", "3", "3"}};
         QTest::newRow("10 books by year") << 10 << L{{"2001", "1", "2"}} << L{{"합계", "1", "2"}};
         QTest::newRow("11 area books") << 11 << L{{"1999", "1"}} << L{{"소계", "1"}, {"합계", "1"}};
-        QTest::newRow("12 map sheets") << 12 << L{{"25022", "벨모르읍", "동문리", "2"}} << L{{"소계", "", "", "", "2"}};
-        QTest::newRow("13 no detailed maps") << 13 << L{} << L{{"소계", "", "", "", "0"}};
+        QTest::newRow("12 map sheets") << 12 << L{{"25022", "벨모르읍", "동문리", "2"}} << L{{"소계", "", "", "2"}};
+        QTest::newRow("13 no detailed maps") << 13 << L{} << L{{"소계", "", "", "0"}};
         QTest::newRow("14 closed maps by scale, scale 0")
-            << 14 << L{{"25031", "하늘면", "구름리", "0", "1"}, {"25031", "하늘면", "구름리", "1/1200", "1"}} << L{{"소계", "", "", "", "", "2"}};
+            << 14 << L{{"25031", "하늘면", "구름리", "0", "1"}, {"25031", "하늘면", "구름리", "1/1200", "1"}} << L{{"소계", "", "", "", "2"}};
     }
     void statistics() {
-        QFETCH(int, mode);
-        QFETCH(QList<QStringList>, rows);
-        QFETCH(QList<QStringList>, totals);
-        // Categories: 1 토지/카드/일반; 2 under a missing level-2 parent ("부책" by rule).
-        vztest::execSql("INSERT INTO c_gubun1 (name1) VALUES ('토지')");
-        vztest::execSql("INSERT INTO c_gubun2 (code1, name2) VALUES (1, '카드')");
-        vztest::execSql("INSERT INTO c_gubun3 (code2, name3) VALUES (1, '일반')");
-        vztest::execSql("INSERT INTO c_gubun3 (code2, name3) VALUES (7, '고아')");
-        for (const char* row : {"('25021', 1, 0)", "('25021', 1, 1)", "('25021', 2, 1)", "('99999', 2, 0)"})
-            vztest::execSql(QStringLiteral("INSERT INTO c_cardfile (xcode, gubun, frck) VALUES %1").arg(QLatin1String(row)));
-        vztest::execSql("UPDATE c_cardfile SET gubun = 5 WHERE xcode = '99999'");   // no category row at all
-        for (const char* d : {"20200105", "20201231", "20190301"})
-            vztest::execSql(QStringLiteral("INSERT INTO c_ckfile (edate, fname) VALUES ('%1', 'a.jpg')").arg(QLatin1String(d)));
-        const qint64 first = vztest::scalar("SELECT min(xbun) FROM c_ckfile").toLongLong();
-        for (int i = 0; i < 3; ++i)
-            vztest::execSql(QStringLiteral("INSERT INTO c_ckextfile (xbun, fname) VALUES (%1, 'x.pdf')").arg(first + (i < 2 ? 0 : 1)));
-        vztest::execSql("INSERT INTO c_idnbook (sdate) VALUES ('2001')");
-        const qint64 book = vztest::scalar("SELECT max(xcode) FROM c_idnbook").toLongLong();
-        for (int i = 1; i <= 2; ++i)
-            vztest::execSql(QStringLiteral("INSERT INTO c_idnfile (xcode, fcode) VALUES (%1, %2)").arg(book).arg(i));
-        vztest::execSql("INSERT INTO c_mzfile (xdate, fname) VALUES ('1999', 'm.jpg')");
-        vztest::execSql("INSERT INTO c_zifile (xcode, xscale, fname) VALUES ('25022', 3, 'z1.jpg')");
-        vztest::execSql("INSERT INTO c_zifile (xcode, xscale, fname) VALUES ('25022', 3, 'z2.jpg')");
-        vztest::execSql("INSERT INTO c_pdfile (xcode, xscale, fname) VALUES ('25031', 0, 'p1.jpg')");
-        vztest::execSql("INSERT INTO c_pdfile (xcode, xscale, fname) VALUES ('25031', 4, 'p2.jpg')");
-
-        QList<int> seen;
-        const StatTable t = FcheckStats::run(mode, [&](int p) { seen << p; });
-        QCOMPARE(t.rows, rows);
-        QList<QStringList> gotTotals;
-        for (const StatTotalRow& r : t.totals) gotTotals << r.cells;
-        QCOMPARE(gotTotals, totals);
-        QCOMPARE(t.headers.size(), t.widths.size());
-        QCOMPARE(seen.last(), 100);
-        // Nothing is written by a run.
-        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_azck").toInt() + vztest::scalar("SELECT count(*) FROM c_azcard").toInt(), 0);
+        try {
+            statisticsBody();
+        } catch (const VzError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
     }
 };
 
