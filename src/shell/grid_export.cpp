@@ -7,11 +7,7 @@ namespace GridExport {
 
 QStringList header(const Grid* grid) { return grid->headerTexts(true); }
 
-QList<QStringList> rows(const Grid* grid) {
-    QList<QStringList> out = grid->rowsAsText(true);
-    out << QStringList(grid->columnCount());   // the list's empty last row
-    return out;
-}
+QList<QStringList> rows(const Grid* grid) { return grid->rowsAsText(true); }
 
 void toSpreadsheet(QWidget* parent, const Grid* grid) {
     if (grid->dataRowCount() == 0) return;

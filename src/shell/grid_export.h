@@ -10,6 +10,6 @@ class QWidget;
 
 namespace GridExport {
 QStringList header(const Grid* grid);
-QList<QStringList> rows(const Grid* grid);   // data rows and the empty last row
+QList<QStringList> rows(const Grid* grid);   // the data rows (the export adds the empty last row)
 void toSpreadsheet(QWidget* parent, const Grid* grid);
 }
