@@ -235,7 +235,10 @@ bool ImageLoader::reserveDecode(const QSize& size, int bitsPerPixel) {
     const qint64 avail = availableMemory();
     // keep a reserve for the rest of the program and the system
     if (avail >= 0 && bytes + (qint64(64) << 20) > avail - avail / 10) return false;
-    const int needMb = int(std::min<qint64>(bytes / (1 << 20) + 1, std::numeric_limits<int>::max() / 2));
+    // Some readers check the limit against a 32-bit picture of the size even when they give a
+    // 1-bit one (the TIFF reader does): the limit covers that, the memory check the real need.
+    const qint64 limitBytes = std::max(bytes, qint64(size.width()) * size.height() * 4);
+    const int needMb = int(std::min<qint64>(limitBytes / (1 << 20) + 1, std::numeric_limits<int>::max() / 2));
     std::lock_guard<std::mutex> lock(m);
     const int current = QImageReader::allocationLimit();
     if (current != 0 && current < needMb) QImageReader::setAllocationLimit(needMb);
@@ -279,8 +282,9 @@ ImageLoader::Probe ImageLoader::probe(const QString& path) {
 
 int ImageLoader::pageCount(const QString& path) { return probe(path).pageCount; }
 
-QImage ImageLoader::load(const QString& path, int page) {
-    const Probe p = probe(path);
+QImage ImageLoader::load(const QString& path, int page) { return load(path, page, probe(path)); }
+
+QImage ImageLoader::load(const QString& path, int page, const Probe& p) {
     if (page < 0 || page >= p.pageCount) fail("no such page", path);
     if (p.format == "jp2" || p.format == "j2k") return decodeJ2k(path, readHead(path, 64), 0);
     if (!reserveDecode(p.size, p.bitsPerPixel)) fail("too little memory", path);
@@ -296,7 +300,10 @@ QImage ImageLoader::load(const QString& path, int page) {
 }
 
 QImage ImageLoader::loadPreview(const QString& path, const QSize& bound, int page) {
-    const Probe p = probe(path);
+    return loadPreview(path, bound, page, probe(path));
+}
+
+QImage ImageLoader::loadPreview(const QString& path, const QSize& bound, int page, const Probe& p) {
     if (page < 0 || page >= p.pageCount) fail("no such page", path);
     const QSize target = fitInside(p.size, bound.expandedTo(QSize(1, 1)));
     if (p.format == "jp2" || p.format == "j2k") {
@@ -318,7 +325,24 @@ QImage ImageLoader::loadPreview(const QString& path, const QSize& bound, int pag
         if (!r.read(&img) || img.isNull()) fail("decode failed", path);
         return img;
     }
-    QImage full = load(path, page);
+    QImage full = load(path, page, p);
     if (full.size() == target) return full;
     return full.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ImageLoader::loadRegion(const QString& path, const QRect& region, int page, const Probe& p) {
+    if (page < 0 || page >= p.pageCount) fail("no such page", path);
+    const QRect clip = region.intersected(QRect(QPoint(0, 0), p.size));
+    if (clip.isEmpty()) fail("empty region", path);
+    if (p.fastPreview) {
+        if (!reserveDecode(clip.size(), p.bitsPerPixel)) fail("too little memory", path);
+        QImageReader r(path);
+        prepareReader(r);
+        if (page > 0 && !r.jumpToImage(page)) fail("cannot reach the page", path);
+        r.setClipRect(clip);
+        QImage img;
+        if (!r.read(&img) || img.isNull()) fail("decode failed", path);
+        return img;
+    }
+    return load(path, page, p).copy(clip);
 }

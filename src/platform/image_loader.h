@@ -10,6 +10,7 @@
 //
 // Every function here may run on any thread; none touches a window.
 #include <QByteArray>
+#include <QRect>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -39,6 +40,13 @@ public:
     // picture). Cheap for JPEG (DCT scaling) and JPEG 2000 (resolution levels); for the other
     // formats it decodes the whole picture and scales it down. Throws like load().
     static QImage loadPreview(const QString& path, const QSize& bound, int page = 0);
+
+    // The same with a probe already made (saves reading the header again).
+    static QImage load(const QString& path, int page, const Probe& probe);
+    static QImage loadPreview(const QString& path, const QSize& bound, int page, const Probe& probe);
+    // The part `region` of the picture at full resolution (cheap for JPEG: decoding stops below
+    // the region). For the formats without that, the whole picture is decoded and cut.
+    static QImage loadRegion(const QString& path, const QRect& region, int page, const Probe& probe);
 
     // The pages of a TIFF; 1 for every other readable picture; throws like probe().
     static int pageCount(const QString& path);

@@ -251,6 +251,22 @@ bool toWordProcessor(QWidget* parent, const QString& picturePath)
     return openFile(path);
 }
 
+bool toWordProcessor(QWidget* parent, const QImage& picture)
+{
+    if (!wordProcessorAvailable()) {
+        Msg::error(parent, wordMissingMessage());
+        return false;
+    }
+    const QString path = newExportPath(QStringLiteral("odt"));
+    try {
+        writeWordDocument(picture, path);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return openFile(path);
+}
+
 bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStringList>& rows)
 {
     if (rows.isEmpty())

@@ -49,6 +49,8 @@ bool spreadsheetAvailable();
 // Writes the picture as a document and opens it. Without a word processor shows the message and
 // returns false (nothing written). Errors of the write throw VzError.
 bool toWordProcessor(QWidget* parent, const QString& picturePath);
+// The same for a picture in memory (the picture as edited on screen).
+bool toWordProcessor(QWidget* parent, const QImage& picture);
 // Writes the list as a workbook and opens it. Without a spreadsheet program shows the message and
 // returns false. A list with no data row does nothing (returns false, no message).
 bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStringList>& rows);

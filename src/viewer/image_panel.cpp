@@ -66,6 +66,7 @@ namespace {
 struct LoadStep {
     QImage image;
     QSize fullSize;
+    QRect region;    // of the full picture, covered by a preview
     bool preview = false;
     QString error;   // set on failure (then image is null)
 };
@@ -89,32 +90,76 @@ QImage normalised(QImage img) {
     }
 }
 
-void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const QSize& previewBound) {
+struct ViewAtOpen {
+    QSize bound;      // the screen, for a reduced preview
+    QSize viewport;
+    double scale = 1;
+    QPointF offset;
+};
+
+// The first view: the part of the picture the view will show when that part is small (the usual
+// 100% opening: only the rows down to the view's bottom are decoded), else the whole picture
+// reduced to the screen. The full picture is decoded at the same time on another thread.
+void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const ViewAtOpen& view) {
+    auto fail = [&](const QString& text) {
+        LoadStep f;
+        f.error = text;
+        promise.addResult(f);
+    };
     try {
         const ImageLoader::Probe probe = ImageLoader::probe(path);
         if (page < 0 || page >= probe.pageCount) throw VzError(ImageLoader::badFileMessage());
-        const bool big = probe.size.width() > previewBound.width() * 2
-                         || probe.size.height() > previewBound.height() * 2;
-        if (probe.fastPreview && big) {
-            LoadStep p;
-            p.image = normalised(ImageLoader::loadPreview(path, previewBound, page));
-            p.fullSize = probe.size;
-            p.preview = true;
-            promise.addResult(p);
+        const QSize size = probe.size;
+        const bool big = qint64(size.width()) * size.height()
+                         > 4 * qint64(view.bound.width()) * view.bound.height();
+        if (!probe.fastPreview || !big) {
+            LoadStep f;
+            f.image = normalised(ImageLoader::load(path, page, probe));
+            f.fullSize = f.image.size();
+            promise.addResult(f);
+            return;
         }
-        if (promise.isCanceled()) return;
-        LoadStep f;
-        f.image = normalised(ImageLoader::load(path, page));
-        f.fullSize = f.image.size();
-        promise.addResult(f);
+        QFuture<LoadStep> full = QtConcurrent::run([path, page, probe] {
+            LoadStep f;
+            try {
+                f.image = normalised(ImageLoader::load(path, page, probe));
+                f.fullSize = f.image.size();
+            } catch (const VzError& e) {
+                f.error = e.text();
+            } catch (const std::exception&) {
+                f.error = ImageLoader::badFileMessage();
+            }
+            return f;
+        });
+        // where the view will stand on the new picture (the scroll position kept, within range)
+        const double s = view.scale;
+        const double minX = std::min(0.0, view.viewport.width() - size.width() * s);
+        const double minY = std::min(0.0, view.viewport.height() - size.height() * s);
+        const QPointF o(std::clamp(view.offset.x(), minX, 0.0), std::clamp(view.offset.y(), minY, 0.0));
+        const QRect visible = QRectF(-o / s, QSizeF(view.viewport) / s).toAlignedRect()
+                                  .intersected(QRect(QPoint(0, 0), size));
+        LoadStep p;
+        p.preview = true;
+        p.fullSize = size;
+        try {
+            if (!visible.isEmpty()
+                && qint64(visible.width()) * visible.height() <= 2 * qint64(view.bound.width()) * view.bound.height()) {
+                p.image = normalised(ImageLoader::loadRegion(path, visible, page, probe));
+                p.region = visible;
+            } else {
+                p.image = normalised(ImageLoader::loadPreview(path, view.bound, page, probe));
+                p.region = QRect(QPoint(0, 0), size);
+            }
+        } catch (const VzError&) {
+            p.image = QImage();   // the full decode tells
+        }
+        if (!p.image.isNull() && !full.isFinished() && !promise.isCanceled()) promise.addResult(p);
+        full.waitForFinished();
+        promise.addResult(full.result());
     } catch (const VzError& e) {
-        LoadStep f;
-        f.error = e.text();
-        promise.addResult(f);
+        fail(e.text());
     } catch (const std::exception&) {
-        LoadStep f;
-        f.error = ImageLoader::badFileMessage();
-        promise.addResult(f);
+        fail(ImageLoader::badFileMessage());
     }
 }
 
@@ -205,9 +250,14 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
         }
         loader_.reset();
     }
-    QSize bound(1920, 1200);
+    ViewAtOpen view;
+    view.bound = QSize(1920, 1200);
     if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        bound = s->size() * s->devicePixelRatio();
+        view.bound = s->size() * s->devicePixelRatio();
+    view.viewport = viewport()->size();
+    view.bound = view.bound.expandedTo(view.viewport);
+    view.scale = scale_;
+    view.offset = offset();
     loader_ = std::make_unique<Loader>();
     loader_->path = path;
     loader_->page = page;
@@ -224,6 +274,7 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
                 l->oldPage = page_;
                 l->previewApplied = true;
                 preview_ = step.image;
+                previewRect_ = step.region;
                 image_ = QImage();
                 fullSize_ = step.fullSize;
                 filePath_ = l->path;
@@ -259,7 +310,7 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
             return;
         }
     });
-    l->future = QtConcurrent::run(loadJob, path, page, bound);
+    l->future = QtConcurrent::run(loadJob, path, page, view);
     l->watcher.setFuture(l->future);
 }
 
@@ -677,22 +728,22 @@ namespace {
 
 // Nearest neighbour: buffer pixel (bx, by) shows picture pixel trunc((b - origin) / scale), the
 // same rule as the mouse. `f` maps full-picture pixels to the source (a preview is smaller).
-void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, const QSize& full,
+void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, const QRect& cover,
                  const QPointF& origin, double scale) {
     const RowFetcher fetch(src);
     const int x0 = area.left(), x1 = area.left() + area.width();
     std::vector<int> xmap(size_t(std::max(0, x1 - x0)));
     for (int bx = x0; bx < x1; ++bx) {
         int sx = int(std::floor((bx - origin.x()) / scale));
-        sx = std::clamp(sx, 0, full.width() - 1);
-        xmap[size_t(bx - x0)] = std::min(src.width() - 1, int(sx * f));
+        sx = std::clamp(sx, cover.left(), cover.right());
+        xmap[size_t(bx - x0)] = std::min(src.width() - 1, int((sx - cover.left()) * f));
     }
     int lastRow = -1;
     QRgb* lastOut = nullptr;
     for (int by = area.top(); by < area.top() + area.height(); ++by) {
         int sy = int(std::floor((by - origin.y()) / scale));
-        sy = std::clamp(sy, 0, full.height() - 1);
-        const int row = std::min(src.height() - 1, int(sy * f));
+        sy = std::clamp(sy, cover.top(), cover.bottom());
+        const int row = std::min(src.height() - 1, int((sy - cover.top()) * f));
         QRgb* out = reinterpret_cast<QRgb*>(buf.scanLine(by)) + x0;
         if (row == lastRow && lastOut) {
             std::copy(lastOut, lastOut + (x1 - x0), out);
@@ -752,19 +803,28 @@ QImage boxReduce(const QImage& img, const QRect& srcRect, const QSize& target) {
 
 void ImagePanel::drawPicture(QPainter& p, const QRectF& bufferRect, const QPointF& origin, double scale,
                              bool smooth) {
-    const bool previewing = !preview_.isNull();
-    const QImage& src = previewing ? preview_ : image_;
-    if (src.isNull()) return;
-    const QSize full = previewing ? fullSize_ : image_.size();
     QImage& buf = *static_cast<QImage*>(p.device());
+    if (!preview_.isNull()) {
+        // the preview covers previewRect_ of the full picture, possibly reduced
+        const QRect cover = previewRect_.isEmpty() ? QRect(QPoint(0, 0), fullSize_) : previewRect_;
+        const QRectF shown(origin + QPointF(cover.topLeft()) * scale, QSizeF(cover.size()) * scale);
+        const QRect area = shown.intersected(bufferRect).toAlignedRect().intersected(buf.rect());
+        if (area.isEmpty()) return;
+        drawNearest(buf, area, preview_, double(preview_.width()) / cover.width(), cover, origin, scale);
+        return;
+    }
+    const QImage& src = image_;
+    if (src.isNull()) return;
+    const QSize full = image_.size();
+    const QRect cover(QPoint(0, 0), full);
     // the buffer area the picture covers
     const QRectF picture(origin, QSizeF(full.width() * scale, full.height() * scale));
     const QRect area = picture.intersected(bufferRect).toAlignedRect().intersected(buf.rect());
     if (area.isEmpty()) return;
-    const double f = previewing ? double(src.width()) / full.width() : 1.0;
+    const double f = 1.0;
 
-    if (!smooth || (scale == 1.0 && !previewing)) {
-        drawNearest(buf, area, src, f, full, origin, scale);
+    if (!smooth || scale == 1.0) {
+        drawNearest(buf, area, src, f, cover, origin, scale);
         return;
     }
     // smoothing: picture pixels under the area
@@ -782,7 +842,7 @@ void ImagePanel::drawPicture(QPainter& p, const QRectF& bufferRect, const QPoint
                 smoothCacheScale_ = s;
             }
             const double g = double(smoothCache_.width()) / full.width();
-            drawNearest(buf, area, smoothCache_, g, full, origin, scale);
+            drawNearest(buf, area, smoothCache_, g, cover, origin, scale);
             return;
         }
         const QRect sp(int(srcPix.left() * f), int(srcPix.top() * f),

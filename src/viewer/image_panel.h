@@ -266,7 +266,8 @@ private:
                      bool smooth);
 
     QImage image_;          // the full picture
-    QImage preview_;        // shown scaled while the full picture loads
+    QImage preview_;        // shown while the full picture loads
+    QRect previewRect_;     // the part of the full picture the preview covers
     QSize fullSize_;
     QString filePath_;
     int page_ = 0;

@@ -36,6 +36,20 @@ QString oneLine(QString s) {
 
 [[noreturn]] void fail(const QString& message) { throw VzError(oneLine(message)); }
 
+// The driver's text of a failed connection without the server's address, account, database or
+// password, which are never printed.
+QString withoutSecrets(QString text, const DbConfig& cfg) {
+    if (cfg.driver == DbConfig::Driver::Sqlite) return text;
+    for (const QString& s : {cfg.password, cfg.host, cfg.user, cfg.name})
+        if (s.size() >= 2) text.replace(s, QStringLiteral("***"));
+    text.replace(QRegularExpression(QStringLiteral("port \\d+")), QStringLiteral("port ***"));
+    return text;
+}
+
+QString what(const DbConfig& cfg) {
+    return cfg.driver == DbConfig::Driver::Sqlite ? cfg.sqlitePath : QStringLiteral("the PostgreSQL database");
+}
+
 qint64 count(const QSqlDatabase& db, const QString& table) {
     // Table names here come from the program's own list, never from outside.
     QSqlQuery q(db);
@@ -80,7 +94,7 @@ QSqlDatabase open(const DbConfig& cfg, bool requireSchema) {
         const QString err = db.lastError().text();
         db = QSqlDatabase();
         close();
-        fail(QStringLiteral("cannot open %1: %2").arg(cfg.describe(), err));
+        fail(QStringLiteral("cannot open %1: %2").arg(what(cfg), withoutSecrets(err, cfg)));
     }
     if (requireSchema) {
         QSqlQuery probe(db);
@@ -89,7 +103,7 @@ QSqlDatabase open(const DbConfig& cfg, bool requireSchema) {
             db = QSqlDatabase();
             close();
             fail(QStringLiteral("%1 holds no schema of this system (create it with init-sqlite or init-postgres)")
-                     .arg(cfg.describe()));
+                     .arg(what(cfg)));
         }
     }
     return db;
@@ -127,9 +141,9 @@ void initPostgres(const DbConfig& cfg) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
         || !q.next())
-        fail(q.lastError().text());
+        fail(withoutSecrets(q.lastError().text(), cfg));
     if (q.value(0).toLongLong() > 0)
-        fail(QStringLiteral("database %1 is not empty; the schema goes only into an empty database").arg(cfg.name));
+        fail(QStringLiteral("the database is not empty; the schema goes only into an empty database"));
     q = QSqlQuery();
     Schema::create(db);
 }

@@ -122,7 +122,7 @@ int run(const Args& a) {
         const DbConfig cfg = postgresConfig(a);
         VzAdmin::initPostgres(cfg);
         VzAdmin::close();
-        out << "schema created in database " << cfg.name << "\n";
+        out << "schema created\n";
     } else if (a.command == QLatin1String("import-lookups")) {
         allowOnly(a, kTargetOptions, 1);
         const DbConfig cfg = target(a);
@@ -161,9 +161,19 @@ int run(const Args& a) {
     return 0;
 }
 
+// Qt's own notices (run-time folders, font hints) would break the one-line rule of stderr.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        QString line = msg;
+        line.replace('\n', QLatin1String("; "));
+        std::fprintf(stderr, "vzadmin: %s\n", qPrintable(line));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietMessages);
     // The tool shows no window; pictures of the demo home are drawn off screen.
     const bool drawing = argc > 1 && qstrcmp(argv[1], "demo") == 0;
     std::unique_ptr<QCoreApplication> app;
