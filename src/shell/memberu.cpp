@@ -5,6 +5,7 @@
 #include "shell/grid.h"
 #include "shell/grid_export.h"
 #include "shell/login_state.h"
+#include "shell/mainu.h"
 #include "shell/window_help.h"
 
 #include <QComboBox>
@@ -182,6 +183,8 @@ void Tmember::DeleteClick() {
 void Tmember::ExcelClick() { GridExport::toSpreadsheet(this, sgrid); }
 
 void Tmember::CloseClick() {
+    // A changed name shows in the status memo at once.
+    if (Tmain* main = Tmain::instance()) guardedCommand(this, [&] { main->ConnectFileServer(); });
     Q_EMIT closedWithButton();
     close();
 }
