@@ -275,7 +275,7 @@ int codeByName(const QString& table, const QString& name) {
     return int(q.integer(QStringLiteral("xcode")));
 }
 
-int countParcels(const QString& table, int xbun) {
+int countParcels(const QString& table, qint64 xbun) {
     SqlQuery q = Tmodule::query();
     q.add(QStringLiteral("select xbun, count(xbun) as xtotal from ") + table + ' ')
         .add(QStringLiteral(" where xbun = :aa "))
@@ -375,8 +375,8 @@ int GetBbKindCode(const QString& name) { return codeByName(QStringLiteral("c_bbk
 QString GetKpKindName(int code) { return nameByCode(QStringLiteral("c_kpkind"), code); }
 int GetKpKindCode(const QString& name) { return codeByName(QStringLiteral("c_kpkind"), name); }
 
-int CountCkJuso(int xbun) { return countParcels(QStringLiteral("c_ckjuso"), xbun); }
-int CountMzJuso(int xbun) { return countParcels(QStringLiteral("c_mzjuso"), xbun); }
+int CountCkJuso(qint64 xbun) { return countParcels(QStringLiteral("c_ckjuso"), xbun); }
+int CountMzJuso(qint64 xbun) { return countParcels(QStringLiteral("c_mzjuso"), xbun); }
 
 QString GetGubun1Name(int code1) {
     SqlQuery q = Tmodule::query();

@@ -103,9 +103,10 @@ int GetBbKindCode(const QString& name);
 QString GetKpKindName(int code);
 int GetKpKindCode(const QString& name);
 
-// Parcel rows of a survey map (c_ckjuso) / an area book sheet (c_mzjuso); 0 when none.
-int CountCkJuso(int xbun);
-int CountMzJuso(int xbun);
+// Parcel rows of a survey map (c_ckjuso) / an area book sheet (c_mzjuso) by its 64-bit key;
+// 0 when none.
+int CountCkJuso(qint64 xbun);
+int CountMzJuso(qint64 xbun);
 
 // Category tree; names "자료없슴", codes 0 when a row is missing.
 QString GetGubun1Name(int code1);

@@ -49,14 +49,15 @@ void loadFixture() {
 
     // The parcel tables of survey maps and area book sheets.
     if (!tableExists("c_ckjuso"))
-        run("CREATE TABLE c_ckjuso (xbun INTEGER NOT NULL, xcode VARCHAR(5) NOT NULL, san INTEGER NOT NULL,"
+        run("CREATE TABLE c_ckjuso (xbun BIGINT NOT NULL, xcode VARCHAR(5) NOT NULL, san INTEGER NOT NULL,"
             " juso1 INTEGER NOT NULL, juso2 INTEGER, zimok VARCHAR(2) NOT NULL, xv INTEGER NOT NULL, yv INTEGER NOT NULL)");
     if (!tableExists("c_mzjuso"))
-        run("CREATE TABLE c_mzjuso (xbun INTEGER NOT NULL, xcode VARCHAR(5) NOT NULL, san INTEGER NOT NULL,"
+        run("CREATE TABLE c_mzjuso (xbun BIGINT NOT NULL, xcode VARCHAR(5) NOT NULL, san INTEGER NOT NULL,"
             " juso1 INTEGER NOT NULL, juso2 INTEGER, zimok VARCHAR(2) NOT NULL)");
     for (const char* row : {"(7, '25021', 0, 12, 3, '01', 10, 20)", "(7, '25021', 0, 12, 4, '01', 30, 40)",
                             "(7, '25022', 1, 5, NULL, '05', 50, 60)", "(8, '25021', 0, 1, 0, '02', 1, 1)",
-                            "(70, '25021', 0, 2, 0, '02', 1, 1)"})
+                            "(70, '25021', 0, 2, 0, '02', 1, 1)",
+                            "(5000000000, '25021', 0, 3, 0, '02', 1, 1)", "(5000000000, '25021', 0, 4, 0, '02', 1, 1)"})
         run(QStringLiteral("INSERT INTO c_ckjuso (xbun, xcode, san, juso1, juso2, zimok, xv, yv) VALUES ") + row);
     for (const char* row : {"(7, '25021', 0, 12, 3, '01')", "(7, '25031', 0, 12, 3, '01')", "(17, '25031', 0, 1, 0, '00')"})
         run(QStringLiteral("INSERT INTO c_mzjuso (xbun, xcode, san, juso1, juso2, zimok) VALUES ") + row);
@@ -217,6 +218,7 @@ private Q_SLOTS:
         row("parcels of an area book sheet", "CountMzJuso", "7", "", "", "2");
         row("area book sheet without parcels", "CountMzJuso", "8", "", "", "0");
         row("key 1 is not a prefix of 17", "CountMzJuso", "1", "", "", "0");
+        row("64-bit map key", "CountCkJuso", "5000000000", "", "", "2");
     }
     void lookups() {
         QFETCH(QString, op);
@@ -248,8 +250,8 @@ private Q_SLOTS:
         else if (op == "GetGubun1Code") got = QString::number(GetGubun1Code(a));
         else if (op == "GetGubun2Code") got = QString::number(GetGubun2Code(a, b));
         else if (op == "GetGubun3Code") got = QString::number(GetGubun3Code(a, b, c));
-        else if (op == "CountCkJuso") got = QString::number(CountCkJuso(ia));
-        else if (op == "CountMzJuso") got = QString::number(CountMzJuso(ia));
+        else if (op == "CountCkJuso") got = QString::number(CountCkJuso(a.toLongLong()));
+        else if (op == "CountMzJuso") got = QString::number(CountMzJuso(a.toLongLong()));
         else QFAIL(qPrintable("unknown op " + op));
         QCOMPARE(got, expected);
     }
