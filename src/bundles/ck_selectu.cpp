@@ -111,7 +111,8 @@ QLineEdit* numberEdit(QWidget* parent, int maxLength, const QString& text = QStr
 
 QLineEdit* dateEdit(QWidget* parent) {
     auto* e = new QLineEdit(parent);
-    e->setInputMask(QStringLiteral("0000-00-00;0"));
+    e->setMaxLength(10);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,4}-?[0-9 ]{0,2}-?[0-9 ]{0,2}")), e));
     e->setText(kNoDate);
     return e;
 }
