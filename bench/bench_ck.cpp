@@ -16,7 +16,6 @@
 #include "shell/login_state.h"
 #include "shell/schema.h"
 
-#include "../tests/bundles/ck_tables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,7 +149,6 @@ bool openSqlite(const QString& dir) {
         raw.setDatabaseName(path);
         raw.open();
         Schema::create(raw);
-        cktest::ensureCkTables(raw);
         raw.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_raw"));
@@ -302,7 +300,6 @@ int main(int argc, char** argv) {
                 {
                     QSqlDatabase raw = pgConnection(QStringLiteral("bench_raw"), name);
                     Schema::create(raw);
-                    cktest::ensureCkTables(raw);
                     raw.close();
                 }
                 QSqlDatabase::removeDatabase(QStringLiteral("bench_raw"));

@@ -1,7 +1,6 @@
 // Survey-map bundles without a window: store names, registration through the store transaction,
 // the view window's searches, the stored-scale change and the resolution rule.
 #include "bundles/ck_store.h"
-#include "ck_tables.h"
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
@@ -155,7 +154,6 @@ private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
         VZ_OPEN_BACKEND();
-        cktest::ensureCkTables(Db::database());
         vztest::setUser(1, 7);
         tmp = std::make_unique<QTemporaryDir>();
         srcDir = tmp->filePath("user");
