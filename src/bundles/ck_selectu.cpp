@@ -4,6 +4,7 @@
 #include "platform/db.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
+#include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "shell/login_state.h"
@@ -54,29 +55,6 @@ QStringList villageNames(const QString& district) {
     return out;
 }
 
-// GetZipCode: the village code of a district and village name; "00000" when either is unknown.
-QString zipCode(const QString& district, const QString& village) {
-    SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select c_zipcode.xcode from c_umgu, c_zipcode "))
-        .add(QStringLiteral(" where c_umgu.umguname = :aa and c_zipcode.umgucode = c_umgu.xcode "))
-        .add(QStringLiteral(" and c_zipcode.ridongname = :bb"))
-        .bind(QStringLiteral("aa"), district)
-        .bind(QStringLiteral("bb"), village);
-    return q.first() ? q.str(QStringLiteral("xcode")) : QStringLiteral("00000");
-}
-
-// GetRidongName: mode 1 the district, else the village of a village code; "미등록" when unknown.
-QString ridongName(const QString& code, int mode) {
-    SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select c_zipcode.ridongname, c_umgu.umguname from c_zipcode "))
-        .add(QStringLiteral(" left join c_umgu on c_umgu.xcode = c_zipcode.umgucode "))
-        .add(QStringLiteral(" where c_zipcode.xcode = :aa"))
-        .bind(QStringLiteral("aa"), code);
-    if (!q.first()) return QStringLiteral("미등록");
-    const QString v = q.str(mode == 1 ? QStringLiteral("umguname") : QStringLiteral("ridongname"));
-    return q.isNull(mode == 1 ? QStringLiteral("umguname") : QStringLiteral("ridongname")) ? QStringLiteral("미등록") : v;
-}
-
 // Code and name pairs of a lookup table, ordered by code.
 QList<std::pair<QString, QString>> codeList(const QString& table) {
     SqlQuery q = Tmodule::query();
@@ -84,12 +62,6 @@ QList<std::pair<QString, QString>> codeList(const QString& table) {
     QList<std::pair<QString, QString>> out;
     while (q.next()) out.append({q.str(QStringLiteral("xcode")), q.str(QStringLiteral("xname"))});
     return out;
-}
-
-bool notNumber(const QString& s) {
-    for (const QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
-    return false;
 }
 
 QString ymdToDash(const QString& ymd) {
@@ -648,11 +620,11 @@ void Tck_select::suiButton18Click() {
         return;
     }
     if (xjuso4->text().trimmed().isEmpty()) xjuso4->setText(QStringLiteral("0"));
-    if (notNumber(xjuso3->text())) {
+    if (C8_Lib::NotNumber(xjuso3->text())) {
         refuse(QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."), xjuso3);
         return;
     }
-    if (xjuso4->text() != QLatin1String("0") && notNumber(xjuso4->text())) {
+    if (xjuso4->text() != QLatin1String("0") && C8_Lib::NotNumber(xjuso4->text())) {
         refuse(QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."), xjuso4);
         return;
     }
@@ -662,7 +634,7 @@ void Tck_select::suiButton18Click() {
         return;
     }
     CkEditSearch s;
-    s.xcode = zipCode(xjuso1->currentText(), xjuso2->currentText());
+    s.xcode = C8_Lib::GetZipCode(xjuso1->currentText(), xjuso2->currentText());
     s.san = san->isChecked() ? 1 : 0;
     s.juso1 = xjuso3->text().toInt();
     s.juso2 = xjuso4->text().toInt();
@@ -784,7 +756,7 @@ void Tck_select::LoadBundleParcels() {
     for (int i = 0; i < parcels_.size(); ++i) {
         const CkParcel& p = parcels_[i];
         const QString sub = p.juso2 ? QString::number(*p.juso2) : QString();
-        const int n = zgrid->addRow({ridongName(p.xcode, 1), ridongName(p.xcode, 2),
+        const int n = zgrid->addRow({C8_Lib::GetRidongName(p.xcode, 1), C8_Lib::GetRidongName(p.xcode, 2),
                                      p.san ? QStringLiteral("임야") : QStringLiteral("토지"), QString::number(p.juso1), sub,
                                      zimokNames.value(p.zimok, QStringLiteral("자료없슴")),
                                      p.xv ? QString::number(*p.xv) : QString(), p.yv ? QString::number(*p.yv) : QString(),
@@ -883,19 +855,19 @@ bool Tck_select::readParcelEntry(QString* xcode, int* juso1, int* juso2, QString
         return false;
     }
     if (rexjuso4->text().trimmed().isEmpty()) rexjuso4->setText(QStringLiteral("0"));
-    if (notNumber(rexjuso3->text())) {
+    if (C8_Lib::NotNumber(rexjuso3->text())) {
         Msg::info(this, QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."));
         rexjuso3->setFocus();
         rexjuso3->selectAll();
         return false;
     }
-    if (notNumber(rexjuso4->text())) {
+    if (C8_Lib::NotNumber(rexjuso4->text())) {
         Msg::info(this, QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."));
         rexjuso4->setFocus();
         rexjuso4->selectAll();
         return false;
     }
-    *xcode = zipCode(rexjuso1->currentText(), rexjuso2->currentText());
+    *xcode = C8_Lib::GetZipCode(rexjuso1->currentText(), rexjuso2->currentText());
     *juso1 = rexjuso3->text().toInt();
     *juso2 = rexjuso4->text().toInt();
     *zimokCode = zimok2->currentIndex() >= 0 ? zimok2->currentData().toString() : QStringLiteral("00");
@@ -999,7 +971,7 @@ void Tck_select::suiButton6Click() {
         return;
     }
     if (!Msg::ask(this, QStringLiteral("입력한 지역으로 일괄 수정하겠습니까?"))) return;
-    store_->moveParcelsToVillage(open_, zipCode(rexjuso1->currentText(), rexjuso2->currentText()));
+    store_->moveParcelsToVillage(open_, C8_Lib::GetZipCode(rexjuso1->currentText(), rexjuso2->currentText()));
     Msg::info(this, QStringLiteral("일괄 수정되었습니다."));
     LoadBundleParcels();
     rexjuso1->setFocus();
@@ -1131,3 +1103,7 @@ void Tck_select::ygridDblClick(int dataRow) {
     ScaleCombo1->chooseItem(a.kind == 0 ? Login().ckscale : Login().idnscale);
     ScaleCombo1->ScaleComboChange();
 }
+
+// The window's meta-object is compiled here, beside its code, so linking it never pulls in the
+// meta-objects of other windows of this folder.
+#include "moc_ck_selectu.cpp"

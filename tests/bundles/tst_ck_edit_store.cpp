@@ -2,7 +2,6 @@
 // move, the withdrawal of a bundle, the parcel and attachment commands, and rights.
 #include "bundles/ck_edit_store.h"
 #include "bundles/ck_store.h"
-#include "ck_tables.h"
 #include "platform/db.h"
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
@@ -152,7 +151,6 @@ private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
         VZ_OPEN_BACKEND();
-        cktest::ensureCkTables(Db::database());
         vztest::setUser(1, 7);
         tmp = std::make_unique<QTemporaryDir>();
         srcDir = tmp->filePath("user");
