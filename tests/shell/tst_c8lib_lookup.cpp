@@ -20,20 +20,28 @@ void run(const QString& sql) {
     if (!q.exec(sql)) QFAIL(qPrintable(sql + ": " + q.lastError().text()));
 }
 
-bool tableExists(const QString& table) {
-    QSqlQuery q(Db::database());
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-}
-
 // Members, extra villages, a category tree with gaps and the parcel rows of two maps.
 void loadFixture() {
     run("INSERT INTO c_member (xname, xid, xpass, xpart, xtel, xpower) VALUES ('김철수', 'kim', '', '', '031-123-4567', 1)");
     run("INSERT INTO c_member (xname, xid, xpass, xpart, xtel, xpower) VALUES ('퍼센트', 'a%b', '', '', '', 2)");
     run("INSERT INTO c_member (xname, xid, xpass, xpart, xtel, xpower) VALUES ('이영희', 'lee', '', '', '', 2)");
 
-    run("INSERT INTO c_zipcode (xcode, umgucode, ridongname) VALUES ('30011', 9, '외딴리')");    // no district 9
-    run("INSERT INTO c_zipcode (xcode, umgucode, ridongname) VALUES ('02501', 2, '영리')");      // leading zero
-    run("INSERT INTO c_umgu (xcode, umguname) VALUES (0, '영구역')");                            // district 0
+    // Lookup rows of the test's own, apart from the sample rows.
+    run("INSERT INTO c_umgu (xcode, umguname) VALUES (91, '시험읍')");
+    run("INSERT INTO c_umgu (xcode, umguname) VALUES (92, '시험면')");
+    run("INSERT INTO c_umgu (xcode, umguname) VALUES (0, '영구역')");                              // district 0
+    run("INSERT INTO c_zipcode (xcode, umgucode, ridongname) VALUES ('99101', 91, '가람리')");
+    run("INSERT INTO c_zipcode (xcode, umgucode, ridongname) VALUES ('99102', 91, '나래리')");
+    run("INSERT INTO c_zipcode (xcode, umgucode, ridongname) VALUES ('99201', 92, '다솜리')");
+    run("INSERT INTO c_zipcode (xcode, umgucode, ridongname) VALUES ('99301', 89, '외딴리')");    // no district 89
+    run("INSERT INTO c_zipcode (xcode, umgucode, ridongname) VALUES ('02501', 92, '영리')");      // leading zero
+    run("INSERT INTO c_zimok (xcode, xname) VALUES ('91', '시험지목')");
+    run("INSERT INTO c_zimok (xcode, xname) VALUES ('92', '갑')");
+    run("INSERT INTO c_ckkind (xcode, xname) VALUES (901, '시험측량')");
+    run("INSERT INTO c_idnkind (xcode, xname) VALUES (901, '시험쪽')");
+    run("INSERT INTO c_idngubun (xcode, xname) VALUES (901, '시험이동')");
+    run("INSERT INTO c_bbkind (xcode, xname) VALUES (901, '시험종중')");
+    run("INSERT INTO c_kpkind (xcode, xname) VALUES (901, '시험표석')");
 
     run("INSERT INTO c_gubun1 (code1, name1) VALUES (1, '토지')");
     run("INSERT INTO c_gubun1 (code1, name1) VALUES (2, '임야')");
@@ -47,13 +55,7 @@ void loadFixture() {
     run("INSERT INTO c_gubun3 (code3, code2, name3) VALUES (3, 99, '고아')");     // parent missing
     run("INSERT INTO c_gubun3 (code3, code2, name3) VALUES (5, 4, '미아')");      // grandparent missing
 
-    // The parcel tables of survey maps and area book sheets.
-    if (!tableExists("c_ckjuso"))
-        run("CREATE TABLE c_ckjuso (xbun BIGINT NOT NULL, xcode VARCHAR(5) NOT NULL, san INTEGER NOT NULL,"
-            " juso1 INTEGER NOT NULL, juso2 INTEGER, zimok VARCHAR(2) NOT NULL, xv INTEGER NOT NULL, yv INTEGER NOT NULL)");
-    if (!tableExists("c_mzjuso"))
-        run("CREATE TABLE c_mzjuso (xbun BIGINT NOT NULL, xcode VARCHAR(5) NOT NULL, san INTEGER NOT NULL,"
-            " juso1 INTEGER NOT NULL, juso2 INTEGER, zimok VARCHAR(2) NOT NULL)");
+    // Parcel rows of survey maps and area book sheets.
     for (const char* row : {"(7, '25021', 0, 12, 3, '01', 10, 20)", "(7, '25021', 0, 12, 4, '01', 30, 40)",
                             "(7, '25022', 1, 5, NULL, '05', 50, 60)", "(8, '25021', 0, 1, 0, '02', 1, 1)",
                             "(70, '25021', 0, 2, 0, '02', 1, 1)",
@@ -130,58 +132,63 @@ private Q_SLOTS:
         auto row = [](const char* tag, const char* op, const QString& a, const QString& b, const QString& c,
                       const QString& expected) { QTest::newRow(tag) << QString(op) << a << b << c << expected; };
         // Districts and villages.
-        row("district code", "GetUmguCode", "하늘면", "", "", "2");
+        row("district code", "GetUmguCode", "시험면", "", "", "92");
         row("district code of an unknown name", "GetUmguCode", "없는면", "", "", "0");
-        row("district name with percent is no pattern", "GetUmguCode", "하늘%", "", "", "0");
-        row("district name with underscore is no pattern", "GetUmguCode", "하늘_", "", "", "0");
+        row("district name with percent is no pattern", "GetUmguCode", "시험%", "", "", "0");
+        row("district name with underscore is no pattern", "GetUmguCode", "시험_", "", "", "0");
         row("empty district name", "GetUmguCode", "", "", "", "0");
-        row("village code", "GetZipCode", "벨모르읍", "중앙리", "", "25021");
-        row("village code, second district", "GetZipCode", "하늘면", "바람리", "", "25032");
-        row("village of another district", "GetZipCode", "벨모르읍", "구름리", "", "00000");
-        row("unknown district", "GetZipCode", "없는읍", "중앙리", "", "00000");
-        row("district pattern matches nothing", "GetZipCode", "벨모르%", "중앙리", "", "00000");
-        row("village pattern matches nothing", "GetZipCode", "벨모르읍", "중앙%", "", "00000");
-        row("empty village", "GetZipCode", "벨모르읍", "", "", "00000");
-        row("district of a village code", "GetRidongName", "25021", "1", "", "벨모르읍");
-        row("village of a village code", "GetRidongName", "25021", "2", "", "중앙리");
+        row("village code", "GetZipCode", "시험읍", "가람리", "", "99101");
+        row("village code, second district", "GetZipCode", "시험면", "다솜리", "", "99201");
+        row("village of another district", "GetZipCode", "시험읍", "다솜리", "", "00000");
+        row("unknown district", "GetZipCode", "없는읍", "가람리", "", "00000");
+        row("district pattern matches nothing", "GetZipCode", "시험%", "가람리", "", "00000");
+        row("village pattern matches nothing", "GetZipCode", "시험읍", "가람%", "", "00000");
+        row("village underscore matches nothing", "GetZipCode", "시험읍", "가람_", "", "00000");
+        row("empty village", "GetZipCode", "시험읍", "", "", "00000");
+        row("district of a village code", "GetRidongName", "99102", "1", "", "시험읍");
+        row("village of a village code", "GetRidongName", "99102", "2", "", "나래리");
         row("unknown code, district", "GetRidongName", "99999", "1", "", "미등록");
         row("unknown code, village", "GetRidongName", "99999", "2", "", "미등록");
         row("unknown code does not fall back to district 0", "GetRidongName", "88888", "1", "", "미등록");
-        row("village whose district is missing, village", "GetRidongName", "30011", "2", "", "외딴리");
-        row("village whose district is missing, district", "GetRidongName", "30011", "1", "", "미등록");
+        row("village whose district is missing, village", "GetRidongName", "99301", "2", "", "외딴리");
+        row("village whose district is missing, district", "GetRidongName", "99301", "1", "", "미등록");
         row("code with leading zero", "GetRidongName", "02501", "2", "", "영리");
-        row("code compared by value", "GetRidongName", "2501", "1", "", "하늘면");
-        row("code with a leading blank", "GetRidongName", " 25021", "2", "", "중앙리");
+        row("code compared by value", "GetRidongName", "2501", "1", "", "시험면");
+        row("code with a leading blank", "GetRidongName", " 99101", "2", "", "가람리");
         row("empty code is unregistered, not an error", "GetRidongName", "", "2", "", "미등록");
         row("letters are unregistered, not an error", "GetRidongName", "abc", "1", "", "미등록");
-        row("pattern code is unregistered", "GetRidongName", "2502%", "2", "", "미등록");
+        row("pattern code is unregistered", "GetRidongName", "9910%", "2", "", "미등록");
         // Land categories.
-        row("land-category code", "GetZimokCode", "과수원", "", "", "03");
-        row("land-category code of one syllable", "GetZimokCode", "대", "", "", "08");
-        row("land-category pattern", "GetZimokCode", "과수%", "", "", "00");
+        row("land-category code", "GetZimokCode", "시험지목", "", "", "91");
+        row("land-category code of one syllable", "GetZimokCode", "갑", "", "", "92");
+        row("land-category pattern", "GetZimokCode", "시험%", "", "", "00");
         row("empty land category", "GetZimokCode", "", "", "", "00");
-        row("land-category name", "GetZimokName", "03", "", "", "과수원");
+        row("land-category name", "GetZimokName", "91", "", "", "시험지목");
         row("no land category", "GetZimokName", "00", "", "", "자료없슴");
-        row("land-category code pattern", "GetZimokName", "0%", "", "", "자료없슴");
-        row("land-category code without its zero", "GetZimokName", "3", "", "", "자료없슴");
+        row("land-category code pattern", "GetZimokName", "9%", "", "", "자료없슴");
+        row("land-category code underscore", "GetZimokName", "9_", "", "", "자료없슴");
         // Kinds.
-        row("survey kind name", "GetCkKindName", "1", "", "", "분할측량");
-        row("unknown survey kind", "GetCkKindName", "99", "", "", "자료없음");
-        row("survey kind code", "GetCkKindCode", "경계복원측량", "", "", "2");
-        row("survey kind pattern", "GetCkKindCode", "분할%", "", "", "0");
+        row("survey kind name", "GetCkKindName", "901", "", "", "시험측량");
+        row("unknown survey kind", "GetCkKindName", "999", "", "", "자료없음");
+        row("survey kind code", "GetCkKindCode", "시험측량", "", "", "901");
+        row("survey kind pattern", "GetCkKindCode", "시험%", "", "", "0");
         row("'전체' is no kind", "GetCkKindCode", "전체", "", "", "0");
-        row("page kind name", "GetIdnKindName", "2", "", "", "결의서");
-        row("page kind 0", "GetIdnKindName", "0", "", "", "자료없음");
-        row("page kind code", "GetIdnKindCode", "도면", "", "", "4");
-        row("movement kind name", "GetIdnGubunName", "3", "", "", "지목변경");
-        row("movement kind code", "GetIdnGubunCode", "합병", "", "", "2");
-        row("movement kind pattern", "GetIdnGubunCode", "합%", "", "", "0");
-        row("clan page kind name", "GetBbKindName", "2", "", "", "등록대장");
-        row("clan page kind code", "GetBbKindCode", "첨부서류", "", "", "3");
-        row("unknown clan page kind", "GetBbKindCode", "없음", "", "", "0");
-        row("marker page kind name", "GetKpKindName", "3", "", "", "약도");
-        row("unknown marker page kind", "GetKpKindName", "4", "", "", "자료없음");
-        row("marker page kind code", "GetKpKindCode", "점의조서", "", "", "2");
+        row("page kind name", "GetIdnKindName", "901", "", "", "시험쪽");
+        row("unknown page kind", "GetIdnKindName", "999", "", "", "자료없음");
+        row("page kind code", "GetIdnKindCode", "시험쪽", "", "", "901");
+        row("page kind pattern", "GetIdnKindCode", "시험_", "", "", "0");
+        row("movement kind name", "GetIdnGubunName", "901", "", "", "시험이동");
+        row("unknown movement kind", "GetIdnGubunName", "999", "", "", "자료없음");
+        row("movement kind code", "GetIdnGubunCode", "시험이동", "", "", "901");
+        row("movement kind pattern", "GetIdnGubunCode", "시험%", "", "", "0");
+        row("clan page kind name", "GetBbKindName", "901", "", "", "시험종중");
+        row("unknown clan page kind", "GetBbKindName", "999", "", "", "자료없음");
+        row("clan page kind code", "GetBbKindCode", "시험종중", "", "", "901");
+        row("clan page kind pattern", "GetBbKindCode", "%", "", "", "0");
+        row("marker page kind name", "GetKpKindName", "901", "", "", "시험표석");
+        row("unknown marker page kind", "GetKpKindName", "999", "", "", "자료없음");
+        row("marker page kind code", "GetKpKindCode", "시험표석", "", "", "901");
+        row("marker page kind pattern", "GetKpKindCode", "시험%", "", "", "0");
         // Category tree.
         row("level-1 name", "GetGubun1Name", "1", "", "", "토지");
         row("unknown level-1 code", "GetGubun1Name", "9", "", "", "자료없슴");
@@ -274,8 +281,8 @@ private Q_SLOTS:
 
     void lookupOnLostConnectionIsAnError() {
         Db::disconnect();
-        QVERIFY_THROWS_EXCEPTION(VzError, GetUmguCode("하늘면"));
-        QVERIFY_THROWS_EXCEPTION(VzError, GetZipCode("벨모르읍", "중앙리"));
+        QVERIFY_THROWS_EXCEPTION(VzError, GetUmguCode("시험면"));
+        QVERIFY_THROWS_EXCEPTION(VzError, GetZipCode("시험읍", "가람리"));
         QVERIFY_THROWS_EXCEPTION(VzError, GetMemberName("kim"));
     }
 };
