@@ -6,11 +6,12 @@
 #include "shell/dispatch.h"
 
 // ---- windows of the other subsystems: add their headers here ----
+#include "bundles/ck_factories.h"
+#include "bundles/ck_select_factory.h"
 #include "shell/CADViewu.h"
 #include "shell/fchecku.h"
 #include "shell/gubunu.h"
 #include "shell/memberu.h"
-#include "viewer/image_demo.h"
 
 void registerWindowFactories() {
     using WindowDispatch::registerFactory;
@@ -20,14 +21,15 @@ void registerWindowFactories() {
     registerFactory(QStringLiteral("fcheck"), [](QWidget* p) -> QWidget* { return new Tfcheck(p); });
     registerFactory(QStringLiteral("gubun"), [](QWidget* p) -> QWidget* { return new Tgubun(p); });
     registerFactory(QStringLiteral("member"), [](QWidget* p) -> QWidget* { return new Tmember(p); });
-    // The scan viewer with every image tool, until the survey-map viewer takes this entry.
-    registerFactory(QStringLiteral("ck_view"), createImageDemoWindow);
+    registerFactory(QStringLiteral("ck_insert"), createCkInsertWindow);
+    registerFactory(QStringLiteral("ck_select"), createCkSelectWindow);
+    registerFactory(QStringLiteral("ck_view"), createCkViewWindow);
     //
     // Keys still waiting for their window:
-    //   조회/출력  total_view2 card_view card_view2 idn_view mz_view bb_view kp_view ck_view zi_view wd_view
+    //   조회/출력  total_view2 card_view card_view2 idn_view mz_view bb_view kp_view zi_view wd_view
     //              pd_view gdb_view
-        //   문서 등록  card_insert2 idn_insert mz_insert bb_insert kp_insert ck_insert zi_insert wd_insert
-    //              pd_insert gdb_insert
-    //   문서 수정  card_select2 idn_select mz_select bb_select kp_select ck_select zi_select wd_select
-    //              pd_select gdb_select
-    }
+    //   문서 등록  card_insert2 idn_insert mz_insert bb_insert kp_insert zi_insert wd_insert pd_insert
+    //              gdb_insert
+    //   문서 수정  card_select2 idn_select mz_select bb_select kp_select zi_select wd_select pd_select
+    //              gdb_select
+}

@@ -1,4 +1,5 @@
 #include "admin_ops.h"
+#include "bundles/ck_demo.h"
 
 #include "platform/password_hash.h"
 #include "platform/text_codec.h"
@@ -537,7 +538,7 @@ QStringList writeSampleScans(const QString& dir) {
 }
 
 void seedDemoDocuments(const QString& home) {
-    Q_UNUSED(home);
+    seedDemoSurveyMaps(home);
 }
 
 // ---------------------------------------------------------------------------------------------
