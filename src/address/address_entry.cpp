@@ -46,6 +46,9 @@ AddressEntry::AddressEntry(const AddressEntryOptions& options, QWidget* parent)
         xjuso1_->lineEdit()->setMaxLength(opt_.districtMaxLength);
     if (!opt_.codeTyping)
         xjuso1_->lineEdit()->setReadOnly(true);
+    // A name typed and left is not taken as a choice from the list (its villages stay those
+    // of the district chosen before); only the list, Enter with a code, or the window choose.
+    QObject::disconnect(xjuso1_->lineEdit(), &QLineEdit::editingFinished, nullptr, nullptr);
     xjuso1_->installEventFilter(this);
     lay->addWidget(xjuso1_);
 
@@ -280,7 +283,7 @@ void AddressEntry::xjuso1KeyEnter()
         setDistrictText(GetRidongName(text, 1));
         xjuso1Select();
         const QString village = GetRidongName(text, 2);
-        if (village != QLatin1String("미등록")) {
+        if (village != QStringLiteral("미등록")) {
             setVillageText(village);
             Q_EMIT codeResolved(true);
             if (codeResolved_)
