@@ -335,6 +335,31 @@ private Q_SLOTS:
         QCOMPARE(rec.last(), QString("주소를 선택하십시오!"));
     }
 
+    // Edit groups without code typing: the district comes from the list only.
+    void groupWithoutCodeTypingDropsKeysAndEnterGoesToVillage()
+    {
+        AddressEntryOptions o;
+        o.codeTyping = false;
+        Window win(o);
+        win.entry->districtBox()->setFocus();
+        QTest::keyClicks(win.entry->districtBox(), "25031");
+        QCOMPARE(win.entry->districtText(), QString("벨모르읍"));
+        QTest::keyClick(win.entry->districtBox(), Qt::Key_Return);
+        QCOMPARE(win.focus(), win.entry->villageBox());
+        QCOMPARE(win.entry->villageText(), QString("중앙리"));
+    }
+
+    void leavingTheVillageShowsItsCodeWhereTheWindowHasTheLabel()
+    {
+        Window win;
+        QLabel mjuso("00000", &win.w);
+        win.entry->setVillageCodeLabel(&mjuso);
+        win.entry->villageBox()->setFocus();
+        win.entry->villageBox()->setCurrentIndex(1);
+        QTest::keyClick(win.entry->villageBox(), Qt::Key_Tab);
+        QCOMPARE(mjuso.text(), QString("25022"));
+    }
+
     void numberFieldGroupsStartAtZeroAndSelectOnEntry()
     {
         AddressEntryOptions o;
