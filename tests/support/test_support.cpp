@@ -58,9 +58,6 @@ void dropPg() {
     pgDatabase().clear();
 }
 
-struct Cleanup {
-    ~Cleanup() { dropPg(); }
-} cleanupAtExit;
 } // namespace
 
 bool postgresAvailable() { return !qEnvironmentVariable("VZ_TEST_PG").isEmpty(); }
@@ -101,6 +98,12 @@ void openBackend(const QString& backend, bool withLookups) {
     if (backend != QLatin1String("postgres")) { openSqlite(withLookups); return; }
     closeBackend();
     backendName() = backend;
+    static bool routineAdded = false;
+    if (!routineAdded) {
+        // Drop the test database while Qt is still alive, even when a test forgot closeBackend().
+        qAddPostRoutine([] { dropPg(); });
+        routineAdded = true;
+    }
     static int counter = 0;
     pgDatabase() = QStringLiteral("vzt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     {

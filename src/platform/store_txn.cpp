@@ -1,0 +1,178 @@
+#include "platform/store_txn.h"
+
+#include "platform/vz_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace {
+
+QString joinPath(const QString& dir, const QString& name) {
+    return dir.endsWith(QLatin1Char('/')) ? QString(dir + name) : QString(dir + QLatin1Char('/') + name);
+}
+
+bool databaseAnswers(const QSqlDatabase& db) {
+    if (!db.isOpen()) return false;
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT 1")) && q.next();
+}
+
+} // namespace
+
+QString StoreTxn::Result::leftoverMessage() const {
+    if (leftovers.isEmpty()) return QString();
+    return QStringLiteral("작업은 완료되었지만 다음 원본 파일을 지우지 못했습니다. 직접 지우십시오.\n")
+           + leftovers.join(QLatin1Char('\n'));
+}
+
+StoreTxn::StoreTxn(FileOps& ops, QSqlDatabase db) : ops_(ops), db_(std::move(db)) {}
+
+void StoreTxn::add(Item item) {
+    if (used_) throw VzError(QStringLiteral("StoreTxn: commit() already ran"));
+    if (!QFileInfo(item.source).isAbsolute())
+        throw VzError(QStringLiteral("원본 파일 경로가 올바르지 않습니다: \"%1\"").arg(item.source));
+    item.source = QDir::cleanPath(item.source);
+    if (!(item.options & KeepSource))
+        for (const Item& other : items_)
+            if (!(other.options & KeepSource) && other.source == item.source)
+                throw VzError(QStringLiteral("같은 파일을 두 번 옮길 수 없습니다: %1").arg(item.source));
+    items_.push_back(std::move(item));
+}
+
+int StoreTxn::addMove(const QString& source, const DocumentStore& store, const QString& fpath,
+                      NameGenerator names, int options) {
+    Item item;
+    item.source = source;
+    item.root = store.savedir();
+    item.targetDir = store.folderPath(fpath); // refuses a folder outside savedir
+    for (QString d = item.targetDir; d != item.root && d.size() > item.root.size(); d = QFileInfo(d).path())
+        item.dirs.prepend(d);
+    item.names = std::move(names);
+    item.options = options;
+    add(std::move(item));
+    return int(items_.size()) - 1;
+}
+
+int StoreTxn::addWithdraw(const QString& storePath, const QString& redir) {
+    Item item;
+    item.source = storePath;
+    item.root = QDir::cleanPath(QString(redir).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    item.targetDir = item.root;
+    const QString name = QFileInfo(item.source).fileName();
+    item.names = [name](int attempt) { return DocumentStore::recoveryName(name, attempt); };
+    item.maxDraws = kMaxRecoveryDraws;
+    item.withdraw = true;
+    if (redir.isEmpty() || !QDir::isAbsolutePath(item.root))
+        throw VzError(QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+    add(std::move(item));
+    return int(items_.size()) - 1;
+}
+
+void StoreTxn::place(Item& item) {
+    bool tryLink = !(item.options & (KeepSource | CopyBytes));
+    for (int attempt = 0; attempt < item.maxDraws; ++attempt) {
+        const QString name = item.names(attempt);
+        DocumentStore::checkName(name);
+        const QString path = joinPath(item.targetDir, name);
+        if (tryLink) {
+            const FileOps::LinkResult r = ops_.link(item.source, path);
+            if (r == FileOps::LinkResult::Linked) {
+                created_ << path;
+                item.target = path;
+                return;
+            }
+            if (r == FileOps::LinkResult::NameTaken) continue;
+            tryLink = false; // another file system: copy from here on
+        }
+        if (!ops_.reserve(path)) continue;
+        created_ << path;
+        item.target = path;
+        ops_.copyInto(item.source, path);
+        return;
+    }
+    throw VzError(QStringLiteral("저장할 파일 이름을 정하지 못했습니다 (%1번 모두 이미 있는 이름): %2")
+                      .arg(item.maxDraws).arg(QDir::toNativeSeparators(item.targetDir)));
+}
+
+void StoreTxn::rollback(QString* problems) {
+    for (const QString& path : std::as_const(created_)) {
+        QString err;
+        if (!ops_.remove(path, &err)) *problems += QStringLiteral("\n지우지 못한 파일: %1 (%2)").arg(path, err);
+    }
+    created_.clear();
+    for (auto it = madeDirs_.crbegin(); it != madeDirs_.crend(); ++it) ops_.removeDir(*it);
+    madeDirs_.clear();
+}
+
+StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
+    if (used_) throw VzError(QStringLiteral("StoreTxn: commit() already ran"));
+    used_ = true;
+
+    QString failure;
+    bool keepFiles = false;
+    try {
+        // 1. sources and target folders
+        for (const Item& item : items_) {
+            if (!ops_.exists(item.source))
+                throw VzError(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(QDir::toNativeSeparators(item.source)));
+            if (!ops_.exists(item.root, true)) {
+                if (item.withdraw) throw VzError(QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+                throw VzError(QStringLiteral("문서 저장 폴더가 없습니다: %1").arg(QDir::toNativeSeparators(item.root)));
+            }
+            for (const QString& dir : item.dirs) {
+                if (madeDirs_.contains(dir) || ops_.exists(dir, true)) continue;
+                ops_.makeDir(dir);
+                madeDirs_ << dir;
+            }
+        }
+        // 2, 3. names and contents
+        for (Item& item : items_) place(item);
+        QStringList synced;
+        for (const Item& item : items_) {
+            if (synced.contains(item.targetDir)) continue;
+            ops_.syncDir(item.targetDir);
+            synced << item.targetDir;
+        }
+        // 4. rows
+        QStringList names;
+        for (const Item& item : items_) names << QFileInfo(item.target).fileName();
+        {
+            DbTransaction tx(db_);
+            rows(db_, names);
+            try {
+                tx.commit();
+            } catch (const VzError& e) {
+                if (!databaseAnswers(db_)) {
+                    keepFiles = true;
+                    throw VzError(e.text() + QStringLiteral(
+                        "\n데이터베이스가 응답하지 않아 기록 여부를 알 수 없습니다. 새 파일과 원본 파일을 모두 그대로 두었습니다:\n")
+                        + created_.join(QLatin1Char('\n')));
+                }
+                throw;
+            }
+        }
+        // 5. sources
+        Result result;
+        result.names = names;
+        for (const Item& item : items_) result.paths << item.target;
+        for (const Item& item : items_) {
+            if (item.options & KeepSource) continue;
+            QString err;
+            if (!ops_.remove(item.source, &err))
+                result.leftovers << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(item.source), err);
+        }
+        created_.clear();
+        madeDirs_.clear();
+        return result;
+    } catch (const VzError& e) {
+        failure = e.text();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("알 수 없는 오류");
+    }
+    if (!keepFiles) rollback(&failure);
+    throw VzError(failure);
+}

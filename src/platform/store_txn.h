@@ -1,0 +1,107 @@
+#pragma once
+// The transaction of one command that puts files into a document store (or takes them out into
+// the restore folder) and writes the rows that name them.
+//
+//   StoreTxn txn;                                   // real file operations, LumoDB
+//   const int scan = txn.addMove(userFile, store, DocumentStore::yearFolder(2024), drawName);
+//   txn.addMove(attachment, store, "2024\\", drawAttachmentName);
+//   StoreTxn::Result r = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+//       // INSERT ... RETURNING with names[scan] ...; throw to undo everything
+//   });
+//   if (!r.clean()) Msg::info(r.leftoverMessage());
+//
+// commit() runs these steps, in this order, for every file added:
+//  1. Check every source file and every target root (the store's savedir, the restore folder);
+//     create missing folders below savedir (never savedir itself, never the restore folder).
+//  2. Take a target name exclusively: a hard link (same file system, moved file) or an empty file
+//     made with O_EXCL. A name that is taken is drawn again from the caller's generator, at
+//     most kMaxNameDraws times. Nothing that stands in a target folder is ever overwritten.
+//  3. When not linked, copy the bytes into the reserved file, flush it to the disk and check its
+//     size against the source. Then flush the target folders.
+//  4. Run the caller's row writes in one DbTransaction and commit it.
+//  5. Only now remove the sources (unless KeepSource).
+//
+// Guarantees:
+//  - A failure in steps 1 to 4 (or an exception from the row writer) rolls the transaction back,
+//    removes exactly the files this transaction created in step 2 (and folders it created in
+//    step 1, when empty), leaves every source untouched and throws VzError with the reason.
+//    So either all rows and all files exist, or no row was written and the store holds nothing
+//    new.
+//  - The one exception: when the commit itself fails AND the database no longer answers, nobody
+//    can tell whether the rows were written. Then the new files are kept (a file without a row is
+//    harmless, a row without its file is lost data), the sources stay too, and the VzError
+//    says so.
+//  - A failure in step 5 does not undo the command: the rows and the store files stand and the
+//    source names that could not be removed are listed in Result::leftovers.
+//  - A linked file is never both kept and stored: only files whose source is removed in step 5
+//    are linked, and only when the source is a plain file with no other name.
+#include "platform/db.h"
+#include "platform/document_store.h"
+#include "platform/file_ops.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class StoreTxn {
+public:
+    // Gives the candidate name for attempt 0, 1, 2, ... (a plain file name, no folder).
+    using NameGenerator = std::function<QString(int attempt)>;
+    // Writes the rows of the command; names[i] is the final name of the file added i-th.
+    using RowWriter = std::function<void(QSqlDatabase& db, const QStringList& names)>;
+
+    enum Option {
+        Default = 0,
+        KeepSource = 0x1, // copy only: the source stays where it is
+        CopyBytes = 0x2,  // never link, always copy (for sources whose inode must not be shared)
+    };
+    static constexpr int kMaxNameDraws = 20;
+    static constexpr int kMaxRecoveryDraws = 1000;
+
+    struct Result {
+        QStringList names;     // final stored names, in the order the files were added
+        QStringList paths;     // their full paths
+        QStringList leftovers; // "path (reason)" of sources that could not be removed
+        bool clean() const { return leftovers.isEmpty(); }
+        QString leftoverMessage() const;
+    };
+
+    explicit StoreTxn(FileOps& ops = FileOps::real(), QSqlDatabase db = Db::database());
+
+    // A file into the store folder savedir + fpath under a name from names. Returns its index.
+    int addMove(const QString& source, const DocumentStore& store, const QString& fpath,
+                NameGenerator names, int options = Default);
+    // A stored file into the restore folder redir as "re_" + its name (DocumentStore::recoveryName
+    // on a clash); the stored file is removed after the commit. redir must exist.
+    int addWithdraw(const QString& storePath, const QString& redir);
+
+    // Runs the steps above. Throws VzError when the command did not happen. Call once.
+    Result commit(const RowWriter& rows);
+
+    int size() const { return int(items_.size()); }
+
+private:
+    struct Item {
+        QString source;
+        QString root;      // must exist already
+        QStringList dirs;  // folders from below root down to the target folder (created if missing)
+        QString targetDir;
+        NameGenerator names;
+        int maxDraws = kMaxNameDraws;
+        int options = Default;
+        bool withdraw = false;
+        QString target;    // the name taken in step 2
+    };
+
+    void add(Item item);
+    void place(Item& item);
+    void rollback(QString* problems);
+
+    FileOps& ops_;
+    QSqlDatabase db_;
+    std::vector<Item> items_;
+    QStringList created_;  // files made by step 2
+    QStringList madeDirs_; // folders made by step 1
+    bool used_ = false;
+};
