@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares a demo home (SQLite database, document store with
-# sample data) in demo-home/ and starts the program. Log in as "admin" / "admin".
+# Installs what is missing, builds, prepares a demo home (SQLite database with sample lookups and
+# categories, store folders, sample scans in demo-home/scans) once and starts the program.
+# Log in as "admin" / "admin". Remove demo-home/ to start afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

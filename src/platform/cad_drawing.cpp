@@ -1,0 +1,366 @@
+#include "platform/cad_drawing.h"
+
+#include "platform/cad_dxf_reader.h"
+#include "platform/cad_hpgl_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
+
+const QString kDwgRefused = QStringLiteral(
+    "DWG 도면은 이 프로그램에서 열 수 없습니다. CAD 프로그램에서 도면을 DXF 형식으로 저장한 뒤 DXF 파일을 여십시오.");
+
+bool looksLikeDwg(const QByteArray& head) {
+    // DWG files start with their version, "AC1012" .. "AC1032", followed by binary data.
+    if (head.size() < 6 || (!head.startsWith("AC10") && !head.startsWith("AC1."))) return false;
+    for (int i = 0; i < 6; ++i)
+        if (!(head[i] >= '0' && head[i] <= '9') && !(head[i] >= 'A' && head[i] <= 'Z') && head[i] != '.') return false;
+    for (int i = 6; i < std::min<int>(int(head.size()), 64); ++i)
+        if (head[i] == 0 || uchar(head[i]) > 0x7F) return true;
+    return false;
+}
+
+struct FontCache {
+    QFont font;
+    double capRatio = 0.72;     // cap height per pixel of font size
+    FontCache() {
+        font = QFont(QStringLiteral("Noto Sans CJK KR"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPixelSize(100);
+        const QFontMetricsF fm(font);
+        const double cap = fm.capHeight();
+        if (cap > 10 && cap < 100) capRatio = cap / 100.0;
+    }
+    static FontCache& get() {
+        static FontCache cache;
+        return cache;
+    }
+};
+
+// Arcs as line segments in drawing coordinates, with chords within half a pixel of the curve
+// at the device scale of `dev`; made once per batch and scale.
+const std::vector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& dev) {
+    const double ax = std::hypot(dev.m11(), dev.m12()), ay = std::hypot(dev.m21(), dev.m22());
+    if (b.arcScaleX == ax && b.arcScaleY == ay) return b.arcSegments;
+    std::vector<QPointF>& out = b.arcSegments;
+    out.clear();
+    const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22();
+    for (const cad::Arc& a : b.arcs) {
+        const QPointF u(a.u.x() * m11 + a.u.y() * m21, a.u.x() * m12 + a.u.y() * m22);
+        const QPointF v(a.v.x() * m11 + a.v.y() * m21, a.v.x() * m12 + a.v.y() * m22);
+        const double rpx = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
+        if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) continue;
+        int full = 4;
+        if (rpx >= 1.0) {
+            // Chord angle for a sagitta of half a pixel: 2 acos(1 - 0.5 / r), about 2 / sqrt(r).
+            const double step = rpx > 50 ? 2.0 / std::sqrt(rpx) : 2 * std::acos(1 - 0.5 / rpx);
+            full = int(std::clamp(std::ceil(2 * M_PI / std::max(step, 1e-6)), 8.0, 4096.0));
+        }
+        const int n = std::max(1, int(std::ceil(full * std::min(std::abs(a.sweep), 2 * M_PI) / (2 * M_PI))));
+        const double dt = a.sweep / n;
+        const double cd = std::cos(dt), sd = std::sin(dt);
+        double ct = std::cos(a.t0), st = std::sin(a.t0);
+        QPointF prev = a.c + a.u * ct + a.v * st;
+        for (int k = 1; k <= n; ++k) {
+            const double c2 = ct * cd - st * sd;
+            st = st * cd + ct * sd;
+            ct = c2;
+            const QPointF cur = a.c + a.u * ct + a.v * st;
+            out.push_back(prev);
+            out.push_back(cur);
+            prev = cur;
+        }
+    }
+    b.arcScaleX = ax;
+    b.arcScaleY = ay;
+    return out;
+}
+
+// One-pixel lines written straight into a 32-bit image.
+class RasterLines {
+public:
+    void begin(QImage* img, const QRectF& clip) {
+        const QRect px = clip.toAlignedRect().intersected(img->rect());
+        if (px.isEmpty()) { empty_ = true; active_ = true; return; }
+        bits_ = img->bits();
+        bpl_ = img->bytesPerLine();
+        // Clip in pixel space: pixel i covers [i, i + 1).
+        x0_ = std::max(clip.left(), double(px.left()));
+        y0_ = std::max(clip.top(), double(px.top()));
+        x1_ = std::min(clip.right(), double(px.right() + 1)) - 1e-7;
+        y1_ = std::min(clip.bottom(), double(px.bottom() + 1)) - 1e-7;
+        empty_ = !(x1_ >= x0_ && y1_ >= y0_);
+        active_ = true;
+    }
+    bool active() const { return active_; }
+
+    void point(double x, double y, quint32 c) {
+        if (empty_ || !(x >= x0_ && x <= x1_ && y >= y0_ && y <= y1_)) return;
+        put(int(x), int(y), c);
+    }
+
+    void line(double ax, double ay, double bx, double by, quint32 c) {
+        if (empty_) return;
+        if (ax >= x0_ && ax <= x1_ && ay >= y0_ && ay <= y1_ && bx >= x0_ && bx <= x1_ && by >= y0_ && by <= y1_) {
+            draw(int(ax), int(ay), int(bx), int(by), c);      // wholly inside: no clipping
+            return;
+        }
+        // Liang-Barsky against the clip rectangle.
+        double t0 = 0, t1 = 1;
+        const double dx = bx - ax, dy = by - ay;
+        if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+        auto edge = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0) { if (r > t1) return false; if (r > t0) t0 = r; }
+            else { if (r < t0) return false; if (r < t1) t1 = r; }
+            return true;
+        };
+        if (!edge(-dx, ax - x0_) || !edge(dx, x1_ - ax) || !edge(-dy, ay - y0_) || !edge(dy, y1_ - ay)) return;
+        draw(int(ax + t0 * dx), int(ay + t0 * dy), int(ax + t1 * dx), int(ay + t1 * dy), c);
+    }
+
+private:
+    void draw(int x, int y, const int xe, const int ye, quint32 c) {
+        if (y == ye) {                                     // horizontal run
+            quint32* row = reinterpret_cast<quint32*>(bits_ + qsizetype(y) * bpl_);
+            std::fill(row + std::min(x, xe), row + std::max(x, xe) + 1, c);
+            return;
+        }
+        const int sx = xe > x ? 1 : -1, sy = ye > y ? 1 : -1;
+        const int w = std::abs(xe - x), h = -std::abs(ye - y);
+        int err = w + h;
+        for (;;) {
+            put(x, y, c);
+            if (x == xe && y == ye) break;
+            const int e2 = 2 * err;
+            if (e2 >= h) { err += h; x += sx; }
+            if (e2 <= w) { err += w; y += sy; }
+        }
+    }
+
+    void put(int x, int y, quint32 c) { reinterpret_cast<quint32*>(bits_ + qsizetype(y) * bpl_)[x] = c; }
+
+    uchar* bits_ = nullptr;
+    qsizetype bpl_ = 0;
+    double x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;
+    bool active_ = false, empty_ = true;
+};
+
+} // namespace
+
+std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error) {
+    if (QFileInfo(path).suffix().compare(QLatin1String("dwg"), Qt::CaseInsensitive) == 0) {
+        if (error) *error = kDwgRefused;
+        return nullptr;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("도면 파일을 열 수 없습니다: ") + path;
+        return nullptr;
+    }
+    if (f.size() > kMaxFileSize) {
+        if (error) *error = QStringLiteral("도면이 너무 커서 열 수 없습니다.");
+        return nullptr;
+    }
+    const QByteArray bytes = f.readAll();
+    return fromBytes(bytes, QFileInfo(path).fileName(), error);
+}
+
+std::unique_ptr<CadDrawing> CadDrawing::fromBytes(const QByteArray& bytes, const QString& fileName, QString* error) {
+    const QByteArray head = bytes.left(1024);
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    std::unique_ptr<CadDrawing> d(new CadDrawing);
+    QString err;
+    bool ok = false;
+    if (ext == QLatin1String("dwg") || looksLikeDwg(head)) {
+        err = kDwgRefused;
+    } else if (cad::looksLikeDxf(head)) {
+        ok = cad::readDxf(bytes, d->model_, &err);
+    } else if (cad::looksLikeHpgl(head)) {
+        ok = cad::readHpgl(bytes, d->model_, &err);
+    } else if (ext == QLatin1String("dxf")) {
+        ok = cad::readDxf(bytes, d->model_, &err);
+    } else if (QStringList{"plt", "hgl", "hg", "hpg", "plo", "hp", "hp1", "hpgl", "hpgl2", "gl2", "prn", "spl"}.contains(ext)) {
+        ok = cad::readHpgl(bytes, d->model_, &err);
+    } else {
+        err = QStringLiteral("지원하지 않는 도면 형식입니다. DXF 또는 HPGL 파일을 여십시오.");
+    }
+    if (!ok) {
+        if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;
+        return nullptr;
+    }
+    return d;
+}
+
+void CadDrawing::setDefaultColor(const QColor& color) { defaultColor_ = color; }
+
+QColor CadDrawing::backgroundColor() const {
+    return defaultColor_.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QString CadDrawing::layerName(int index) const {
+    if (index < 0 || index >= layerCount()) return {};
+    return model_.layers[size_t(index)].name;
+}
+
+bool CadDrawing::layerVisible(int index) const {
+    if (index < 0 || index >= layerCount()) return false;
+    return model_.layers[size_t(index)].visible;
+}
+
+void CadDrawing::setLayerVisible(int index, bool visible) {
+    if (index < 0 || index >= layerCount()) return;
+    model_.layers[size_t(index)].visible = visible;
+}
+
+void CadDrawing::setDrawingBox(const Extents& box) {
+    box_ = box;
+    hasBox_ = true;
+}
+
+void CadDrawing::resetDrawingBox() { hasBox_ = false; }
+
+size_t CadDrawing::itemCount() const {
+    size_t n = 0;
+    for (const cad::Batch& b : model_.batches)
+        n += b.lines.size() / 2 + b.arcs.size() + b.fills.size() + b.points.size() + b.texts.size();
+    return n;
+}
+
+void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackground) const {
+    if (!(target.width() >= 0) || !(target.height() >= 0)) return;
+    const Extents& e = model_.extents;
+    const double w = e.width(), h = e.height();
+    if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(target.width()) || !std::isfinite(target.height())) return;
+
+    // Drawing units to device: each axis scaled on its own; a flat drawing keeps its aspect.
+    // The extents go to the centres of the target's edge pixels, so border lines stay inside.
+    const QRectF inner = target.adjusted(target.width() >= 1 ? 0.5 : 0, target.height() >= 1 ? 0.5 : 0,
+                                         target.width() >= 1 ? -0.5 : 0, target.height() >= 1 ? -0.5 : 0);
+    double sx = w > 0 ? inner.width() / w : 0;
+    double sy = h > 0 ? inner.height() / h : 0;
+    if (w <= 0 && h <= 0) sx = sy = 1;
+    else if (w <= 0) sx = sy;
+    else if (h <= 0) sy = sx;
+    const double cx = w > 0 ? inner.left() - e.left * sx : inner.center().x() - (e.left + e.right) / 2 * sx;
+    const double cy = h > 0 ? inner.top() + e.top * sy : inner.center().y() + (e.top + e.bottom) / 2 * sy;
+    const QTransform xf(sx, 0, 0, -sy, cx, cy);
+
+    painter.save();
+    const bool clippedBefore = painter.hasClipping();
+    QRectF area = target;
+    if (hasBox_) {
+        const QRectF boxRect = QRectF(xf.map(QPointF(box_.left, box_.top)), xf.map(QPointF(box_.right, box_.bottom))).normalized();
+        area = area.intersected(boxRect);
+        painter.setClipRect(boxRect, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    if (fillBackground && area.isValid()) painter.fillRect(area, backgroundColor());
+    if (model_.empty) { painter.restore(); return; }
+
+    const QTransform base = painter.transform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    // Device rectangle that can show anything (for culling texts).
+    const QRectF visible = (painter.hasClipping() ? painter.clipBoundingRect() : QRectF(painter.viewport())).adjusted(-50, -50, 50, 50);
+
+    FontCache& fc = FontCache::get();
+    QFont font = fc.font;
+    int fontPx = -1;
+
+    // Device pixels for the lines: straight into the image's scan lines where the painter
+    // allows it (an opaque 32-bit image, scale and shift only, no clip of its own); Qt's
+    // cosmetic stroker costs some ten times as much per pixel.
+    const QTransform dev = xf * painter.deviceTransform();
+    RasterLines raster;
+    if (!clippedBefore && painter.device() && painter.device()->devType() == QInternal::Image &&
+        dev.type() <= QTransform::TxScale && painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        auto* img = static_cast<QImage*>(painter.device());
+        const QImage::Format f = img->format();
+        if ((f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) && img->isDetached()) {
+            QRectF clip(0, 0, img->width(), img->height());
+            if (hasBox_) {
+                const QRectF devBox = QRectF(dev.map(QPointF(box_.left, box_.top)), dev.map(QPointF(box_.right, box_.bottom))).normalized();
+                clip = clip.intersected(devBox);
+            }
+            raster.begin(img, clip);
+        }
+    }
+
+    for (const cad::Batch& b : model_.batches) {
+        if (!layerVisible(b.layer)) continue;
+        const QColor color = b.color.isDefault ? defaultColor_ : QColor::fromRgb(b.color.rgb);
+        QPen pen(color, 0);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        if (raster.active()) {
+            const quint32 argb = 0xFF000000u | color.rgb();
+            const double m11 = dev.m11(), m22 = dev.m22(), dx = dev.dx(), dy = dev.dy();
+            const QPointF* p = b.lines.data();
+            for (size_t i = 0, n = b.lines.size(); i + 1 < n; i += 2)
+                raster.line(p[i].x() * m11 + dx, p[i].y() * m22 + dy, p[i + 1].x() * m11 + dx, p[i + 1].y() * m22 + dy, argb);
+            for (const QPointF& q : b.points) raster.point(q.x() * m11 + dx, q.y() * m22 + dy, argb);
+            if (!b.arcs.empty()) {
+                const std::vector<QPointF>& seg = arcSegments(b, dev);
+                const QPointF* a = seg.data();
+                for (size_t i = 0, n = seg.size(); i + 1 < n; i += 2)
+                    raster.line(a[i].x() * m11 + dx, a[i].y() * m22 + dy, a[i + 1].x() * m11 + dx, a[i + 1].y() * m22 + dy, argb);
+            }
+        } else {
+            painter.setTransform(xf * base);
+            if (!b.lines.empty()) painter.drawLines(b.lines.data(), int(b.lines.size() / 2));
+            if (!b.points.empty()) painter.drawPoints(b.points.data(), int(b.points.size()));
+            if (!b.arcs.empty()) {
+                const std::vector<QPointF>& seg = arcSegments(b, dev);
+                if (!seg.empty()) painter.drawLines(seg.data(), int(seg.size() / 2));
+            }
+        }
+        painter.setTransform(xf * base);
+        if (!b.fills.empty()) {
+            painter.setBrush(color);
+            for (const QPolygonF& poly : b.fills) painter.drawPolygon(poly);
+            painter.setBrush(Qt::NoBrush);
+        }
+        if (b.texts.empty()) continue;
+        painter.setTransform(base);
+        for (const cad::Text& t : b.texts) {
+            const QPointF o = xf.map(t.origin);
+            const QPointF xv = xf.map(t.origin + t.xAxis) - o;
+            const QPointF yv = xf.map(t.origin + t.yAxis) - o;
+            const double hpx = std::hypot(yv.x(), yv.y());
+            const double wpx = std::hypot(xv.x(), xv.y());
+            if (!(hpx >= 2.0) || hpx > 4000 || !(wpx > 0)) continue;
+            if (!visible.contains(o) && !visible.intersects(QRectF(o - QPointF(hpx * 50, hpx * 50), QSizeF(hpx * 100, hpx * 100))))
+                continue;
+            const int px = std::max(1, int(std::lround(hpx / fc.capRatio)));
+            if (px != fontPx) {
+                font.setPixelSize(px);
+                painter.setFont(font);
+                fontPx = px;
+            }
+            if (t.emWidth < 0) {
+                QFont m = fc.font;
+                t.emWidth = float(QFontMetricsF(m).horizontalAdvance(t.text) / 100.0);
+            }
+            const double k = hpx / (px * fc.capRatio);
+            const QPointF ux = xv / wpx, uy = yv / hpx;
+            const double wf = wpx / hpx;
+            const QTransform tx(ux.x() * k * wf, ux.y() * k * wf, -uy.x() * k, -uy.y() * k, o.x(), o.y());
+            painter.setTransform(tx * base);
+            const double adv = double(t.emWidth) * px;
+            const double shift = t.halign == 1 ? -adv / 2 : t.halign == 2 ? -adv : 0.0;
+            painter.drawText(QPointF(shift, 0), t.text);
+        }
+        painter.setTransform(base);
+    }
+    painter.restore();
+}

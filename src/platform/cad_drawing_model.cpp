@@ -1,0 +1,248 @@
+#include "platform/cad_drawing_model.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace cad {
+
+QRgb aciColor(int index) {
+    static const QRgb basic[10] = {
+        qRgb(0, 0, 0),       qRgb(255, 0, 0),     qRgb(255, 255, 0), qRgb(0, 255, 0),
+        qRgb(0, 255, 255),   qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(255, 255, 255),
+        qRgb(128, 128, 128), qRgb(192, 192, 192)};
+    if (index < 0) index = -index;
+    if (index < 10) return basic[index];
+    if (index >= 250) {
+        if (index > 255) return basic[7];
+        static const int grey[6] = {51, 91, 132, 173, 214, 255};
+        const int g = grey[index - 250];
+        return qRgb(g, g, g);
+    }
+    // 10..249: 24 hues in 15 degree steps, each in five brightness levels, full and half saturation.
+    static const int value[5] = {255, 204, 153, 127, 76};
+    const int hue = (index / 10 - 1) * 15;
+    const int row = index % 10;
+    const int v = value[row / 2];
+    const int s = (row % 2) ? 127 : 255;
+    return QColor::fromHsv(hue, s, v).rgb();
+}
+
+void Container::noteZ(double z) {
+    if (!finiteCoord(z)) return;
+    if (!hasZ) { zmin = zmax = z; hasZ = true; return; }
+    zmin = std::min(zmin, z);
+    zmax = std::max(zmax, z);
+}
+
+bool parseNumber(const char* b, const char* e, double& out) {
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r' || e[-1] == '\n')) --e;
+    if (b == e || e - b > 64) return false;
+    char buf[72];
+    size_t n = 0;
+    for (const char* p = b; p < e; ++p) {
+        const char ch = *p == ',' ? '.' : *p;
+        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E'))
+            return false;
+        buf[n++] = ch;
+    }
+    buf[n] = 0;
+    char* endp = nullptr;
+    const double v = std::strtod(buf, &endp);
+    if (endp != buf + n || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ModelBuilder::ModelBuilder(const std::vector<Container>& blocks, std::vector<LayerInfo> layers, Budget budget)
+    : blocks_(blocks), layers_(std::move(layers)), budget_(budget), onStack_(blocks.size(), 0) {
+    for (size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i].name == QLatin1String("0")) { layer0_ = int(i); break; }
+}
+
+bool ModelBuilder::spend(size_t n) {
+    spent_ += n;
+    if (spent_ > budget_.maxItems) overBudget_ = true;
+    return !overBudget_;
+}
+
+void ModelBuilder::addPoint(const QPointF& p) {
+    if (!any_) { minX_ = maxX_ = p.x(); minY_ = maxY_ = p.y(); any_ = true; return; }
+    minX_ = std::min(minX_, p.x()); maxX_ = std::max(maxX_, p.x());
+    minY_ = std::min(minY_, p.y()); maxY_ = std::max(maxY_, p.y());
+}
+
+static bool angleInSweep(double t, double t0, double sweep) {
+    const double twoPi = 2 * M_PI;
+    if (std::abs(sweep) >= twoPi) return true;
+    double d = sweep >= 0 ? t - t0 : t0 - t;
+    d = std::fmod(d, twoPi);
+    if (d < 0) d += twoPi;
+    return d <= std::abs(sweep);
+}
+
+void ModelBuilder::addArcBounds(const Arc& a) {
+    auto at = [&](double t) { return a.c + a.u * std::cos(t) + a.v * std::sin(t); };
+    addPoint(at(a.t0));
+    addPoint(at(a.t0 + a.sweep));
+    const double tx = std::atan2(a.v.x(), a.u.x());
+    const double ty = std::atan2(a.v.y(), a.u.y());
+    for (double t : {tx, tx + M_PI, ty, ty + M_PI})
+        if (angleInSweep(t, a.t0, a.sweep)) addPoint(at(t));
+}
+
+Batch& ModelBuilder::batch(int layer, const DrawColor& color) {
+    const uint64_t key = (uint64_t(uint32_t(layer)) << 32) | (color.isDefault ? 0xFF000000u : (color.rgb & 0xFFFFFFu));
+    auto it = batchIndex_.find(key);
+    if (it != batchIndex_.end()) return batches_[it->second];
+    batchIndex_.emplace(key, batches_.size());
+    Batch b;
+    b.layer = layer;
+    b.color = color;
+    batches_.push_back(std::move(b));
+    return batches_.back();
+}
+
+DrawColor ModelBuilder::resolve(const ShapeAttr& a, const Frame& f, int& layer) const {
+    layer = a.layer;
+    if (layer < 0 || layer >= int(layers_.size())) layer = 0;
+    if (layer == layer0_ && f.layer0 >= 0) layer = f.layer0;
+    auto fromSpec = [](const ColorSpec& c) {
+        DrawColor d;
+        if (c.rgb24 >= 0) { d.isDefault = false; d.rgb = qRgb((c.rgb24 >> 16) & 255, (c.rgb24 >> 8) & 255, c.rgb24 & 255); return d; }
+        const int aci = std::abs(c.aci);
+        if (aci == 7 || aci == 0 || aci > 255) return d;
+        d.isDefault = false;
+        d.rgb = aciColor(aci);
+        return d;
+    };
+    if (a.color.rgb24 >= 0) return fromSpec(a.color);
+    if (a.color.aci == 0) return f.byBlock;
+    if (a.color.aci == 256 || a.color.aci < 0 || a.color.aci > 256)
+        return layers_.empty() ? DrawColor{} : fromSpec(layers_[size_t(layer)].color);
+    return fromSpec(a.color);
+}
+
+bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
+    if (!spend(1 + c.pts.size() + c.arcs.size() * 4 + c.texts.size() * 4 + c.points.size())) return false;
+    const QTransform& xf = f.xf;
+    if (c.hasZ) {
+        const double z1 = c.zmin + f.z, z2 = c.zmax + f.z;
+        if (!anyZ_) { minZ_ = z1; maxZ_ = z2; anyZ_ = true; }
+        else { minZ_ = std::min(minZ_, z1); maxZ_ = std::max(maxZ_, z2); }
+    }
+    int layer = 0;
+    for (const RawPoly& p : c.polys) {
+        if (p.count == 0) continue;
+        const DrawColor col = resolve(p.a, f, layer);
+        Batch& b = batch(layer, col);
+        const QPointF* v = c.pts.data() + p.first;
+        if (p.fill) {
+            QPolygonF poly;
+            poly.reserve(p.count);
+            for (uint32_t i = 0; i < p.count; ++i) { poly << xf.map(v[i]); addPoint(poly.back()); }
+            b.fills.push_back(std::move(poly));
+            continue;
+        }
+        QPointF prev = xf.map(v[0]);
+        addPoint(prev);
+        if (p.count == 1) { b.points.push_back(prev); continue; }
+        const QPointF first = prev;
+        for (uint32_t i = 1; i < p.count; ++i) {
+            const QPointF cur = xf.map(v[i]);
+            addPoint(cur);
+            b.lines.push_back(prev);
+            b.lines.push_back(cur);
+            prev = cur;
+        }
+        if (p.closed && p.count > 2) { b.lines.push_back(prev); b.lines.push_back(first); }
+    }
+    for (const RawArc& ra : c.arcs) {
+        const DrawColor col = resolve(ra.a, f, layer);
+        Arc a = ra.arc;
+        a.c = xf.map(a.c);
+        const QPointF o = xf.map(QPointF(0, 0));
+        a.u = xf.map(a.u) - o;
+        a.v = xf.map(a.v) - o;
+        addArcBounds(a);
+        batch(layer, col).arcs.push_back(a);
+    }
+    for (const RawText& rt : c.texts) {
+        const DrawColor col = resolve(rt.a, f, layer);
+        Text t = rt.text;
+        const QPointF o = xf.map(QPointF(0, 0));
+        t.origin = xf.map(t.origin);
+        t.xAxis = xf.map(t.xAxis) - o;
+        t.yAxis = xf.map(t.yAxis) - o;
+        // Rough box for the extents: the width is known only once a font measures it.
+        const double w = std::min<qsizetype>(t.text.size(), 200) * 0.8;
+        const double shift = t.halign == 1 ? -w / 2 : t.halign == 2 ? -w : 0.0;
+        addPoint(t.origin + t.xAxis * shift);
+        addPoint(t.origin + t.xAxis * (shift + w) + t.yAxis);
+        batch(layer, col).texts.push_back(std::move(t));
+    }
+    for (const RawPoint& rp : c.points) {
+        const DrawColor col = resolve(rp.a, f, layer);
+        const QPointF p = xf.map(rp.p);
+        addPoint(p);
+        batch(layer, col).points.push_back(p);
+    }
+    for (const RawInsert& in : c.inserts) {
+        if (in.block < 0 || size_t(in.block) >= blocks_.size()) continue;
+        if (onStack_[size_t(in.block)]) continue;          // a block that inserts itself
+        if (depth >= budget_.maxDepth) continue;
+        const Container& blk = blocks_[size_t(in.block)];
+        Frame inner;
+        const DrawColor col = resolve(in.a, f, layer);
+        inner.layer0 = layer;
+        inner.byBlock = col;
+        inner.z = f.z + in.z;
+        onStack_[size_t(in.block)] = 1;
+        const QTransform base = QTransform::fromTranslate(-blk.base.x(), -blk.base.y());
+        const int cols = std::max(1, in.cols), rows = std::max(1, in.rows);
+        for (int r = 0; r < rows; ++r) {
+            for (int k = 0; k < cols; ++k) {
+                QTransform step = QTransform::fromTranslate(in.colStep.x() * k + in.rowStep.x() * r,
+                                                            in.colStep.y() * k + in.rowStep.y() * r);
+                inner.xf = base * in.xf * step * xf;
+                if (!expand(blk, inner, depth + 1)) { onStack_[size_t(in.block)] = 0; return false; }
+            }
+        }
+        onStack_[size_t(in.block)] = 0;
+    }
+    return !overBudget_;
+}
+
+bool ModelBuilder::build(const Container& modelSpace, Model& out, QString* error) {
+    Frame top;
+    const bool ok = expand(modelSpace, top, 0);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("도면이 너무 크거나 블록이 지나치게 겹쳐 있어 열 수 없습니다.");
+        return false;
+    }
+    out.layers = std::move(layers_);
+    out.batches = std::move(batches_);
+    out.empty = !any_;
+    if (any_) {
+        out.extents.left = minX_;
+        out.extents.right = maxX_;
+        out.extents.bottom = minY_;
+        out.extents.top = maxY_;
+    }
+    if (anyZ_) {
+        out.extents.z1 = minZ_;
+        out.extents.z2 = maxZ_;
+    }
+    const double size = std::max({1.0, maxX_ - minX_, maxY_ - minY_});
+    out.is3d = anyZ_ && (maxZ_ - minZ_) > 1e-9 * size;
+    return true;
+}
+
+} // namespace cad

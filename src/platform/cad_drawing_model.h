@@ -1,0 +1,170 @@
+#pragma once
+// The entity model behind CadDrawing.
+//
+// Readers (DXF, HPGL) fill containers of raw shapes in the container's own coordinates: the
+// model space and one container per block. CadModelBuilder then expands the model space,
+// block inserts included, into batches in drawing coordinates, one batch per layer and colour,
+// ready for fast painting. Every count is bounded: a drawing that would grow past the budget
+// is refused with an error text instead of eating the memory of the workstation.
+#include <QPointF>
+#include <QPolygonF>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace cad {
+
+// Colour of a shape as the file gives it.
+struct ColorSpec {
+    int aci = 256;         // 0 by block, 256 by layer, 1..255 index colour (7: the default colour)
+    int rgb24 = -1;        // true colour 0xRRGGBB when >= 0, overrides aci
+};
+
+// Resolved colour of a batch: the default colour (switched between black and white by the
+// viewer) or a fixed colour.
+struct DrawColor {
+    bool isDefault = true;
+    QRgb rgb = 0;
+    bool operator==(const DrawColor& o) const { return isDefault == o.isDefault && (isDefault || rgb == o.rgb); }
+};
+
+QRgb aciColor(int index);          // 1..255; 7 gives white (callers treat 7 as the default colour)
+
+// Parametric elliptic arc: P(t) = c + u cos t + v sin t, t from t0 over sweep (radians, may be
+// negative). Circles, arcs, ellipses and polyline bulges all take this form, and it survives
+// any affine transform of a block insert.
+struct Arc {
+    QPointF c, u, v;
+    double t0 = 0, sweep = 0;
+};
+
+// One line of text: its baseline frame in drawing coordinates. xAxis runs along the baseline
+// with the length of one text height times the width factor, yAxis points up with the length
+// of one text height; the origin already carries the vertical alignment.
+struct Text {
+    QPointF origin, xAxis, yAxis;
+    int halign = 0;        // 0 left, 1 centre, 2 right
+    QString text;
+    mutable float emWidth = -1;   // advance in text heights, measured when first painted
+};
+
+struct ShapeAttr {
+    int layer = 0;         // index into the reader's layer table
+    ColorSpec color;
+};
+
+struct RawPoly { ShapeAttr a; uint32_t first = 0, count = 0; bool closed = false; bool fill = false; };
+struct RawArc { ShapeAttr a; Arc arc; };
+struct RawText { ShapeAttr a; Text text; };
+struct RawPoint { ShapeAttr a; QPointF p; };
+struct RawInsert {
+    ShapeAttr a;
+    int block = -1;
+    QTransform xf;         // block coordinates, after the block's base point is taken off, to container
+    int cols = 1, rows = 1;
+    QPointF colStep, rowStep;   // in container coordinates
+    double z = 0;
+};
+
+// Shapes of the model space or of one block, in that container's coordinates.
+struct Container {
+    QString name;
+    QPointF base;                  // block base point
+    std::vector<QPointF> pts;      // the vertices of every RawPoly
+    std::vector<RawPoly> polys;
+    std::vector<RawArc> arcs;
+    std::vector<RawText> texts;
+    std::vector<RawPoint> points;
+    std::vector<RawInsert> inserts;
+    double zmin = 0, zmax = 0;
+    bool hasZ = false;
+    void noteZ(double z);
+    size_t shapeCount() const { return polys.size() + arcs.size() + texts.size() + points.size() + inserts.size(); }
+};
+
+struct LayerInfo {
+    QString name;
+    ColorSpec color;       // aci 7 when the layer table gives none
+    bool visible = true;
+};
+
+// What painting needs: one batch per layer and colour.
+struct Batch {
+    int layer = 0;
+    DrawColor color;
+    std::vector<QPointF> lines;       // segment end points, two per segment
+    std::vector<Arc> arcs;
+    std::vector<QPolygonF> fills;
+    std::vector<QPointF> points;
+    std::vector<Text> texts;
+    // The arcs as segments in drawing coordinates, fine enough for the scale they were made
+    // for; kept while the scale stays (panning and repainting reuse them).
+    mutable std::vector<QPointF> arcSegments;
+    mutable double arcScaleX = 0, arcScaleY = 0;
+};
+
+struct Extents {
+    double left = 0, top = 0, z1 = 0, right = 0, bottom = 0, z2 = 0;
+    double width() const { return right - left; }
+    double height() const { return top - bottom; }
+};
+
+struct Model {
+    std::vector<LayerInfo> layers;
+    std::vector<Batch> batches;
+    Extents extents;
+    bool empty = true;
+    bool is3d = false;
+    QString unitsName;            // "mm" for plot files, empty for drawings in their own units
+};
+
+// Limits that keep a hostile file from exhausting memory or time.
+struct Budget {
+    size_t maxItems = 8'000'000;    // vertices, arcs, texts and block expansions after inserts
+    int maxDepth = 24;              // nesting of block inserts
+};
+
+// Largest coordinate taken from a file; anything beyond (or not finite) drops the shape.
+constexpr double kMaxCoord = 1e12;
+inline bool finiteCoord(double v) { return v == v && v <= kMaxCoord && v >= -kMaxCoord; }
+inline bool finitePoint(const QPointF& p) { return finiteCoord(p.x()) && finiteCoord(p.y()); }
+
+// Expands containers into a Model. Returns false with `error` set when the budget runs out.
+class ModelBuilder {
+public:
+    ModelBuilder(const std::vector<Container>& blocks, std::vector<LayerInfo> layers, Budget budget = {});
+    bool build(const Container& modelSpace, Model& out, QString* error);
+
+private:
+    struct Frame { QTransform xf; int layer0 = -1; DrawColor byBlock; double z = 0; };
+    bool expand(const Container& c, const Frame& f, int depth);
+    Batch& batch(int layer, const DrawColor& color);
+    DrawColor resolve(const ShapeAttr& a, const Frame& f, int& layer) const;
+    void addPoint(const QPointF& p);
+    void addArcBounds(const Arc& a);
+    bool spend(size_t n);
+
+    const std::vector<Container>& blocks_;
+    std::vector<LayerInfo> layers_;
+    Budget budget_;
+    int layer0_ = -1;
+    size_t spent_ = 0;
+    bool overBudget_ = false;
+    std::vector<Batch> batches_;
+    std::unordered_map<uint64_t, size_t> batchIndex_;   // (layer, colour) to batch
+    std::vector<char> onStack_;
+    double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    double minZ_ = 0, maxZ_ = 0;
+    bool any_ = false, anyZ_ = false;
+};
+
+// Decimal number from text as files write it ("1.5", "-2e3", "1,5"); false when it is no
+// number or not finite.
+bool parseNumber(const char* begin, const char* end, double& out);
+
+} // namespace cad

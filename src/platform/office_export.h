@@ -1,0 +1,65 @@
+#pragma once
+// Hands pictures and lists on to the desktop's office programs: a picture becomes a word-processor
+// document (ODT, the picture centred on the first page), a list becomes a spreadsheet (.xlsx, every
+// cell text). The files are written into the export folder and opened with the program the desktop
+// has for their kind; with no such program the user gets the "not installed" message and nothing
+// is opened.
+//
+// Callers that ask a question first check wordProcessorAvailable() before they capture or copy
+// anything, so a workstation without a word processor only shows the warning.
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace OfficeExport {
+
+QString wordMissingMessage();         // "MicroSoft Word가 설치되어 있지 않습니다!"
+QString spreadsheetMissingMessage();  // "MicroSoft Exel이 설치되어 있지 않습니다!"
+
+QString odtMimeType();    // application/vnd.oasis.opendocument.text
+QString xlsxMimeType();   // application/vnd.openxmlformats-officedocument.spreadsheetml.sheet
+
+// ---- files -------------------------------------------------------------------------------------
+// An ODT holding the picture, centred, sized to its own resolution and at most the text width of
+// an A4 page. Throws VzError when the picture cannot be read or the file cannot be written.
+void writeWordDocument(const QString& picturePath, const QString& odtPath);
+void writeWordDocument(const QImage& picture, const QString& odtPath, const QString& pictureSuffix = {});
+
+// A one-sheet workbook: the header row and the rows, every cell a text cell (format "@"), hair
+// borders round every cell, rows 20 points high, column widths from the longest text, the header
+// row filled light yellow (#FFFF99). A row with fewer cells than the header gets empty cells.
+// Throws VzError when the file cannot be written.
+void writeSpreadsheet(const QStringList& header, const QList<QStringList>& rows, const QString& xlsxPath);
+// The width (in character units) a column gets for its longest text (wide letters count twice).
+double columnWidth(const QStringList& texts);
+
+// ---- hand-over ---------------------------------------------------------------------------------
+// The folder the exported files go to (home + "Tools/export/").
+QString exportDir();
+// A new file name in the export folder with that suffix ("odt", "xlsx").
+QString newExportPath(const QString& suffix);
+
+bool wordProcessorAvailable();
+bool spreadsheetAvailable();
+
+// Writes the picture as a document and opens it. Without a word processor shows the message and
+// returns false (nothing written). Errors of the write throw VzError.
+bool toWordProcessor(QWidget* parent, const QString& picturePath);
+// The same for a picture in memory (the picture as edited on screen).
+bool toWordProcessor(QWidget* parent, const QImage& picture);
+// Writes the list as a workbook and opens it. Without a spreadsheet program shows the message and
+// returns false. A list with no data row does nothing (returns false, no message).
+bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStringList>& rows);
+
+// Test seams: which MIME types have a program, and the opening itself.
+using ProgramFinder = std::function<bool(const QString& mimeType)>;
+using Opener = std::function<bool(const QString& path)>;
+void setProgramFinder(ProgramFinder finder);   // empty: ask the desktop (xdg-mime)
+void setOpener(Opener opener);                 // empty: QDesktopServices::openUrl
+QString lastExportPath();                      // the file the last hand-over wrote
+
+} // namespace OfficeExport

@@ -1,0 +1,1044 @@
+#include "viewer/image_panel.h"
+
+#include "platform/image_loader.h"
+#include "platform/vz_error.h"
+#include "viewer/image_tools.h"
+#include "viewer/panel_layers.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPromise>
+#include <QScreen>
+#include <QScrollBar>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- layers --------------------------------------------------------------------------------
+
+PanelLayer::~PanelLayer() = default;
+
+void PanelLayer::setLocation(const QRectF& r) {
+    if (r == location_) return;
+    location_ = r;
+    update();
+}
+
+void PanelLayer::setVisible(bool on) {
+    if (on == visible_) return;
+    visible_ = on;
+    update();
+}
+
+bool PanelLayer::hitTest(const QPointF& p, double) const { return location_.contains(p); }
+
+void PanelLayer::update() {
+    if (panel_) panel_->viewport()->update();
+}
+
+QRectF MarkerRubberBandResizing(const QRectF& o, const QRectF& n, BandDrag drag, Qt::KeyboardModifiers keys) {
+    if (drag == BandDrag::Move || drag == BandDrag::None || !(keys & Qt::ControlModifier)) return n;
+    const QPointF c((o.left() + o.right()) / 2, (o.top() + o.bottom()) / 2);
+    double w = (o.right() - o.left()) / 2, h = (o.bottom() - o.top()) / 2;
+    switch (drag) {
+    case BandDrag::Left: w = c.x() - n.left(); break;
+    case BandDrag::Top: h = c.y() - n.top(); break;
+    case BandDrag::Right: w = n.right() - c.x(); break;
+    case BandDrag::Bottom: h = n.bottom() - c.y(); break;
+    case BandDrag::TopLeft: w = c.x() - n.left(); h = c.y() - n.top(); break;
+    case BandDrag::TopRight: w = n.right() - c.x(); h = c.y() - n.top(); break;
+    case BandDrag::BottomLeft: w = c.x() - n.left(); h = n.bottom() - c.y(); break;
+    case BandDrag::BottomRight: w = n.right() - c.x(); h = n.bottom() - c.y(); break;
+    default: break;
+    }
+    w = std::max(w, 2.0);
+    h = std::max(h, 2.0);
+    return QRectF(QPointF(c.x() - w, c.y() - h), QPointF(c.x() + w, c.y() + h));
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+namespace {
+
+struct LoadStep {
+    QImage image;
+    QSize fullSize;
+    QRect region;    // of the full picture, covered by a preview
+    bool preview = false;
+    QString error;   // set on failure (then image is null)
+};
+
+// Formats the paint path reads directly; anything else is converted once when it comes in.
+QImage normalised(QImage img) {
+    switch (img.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        return img;
+    case QImage::Format_Grayscale16:
+        img.convertTo(QImage::Format_Grayscale8);
+        return img;
+    default:
+        img.convertTo(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        return img;
+    }
+}
+
+struct ViewAtOpen {
+    QSize bound;      // the screen, for a reduced preview
+    QSize viewport;
+    double scale = 1;
+    QPointF offset;
+};
+
+// The first view: the part of the picture the view will show when that part is small (the usual
+// 100% opening: only the rows down to the view's bottom are decoded), else the whole picture
+// reduced to the screen. The full picture is decoded at the same time on another thread.
+void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const ViewAtOpen& view) {
+    auto fail = [&](const QString& text) {
+        LoadStep f;
+        f.error = text;
+        promise.addResult(f);
+    };
+    try {
+        const ImageLoader::Probe probe = ImageLoader::probe(path);
+        if (page < 0 || page >= probe.pageCount) throw VzError(ImageLoader::badFileMessage());
+        const QSize size = probe.size;
+        const bool big = qint64(size.width()) * size.height()
+                         > 4 * qint64(view.bound.width()) * view.bound.height();
+        if (!probe.fastPreview || !big) {
+            LoadStep f;
+            f.image = normalised(ImageLoader::load(path, page, probe));
+            f.fullSize = f.image.size();
+            promise.addResult(f);
+            return;
+        }
+        QFuture<LoadStep> full = QtConcurrent::run([path, page, probe] {
+            LoadStep f;
+            try {
+                f.image = normalised(ImageLoader::load(path, page, probe));
+                f.fullSize = f.image.size();
+            } catch (const VzError& e) {
+                f.error = e.text();
+            } catch (const std::exception&) {
+                f.error = ImageLoader::badFileMessage();
+            }
+            return f;
+        });
+        // where the view will stand on the new picture (the scroll position kept, within range)
+        const double s = view.scale;
+        const double minX = std::min(0.0, view.viewport.width() - size.width() * s);
+        const double minY = std::min(0.0, view.viewport.height() - size.height() * s);
+        const QPointF o(std::clamp(view.offset.x(), minX, 0.0), std::clamp(view.offset.y(), minY, 0.0));
+        const QRect visible = QRectF(-o / s, QSizeF(view.viewport) / s).toAlignedRect()
+                                  .intersected(QRect(QPoint(0, 0), size));
+        LoadStep p;
+        p.preview = true;
+        p.fullSize = size;
+        try {
+            if (!visible.isEmpty()
+                && qint64(visible.width()) * visible.height() <= 2 * qint64(view.bound.width()) * view.bound.height()) {
+                p.image = normalised(ImageLoader::loadRegion(path, visible, page, probe));
+                p.region = visible;
+            } else {
+                p.image = normalised(ImageLoader::loadPreview(path, view.bound, page, probe));
+                p.region = QRect(QPoint(0, 0), size);
+            }
+        } catch (const VzError&) {
+            p.image = QImage();   // the full decode tells
+        }
+        if (!p.image.isNull() && !full.isFinished() && !promise.isCanceled()) promise.addResult(p);
+        full.waitForFinished();
+        promise.addResult(full.result());
+    } catch (const VzError& e) {
+        fail(e.text());
+    } catch (const std::exception&) {
+        fail(ImageLoader::badFileMessage());
+    }
+}
+
+// Reads one row of any of the normalised formats as opaque 32-bit pixels.
+struct RowFetcher {
+    const QImage& img;
+    QList<QRgb> table;
+    QImage::Format f;
+    explicit RowFetcher(const QImage& i) : img(i), f(i.format()) {
+        table = i.colorTable();
+        for (QRgb& c : table) c |= 0xFF000000u;
+        if (f == QImage::Format_Grayscale8) {
+            table.resize(256);
+            for (int v = 0; v < 256; ++v) table[v] = qRgb(v, v, v);
+        }
+        if (table.size() < 256 && !table.isEmpty()) table.resize(256, 0xFF000000u);
+    }
+    inline QRgb at(const uchar* s, int x) const {
+        switch (f) {
+        case QImage::Format_Mono: return table[(s[x >> 3] >> (7 - (x & 7))) & 1];
+        case QImage::Format_MonoLSB: return table[(s[x >> 3] >> (x & 7)) & 1];
+        case QImage::Format_Indexed8:
+        case QImage::Format_Grayscale8: return table[s[x]];
+        default: return reinterpret_cast<const QRgb*>(s)[x] | 0xFF000000u;
+        }
+    }
+};
+
+} // namespace
+
+struct ImagePanel::Loader {
+    QFuture<LoadStep> future;
+    QFutureWatcher<LoadStep> watcher;
+    QString path;
+    int page = 0;
+    int delivered = 0;   // results already handled
+    bool previewApplied = false;
+    std::function<void(bool, const QString&)> done;
+    // what the panel showed before, restored when the file fails after its preview was shown
+    QImage oldImage;
+    QString oldPath;
+    int oldPage = 0;
+};
+
+// ---- panel ---------------------------------------------------------------------------------
+
+ImagePanel::ImagePanel(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::OpenHandCursor);
+    viewport()->setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+ImagePanel::~ImagePanel() {
+    if (loader_) {
+        loader_->watcher.disconnect();
+        loader_->future.cancel();
+    }
+    layers_.clear();
+}
+
+void ImagePanel::loadFile(const QString& path, int page) {
+    QImage img = normalised(ImageLoader::load(path, page));   // throws; the panel is untouched
+    if (loader_) {
+        loader_->watcher.disconnect();
+        loader_->future.cancel();
+        if (loader_->previewApplied) preview_ = QImage();
+        loader_.reset();
+    }
+    applyLoaded(img, path, page);
+}
+
+void ImagePanel::openFile(const QString& path, int page, std::function<void(bool, const QString&)> done) {
+    if (loader_) {
+        loader_->watcher.disconnect();
+        loader_->future.cancel();
+        if (loader_->previewApplied) {   // the superseded preview goes; the old picture comes back
+            preview_ = QImage();
+            image_ = loader_->oldImage;
+            fullSize_ = image_.size();
+            filePath_ = loader_->oldPath;
+            page_ = loader_->oldPage;
+        }
+        loader_.reset();
+    }
+    ViewAtOpen view;
+    view.bound = QSize(1920, 1200);
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        view.bound = s->size() * s->devicePixelRatio();
+    view.viewport = viewport()->size();
+    view.bound = view.bound.expandedTo(view.viewport);
+    view.scale = scale_;
+    view.offset = offset();
+    loader_ = std::make_unique<Loader>();
+    loader_->path = path;
+    loader_->page = page;
+    loader_->done = std::move(done);
+    Loader* l = loader_.get();
+    connect(&l->watcher, &QFutureWatcherBase::resultReadyAt, this, [this, l](int) {
+        if (loader_.get() != l) return;
+        const int count = l->future.resultCount();
+        for (; l->delivered < count && loader_.get() == l; ++l->delivered) {
+            const LoadStep step = l->future.resultAt(l->delivered);
+            if (step.preview) {
+                l->oldImage = image_;
+                l->oldPath = filePath_;
+                l->oldPage = page_;
+                l->previewApplied = true;
+                preview_ = step.image;
+                previewRect_ = step.region;
+                image_ = QImage();
+                fullSize_ = step.fullSize;
+                filePath_ = l->path;
+                page_ = l->page;
+                ++imageSerial_;
+                updateScrollBars();
+                viewport()->update();
+                Q_EMIT previewShown();
+                continue;
+            }
+            auto done = l->done;
+            const QString p = l->path;
+            const int pg = l->page;
+            const bool ok = step.error.isEmpty();
+            if (ok) {
+                loader_.reset();   // l is gone from here on
+                preview_ = QImage();
+                applyLoaded(step.image, p, pg);
+            } else {
+                if (l->previewApplied) {
+                    preview_ = QImage();
+                    image_ = l->oldImage;
+                    fullSize_ = image_.size();
+                    filePath_ = l->oldPath;
+                    page_ = l->oldPage;
+                    ++imageSerial_;
+                    updateScrollBars();
+                    viewport()->update();
+                }
+                loader_.reset();
+            }
+            if (done) done(ok, ok ? QString() : step.error);
+            return;
+        }
+    });
+    l->future = QtConcurrent::run(loadJob, path, page, view);
+    l->watcher.setFuture(l->future);
+}
+
+bool ImagePanel::isLoading() const { return bool(loader_); }
+
+void ImagePanel::waitForLoad() {
+    if (!loader_) return;
+    loader_->future.waitForFinished();
+    Loader* l = loader_.get();
+    // hand over what is not handled yet, as the watcher would
+    const int count = l->future.resultCount();
+    if (count == 0) {
+        loader_.reset();
+        return;
+    }
+    const LoadStep last = l->future.resultAt(count - 1);
+    auto done = l->done;
+    const bool ok = last.error.isEmpty();
+    if (ok) {
+        const QString p = l->path;
+        const int pg = l->page;
+        l->watcher.disconnect();
+        loader_.reset();
+        preview_ = QImage();
+        applyLoaded(last.image, p, pg);
+    } else {
+        if (l->previewApplied) {
+            preview_ = QImage();
+            image_ = l->oldImage;
+            fullSize_ = image_.size();
+            filePath_ = l->oldPath;
+            page_ = l->oldPage;
+            ++imageSerial_;
+            updateScrollBars();
+            viewport()->update();
+        }
+        l->watcher.disconnect();
+        loader_.reset();
+    }
+    if (done) done(ok, ok ? QString() : last.error);
+}
+
+void ImagePanel::ensureFull() {
+    if (loader_) waitForLoad();
+}
+
+void ImagePanel::applyLoaded(const QImage& image, const QString& path, int page) {
+    image_ = image;
+    preview_ = QImage();
+    fullSize_ = image_.size();
+    filePath_ = path;
+    page_ = page;
+    ++imageSerial_;
+    smoothCache_ = QImage();
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT imageChanged();
+}
+
+void ImagePanel::setImage(const QImage& image, const QString& path) {
+    if (loader_) {
+        loader_->watcher.disconnect();
+        loader_->future.cancel();
+        loader_.reset();
+    }
+    applyLoaded(normalised(image), path, 0);
+}
+
+const QImage& ImagePanel::image() {
+    ensureFull();
+    return image_;
+}
+
+bool ImagePanel::isEmpty() const { return image_.isNull() && preview_.isNull(); }
+
+QSize ImagePanel::imageSize() const { return preview_.isNull() ? image_.size() : fullSize_; }
+
+void ImagePanel::clearImage() {
+    if (loader_) {
+        loader_->watcher.disconnect();
+        loader_->future.cancel();
+        loader_.reset();
+    }
+    applyLoaded(QImage(), QString(), 0);
+}
+
+// ---- geometry ------------------------------------------------------------------------------
+
+void ImagePanel::updateScrollBars() {
+    const QSize s = imageSize();
+    const qint64 cw = qint64(std::ceil(s.width() * scale_));
+    const qint64 ch = qint64(std::ceil(s.height() * scale_));
+    const QSize vp = viewport()->size();
+    horizontalScrollBar()->setRange(0, int(std::clamp<qint64>(cw - vp.width(), 0, INT_MAX / 2)));
+    verticalScrollBar()->setRange(0, int(std::clamp<qint64>(ch - vp.height(), 0, INT_MAX / 2)));
+    horizontalScrollBar()->setPageStep(std::max(1, vp.width()));
+    verticalScrollBar()->setPageStep(std::max(1, vp.height()));
+}
+
+void ImagePanel::setScale(double s) {
+    if (!(s > 0)) return;
+    if (s == scale_) return;
+    const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    const QPointF keep = viewToImageF(centre);
+    scale_ = s;
+    smoothCache_ = QImage();
+    updateScrollBars();
+    setOffset(centre - keep * scale_);
+    viewport()->update();
+    Q_EMIT scaleChanged(scale_);
+}
+
+QPointF ImagePanel::offset() const {
+    return QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+void ImagePanel::setOffset(const QPointF& o) {
+    horizontalScrollBar()->setValue(int(std::lround(-o.x())));
+    verticalScrollBar()->setValue(int(std::lround(-o.y())));
+}
+
+void ImagePanel::scrollBy(int dx, int dy) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+}
+
+QPointF ImagePanel::viewToImageF(const QPointF& v) const { return (v - offset()) / scale_; }
+
+QPoint ImagePanel::viewToImage(const QPointF& v) const {
+    const QPointF p = viewToImageF(v);
+    return QPoint(int(std::trunc(p.x())), int(std::trunc(p.y())));
+}
+
+QPointF ImagePanel::imageToView(const QPointF& p) const { return offset() + p * scale_; }
+
+QRect ImagePanel::viewRect() const { return viewport()->rect(); }
+
+QPoint ImagePanel::viewCentreImagePixel() const {
+    const QRect r = viewRect();
+    // (left + right) div 2 with right = left + width
+    return viewToImage(QPointF((r.left() + r.left() + r.width()) / 2, (r.top() + r.top() + r.height()) / 2));
+}
+
+void ImagePanel::centreOn(const QPointF& p) {
+    const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    setOffset(centre - p * scale_);
+}
+
+void ImagePanel::setBackgroundColor(const QColor& c) {
+    background_ = c;
+    viewport()->update();
+}
+
+// ---- settings and operations ---------------------------------------------------------------
+
+void ImagePanel::setSmoothing(bool on) {
+    if (on == smoothing_) return;
+    smoothing_ = on;
+    smoothCache_ = QImage();
+    viewport()->update();
+}
+
+void ImagePanel::rotate90() {
+    ensureFull();
+    if (image_.isNull()) return;
+    QImage r = ImageOps::rotated90(image_);
+    if (r.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+    image_ = r;
+    fullSize_ = image_.size();
+    ++imageSerial_;
+    smoothCache_ = QImage();
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT imageChanged();
+}
+
+void ImagePanel::rotate180() {
+    ensureFull();
+    if (image_.isNull()) return;
+    ImageOps::rotate180(image_);
+    ++imageSerial_;
+    smoothCache_ = QImage();
+    viewport()->update();
+    Q_EMIT imageChanged();
+}
+
+void ImagePanel::adjustBrightness(int step) {
+    ensureFull();
+    if (image_.isNull()) return;
+    ImageOps::adjustBrightness(image_, step);
+    image_ = normalised(image_);
+    ++imageSerial_;
+    smoothCache_ = QImage();
+    viewport()->repaint();
+    Q_EMIT imageChanged();
+}
+
+void ImagePanel::convertToBlackWhite() {
+    ensureFull();
+    if (image_.isNull()) return;
+    QImage bw = ImageOps::blackAndWhite(image_);
+    if (bw.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+    image_ = bw;
+    ++imageSerial_;
+    smoothCache_ = QImage();
+    viewport()->update();
+    Q_EMIT imageChanged();
+}
+
+// ---- layers --------------------------------------------------------------------------------
+
+PanelLayer* ImagePanel::addLayer(std::unique_ptr<PanelLayer> layer) {
+    PanelLayer* raw = layer.get();
+    raw->panel_ = this;
+    layers_.push_back(std::move(layer));
+    viewport()->update();
+    Q_EMIT layersChanged();
+    return raw;
+}
+
+void ImagePanel::removeLayer(PanelLayer* layer) {
+    auto it = std::find_if(layers_.begin(), layers_.end(), [&](const auto& p) { return p.get() == layer; });
+    if (it == layers_.end()) return;
+    if (layer == selected_) SelectMarkerLayer(nullptr);
+    if (band_ && band_->child() == layer) band_->setChild(nullptr);
+    if (layer == band_) band_ = nullptr;
+    Q_EMIT layerRemoved(layer);
+    std::unique_ptr<PanelLayer> gone = std::move(*it);
+    layers_.erase(it);
+    viewport()->update();
+    Q_EMIT layersChanged();
+}
+
+bool ImagePanel::hasLayer(const PanelLayer* layer) const {
+    return std::any_of(layers_.begin(), layers_.end(), [&](const auto& p) { return p.get() == layer; });
+}
+
+QList<PanelLayer*> ImagePanel::layers() const {
+    QList<PanelLayer*> out;
+    for (const auto& l : layers_) out << l.get();
+    return out;
+}
+
+void ImagePanel::bringToFront(PanelLayer* layer) {
+    auto it = std::find_if(layers_.begin(), layers_.end(), [&](const auto& p) { return p.get() == layer; });
+    if (it == layers_.end() || it + 1 == layers_.end()) return;
+    std::unique_ptr<PanelLayer> l = std::move(*it);
+    layers_.erase(it);
+    layers_.push_back(std::move(l));
+    viewport()->update();
+}
+
+void ImagePanel::SelectMarkerLayer(PanelLayer* layer) {
+    if (layer == selected_) return;
+    if (band_) {
+        band_->setChild(nullptr);
+        band_->setVisible(false);
+        band_->setTakesMouse(false);
+        viewport()->update();
+    }
+    selected_ = layer;
+    if (layer) {
+        if (!band_) band_ = static_cast<RubberBandLayer*>(addLayer(std::make_unique<RubberBandLayer>()));
+        else bringToFront(band_);
+        band_->setChild(layer);
+        band_->setVisible(true);
+        band_->setTakesMouse(true);
+        viewport()->update();
+    }
+    Q_EMIT selectionChanged(layer);
+}
+
+bool ImagePanel::CancelActiveLayer() {
+    if (!selected_) return false;
+    panMode_ = 1;
+    PanelLayer* l = selected_;
+    SelectMarkerLayer(nullptr);
+    removeLayer(l);
+    return true;
+}
+
+void ImagePanel::dropAllLayers() {
+    if (selected_) SelectMarkerLayer(nullptr);
+    band_ = nullptr;
+    bandDrag_ = BandDrag::None;
+    if (layers_.empty()) return;
+    for (const auto& l : layers_) Q_EMIT layerRemoved(l.get());
+    layers_.clear();
+    viewport()->update();
+    Q_EMIT layersChanged();
+}
+
+void ImagePanel::ClearLayers() {
+    ensureFull();
+    SelectMarkerLayer(nullptr);
+    dropAllLayers();
+    if (scale_ != 1.0) {
+        scale_ = 1.0;
+        smoothCache_ = QImage();
+        updateScrollBars();
+        Q_EMIT scaleChanged(scale_);
+    }
+    if (!image_.isNull()) {
+        switch (image_.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB: {
+            QImage black(image_.size(), QImage::Format_Mono);
+            black.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            black.fill(0);
+            image_ = black;
+            break;
+        }
+        case QImage::Format_Indexed8:
+        case QImage::Format_Grayscale8: {
+            QImage black(image_.size(), QImage::Format_Grayscale8);
+            black.fill(0);
+            image_ = black;
+            break;
+        }
+        default:
+            image_.fill(0xFF000000u);
+            break;
+        }
+        ++imageSerial_;
+        Q_EMIT imageChanged();
+    }
+    viewport()->update();
+}
+
+void ImagePanel::FlattenLayers() {
+    SelectMarkerLayer(nullptr);
+    ensureFull();
+    if (image_.isNull()) {
+        dropAllLayers();
+        return;
+    }
+    const bool anything = std::any_of(layers_.begin(), layers_.end(), [this](const auto& l) {
+        return l->isVisible() && l.get() != band_;
+    });
+    if (!anything) {   // nothing paints over the picture: it stays as it is (and in its format)
+        dropAllLayers();
+        return;
+    }
+    QImage out(image_.size(), QImage::Format_RGB32);
+    if (out.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+    out.setDotsPerMeterX(image_.dotsPerMeterX());
+    out.setDotsPerMeterY(image_.dotsPerMeterY());
+    composeInto(out, QPointF(0, 0), 1.0, RenderPurpose::Flatten, true, QColor());
+    dropAllLayers();
+    image_ = out;
+    ++imageSerial_;
+    smoothCache_ = QImage();
+    viewport()->update();
+    Q_EMIT imageChanged();
+}
+
+PositionedLayer* ImagePanel::CreateMarkerLayer() {
+    const QPoint p = viewCentreImagePixel();
+    auto layer = std::make_unique<PositionedLayer>();
+    layer->setLocation(QRectF(QPointF(p.x() - 32, p.y() - 32), QPointF(p.x() + 32, p.y() + 32)));
+    return add(std::move(layer));
+}
+
+PositionedLayer* ImagePanel::CreateMagnifierLayer(int zoomPercent) {
+    const double h = magnifierHalfSize(zoomPercent);
+    const QPoint p = viewCentreImagePixel();
+    auto layer = std::make_unique<PositionedLayer>();
+    layer->setLocation(QRectF(QPointF(p.x() - h, p.y() - h), QPointF(p.x() + h, p.y() + h)));
+    layer->setPaintHandler([this](PositionedLayer& l, LayerPaintContext& ctx) {
+        PaintMagnifier(l, ctx, magnifier_);
+    });
+    return add(std::move(layer));
+}
+
+PositionedLayer* ImagePanel::addMagnifier(int zoomPercent) {
+    if (isEmpty()) return nullptr;
+    panMode_ = 0;
+    MagnifierSettings s = magnifier_;
+    s.opacity = 255;
+    s.magnification = 10;
+    s.rotation = 0;
+    setMagnifierSettings(s);
+    PositionedLayer* lens = CreateMagnifierLayer(zoomPercent);
+    SelectMarkerLayer(lens);
+    return lens;
+}
+
+void ImagePanel::setMagnifierSettings(const MagnifierSettings& s) {
+    MagnifierSettings c = s;
+    c.magnification = std::clamp(c.magnification, 0, 50);
+    c.rotation = std::clamp(c.rotation, -180, 180);
+    c.opacity = std::clamp(c.opacity, 0, 255);
+    const bool changed = c.magnification != magnifier_.magnification || c.rotation != magnifier_.rotation
+                         || c.opacity != magnifier_.opacity || c.smooth != magnifier_.smooth;
+    magnifier_ = c;
+    if (!isEmpty()) viewport()->update();
+    if (changed) Q_EMIT magnifierSettingsChanged(magnifier_);
+}
+
+PanelLayer* ImagePanel::addStamp(const QImage& stamp) {
+    if (isEmpty() || stamp.isNull()) return nullptr;
+    panMode_ = 0;
+    auto layer = std::make_unique<StampLayer>(stamp);
+    const QPoint c = viewCentreImagePixel();
+    const double w = stamp.width(), h = stamp.height();
+    layer->setLocation(QRectF(QPointF(c.x() - w / 2, c.y() - h / 2), QPointF(c.x() + w / 2, c.y() + h / 2)));
+    PanelLayer* raw = addLayer(std::move(layer));
+    SelectMarkerLayer(raw);
+    return raw;
+}
+
+// ---- composing -----------------------------------------------------------------------------
+
+namespace {
+
+// Nearest neighbour: buffer pixel (bx, by) shows picture pixel trunc((b - origin) / scale), the
+// same rule as the mouse. `f` maps full-picture pixels to the source (a preview is smaller).
+void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, const QRect& cover,
+                 const QPointF& origin, double scale) {
+    const RowFetcher fetch(src);
+    const int x0 = area.left(), x1 = area.left() + area.width();
+    std::vector<int> xmap(size_t(std::max(0, x1 - x0)));
+    for (int bx = x0; bx < x1; ++bx) {
+        int sx = int(std::floor((bx - origin.x()) / scale));
+        sx = std::clamp(sx, cover.left(), cover.right());
+        xmap[size_t(bx - x0)] = std::min(src.width() - 1, int((sx - cover.left()) * f));
+    }
+    int lastRow = -1;
+    QRgb* lastOut = nullptr;
+    for (int by = area.top(); by < area.top() + area.height(); ++by) {
+        int sy = int(std::floor((by - origin.y()) / scale));
+        sy = std::clamp(sy, cover.top(), cover.bottom());
+        const int row = std::min(src.height() - 1, int((sy - cover.top()) * f));
+        QRgb* out = reinterpret_cast<QRgb*>(buf.scanLine(by)) + x0;
+        if (row == lastRow && lastOut) {
+            std::copy(lastOut, lastOut + (x1 - x0), out);
+        } else {
+            const uchar* s = src.constScanLine(row);
+            if (fetch.f == QImage::Format_RGB32 || fetch.f == QImage::Format_ARGB32) {
+                const QRgb* p = reinterpret_cast<const QRgb*>(s);
+                for (int i = 0; i < x1 - x0; ++i) out[i] = p[xmap[size_t(i)]] | 0xFF000000u;
+            } else {
+                for (int i = 0; i < x1 - x0; ++i) out[i] = fetch.at(s, xmap[size_t(i)]);
+            }
+        }
+        lastRow = row;
+        lastOut = out;
+    }
+}
+
+// Area average of the source part `src` (full-picture pixels) down to `target` pixels.
+QImage boxReduce(const QImage& img, const QRect& srcRect, const QSize& target) {
+    QImage out(target, QImage::Format_RGB32);
+    if (out.isNull() || srcRect.isEmpty()) return out;
+    const RowFetcher fetch(img);
+    const int tw = target.width(), th = target.height();
+    std::vector<int> colOf(size_t(srcRect.width()));
+    for (int x = 0; x < srcRect.width(); ++x)
+        colOf[size_t(x)] = std::min(tw - 1, int(qint64(x) * tw / srcRect.width()));
+    const size_t tws = static_cast<size_t>(tw);
+    std::vector<quint32> sr(tws), sg(tws), sb(tws), n(tws);
+    int y = 0;
+    for (int ty = 0; ty < th; ++ty) {
+        std::fill(sr.begin(), sr.end(), 0u);
+        std::fill(sg.begin(), sg.end(), 0u);
+        std::fill(sb.begin(), sb.end(), 0u);
+        std::fill(n.begin(), n.end(), 0u);
+        const int yEnd = std::max(y + 1, int(qint64(ty + 1) * srcRect.height() / th));
+        for (; y < yEnd && y < srcRect.height(); ++y) {
+            const uchar* s = img.constScanLine(srcRect.top() + y);
+            for (int x = 0; x < srcRect.width(); ++x) {
+                const QRgb c = fetch.at(s, srcRect.left() + x);
+                const size_t t = size_t(colOf[size_t(x)]);
+                sr[t] += qRed(c);
+                sg[t] += qGreen(c);
+                sb[t] += qBlue(c);
+                ++n[t];
+            }
+        }
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(ty));
+        for (int t = 0; t < tw; ++t) {
+            const quint32 k = std::max(1u, n[size_t(t)]);
+            o[t] = qRgb(int(sr[size_t(t)] / k), int(sg[size_t(t)] / k), int(sb[size_t(t)] / k));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void ImagePanel::drawPicture(QPainter& p, const QRectF& bufferRect, const QPointF& origin, double scale,
+                             bool smooth) {
+    QImage& buf = *static_cast<QImage*>(p.device());
+    if (!preview_.isNull()) {
+        // the preview covers previewRect_ of the full picture, possibly reduced
+        const QRect cover = previewRect_.isEmpty() ? QRect(QPoint(0, 0), fullSize_) : previewRect_;
+        const QRectF shown(origin + QPointF(cover.topLeft()) * scale, QSizeF(cover.size()) * scale);
+        const QRect area = shown.intersected(bufferRect).toAlignedRect().intersected(buf.rect());
+        if (area.isEmpty()) return;
+        drawNearest(buf, area, preview_, double(preview_.width()) / cover.width(), cover, origin, scale);
+        return;
+    }
+    const QImage& src = image_;
+    if (src.isNull()) return;
+    const QSize full = image_.size();
+    const QRect cover(QPoint(0, 0), full);
+    // the buffer area the picture covers
+    const QRectF picture(origin, QSizeF(full.width() * scale, full.height() * scale));
+    const QRect area = picture.intersected(bufferRect).toAlignedRect().intersected(buf.rect());
+    if (area.isEmpty()) return;
+    const double f = 1.0;
+
+    if (!smooth || scale == 1.0) {
+        drawNearest(buf, area, src, f, cover, origin, scale);
+        return;
+    }
+    // smoothing: picture pixels under the area
+    const QRectF srcF((area.left() - origin.x()) / scale, (area.top() - origin.y()) / scale,
+                      area.width() / scale, area.height() / scale);
+    QRect srcPix = srcF.toAlignedRect().intersected(QRect(QPoint(0, 0), full));
+    if (srcPix.isEmpty()) return;
+    if (scale * f < 1.0) {
+        // reduce by area averaging; the whole picture is kept reduced when that is small enough
+        const double s = scale * f;
+        const QSize whole(std::max(1, int(std::ceil(src.width() * s))), std::max(1, int(std::ceil(src.height() * s))));
+        if (qint64(whole.width()) * whole.height() <= 16LL * 1024 * 1024) {
+            if (smoothCache_.isNull() || smoothCacheScale_ != s) {
+                smoothCache_ = boxReduce(src, src.rect(), whole);
+                smoothCacheScale_ = s;
+            }
+            const double g = double(smoothCache_.width()) / full.width();
+            drawNearest(buf, area, smoothCache_, g, cover, origin, scale);
+            return;
+        }
+        const QRect sp(int(srcPix.left() * f), int(srcPix.top() * f),
+                       std::max(1, int(std::ceil(srcPix.width() * f))), std::max(1, int(std::ceil(srcPix.height() * f))));
+        const QRect spc = sp.intersected(src.rect());
+        const QSize t(std::max(1, int(std::lround(spc.width() * scale / f))),
+                      std::max(1, int(std::lround(spc.height() * scale / f))));
+        const QImage reduced = boxReduce(src, spc, t);
+        p.drawImage(QRectF(origin + QPointF(spc.left() / f, spc.top() / f) * scale,
+                           QSizeF(spc.width() / f * scale, spc.height() / f * scale)),
+                    reduced);
+        return;
+    }
+    // enlarging: bilinear over the few picture pixels in view (one pixel of margin)
+    srcPix.adjust(-1, -1, 1, 1);
+    srcPix = srcPix.intersected(QRect(QPoint(0, 0), full));
+    const QRect sp = QRect(int(srcPix.left() * f), int(srcPix.top() * f),
+                           std::max(1, int(std::ceil(srcPix.width() * f))),
+                           std::max(1, int(std::ceil(srcPix.height() * f))))
+                         .intersected(src.rect());
+    QImage crop(sp.size(), QImage::Format_RGB32);
+    const RowFetcher fetch(src);
+    for (int y = 0; y < sp.height(); ++y) {
+        const uchar* s = src.constScanLine(sp.top() + y);
+        QRgb* o = reinterpret_cast<QRgb*>(crop.scanLine(y));
+        for (int x = 0; x < sp.width(); ++x) o[x] = fetch.at(s, sp.left() + x);
+    }
+    p.save();
+    p.setClipRect(area);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(origin + QPointF(sp.left() / f, sp.top() / f) * scale,
+                       QSizeF(sp.width() / f * scale, sp.height() / f * scale)),
+                crop);
+    p.restore();
+}
+
+void ImagePanel::composeInto(QImage& buffer, const QPointF& origin, double scale, RenderPurpose purpose,
+                             bool withLayers, const QColor& background) {
+    if (buffer.isNull()) return;
+    if (background.isValid()) buffer.fill(background);
+    QPainter p(&buffer);
+    drawPicture(p, QRectF(buffer.rect()), origin, scale, smoothing_ && purpose != RenderPurpose::Flatten);
+    if (!withLayers) return;
+    LayerPaintContext ctx{p, buffer, origin, scale, purpose};
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        PanelLayer* l = layers_[i].get();
+        if (!l->isVisible()) continue;
+        if (l == band_ && purpose != RenderPurpose::Screen) continue;
+        p.save();
+        l->paint(ctx);
+        p.restore();
+    }
+}
+
+void ImagePanel::render(QPainter& painter, const QRectF& sourceRect, const QRectF& targetRect,
+                        RenderPurpose purpose, bool withLayers) {
+    ensureFull();
+    if (sourceRect.isEmpty() || targetRect.isEmpty()) return;
+    // compose at the device's resolution, but never finer than the picture itself
+    const QRectF dev = painter.deviceTransform().mapRect(targetRect);
+    double s = std::min(dev.width() / sourceRect.width(), dev.height() / sourceRect.height());
+    s = std::min(s, 1.0);
+    const QImage img = renderImage(sourceRect, s, purpose, withLayers);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothing_);
+    painter.drawImage(targetRect, img);
+    painter.restore();
+}
+
+QImage ImagePanel::renderImage(const QRectF& sourceRect, double scale, RenderPurpose purpose, bool withLayers) {
+    ensureFull();
+    if (sourceRect.isEmpty() || !(scale > 0)) return QImage();
+    const QSize size(std::max(1, int(std::ceil(sourceRect.width() * scale))),
+                     std::max(1, int(std::ceil(sourceRect.height() * scale))));
+    QImage out(size, QImage::Format_RGB32);
+    if (out.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+    composeInto(out, -sourceRect.topLeft() * scale, scale, purpose, withLayers, QColor(Qt::white));
+    return out;
+}
+
+QImage ImagePanel::captureView() {
+    ensureFull();
+    QImage out(viewport()->size(), QImage::Format_RGB32);
+    composeInto(out, offset(), scale_, RenderPurpose::Output, true, background_);
+    return out;
+}
+
+// ---- events --------------------------------------------------------------------------------
+
+void ImagePanel::paintEvent(QPaintEvent*) {
+    const QSize vs = viewport()->size();
+    if (vs.isEmpty()) return;
+    QImage buffer(vs, QImage::Format_RGB32);
+    composeInto(buffer, offset(), scale_, RenderPurpose::Screen, true, background_);
+    QPainter p(viewport());
+    p.drawImage(0, 0, buffer);
+}
+
+void ImagePanel::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+}
+
+void ImagePanel::scrollContentsBy(int, int) {
+    viewport()->update();
+    Q_EMIT offsetChanged();
+}
+
+bool ImagePanel::viewportEvent(QEvent* e) { return QAbstractScrollArea::viewportEvent(e); }
+
+PanelLayer* ImagePanel::layerAt(const QPointF& viewPos) const {
+    const QPointF ip = viewToImageF(viewPos);
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+        PanelLayer* l = it->get();
+        if (l == band_ || !l->isVisible() || !l->takesMouse()) continue;
+        if (l->hitTest(ip, scale_)) return l;
+    }
+    return nullptr;
+}
+
+void ImagePanel::mousePressEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    bool handled = false;
+    if (band_ && band_->child() && band_->isVisible() && band_->takesMouse()) {
+        const BandDrag d = band_->dragAt(pos, offset(), scale_);
+        if (d != BandDrag::None) {
+            handled = true;
+            if (e->button() == Qt::LeftButton) {
+                bandDrag_ = d;
+                bandStartRect_ = band_->location();
+                bandStartPos_ = pos;
+            }
+        }
+    }
+    if (!handled) {
+        if (PanelLayer* l = layerAt(pos)) {
+            handled = true;
+            SelectMarkerLayer(l);   // MarkerLayerMouseDown
+            if (e->button() == Qt::LeftButton && band_ && band_->child() == l) {
+                bandDrag_ = BandDrag::Move;
+                bandStartRect_ = band_->location();
+                bandStartPos_ = pos;
+            }
+        }
+    }
+    if (!handled && panMode_ == 1 && e->button() == Qt::LeftButton) {
+        panAnchor_ = pos.toPoint();
+        panDragging_ = true;
+    }
+    Q_EMIT viewPressed(viewToImage(pos), pos, e->button(), e->modifiers());
+}
+
+void ImagePanel::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    if (bandDrag_ != BandDrag::None && band_ && band_->child()) {
+        const QPointF d = (pos - bandStartPos_) / scale_;
+        const QRectF o = bandStartRect_;
+        double l = o.left(), t = o.top(), r = o.right(), b = o.bottom();
+        const double m = RubberBandLayer::kMinSize;
+        switch (bandDrag_) {
+        case BandDrag::Move: l += d.x(); r += d.x(); t += d.y(); b += d.y(); break;
+        case BandDrag::Left: l = std::min(l + d.x(), r - m); break;
+        case BandDrag::Right: r = std::max(r + d.x(), l + m); break;
+        case BandDrag::Top: t = std::min(t + d.y(), b - m); break;
+        case BandDrag::Bottom: b = std::max(b + d.y(), t + m); break;
+        case BandDrag::TopLeft: l = std::min(l + d.x(), r - m); t = std::min(t + d.y(), b - m); break;
+        case BandDrag::TopRight: r = std::max(r + d.x(), l + m); t = std::min(t + d.y(), b - m); break;
+        case BandDrag::BottomLeft: l = std::min(l + d.x(), r - m); b = std::max(b + d.y(), t + m); break;
+        case BandDrag::BottomRight: r = std::max(r + d.x(), l + m); b = std::max(b + d.y(), t + m); break;
+        default: break;
+        }
+        const QRectF n = MarkerRubberBandResizing(o, QRectF(QPointF(l, t), QPointF(r, b)), bandDrag_, e->modifiers());
+        band_->setLocation(n);
+        viewport()->update();
+    } else if (panDragging_) {
+        const QPoint p = pos.toPoint();
+        scrollBy(panAnchor_.x() - p.x(), panAnchor_.y() - p.y());
+        panAnchor_ = p;
+        viewport()->repaint();
+    } else if (band_ && band_->child() && band_->isVisible()) {
+        const BandDrag d = band_->dragAt(pos, offset(), scale_);
+        static const Qt::CursorShape shapes[] = {Qt::OpenHandCursor, Qt::SizeAllCursor, Qt::SizeHorCursor,
+                                                 Qt::SizeVerCursor, Qt::SizeHorCursor, Qt::SizeVerCursor,
+                                                 Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
+                                                 Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+        viewport()->setCursor(shapes[int(d)]);
+    }
+    Q_EMIT viewMoved(viewToImage(pos), pos, e->buttons());
+}
+
+void ImagePanel::mouseReleaseEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    if (e->button() == Qt::LeftButton) {
+        panDragging_ = false;
+        bandDrag_ = BandDrag::None;
+    }
+    Q_EMIT viewReleased(viewToImage(pos), pos, e->button());
+    if (e->button() == Qt::LeftButton) Q_EMIT viewClicked();
+}

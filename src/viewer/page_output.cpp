@@ -1,0 +1,511 @@
+#include "viewer/page_output.h"
+
+#include "platform/app_paths.h"
+#include "platform/image_loader.h"
+#include "platform/message_box.h"
+#include "platform/office_export.h"
+#include "platform/vz_error.h"
+#include "shell/print_templates.h"
+#include "viewer/image_panel.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <cmath>
+
+namespace {
+
+// Disables a window for the length of a print and enables it again, whatever happens.
+class DisabledWhile {
+public:
+    explicit DisabledWhile(QWidget* w) : w_(w) {
+        if (w_) w_->setEnabled(false);
+    }
+    ~DisabledWhile() {
+        if (w_) w_->setEnabled(true);
+    }
+
+private:
+    QPointer<QWidget> w_;
+};
+
+int printDpi(const PrintSettings& s, bool withQuality)
+{
+    return withQuality && s.quality > 0 ? std::min<int>(s.quality, int(ReportPage::kMaxImageDpi))
+                                        : int(ReportPage::kMaxImageDpi);
+}
+
+} // namespace
+
+// ---- to-scale cut ------------------------------------------------------------------------------
+
+namespace ToScale {
+
+QSize A4CutSize(int dpi)
+{
+    if (dpi <= 0)
+        throw VzError(QStringLiteral("이미지의 해상도(dpi) 추출이 실패하였습니다!. 다시 실행하십시오."));
+    const double f = 300.0 / dpi;
+    return QSize(int(std::trunc(3484 / f)), int(std::trunc(2457 / f)));
+}
+
+CutRect A4CutRect(const QPoint& press, const QSize& cut)
+{
+    const double hw = cut.width() / 2.0, hh = cut.height() / 2.0;
+    CutRect r;
+    if (press.x() >= hw) {
+        r.left = int(std::trunc(press.x() - hw));
+        r.right = int(std::trunc(hw + press.x()));
+    } else {
+        r.left = 1;
+        r.right = cut.width();
+    }
+    if (press.y() >= hh) {
+        r.top = int(std::trunc(press.y() - hh));
+        r.bottom = int(std::trunc(hh + press.y()));
+    } else {
+        r.top = 1;
+        r.bottom = cut.height();
+    }
+    return r;
+}
+
+QImage cutPicture(const QImage& picture, const CutRect& rect, const QSize& cut)
+{
+    QImage out(cut, QImage::Format_RGB32);
+    if (out.isNull())
+        throw VzError(QStringLiteral("메모리가 부족합니다."));
+    out.fill(Qt::white);
+    const QRect src = QRect(QPoint(rect.left, rect.top), cut).intersected(picture.rect());
+    if (!src.isEmpty()) {
+        QPainter p(&out);
+        p.drawImage(src.topLeft() - QPoint(rect.left, rect.top), picture, src);
+    }
+    return out;
+}
+
+} // namespace ToScale
+
+// ---- pages -------------------------------------------------------------------------------------
+
+namespace PagePrint {
+
+QString printerErrorMessage() { return QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"); }
+QString rangeErrorMessage() { return QStringLiteral("잘못된 인쇄범위 지정입니다!"); }
+QString largePrintQuestion() { return QStringLiteral("대용량 이미지 출력입니다. 출력하겠습니까?"); }
+
+bool kindStretches(const QString& kindName, bool fitDrawings)
+{
+    const QString k = kindName.trimmed();
+    if (k.endsWith(QStringLiteral("도")) || k.endsWith(QStringLiteral("도면")))
+        return fitDrawings;
+    return true;
+}
+
+std::optional<Range> parseRange(const QString& first, const QString& last)
+{
+    bool ok1 = false, ok2 = false;
+    const int a = first.trimmed().toInt(&ok1);
+    const int b = last.trimmed().toInt(&ok2);
+    if (!ok1)
+        throw VzError(QStringLiteral("'%1' is not a valid integer value").arg(first));
+    if (!ok2)
+        throw VzError(QStringLiteral("'%1' is not a valid integer value").arg(last));
+    if (b < a)
+        return std::nullopt;
+    return Range{a, b};
+}
+
+std::unique_ptr<ReportPage> fittedPage(const QImage& picture, const QSize& shown, bool stretch, Paper paper)
+{
+    std::unique_ptr<ReportPage> page;
+    const bool landscape = shown.width() > shown.height();
+    if (paper == Paper::A4)
+        page = landscape ? std::unique_ptr<ReportPage>(new Tprint_w) : std::unique_ptr<ReportPage>(new Tprint_h);
+    else
+        page = landscape ? std::unique_ptr<ReportPage>(new Tprint_wA3) : std::unique_ptr<ReportPage>(new Tprint_hA3);
+    ReportItem& box = page->QRImage1();
+    page->fitImageBox(box, shown.width(), shown.height());
+    box.picture = picture;
+    box.stretch = stretch;
+    box.center = true;
+    return page;
+}
+
+QSize boxPixels(const QSizeF& boxMm, int dpi)
+{
+    const double d = std::min<double>(dpi > 0 ? dpi : ReportPage::kMaxImageDpi, ReportPage::kMaxImageDpi);
+    return QSize(std::max(1, int(std::ceil(boxMm.width() / 25.4 * d))),
+                 std::max(1, int(std::ceil(boxMm.height() / 25.4 * d))));
+}
+
+QImage loadForPage(const QString& file, const QSize& bound, double* naturalDpi)
+{
+    const ImageLoader::Probe probe = ImageLoader::probe(file);
+    QImage img;
+    if (probe.size.width() > bound.width() || probe.size.height() > bound.height())
+        img = ImageLoader::loadPreview(file, bound);
+    else
+        img = ImageLoader::load(file);
+    if (img.isNull())
+        throw VzError(ImageLoader::badFileMessage());
+    if (naturalDpi)
+        *naturalDpi = probe.size.width() > 0 ? ReportPage::kDesignDpi * img.width() / probe.size.width()
+                                             : ReportPage::kDesignDpi;
+    return img;
+}
+
+namespace {
+void applySettings(ReportPage& page, const PrintSettings& s, bool withQuality)
+{
+    page.colorOption = s.colour ? ReportPage::Colour : ReportPage::Monochrome;
+    page.printQuality = withQuality ? s.quality : 0;
+}
+}
+
+void print(ReportPage& page, const PrintSettings& settings, bool withQuality)
+{
+    applySettings(page, settings, withQuality);
+    auto printer = PrinterChoice::makePrinter();
+    page.configure(*printer);
+    try {
+        page.print(*printer);
+    } catch (const VzError&) {
+        throw VzError(printerErrorMessage());
+    }
+}
+
+void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, QWidget* parent)
+{
+    applySettings(page, settings, withQuality);
+    auto printer = PrinterChoice::makePrinter();
+    page.configure(*printer);
+    page.preview(*printer, parent);
+}
+
+void printTrueSize(const QImage& picture, int dpi)
+{
+    if (picture.isNull())
+        return;
+    auto printer = PrinterChoice::makePrinter();
+    printer->setFullPage(false);
+    printer->setDocName(QStringLiteral("vezizeder"));
+    QPainter p;
+    if (!p.begin(printer.get()))
+        throw VzError(printerErrorMessage());
+    const double res = printer->resolution();
+    const double picDpi = dpi > 0 ? dpi : 300.0;
+    const double dotsPerPixel = res / picDpi;
+    const double offset = res;   // one inch
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const QSizeF room(page.width() - offset, page.height() - offset);
+    if (room.width() <= 0 || room.height() <= 0) {
+        p.end();
+        return;
+    }
+    // What fits on the page, in picture pixels.
+    const QRect src(0, 0, std::min(picture.width(), int(std::ceil(room.width() / dotsPerPixel))),
+                    std::min(picture.height(), int(std::ceil(room.height() / dotsPerPixel))));
+    QImage part = src == picture.rect() ? picture : picture.copy(src);
+    const double sendDpi = std::min(res, ReportPage::kMaxImageDpi);
+    if (picDpi > sendDpi) {
+        const QSize need(std::max(1, int(std::ceil(part.width() * sendDpi / picDpi))),
+                         std::max(1, int(std::ceil(part.height() * sendDpi / picDpi))));
+        part = part.scaled(need, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    p.drawImage(QRectF(offset, offset, src.width() * dotsPerPixel, src.height() * dotsPerPixel), part);
+    if (!p.end())
+        throw VzError(printerErrorMessage());
+}
+
+} // namespace PagePrint
+
+// ---- stored file copy ------------------------------------------------------------------------------
+
+namespace StoredCopy {
+
+QString doneMessage() { return QStringLiteral("저장이 완료되었습니다."); }
+QString question() { return QStringLiteral("원본파일을 저장하겠습니까?"); }
+
+QString targetName(const QString& chosen, const QString& storedFile)
+{
+    QString own = QFileInfo(storedFile).suffix();
+    if (own.isEmpty())
+        own = QStringLiteral("jpg");
+    const QFileInfo fi(chosen);
+    const QString suffix = fi.suffix();
+    if (suffix.compare(own, Qt::CaseInsensitive) == 0)
+        return chosen;
+    static const QStringList pictureSuffixes{
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"), QStringLiteral("tiff"),
+        QStringLiteral("bmp"), QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("jp2"),
+        QStringLiteral("j2k"), QStringLiteral("webp")};
+    // A picture suffix of another format is replaced: the copy is the stored file's own bytes.
+    if (pictureSuffixes.contains(suffix.toLower()))
+        return chosen.left(chosen.size() - suffix.size()) + own;
+    return chosen + QLatin1Char('.') + own;
+}
+
+bool copy(const QString& storedFile, const QString& target)
+{
+    if (storedFile.isEmpty() || target.isEmpty() || !QFileInfo(storedFile).isFile() || QFileInfo::exists(target))
+        return false;
+    // QFile::copy writes a temporary file beside the target and renames it only when complete,
+    // never over an existing file.
+    return QFile::copy(storedFile, target);
+}
+
+} // namespace StoredCopy
+
+// ---- the window's commands ---------------------------------------------------------------------------
+
+PageOutput::PageOutput(ImagePanel* panel, QWidget* window) : panel_(panel), window_(window) {}
+
+bool PageOutput::empty() const { return !panel_ || panel_->isEmpty(); }
+
+QString PageOutput::workFile() { return AppPaths::toolsDir() + QStringLiteral("imgtemp.bmp"); }
+
+QString PageOutput::choosePath(const QString& suffix, const QString& filter)
+{
+    if (chooser_)
+        return chooser_(suffix);
+    QFileDialog dlg(window_, QString(), QString(), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(suffix);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return dlg.selectedFiles().constFirst();
+}
+
+// The shown picture (with its layers) for an image box of that size: reduced to what the box
+// needs at dpi.
+QImage PageOutput::shownForPage(const QSizeF& boxMm, int dpi)
+{
+    const QSize full = panel_->imageSize();
+    const QSize need = PagePrint::boxPixels(boxMm, dpi);
+    const double s = std::min(1.0, std::max(double(need.width()) / full.width(),
+                                            double(need.height()) / full.height()));
+    return panel_->renderImage(QRectF(QPointF(0, 0), QSizeF(full)), s);
+}
+
+void PageOutput::PrintPage(const PageRequest& r)
+{
+    if (empty())
+        return;
+    const PrintSettings settings = PrintSettings::read();
+    const QSize shown = panel_->imageSize();
+    bool stretch = true;
+    if (r.rule == PageRequest::KindAndPsize)
+        stretch = PagePrint::kindStretches(r.kindName, settings.fitDrawings);
+    else if (r.rule == PageRequest::PsizeOnly)
+        stretch = settings.fitDrawings;
+    auto page = PagePrint::fittedPage(QImage(), shown, stretch);
+    if (r.zoomPercent != 100) {
+        if (r.zoomPercent <= 0)
+            return;
+        page->scaleLayout(r.zoomPercent / 100.0);
+    }
+    ReportItem& box = page->QRImage1();
+    const int dpi = printDpi(settings, r.withQuality);
+    if (!r.file.isEmpty()) {
+        double natural = ReportPage::kDesignDpi;
+        box.picture = PagePrint::loadForPage(r.file, PagePrint::boxPixels(box.rect.size(), dpi), &natural);
+        box.naturalDpi = natural;
+    } else if (stretch) {
+        box.picture = shownForPage(box.rect.size(), dpi);
+    } else {
+        // Unscaled and centred: only the middle of the picture that the box shows.
+        const QSizeF naturalBox(ReportPage::mmToDesign(box.rect.width()), ReportPage::mmToDesign(box.rect.height()));
+        QRectF src(QPointF((shown.width() - naturalBox.width()) / 2, (shown.height() - naturalBox.height()) / 2),
+                   naturalBox);
+        src = src.intersected(QRectF(QPointF(0, 0), QSizeF(shown)));
+        box.picture = panel_->renderImage(src, 1.0);
+    }
+    if (r.preview) {
+        DisabledWhile off(window_);
+        page->previewSize = QSize(800, 600);
+        PagePrint::preview(*page, settings, r.withQuality, window_);
+    } else {
+        PagePrint::print(*page, settings, r.withQuality);
+    }
+}
+
+void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow,
+                            const std::function<void(int row)>& showRow,
+                            const std::function<PageRequest(int row)>& requestFor)
+{
+    if (empty())
+        return;
+    if (!rangeOn) {
+        PrintPage(requestFor(currentRow));
+        return;
+    }
+    const auto range = PagePrint::parseRange(first ? first->text() : QString(), last ? last->text() : QString());
+    if (!range) {
+        Msg::info(window_, PagePrint::rangeErrorMessage());
+        if (first) {
+            first->setFocus();
+            first->selectAll();
+        }
+        return;
+    }
+    for (int row = range->first; row <= range->last; ++row) {
+        showRow(row);
+        PrintPage(requestFor(row));
+    }
+}
+
+void PageOutput::PreviewPage(const QString& file)
+{
+    if (empty())
+        return;
+    DisabledWhile off(window_);
+    const PrintSettings settings = PrintSettings::read();
+    auto page = PagePrint::fittedPage(QImage(), panel_->imageSize(), true);
+    ReportItem& box = page->QRImage1();
+    const int dpi = printDpi(settings, false);
+    box.picture = file.isEmpty() ? shownForPage(box.rect.size(), dpi)
+                                 : PagePrint::loadForPage(file, PagePrint::boxPixels(box.rect.size(), dpi));
+    page->previewSize = QSize(800, 600);
+    PagePrint::preview(*page, settings, false, window_);
+}
+
+void PageOutput::PrintPageA3(const QString& file)
+{
+    if (empty())
+        return;
+    const PrintSettings settings = PrintSettings::read();
+    auto page = PagePrint::fittedPage(QImage(), panel_->imageSize(), true, PagePrint::Paper::A3);
+    ReportItem& box = page->QRImage1();
+    box.picture = PagePrint::loadForPage(file, PagePrint::boxPixels(box.rect.size(), printDpi(settings, false)));
+    PagePrint::print(*page, settings, false);
+}
+
+void PageOutput::PrintA4ToScale(int dpi, const QPoint& lastPress)
+{
+    if (empty())
+        return;
+    const PrintSettings settings = PrintSettings::read();
+    const QSize cut = ToScale::A4CutSize(dpi);
+    const ToScale::CutRect rect = ToScale::A4CutRect(lastPress, cut);
+    DisabledWhile off(window_);
+    Tprint_w page;
+    ReportItem& box = page.QRImage1();
+    box.picture = ToScale::cutPicture(panel_->image(), rect, cut);
+    box.stretch = true;
+    box.center = true;
+    PagePrint::print(page, settings, false);
+}
+
+void PageOutput::PrintUnscaled(int dpi)
+{
+    if (empty())
+        return;
+    PagePrint::printTrueSize(panel_->image(), dpi);
+}
+
+QImage PageOutput::CaptureViewArea()
+{
+    if (empty())
+        return QImage();
+    QImage shot = panel_->viewport()->grab().toImage();
+    AppPaths::ensureDir(AppPaths::toolsDir());
+    if (!shot.save(workFile(), "BMP"))
+        throw VzError(QStringLiteral("Unable to write to %1").arg(workFile()));
+    return shot;
+}
+
+void PageOutput::CaptureSave()
+{
+    if (empty())
+        return;
+    const QImage shot = CaptureViewArea();
+    QString path = choosePath(QStringLiteral("bmp"), QStringLiteral("Bitmaps (*.bmp)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".bmp");
+    shot.save(path, "BMP");   // replaces the file; a failed save is not reported
+}
+
+void PageOutput::CapturePrint(bool stretch)
+{
+    if (empty())
+        return;
+    const PrintSettings settings = PrintSettings::read();
+    const QImage shot = CaptureViewArea();
+    DisabledWhile off(window_);
+    Tprint_w page;
+    ReportItem& box = page.QRImage1();
+    box.picture = shot;
+    box.stretch = stretch;
+    box.center = true;
+    page.previewSize = QSize(800, 600);
+    PagePrint::preview(page, settings, false, window_);
+}
+
+void PageOutput::CaptureToWord()
+{
+    if (empty())
+        return;
+    if (!Msg::ask(window_, QStringLiteral("캡쳐된 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?")))
+        return;
+    if (!OfficeExport::wordProcessorAvailable()) {
+        Msg::error(window_, OfficeExport::wordMissingMessage());
+        return;
+    }
+    panel_->viewport()->repaint();
+    CaptureViewArea();
+    OfficeExport::toWordProcessor(window_, workFile());
+}
+
+void PageOutput::ImageToWord(const QString& storedFile, bool edited, const QString& missingMessage)
+{
+    if (empty())
+        return;
+    if (!Msg::ask(window_, QStringLiteral("선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?")))
+        return;
+    if (!OfficeExport::wordProcessorAvailable()) {
+        Msg::error(window_, OfficeExport::wordMissingMessage());
+        return;
+    }
+    if (storedFile.isEmpty() || !QFileInfo(storedFile).isFile()) {
+        Msg::info(window_, missingMessage);
+        return;
+    }
+    if (edited) {
+        OfficeExport::toWordProcessor(window_, panel_->image());
+        return;
+    }
+    // The stored file's bytes go through the work file unchanged, whatever their format.
+    AppPaths::ensureDir(AppPaths::toolsDir());
+    QFile::remove(workFile());
+    if (!QFile::copy(storedFile, workFile()))
+        throw VzError(QStringLiteral("Unable to write to %1").arg(workFile()));
+    OfficeExport::toWordProcessor(window_, workFile());
+}
+
+void PageOutput::ChangeDefaultPrinter()
+{
+    PrinterChoice::choose(window_);
+}
+
+void PageOutput::SaveStoredCopy(const QString& storedFile, bool ask)
+{
+    if (empty() || storedFile.isEmpty())
+        return;
+    if (ask && !Msg::ask(window_, StoredCopy::question()))
+        return;
+    QString own = QFileInfo(storedFile).suffix().toLower();
+    if (own.isEmpty())
+        own = QStringLiteral("jpg");
+    const QString chosen = choosePath(own, QStringLiteral("%1 (*.%2)").arg(own.toUpper(), own));
+    if (chosen.isEmpty())
+        return;
+    if (StoredCopy::copy(storedFile, StoredCopy::targetName(chosen, storedFile)))
+        Msg::info(window_, StoredCopy::doneMessage());
+}

@@ -1,0 +1,192 @@
+// Spreadsheet and word-processor hand-over: the files are read back (they are zip archives of XML)
+// and checked for what the user will see.
+#include "platform/app_paths.h"
+#include "platform/message_box.h"
+#include "platform/office_export.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray unzipEntry(const QString& zip, const QString& entry)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+QStringList zipEntries(const QString& zip)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TstOfficeExport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void spreadsheet_keepsEveryCellAsTextWithFormatting();
+    void spreadsheet_columnWidthCountsKoreanDouble();
+    void toSpreadsheet_withoutProgramWarnsAndWritesNothing();
+    void toSpreadsheet_opensWorkbookWithListsEmptyLastRow();
+    void toSpreadsheet_emptyListDoesNothing();
+    void wordDocument_holdsThePictureCentred();
+    void toWordProcessor_withoutProgramWarnsAndWritesNothing();
+    void toWordProcessor_unreadablePictureLeavesNoFile();
+
+private:
+    QTemporaryDir home_;
+    QStringList opened_;
+};
+
+void TstOfficeExport::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip missing");
+    AppPaths::setHome(home_.path());
+    OfficeExport::setOpener([this](const QString& path) {
+        opened_.append(path);
+        return true;
+    });
+}
+
+void TstOfficeExport::cleanup()
+{
+    OfficeExport::setProgramFinder({});
+    opened_.clear();
+    QDir(OfficeExport::exportDir()).removeRecursively();
+}
+
+void TstOfficeExport::spreadsheet_keepsEveryCellAsTextWithFormatting()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.xlsx");
+    OfficeExport::writeSpreadsheet({QStringLiteral("번호"), QStringLiteral("코드"), QStringLiteral("이름")},
+                                   {{QStringLiteral("1"), QStringLiteral("00123"), QStringLiteral("김철수")},
+                                    {QStringLiteral("2"), QStringLiteral("1.50")},
+                                    {}},
+                                   path);
+    const QString shared = QString::fromUtf8(unzipEntry(path, QStringLiteral("xl/sharedStrings.xml")));
+    for (const QString& s : {QStringLiteral("00123"), QStringLiteral("김철수"), QStringLiteral("번호"), QStringLiteral("1.50")})
+        QVERIFY2(shared.contains(QStringLiteral(">") + s + QStringLiteral("<")), qPrintable(s));
+
+    const QString sheet = QString::fromUtf8(unzipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    // Four rows (header, two data rows, the empty row), each 20 points high.
+    QCOMPARE(sheet.count(QRegularExpression(QStringLiteral("<row [^>]*ht=\"20\""))), 4);
+    // Every filled cell is a string cell: no number cell anywhere.
+    const int cells = sheet.count(QRegularExpression(QStringLiteral("<c r=")));
+    QCOMPARE(cells, 12);
+    QCOMPARE(sheet.count(QStringLiteral("t=\"s\"")), 8);
+    QCOMPARE(sheet.count(QStringLiteral("<v>")), 8);   // every value is a shared string
+    QCOMPARE(sheet.count(QStringLiteral("<col ")), 3);
+
+    const QString styles = QString::fromUtf8(unzipEntry(path, QStringLiteral("xl/styles.xml")));
+    QVERIFY(styles.contains(QStringLiteral("FFFFFF99")));
+    QVERIFY(styles.contains(QStringLiteral("style=\"hair\"")));
+    QVERIFY(styles.contains(QStringLiteral("numFmtId=\"49\"")));   // "@": text
+}
+
+void TstOfficeExport::spreadsheet_columnWidthCountsKoreanDouble()
+{
+    QVERIFY(OfficeExport::columnWidth({QStringLiteral("김철수")}) > OfficeExport::columnWidth({QStringLiteral("abcde")}));
+    QCOMPARE(OfficeExport::columnWidth({QStringLiteral("ab"), QStringLiteral("abcd")}),
+             OfficeExport::columnWidth({QStringLiteral("abcd")}));
+}
+
+void TstOfficeExport::toSpreadsheet_withoutProgramWarnsAndWritesNothing()
+{
+    OfficeExport::setProgramFinder([](const QString&) { return false; });
+    MessageRecorder rec;
+    QVERIFY(!OfficeExport::toSpreadsheet(nullptr, {QStringLiteral("a")}, {{QStringLiteral("1")}}));
+    QCOMPARE(rec.texts, QStringList{QStringLiteral("MicroSoft Exel이 설치되어 있지 않습니다!")});
+    QVERIFY(opened_.isEmpty());
+    QVERIFY(QDir(OfficeExport::exportDir()).entryList(QDir::Files).isEmpty());
+}
+
+void TstOfficeExport::toSpreadsheet_opensWorkbookWithListsEmptyLastRow()
+{
+    OfficeExport::setProgramFinder([](const QString& mime) { return mime == OfficeExport::xlsxMimeType(); });
+    MessageRecorder rec;
+    QVERIFY(OfficeExport::toSpreadsheet(nullptr, {QStringLiteral("번호"), QStringLiteral("코드")},
+                                        {{QStringLiteral("1"), QStringLiteral("007")}}));
+    QVERIFY(rec.texts.isEmpty());
+    QCOMPARE(opened_.size(), 1);
+    QVERIFY(opened_.first().endsWith(QLatin1String(".xlsx")));
+    const QString sheet = QString::fromUtf8(unzipEntry(opened_.first(), QStringLiteral("xl/worksheets/sheet1.xml")));
+    // Header, the data row and the empty row with borders: three rows.
+    QCOMPARE(sheet.count(QStringLiteral("<row ")), 3);
+    QCOMPARE(sheet.count(QRegularExpression(QStringLiteral("<c r=\"[AB]3\""))), 2);
+}
+
+void TstOfficeExport::toSpreadsheet_emptyListDoesNothing()
+{
+    MessageRecorder rec;
+    QVERIFY(!OfficeExport::toSpreadsheet(nullptr, {QStringLiteral("a")}, {}));
+    QVERIFY(rec.texts.isEmpty());
+    QVERIFY(opened_.isEmpty());
+}
+
+void TstOfficeExport::wordDocument_holdsThePictureCentred()
+{
+    QTemporaryDir dir;
+    QImage pic(640, 480, QImage::Format_RGB32);
+    pic.fill(QColor(10, 120, 200));
+    const QString png = dir.filePath("cap.png");
+    QVERIFY(pic.save(png));
+    OfficeExport::setProgramFinder([](const QString&) { return true; });
+    MessageRecorder rec;
+    QVERIFY(OfficeExport::toWordProcessor(nullptr, png));
+    QCOMPARE(opened_.size(), 1);
+    const QString odt = opened_.first();
+    QVERIFY(odt.endsWith(QLatin1String(".odt")));
+    QString pictureEntry;
+    for (const QString& e : zipEntries(odt))
+        if (e.startsWith(QLatin1String("Pictures/")))
+            pictureEntry = e;
+    QVERIFY2(!pictureEntry.isEmpty(), qPrintable(zipEntries(odt).join(' ')));
+    const QImage inside = QImage::fromData(unzipEntry(odt, pictureEntry));
+    QCOMPARE(inside.size(), QSize(640, 480));
+    QCOMPARE(inside.pixelColor(5, 5), QColor(10, 120, 200));
+    const QString content = QString::fromUtf8(unzipEntry(odt, QStringLiteral("content.xml")));
+    QVERIFY(content.contains(QStringLiteral("draw:image")));
+    QVERIFY(content.contains(pictureEntry));
+    QVERIFY(content.contains(QStringLiteral("fo:text-align=\"center\"")));
+}
+
+void TstOfficeExport::toWordProcessor_withoutProgramWarnsAndWritesNothing()
+{
+    OfficeExport::setProgramFinder([](const QString&) { return false; });
+    MessageRecorder rec;
+    QVERIFY(!OfficeExport::toWordProcessor(nullptr, QStringLiteral("/nonexistent.png")));
+    QCOMPARE(rec.texts, QStringList{QStringLiteral("MicroSoft Word가 설치되어 있지 않습니다!")});
+    QVERIFY(QDir(OfficeExport::exportDir()).entryList(QDir::Files).isEmpty());
+}
+
+void TstOfficeExport::toWordProcessor_unreadablePictureLeavesNoFile()
+{
+    QTemporaryDir dir;
+    QFile bad(dir.filePath("bad.jpg"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    OfficeExport::setProgramFinder([](const QString&) { return true; });
+    QVERIFY_THROWS_EXCEPTION(std::exception, OfficeExport::toWordProcessor(nullptr, bad.fileName()));
+    QVERIFY(opened_.isEmpty());
+    QVERIFY(QDir(OfficeExport::exportDir()).entryList(QDir::Files).isEmpty());
+}
+
+QTEST_MAIN(TstOfficeExport)
+#include "tst_office_export.moc"
