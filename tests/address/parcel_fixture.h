@@ -12,26 +12,6 @@ namespace parcelfx {
 inline const QString kVillage = QStringLiteral("25021");   // 벨모르읍 중앙리 in data/sample
 inline const QString kOther = QStringLiteral("25022");     // 벨모르읍 동문리
 
-// Creates the parcel and document tables where the schema does not have them yet.
-inline void ensureTables()
-{
-    const char* defs[] = {
-        "CREATE TABLE IF NOT EXISTS c_ckfile (xbun INTEGER PRIMARY KEY, edate VARCHAR(8), xkind INTEGER)",
-        "CREATE TABLE IF NOT EXISTS c_ckjuso (xbun INTEGER, xcode VARCHAR(5), san INTEGER, juso1 INTEGER, juso2 INTEGER, zimok VARCHAR(2), xv INTEGER, yv INTEGER)",
-        "CREATE TABLE IF NOT EXISTS c_gdbfile (xbun INTEGER PRIMARY KEY, edate VARCHAR(8), xkind INTEGER)",
-        "CREATE TABLE IF NOT EXISTS c_gdbjuso (xbun INTEGER, xcode VARCHAR(5), san INTEGER, juso1 INTEGER, juso2 INTEGER, zimok VARCHAR(2))",
-        "CREATE TABLE IF NOT EXISTS c_mzfile (xbun INTEGER PRIMARY KEY, xdate VARCHAR(4), xkind INTEGER)",
-        "CREATE TABLE IF NOT EXISTS c_mzjuso (xbun INTEGER, xcode VARCHAR(5), san INTEGER, juso1 INTEGER, juso2 INTEGER, zimok VARCHAR(2))",
-        "CREATE TABLE IF NOT EXISTS c_idnbefor (xcode INTEGER, fcode INTEGER, zipcode VARCHAR(5), san INTEGER, juso1 INTEGER, juso2 INTEGER)",
-        "CREATE TABLE IF NOT EXISTS c_idnafter (xcode INTEGER, fcode INTEGER, zipcode VARCHAR(5), san INTEGER, juso1 INTEGER, juso2 INTEGER)",
-        "CREATE TABLE IF NOT EXISTS c_kpfile (xcode INTEGER, fcode INTEGER, bkind INTEGER, zipcode VARCHAR(5), san INTEGER, juso1 INTEGER, juso2 INTEGER, fpath VARCHAR(200), fname VARCHAR(200))",
-        "CREATE TABLE IF NOT EXISTS c_cardfile (xbun INTEGER PRIMARY KEY, xcode VARCHAR(5), gubun INTEGER, juso1 INTEGER, juso2 INTEGER, juso3 VARCHAR(100), frck INTEGER, fpath VARCHAR(200), fname VARCHAR(200))",
-        "CREATE TABLE IF NOT EXISTS c_cardfile2 (xbun INTEGER PRIMARY KEY, xcode VARCHAR(5), gubun INTEGER, juso1 INTEGER, juso2 INTEGER, juso3 VARCHAR(100), frck INTEGER, fpath VARCHAR(200), fname VARCHAR(200))",
-    };
-    for (const char* d : defs)
-        vztest::execSql(QString::fromLatin1(d));
-}
-
 struct Lot {
     int juso1, juso2;
     QString xcode = kVillage;
@@ -50,7 +30,8 @@ inline void addLot(StepTable t, const Lot& l, bool afterSide = false)
     const QString n1 = QString::number(l.juso1), n2 = QString::number(l.juso2), code = "'" + l.xcode + "'",
                   san = QString::number(l.san), kind = QString::number(l.kind), bun = QString::number(xbun);
     auto docAndParcel = [&](const QString& file, const QString& juso, const QString& dateCol, const QString& date) {
-        vztest::execSql("INSERT INTO " + file + " (xbun, " + dateCol + ", xkind) VALUES (" + bun + ", '" + date + "', " + kind + ")");
+        vztest::execSql("INSERT INTO " + file + " (xbun, " + dateCol + ", xkind, fpath, fname) VALUES (" + bun + ", '" + date + "', " + kind
+                        + ", '', 'f" + bun + "')");
         vztest::execSql("INSERT INTO " + juso + " (xbun, xcode, san, juso1, juso2) VALUES (" + bun + ", " + code + ", " + san + ", " + n1 + ", " + n2 + ")");
     };
     switch (t) {
@@ -71,13 +52,13 @@ inline void addLot(StepTable t, const Lot& l, bool afterSide = false)
         break;
     case StepTable::KpBook:
         vztest::execSql("INSERT INTO c_kpfile (xcode, fcode, bkind, zipcode, san, juso1, juso2, fpath, fname) VALUES (" + bun
-                        + ", 1, 0, " + code + ", " + san + ", " + n1 + ", " + n2 + ", '', '')");
+                        + ", 1, 0, " + code + ", " + san + ", " + n1 + ", " + n2 + ", '', 'f" + bun + "')");
         break;
     case StepTable::CardBw:
     case StepTable::CardColor:
         vztest::execSql(QString("INSERT INTO ") + (t == StepTable::CardBw ? "c_cardfile" : "c_cardfile2")
                         + " (xbun, xcode, gubun, juso1, juso2, juso3, frck, fpath, fname) VALUES (" + bun + ", " + code + ", "
-                        + QString::number(l.gubun) + ", " + n1 + ", " + n2 + ", '" + l.building + "', 0, '', '')");
+                        + QString::number(l.gubun) + ", " + n1 + ", " + n2 + ", '" + l.building + "', 0, '', 'f" + bun + "')");
         break;
     }
 }

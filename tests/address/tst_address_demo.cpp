@@ -15,11 +15,7 @@ class TestAddressDemo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
-    void init()
-    {
-        VZ_OPEN_BACKEND();
-        ensureTables();
-    }
+    void init() { VZ_OPEN_BACKEND(); }
     void cleanup() { vztest::closeBackend(); }
 
     void demoStepsThroughTheChosenTableAndLists()

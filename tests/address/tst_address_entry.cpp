@@ -65,11 +65,7 @@ class TestAddressEntry : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
-    void init()
-    {
-        VZ_OPEN_BACKEND();
-        ensureTables();
-    }
+    void init() { VZ_OPEN_BACKEND(); }
     void cleanup() { vztest::closeBackend(); }
 
     void listsLoadInTheGroupsOrder()

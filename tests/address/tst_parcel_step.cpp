@@ -21,11 +21,7 @@ class TestParcelStep : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
-    void init()
-    {
-        VZ_OPEN_BACKEND();
-        ensureTables();
-    }
+    void init() { VZ_OPEN_BACKEND(); }
     void cleanup() { vztest::closeBackend(); }
 
     // Every table: the lot numbers 12-3, 12-7 (twice), 12-10, 13-1 in both directions and at
