@@ -1,4 +1,5 @@
 // vezizeder: records of the cadastral section.
+#include "app/window_factories.h"
 #include "shell/mainu.h"
 #include "shell/startu.h"
 
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("vezizeder"));
     QApplication::setApplicationDisplayName(QStringLiteral("vezizeder"));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 10));
+
+    registerWindowFactories();
 
     auto* splash = new Tstart;
     splash->show();

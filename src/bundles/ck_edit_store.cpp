@@ -1,0 +1,436 @@
+#include "bundles/ck_edit_store.h"
+
+#include "platform/db.h"
+#include "platform/store_txn.h"
+#include "platform/vz_error.h"
+#include "shell/login_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QVariant textValue(const QString& s) {
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+}
+
+// Placeholder names in order of appearance: aa, bb, ... zz.
+class Names {
+public:
+    QString next() {
+        const QChar c(QLatin1Char(char('a' + n_++)));
+        return QString(c) + c;
+    }
+private:
+    int n_ = 0;
+};
+
+// Appends the lines that find one parcel row by every stored value of it, NULL cells included.
+void whereParcel(SqlQuery& q, Names& names, const CkParcelKey& k) {
+    const QString a = names.next(), b = names.next(), c = names.next();
+    q.add(QStringLiteral(" and COALESCE(xcode, '') = :%1 and COALESCE(san, 0) = :%2 ").arg(a, b))
+        .add(QStringLiteral(" and COALESCE(juso1, 0) = :%1 ").arg(c));
+    q.bind(a, textValue(k.xcode)).bind(b, k.san).bind(c, k.juso1);
+    auto optional = [&](const QString& column, const std::optional<int>& v) {
+        if (v) {
+            const QString n = names.next();
+            q.add(QStringLiteral(" and %1 = :%2 ").arg(column, n)).bind(n, *v);
+        } else {
+            q.add(QStringLiteral(" and %1 IS NULL ").arg(column));
+        }
+    };
+    optional(QStringLiteral("juso2"), k.juso2);
+    const QString z = names.next();
+    q.add(QStringLiteral(" and COALESCE(zimok, '') = :%1 ").arg(z)).bind(z, textValue(k.zimok));
+    optional(QStringLiteral("xv"), k.xv);
+    optional(QStringLiteral("yv"), k.yv);
+}
+
+CkEditRow readRow(const SqlQuery& q, bool withCount) {
+    CkEditRow r;
+    r.xbun = q.integer(QStringLiteral("xbun"));
+    r.edate = q.str(QStringLiteral("edate"));
+    r.ename = q.str(QStringLiteral("ename"));
+    r.sdate = q.str(QStringLiteral("sdate"));
+    r.sname = q.str(QStringLiteral("sname"));
+    r.xkind = int(q.integer(QStringLiteral("xkind")));
+    r.xscale = int(q.integer(QStringLiteral("xscale")));
+    r.doho = q.str(QStringLiteral("doho"));
+    r.fpath = q.str(QStringLiteral("fpath"));
+    r.fname = q.str(QStringLiteral("fname"));
+    if (withCount) r.parcels = int(q.integer(QStringLiteral("parcels")));
+    return r;
+}
+
+const QString kNoDate = QStringLiteral("0000-00-00");
+
+} // namespace
+
+CkEditStore::CkEditStore(const QString& savedir, const QString& redir, FileOps& ops)
+    : base_(savedir, ops), redir_(redir), ops_(ops) {}
+
+QString CkEditStore::goneMessage() {
+    return QStringLiteral("열려 있는 측량결과도가 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
+}
+
+QString CkEditStore::noRestoreMessage() {
+    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
+}
+
+QString CkEditStore::lastParcelMessage() {
+    return QStringLiteral("한개 이상의 지번은 존재해야 합니다! 복구를 선택하여 다시 입력하십시오.");
+}
+
+void CkEditStore::checkRights() const {
+    if (!Login().canManage()) throw VzError(CkStore::rightsMessage());
+}
+
+bool CkEditStore::restoreFolderExists() const {
+    if (redir_.trimmed().isEmpty()) return false;
+    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+}
+
+void CkEditStore::checkRestoreFolder() const {
+    if (!restoreFolderExists()) throw VzError(noRestoreMessage());
+}
+
+CkBundle CkEditStore::current(const CkOpenBundle& open) const {
+    if (!open.isOpen()) throw VzError(QStringLiteral("수정할 측량결과도를 먼저 선택하십시오!"));
+    const std::optional<CkBundle> b = base_.bundle(open.xbun);
+    if (!b || b->fpath != open.fpath || b->fname != open.fname) throw VzError(goneMessage());
+    return *b;
+}
+
+// ---- searches ---------------------------------------------------------------------------------
+
+QString CkEditStore::searchStatement(const CkEditSearch& s) {
+    QString sql = QStringLiteral(
+        "select c_ckfile.xbun, c_ckfile.edate, c_ckfile.ename, c_ckfile.sdate, c_ckfile.sname, c_ckfile.xkind, "
+        "c_ckfile.xscale, c_ckfile.doho, c_ckfile.fpath, c_ckfile.fname, "
+        " (select count(*) from c_ckjuso cnt where cnt.xbun = c_ckfile.xbun) as parcels "
+        " from c_ckfile, c_ckjuso "
+        " where c_ckjuso.xcode = :aa and c_ckjuso.san = :bb "
+        " and c_ckjuso.juso1 = :cc "
+        " and c_ckjuso.juso2 = :dd ");
+    if (s.kind) sql += QStringLiteral(" and c_ckfile.xkind = :ee ");
+    if (s.years) sql += QStringLiteral(" and CAST(SUBSTR(c_ckfile.edate, 1, 4) AS INTEGER) between :ff and :gg ");
+    sql += QStringLiteral(
+        " and c_ckfile.xbun = c_ckjuso.xbun "
+        " group by c_ckfile.xbun, c_ckfile.edate, c_ckfile.ename, c_ckfile.sdate, c_ckfile.sname, c_ckfile.xkind, "
+        "c_ckfile.xscale, c_ckfile.doho, c_ckfile.fpath, c_ckfile.fname "
+        " order by c_ckfile.sdate, c_ckfile.xbun");
+    return sql;
+}
+
+QList<CkEditRow> CkEditStore::search(const CkEditSearch& s) const {
+    SqlQuery q;
+    q.add(searchStatement(s))
+        .bind(QStringLiteral("aa"), textValue(s.xcode))
+        .bind(QStringLiteral("bb"), s.san ? 1 : 0)
+        .bind(QStringLiteral("cc"), s.juso1)
+        .bind(QStringLiteral("dd"), s.juso2);
+    if (s.kind) q.bind(QStringLiteral("ee"), *s.kind);
+    if (s.years) q.bind(QStringLiteral("ff"), s.years->first).bind(QStringLiteral("gg"), s.years->second);
+    q.exec();
+    QList<CkEditRow> out;
+    while (q.next()) out << readRow(q, true);
+    return out;
+}
+
+QList<CkEditRow> CkEditStore::searchSerial(qint64 from, std::optional<qint64> to) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_ckfile "));
+    if (to)
+        q.add(QStringLiteral(" where xbun >= :aa and xbun <= :bb "))
+            .bind(QStringLiteral("aa"), from).bind(QStringLiteral("bb"), *to);
+    else
+        q.add(QStringLiteral(" where xbun = :aa ")).bind(QStringLiteral("aa"), from);
+    q.add(QStringLiteral(" order by xbun")).exec();
+    QList<CkEditRow> out;
+    while (q.next()) out << readRow(q, false);
+    return out;
+}
+
+qint64 CkEditStore::countParcels(qint64 xbun) {
+    SqlQuery q;
+    q.add(QStringLiteral("select count(*) as n from c_ckjuso ")).add(QStringLiteral(" where xbun = :aa"))
+        .bind(QStringLiteral("aa"), xbun);
+    return q.first() ? q.integer(QStringLiteral("n")) : 0;
+}
+
+// ---- the bundle -------------------------------------------------------------------------------
+
+CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundleChange& c) {
+    checkRights();
+    if (c.surveyDate == kNoDate || base_.badDate(c.surveyDate))
+        throw VzError(QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
+    if (c.xscale < 0 || c.xscale > 9) throw VzError(QStringLiteral("축척이 올바르지 않습니다: %1").arg(c.xscale));
+    const CkBundle old = current(open);
+    const QString newFolder = base_.yearFolder(c.surveyDate);
+    const bool move = newFolder != old.fpath;
+
+    CkChangeResult result;
+    result.moved = move;
+    result.fpath = move ? newFolder : old.fpath;
+    result.fname = old.fname;
+
+    StoreTxn txn(ops_, Db::database());
+    const int member = Login().usercode;
+    auto names = [this, member](int sequence, const QString& ext) {
+        return [this, member, sequence, ext](int) { return base_.makeStoreFileName(sequence, member, ext); };
+    };
+    QList<CkAttachment> moved;
+    QList<int> index;
+    int scan = -1;
+    if (move) {
+        scan = txn.addMove(base_.filePath(old.fpath, old.fname), base_.store(), newFolder,
+                           names(1, QStringLiteral("jpg")));
+        moved = base_.attachments(open.xbun);
+        for (int i = 0; i < moved.size(); ++i)
+            index << txn.addMove(base_.filePath(old.fpath, moved[i].fname), base_.store(), newFolder,
+                                 names(i + 2, moved[i].fname.right(3)));
+    }
+
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+        probe(QStringLiteral("c_ckfile"));
+        SqlQuery u(db);
+        u.add(QStringLiteral("update c_ckfile set edate = :aa, ename = :bb, sdate = :cc, sname = :dd, "))
+            .add(QStringLiteral(" xkind = :ee, xscale = :ff, doho = :gg, "))
+            .add(QStringLiteral(" ltx = :hh, lty = :ii, rtx = :jj, rty = :kk, lbx = :ll, "))
+            .add(QStringLiteral(" lby = :mm, rbx = :nn, rby = :oo, remark = :pp"));
+        if (move)
+            u.add(QStringLiteral(", fpath = :qq, fname = :rr "))
+                .add(QStringLiteral(" where xbun = :ss and fpath = :tt and fname = :uu"))
+                .bind(QStringLiteral("qq"), newFolder).bind(QStringLiteral("rr"), stored[scan])
+                .bind(QStringLiteral("ss"), open.xbun).bind(QStringLiteral("tt"), old.fpath)
+                .bind(QStringLiteral("uu"), old.fname);
+        else
+            u.add(QStringLiteral(" where xbun = :qq and fpath = :rr and fname = :ss"))
+                .bind(QStringLiteral("qq"), open.xbun).bind(QStringLiteral("rr"), old.fpath)
+                .bind(QStringLiteral("ss"), old.fname);
+        u.bind(QStringLiteral("aa"), CkStore::dashDateToYmd(c.surveyDate))
+            .bind(QStringLiteral("bb"), textValue(c.ename))
+            .bind(QStringLiteral("cc"), CkStore::dashDateToYmd(c.inspectionDate))
+            .bind(QStringLiteral("dd"), textValue(c.sname))
+            .bind(QStringLiteral("ee"), c.xkind).bind(QStringLiteral("ff"), c.xscale)
+            .bind(QStringLiteral("gg"), textValue(c.doho))
+            .bind(QStringLiteral("hh"), c.ltx).bind(QStringLiteral("ii"), c.lty)
+            .bind(QStringLiteral("jj"), c.rtx).bind(QStringLiteral("kk"), c.rty)
+            .bind(QStringLiteral("ll"), c.lbx).bind(QStringLiteral("mm"), c.lby)
+            .bind(QStringLiteral("nn"), c.rbx).bind(QStringLiteral("oo"), c.rby)
+            .bind(QStringLiteral("pp"), textValue(c.remark));
+        u.exec();
+        if (u.rowsAffected() != 1) throw VzError(goneMessage());
+        for (int i = 0; i < moved.size(); ++i) {
+            probe(QStringLiteral("c_ckextfile %1").arg(i + 1));
+            SqlQuery a(db);
+            a.add(QStringLiteral("update c_ckextfile set fname = :aa ")).add(QStringLiteral(" where xbun = :bb and fname = :cc"))
+                .bind(QStringLiteral("aa"), stored[index[i]]).bind(QStringLiteral("bb"), open.xbun)
+                .bind(QStringLiteral("cc"), moved[i].fname)
+                .exec();
+            if (a.rowsAffected() != 1) throw VzError(goneMessage());
+        }
+        // Attachments added elsewhere after they were read would be left in the old folder.
+        if (move) {
+            SqlQuery n(db);
+            n.add(QStringLiteral("select count(*) as n from c_ckextfile ")).add(QStringLiteral(" where xbun = :aa"))
+                .bind(QStringLiteral("aa"), open.xbun);
+            if (!n.first() || n.integer(QStringLiteral("n")) != moved.size()) throw VzError(goneMessage());
+        }
+        probe(QStringLiteral("commit"));
+    });
+    if (move) {
+        result.fname = done.names.value(scan);
+        for (int i : index) result.attachmentNames << done.names.value(i);
+    }
+    result.leftoverMessage = done.leftoverMessage();
+    return result;
+}
+
+CkWithdrawResult CkEditStore::withdrawBundle(const CkOpenBundle& open) {
+    checkRights();
+    checkRestoreFolder();
+    const CkBundle b = current(open);
+    const QList<CkAttachment> attached = base_.attachments(open.xbun);
+
+    StoreTxn txn(ops_, Db::database());
+    txn.addWithdraw(base_.filePath(b.fpath, b.fname), redir_);
+    for (const CkAttachment& a : attached) txn.addWithdraw(base_.filePath(b.fpath, a.fname), redir_);
+
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+        probe(QStringLiteral("c_ckfile"));
+        SqlQuery f(db);
+        f.add(QStringLiteral("delete from c_ckfile ")).add(QStringLiteral(" where xbun = :aa and fpath = :bb and fname = :cc"))
+            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), b.fpath).bind(QStringLiteral("cc"), b.fname)
+            .exec();
+        if (f.rowsAffected() != 1) throw VzError(goneMessage());
+        probe(QStringLiteral("c_ckjuso"));
+        SqlQuery(db).add(QStringLiteral("delete from c_ckjuso ")).add(QStringLiteral(" where xbun = :bb"))
+            .bind(QStringLiteral("bb"), open.xbun).exec();
+        probe(QStringLiteral("c_ckextfile"));
+        SqlQuery e(db);
+        e.add(QStringLiteral("delete from c_ckextfile ")).add(QStringLiteral(" where xbun = :bb"))
+            .bind(QStringLiteral("bb"), open.xbun).exec();
+        // An attachment added elsewhere meanwhile would lose its row but keep its file.
+        if (e.rowsAffected() != attached.size()) throw VzError(goneMessage());
+        probe(QStringLiteral("commit"));
+    });
+    CkWithdrawResult r;
+    r.restored = done.paths;
+    r.leftoverMessage = done.leftoverMessage();
+    return r;
+}
+
+// ---- parcels ----------------------------------------------------------------------------------
+
+bool CkEditStore::parcelExists(qint64 xbun, const QString& xcode, int san, int juso1, int juso2,
+                               const QString& zimok) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_ckjuso "))
+        .add(QStringLiteral(" where xbun = :aa and xcode = :bb and san = :cc "))
+        .add(QStringLiteral(" and juso1 = :dd and juso2 = :ee and zimok = :ff"))
+        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), textValue(xcode))
+        .bind(QStringLiteral("cc"), san ? 1 : 0).bind(QStringLiteral("dd"), juso1)
+        .bind(QStringLiteral("ee"), juso2).bind(QStringLiteral("ff"), textValue(zimok));
+    return q.first();
+}
+
+void CkEditStore::addParcel(const CkOpenBundle& open, const CkParcel& p) {
+    checkRights();
+    current(open);
+    if (!p.marked()) throw VzError(QStringLiteral("마킹되지 않은 지번입니다! 확인하십시오."));
+    const int juso2 = p.juso2.value_or(0);
+    if (parcelExists(open.xbun, p.xcode, p.san, p.juso1, juso2, p.zimok))
+        throw VzError(QStringLiteral("이미 마킹된 지번입니다! 확인하십시오."));
+    SqlQuery q;
+    q.add(QStringLiteral("insert into c_ckjuso(xbun, xcode, san, juso1, juso2, zimok, xv, yv) VALUES "))
+        .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)"))
+        .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
+        .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
+        .bind(QStringLiteral("ee"), juso2).bind(QStringLiteral("ff"), textValue(p.zimok))
+        .bind(QStringLiteral("gg"), *p.xv).bind(QStringLiteral("hh"), *p.yv)
+        .exec();
+}
+
+void CkEditStore::correctParcel(const CkOpenBundle& open, const CkParcelKey& row, const QString& xcode, int san,
+                                int juso1, int juso2, const QString& zimok) {
+    checkRights();
+    current(open);
+    if (parcelExists(open.xbun, xcode, san, juso1, juso2, zimok))
+        throw VzError(QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
+    DbTransaction tx;
+    SqlQuery q;
+    Names names;
+    const QString a = names.next(), b = names.next(), c = names.next(), d = names.next(), e = names.next(),
+                  f = names.next();
+    q.add(QStringLiteral("update c_ckjuso "))
+        .add(QStringLiteral(" set xcode = :%1, san = :%2, juso1 = :%3, juso2 = :%4, zimok = :%5 ").arg(a, b, c, d, e))
+        .add(QStringLiteral(" where xbun = :%1 ").arg(f))
+        .bind(a, textValue(xcode)).bind(b, san ? 1 : 0).bind(c, juso1).bind(d, juso2).bind(e, textValue(zimok))
+        .bind(f, open.xbun);
+    whereParcel(q, names, row);
+    q.exec();
+    if (q.rowsAffected() == 0)
+        throw VzError(QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."));
+    if (q.rowsAffected() != 1)
+        throw VzError(QStringLiteral("같은 값의 지번이 여러 개 있어 수정하지 않았습니다! 확인하십시오."));
+    tx.commit();
+}
+
+int CkEditStore::moveParcelsToVillage(const CkOpenBundle& open, const QString& xcode) {
+    checkRights();
+    current(open);
+    SqlQuery q;
+    q.add(QStringLiteral("update c_ckjuso ")).add(QStringLiteral(" set xcode = :aa ")).add(QStringLiteral(" where xbun = :bb"))
+        .bind(QStringLiteral("aa"), textValue(xcode)).bind(QStringLiteral("bb"), open.xbun).exec();
+    if (q.rowsAffected() <= 0)
+        throw VzError(QStringLiteral("수정할 지번이 없습니다! 다시 검색하십시오."));
+    return q.rowsAffected();
+}
+
+void CkEditStore::withdrawParcel(const CkOpenBundle& open, const CkParcelKey& row) {
+    checkRights();
+    current(open);
+    DbTransaction tx;
+    if (countParcels(open.xbun) <= 1) throw VzError(lastParcelMessage());
+    SqlQuery q;
+    Names names;
+    const QString a = names.next();
+    q.add(QStringLiteral("delete from c_ckjuso ")).add(QStringLiteral(" where xbun = :%1 ").arg(a)).bind(a, open.xbun);
+    whereParcel(q, names, row);
+    q.exec();
+    if (q.rowsAffected() == 0)
+        throw VzError(QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."));
+    if (q.rowsAffected() != 1)
+        throw VzError(QStringLiteral("같은 값의 지번이 여러 개 있어 삭제하지 않았습니다! 확인하십시오."));
+    tx.commit();
+}
+
+// ---- attachments ------------------------------------------------------------------------------
+
+QString CkEditStore::addAttachment(const CkOpenBundle& open, const QString& sourcePath, int kind,
+                                   QString* leftoverMessage) {
+    checkRights();
+    if (CkStore::attachmentKindText(kind).isEmpty())
+        throw VzError(QStringLiteral("첨부 서류의 종류가 올바르지 않습니다: %1").arg(kind));
+    const CkBundle b = current(open);
+    const int sequence = int(base_.attachments(open.xbun).size()) + 2;
+    const int member = Login().usercode;
+    StoreTxn txn(ops_, Db::database());
+    const int i = txn.addMove(sourcePath, base_.store(), b.fpath, [this, member, sequence](int) {
+        return base_.makeStoreFileName(sequence, member, QStringLiteral("jpg"));
+    });
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+        probe(QStringLiteral("c_ckextfile"));
+        SqlQuery(db)
+            .add(QStringLiteral("INSERT INTO c_ckextfile(xbun, kind, fname) VALUES "))
+            .add(QStringLiteral(" (:aa, :bb, :cc)"))
+            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), kind)
+            .bind(QStringLiteral("cc"), stored[i])
+            .exec();
+        probe(QStringLiteral("commit"));
+    });
+    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
+    return done.names.value(i);
+}
+
+void CkEditStore::changeAttachmentKind(const CkOpenBundle& open, int oldKind, const QString& fname, int newKind) {
+    checkRights();
+    if (CkStore::attachmentKindText(newKind).isEmpty())
+        throw VzError(QStringLiteral("첨부 서류의 종류가 올바르지 않습니다: %1").arg(newKind));
+    current(open);
+    DbTransaction tx;
+    SqlQuery q;
+    q.add(QStringLiteral("update c_ckextfile set kind = :aa "))
+        .add(QStringLiteral(" where xbun = :bb and kind = :cc and fname = :dd"))
+        .bind(QStringLiteral("aa"), newKind).bind(QStringLiteral("bb"), open.xbun)
+        .bind(QStringLiteral("cc"), oldKind).bind(QStringLiteral("dd"), textValue(fname))
+        .exec();
+    if (q.rowsAffected() != 1)
+        throw VzError(QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오."));
+    tx.commit();
+}
+
+QString CkEditStore::withdrawAttachment(const CkOpenBundle& open, int kind, const QString& fname,
+                                        QString* leftoverMessage) {
+    checkRights();
+    checkRestoreFolder();
+    const CkBundle b = current(open);
+    DocumentStore::checkName(fname);
+    StoreTxn txn(ops_, Db::database());
+    const int i = txn.addWithdraw(base_.filePath(b.fpath, fname), redir_);
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+        probe(QStringLiteral("c_ckextfile"));
+        SqlQuery q(db);
+        q.add(QStringLiteral("delete from c_ckextfile "))
+            .add(QStringLiteral(" where xbun = :aa and kind = :bb and fname = :cc"))
+            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), kind).bind(QStringLiteral("cc"), fname)
+            .exec();
+        if (q.rowsAffected() != 1)
+            throw VzError(QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오."));
+        probe(QStringLiteral("commit"));
+    });
+    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
+    return done.paths.value(i);
+}

@@ -1,0 +1,1109 @@
+#include "bundles/ck_selectu.h"
+
+#include "bundles/ck_select_factory.h"
+#include "platform/db.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/moduleu.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/panel_layers.h"
+#include "viewer/scale_combo.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kLoadedRow(0xFF, 0xFF, 0xDF); // rows read from the database
+const QString kNoDate = QStringLiteral("0000-00-00");
+
+// ---- lookups on the read-only tables ------------------------------------------------------------
+
+QStringList districtNames() {
+    SqlQuery q = Tmodule::query();
+    q.add(QStringLiteral("select * from c_umgu order by umguname")).exec();
+    QStringList out;
+    while (q.next()) out << q.str(QStringLiteral("umguname"));
+    return out;
+}
+
+QStringList villageNames(const QString& district) {
+    SqlQuery q = Tmodule::query();
+    q.add(QStringLiteral("select c_zipcode.ridongname from c_umgu, c_zipcode "))
+        .add(QStringLiteral(" where c_umgu.umguname = :aa and c_zipcode.umgucode = c_umgu.xcode "))
+        .add(QStringLiteral(" order by c_zipcode.xcode"))
+        .bind(QStringLiteral("aa"), district)
+        .exec();
+    QStringList out;
+    while (q.next()) out << q.str(QStringLiteral("ridongname"));
+    return out;
+}
+
+// Code and name pairs of a lookup table, ordered by code.
+QList<std::pair<QString, QString>> codeList(const QString& table) {
+    SqlQuery q = Tmodule::query();
+    q.add(QStringLiteral("select xcode, xname from %1 order by xcode").arg(table)).exec();
+    QList<std::pair<QString, QString>> out;
+    while (q.next()) out.append({q.str(QStringLiteral("xcode")), q.str(QStringLiteral("xname"))});
+    return out;
+}
+
+QString ymdToDash(const QString& ymd) {
+    if (ymd.size() != 8 || ymd == QLatin1String("00000000")) return kNoDate;
+    return ymd.left(4) + QLatin1Char('-') + ymd.mid(4, 2) + QLatin1Char('-') + ymd.mid(6, 2);
+}
+
+QString ymdToDashOrEmpty(const QString& ymd) {
+    const QString d = ymdToDash(ymd);
+    return d == kNoDate ? QString() : d;
+}
+
+QLineEdit* numberEdit(QWidget* parent, int maxLength, const QString& text = QStringLiteral("0")) {
+    auto* e = new QLineEdit(text, parent);
+    e->setMaxLength(maxLength);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+QLineEdit* dateEdit(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(10);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,4}-?[0-9 ]{0,2}-?[0-9 ]{0,2}")), e));
+    e->setText(kNoDate);
+    return e;
+}
+
+int toInt(const QLineEdit* e) { return e->text().trimmed().toInt(); }
+
+} // namespace
+
+// ---- construction ---------------------------------------------------------------------------------
+
+Tck_select::Tck_select(QWidget* parent, FileOps& ops) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("측량결과도 수정"));
+    const ProfileFile ini = Ini();
+    opendir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("opendir"), QString());
+    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QString());
+    redir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("redir"), QString());
+    store_ = std::make_unique<CkEditStore>(savedir_, redir_, ops);
+    buildUi();
+    marked->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1"))
+                       == QLatin1String("1"));
+    installKeys();
+    guardedCommand(this, [&] { loadLists(); });
+    ClearCkSearch();
+    if (!Login().canManage()) {
+        // The edit commands are not this user's: the buttons go, the commands refuse as well.
+        for (QPushButton* b : {suiButton15, suiButton26, suiButton10, suiButton4, suiButton7, suiButton5,
+                               suiButton6, suiButton11, suiButton12, suiButton3, suiButton2})
+            b->setVisible(false);
+    }
+}
+
+Tck_select::~Tck_select() = default;
+
+QWidget* createCkSelectWindow(QWidget* parent) {
+    auto* w = new Tck_select(parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+}
+
+void Tck_select::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(split);
+
+    // ---- left: run panel and tabs ----
+    auto* left = new QWidget(split);
+    auto* lv = new QVBoxLayout(left);
+    auto* run = new QGroupBox(QStringLiteral("실행"), left);
+    auto* runL = new QHBoxLayout(run);
+    legend_ = new QLabel(QStringLiteral("F1:본번증가  F2:부번증가  F3:부번삭제\nF5:마커시작  F6:지번추가\nF7:화면확대  F8:화면축소"), run);
+    runL->addWidget(legend_, 1);
+    suiButton26 = new QPushButton(QStringLiteral("묶음삭제"), run);
+    suiButton26->setToolTip(QStringLiteral("선택한 도면과 지번을 삭제 (파일복구)"));
+    runL->addWidget(suiButton26);
+    lv->addWidget(run);
+
+    xsel = new QTabWidget(left);
+    lv->addWidget(xsel, 1);
+
+    // tab 0: search and information
+    auto* t0 = new QWidget;
+    auto* t0l = new QVBoxLayout(t0);
+    auto* search = new QGroupBox(QStringLiteral("검색"), t0);
+    auto* sg = new QGridLayout(search);
+    xjuso1 = new QComboBox(search);
+    xjuso2 = new QComboBox(search);
+    san = new QCheckBox(QStringLiteral("산"), search);
+    xjuso3 = numberEdit(search, 4, QString());
+    xjuso4 = numberEdit(search, 4, QString());
+    sg->addWidget(new QLabel(QStringLiteral("지역 :")), 0, 0);
+    sg->addWidget(xjuso1, 0, 1);
+    sg->addWidget(xjuso2, 0, 2);
+    sg->addWidget(new QLabel(QStringLiteral("지번 :")), 1, 0);
+    auto* lotRow = new QHBoxLayout;
+    lotRow->addWidget(san);
+    lotRow->addWidget(xjuso3);
+    lotRow->addWidget(new QLabel(QStringLiteral("-")));
+    lotRow->addWidget(xjuso4);
+    sg->addLayout(lotRow, 1, 1, 1, 2);
+    feck = new QCheckBox(QStringLiteral(" 측량연도 :"), search);
+    const QString year = QString::number(QDate::currentDate().year());
+    f_edate1 = numberEdit(search, 4, year);
+    f_edate2 = numberEdit(search, 4, year);
+    f_edate1->setToolTip(QStringLiteral("연도 4자리"));
+    f_edate2->setToolTip(QStringLiteral("연도 4자리"));
+    tilde = new QLabel(QStringLiteral("~"), search);
+    auto* yearRow = new QHBoxLayout;
+    yearRow->addWidget(f_edate1);
+    yearRow->addWidget(tilde);
+    yearRow->addWidget(f_edate2);
+    sg->addWidget(feck, 2, 0);
+    sg->addLayout(yearRow, 2, 1, 1, 2);
+    dhck = new QCheckBox(QStringLiteral(" 이동종목 :"), search);
+    xkind = new QComboBox(search);
+    sg->addWidget(dhck, 3, 0);
+    sg->addWidget(xkind, 3, 1, 1, 2);
+    marked = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), search);
+    xsw = new QCheckBox(QStringLiteral(" 순번"), search);
+    sg->addWidget(marked, 4, 0, 1, 2);
+    sg->addWidget(xsw, 4, 2);
+    ingbar = new QProgressBar(search);
+    suiButton18 = new QPushButton(QStringLiteral("검색"), search);
+    sg->addWidget(ingbar, 5, 0, 1, 2);
+    sg->addWidget(suiButton18, 5, 2);
+    t0l->addWidget(search);
+
+    resultPanel = new QGroupBox(QStringLiteral("검색된 측량결과도"), t0);
+    auto* rl = new QVBoxLayout(resultPanel);
+    xgrid = new Grid(resultPanel);
+    xgrid->setColumns({QString(), QStringLiteral("일련번호"), QStringLiteral("측량일자"), QStringLiteral("측량자"),
+                       QStringLiteral("검사일자"), QStringLiteral("검사자"), QStringLiteral("종목"), QStringLiteral("축척"),
+                       QStringLiteral("도호"), QStringLiteral("지번수"), QStringLiteral("path"), QStringLiteral("name")},
+                      {30, 70, 80, 60, 80, 60, 90, 60, 40, 40});
+    xgrid->setColumnHidden(10, true);
+    xgrid->setColumnHidden(11, true);
+    rl->addWidget(xgrid);
+    t0l->addWidget(resultPanel, 1);
+
+    auto* info = new QGroupBox(QStringLiteral("측량결과도 정보 수정"), t0);
+    auto* il = new QVBoxLayout(info);
+    suiButton15 = new QPushButton(QStringLiteral("수정"), info);
+    il->addWidget(suiButton15, 0, Qt::AlignRight);
+    resel = new QTabWidget(info);
+    auto* dates = new QWidget;
+    auto* df = new QFormLayout(dates);
+    medate = dateEdit(dates);
+    mename = new QLineEdit(dates);
+    msdate = dateEdit(dates);
+    msname = new QLineEdit(dates);
+    mename->setMaxLength(50);
+    msname->setMaxLength(50);
+    df->addRow(QStringLiteral("측량일자 :"), medate);
+    df->addRow(QStringLiteral("측량자 :"), mename);
+    df->addRow(QStringLiteral("검사일자 :"), msdate);
+    df->addRow(QStringLiteral("검사자 :"), msname);
+    resel->addTab(dates, QStringLiteral("일자"));
+    auto* map = new QWidget;
+    auto* mf = new QFormLayout(map);
+    mdoho = numberEdit(map, 3);
+    mscale = new QComboBox(map);
+    mscale->addItems(CkStore::scaleTexts());
+    mxkind = new QComboBox(map);
+    mf->addRow(QStringLiteral("도호 :"), mdoho);
+    mf->addRow(QStringLiteral("축척 :"), mscale);
+    mf->addRow(QStringLiteral("종목 :"), mxkind);
+    resel->addTab(map, QStringLiteral("도면정보"));
+    auto corners = [&](const QString& caption, QLineEdit** x1, QLineEdit** y1, QLineEdit** x2, QLineEdit** y2) {
+        auto* w = new QWidget;
+        auto* g = new QGridLayout(w);
+        *x1 = numberEdit(w, 7);
+        *y1 = numberEdit(w, 7);
+        *x2 = numberEdit(w, 7);
+        *y2 = numberEdit(w, 7);
+        g->addWidget(new QLabel(QStringLiteral("좌 X:")), 0, 0);
+        g->addWidget(*x1, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("Y:")), 0, 2);
+        g->addWidget(*y1, 0, 3);
+        g->addWidget(new QLabel(QStringLiteral("우 X:")), 1, 0);
+        g->addWidget(*x2, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("Y:")), 1, 2);
+        g->addWidget(*y2, 1, 3);
+        for (QLineEdit* e : {*x1, *y1, *x2, *y2}) e->setToolTip(QStringLiteral("최대 숫자7자리"));
+        resel->addTab(w, caption);
+    };
+    corners(QStringLiteral("상단좌표"), &mltx, &mlty, &mrtx, &mrty);
+    corners(QStringLiteral("하단좌표"), &mlbx, &mlby, &mrbx, &mrby);
+    remark = new QPlainTextEdit;
+    remark->setToolTip(QStringLiteral("최대 한글 50자리"));
+    resel->addTab(remark, QStringLiteral("비고"));
+    il->addWidget(resel);
+    t0l->addWidget(info);
+    xsel->addTab(t0, QStringLiteral("조회/정보수정"));
+
+    // tab 1: parcels
+    auto* t1 = new QWidget;
+    auto* t1l = new QVBoxLayout(t1);
+    parcelPanel = new QGroupBox(QStringLiteral("등록된 지번"), t1);
+    auto* pl = new QVBoxLayout(parcelPanel);
+    suiButton10 = new QPushButton(QStringLiteral("삭제"), parcelPanel);
+    pl->addWidget(suiButton10, 0, Qt::AlignRight);
+    zgrid = new Grid(parcelPanel);
+    zgrid->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"),
+                       QStringLiteral("본번"), QStringLiteral("부번"), QStringLiteral("목"), QStringLiteral("xp"),
+                       QStringLiteral("yp"), QStringLiteral("xcode")},
+                      {30, 70, 70, 40, 45, 45, 50, 50, 50});
+    zgrid->setColumnHidden(9, true);
+    pl->addWidget(zgrid);
+    t1l->addWidget(parcelPanel, 1);
+    auto* add = new QGroupBox(QStringLiteral("지번 추가"), t1);
+    auto* ag = new QGridLayout(add);
+    rexjuso1 = new QComboBox(add);
+    rexjuso2 = new QComboBox(add);
+    resan = new QCheckBox(QStringLiteral("산"), add);
+    rexjuso3 = numberEdit(add, 4, QString());
+    rexjuso4 = numberEdit(add, 4, QString());
+    rexjuso3->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    rexjuso4->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    zimok2 = new QComboBox(add);
+    ag->addWidget(new QLabel(QStringLiteral("지역 :")), 0, 0);
+    ag->addWidget(rexjuso1, 0, 1);
+    ag->addWidget(rexjuso2, 0, 2);
+    auto* reLot = new QHBoxLayout;
+    reLot->addWidget(resan);
+    reLot->addWidget(rexjuso3);
+    reLot->addWidget(new QLabel(QStringLiteral("-")));
+    reLot->addWidget(rexjuso4);
+    reLot->addWidget(zimok2);
+    ag->addWidget(new QLabel(QStringLiteral("지번 :")), 1, 0);
+    ag->addLayout(reLot, 1, 1, 1, 2);
+    auto* pb = new QHBoxLayout;
+    suiButton4 = new QPushButton(QStringLiteral("등록"), add);
+    suiButton7 = new QPushButton(QStringLiteral("마커"), add);
+    suiButton5 = new QPushButton(QStringLiteral("수정"), add);
+    suiButton6 = new QPushButton(QStringLiteral("일괄수정"), add);
+    for (QPushButton* b : {suiButton4, suiButton7, suiButton5, suiButton6}) pb->addWidget(b);
+    ag->addLayout(pb, 2, 0, 1, 3);
+    t1l->addWidget(add);
+    xsel->addTab(t1, QStringLiteral("지번수정"));
+
+    // tab 2: attachments
+    auto* t2 = new QWidget;
+    auto* t2l = new QVBoxLayout(t2);
+    attachmentPanel = new QGroupBox(QStringLiteral("등록된 첨부 서류"), t2);
+    auto* al = new QHBoxLayout(attachmentPanel);
+    suiButton11 = new QPushButton(QStringLiteral("도면선택"), attachmentPanel);
+    pathname2 = new QLineEdit(attachmentPanel);
+    imgname2 = new QLineEdit(attachmentPanel);
+    pathname2->setReadOnly(true);
+    imgname2->setReadOnly(true);
+    al->addWidget(suiButton11);
+    al->addWidget(pathname2, 2);
+    al->addWidget(imgname2, 1);
+    t2l->addWidget(attachmentPanel);
+    auto* listed = new QGroupBox(QStringLiteral("등록된 뒷면, 첨부서류"), t2);
+    auto* ll = new QVBoxLayout(listed);
+    auto* kr = new QHBoxLayout;
+    kindbox = new QComboBox(listed);
+    kindbox->addItems(CkStore::attachmentKindTexts());
+    kr->addWidget(new QLabel(QStringLiteral("종류 :")));
+    kr->addWidget(kindbox, 1);
+    suiButton2 = new QPushButton(QStringLiteral("삭제"), listed);
+    suiButton12 = new QPushButton(QStringLiteral("추가"), listed);
+    suiButton3 = new QPushButton(QStringLiteral("수정"), listed);
+    kr->addWidget(suiButton2);
+    kr->addWidget(suiButton12);
+    kr->addWidget(suiButton3);
+    ll->addLayout(kr);
+    ygrid = new Grid(listed);
+    ygrid->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, 150});
+    ygrid->setColumnHidden(2, true);
+    ll->addWidget(ygrid, 1);
+    t2l->addWidget(listed, 1);
+    xsel->addTab(t2, QStringLiteral("뒷면, 첨부서류"));
+
+    // ---- right: the viewer ----
+    auto* right = new QWidget(split);
+    auto* rv = new QVBoxLayout(right);
+    auto* bar = new QHBoxLayout;
+    ScaleCombo1 = new ScaleCombo(ScaleCombo::ListA, right);
+    ScaleCombo1->setToolTip(QStringLiteral("화면비율"));
+    ImgBar = new QProgressBar(right);
+    vx = new QLineEdit(right);
+    vy = new QLineEdit(right);
+    vx->setReadOnly(true);
+    vy->setReadOnly(true);
+    vx->setVisible(false); // the hidden panel "마커 좌표"
+    vy->setVisible(false);
+    bar->addWidget(ScaleCombo1);
+    bar->addWidget(ImgBar, 1);
+    rv->addLayout(bar);
+    ImgView = new ImagePanel(right);
+    ScaleCombo1->setPanel(ImgView);
+    rv->addWidget(ImgView, 1);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+
+    // ---- handlers ----
+    auto guarded = [this](void (Tck_select::*f)()) { return [this, f] { guardedCommand(this, [&] { (this->*f)(); }); }; };
+    connect(suiButton18, &QPushButton::clicked, this, guarded(&Tck_select::suiButton18Click));
+    connect(suiButton15, &QPushButton::clicked, this, guarded(&Tck_select::suiButton15Click));
+    connect(suiButton26, &QPushButton::clicked, this, guarded(&Tck_select::suiButton26Click));
+    connect(suiButton7, &QPushButton::clicked, this, guarded(&Tck_select::suiButton7Click));
+    connect(suiButton4, &QPushButton::clicked, this, guarded(&Tck_select::suiButton4Click));
+    connect(suiButton5, &QPushButton::clicked, this, guarded(&Tck_select::suiButton5Click));
+    connect(suiButton6, &QPushButton::clicked, this, guarded(&Tck_select::suiButton6Click));
+    connect(suiButton10, &QPushButton::clicked, this, guarded(&Tck_select::suiButton10Click));
+    connect(suiButton11, &QPushButton::clicked, this, guarded(&Tck_select::suiButton11Click));
+    connect(suiButton12, &QPushButton::clicked, this, guarded(&Tck_select::suiButton12Click));
+    connect(suiButton3, &QPushButton::clicked, this, guarded(&Tck_select::suiButton3Click));
+    connect(suiButton2, &QPushButton::clicked, this, guarded(&Tck_select::suiButton2Click));
+    connect(xsw, &QCheckBox::clicked, this, guarded(&Tck_select::xswClick));
+    connect(feck, &QCheckBox::clicked, this, guarded(&Tck_select::feckClick));
+    connect(xgrid, &Grid::rowActivated, this, [this](int row) { guardedCommand(this, [&] { xgridDblClick(row); }); });
+    connect(ygrid, &Grid::rowActivated, this, [this](int row) { guardedCommand(this, [&] { ygridDblClick(row); }); });
+    connect(zgrid, &QTableWidget::cellClicked, this, [this](int row, int) {
+        guardedCommand(this, [&] { zgridClick(row + 1); });
+    });
+    connect(xjuso1, &QComboBox::activated, this, [this] { guardedCommand(this, [&] { fillVillages(xjuso1, xjuso2); }); });
+    connect(rexjuso1, &QComboBox::activated, this, [this] {
+        guardedCommand(this, [&] { fillVillages(rexjuso1, rexjuso2); });
+    });
+    connect(xjuso3, &QLineEdit::returnPressed, xjuso4, [this] { xjuso4->setFocus(); });
+    connect(xjuso4, &QLineEdit::returnPressed, suiButton18, [this] { suiButton18->setFocus(); });
+    connect(ImgView, &ImagePanel::viewClicked, ScaleCombo1, [this] { ScaleCombo1->setFocus(); });
+    connect(ImgView, &ImagePanel::layerRemoved, this, [this](PanelLayer* l) {
+        if (l == marker_) marker_ = nullptr;
+    });
+    connect(resel, &QTabWidget::currentChanged, this, [this](int tab) {
+        QWidget* first[] = {msdate, mxkind, mltx, mlbx, remark};
+        if (tab >= 0 && tab < 5) first[tab]->setFocus();
+    });
+    connect(mxkind, &QComboBox::activated, mdoho, [this] { mdoho->setFocus(); mdoho->selectAll(); });
+    connect(zimok2, &QComboBox::activated, suiButton7, [this] { suiButton7->setFocus(); });
+    QWidget* chain[] = {medate, mename, msdate, msname};
+    for (int i = 0; i < 4; ++i) {
+        QWidget* next = i < 3 ? chain[i + 1] : static_cast<QWidget*>(suiButton15);
+        connect(static_cast<QLineEdit*>(chain[i]), &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
+    }
+    connect(mdoho, &QLineEdit::returnPressed, mscale, [this] { mscale->setFocus(); });
+}
+
+void Tck_select::installKeys() {
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    auto bump = [](QLineEdit* e) {
+        bool ok = false;
+        const int v = e->text().trimmed().toInt(&ok);
+        e->setText(ok ? QString::number(v + 1) : QStringLiteral("1"));
+    };
+    key(Qt::Key_F1, [this, bump] { bump(rexjuso3); });
+    key(Qt::Key_F2, [this, bump] { bump(rexjuso4); });
+    key(Qt::Key_F3, [this] { rexjuso4->clear(); });
+    key(Qt::Key_F5, [this] { suiButton7Click(); });
+    key(Qt::Key_F6, [this] { suiButton4Click(); });
+    key(Qt::Key_F7, [this] { ScaleCombo1->stepZoom(+1); });
+    key(Qt::Key_F8, [this] { ScaleCombo1->stepZoom(-1); });
+    WindowHelp::install(this, QStringLiteral("3_15_h.htm"));
+}
+
+void Tck_select::loadLists() {
+    const QStringList districts = districtNames();
+    for (QComboBox* c : {xjuso1, rexjuso1}) {
+        c->clear();
+        c->addItems(districts);
+        c->setCurrentIndex(districts.isEmpty() ? -1 : 0);
+    }
+    xkind->clear();
+    xkind->addItem(QStringLiteral("전체"), -1);
+    mxkind->clear();
+    for (const auto& [code, name] : codeList(QStringLiteral("c_ckkind"))) {
+        xkind->addItem(name, code.toInt());
+        mxkind->addItem(name, code.toInt());
+    }
+    xkind->setCurrentIndex(0);
+    mxkind->setCurrentIndex(mxkind->count() ? 0 : -1);
+    zimok2->clear();
+    for (const auto& [code, name] : codeList(QStringLiteral("c_zimok"))) zimok2->addItem(name, code);
+    zimok2->setCurrentIndex(zimok2->count() ? 0 : -1);
+    fillVillages(rexjuso1, rexjuso2);
+    fillVillages(xjuso1, xjuso2);
+}
+
+void Tck_select::fillVillages(QComboBox* district, QComboBox* village) {
+    village->clear();
+    village->addItems(villageNames(district->currentText()));
+    village->setCurrentIndex(village->count() ? 0 : -1);
+}
+
+void Tck_select::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void Tck_select::FormShow() {
+    if (!store_->restoreFolderExists()) Msg::error(this, CkEditStore::noRestoreMessage());
+    xsel->setCurrentIndex(0);
+    xjuso1->setFocus();
+}
+
+void Tck_select::closeEvent(QCloseEvent* e) {
+    guardedCommand(this, [&] {
+        ProfileFile ini = Ini();
+        ini.writeString(QStringLiteral("ck"), QStringLiteral("marked"),
+                        marked->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    e->accept();
+}
+
+// ---- state ----------------------------------------------------------------------------------------
+
+bool Tck_select::rightsOk() {
+    if (Login().canManage()) return true;
+    Msg::error(this, CkStore::rightsMessage());
+    return false;
+}
+
+bool Tck_select::bundleIsOpen() {
+    if (open_.isOpen()) return true;
+    Msg::info(this, QStringLiteral("수정할 측량결과도를 먼저 선택하십시오!"));
+    xsel->setCurrentIndex(0);
+    xjuso2->setFocus();
+    return false;
+}
+
+void Tck_select::ClearCkSearch() {
+    xgrid->clearRows();
+    ingbar->setValue(0);
+    resultPanel->setTitle(QStringLiteral("검색된 측량결과도"));
+    ClearCkEdit();
+}
+
+void Tck_select::ClearCkEdit() {
+    open_ = CkOpenBundle{};
+    cancelPlacing();
+    ImgView->ClearLayers();
+    ImgView->clearImage();
+    ImgView->setPanMode(1);
+    attachmentShown_ = false;
+    ImgBar->setValue(0);
+    ImgBar->setVisible(false);
+    medate->setText(kNoDate);
+    msdate->setText(kNoDate);
+    mename->clear();
+    msname->clear();
+    mdoho->setText(QStringLiteral("0"));
+    mscale->setCurrentIndex(0);
+    for (QLineEdit* e : {mltx, mlty, mrtx, mrty, mlbx, mlby, mrbx, mrby}) e->setText(QStringLiteral("0"));
+    remark->clear();
+    zgrid->clearRows();
+    parcels_.clear();
+    parcelsReady_ = false;
+    rexjuso3->clear();
+    rexjuso4->clear();
+    ygrid->clearRows();
+    attachments_.clear();
+    attachmentsReady_ = false;
+    pathname2->clear();
+    imgname2->clear();
+    kindbox->setCurrentIndex(0);
+    suiButton12->setEnabled(false);
+    parcelPanel->setTitle(QStringLiteral("등록된 지번"));
+    attachmentPanel->setTitle(QStringLiteral("등록된 첨부 서류"));
+}
+
+void Tck_select::cancelPlacing() {
+    if (marker_) ImgView->removeLayer(marker_);
+    marker_ = nullptr;
+    placing_ = false;
+    vx->clear();
+    vy->clear();
+    ImgView->setPanMode(1);
+}
+
+int Tck_select::resultRowOf(qint64 xbun) const {
+    for (int r = 1; r <= xgrid->dataRowCount(); ++r)
+        if (xgrid->cell(1, r).toLongLong() == xbun) return r;
+    return 0;
+}
+
+// ---- search ---------------------------------------------------------------------------------------
+
+void Tck_select::xswClick() {
+    const bool serial = xsw->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(xjuso1), static_cast<QWidget*>(xjuso2), static_cast<QWidget*>(san),
+                       static_cast<QWidget*>(xjuso3), static_cast<QWidget*>(xjuso4), static_cast<QWidget*>(dhck),
+                       static_cast<QWidget*>(xkind), static_cast<QWidget*>(marked)})
+        w->setVisible(!serial);
+    const QString year = QString::number(QDate::currentDate().year());
+    if (serial) {
+        feck->setText(QStringLiteral(" 일련번호 :"));
+        feck->setChecked(true);
+        for (QLineEdit* e : {f_edate1, f_edate2}) {
+            e->setMaxLength(10);
+            e->setToolTip(QString());
+        }
+        f_edate1->setText(QStringLiteral("1"));
+        f_edate2->setText(QStringLiteral("100000"));
+    } else {
+        feck->setText(QStringLiteral(" 측량연도 :"));
+        feck->setChecked(false);
+        for (QLineEdit* e : {f_edate1, f_edate2}) {
+            e->setText(year);
+            e->setMaxLength(4);
+            e->setToolTip(QStringLiteral("연도 4자리"));
+        }
+        tilde->setVisible(true);
+        f_edate2->setVisible(true);
+    }
+}
+
+void Tck_select::feckClick() {
+    if (xsw->isChecked()) {
+        tilde->setVisible(feck->isChecked());
+        f_edate2->setVisible(feck->isChecked());
+    } else if (feck->isChecked()) {
+        f_edate1->setFocus();
+    }
+}
+
+void Tck_select::suiButton18Click() {
+    if (!rightsOk()) return;
+    auto refuse = [this](const QString& text, QLineEdit* field) {
+        Msg::info(this, text);
+        field->setFocus();
+        field->selectAll();
+    };
+    if (xsw->isChecked()) {
+        const qint64 from = f_edate1->text().trimmed().toLongLong();
+        const qint64 to = f_edate2->text().trimmed().toLongLong();
+        if (feck->isChecked() && from > to) {
+            refuse(QStringLiteral("시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오."), f_edate1);
+            return;
+        }
+        fillResults(store_->searchSerial(from, feck->isChecked() ? std::optional<qint64>(to) : std::nullopt));
+        f_edate1->setFocus();
+        f_edate1->selectAll();
+        return;
+    }
+    if (xjuso1->currentText().trimmed().isEmpty()) {
+        Msg::info(this, QStringLiteral("조회할 지역구를 선택하십시오!"));
+        xjuso1->setFocus();
+        return;
+    }
+    if (xjuso2->currentText().trimmed().isEmpty() || xjuso3->text().trimmed().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+        xjuso1->setFocus();
+        return;
+    }
+    if (xjuso4->text().trimmed().isEmpty()) xjuso4->setText(QStringLiteral("0"));
+    if (C8_Lib::NotNumber(xjuso3->text())) {
+        refuse(QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."), xjuso3);
+        return;
+    }
+    if (xjuso4->text() != QLatin1String("0") && C8_Lib::NotNumber(xjuso4->text())) {
+        refuse(QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."), xjuso4);
+        return;
+    }
+    const int y1 = toInt(f_edate1), y2 = toInt(f_edate2);
+    if (feck->isChecked() && y1 > y2) {
+        refuse(QStringLiteral("시작 연도가 끝 연도보다 큽니다! 확인하십시오."), f_edate1);
+        return;
+    }
+    CkEditSearch s;
+    s.xcode = C8_Lib::GetZipCode(xjuso1->currentText(), xjuso2->currentText());
+    s.san = san->isChecked() ? 1 : 0;
+    s.juso1 = xjuso3->text().toInt();
+    s.juso2 = xjuso4->text().toInt();
+    s.kind = CkStore::kindFilter(dhck->isChecked(), xkind->currentText(), xkind->currentData().toInt());
+    if (feck->isChecked()) s.years = std::make_pair(y1, y2);
+    searchedXcode_ = s.xcode;
+    searchedSan_ = s.san;
+    searchedMain_ = xjuso3->text();
+    searchedSub_ = xjuso4->text();
+    fillResults(store_->search(s));
+    ScaleCombo1->setFocus();
+}
+
+void Tck_select::fillResults(const QList<CkEditRow>& rows) {
+    ClearCkSearch();
+    resultReady_ = false;
+    const QStringList scales = CkStore::scaleTexts();
+    QHash<int, QString> kinds;
+    for (int i = 0; i < mxkind->count(); ++i) kinds.insert(mxkind->itemData(i).toInt(), mxkind->itemText(i));
+    for (int i = 0; i < rows.size(); ++i) {
+        const CkEditRow& r = rows[i];
+        const int n = xgrid->addRow({QString::number(r.xbun), ymdToDashOrEmpty(r.edate), r.ename, ymdToDashOrEmpty(r.sdate),
+                                     r.sname, kinds.value(r.xkind, QStringLiteral("자료없음")),
+                                     r.xscale >= 0 && r.xscale < scales.size() ? scales[r.xscale] : QStringLiteral("0"),
+                                     r.doho, r.parcels ? QString::number(*r.parcels) : QString(), r.fpath, r.fname});
+        xgrid->setRowColors(n, kLoadedRow);
+        ingbar->setValue(int((i + 1) * 100 / rows.size()));
+    }
+    resultReady_ = true;
+    resultPanel->setTitle(QStringLiteral("검색된 측량결과도 (%1건)").arg(rows.size()));
+    if (rows.size() == 1) {
+        xgrid->selectDataRow(1);
+        openRow(1);
+    }
+}
+
+// ---- opening --------------------------------------------------------------------------------------
+
+void Tck_select::xgridDblClick(int dataRow) {
+    if (!rightsOk()) return;
+    openRow(dataRow);
+}
+
+void Tck_select::openRow(int dataRow) {
+    if (!resultReady_ || dataRow < 1 || dataRow > xgrid->dataRowCount()) return;
+    const qint64 xbun = xgrid->cell(1, dataRow).toLongLong();
+    if (xbun <= 0) return;
+    ClearCkEdit();
+    const std::optional<CkBundle> b = store_->base().bundle(xbun);
+    if (!b) throw VzError(CkEditStore::goneMessage());
+    open_ = CkOpenBundle{b->xbun, b->fpath, b->fname};
+    ImgBar->setVisible(true);
+    ImgBar->setValue(30);
+    medate->setText(ymdToDash(b->edate));
+    mename->setText(b->ename);
+    msdate->setText(ymdToDash(b->sdate));
+    msname->setText(b->sname);
+    mxkind->setCurrentIndex(mxkind->findData(b->xkind));   // -1 keeps an unknown code as it is
+    mscale->setCurrentIndex(b->xscale >= 0 && b->xscale < mscale->count() ? b->xscale : 0);
+    mdoho->setText(b->doho);
+    mltx->setText(QString::number(b->ltx));
+    mlty->setText(QString::number(b->lty));
+    mrtx->setText(QString::number(b->rtx));
+    mrty->setText(QString::number(b->rty));
+    mlbx->setText(QString::number(b->lbx));
+    mlby->setText(QString::number(b->lby));
+    mrbx->setText(QString::number(b->rbx));
+    mrby->setText(QString::number(b->rby));
+    remark->setPlainText(b->remark);
+    LoadBundleParcels();
+    LoadBundleAttachments();
+    zgrid->selectDataRow(zgrid->dataRowCount());
+    zgrid->selectDataRow(searchedRow_);
+    updateCaptions();
+    loadScan();   // last: a scan that cannot be read still leaves the bundle open for its commands
+    if (marked->isChecked()) markSearchedParcel();
+    ImgBar->setValue(100);
+    ImgBar->setVisible(false);
+    ScaleCombo1->setFocus();
+}
+
+void Tck_select::loadScan() {
+    attachmentShown_ = false;
+    ImgView->loadFile(store_->base().filePath(open_.fpath, open_.fname));
+    ScaleCombo1->chooseItem(Login().ckscale);
+    ScaleCombo1->ScaleComboChange();
+}
+
+void Tck_select::markSearchedParcel() {
+    const int row = zgrid->selectedDataRow();
+    if (row < 1 || row > parcels_.size() || ImgView->isEmpty()) return;
+    PositionedLayer* layer = ImgView->CreateMarkerLayer();
+    layer->setTag(1);
+    const CkParcel p = parcels_[row - 1];
+    ParcelLabel label{zgrid->cell(1, row), zgrid->cell(2, row), p.san != 0, zgrid->cell(4, row), zgrid->cell(5, row),
+                      zgrid->cell(6, row)};
+    const QString text = parcelMarkerLabel(label, SubNumberRule::NonEmpty);
+    const QPoint at(p.xv.value_or(0), p.yv.value_or(0));
+    layer->setPaintHandler([at, text](PositionedLayer& l, LayerPaintContext& ctx) { PaintParcelMarker(l, ctx, at, text); });
+    ImgView->SelectMarkerLayer(layer);
+    ImgView->FlattenLayers();
+    ImgView->setPanMode(1);
+}
+
+void Tck_select::updateCaptions() {
+    parcelPanel->setTitle(QStringLiteral("등록된 지번 (%1건)").arg(parcels_.size()));
+    attachmentPanel->setTitle(QStringLiteral("등록된 첨부 서류 (%1건)").arg(attachments_.size()));
+}
+
+void Tck_select::LoadBundleParcels() {
+    zgrid->clearRows();
+    rexjuso3->clear();
+    rexjuso4->clear();
+    parcelsReady_ = false;
+    searchedRow_ = 1;
+    parcels_ = store_->base().parcels(open_.xbun);
+    QHash<QString, QString> zimokNames;
+    for (int i = 0; i < zimok2->count(); ++i) zimokNames.insert(zimok2->itemData(i).toString(), zimok2->itemText(i));
+    for (int i = 0; i < parcels_.size(); ++i) {
+        const CkParcel& p = parcels_[i];
+        const QString sub = p.juso2 ? QString::number(*p.juso2) : QString();
+        const int n = zgrid->addRow({C8_Lib::GetRidongName(p.xcode, 1), C8_Lib::GetRidongName(p.xcode, 2),
+                                     p.san ? QStringLiteral("임야") : QStringLiteral("토지"), QString::number(p.juso1), sub,
+                                     zimokNames.value(p.zimok, QStringLiteral("자료없슴")),
+                                     p.xv ? QString::number(*p.xv) : QString(), p.yv ? QString::number(*p.yv) : QString(),
+                                     QString()});
+        zgrid->setRowColors(n, kLoadedRow);
+        if (p.san == searchedSan_ && p.xcode == searchedXcode_ && QString::number(p.juso1) == searchedMain_
+            && sub == searchedSub_)
+            searchedRow_ = n;
+        if (ImgBar->isVisible()) ImgBar->setValue(int((i + 1) * 60 / parcels_.size()) + 30);
+    }
+    parcelsReady_ = true;
+    updateCaptions();
+}
+
+void Tck_select::LoadBundleAttachments() {
+    ygrid->clearRows();
+    pathname2->clear();
+    imgname2->clear();
+    kindbox->setCurrentIndex(0);
+    attachmentsReady_ = false;
+    attachments_ = store_->base().attachments(open_.xbun);
+    for (const CkAttachment& a : attachments_) {
+        const int n = ygrid->addRow({CkStore::attachmentKindText(a.kind), a.fname});
+        ygrid->setRowColors(n, kLoadedRow);
+    }
+    attachmentsReady_ = true;
+    updateCaptions();
+}
+
+// ---- the bundle -----------------------------------------------------------------------------------
+
+void Tck_select::suiButton15Click() {
+    if (!rightsOk() || !open_.isOpen()) return;
+    if (medate->text() == kNoDate || store_->base().badDate(medate->text())) {
+        Msg::info(this, QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
+        resel->setCurrentIndex(0);
+        medate->setFocus();
+        medate->selectAll();
+        return;
+    }
+    if (!Msg::ask(this, QStringLiteral("측량결과도 정보를 수정합니다. 수정하겠습니까?"))) return;
+    CkBundleChange c;
+    c.surveyDate = medate->text();
+    c.ename = mename->text();
+    c.inspectionDate = msdate->text();
+    c.sname = msname->text();
+    if (mxkind->currentIndex() >= 0) {
+        c.xkind = mxkind->currentData().toInt();
+    } else {
+        const std::optional<CkBundle> b = store_->base().bundle(open_.xbun);
+        c.xkind = b ? b->xkind : 0;
+    }
+    c.xscale = mscale->currentIndex();
+    c.doho = mdoho->text().isEmpty() ? QStringLiteral("0") : mdoho->text();
+    c.ltx = toInt(mltx);
+    c.lty = toInt(mlty);
+    c.rtx = toInt(mrtx);
+    c.rty = toInt(mrty);
+    c.lbx = toInt(mlbx);
+    c.lby = toInt(mlby);
+    c.rbx = toInt(mrbx);
+    c.rby = toInt(mrby);
+    c.remark = remark->toPlainText();
+    const CkChangeResult r = store_->changeBundle(open_, c);
+    open_.fpath = r.fpath;
+    open_.fname = r.fname;
+    if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
+    Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
+    suiButton18Click();
+}
+
+void Tck_select::suiButton26Click() {
+    if (!rightsOk() || !bundleIsOpen()) return;
+    if (!store_->restoreFolderExists()) {
+        Msg::error(this, CkEditStore::noRestoreMessage());
+        return;
+    }
+    // The question is about the open bundle: its row becomes the selected one.
+    if (const int row = resultRowOf(open_.xbun)) xgrid->selectDataRow(row);
+    if (!Msg::ask(this, QStringLiteral("선택한 측량결과도 한 묶음을 복구하겠습니까?"))) return;
+    cancelPlacing();
+    const CkWithdrawResult r = store_->withdrawBundle(open_);
+    ClearCkEdit();
+    if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
+    Msg::info(this, QStringLiteral("한 묶음의 복구가 완료되었습니다."));
+    xsel->setCurrentIndex(0);
+    suiButton18Click();
+}
+
+// ---- parcels --------------------------------------------------------------------------------------
+
+bool Tck_select::readParcelEntry(QString* xcode, int* juso1, int* juso2, QString* zimokCode) {
+    if (rexjuso2->currentText().trimmed().isEmpty() || rexjuso3->text().trimmed().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 선택하십시오!"));
+        rexjuso1->setFocus();
+        return false;
+    }
+    if (rexjuso4->text().trimmed().isEmpty()) rexjuso4->setText(QStringLiteral("0"));
+    if (C8_Lib::NotNumber(rexjuso3->text())) {
+        Msg::info(this, QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."));
+        rexjuso3->setFocus();
+        rexjuso3->selectAll();
+        return false;
+    }
+    if (C8_Lib::NotNumber(rexjuso4->text())) {
+        Msg::info(this, QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."));
+        rexjuso4->setFocus();
+        rexjuso4->selectAll();
+        return false;
+    }
+    *xcode = C8_Lib::GetZipCode(rexjuso1->currentText(), rexjuso2->currentText());
+    *juso1 = rexjuso3->text().toInt();
+    *juso2 = rexjuso4->text().toInt();
+    *zimokCode = zimok2->currentIndex() >= 0 ? zimok2->currentData().toString() : QStringLiteral("00");
+    return true;
+}
+
+QString Tck_select::entryLabel() const {
+    ParcelLabel l{rexjuso1->currentText(), rexjuso2->currentText(), resan->isChecked(), rexjuso3->text(),
+                  rexjuso4->text(), zimok2->currentText()};
+    return parcelMarkerLabel(l, SubNumberRule::NonEmpty);
+}
+
+void Tck_select::suiButton7Click() {
+    if (!rightsOk() || ImgView->isEmpty() || placing_ || !open_.isOpen() || attachmentShown_) return;
+    QString xcode, zimok;
+    int j1 = 0, j2 = 0;
+    if (!readParcelEntry(&xcode, &j1, &j2, &zimok)) return;
+    if (store_->parcelExists(open_.xbun, xcode, resan->isChecked() ? 1 : 0, j1, j2, zimok)) {
+        Msg::info(this, QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
+        rexjuso3->setFocus();
+        return;
+    }
+    ImgView->setPanMode(0);
+    placing_ = true;
+    marker_ = ImgView->CreateMarkerLayer();
+    marker_->setTag(1);
+    const QString label = entryLabel();
+    marker_->setPaintHandler([this, label](PositionedLayer& l, LayerPaintContext& ctx) {
+        PaintNewParcelMarker(l, ctx, label, [this](int x, int y) {
+            vx->setText(QString::number(x));
+            vy->setText(QString::number(y));
+        });
+    });
+    ImgView->SelectMarkerLayer(marker_);
+}
+
+void Tck_select::suiButton4Click() {
+    if (!rightsOk() || ImgView->isEmpty() || !placing_ || !marker_ || !open_.isOpen()) return;
+    placing_ = false;
+    QString xcode, zimok;
+    int j1 = 0, j2 = 0;
+    if (!readParcelEntry(&xcode, &j1, &j2, &zimok)) {
+        cancelPlacing();
+        return;
+    }
+    const int sanValue = resan->isChecked() ? 1 : 0;
+    if (store_->parcelExists(open_.xbun, xcode, sanValue, j1, j2, zimok)) {
+        Msg::info(this, QStringLiteral("이미 마킹된 지번입니다! 확인하십시오."));
+        cancelPlacing();
+        rexjuso3->setFocus();
+        return;
+    }
+    // Flattening paints the marker in picture pixels: its last report is the stored centre.
+    ImgView->FlattenLayers();
+    marker_ = nullptr;
+    ImgView->setPanMode(1);
+    bool okx = false, oky = false;
+    const int x = vx->text().toInt(&okx), y = vy->text().toInt(&oky);
+    vx->clear();
+    vy->clear();
+    if (!okx || !oky) return;
+    CkParcel p;
+    p.xcode = xcode;
+    p.san = sanValue;
+    p.juso1 = j1;
+    p.juso2 = j2;
+    p.zimok = zimok;
+    p.xv = x;
+    p.yv = y;
+    store_->addParcel(open_, p);
+    Msg::info(this, QStringLiteral("지번이 추가되었습니다."));
+    LoadBundleParcels();
+    rexjuso1->setFocus();
+}
+
+void Tck_select::suiButton5Click() {
+    if (!rightsOk() || ImgView->isEmpty() || !open_.isOpen() || parcels_.isEmpty()) return;
+    const int row = zgrid->selectedDataRow();
+    if (row < 1 || row > parcels_.size()) return;
+    QString xcode, zimok;
+    int j1 = 0, j2 = 0;
+    if (!readParcelEntry(&xcode, &j1, &j2, &zimok)) return;
+    const int sanValue = resan->isChecked() ? 1 : 0;
+    if (store_->parcelExists(open_.xbun, xcode, sanValue, j1, j2, zimok)) {
+        Msg::info(this, QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
+        rexjuso3->setFocus();
+        return;
+    }
+    if (!Msg::ask(this, QStringLiteral("선택한 지번을 수정하겠습니까?"))) return;
+    store_->correctParcel(open_, CkParcelKey::of(parcels_[row - 1]), xcode, sanValue, j1, j2, zimok);
+    Msg::info(this, QStringLiteral("수정되었습니다."));
+    LoadBundleParcels();
+    rexjuso1->setFocus();
+}
+
+void Tck_select::suiButton6Click() {
+    if (!rightsOk() || ImgView->isEmpty() || !open_.isOpen() || parcels_.isEmpty()) return;
+    if (rexjuso2->currentText().trimmed().isEmpty()) {
+        Msg::info(this, QStringLiteral("지역을 선택하십시오!"));
+        rexjuso1->setFocus();
+        return;
+    }
+    if (!Msg::ask(this, QStringLiteral("입력한 지역으로 일괄 수정하겠습니까?"))) return;
+    store_->moveParcelsToVillage(open_, C8_Lib::GetZipCode(rexjuso1->currentText(), rexjuso2->currentText()));
+    Msg::info(this, QStringLiteral("일괄 수정되었습니다."));
+    LoadBundleParcels();
+    rexjuso1->setFocus();
+}
+
+void Tck_select::suiButton10Click() {
+    if (!rightsOk() || !open_.isOpen() || parcels_.isEmpty()) return;
+    const int row = zgrid->selectedDataRow();
+    if (row < 1 || row > parcels_.size() || zgrid->cell(6, row).isEmpty()) return;
+    if (parcels_.size() == 1) {
+        Msg::info(this, CkEditStore::lastParcelMessage());
+        suiButton26->setFocus();
+        return;
+    }
+    if (!Msg::ask(this, QStringLiteral("선택한 지번의 좌표를 삭제하겠습니까?"))) return;
+    store_->withdrawParcel(open_, CkParcelKey::of(parcels_[row - 1]));
+    Msg::info(this, QStringLiteral("삭제 되었습니다."));
+    LoadBundleParcels();
+    rexjuso1->setFocus();
+}
+
+void Tck_select::zgridClick(int dataRow) {
+    if (!parcelsReady_ || dataRow < 1 || dataRow > parcels_.size() || zgrid->cell(1, dataRow).isEmpty()) return;
+    if (attachmentShown_) {
+        pathname2->clear();
+        imgname2->clear();
+        loadScan();
+        zgrid->selectDataRow(dataRow);
+    }
+    rexjuso1->setCurrentIndex(rexjuso1->findText(zgrid->cell(1, dataRow)));
+    fillVillages(rexjuso1, rexjuso2);
+    rexjuso2->setCurrentIndex(rexjuso2->findText(zgrid->cell(2, dataRow)));
+    resan->setChecked(zgrid->cell(3, dataRow) != QLatin1String("토지"));
+    rexjuso3->setText(zgrid->cell(4, dataRow));
+    rexjuso4->setText(zgrid->cell(5, dataRow));
+    zimok2->setCurrentIndex(zimok2->findText(zgrid->cell(6, dataRow)));
+    ImgView->centreOn(QPointF(zgrid->cell(7, dataRow).toInt(), zgrid->cell(8, dataRow).toInt()));
+}
+
+// ---- attachments ----------------------------------------------------------------------------------
+
+void Tck_select::suiButton11Click() {
+    if (!rightsOk()) return;
+    if (!open_.isOpen() || ImgView->isEmpty()) {
+        bundleIsOpen();
+        return;
+    }
+    const QString start = QDir(opendir_).exists() ? opendir_ : QDir::homePath();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start,
+                                                      QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;"
+                                                                     "JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
+    if (path.isEmpty()) return;
+    chooseAttachment(path);
+}
+
+void Tck_select::chooseAttachment(const QString& path) {
+    if (!open_.isOpen()) return;
+    cancelPlacing();
+    const QFileInfo fi(path);
+    pathname2->setText(QDir::toNativeSeparators(fi.absolutePath()) + QDir::separator());
+    imgname2->setText(fi.fileName());
+    attachmentShown_ = true;
+    ImgView->loadFile(fi.absoluteFilePath());
+    ScaleCombo1->chooseItem(6);
+    ScaleCombo1->ScaleComboChange();
+    suiButton12->setEnabled(true);
+}
+
+void Tck_select::suiButton12Click() {
+    if (!rightsOk() || pathname2->text().isEmpty() || imgname2->text().isEmpty() || !bundleIsOpen()) return;
+    if (!Msg::ask(this, QStringLiteral("선택한 첨부 서류를 추가하겠습니까?"))) return;
+    const QString path = QDir(QDir::fromNativeSeparators(pathname2->text())).filePath(imgname2->text());
+    QString leftover;
+    store_->addAttachment(open_, path, kindbox->currentIndex(), &leftover);
+    if (!leftover.isEmpty()) Msg::info(this, leftover);
+    Msg::info(this, QStringLiteral("추가가 완료되었습니다."));
+    pathname2->clear();
+    imgname2->clear();
+    suiButton12->setEnabled(false);
+    LoadBundleAttachments();
+    suiButton11->setFocus();
+}
+
+void Tck_select::suiButton3Click() {
+    if (!rightsOk() || !open_.isOpen() || attachments_.isEmpty()) return;
+    const int row = ygrid->selectedDataRow();
+    if (row < 1 || row > attachments_.size() || ygrid->cell(1, row).isEmpty()) return;
+    if (!Msg::ask(this, QStringLiteral("선택한 첨부 서류 종류를 수정하겠습니까?"))) return;
+    const CkAttachment a = attachments_[row - 1];
+    store_->changeAttachmentKind(open_, a.kind, a.fname, kindbox->currentIndex());
+    Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
+    LoadBundleAttachments();
+    suiButton11->setFocus();
+}
+
+void Tck_select::suiButton2Click() {
+    if (!rightsOk() || !open_.isOpen() || attachments_.isEmpty()) return;
+    const int row = ygrid->selectedDataRow();
+    if (row < 1 || row > attachments_.size() || ygrid->cell(1, row).isEmpty()) return;
+    if (!store_->restoreFolderExists()) {
+        Msg::error(this, CkEditStore::noRestoreMessage());
+        return;
+    }
+    if (!Msg::ask(this, QStringLiteral("선택한 첨부 서류를 삭제하겠습니까?"))) return;
+    const CkAttachment a = attachments_[row - 1];
+    QString leftover;
+    const QString restored = store_->withdrawAttachment(open_, a.kind, a.fname, &leftover);
+    if (!leftover.isEmpty()) Msg::info(this, leftover);
+    Msg::info(this, QDir::toNativeSeparators(restored) + QStringLiteral(" 로 삭제가 완료되었습니다."));
+    LoadBundleAttachments();
+    cancelPlacing();
+    ImgView->clearImage();
+    suiButton11->setFocus();
+}
+
+void Tck_select::ygridDblClick(int dataRow) {
+    if (!rightsOk() || !attachmentsReady_ || dataRow < 1 || dataRow > attachments_.size()
+        || ygrid->cell(1, dataRow).isEmpty())
+        return;
+    const CkAttachment a = attachments_[dataRow - 1];
+    if (CkStore::isVectorName(a.fname)) {
+        Msg::info(this, QStringLiteral("벡터 파일은 수정할 수 없습니다!"));
+        return;
+    }
+    cancelPlacing();
+    kindbox->setCurrentIndex(a.kind);
+    attachmentShown_ = true;
+    ImgView->loadFile(store_->base().filePath(open_.fpath, a.fname));
+    ScaleCombo1->chooseItem(a.kind == 0 ? Login().ckscale : Login().idnscale);
+    ScaleCombo1->ScaleComboChange();
+}
+
+// The window's meta-object is compiled here, beside its code, so linking it never pulls in the
+// meta-objects of other windows of this folder.
+#include "moc_ck_selectu.cpp"

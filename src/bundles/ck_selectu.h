@@ -1,0 +1,171 @@
+#pragma once
+// "측량결과도 수정": finds survey-map bundles by a parcel or by serial number, opens one into the
+// viewer and the fields, changes it, withdraws it, and keeps its parcels and attachments.
+//
+// The bundle open in the window (openBundle()) is the one every command acts on: a click on
+// another result row only selects that row. Parcel rows are found again by the values stored in
+// them (kept beside the list), attachment rows by their stored name and kind. The commands run
+// through CkEditStore and check the user's rights themselves.
+#include "bundles/ck_edit_store.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+#include <memory>
+
+class Grid;
+class ImagePanel;
+class PositionedLayer;
+class ScaleCombo;
+
+class Tck_select : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tck_select(QWidget* parent = nullptr, FileOps& ops = FileOps::real());
+    ~Tck_select() override;
+
+    CkEditStore& store() { return *store_; }
+    const CkOpenBundle& openBundle() const { return open_; }
+    const QList<CkParcel>& openParcels() const { return parcels_; }
+    const QList<CkAttachment>& openAttachments() const { return attachments_; }
+
+    // ---- controls (named as the handlers use them) ------------------------------------------
+    QTabWidget* xsel = nullptr;            // "조회/정보수정", "지번수정", "뒷면, 첨부서류"
+    // search
+    QComboBox* xjuso1 = nullptr;           // district
+    QComboBox* xjuso2 = nullptr;           // village
+    QCheckBox* san = nullptr;
+    QLineEdit* xjuso3 = nullptr;
+    QLineEdit* xjuso4 = nullptr;
+    QCheckBox* feck = nullptr;             // " 측량연도 :" / " 일련번호 :"
+    QLineEdit* f_edate1 = nullptr;
+    QLabel* tilde = nullptr;
+    QLineEdit* f_edate2 = nullptr;
+    QCheckBox* dhck = nullptr;             // " 이동종목 :"
+    QComboBox* xkind = nullptr;            // "전체" + kinds
+    QCheckBox* marked = nullptr;           // " 검색 지번 마커 표기"
+    QCheckBox* xsw = nullptr;              // " 순번"
+    QProgressBar* ingbar = nullptr;
+    QPushButton* suiButton18 = nullptr;    // "검색"
+    QGroupBox* resultPanel = nullptr;
+    Grid* xgrid = nullptr;
+    // information
+    QPushButton* suiButton15 = nullptr;    // "수정"
+    QTabWidget* resel = nullptr;
+    QLineEdit* medate = nullptr;
+    QLineEdit* mename = nullptr;
+    QLineEdit* msdate = nullptr;
+    QLineEdit* msname = nullptr;
+    QLineEdit* mdoho = nullptr;
+    QComboBox* mscale = nullptr;
+    QComboBox* mxkind = nullptr;
+    QLineEdit* mltx = nullptr, *mlty = nullptr, *mrtx = nullptr, *mrty = nullptr;
+    QLineEdit* mlbx = nullptr, *mlby = nullptr, *mrbx = nullptr, *mrby = nullptr;
+    QPlainTextEdit* remark = nullptr;
+    QPushButton* suiButton26 = nullptr;    // "묶음삭제"
+    // parcels
+    QGroupBox* parcelPanel = nullptr;
+    QPushButton* suiButton10 = nullptr;    // parcel "삭제"
+    Grid* zgrid = nullptr;
+    QComboBox* rexjuso1 = nullptr;
+    QComboBox* rexjuso2 = nullptr;
+    QCheckBox* resan = nullptr;
+    QLineEdit* rexjuso3 = nullptr;
+    QLineEdit* rexjuso4 = nullptr;
+    QComboBox* zimok2 = nullptr;
+    QPushButton* suiButton4 = nullptr;     // "등록"
+    QPushButton* suiButton7 = nullptr;     // "마커"
+    QPushButton* suiButton5 = nullptr;     // "수정"
+    QPushButton* suiButton6 = nullptr;     // "일괄수정"
+    // attachments
+    QGroupBox* attachmentPanel = nullptr;
+    QPushButton* suiButton11 = nullptr;    // "도면선택"
+    QLineEdit* pathname2 = nullptr;
+    QLineEdit* imgname2 = nullptr;
+    QComboBox* kindbox = nullptr;
+    Grid* ygrid = nullptr;
+    QPushButton* suiButton2 = nullptr;     // attachment "삭제"
+    QPushButton* suiButton12 = nullptr;    // "추가"
+    QPushButton* suiButton3 = nullptr;     // attachment "수정"
+    // viewer
+    ImagePanel* ImgView = nullptr;
+    ScaleCombo* ScaleCombo1 = nullptr;
+    QProgressBar* ImgBar = nullptr;
+    QLineEdit* vx = nullptr;
+    QLineEdit* vy = nullptr;
+
+    bool placing() const { return placing_; }
+    bool attachmentShown() const { return attachmentShown_; }
+
+    // ---- commands (each inside guardedCommand) -------------------------------------------------
+    void suiButton18Click();               // 검색
+    void xgridDblClick(int dataRow);       // open the result row
+    void suiButton15Click();               // 수정 (the bundle)
+    void suiButton26Click();               // 묶음삭제
+    void suiButton7Click();                // 마커 (new parcel)
+    void suiButton4Click();                // 등록 (the parcel being placed)
+    void suiButton5Click();                // 수정 (the selected parcel)
+    void suiButton6Click();                // 일괄수정
+    void suiButton10Click();               // 삭제 (the selected parcel)
+    void zgridClick(int dataRow);
+    void suiButton11Click();               // 도면선택: the dialog, then chooseAttachment
+    void chooseAttachment(const QString& path);
+    void suiButton12Click();               // 추가 (attachment)
+    void suiButton3Click();                // 수정 (attachment kind)
+    void suiButton2Click();                // 삭제 (attachment)
+    void ygridDblClick(int dataRow);       // show the attachment
+    void xswClick();
+    void feckClick();
+
+    void FormShow();                       // what the window does when it first shows
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void installKeys();
+    void loadLists();
+    void fillVillages(QComboBox* district, QComboBox* village);
+    void ClearCkSearch();
+    void ClearCkEdit();
+    void fillResults(const QList<CkEditRow>& rows);
+    void openRow(int dataRow);
+    void LoadBundleParcels();
+    void LoadBundleAttachments();
+    void loadScan();
+    void markSearchedParcel();
+    void updateCaptions();
+    bool rightsOk();
+    bool readParcelEntry(QString* xcode, int* juso1, int* juso2, QString* zimokCode);
+    bool bundleIsOpen();
+    int resultRowOf(qint64 xbun) const;
+    void cancelPlacing();
+    QString entryLabel() const;
+
+    std::unique_ptr<CkEditStore> store_;
+    QString savedir_, redir_, opendir_;
+    CkOpenBundle open_;
+    QList<CkParcel> parcels_;          // the stored values of the rows of zgrid, in order
+    QList<CkAttachment> attachments_;  // the rows of ygrid, in order
+    QString searchedXcode_;            // the parcel of the last address search
+    int searchedSan_ = 0;
+    QString searchedMain_, searchedSub_;
+    int searchedRow_ = 1;
+    bool resultReady_ = false;
+    bool parcelsReady_ = false;
+    bool attachmentsReady_ = false;
+    bool placing_ = false;
+    bool attachmentShown_ = false;
+    bool shownOnce_ = false;
+    PositionedLayer* marker_ = nullptr;
+    QLabel* legend_ = nullptr;
+};

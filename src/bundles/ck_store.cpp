@@ -1,0 +1,381 @@
+#include "bundles/ck_store.h"
+
+#include "platform/db.h"
+#include "platform/store_txn.h"
+#include "platform/vz_error.h"
+#include "shell/login_state.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+// A text value as a text: Qt binds a null QString as NULL.
+QVariant textValue(const QString& s) {
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+}
+
+std::optional<int> readOptionalInt(const SqlQuery& q, const QString& column) {
+    if (q.isNull(column)) return std::nullopt;
+    return int(q.integer(column));
+}
+
+} // namespace
+
+CkStore::CkStore(const QString& savedir, FileOps& ops)
+    : store_(savedir), ops_(ops) {
+    setClock({});
+    setRandom({});
+}
+
+void CkStore::setClock(Clock clock) {
+    clock_ = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+void CkStore::setRandom(Random random) {
+    random_ = random ? std::move(random)
+                     : Random([](int n) { return int(QRandomGenerator::global()->bounded(1, n)); });
+}
+
+// ---- codes and texts --------------------------------------------------------------------------
+
+const QStringList& CkStore::attachmentKindTexts() {
+    static const QStringList texts = {QStringLiteral("신축도(뒷면)"), QStringLiteral("첨부도면"),
+                                      QStringLiteral("면적측정부"), QStringLiteral("첨부문서")};
+    return texts;
+}
+
+QString CkStore::attachmentKindText(int kind) {
+    return kind >= 0 && kind < attachmentKindTexts().size() ? attachmentKindTexts().at(kind) : QString();
+}
+
+int CkStore::attachmentKindCode(const QString& text) { return int(attachmentKindTexts().indexOf(text)); }
+
+const QStringList& CkStore::scaleTexts() {
+    static const QStringList texts = {QStringLiteral("0"),      QStringLiteral("1/500"),  QStringLiteral("1/600"),
+                                      QStringLiteral("1/1000"), QStringLiteral("1/1200"), QStringLiteral("1/2400"),
+                                      QStringLiteral("1/3000"), QStringLiteral("1/6000"), QStringLiteral("1/12000"),
+                                      QStringLiteral("1/50000")};
+    return texts;
+}
+
+int CkStore::scaleDenominator(int code) {
+    static const int d[] = {0, 500, 600, 1000, 1200, 2400, 3000, 6000, 12000, 50000};
+    return code >= 0 && code < 10 ? d[code] : 0;
+}
+
+bool CkStore::isVectorName(const QString& fname) {
+    const QString ext = fname.mid(fname.lastIndexOf(QLatin1Char('.')) + 1);
+    static const QStringList vector = {QStringLiteral("DWG"), QStringLiteral("dwg"), QStringLiteral("DXF"),
+                                       QStringLiteral("dxf"), QStringLiteral("VCF"), QStringLiteral("vcf")};
+    return fname.contains(QLatin1Char('.')) && vector.contains(ext);
+}
+
+QString CkStore::rightsMessage() {
+    return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오.");
+}
+
+// ---- store names ------------------------------------------------------------------------------
+
+QString CkStore::yearFolder(const QString& surveyDate) const {
+    const QString year = surveyDate.left(4);
+    if (year == QLatin1String("0000") || year.size() < 4) return DocumentStore::yearFolder(clock_().date().year());
+    bool ok = false;
+    const int y = year.toInt(&ok);
+    if (!ok) throw VzError(QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
+    return DocumentStore::yearFolder(y);
+}
+
+QString CkStore::makeStoreFileName(int sequence, int member, const QString& extension) const {
+    const QDateTime t = clock_();
+    const int r = random_(1000);
+    return t.toString(QStringLiteral("yyMMddHHmmss")) + QLatin1Char('_') + QString::number(sequence)
+           + QLatin1Char('_') + QString::number(member) + QLatin1Char('_') + QString::number(r)
+           + QLatin1Char('.') + extension;
+}
+
+QString CkStore::attachmentExtension(const QString& sourcePath) {
+    return QFileInfo(sourcePath).fileName().right(3);
+}
+
+QString CkStore::dashDateToYmd(const QString& dashed) {
+    if (dashed.size() != 10) return QString();
+    return dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
+}
+
+bool CkStore::badDate(const QString& dashed) const {
+    if (dashed.size() != 10 || dashed.at(4) != QLatin1Char('-') || dashed.at(7) != QLatin1Char('-')) return true;
+    const QString digits = dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
+    const int y = digits.left(4).toInt(), m = digits.mid(4, 2).toInt(), d = digits.mid(6, 2).toInt();
+    if (y < 1000) return true;
+    const QDate today = clock_().date();
+    if (qint64(y) * 10000 + m * 100 + d > qint64(today.year()) * 10000 + today.month() * 100 + today.day()) return true;
+    return !QDate::isValid(y, m, d);
+}
+
+// ---- registration -----------------------------------------------------------------------------
+
+CkCheck CkStore::checkRegistration(const CkRegistration& reg) const {
+    static const QString noDate = QStringLiteral("0000-00-00");
+    if (reg.scanPath.trimmed().isEmpty())
+        return {CkCheck::Scan, QStringLiteral("도면을 선택하십시오!")};
+    if (reg.surveyDate != noDate && badDate(reg.surveyDate))
+        return {CkCheck::SurveyDate, QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오.")};
+    if (reg.inspectionDate != noDate && badDate(reg.inspectionDate))
+        return {CkCheck::InspectionDate, QStringLiteral("검사일자 형식이 잘못 입력되었습니다! 확인하십시오.")};
+    if (reg.parcels.isEmpty())
+        return {CkCheck::MainLot, QStringLiteral("하나 이상의 지번이 마킹되어야 합니다! 확인하십시오.")};
+    for (const CkParcel& p : reg.parcels)
+        if (!p.marked()) return {CkCheck::MainLot, QStringLiteral("마킹되지 않은 지번이 존재합니다! 확인하십시오.")};
+    return {};
+}
+
+CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
+    if (!Login().canManage()) throw VzError(rightsMessage());
+    const CkCheck check = checkRegistration(reg);
+    if (!check.ok()) throw VzError(check.message);
+    for (const CkAttachmentSource& a : reg.attachments)
+        if (attachmentKindText(a.kind).isEmpty())
+            throw VzError(QStringLiteral("첨부 서류의 종류가 올바르지 않습니다: %1").arg(a.kind));
+    if (reg.values.xscale < 0 || reg.values.xscale > 9)
+        throw VzError(QStringLiteral("축척이 올바르지 않습니다: %1").arg(reg.values.xscale));
+
+    const int member = Login().usercode;
+    const QString fpath = yearFolder(reg.surveyDate);
+    const QDateTime stamp = clock_();
+
+    StoreTxn txn(ops_, Db::database());
+    auto names = [this, member](int sequence, const QString& ext) {
+        return [this, member, sequence, ext](int) { return makeStoreFileName(sequence, member, ext); };
+    };
+    const int scan = txn.addMove(reg.scanPath, store_, fpath, names(1, QStringLiteral("jpg")));
+    QList<int> attached;
+    for (int i = 0; i < reg.attachments.size(); ++i)
+        attached << txn.addMove(reg.attachments[i].path, store_, fpath,
+                                names(i + 2, attachmentExtension(reg.attachments[i].path)));
+
+    CkBundle v = reg.values;
+    v.edate = dashDateToYmd(reg.surveyDate);
+    v.sdate = dashDateToYmd(reg.inspectionDate);
+    v.fpath = fpath;
+    v.iuser = member;
+    v.idate = stamp.toString(QStringLiteral("yyyyMMdd"));
+    v.itime = stamp.toString(QStringLiteral("HHmm"));
+
+    qint64 key = 0;
+    auto probe = [this](const QString& step) { if (probe_) probe_(step); };
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+        v.fname = stored[scan];
+        probe(QStringLiteral("c_ckfile"));
+        SqlQuery ins(db);
+        ins.add(QStringLiteral("INSERT INTO c_ckfile(edate, ename, sdate, sname, xkind, xscale, doho, ltx, lty, rtx, rty, lbx, lby, rbx, rby, remark, fpath, fname, iuser, idate, itime) VALUES "))
+            .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh, :ii, :jj, :kk, :ll, :mm, :nn, :oo, :pp, :qq, :rr, :ss, :tt, :uu)"))
+            .add(QStringLiteral(" RETURNING xbun"))
+            .bind(QStringLiteral("aa"), textValue(v.edate)).bind(QStringLiteral("bb"), textValue(v.ename))
+            .bind(QStringLiteral("cc"), textValue(v.sdate)).bind(QStringLiteral("dd"), textValue(v.sname))
+            .bind(QStringLiteral("ee"), v.xkind).bind(QStringLiteral("ff"), v.xscale)
+            .bind(QStringLiteral("gg"), textValue(v.doho))
+            .bind(QStringLiteral("hh"), v.ltx).bind(QStringLiteral("ii"), v.lty)
+            .bind(QStringLiteral("jj"), v.rtx).bind(QStringLiteral("kk"), v.rty)
+            .bind(QStringLiteral("ll"), v.lbx).bind(QStringLiteral("mm"), v.lby)
+            .bind(QStringLiteral("nn"), v.rbx).bind(QStringLiteral("oo"), v.rby)
+            .bind(QStringLiteral("pp"), textValue(v.remark)).bind(QStringLiteral("qq"), textValue(v.fpath))
+            .bind(QStringLiteral("rr"), textValue(v.fname)).bind(QStringLiteral("ss"), v.iuser)
+            .bind(QStringLiteral("tt"), textValue(v.idate)).bind(QStringLiteral("uu"), textValue(v.itime))
+            .exec();
+        if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
+            throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
+        key = ins.integer(QStringLiteral("xbun"));
+
+        for (int i = 0; i < reg.parcels.size(); ++i) {
+            const CkParcel& p = reg.parcels[i];
+            probe(QStringLiteral("c_ckjuso %1").arg(i + 1));
+            SqlQuery(db)
+                .add(QStringLiteral("INSERT INTO c_ckjuso(xbun, xcode, san, juso1, juso2, zimok, xv, yv) VALUES "))
+                .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)"))
+                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), textValue(p.xcode))
+                .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
+                .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), textValue(p.zimok))
+                .bind(QStringLiteral("gg"), *p.xv).bind(QStringLiteral("hh"), *p.yv)
+                .exec();
+        }
+        for (int i = 0; i < reg.attachments.size(); ++i) {
+            probe(QStringLiteral("c_ckextfile %1").arg(i + 1));
+            SqlQuery(db)
+                .add(QStringLiteral("INSERT INTO c_ckextfile(xbun, kind, fname) VALUES "))
+                .add(QStringLiteral(" (:aa, :bb, :cc)"))
+                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), reg.attachments[i].kind)
+                .bind(QStringLiteral("cc"), stored[attached[i]])
+                .exec();
+        }
+        probe(QStringLiteral("commit"));
+    });
+
+    CkRegistered out;
+    out.xbun = key;
+    out.fpath = fpath;
+    out.fname = done.names.value(scan);
+    for (int i : attached) out.attachmentNames << done.names.value(i);
+    out.leftovers = done.leftovers;
+    out.leftoverMessage = done.leftoverMessage();
+    return out;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+std::optional<int> CkStore::kindFilter(bool ticked, const QString& kindText, int kindCode) {
+    if (!ticked || kindText == QStringLiteral("전체")) return std::nullopt;
+    return kindCode;
+}
+
+QString CkStore::searchStatement(const CkSearch& s) {
+    QString sql = QStringLiteral(
+        "select c_ckfile.xbun, c_ckfile.edate, c_ckfile.xkind, c_ckfile.xscale, c_ckfile.doho, c_ckfile.fpath, c_ckfile.fname, "
+        " (select count(*) from c_ckjuso cnt where cnt.xbun = c_ckfile.xbun) as parcels "
+        " from c_ckfile, c_ckjuso "
+        " where c_ckjuso.xcode = :aa and c_ckjuso.san = :bb "
+        " and c_ckjuso.juso1 = :cc and c_ckjuso.juso2 = :dd ");
+    if (s.kind) sql += QStringLiteral(" and c_ckfile.xkind = :ee ");
+    if (s.years) sql += QStringLiteral(" and CAST(SUBSTR(c_ckfile.edate, 1, 4) AS INTEGER) between :ff and :gg ");
+    sql += QStringLiteral(
+        " and c_ckfile.xbun = c_ckjuso.xbun "
+        " group by c_ckfile.xbun, c_ckfile.edate, c_ckfile.xkind, c_ckfile.xscale, c_ckfile.doho, c_ckfile.fpath, c_ckfile.fname "
+        " order by SUBSTR(c_ckfile.edate, 1, 4), c_ckfile.xbun");
+    return sql;
+}
+
+QList<std::pair<QString, QVariant>> CkStore::searchValues(const CkSearch& s) {
+    QList<std::pair<QString, QVariant>> v = {{QStringLiteral("aa"), s.xcode},
+                                             {QStringLiteral("bb"), s.san ? 1 : 0},
+                                             {QStringLiteral("cc"), s.juso1},
+                                             {QStringLiteral("dd"), s.juso2}};
+    if (s.kind) v.append({QStringLiteral("ee"), *s.kind});
+    if (s.years) {
+        v.append({QStringLiteral("ff"), s.years->first});
+        v.append({QStringLiteral("gg"), s.years->second});
+    }
+    return v;
+}
+
+QList<CkFound> CkStore::search(const CkSearch& s) const {
+    SqlQuery q;
+    q.add(searchStatement(s));
+    for (const auto& [name, value] : searchValues(s)) q.bind(name, value);
+    q.exec();
+    QList<CkFound> out;
+    while (q.next()) {
+        CkFound f;
+        f.xbun = q.integer(QStringLiteral("xbun"));
+        f.edate = q.str(QStringLiteral("edate"));
+        f.xkind = int(q.integer(QStringLiteral("xkind")));
+        f.xscale = int(q.integer(QStringLiteral("xscale")));
+        f.doho = q.str(QStringLiteral("doho"));
+        f.fpath = q.str(QStringLiteral("fpath"));
+        f.fname = q.str(QStringLiteral("fname"));
+        f.parcels = int(q.integer(QStringLiteral("parcels")));
+        out << f;
+    }
+    return out;
+}
+
+std::optional<CkBundle> CkStore::bundle(qint64 xbun) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_ckfile ")).add(QStringLiteral(" where xbun = :aa"))
+        .bind(QStringLiteral("aa"), xbun);
+    if (!q.first()) return std::nullopt;
+    CkBundle b;
+    b.xbun = q.integer(QStringLiteral("xbun"));
+    b.edate = q.str(QStringLiteral("edate"));
+    b.ename = q.str(QStringLiteral("ename"));
+    b.sdate = q.str(QStringLiteral("sdate"));
+    b.sname = q.str(QStringLiteral("sname"));
+    b.xkind = int(q.integer(QStringLiteral("xkind")));
+    b.xscale = int(q.integer(QStringLiteral("xscale")));
+    b.doho = q.str(QStringLiteral("doho"));
+    b.ltx = int(q.integer(QStringLiteral("ltx")));
+    b.lty = int(q.integer(QStringLiteral("lty")));
+    b.rtx = int(q.integer(QStringLiteral("rtx")));
+    b.rty = int(q.integer(QStringLiteral("rty")));
+    b.lbx = int(q.integer(QStringLiteral("lbx")));
+    b.lby = int(q.integer(QStringLiteral("lby")));
+    b.rbx = int(q.integer(QStringLiteral("rbx")));
+    b.rby = int(q.integer(QStringLiteral("rby")));
+    b.remark = q.str(QStringLiteral("remark"));
+    b.fpath = q.str(QStringLiteral("fpath"));
+    b.fname = q.str(QStringLiteral("fname"));
+    b.iuser = int(q.integer(QStringLiteral("iuser")));
+    b.idate = q.str(QStringLiteral("idate"));
+    b.itime = q.str(QStringLiteral("itime"));
+    return b;
+}
+
+QList<CkParcel> CkStore::parcels(qint64 xbun) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_ckjuso ")).add(QStringLiteral(" where xbun = :aa order by xcode, san, juso1, juso2, zimok"))
+        .bind(QStringLiteral("aa"), xbun).exec();
+    QList<CkParcel> out;
+    while (q.next()) {
+        CkParcel p;
+        p.xcode = q.str(QStringLiteral("xcode"));
+        p.san = int(q.integer(QStringLiteral("san")));
+        p.juso1 = int(q.integer(QStringLiteral("juso1")));
+        p.juso2 = readOptionalInt(q, QStringLiteral("juso2"));
+        p.zimok = q.str(QStringLiteral("zimok"));
+        p.xv = readOptionalInt(q, QStringLiteral("xv"));
+        p.yv = readOptionalInt(q, QStringLiteral("yv"));
+        out << p;
+    }
+    return out;
+}
+
+QList<CkAttachment> CkStore::attachments(qint64 xbun) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_ckextfile ")).add(QStringLiteral(" where xbun = :aa order by kind"))
+        .bind(QStringLiteral("aa"), xbun).exec();
+    QList<CkAttachment> out;
+    while (q.next()) {
+        CkAttachment a;
+        a.xbun = q.integer(QStringLiteral("xbun"));
+        a.kind = int(q.integer(QStringLiteral("kind")));
+        a.fname = q.str(QStringLiteral("fname"));
+        out << a;
+    }
+    return out;
+}
+
+int CkStore::countParcels(qint64 xbun) {
+    SqlQuery q;
+    q.add(QStringLiteral("select count(*) as n from c_ckjuso ")).add(QStringLiteral(" where xbun = :aa"))
+        .bind(QStringLiteral("aa"), xbun);
+    return q.first() ? int(q.integer(QStringLiteral("n"))) : 0;
+}
+
+// ---- changes ----------------------------------------------------------------------------------
+
+void CkStore::changeStoredScale(qint64 xbun, int scaleCode) {
+    if (!Login().canManage()) throw VzError(rightsMessage());
+    if (scaleCode < 0 || scaleCode > 9) throw VzError(QStringLiteral("축척이 올바르지 않습니다: %1").arg(scaleCode));
+    SqlQuery q;
+    q.add(QStringLiteral("update c_ckfile set xscale = :aa ")).add(QStringLiteral(" where xbun = :bb"))
+        .bind(QStringLiteral("aa"), scaleCode).bind(QStringLiteral("bb"), xbun).exec();
+    if (q.rowsAffected() == 0)
+        throw VzError(QStringLiteral("측량결과도를 찾을 수 없습니다! 다시 검색하십시오."));
+}
+
+// ---- resolution -------------------------------------------------------------------------------
+
+int CkStore::resolutionFromWidth(int imageWidth) {
+    const int b = imageWidth / 19;
+    if (b > 100 && b < 200) return 150;
+    if (b > 200 && b < 250) return 200;
+    if (b > 250 && b < 300) return 250;
+    if (b > 300 && b < 350) return 300;
+    return 0;
+}
+
+int CkStore::resolution(int exifDpi, int imageWidth) {
+    return exifDpi > 0 ? exifDpi : resolutionFromWidth(imageWidth);
+}

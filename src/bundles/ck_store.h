@@ -1,0 +1,217 @@
+#pragma once
+// Survey result maps ("측량결과도"): the bundle tables c_ckfile, c_ckjuso, c_ckextfile and the
+// survey-map document store ([ck] savedir). Everything the registration and view windows do
+// that needs no window lives here, so it runs the same from a window, the demo set-up and tests.
+//
+// A bundle is one scanned map (one c_ckfile row), its parcels (c_ckjuso rows with the marker
+// centre in image pixels) and its attachments (c_ckextfile rows). The map and its attachments lie
+// in the year folder savedir + fpath ("2012\").
+//
+// Registration goes through StoreTxn: names are taken exclusively, the files are linked or copied
+// and checked, the rows are written in one transaction with the key from INSERT ... RETURNING,
+// and the user's files are removed only after the commit. Any failure before that leaves no row,
+// no new store file and every source where it was.
+//
+// Store names (MakeStoreFileName): "YYMMDDHHMMSS_<sequence>_<member>_<r>.<extension>", r from 1
+// to 999; a name that stands already is drawn again with a new time stamp and a new r. The main
+// scan always gets the extension "jpg" (the loader reads scans by content), an attachment the
+// last three characters of its file name ("plan.jpeg" -> "peg").
+//
+// Serial numbers (xbun) are 64-bit throughout.
+#include "platform/document_store.h"
+#include "platform/file_ops.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// One parcel of a bundle (c_ckjuso).
+struct CkParcel {
+    QString xcode = QStringLiteral("00000"); // village code
+    int san = 0;                             // 1 "임야", 0 "토지"
+    int juso1 = 0;                           // main lot number
+    std::optional<int> juso2 = 0;            // sub lot number; rows from outside may hold NULL
+    QString zimok = QStringLiteral("00");    // land category code
+    std::optional<int> xv, yv;               // marker centre in image pixels; none until placed
+
+    bool marked() const { return xv.has_value() && yv.has_value(); }
+};
+
+// An attachment of a registration: its kind (0..3) and the user's file.
+struct CkAttachmentSource {
+    int kind = 0;
+    QString path;
+};
+
+// A stored attachment (c_ckextfile).
+struct CkAttachment {
+    qint64 xbun = 0;
+    int kind = 0;
+    QString fname;
+};
+
+// One c_ckfile row.
+struct CkBundle {
+    qint64 xbun = 0;
+    QString edate = QStringLiteral("00000000"); // survey date YYYYMMDD
+    QString ename;                              // surveyor
+    QString sdate = QStringLiteral("00000000"); // inspection date
+    QString sname;                              // inspector
+    int xkind = 0;                              // survey kind code
+    int xscale = 0;                             // scale code 0..9
+    QString doho = QStringLiteral("0");         // sheet number
+    int ltx = 0, lty = 0, rtx = 0, rty = 0;     // upper corners
+    int lbx = 0, lby = 0, rbx = 0, rby = 0;     // lower corners
+    QString remark;
+    QString fpath;                              // year folder "2012\"
+    QString fname;                              // stored name of the map
+    int iuser = 0;
+    QString idate;                              // YYYYMMDD
+    QString itime;                              // HHMM
+};
+
+// What the registration window hands over. Dates are the typed "YYYY-MM-DD" texts ("0000-00-00"
+// when left empty); edate, sdate, fpath, fname, iuser, idate and itime of `values` are filled by
+// the store.
+struct CkRegistration {
+    QString scanPath;                                 // pathname + imgname
+    QString surveyDate = QStringLiteral("0000-00-00");
+    QString inspectionDate = QStringLiteral("0000-00-00");
+    CkBundle values;
+    QList<CkParcel> parcels;                          // in list order
+    QList<CkAttachmentSource> attachments;            // in list order
+};
+
+// The outcome of a registration.
+struct CkRegistered {
+    qint64 xbun = 0;
+    QString fpath;
+    QString fname;
+    QStringList attachmentNames;
+    QStringList leftovers;          // user files that could not be removed after the commit
+    QString leftoverMessage;        // the notice for them ("" when none)
+};
+
+// A registration check that failed: which field gets the focus and the message.
+struct CkCheck {
+    enum Field { None, Scan, SurveyDate, InspectionDate, MainLot, Confirm };
+    Field field = None;
+    QString message;
+    bool ok() const { return field == None; }
+};
+
+// A parcel search of the view window.
+struct CkSearch {
+    QString xcode;
+    int san = 0;
+    int juso1 = 0;
+    int juso2 = 0;
+    std::optional<int> kind;                  // while " 이동종목 :" is ticked (and not "전체")
+    std::optional<std::pair<int, int>> years; // while " 측량연도 :" is ticked: from, to
+};
+
+// One row of the view window's result list.
+struct CkFound {
+    qint64 xbun = 0;
+    QString edate;
+    int xkind = 0;
+    int xscale = 0;
+    QString doho;
+    QString fpath;
+    QString fname;
+    int parcels = 0; // number of c_ckjuso rows of the bundle
+};
+
+class CkStore {
+public:
+    // The clock gives local time; the random source is RandomPositive(n): 1 .. n-1.
+    using Clock = std::function<QDateTime()>;
+    using Random = std::function<int(int n)>;
+    // Test seam: called before each row write ("c_ckfile", "c_ckjuso 1", ..., "c_ckextfile 1",
+    // ...) and last with "commit"; throwing there undoes the registration like a failed write.
+    using WriteProbe = std::function<void(const QString& step)>;
+
+    // savedir: the [ck] savedir setting. ops: the file operations (FaultyFileOps in tests).
+    explicit CkStore(const QString& savedir, FileOps& ops = FileOps::real());
+
+    void setClock(Clock clock);
+    void setRandom(Random random);
+    void setWriteProbe(WriteProbe probe) { probe_ = std::move(probe); }
+    QDateTime now() const { return clock_(); }
+
+    const DocumentStore& store() const { return store_; }
+    // savedir + fpath + fname of a row; a path that would leave savedir throws VzError.
+    QString filePath(const QString& fpath, const QString& fname) const { return store_.filePath(fpath, fname); }
+
+    // ---- codes and texts ------------------------------------------------------------------
+    static const QStringList& attachmentKindTexts();   // "신축도(뒷면)", "첨부도면", "면적측정부", "첨부문서"
+    static QString attachmentKindText(int kind);       // "" for codes other than 0..3
+    static int attachmentKindCode(const QString& text); // exact; -1 for any other text
+    static const QStringList& scaleTexts();            // "0", "1/500" .. "1/50000" (codes 0..9)
+    static int scaleDenominator(int code);             // 0, 500, ..., 50000; 0 outside 0..9
+    static bool isVectorName(const QString& fname);    // DWG, dwg, DXF, dxf, VCF, vcf
+
+    // ---- store names ------------------------------------------------------------------------
+    // "2012\" from the typed survey date: its first four characters, the current year when they
+    // are "0000".
+    QString yearFolder(const QString& surveyDate) const;
+    // One candidate of MakeStoreFileName, drawn now (each call reads the clock and draws r).
+    QString makeStoreFileName(int sequence, int member, const QString& extension) const;
+    // The last three characters of a file's name: "peg" for "plan.jpeg".
+    static QString attachmentExtension(const QString& sourcePath);
+    // "2009-03-15" -> "20090315"; any other length gives "" (so "0000-00-00" gives "00000000").
+    static QString dashDateToYmd(const QString& dashed);
+    // True when a typed date is not a real date from year 1000 up to today.
+    bool badDate(const QString& dashed) const;
+
+    // ---- registration -------------------------------------------------------------------------
+    // The checks of "등록" in their order; the first that fails. Does not touch the database.
+    CkCheck checkRegistration(const CkRegistration& reg) const;
+    // Registers a bundle for the logged-in user (Login()): rights level 0 or 1 only, then the
+    // checks above, then the store transaction. Throws VzError when nothing was registered.
+    CkRegistered registerBundle(const CkRegistration& reg);
+
+    // ---- reading ----------------------------------------------------------------------------
+    // The result rows of a parcel search, ordered by survey year (then serial number).
+    QList<CkFound> search(const CkSearch& s) const;
+    // The statement of a search and its values, for the query plan of the benchmark.
+    static QString searchStatement(const CkSearch& s);
+    static QList<std::pair<QString, QVariant>> searchValues(const CkSearch& s);
+    // The kind filter of a search box: none while unticked or when the list shows "전체".
+    static std::optional<int> kindFilter(bool ticked, const QString& kindText, int kindCode);
+
+    std::optional<CkBundle> bundle(qint64 xbun) const;
+    // Ordered by xcode, san, juso1, juso2, zimok.
+    QList<CkParcel> parcels(qint64 xbun) const;
+    // Ordered by kind.
+    QList<CkAttachment> attachments(qint64 xbun) const;
+    // Rows found per bundle.
+    static int countParcels(qint64 xbun);
+
+    // ---- changes ----------------------------------------------------------------------------
+    // The stored scale of a bundle ("축척 변경"): rights level 0 or 1 only, code 0..9. Throws
+    // VzError when refused or when the bundle no longer exists.
+    void changeStoredScale(qint64 xbun, int scaleCode);
+
+    // ---- resolution ---------------------------------------------------------------------------
+    // Dots per inch of a shown map: the EXIF resolution when there is one (> 0), else the
+    // estimate from the width.
+    static int resolution(int exifDpi, int imageWidth);
+    // b = width / 19: 150 for 100 < b < 200, 200 for 200 < b < 250, 250 for 250 < b < 300,
+    // 300 for 300 < b < 350, 0 otherwise.
+    static int resolutionFromWidth(int imageWidth);
+
+    // Messages.
+    static QString rightsMessage();
+
+private:
+    DocumentStore store_;
+    FileOps& ops_;
+    Clock clock_;
+    Random random_;
+    WriteProbe probe_;
+};

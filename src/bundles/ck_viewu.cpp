@@ -1,0 +1,748 @@
+#include "bundles/ck_viewu.h"
+#include "bundles/ck_factories.h"
+
+#if VZ_CK_WINDOWS
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "bundles/ck_tools.h"
+#include "platform/app_paths.h"
+#include "platform/image_loader.h"
+#include "platform/message_box.h"
+#include "platform/printer_choice.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/exif.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/moduleu.h"
+#include "shell/print_templates.h"
+#include "shell/window_help.h"
+#include "viewer/cad_link.h"
+#include "viewer/image_panel.h"
+#include "viewer/measure_tool.h"
+#include "viewer/page_output.h"
+#include "viewer/panel_layers.h"
+#include "viewer/scale_combo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpressionValidator>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kResultRow(255, 255, 223);   // $DFFFFF
+const QColor kDetailRow(255, 255, 247);   // $F7FFFF
+
+// Result grid columns (Grid column = data column + 1).
+enum { RYear = 1, RKind, RScale, RDoho, RCount, RXbun, RPath, RName };
+// Parcel grid columns.
+enum { ZDistrict = 1, ZVillage, ZKind, ZMain, ZSub, ZZimok, ZXv, ZYv };
+// Attachment grid columns.
+enum { YKind = 1, YName };
+
+const char* kInfoNames[] = {"xpt", "ypt", "rcv", "gcv", "bcv", "hcv", "cval", "mval", "yval", "kval"};
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QLineEdit* digitsField(const QString& text, int maxLength, const QString& hint, QWidget* parent) {
+    auto* e = new QLineEdit(text, parent);
+    e->setMaxLength(maxLength);
+    e->setToolTip(hint);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+} // namespace
+
+Tck_view::Tck_view(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("측량결과도 조회"));
+    buildUi();
+    FormCreate();
+}
+
+Tck_view::~Tck_view() = default;
+
+QLineEdit* Tck_view::infoField(const QString& name) const {
+    for (QLineEdit* e : info_)
+        if (e->objectName() == name) return e;
+    return nullptr;
+}
+
+void Tck_view::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    // ---- search ----
+    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    AddressEntryOptions opt;
+    opt.districtOrder = AddressEntryOptions::Order::ByCode;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    entry_ = new AddressEntry(opt, searchBox);
+    sl->addWidget(entry_);
+    years_ = new YearRangeField(QStringLiteral(" 측량연도 :"), searchBox);
+    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    sl->addWidget(years_);
+    auto* kindRow = new QHBoxLayout;
+    kindBox_ = new QCheckBox(QStringLiteral(" 이동종목 :"), searchBox);
+    xkind_ = new QComboBox(searchBox);
+    kindRow->addWidget(kindBox_);
+    kindRow->addWidget(xkind_, 1);
+    sl->addLayout(kindRow);
+    auto* lastRow = new QHBoxLayout;
+    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), searchBox);
+    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    search_->setObjectName(QStringLiteral("suiButton18"));
+    lastRow->addWidget(marked_);
+    lastRow->addWidget(search_);
+    sl->addLayout(lastRow);
+    left->addWidget(searchBox);
+
+    resultPanel_ = new QGroupBox(QStringLiteral("검색된 측량결과도"), this);
+    auto* rl = new QVBoxLayout(resultPanel_);
+    xgrid_ = new Grid(resultPanel_);
+    xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
+                        QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
+                       {30, 50, 100, 70, 45, 40});
+    for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
+    rl->addWidget(xgrid_);
+    left->addWidget(resultPanel_, 1);
+
+    details_ = new QTabWidget(this);
+    parcelPanel_ = new QGroupBox(QStringLiteral("등록된 지번"));
+    auto* pl = new QVBoxLayout(parcelPanel_);
+    zgrid_ = new Grid(parcelPanel_);
+    zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
+                        QStringLiteral("부번"), QStringLiteral("목"), QStringLiteral("xv"), QStringLiteral("yv")},
+                       {30, 70, 70, 40, 45, 40, 50});
+    zgrid_->setColumnHidden(ZXv, true);
+    zgrid_->setColumnHidden(ZYv, true);
+    pl->addWidget(zgrid_);
+    details_->addTab(parcelPanel_, QStringLiteral("등록된 지번"));
+    attachmentPanel_ = new QGroupBox(QStringLiteral("등록된 첨부 서류"));
+    auto* al = new QVBoxLayout(attachmentPanel_);
+    ygrid_ = new Grid(attachmentPanel_);
+    ygrid_->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, 150});
+    ygrid_->setColumnHidden(YName, true);
+    al->addWidget(ygrid_);
+    details_->addTab(attachmentPanel_, QStringLiteral("뒷면, 첨부서류"));
+    auto* remarkBox = new QGroupBox(QStringLiteral("등록된 좌표 및 비고"));
+    auto* rml = new QVBoxLayout(remarkBox);
+    remark_ = new QPlainTextEdit(remarkBox);
+    rml->addWidget(remark_);
+    details_->addTab(remarkBox, QStringLiteral("비고"));
+    left->addWidget(details_, 1);
+
+    // ---- tools ----
+    auto* menuBox = new QGroupBox(QStringLiteral("메뉴"), this);
+    auto* ml = new QFormLayout(menuBox);
+    cutValue_ = digitsField(QStringLiteral("220"), 3, QStringLiteral("흑백가중치 숫자 3자리"), menuBox);
+    toval_ = digitsField(QStringLiteral("50"), 3, QStringLiteral("변경범위 숫자 3자리"), menuBox);
+    ml->addRow(QStringLiteral("흑백적용값 :"), cutValue_);
+    ml->addRow(QStringLiteral("변경범위 :"), toval_);
+    auto* buttons = new QGridLayout;
+    auto button = [&](const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, menuBox);
+        b->setToolTip(hint);
+        buttons->addWidget(b, r, c);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+        return b;
+    };
+    button(QStringLiteral("거리, 면적 측정"), QString(), [this] { startMeasure(); }, 0, 0);
+    button(QStringLiteral("종료 (계산)"), QString(), [this] { finishMeasure(); }, 0, 1);
+    button(QStringLiteral("원본(축척) 출력"), QStringLiteral("도면 출력"), [this] { printUnscaled(); }, 1, 0);
+    button(QStringLiteral("A3 축소 출력"), QString(), [this] { output_->PrintPageA3(storedFileOfCurrentRow()); }, 1, 1);
+    managerButtons_ << button(QStringLiteral("AutoCAD 연결"), QString(), [this] { sendToCad(); }, 2, 0);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QString(), [this] { output_->CaptureToWord(); }, 2, 1);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), QString(), [this] { output_->CaptureSave(); }, 3, 0);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), QString(), [this] { output_->CapturePrint(false); }, 3, 1);
+    button(QStringLiteral("프린터 변경"), QString(), [this] { PrinterChoice::choose(this); }, 4, 0);
+    ml->addRow(buttons);
+    left->addWidget(menuBox);
+
+    auto* infoBox = new QGroupBox(QStringLiteral("정보"), this);
+    auto* il = new QGridLayout(infoBox);
+    const QStringList captions = {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
+                                  QStringLiteral("HEX"), QStringLiteral("C"), QStringLiteral("M"), QStringLiteral("Y"), QStringLiteral("K")};
+    for (int i = 0; i < 10; ++i) {
+        auto* e = new QLineEdit(QStringLiteral("0"), infoBox);
+        e->setObjectName(QString::fromLatin1(kInfoNames[i]));
+        e->setReadOnly(i < 6);
+        info_ << e;
+        il->addWidget(new QLabel(captions[i], infoBox), i / 5, (i % 5) * 2);
+        il->addWidget(e, i / 5, (i % 5) * 2 + 1);
+    }
+    left->addWidget(infoBox);
+
+    // ---- picture ----
+    auto* right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    auto* top = new QHBoxLayout;
+    view_ = new ImagePanel(this);
+    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
+    zoom_->setPanel(view_);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 100);
+    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
+    top->addWidget(zoom_);
+    top->addWidget(bar_, 1);
+    right->addLayout(top);
+    scalePanel_ = new ScalePanel(ScaleTable::Survey, this);
+    right->addWidget(scalePanel_);
+    prtpanel_ = new QGroupBox(QStringLiteral("축척 변경 출력"), this);
+    auto* pp = new QHBoxLayout(prtpanel_);
+    pscale_ = new QComboBox(prtpanel_);
+    pscale_->addItems(CkStore::scaleTexts());
+    auto* prt = new QPushButton(QStringLiteral("출력"), prtpanel_);
+    prt->setToolTip(QStringLiteral("도면 출력"));
+    auto* prtCancel = new QPushButton(QStringLiteral("취소"), prtpanel_);
+    pp->addWidget(new QLabel(QStringLiteral("축척변경 :"), prtpanel_));
+    pp->addWidget(pscale_, 1);
+    pp->addWidget(prt);
+    pp->addWidget(prtCancel);
+    prtpanel_->hide();
+    right->addWidget(prtpanel_);
+    right->addWidget(view_, 1);
+    measure_ = new MeasureTool(view_, this, this);
+    right->addWidget(measure_);
+    output_ = new PageOutput(view_, this);
+
+    // ---- context menu ----
+    menu_ = new QMenu(this);
+    auto item = [this](const QString& text, std::function<void()> f) {
+        QAction* a = menu_->addAction(text);
+        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
+    };
+    item(QStringLiteral("다시 열기"), [this] { N7Click(); });
+    item(QStringLiteral("돋보기"), [this] { view_->addMagnifier(zoom_->zoomNumber()); });
+    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
+    menu_->addSeparator();
+    item(QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); });
+    item(QStringLiteral("종료 (계산)"), [this] { finishMeasure(); });
+    menu_->addSeparator();
+    item(QStringLiteral("흑백도면으로 변환"), [this] { N9Click(); });
+    menu_->addSeparator();
+    item(QStringLiteral("사용자 색상변경 - 선택"), [this] { N10Click(); });
+    item(QStringLiteral("사용자 색상변경 - 변경 (흰색)"), [this] { N11Click(); });
+    item(QStringLiteral("사용자 색상변경 - 변경 (적색)"), [this] { N12Click(); });
+    menu_->addSeparator();
+    item(QStringLiteral("원본(축척) 출력"), [this] { printUnscaled(); });
+    item(QStringLiteral("축척변경출력"), [this] { N16Click(); });
+    item(QStringLiteral("A4 원본(축척)출력"), [this] { output_->PrintA4ToScale(dpi_, lastPress_); });
+    item(QStringLiteral("A3 축소 출력"), [this] { output_->PrintPageA3(storedFileOfCurrentRow()); });
+    item(QStringLiteral("A3 양측 분할 출력"), [this] { A32Click(); });
+    menu_->addSeparator();
+    item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), true); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+
+    // ---- wiring ----
+    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
+    connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
+    connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
+    connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
+    connect(prt, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton15Click(); }); });
+    connect(prtCancel, &QPushButton::clicked, this, [this] { suiButton16Click(); });
+    connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
+    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
+    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
+    connect(view_, &ImagePanel::viewPressed, this,
+            [this](const QPoint& px, const QPointF&, Qt::MouseButton button, Qt::KeyboardModifiers) {
+                const bool panPress = button == Qt::LeftButton && view_->PanMode() == 1;
+                if (!panPress) lastPress_ = px;
+                if (pickMode_ && panPress) guardedCommand(this, [&] { ShowPickedColour(px.x(), px.y()); });
+            });
+    years_->setSearchButton(search_);
+    entry_->setAfterSubNumber(search_);
+    StepConfig step;
+    step.table = StepTable::CkJoined;
+    step.kindBox = kindBox_;
+    step.kindCombo = xkind_;
+    step.years = years_;
+    step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
+    entry_->setStepping(step);
+    measure_->scaleText = [this] { return currentScaleText(); };
+    measure_->appendRemark = [this](const QString& line) { remark_->appendPlainText(line); };
+    measure_->onChangeScale = [this] {
+        scalePanel_->mscale()->setCurrentIndex(C8_Lib::TextToScale(currentScaleText()));
+        scalePanel_->show();
+    };
+    scalePanel_->currentKey = [this]() -> qint64 {
+        const int row = xgrid_->selectedDataRow();
+        return row ? xgrid_->cell(RXbun, row).toLongLong() : 0;
+    };
+    scalePanel_->stored = [this] {
+        // Search again (the list is rebuilt), make the same bundle current and open it.
+        const QString key = xgrid_->cell(RXbun, xgrid_->selectedDataRow());
+        scaleChanged_ = true;
+        suiButton18Click();
+        for (int r = 1; r <= xgrid_->dataRowCount(); ++r)
+            if (xgrid_->cell(RXbun, r) == key) {
+                xgrid_->selectDataRow(r);
+                xgridDblClick();
+                break;
+            }
+    };
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    auto stepLot = [](QLineEdit* field) {
+        bool ok = false;
+        const int v = field->text().trimmed().toInt(&ok);
+        field->setText(QString::number(ok ? v + 1 : 1));
+    };
+    key(Qt::Key_F1, [this, stepLot] { stepLot(entry_->mainNumber()); });
+    key(Qt::Key_F2, [this, stepLot] { stepLot(entry_->subNumber()); });
+    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    key(Qt::Key_F9, [this] { printUnscaled(); });
+    WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
+}
+
+void Tck_view::FormCreate() {
+    ProfileFile ini = Ini();
+    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    marked_->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1")) == QLatin1String("1"));
+    const int cell = ini.readInteger(QStringLiteral("viewer"), QStringLiteral("cellval"), 0);
+    Q_UNUSED(cell);   // the measuring tool reads the monitor model itself
+    cadurl_ = ini.readString(QStringLiteral("public"), QStringLiteral("cadurl"), QString());
+    try {
+        store_ = std::make_unique<CkStore>(savedir_);
+    } catch (const VzError&) {
+        store_.reset();   // opening a map then reports the folder
+    }
+    zoom_->chooseItem(9);
+    scaleChanged_ = false;
+    entry_->setNumbers(QString(), QString());
+    ResetSearch();
+    entry_->LoadDistrictList();
+    SqlQuery k = Tmodule::query();
+    k.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
+    while (k.next()) xkind_->addItem(k.str(QStringLiteral("xname")));
+    if (xkind_->count()) xkind_->setCurrentIndex(0);
+    years_->setCurrentYear();
+}
+
+void Tck_view::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    for (QPushButton* b : managerButtons_) b->setVisible(Login().canManage());
+    entry_->xjuso1Select();
+    entry_->districtBox()->setFocus();
+}
+
+void Tck_view::closeEvent(QCloseEvent* e) {
+    try {
+        Ini().writeSwitch(QStringLiteral("ck"), QStringLiteral("marked"), marked_->isChecked());
+    } catch (const VzError&) {
+    }
+    for (const char* name : {"LumoLink01.jpg", "LumoLink01.jgw", "LumoLink01.txt", "LumoLink01.mvba"}) {
+        const QString f = AppPaths::linkDir() + QString::fromLatin1(name);
+        if (QFile::exists(f)) QFile::remove(f);
+    }
+    e->accept();
+}
+
+void Tck_view::ResetSearch() {
+    remark_->clear();
+    xgrid_->clearRows();
+    ResetDetail();
+}
+
+void Tck_view::ResetDetail() {
+    view_->setPanMode(1);
+    attachmentShown_ = false;
+    pickMode_ = false;
+    view_->viewport()->unsetCursor();
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    bar_->setValue(0);
+    bar_->setVisible(false);
+    remark_->clear();
+    details_->setCurrentIndex(0);
+    zgrid_->clearRows();
+    ygrid_->clearRows();
+    parcelsListed_ = attachmentsListed_ = false;
+    if (!measure_->model().vertices().isEmpty()) measure_->reset();
+    measure_->documentShown(0);
+    dpi_ = 0;
+}
+
+QString Tck_view::currentScaleText() const {
+    const int row = xgrid_->selectedDataRow();
+    return row ? xgrid_->cell(RScale, row) : QString();
+}
+
+QString Tck_view::storedFileOfCurrentRow() const {
+    const int row = xgrid_->selectedDataRow();
+    if (!row || !store_) return QString();
+    return store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
+}
+
+void Tck_view::suiButton18Click() {
+    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+        entry_->districtBox()->setFocus();
+        return;
+    }
+    const RangeRead years = years_->ReadRange();
+    if (!years.ok) return;
+    const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
+    if (!a) return;
+
+    qint64 remembered = 0;
+    if (xgrid_->dataRowCount() == 1) remembered = xgrid_->cell(RXbun, xgrid_->selectedDataRow() ? xgrid_->selectedDataRow() : 1).toLongLong();
+    if (scaleChanged_) {
+        scaleChanged_ = false;
+        remembered = 0;
+    }
+
+    CkSearch s;
+    s.xcode = a->xcode;
+    s.san = a->san;
+    s.juso1 = a->juso1;
+    s.juso2 = a->juso2;
+    s.kind = CkStore::kindFilter(kindBox_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
+    if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
+    if (!store_) store_ = std::make_unique<CkStore>(savedir_);
+    const QList<CkFound> found = store_->search(s);
+
+    if (remembered != 0 && found.size() == 1 && found.first().xbun == remembered) {
+        MarkSearchedParcel();
+        return;
+    }
+    ResetSearch();
+    resultsListed_ = false;
+    for (const CkFound& f : found) {
+        const int r = xgrid_->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho,
+                                      QString::number(f.parcels), QString::number(f.xbun), f.fpath, f.fname});
+        xgrid_->item(r - 1, RYear)->setTextAlignment(Qt::AlignCenter);
+        xgrid_->item(r - 1, RDoho)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        xgrid_->item(r - 1, RCount)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        xgrid_->selectDataRow(r);
+    }
+    xgrid_->setAllRowBackground(kResultRow);
+    resultsListed_ = true;
+    if (found.size() == 1) {
+        xgrid_->selectDataRow(1);
+        xgridDblClick();
+    }
+    resultPanel_->setTitle(QStringLiteral("검색된 측량결과도 (%1건)").arg(found.size()));
+    zoom_->setFocus();
+}
+
+QString Tck_view::parcelLabel(int row) const {
+    ParcelLabel p;
+    p.district = zgrid_->cell(ZDistrict, row);
+    p.village = zgrid_->cell(ZVillage, row);
+    p.forest = zgrid_->cell(ZKind, row) == QStringLiteral("임야");
+    p.juso1 = zgrid_->cell(ZMain, row);
+    p.juso2 = zgrid_->cell(ZSub, row);
+    p.zimok = zgrid_->cell(ZZimok, row);
+    return parcelMarkerLabel(p, SubNumberRule::NonEmpty);
+}
+
+void Tck_view::markParcelRow(int row) {
+    if (!marked_->isChecked() || view_->isEmpty() || row == 0) return;
+    const QPoint at(zgrid_->cell(ZXv, row).toInt(), zgrid_->cell(ZYv, row).toInt());
+    const QString label = parcelLabel(row);
+    PositionedLayer* layer = view_->CreateMarkerLayer();
+    layer->setPaintHandler([at, label](PositionedLayer& l, LayerPaintContext& ctx) { PaintParcelMarker(l, ctx, at, label); });
+    layer->setTag(1);
+    view_->SelectMarkerLayer(layer);
+    view_->FlattenLayers();
+    view_->setPanMode(1);
+}
+
+void Tck_view::MarkSearchedParcel() {
+    const QString key = entry_->districtText() + entry_->villageText() +
+                        (entry_->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + entry_->mainText() + entry_->subText();
+    for (int r = 1; r <= zgrid_->dataRowCount(); ++r) {
+        QString k;
+        for (int c = ZDistrict; c <= ZSub; ++c) k += zgrid_->cell(c, r);
+        if (k == key) {
+            zgrid_->selectDataRow(r);
+            markParcelRow(r);
+            return;
+        }
+    }
+}
+
+bool Tck_view::showFile(const QString& path, int from, int to, int zoomItem) {
+    bar_->setVisible(true);
+    const QString wait = AppPaths::libDir() + QStringLiteral("msg01.jpg");
+    if (QFileInfo::exists(wait)) {
+        try {
+            view_->loadFile(wait);
+            zoom_->chooseItem(9);
+            zoom_->ScaleComboChange();
+        } catch (const VzError&) {
+        }
+    }
+    bar_->setValue(from);
+    view_->loadFile(path);   // throws the file message: the standard error box ends the command
+    bar_->setValue(to);
+    zoom_->chooseItem(zoomItem);
+    zoom_->ScaleComboChange();
+    return true;
+}
+
+void Tck_view::xgridDblClick() {
+    const int row = xgrid_->selectedDataRow();
+    if (row == 0 || xgrid_->cell(RYear, row).isEmpty() || !resultsListed_) return;
+    ResetDetail();
+    if (!store_) store_ = std::make_unique<CkStore>(savedir_);
+    const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
+    if (const auto b = store_->bundle(xbun)) remark_->appendPlainText(b->remark);
+    const QString file = store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
+    showFile(file, 0, 30, zoom_->currentIndex());
+
+    int exif = 0;
+    try {
+        exif = TExif::xResolution(TExif(file).Tags());
+    } catch (const VzError&) {
+        exif = 0;   // a broken EXIF block counts as none
+    }
+    dpi_ = CkStore::resolution(exif, view_->imageSize().width());
+    measure_->documentShown(dpi_);
+
+    // Parcels; the searched one is the last with the typed lot numbers as they stand.
+    parcelsListed_ = false;
+    const QList<CkParcel> parcels = store_->parcels(xbun);
+    const QString xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
+    int searched = 1;
+    for (int i = 0; i < parcels.size(); ++i) {
+        const CkParcel& p = parcels[i];
+        const QString sub = p.juso2 ? QString::number(*p.juso2) : QString();
+        const QString district = C8_Lib::GetRidongName(p.xcode, 1);
+        const QString village = C8_Lib::GetRidongName(p.xcode, 2);
+        const int r = zgrid_->addRow({district, village, p.san ? QStringLiteral("임야") : QStringLiteral("토지"),
+                                      QString::number(p.juso1), sub, C8_Lib::GetZimokName(p.zimok),
+                                      p.xv ? QString::number(*p.xv) : QString(), p.yv ? QString::number(*p.yv) : QString()});
+        zgrid_->item(r - 1, ZKind)->setTextAlignment(Qt::AlignCenter);
+        zgrid_->item(r - 1, ZZimok)->setTextAlignment(Qt::AlignCenter);
+        if (p.san == entry_->san() && p.xcode == xcode && QString::number(p.juso1) == entry_->mainText() &&
+            sub == entry_->subText())
+            searched = r;
+        bar_->setValue(30 + (i + 1) * 60 / parcels.size());
+    }
+    zgrid_->setAllRowBackground(kDetailRow);
+    parcelsListed_ = true;
+
+    attachmentsListed_ = false;
+    for (const CkAttachment& a : store_->attachments(xbun)) ygrid_->addRow({CkStore::attachmentKindText(a.kind), a.fname});
+    ygrid_->setAllRowBackground(kDetailRow);
+    attachmentsListed_ = true;
+
+    bar_->setValue(100);
+    bar_->setVisible(false);
+    if (zgrid_->dataRowCount() > 0) {
+        zgrid_->selectDataRow(zgrid_->dataRowCount());
+        zgrid_->selectDataRow(searched);
+        markParcelRow(searched);
+    }
+    parcelPanel_->setTitle(QStringLiteral("등록된 지번 (%1건)").arg(zgrid_->dataRowCount()));
+    attachmentPanel_->setTitle(QStringLiteral("등록된 첨부 서류 (%1건)").arg(ygrid_->dataRowCount()));
+    zoom_->setFocus();
+}
+
+void Tck_view::ygridDblClick() {
+    const int row = ygrid_->selectedDataRow();
+    const int result = xgrid_->selectedDataRow();
+    if (row == 0 || result == 0 || ygrid_->cell(YKind, row).isEmpty() || !attachmentsListed_) return;
+    const int remembered = zoom_->currentIndex();
+    const QString file = store_->filePath(xgrid_->cell(RPath, result), ygrid_->cell(YName, row));
+    const int item = ygrid_->cell(YKind, row) == CkStore::attachmentKindText(0) ? remembered : Login().idnscale;
+    showFile(file, 0, 60, item);
+    bar_->setValue(100);
+    bar_->setVisible(false);
+    attachmentShown_ = true;
+    measure_->documentShown(dpi_);
+}
+
+void Tck_view::zgridClick() {
+    const int row = zgrid_->selectedDataRow();
+    if (row == 0 || zgrid_->cell(ZZimok, row).isEmpty() || !parcelsListed_) return;
+    if (attachmentShown_) {
+        xgridDblClick();
+        zgrid_->selectDataRow(row);
+    }
+    view_->centreOn(QPointF(zgrid_->cell(ZXv, row).toInt(), zgrid_->cell(ZYv, row).toInt()));
+}
+
+void Tck_view::N7Click() {
+    if (view_->isEmpty()) return;
+    xgridDblClick();
+    zoom_->setFocus();
+}
+
+int Tck_view::readInt(QLineEdit* field) const {
+    bool ok = false;
+    const int v = field->text().trimmed().toInt(&ok);
+    if (!ok) throw VzError(QStringLiteral("'%1' is not a valid integer value").arg(field->text()));
+    return v;
+}
+
+void Tck_view::setPicture(const QImage& image) {
+    view_->setImage(image, view_->filePath());
+}
+
+void Tck_view::N9Click() {
+    if (view_->isEmpty()) return;
+    const int t = readInt(cutValue_);
+    WaitCursor wait;
+    setPicture(CkTools::blackAndWhite(view_->image(), t));
+}
+
+void Tck_view::N10Click() {
+    view_->viewport()->setCursor(Qt::CrossCursor);
+    pickMode_ = true;
+}
+
+void Tck_view::ShowPickedColour(int x, int y) {
+    const QImage& img = view_->image();
+    if (img.isNull() || x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
+    const QRgb c = img.pixel(x, y);
+    const CkTools::Cmyk s = CkTools::separation(c);
+    infoField(QStringLiteral("xpt"))->setText(QString::number(x));
+    infoField(QStringLiteral("ypt"))->setText(QString::number(y));
+    infoField(QStringLiteral("rcv"))->setText(QString::number(qRed(c)));
+    infoField(QStringLiteral("gcv"))->setText(QString::number(qGreen(c)));
+    infoField(QStringLiteral("bcv"))->setText(QString::number(qBlue(c)));
+    infoField(QStringLiteral("hcv"))->setText(CkTools::hexText(c));
+    infoField(QStringLiteral("cval"))->setText(QString::number(s.c));
+    infoField(QStringLiteral("mval"))->setText(QString::number(s.m));
+    infoField(QStringLiteral("yval"))->setText(QString::number(s.y));
+    infoField(QStringLiteral("kval"))->setText(QString::number(s.k));
+    pickMode_ = false;
+    view_->viewport()->setCursor(Qt::OpenHandCursor);
+}
+
+void Tck_view::replaceColour(bool white) {
+    if (infoField(QStringLiteral("xpt"))->text() == QLatin1String("0") ||
+        infoField(QStringLiteral("ypt"))->text() == QLatin1String("0") || view_->isEmpty())
+        return;
+    const CkTools::Cmyk target{readInt(infoField(QStringLiteral("cval"))), readInt(infoField(QStringLiteral("mval"))),
+                               readInt(infoField(QStringLiteral("yval"))), readInt(infoField(QStringLiteral("kval")))};
+    const int d = white ? CkTools::kWhiteTolerance : readInt(toval_);
+    WaitCursor wait;
+    setPicture(CkTools::replaceColour(view_->image(), target, d, white ? qRgb(255, 255, 255) : qRgb(255, 0, 0)));
+}
+
+void Tck_view::N11Click() { replaceColour(true); }
+void Tck_view::N12Click() { replaceColour(false); }
+
+void Tck_view::A32Click() {
+    if (view_->isEmpty() || xgrid_->dataRowCount() == 0) return;
+    const PrintSettings settings = PrintSettings::read();
+    const QImage shown = view_->image();
+    for (const QImage& half : {CkTools::leftHalf(shown), CkTools::rightHalf(shown)}) {
+        Tprint_hA3 page;
+        ReportItem& box = page.QRImage1();
+        box.rect.setWidth(ReportPage::designToMm(981));
+        box.rect.setHeight(ReportPage::designToMm(1587));
+        box.picture = half;
+        box.stretch = true;
+        PagePrint::print(page, settings, false);
+    }
+}
+
+void Tck_view::N16Click() {
+    pscale_->setCurrentIndex(C8_Lib::TextToScale(currentScaleText()));
+    prtpanel_->show();
+}
+
+void Tck_view::suiButton15Click() {
+    const int row = xgrid_->selectedDataRow();
+    if (row == 0) throw VzError(QStringLiteral("출력할 측량결과도가 없습니다."));
+    if (view_->isEmpty()) return;
+    const QImage picture = CkTools::scaleChangePicture(view_->image(), C8_Lib::TextToScale(xgrid_->cell(RScale, row)),
+                                                       pscale_->currentIndex());
+    auto printer = PrinterChoice::makePrinter();
+    QPainter p;
+    if (!p.begin(printer.get())) throw VzError(PagePrint::printerErrorMessage());
+    // One picture pixel per printer pixel, its corner at printer pixel (300, 300); only what
+    // fits on the page is sent.
+    const QRect page(QPoint(0, 0), QSize(printer->width(), printer->height()));
+    const QRect part = QRect(QPoint(300, 300), picture.size()).intersected(page);
+    if (!part.isEmpty()) p.drawImage(part.topLeft(), picture, part.translated(-300, -300));
+    p.end();
+    prtpanel_->hide();
+}
+
+void Tck_view::suiButton16Click() { prtpanel_->hide(); }
+
+void Tck_view::startMeasure() {
+    if (view_->isEmpty()) return;
+    measure_->start();
+}
+
+void Tck_view::finishMeasure() { measure_->finish(); }
+
+void Tck_view::printUnscaled() { output_->PrintUnscaled(dpi_); }
+
+void Tck_view::sendToCad() {
+    if (!Login().canManage()) throw VzError(CkStore::rightsMessage());
+    const int row = xgrid_->selectedDataRow();
+    if (row == 0) return;
+    CadLink::SendToAutoCad(this, !view_->isEmpty(), xgrid_->cell(RYear, row), xgrid_->cell(RXbun, row),
+                           storedFileOfCurrentRow(), cadurl_);
+}
+
+QWidget* createCkViewWindow(QWidget* parent) {
+    auto* w = new Tck_view(parent);
+    w->setWindowFlag(Qt::Window, true);
+    w->setWindowState(Qt::WindowMaximized);
+    return w;
+}
+
+#else   // the blocks are not in this tree yet
+
+#include <QLabel>
+
+QWidget* createCkViewWindow(QWidget* parent) {
+    auto* w = new QLabel(QStringLiteral("측량결과도 조회 화면을 준비 중입니다."), parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowFlag(Qt::Window, true);
+    return w;
+}
+
+#endif

@@ -1,0 +1,136 @@
+#pragma once
+// Tck_view ("측량결과도 조회"): finds the survey maps that carry a parcel and shows one of them with
+// the searched parcel marked, its parcels, attachments and remark; measures, prints, hands the map
+// to the CAD program, and has its own picture tools (black and white, colour probe and
+// replacement, A3 split print, print at another scale). Its commands write nothing but the stored
+// scale (rights level 0 or 1).
+#include "bundles/ck_blocks.h"
+#include "bundles/ck_store.h"
+
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+
+class AddressEntry;
+class Grid;
+class ImagePanel;
+class MeasureTool;
+class PageOutput;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class ScaleCombo;
+class ScalePanel;
+class YearRangeField;
+
+class Tck_view : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tck_view(QWidget* parent = nullptr);
+    ~Tck_view() override;
+
+    // ---- commands ---------------------------------------------------------------------------
+    void suiButton18Click();      // "검색"
+    void xgridDblClick();         // open the current result row
+    void ygridDblClick();         // show the current attachment
+    void zgridClick();            // centre on the current parcel
+    void N7Click();               // "다시 열기"
+    void N9Click();               // "흑백도면으로 변환"
+    void N10Click();              // "사용자 색상변경 - 선택"
+    void N11Click();              // "사용자 색상변경 - 변경 (흰색)"
+    void N12Click();              // "사용자 색상변경 - 변경 (적색)"
+    void A32Click();              // "A3 양측 분할 출력"
+    void N16Click();              // "축척변경출력"
+    void suiButton15Click();      // "도면 출력" of the scale-change panel
+    void suiButton16Click();      // "취소" of the scale-change panel
+    void ShowPickedColour(int x, int y);
+    void startMeasure();          // "거리, 면적 측정"
+    void finishMeasure();         // "종료 (계산)"
+    void sendToCad();             // AutoCAD link
+    void printUnscaled();         // "원본(축척) 출력", F9
+
+    void ResetSearch();
+    void ResetDetail();
+
+    // ---- state and controls (tests) -------------------------------------------------------------
+    ImagePanel* ImgView() const { return view_; }
+    ScaleCombo* scaleCombo() const { return zoom_; }
+    AddressEntry* address() const { return entry_; }
+    YearRangeField* years() const { return years_; }
+    QCheckBox* kindBox() const { return kindBox_; }
+    QComboBox* xkind() const { return xkind_; }
+    QCheckBox* marked() const { return marked_; }
+    Grid* xgrid() const { return xgrid_; }
+    Grid* zgrid() const { return zgrid_; }
+    Grid* ygrid() const { return ygrid_; }
+    QPlainTextEdit* remark() const { return remark_; }
+    QGroupBox* resultPanel() const { return resultPanel_; }
+    QLineEdit* CutValue() const { return cutValue_; }
+    QLineEdit* toval() const { return toval_; }
+    QLineEdit* infoField(const QString& name) const;   // xpt, ypt, rcv, gcv, bcv, hcv, cval, mval, yval, kval
+    QWidget* prtpanel() const { return prtpanel_; }
+    QComboBox* pscale() const { return pscale_; }
+    MeasureTool* measure() const { return measure_; }
+    ScalePanel* scalePanel() const { return scalePanel_; }
+    QMenu* contextMenu() const { return menu_; }
+    QList<QPushButton*> managerButtons() const { return managerButtons_; }
+    int resolution() const { return dpi_; }
+    bool pickMode() const { return pickMode_; }
+    bool attachmentShown() const { return attachmentShown_; }
+    QPoint lastPress() const { return lastPress_; }
+    const CkStore& store() const { return *store_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void FormCreate();
+    void MarkSearchedParcel();
+    void markParcelRow(int row);
+    QString parcelLabel(int row) const;
+    bool showFile(const QString& path, int from, int to, int zoomItem);
+    void replaceColour(bool white);
+    void setPicture(const QImage& image);
+    QString currentScaleText() const;
+    QString storedFileOfCurrentRow() const;
+    int readInt(QLineEdit* field) const;
+
+    std::unique_ptr<CkStore> store_;
+    QString savedir_, cadurl_;
+    bool resultsListed_ = false, parcelsListed_ = false, attachmentsListed_ = false;
+    bool attachmentShown_ = false, scaleChanged_ = false, pickMode_ = false;
+    bool shownOnce_ = false;
+    int dpi_ = 0;
+    QPoint lastPress_;
+
+    ImagePanel* view_ = nullptr;
+    ScaleCombo* zoom_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    AddressEntry* entry_ = nullptr;
+    YearRangeField* years_ = nullptr;
+    QCheckBox *kindBox_ = nullptr, *marked_ = nullptr;
+    QComboBox* xkind_ = nullptr;
+    QPushButton* search_ = nullptr;
+    QGroupBox* resultPanel_ = nullptr;
+    QGroupBox *parcelPanel_ = nullptr, *attachmentPanel_ = nullptr;
+    Grid *xgrid_ = nullptr, *zgrid_ = nullptr, *ygrid_ = nullptr;
+    QTabWidget* details_ = nullptr;
+    QPlainTextEdit* remark_ = nullptr;
+    QLineEdit *cutValue_ = nullptr, *toval_ = nullptr;
+    QList<QLineEdit*> info_;
+    QWidget* prtpanel_ = nullptr;
+    QComboBox* pscale_ = nullptr;
+    MeasureTool* measure_ = nullptr;
+    ScalePanel* scalePanel_ = nullptr;
+    PageOutput* output_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QList<QPushButton*> managerButtons_;
+};

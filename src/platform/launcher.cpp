@@ -1,0 +1,60 @@
+#include "platform/launcher.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+Launcher::Hook& hook() {
+    static Launcher::Hook h;
+    return h;
+}
+} // namespace
+
+namespace Launcher {
+
+void setHook(Hook h) { hook() = std::move(h); }
+
+bool isRunnable(const QString& program) {
+    if (program.trimmed().isEmpty()) return false;
+    const QFileInfo fi(program);
+    return fi.isFile() && fi.isExecutable();
+}
+
+bool startProgram(const QString& program, const QStringList& args, QString* why) {
+    if (program.trimmed().isEmpty()) {
+        if (why) *why = QStringLiteral("no program configured");
+        return false;
+    }
+    if (!isRunnable(program)) {
+        if (why) *why = QStringLiteral("%1: not found or not executable").arg(program);
+        return false;
+    }
+    if (hook()) return hook()({Kind::Program, program, args});
+    const QFileInfo fi(program);
+    if (!QProcess::startDetached(fi.absoluteFilePath(), args, fi.absolutePath())) {
+        if (why) *why = QStringLiteral("%1: could not be started").arg(program);
+        return false;
+    }
+    return true;
+}
+
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool openWebPage(const QUrl& url) {
+    if (!isWebAddress(url)) return false;
+    if (hook()) return hook()({Kind::WebPage, url.toString(), {}});
+    return QDesktopServices::openUrl(url);
+}
+
+bool openLocalFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    if (hook()) return hook()({Kind::LocalFile, path, {}});
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+} // namespace Launcher

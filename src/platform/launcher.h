@@ -1,0 +1,40 @@
+#pragma once
+// Outside programs, web pages and local documents. A program is started with its own argument
+// list (QProcess::startDetached), never as one command line through a shell; web pages open in
+// the desktop's browser and only for http and https; local files (help pages) open with the
+// desktop's program for their type. Nothing is waited for.
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace Launcher {
+
+enum class Kind { Program, WebPage, LocalFile };
+
+struct Request {
+    Kind kind;
+    QString target;      // program path, URL or file path
+    QStringList args;    // programs only
+};
+
+// Whether program names an existing executable file.
+bool isRunnable(const QString& program);
+
+// Starts program with args. False, with the reason in *why, when the path is empty, missing, not
+// executable or the start fails.
+bool startProgram(const QString& program, const QStringList& args = {}, QString* why = nullptr);
+
+// Opens an http or https address; any other scheme is refused (false).
+bool openWebPage(const QUrl& url);
+bool isWebAddress(const QUrl& url);
+
+// Opens an existing local file with the desktop's program; false when missing or refused.
+bool openLocalFile(const QString& path);
+
+// Test seam: while set, nothing is started; the hook gets every request that passed the checks
+// and returns whether it "started".
+using Hook = std::function<bool(const Request&)>;
+void setHook(Hook hook);
+
+} // namespace Launcher

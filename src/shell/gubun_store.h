@@ -1,0 +1,30 @@
+#pragma once
+// The three-level tree of land-register category codes as the code window works it.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct GubunRow {
+    int code = 0;
+    QStringList cells;   // the list's columns after the code, as shown
+};
+
+struct GubunResult {
+    enum Kind { Nothing, Refused, Done } kind = Nothing;
+    QString message;
+};
+
+namespace GubunStore {
+QStringList level1Names();                          // in code order
+QStringList level2Names(const QString& name1);      // children of the named level-1 code, in code order
+QList<GubunRow> list3();   // code3: level-1 name, level-2 name, level-3 name
+QList<GubunRow> list2();   // code2: level-1 name, level-2 name
+QList<GubunRow> list1();   // code1: level-1 name
+
+// level 1..3. parents: the parent names (level 3: name1, name2; level 2: name1; level 1: none).
+// code 0 registers; a code > 0 changes that row. The question is asked through confirm after
+// every check has passed.
+GubunResult save(int level, int code, const QStringList& parents, const QString& name,
+                 const std::function<bool()>& confirm);
+}

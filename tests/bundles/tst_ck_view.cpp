@@ -1,0 +1,365 @@
+// The survey-map view window over bundles registered through CkStore: search, open with the
+// resolution and the searched parcel's marker, measurement, scale change and the view tools.
+#include "bundles/ck_blocks.h"
+#include "bundles/ck_viewu.h"
+#include "platform/db.h"
+#include "platform/message_box.h"
+#include "shell/ini.h"
+#include "test_support.h"
+
+#include <QtTest>
+
+class TestCkView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init();
+    void cleanup() { vztest::closeBackend(); }
+
+    void oneFoundBundleOpensWithItsParcelMarked();
+    void searchingAnotherParcelOfTheShownBundleKeepsTheList();
+    void unmarkedBoxDrawsNoMarkerAndIsStored();
+    void searchChecksAndFilters();
+    void measurementOnARegisteredMapWritesTheArea();
+    void colourProbeAndToolsWorkOnTheShownPicture();
+    void scaleChangeNeedsLevelOneAndRebuildsTheList();
+    void printsGoToThePrinter();
+};
+
+#if VZ_CK_WINDOWS
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/printer_choice.h"
+#include "shell/grid.h"
+#include "shell/report_page.h"
+#include "viewer/image_panel.h"
+#include "viewer/measure_tool.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Fixture {
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString storeDir, userDir;
+    qint64 first = 0, second = 0;
+
+    QString makeScan(const QString& name, int width, int height) {
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int y = 0; y < height; y += 40)
+            for (int x = 0; x < width; ++x) img.setPixel(x, y, qRgb(0, 0, 255));
+        const QString path = userDir + '/' + name;
+        if (!img.save(path, "PNG")) qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    qint64 registerMap(const QString& scan, const QString& date, int kind, int scale, QList<CkParcel> parcels,
+                       QList<CkAttachmentSource> attachments = {}) {
+        CkStore store(storeDir);
+        CkRegistration r;
+        r.scanPath = scan;
+        r.surveyDate = date;
+        r.values.xkind = kind;
+        r.values.xscale = scale;
+        r.values.remark = QStringLiteral("비고 ") + date;
+        r.parcels = parcels;
+        r.attachments = attachments;
+        return store.registerBundle(r).xbun;
+    }
+
+    static CkParcel parcel(int san, int juso1, int juso2, int xv, int yv, const QString& xcode = "25021") {
+        CkParcel p;
+        p.xcode = xcode;
+        p.san = san;
+        p.juso1 = juso1;
+        p.juso2 = juso2;
+        p.zimok = "01";
+        p.xv = xv;
+        p.yv = yv;
+        return p;
+    }
+
+    static void enter(Tck_view& w, const QString& main, const QString& sub, bool san = false) {
+        w.address()->districtBox()->setCurrentText("벨모르읍");
+        w.address()->xjuso1Select();
+        w.address()->setVillageText("중앙리");
+        w.address()->setSan(san ? 1 : 0);
+        w.address()->setNumbers(main, sub);
+    }
+};
+Fixture fx;
+
+bool isMarkerRed(const QImage& img, int x, int y) {
+    const QRgb c = img.pixel(x, y);
+    return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+} // namespace
+
+void TestCkView::init() {
+    VZ_OPEN_BACKEND();
+    vztest::setUser(1, 7);
+    vztest::makeHome();
+    fx.tmp = std::make_unique<QTemporaryDir>();
+    fx.storeDir = fx.tmp->filePath("store");
+    fx.userDir = fx.tmp->filePath("user");
+    QDir().mkpath(fx.storeDir);
+    QDir().mkpath(fx.userDir);
+    Ini().writeString("ck", "savedir", fx.storeDir);
+    // Map 1 (2009, kind 1, 1/1200): parcels 12, 12-3 and forest 7; 3990 pixels wide gives 200 dpi.
+    fx.first = fx.registerMap(fx.makeScan("a.png", 3990, 600), "2009-05-01", 1, 4,
+                              {Fixture::parcel(0, 12, 0, 300, 200), Fixture::parcel(0, 12, 3, 900, 400), Fixture::parcel(1, 7, 0, 1500, 300)},
+                              {CkAttachmentSource{0, fx.makeScan("back.png", 400, 300)}});
+    // Map 2 (2011, kind 2, 1/600): parcel 12 too, and 40.
+    fx.second = fx.registerMap(fx.makeScan("b.png", 1000, 500), "2011-01-02", 2, 2,
+                               {Fixture::parcel(0, 12, 0, 100, 100), Fixture::parcel(0, 40, 0, 50, 60)});
+}
+
+void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.resize(1400, 900);
+    w.show();
+    Fixture::enter(w, "12", "3");
+    w.suiButton18Click();
+    QCOMPARE(w.xgrid()->dataRowCount(), 1);
+    QCOMPARE(w.resultPanel()->title(), QString("검색된 측량결과도 (1건)"));
+    QCOMPARE(w.xgrid()->cell(1, 1), QString("2009"));
+    QCOMPARE(w.xgrid()->cell(3, 1), QString("1/1200"));
+    QCOMPARE(w.xgrid()->cell(5, 1), QString("3"));
+    // Opened at once: picture, resolution from the width, parcels, attachment, remark.
+    QCOMPARE(w.ImgView()->imageSize(), QSize(3990, 600));
+    QCOMPARE(w.resolution(), 200);
+    QCOMPARE(w.zgrid()->dataRowCount(), 3);
+    QCOMPARE(w.ygrid()->dataRowCount(), 1);
+    QCOMPARE(w.ygrid()->cell(1, 1), QString("신축도(뒷면)"));
+    QCOMPARE(w.remark()->toPlainText(), QString("비고 2009-05-01"));
+    const int row = w.zgrid()->selectedDataRow();
+    QCOMPARE(w.zgrid()->cell(4, row) + "-" + w.zgrid()->cell(5, row), QString("12-3"));
+    QVERIFY(isMarkerRed(w.ImgView()->image(), 900, 400));
+    QVERIFY(!isMarkerRed(w.ImgView()->image(), 300, 200));
+    // The attachment and back: a parcel click reopens the map.
+    w.ygrid()->selectDataRow(1);
+    w.ygridDblClick();
+    QVERIFY(w.attachmentShown());
+    QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
+    w.zgrid()->selectDataRow(1);
+    w.zgridClick();
+    QVERIFY(!w.attachmentShown());
+    QCOMPARE(w.ImgView()->imageSize(), QSize(3990, 600));
+    QVERIFY(rec.texts.isEmpty());
+    w.grab().save(QDir::tempPath() + "/ck_view.png");
+}
+
+void TestCkView::searchingAnotherParcelOfTheShownBundleKeepsTheList() {
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "12", "3");
+    w.suiButton18Click();
+    Fixture::enter(w, "7", "", true);
+    w.suiButton18Click();
+    QCOMPARE(w.xgrid()->dataRowCount(), 1);
+    // Both markers stand in the shown picture; the list was not rebuilt.
+    QVERIFY(isMarkerRed(w.ImgView()->image(), 900, 400));
+    QVERIFY(isMarkerRed(w.ImgView()->image(), 1500, 300));
+    // Parcel 12 is on both maps: the list is rebuilt, ordered by year, and nothing opens.
+    Fixture::enter(w, "12", "");
+    w.suiButton18Click();
+    QCOMPARE(w.xgrid()->dataRowCount(), 2);
+    QCOMPARE(w.xgrid()->cell(1, 1), QString("2009"));
+    QCOMPARE(w.xgrid()->cell(1, 2), QString("2011"));
+    QVERIFY(w.ImgView()->isEmpty());
+    w.xgrid()->selectDataRow(2);
+    w.xgridDblClick();
+    QCOMPARE(w.ImgView()->imageSize(), QSize(1000, 500));
+    QCOMPARE(w.resolution(), 0);   // 1000 / 19 = 52: no estimate
+}
+
+void TestCkView::unmarkedBoxDrawsNoMarkerAndIsStored() {
+    {
+        Tck_view w;
+        w.show();
+        w.marked()->setChecked(false);
+        Fixture::enter(w, "12", "3");
+        w.suiButton18Click();
+        QVERIFY(!isMarkerRed(w.ImgView()->image(), 900, 400));
+        w.close();
+    }
+    QCOMPARE(Ini().readString("ck", "marked", "1"), QString("0"));
+}
+
+void TestCkView::searchChecksAndFilters() {
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "", "");
+    w.suiButton18Click();
+    QCOMPARE(rec.last(), QString("주소를 입력하십시오!"));
+    Fixture::enter(w, "12", "");
+    w.years()->setChecked(true);
+    w.years()->setYears("2012", "2010");
+    w.suiButton18Click();
+    QCOMPARE(rec.last(), QString("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    w.years()->setYears("2010", "2012");
+    w.suiButton18Click();
+    QCOMPARE(w.xgrid()->dataRowCount(), 1);
+    QCOMPARE(w.xgrid()->cell(1, 1), QString("2011"));
+    w.years()->setChecked(false);
+    w.kindBox()->setChecked(true);
+    w.xkind()->setCurrentIndex(0);   // kind 1
+    w.suiButton18Click();
+    QCOMPARE(w.xgrid()->dataRowCount(), 1);
+    QCOMPARE(w.xgrid()->cell(1, 1), QString("2009"));
+    Fixture::enter(w, "12", "x");
+    w.suiButton18Click();
+    QCOMPARE(rec.last(), QString("부번이 숫자가 아닙니다! 확인하십시오."));
+}
+
+void TestCkView::measurementOnARegisteredMapWritesTheArea() {
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Fixture::enter(w, "12", "3");
+    w.suiButton18Click();
+    QCOMPARE(w.resolution(), 200);
+    ImagePanel* v = w.ImgView();
+    v->setScale(1.0);
+    v->centreOn(QPointF(300, 300));
+    w.startMeasure();
+    QVERIFY(rec.texts.isEmpty());
+    QVERIFY(w.measure()->model().Measuring);
+    // A right triangle of 200 x 200 pixels: 25.4 mm sides on paper, taken as whole millimetres
+    // (25 mm), 30 m on the ground at 1/1200: 450 square metres.
+    for (const QPointF& p : {QPointF(200, 200), QPointF(400, 200), QPointF(400, 400)}) {
+        const QPoint at = v->imageToView(p + QPointF(0.5, 0.5)).toPoint();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+    }
+    QCOMPARE(w.measure()->model().vertices().size(), 3);
+    w.finishMeasure();
+    const double area = w.measure()->model().aval().toDouble();
+    QVERIFY2(qAbs(area - 450) < 0.01, qPrintable(w.measure()->model().aval()));
+    QVERIFY(w.remark()->toPlainText().endsWith("산출면적 : " + w.measure()->model().aval() + "㎡"));
+
+    // A map without a resolution refuses to measure.
+    Fixture::enter(w, "40", "");
+    w.suiButton18Click();
+    QCOMPARE(w.resolution(), 0);
+    w.startMeasure();
+    QCOMPARE(rec.last(), QString("이미지의 해상도(dpi) 추출이 실패하였습니다!. 다시 실행하십시오."));
+}
+
+void TestCkView::colourProbeAndToolsWorkOnTheShownPicture() {
+    Tck_view w;
+    w.resize(1200, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Fixture::enter(w, "40", "");
+    w.suiButton18Click();
+    ImagePanel* v = w.ImgView();
+    v->setScale(1.0);
+    // A blue line runs along every 40th row; pick it.
+    w.N10Click();
+    QVERIFY(w.pickMode());
+    const QPointF vp = v->imageToView(QPointF(10.5, 40.5));
+    const QPoint at(int(vp.x()), int(vp.y()));
+    const QPoint px = v->viewToImage(at);
+    QCOMPARE(px.y(), 40);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(!w.pickMode());
+    QCOMPARE(w.infoField("xpt")->text(), QString::number(px.x()));
+    QCOMPARE(w.infoField("ypt")->text(), QString("40"));
+    QCOMPARE(w.infoField("hcv")->text(), QString("$000000FF"));
+    QCOMPARE(w.infoField("cval")->text() + w.infoField("mval")->text() + w.infoField("yval")->text() + w.infoField("kval")->text(),
+             QString("2552550" "0"));
+    // Red replacement of the picked blue; the file on disk keeps its blue.
+    w.toval()->setText("0");
+    w.N12Click();
+    QCOMPARE(v->image().pixel(500, 40), qRgb(255, 0, 0));
+    QCOMPARE(v->image().pixel(500, 41), qRgb(255, 255, 255));
+    // Black and white at 220: red (255, 0, 0) turns white.
+    w.N9Click();
+    QCOMPARE(v->image().pixel(500, 40), qRgb(255, 255, 255));
+    w.N7Click();   // reopen: the stored picture is back
+    QCOMPARE(v->image().pixel(500, 40), qRgb(0, 0, 255));
+    // A value that is no number ends the command before the picture changes.
+    MessageRecorder rec(true);
+    w.CutValue()->setText("");
+    QVERIFY(!guardedCommand(&w, [&] { w.N9Click(); }));
+    QCOMPARE(v->image().pixel(500, 40), qRgb(0, 0, 255));
+}
+
+void TestCkView::scaleChangeNeedsLevelOneAndRebuildsTheList() {
+    MessageRecorder rec(true);
+    vztest::setUser(2, 9);
+    {
+        Tck_view w;
+        w.show();
+        for (QPushButton* b : w.managerButtons()) QVERIFY(!b->isVisible());
+        Fixture::enter(w, "40", "");
+        w.suiButton18Click();
+        w.scalePanel()->mscale()->setCurrentIndex(7);
+        QVERIFY(!guardedCommand(&w, [&] { w.scalePanel()->store(); }));
+        QCOMPARE(vztest::scalar(QStringLiteral("SELECT xscale FROM c_ckfile WHERE xbun = %1").arg(fx.second)).toInt(), 2);
+        QVERIFY(!guardedCommand(&w, [&] { w.sendToCad(); }));
+    }
+    vztest::setUser(1, 7);
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "40", "");
+    w.suiButton18Click();
+    QCOMPARE(w.xgrid()->cell(3, 1), QString("1/600"));
+    w.scalePanel()->mscale()->setCurrentIndex(4);
+    QVERIFY(guardedCommand(&w, [&] { w.scalePanel()->store(); }));
+    QCOMPARE(vztest::scalar(QStringLiteral("SELECT xscale FROM c_ckfile WHERE xbun = %1").arg(fx.second)).toInt(), 4);
+    QCOMPARE(w.xgrid()->cell(3, 1), QString("1/1200"));
+    QVERIFY(!w.ImgView()->isEmpty());
+}
+
+void TestCkView::printsGoToThePrinter() {
+    MessageRecorder rec(true);
+    QTemporaryDir pdf;
+    PrinterChoice::setPdfOutputDir(pdf.path());
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "40", "");
+    w.suiButton18Click();
+    w.N16Click();
+    QVERIFY(w.prtpanel()->isVisibleTo(&w));
+    QCOMPARE(w.pscale()->currentIndex(), 2);
+    w.pscale()->setCurrentIndex(0);   // "0" cannot be printed: the panel stays
+    QVERIFY(!guardedCommand(&w, [&] { w.suiButton15Click(); }));
+    QVERIFY(w.prtpanel()->isVisibleTo(&w));
+    w.pscale()->setCurrentIndex(4);
+    QVERIFY(guardedCommand(&w, [&] { w.suiButton15Click(); }));
+    QVERIFY(!w.prtpanel()->isVisibleTo(&w));
+    QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 1);
+    QVERIFY(guardedCommand(&w, [&] { w.A32Click(); }));
+    QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 3);   // two A3 pages, one job each
+    PrinterChoice::setPdfOutputDir(QString());
+}
+
+#else
+void TestCkView::init() { QSKIP("the image panel, address entry and helper blocks are not in this tree yet"); }
+void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {}
+void TestCkView::searchingAnotherParcelOfTheShownBundleKeepsTheList() {}
+void TestCkView::unmarkedBoxDrawsNoMarkerAndIsStored() {}
+void TestCkView::searchChecksAndFilters() {}
+void TestCkView::measurementOnARegisteredMapWritesTheArea() {}
+void TestCkView::colourProbeAndToolsWorkOnTheShownPicture() {}
+void TestCkView::scaleChangeNeedsLevelOneAndRebuildsTheList() {}
+void TestCkView::printsGoToThePrinter() {}
+#endif
+
+QTEST_MAIN(TestCkView)
+#include "tst_ck_view.moc"

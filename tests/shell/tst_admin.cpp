@@ -1,0 +1,237 @@
+// Administration: users (rights, hashes, duplicate ids), category codes, statistics.
+#include "test_support.h"
+
+#include "platform/message_box.h"
+#include "platform/password_hash.h"
+#include "platform/vz_error.h"
+#include "shell/fcheck_stats.h"
+#include "shell/gubun_store.h"
+#include "shell/member_store.h"
+
+#include <QtTest>
+
+namespace {
+int addMember(const QString& id, int power, const QString& pass = "pw") {
+    vztest::execSql(QStringLiteral("INSERT INTO c_member (xname, xid, xpass, xpart, xtel, xpower) VALUES ('%1', '%1', '%2', '', '', %3)")
+                        .arg(id, PasswordHash::hash(pass)).arg(power));
+    return vztest::scalar(QStringLiteral("SELECT xcode FROM c_member WHERE xid = '%1'").arg(id)).toInt();
+}
+MemberActor actorOf(const QString& id) {
+    return MemberActor{vztest::scalar(QStringLiteral("SELECT xpower FROM c_member WHERE xid = '%1'").arg(id)).toInt(),
+                       vztest::scalar(QStringLiteral("SELECT xcode FROM c_member WHERE xid = '%1'").arg(id)).toInt(), id};
+}
+const auto yes = [] { return true; };
+} // namespace
+
+class TestAdmin : public QObject {
+    Q_OBJECT
+    void statisticsBody() {
+        QFETCH(int, mode);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QList<QStringList>, totals);
+        // Categories: 1 토지/카드/일반; 2 under a missing level-2 parent ("부책" by rule).
+        vztest::execSql("INSERT INTO c_gubun1 (name1) VALUES ('토지')");
+        vztest::execSql("INSERT INTO c_gubun2 (code1, name2) VALUES (1, '카드')");
+        vztest::execSql("INSERT INTO c_gubun3 (code2, name3) VALUES (1, '일반')");
+        vztest::execSql("INSERT INTO c_gubun3 (code2, name3) VALUES (7, '고아')");
+        for (const char* row : {"('25021', 1, 0)", "('25021', 1, 1)", "('25021', 2, 1)", "('99999', 2, 0)"})
+            vztest::execSql(QStringLiteral("INSERT INTO c_cardfile (xcode, gubun, frck) VALUES %1").arg(QLatin1String(row)));
+        vztest::execSql("UPDATE c_cardfile SET gubun = 5 WHERE xcode = '99999'");   // no category row at all
+        for (const char* d : {"20200105", "20201231", "20190301"})
+            vztest::execSql(QStringLiteral("INSERT INTO c_ckfile (edate, fname) VALUES ('%1', 'a.jpg')").arg(QLatin1String(d)));
+        const qint64 first = vztest::scalar("SELECT min(xbun) FROM c_ckfile").toLongLong();
+        for (int i = 0; i < 3; ++i)
+            vztest::execSql(QStringLiteral("INSERT INTO c_ckextfile (xbun, fname) VALUES (%1, 'x.pdf')").arg(first + (i < 2 ? 0 : 1)));
+        vztest::execSql("INSERT INTO c_idnbook (sdate) VALUES ('2001')");
+        const qint64 book = vztest::scalar("SELECT max(xcode) FROM c_idnbook").toLongLong();
+        for (int i = 1; i <= 2; ++i)
+            vztest::execSql(QStringLiteral("INSERT INTO c_idnfile (xcode, fcode) VALUES (%1, %2)").arg(book).arg(i));
+        vztest::execSql("INSERT INTO c_mzfile (xdate, fname) VALUES ('1999', 'm.jpg')");
+        vztest::execSql("INSERT INTO c_zifile (xcode, xscale, fname) VALUES ('25022', 3, 'z1.jpg')");
+        vztest::execSql("INSERT INTO c_zifile (xcode, xscale, fname) VALUES ('25022', 3, 'z2.jpg')");
+        vztest::execSql("INSERT INTO c_pdfile (xcode, xscale, fname) VALUES ('25031', 0, 'p1.jpg')");
+        vztest::execSql("INSERT INTO c_pdfile (xcode, xscale, fname) VALUES ('25031', 4, 'p2.jpg')");
+
+        QList<int> seen;
+        const StatTable t = FcheckStats::run(mode, [&](int p) { seen << p; });
+        QCOMPARE(t.rows, rows);
+        QList<QStringList> gotTotals;
+        for (const StatTotalRow& r : t.totals) gotTotals << r.cells;
+        QCOMPARE(gotTotals, totals);
+        QCOMPARE(t.headers.size(), t.widths.size());
+        QCOMPARE(seen.last(), 100);
+        // Nothing is written by a run.
+        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_azck").toInt() + vztest::scalar("SELECT count(*) FROM c_azcard").toInt(), 0);
+    }
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() { VZ_OPEN_BACKEND(); }
+    void cleanup() { vztest::closeBackend(); }
+
+    // Who may do what to whose row.
+    void memberRights_data() {
+        QTest::addColumn<int>("power");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("ownRow");
+        QTest::addColumn<int>("expected");   // MemberResult::Kind
+        for (int p : {0, 1, 2}) {
+            const QByteArray lv = QByteArray::number(p);
+            QTest::newRow(QByteArray("level " + lv + " register").constData()) << p << "register" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
+            QTest::newRow(QByteArray("level " + lv + " delete other").constData()) << p << "delete" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
+            QTest::newRow(QByteArray("level " + lv + " change other").constData()) << p << "change" << false << int(p == 0 ? MemberResult::Done : MemberResult::Nothing);
+            QTest::newRow(QByteArray("level " + lv + " change own").constData()) << p << "change" << true << int(MemberResult::Done);
+        }
+        QTest::newRow("level 0 cannot delete own system row") << 0 << "delete" << true << int(MemberResult::Refused);
+    }
+    void memberRights() {
+        QFETCH(int, power);
+        QFETCH(QString, command);
+        QFETCH(bool, ownRow);
+        QFETCH(int, expected);
+        addMember("boss", 0);
+        if (power != 0) addMember("me", power);
+        const int other = addMember("other", 2);
+        const MemberActor me = actorOf(power == 0 ? "boss" : "me");
+        const int target = ownRow ? me.usercode : other;
+        MemberResult r;
+        if (command == "register")
+            r = MemberStore::registerMember(me, {"새사람", "newbie", "pw", "", "", 2}, yes);
+        else if (command == "delete")
+            r = MemberStore::remove(me, target, yes);
+        else
+            r = MemberStore::change(me, target, {"바뀐이름", ownRow ? me.userid : "other", "", "", "", ownRow ? me.power : 2}, yes);
+        QCOMPARE(int(r.kind), expected);
+    }
+
+    void levelTwoCannotRaiseOwnRights() {
+        addMember("boss", 0);
+        addMember("me", 2);
+        const MemberActor me = actorOf("me");
+        QCOMPARE(int(MemberStore::change(me, me.usercode, {"나", "me", "", "", "", 1}, yes).kind), int(MemberResult::Done));
+        QCOMPARE(vztest::scalar("SELECT xpower FROM c_member WHERE xid = 'me'").toInt(), 2);
+        const MemberResult r = MemberStore::change(me, me.usercode, {"나", "me", "", "", "", 0}, yes);
+        QCOMPARE(r.message, QStringLiteral("시스템 담당자로 수정할 수 없습니다! 담당자와 상의하십시오."));
+        const MemberResult r2 = MemberStore::change(me, me.usercode, {"나", "me2", "", "", "", 2}, yes);
+        QCOMPARE(r2.message, QStringLiteral("사용자의 ID는 수정할 수 없습니다! 담당자와 상의하십시오."));
+        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_member WHERE xid = 'me'").toInt(), 1);
+    }
+
+    void systemManagerRulesOnChange() {
+        addMember("boss", 0);
+        const int other = addMember("other", 2);
+        const MemberActor boss = actorOf("boss");
+        QCOMPARE(MemberStore::change(boss, boss.usercode, {"사장", "boss", "", "", "", 2}, yes).message,
+                 QStringLiteral("시스템 담당자는 일반 사용자로 수정할 수 없습니다! 담당자와 상의하십시오."));
+        QCOMPARE(MemberStore::change(boss, other, {"x", "other", "", "", "", 0}, yes).message,
+                 QStringLiteral("시스템 담당자는 한명 이상 등록할 수 없습니다! 확인하십시오."));
+        QCOMPARE(MemberStore::registerMember(boss, {"x", "y", "pw", "", "", 0}, yes).message,
+                 QStringLiteral("시스템 담당자는 한명 이상 등록할 수 없습니다! 확인하십시오."));
+    }
+
+    void duplicateIdRefusedOnRegisterAndChange() {
+        addMember("boss", 0);
+        addMember("kim", 2);
+        const int lee = addMember("lee", 2);
+        const MemberActor boss = actorOf("boss");
+        bool asked = false;
+        const auto ask = [&] { asked = true; return true; };
+        QCOMPARE(MemberStore::registerMember(boss, {"x", "kim", "pw", "", "", 2}, ask).message, QStringLiteral("이미 등록된 아이디입니다! 확인하십시오."));
+        QVERIFY(!asked);
+        QCOMPARE(MemberStore::change(boss, lee, {"x", "kim", "", "", "", 2}, ask).message, QStringLiteral("이미 등록된 아이디입니다! 확인하십시오."));
+        QVERIFY(!asked);
+        // Wildcards in a new id are plain characters.
+        QCOMPARE(int(MemberStore::registerMember(boss, {"x", "k_m", "pw", "", "", 2}, yes).kind), int(MemberResult::Done));
+        // Saving a row under its own id is no duplicate.
+        QCOMPARE(int(MemberStore::change(boss, lee, {"이", "lee", "", "", "", 1}, yes).kind), int(MemberResult::Done));
+    }
+
+    void passwordsStoredHashedAndKeptWhenLeftEmpty() {
+        addMember("boss", 0);
+        const MemberActor boss = actorOf("boss");
+        QCOMPARE(int(MemberStore::registerMember(boss, {"새사람", "new", "secret1", "", "", 2}, yes).kind), int(MemberResult::Done));
+        const QString stored = vztest::scalar("SELECT xpass FROM c_member WHERE xid = 'new'").toString();
+        QVERIFY(PasswordHash::verify(stored, "secret1"));
+        const int code = vztest::scalar("SELECT xcode FROM c_member WHERE xid = 'new'").toInt();
+        QCOMPARE(int(MemberStore::change(boss, code, {"새사람2", "new", "", "", "", 2}, yes).kind), int(MemberResult::Done));
+        QCOMPARE(vztest::scalar("SELECT xpass FROM c_member WHERE xid = 'new'").toString(), stored);
+        QCOMPARE(int(MemberStore::change(boss, code, {"새사람2", "new", "other2", "", "", 2}, yes).kind), int(MemberResult::Done));
+        QVERIFY(PasswordHash::verify(vztest::scalar("SELECT xpass FROM c_member WHERE xid = 'new'").toString(), "other2"));
+        for (const MemberRow& r : MemberStore::list(boss))
+            for (const QString& f : {r.xname, r.xid, r.xpart, r.xtel}) QVERIFY(!f.contains("$argon2") && !f.contains("secret"));
+    }
+
+    void listShowsOthersOnlyToTheSystemManager() {
+        addMember("boss", 0);
+        addMember("me", 1);
+        addMember("other", 2);
+        QCOMPARE(MemberStore::list(actorOf("boss")).size(), 3);
+        const auto mine = MemberStore::list(actorOf("me"));
+        QCOMPARE(mine.size(), 1);
+        QCOMPARE(mine.first().xid, QString("me"));
+    }
+
+    void categoryTree() {
+        auto refused = [](const GubunResult& r) { return r.kind == GubunResult::Refused; };
+        QCOMPARE(int(GubunStore::save(1, 0, {}, "토지", yes).kind), int(GubunResult::Done));
+        QCOMPARE(int(GubunStore::save(1, 0, {}, "임야", yes).kind), int(GubunResult::Done));
+        QVERIFY(refused(GubunStore::save(1, 0, {}, "토지", yes)));
+        QCOMPARE(GubunStore::level1Names(), (QStringList{"토지", "임야"}));
+        // No parent, no child.
+        QVERIFY(refused(GubunStore::save(2, 0, {"없는구분"}, "카드", yes)));
+        QVERIFY(refused(GubunStore::save(3, 0, {"토지", "없는구분"}, "일반", yes)));
+        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_gubun3").toInt(), 0);
+        QCOMPARE(int(GubunStore::save(2, 0, {"토지"}, "카드", yes).kind), int(GubunResult::Done));
+        QCOMPARE(int(GubunStore::save(2, 0, {"임야"}, "카드", yes).kind), int(GubunResult::Done));
+        QCOMPARE(int(GubunStore::save(3, 0, {"토지", "카드"}, "일반", yes).kind), int(GubunResult::Done));
+        QCOMPARE(int(GubunStore::save(3, 0, {"임야", "카드"}, "일반", yes).kind), int(GubunResult::Done));
+        QVERIFY(refused(GubunStore::save(3, 0, {"토지", "카드"}, "일반", yes)));
+        // A rename that keeps its own name and parent is not its own duplicate.
+        const int code3 = GubunStore::list3().first().code;
+        QCOMPARE(int(GubunStore::save(3, code3, {"토지", "카드"}, "일반", yes).kind), int(GubunResult::Done));
+        // Moving a code under another parent.
+        QVERIFY(refused(GubunStore::save(3, code3, {"임야", "카드"}, "일반", yes)));
+        QCOMPARE(int(GubunStore::save(3, code3, {"임야", "카드"}, "집합건물", yes).kind), int(GubunResult::Done));
+        QCOMPARE(GubunStore::list3().first().cells, (QStringList{"임야", "카드", "집합건물"}));
+        // Wildcards are plain characters.
+        QCOMPARE(GubunStore::level2Names("%"), QStringList());
+    }
+
+    // The fourteen statistics over a small fixture.
+    void statistics_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QList<QStringList>>("totals");
+        using L = QList<QStringList>;
+        QTest::newRow("1 b/w cards by kind") << 1 << L{{"카드", "2"}, {"부책", "1"}} << L{{"합계", "3"}};
+        QTest::newRow("2 b/w by village and kind")
+            << 2 << L{{"25021", "벨모르읍", "중앙리", "카드", "2"}, {"25021", "벨모르읍", "중앙리", "부책", "1"}}
+            << L{{"합계", "", "", "", "3"}};
+        QTest::newRow("3 b/w by village and category")
+            << 3 << L{{"25021", "벨모르읍", "중앙리", "토지", "카드", "일반", "2"}, {"25021", "벨모르읍", "중앙리", "자료없슴", "자료없슴", "고아", "1"},
+                      {"99999", "미등록", "미등록", "자료없슴", "자료없슴", "자료없슴", "1"}}
+            << L{{"합계", "", "", "", "", "", "4"}};
+        QTest::newRow("4 b/w by side")
+            << 4 << L{{"25021", "벨모르읍", "중앙리", "토지", "카드", "일반", "앞면", "1"}, {"25021", "벨모르읍", "중앙리", "토지", "카드", "일반", "뒷면", "1"},
+                      {"25021", "벨모르읍", "중앙리", "자료없슴", "자료없슴", "고아", "뒷면", "1"},
+                      {"99999", "미등록", "미등록", "자료없슴", "자료없슴", "자료없슴", "앞면", "1"}}
+            << L{{"합계", "", "", "", "", "", "", "4"}};
+        QTest::newRow("5 no colour cards") << 5 << L{} << L{{"합계", "0"}};
+        QTest::newRow("9 maps by year, one without attachments") << 9 << L{{"2019", "1", "0"}, {"2020", "2", "3"}} << L{{"합계", "3", "3"}};
+        QTest::newRow("10 books by year") << 10 << L{{"2001", "1", "2"}} << L{{"합계", "1", "2"}};
+        QTest::newRow("11 area books") << 11 << L{{"1999", "1"}} << L{{"소계", "1"}, {"합계", "1"}};
+        QTest::newRow("12 map sheets") << 12 << L{{"25022", "벨모르읍", "동문리", "2"}} << L{{"소계", "", "", "2"}};
+        QTest::newRow("13 no detailed maps") << 13 << L{} << L{{"소계", "", "", "0"}};
+        QTest::newRow("14 closed maps by scale, scale 0")
+            << 14 << L{{"25031", "하늘면", "구름리", "0", "1"}, {"25031", "하늘면", "구름리", "1/1200", "1"}} << L{{"소계", "", "", "", "2"}};
+    }
+    void statistics() {
+        try {
+            statisticsBody();
+        } catch (const VzError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+    }
+};
+
+QTEST_MAIN(TestAdmin)
+#include "tst_admin.moc"

@@ -1,0 +1,103 @@
+// The administration windows: what each rights level can reach, and no password on screen or in exports.
+#include "test_support.h"
+
+#include "platform/message_box.h"
+#include "platform/password_hash.h"
+#include "shell/fchecku.h"
+#include "shell/grid.h"
+#include "shell/grid_export.h"
+#include "shell/gubunu.h"
+#include "shell/memberu.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+static int addMember(const QString& id, int power) {
+    vztest::execSql(QStringLiteral("INSERT INTO c_member (xname, xid, xpass, xpart, xtel, xpower) VALUES ('%1', '%1', '%2', 'part', '010', %3)")
+                        .arg(id, PasswordHash::hash("pw")).arg(power));
+    return vztest::scalar(QStringLiteral("SELECT xcode FROM c_member WHERE xid = '%1'").arg(id)).toInt();
+}
+
+class TestAdminWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { vztest::openSqlite(); }
+    void cleanup() { vztest::closeBackend(); }
+
+    void ordinaryUserSeesOnlyHisRowAndCannotRegister() {
+        addMember("boss", 0);
+        const int me = addMember("me", 2);
+        vztest::setUser(2, me, "me");
+        MessageRecorder rec;
+        Tmember w;
+        QVERIFY(w.btnRegister->isHidden());
+        QVERIFY(w.btnDelete->isHidden());
+        QVERIFY(!w.mid->isEnabled());
+        QVERIFY(!w.mpower->isEnabled());
+        QCOMPARE(w.sgrid->dataRowCount(), 1);
+        QCOMPARE(w.mid->text(), QString("me"));
+        // The commands check the rights themselves, whatever the buttons show.
+        w.mname->setText("x");
+        w.mid->setEnabled(true);
+        w.mid->setText("intruder");
+        w.mpass->setText("pw");
+        w.RegisterClick();
+        w.DeleteClick();
+        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_member").toInt(), 2);
+        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_member WHERE xid = 'intruder'").toInt(), 0);
+    }
+
+    void noPasswordInTheListTheFormOrTheExport() {
+        const int boss = addMember("boss", 0);
+        addMember("kim", 1);
+        vztest::setUser(0, boss, "boss");
+        MessageRecorder rec;
+        Tmember w;
+        w.sgrid->selectDataRow(2);
+        w.xgridDblClick();
+        QVERIFY(w.mpass->text().isEmpty());
+        const auto rows = GridExport::rows(w.sgrid);
+        QCOMPARE(rows.size(), 2);
+        for (const QStringList& r : rows)
+            for (const QString& c : r) QVERIFY2(!c.startsWith("$argon2") && c != "pw", qPrintable(c));
+        for (const QString& h : GridExport::header(w.sgrid)) QVERIFY(!h.contains("패스워드"));
+    }
+
+    void statisticsListEndsWithColouredTotalsAndAnEmptyRow() {
+        vztest::execSql("INSERT INTO c_ckfile (edate, fname) VALUES ('20200105', 'a.jpg')");
+        MessageRecorder rec;
+        Tfcheck w;
+        w.gubun->setCurrentIndex(8);
+        w.SearchClick();
+        QVERIFY(rec.texts.isEmpty());
+        const int n = w.ygrid->dataRowCount();
+        QCOMPARE(n, 2);
+        QCOMPARE(w.ygrid->cell(1, 2), QStringLiteral("합계"));
+        QCOMPARE(w.ygrid->item(1, 1)->foreground().color(), QColor(255, 0, 0));
+        for (int c = 0; c < w.ygrid->columnCount(); ++c) QVERIFY(!w.ygrid->item(n, c) || w.ygrid->item(n, c)->text().isEmpty());
+    }
+
+    void categoryWindowRegistersUnderTheChosenParent() {
+        MessageRecorder rec(true);
+        Tgubun w;
+        w.sel->setCurrentIndex(2);
+        w.gname1->setText("토지");
+        w.Save(1, false);
+        w.sel->setCurrentIndex(1);
+        w.xkind1->setCurrentIndex(0);
+        w.gname2->setText("카드");
+        w.Save(2, false);
+        w.sel->setCurrentIndex(0);
+        QCOMPARE(w.skind2->currentText(), QString("카드"));
+        w.gname3->setText("일반");
+        w.Save(3, false);
+        QCOMPARE(w.sgrid->dataRowCount(), 1);
+        QCOMPARE(w.sgrid->cell(4, 1), QString("일반"));
+        QCOMPARE(rec.texts.last(), QStringLiteral("등록이 완료되었습니다."));
+    }
+};
+
+QTEST_MAIN(TestAdminWindows)
+#include "tst_admin_windows.moc"
