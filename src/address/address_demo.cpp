@@ -1,7 +1,6 @@
 #include "address/address_demo.h"
 
 #include "address/address_entry.h"
-#include "address/address_lookup.h"
 #include "address/number_fields.h"
 #include "platform/message_box.h"
 #include "shell/grid.h"

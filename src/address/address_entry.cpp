@@ -1,6 +1,6 @@
 #include "address/address_entry.h"
 
-#include "address/address_lookup.h"
+#include "shell/c8_lib.h"
 #include "address/focus_guard.h"
 #include "address/number_fields.h"
 #include "platform/message_box.h"
@@ -12,7 +12,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-using namespace AddressLookup;
+using namespace C8_Lib;
 
 namespace {
 bool isEnter(const QKeyEvent* e)

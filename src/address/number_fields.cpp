@@ -1,6 +1,6 @@
 #include "address/number_fields.h"
 
-#include "address/address_lookup.h"
+#include "shell/c8_lib.h"
 #include "address/focus_guard.h"
 #include "platform/message_box.h"
 
@@ -154,7 +154,7 @@ bool YearField::acceptEnter()
 {
     if (serial_)
         return true;
-    if (AddressLookup::BadYear4(text())) {
+    if (C8_Lib::BadYear4(text())) {
         setFocus(Qt::OtherFocusReason);
         if (selectOnBad_)
             selectAll();
@@ -361,7 +361,7 @@ void EnforcementYearField::focusOutEvent(QFocusEvent* e)
     if (!FocusGuard::isLeaving(e))
         return;
     FocusGuard::later(this, [this] {
-        if (!AddressLookup::BadYear(year().trimmed()))
+        if (!C8_Lib::BadYear(year().trimmed()))
             return;
         Msg::info(this, badYearMessage());
         setFocus(Qt::OtherFocusReason);

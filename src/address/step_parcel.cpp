@@ -1,12 +1,12 @@
 // One press of a stepping button: checks, the step, the lot numbers and the window's search.
 #include "address/address_entry.h"
-#include "address/address_lookup.h"
+#include "shell/c8_lib.h"
 #include "address/number_fields.h"
 #include "platform/message_box.h"
 
 #include <QApplication>
 
-using namespace AddressLookup;
+using namespace C8_Lib;
 
 namespace {
 struct WaitCursor {
