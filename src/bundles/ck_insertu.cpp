@@ -1,7 +1,6 @@
 #include "bundles/ck_insertu.h"
 #include "bundles/ck_factories.h"
 
-#if VZ_CK_WINDOWS
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
@@ -787,17 +786,3 @@ QWidget* createCkInsertWindow(QWidget* parent) {
     return w;
 }
 
-#else   // the blocks are not in this tree yet
-
-#include "bundles/ck_factories.h"
-
-#include <QLabel>
-
-QWidget* createCkInsertWindow(QWidget* parent) {
-    auto* w = new QLabel(QStringLiteral("측량결과도 등록 화면을 준비 중입니다."), parent);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowFlag(Qt::Window, true);
-    return w;
-}
-
-#endif

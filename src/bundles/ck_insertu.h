@@ -5,7 +5,6 @@
 //
 // Commands are public so tests run them without dialogs: chooseScan(path) and
 // chooseAttachment(path) are what the two "도면선택" buttons do after their file dialog.
-#include "bundles/ck_blocks.h"
 #include "bundles/ck_store.h"
 
 #include <QPointer>

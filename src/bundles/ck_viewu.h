@@ -4,7 +4,6 @@
 // to the CAD program, and has its own picture tools (black and white, colour probe and
 // replacement, A3 split print, print at another scale). Its commands write nothing but the stored
 // scale (rights level 0 or 1).
-#include "bundles/ck_blocks.h"
 #include "bundles/ck_store.h"
 
 #include <QPoint>

@@ -1,18 +1,15 @@
 // The survey-map registration window, driven as a user would: choose the scan, list parcels,
 // place their markers, add attachments and register.
-#include "bundles/ck_blocks.h"
 #include "bundles/ck_insertu.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
 #include "shell/ini.h"
 #include "test_support.h"
 
-#if VZ_CK_WINDOWS
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "shell/grid.h"
 #include "viewer/image_panel.h"
-#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,7 +36,6 @@ private Q_SLOTS:
 };
 
 
-#if VZ_CK_WINDOWS
 namespace {
 struct Fixture {
     std::unique_ptr<QTemporaryDir> tmp;
@@ -219,14 +215,6 @@ void TestCkInsert::userOfLevelTwoIsRefused() {
     QCOMPARE(rec.last(), CkStore::rightsMessage());
     QCOMPARE(Fixture::count("c_ckfile"), 0);
 }
-#else
-void TestCkInsert::init() { QSKIP("the image panel, address entry and helper blocks are not in this tree yet"); }
-void TestCkInsert::registersTheBundleWithMarkersAndAttachments() {}
-void TestCkInsert::checksStopAtTheFirstFault() {}
-void TestCkInsert::sameParcelTwiceIsRefusedButAnotherCategoryIsNot() {}
-void TestCkInsert::unreadableScanGivesTheFormatMessage() {}
-void TestCkInsert::userOfLevelTwoIsRefused() {}
-#endif
 
 QTEST_MAIN(TestCkInsert)
 #include "tst_ck_insert.moc"

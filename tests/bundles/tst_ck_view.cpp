@@ -1,6 +1,5 @@
 // The survey-map view window over bundles registered through CkStore: search, open with the
 // resolution and the searched parcel's marker, measurement, scale change and the view tools.
-#include "bundles/ck_blocks.h"
 #include "bundles/ck_viewu.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
@@ -26,7 +25,6 @@ private Q_SLOTS:
     void printsGoToThePrinter();
 };
 
-#if VZ_CK_WINDOWS
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "platform/printer_choice.h"
@@ -349,17 +347,6 @@ void TestCkView::printsGoToThePrinter() {
     PrinterChoice::setPdfOutputDir(QString());
 }
 
-#else
-void TestCkView::init() { QSKIP("the image panel, address entry and helper blocks are not in this tree yet"); }
-void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {}
-void TestCkView::searchingAnotherParcelOfTheShownBundleKeepsTheList() {}
-void TestCkView::unmarkedBoxDrawsNoMarkerAndIsStored() {}
-void TestCkView::searchChecksAndFilters() {}
-void TestCkView::measurementOnARegisteredMapWritesTheArea() {}
-void TestCkView::colourProbeAndToolsWorkOnTheShownPicture() {}
-void TestCkView::scaleChangeNeedsLevelOneAndRebuildsTheList() {}
-void TestCkView::printsGoToThePrinter() {}
-#endif
 
 QTEST_MAIN(TestCkView)
 #include "tst_ck_view.moc"
