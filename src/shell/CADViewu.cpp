@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include "platform/printer_choice.h"
+
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -108,12 +110,10 @@ private:
 
 TCADView::PrinterProvider& printerProvider() {
     static TCADView::PrinterProvider provider = []() -> std::unique_ptr<QPrinter> {
-        // The printer the program prints on; the system's default until the program's own
-        // printer choice takes its place here.
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull()) return nullptr;
-        auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-        return printer;
+        // The program's printer choice ([print] printer); none at all when no printer exists.
+        if (PrinterChoice::pdfOutputDir().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
+            return nullptr;
+        return PrinterChoice::makePrinter();
     };
     return provider;
 }

@@ -1,5 +1,7 @@
 #include "viewer/cad_link.h"
 
+#include "platform/launcher.h"
+
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
@@ -98,7 +100,7 @@ bool startProgram(const QString& program, const QStringList& arguments)
 {
     if (starterHook())
         return starterHook()(program, arguments);
-    return QProcess::startDetached(program, arguments);
+    return Launcher::startProgram(program, arguments);
 }
 
 void SendToAutoCad(QWidget* window, bool pictureShown, const QString& yearCell, const QString& keyCell,
@@ -118,7 +120,8 @@ void SendToAutoCad(QWidget* window, bool pictureShown, const QString& yearCell, 
         throw VzError(QStringLiteral("'%1' is not a valid integer value").arg(keyCell));
     const QStringList lines = scriptLines(imagePath, readPlacement(key));
     const QString script = writeScript(lines);
-    startProgram(cadurl.trimmed(), {QStringLiteral("/b"), script});
+    if (!startProgram(cadurl.trimmed(), {QStringLiteral("/b"), script}))
+        Msg::info(window, QStringLiteral("AutoCAD 실행 파일을 실행할 수 없습니다! 환경설정을 확인하십시오.\n%1").arg(cadurl.trimmed()));
 }
 
 } // namespace CadLink
