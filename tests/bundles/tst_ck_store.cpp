@@ -1,6 +1,7 @@
 // Survey-map bundles without a window: store names, registration through the store transaction,
 // the view window's searches, the stored-scale change and the resolution rule.
 #include "bundles/ck_store.h"
+#include "viewer/measure.h"
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
@@ -421,15 +422,17 @@ private Q_SLOTS:
         }
         checkSourcesUntouched("level 2");
         QCOMPARE(count("c_ckfile"), 1);
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun, 7));
+        auto changeScale = [](qint64 xbun, int code) { return StoredScale::store(ScaleTable::Survey, code, xbun); };
+        QVERIFY_THROWS_EXCEPTION(VzError, changeScale(r.xbun, 7));
         QCOMPARE(s->bundle(r.xbun)->xscale, 4);
         vztest::setUser(-1);
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun, 7));
+        QVERIFY_THROWS_EXCEPTION(VzError, changeScale(r.xbun, 7));
         vztest::setUser(1);
-        s->changeStoredScale(r.xbun, 7);
+        QVERIFY(changeScale(r.xbun, 7));
         QCOMPARE(s->bundle(r.xbun)->xscale, 7);
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun, 10));
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun + 1000, 3)); // gone bundle
+        QVERIFY_THROWS_EXCEPTION(VzError, changeScale(r.xbun, 10));
+        QVERIFY(!changeScale(r.xbun + 1000, 3)); // gone bundle: reported, nothing written
+        QCOMPARE(s->bundle(r.xbun)->xscale, 7);
     }
 
     // ---- searches -----------------------------------------------------------------------------
