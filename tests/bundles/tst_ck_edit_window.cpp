@@ -1,5 +1,7 @@
 // The survey-map edit window driven like a user: search, open, commands on the open bundle,
 // parcels, attachments, the restore folder and rights.
+#include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "bundles/ck_select_factory.h"
 #include "bundles/ck_selectu.h"
 #include "bundles/ck_store.h"
@@ -48,6 +50,15 @@ CkParcel parcel(int san, int juso1, int juso2, const QString& zimok, int xv, int
     return p;
 }
 
+// Chooses a district and a village of an address entry as the user does from the lists.
+void chooseVillage(AddressEntry& e, const QString& district, const QString& village) {
+    e.districtBox()->setCurrentIndex(e.districtBox()->findText(district));
+    QVERIFY(e.districtBox()->currentIndex() >= 0);
+    e.xjuso1Select();
+    e.villageBox()->setCurrentIndex(e.villageBox()->findText(village));
+    QVERIFY(e.villageBox()->currentIndex() >= 0);
+}
+
 } // namespace
 
 class TestCkEditWindow : public QObject {
@@ -56,7 +67,8 @@ class TestCkEditWindow : public QObject {
     QString storeDir, redir, srcDir;
     int serial = 0;
 
-    qint64 registerBundle(int kind = 2, int attachments = 1, const QString& surveyDate = "2011-06-01") {
+    qint64 registerBundle(int kind = 2, int attachments = 1, const QString& surveyDate = "2011-06-01",
+                          const QList<CkParcel>& parcels = {}) {
         ++serial;
         CkRegistration r;
         r.scanPath = srcDir + QString("/map%1.jpg").arg(serial);
@@ -65,7 +77,8 @@ class TestCkEditWindow : public QObject {
         r.inspectionDate = "2011-07-0" + QString::number(serial % 9 + 1);
         r.values.xkind = kind;
         r.values.xscale = 4;
-        r.parcels << parcel(0, 12, 3, "01", 100, 120) << parcel(1, 7, 0, "02", 250, 200);
+        r.parcels = parcels;
+        if (r.parcels.isEmpty()) r.parcels << parcel(0, 12, 3, "01", 100, 120) << parcel(1, 7, 0, "02", 250, 200);
         for (int i = 0; i < attachments; ++i) {
             const QString p = srcDir + QString("/att%1_%2.jpg").arg(serial).arg(i);
             writeScan(p, QColor(255, 230, 200));
@@ -75,13 +88,10 @@ class TestCkEditWindow : public QObject {
         return s.registerBundle(r).xbun;
     }
 
-    // Search by the parcel 벨모르읍 중앙리 12-3.
-    void searchParcel(Tck_select& w) {
-        w.xjuso1->setCurrentIndex(w.xjuso1->findText("벨모르읍"));
-        w.xjuso2->clear();
-        w.xjuso2->addItem("중앙리");
-        w.xjuso3->setText("12");
-        w.xjuso4->setText("3");
+    // Search by the parcel 벨모르읍 중앙리 12-3 (or the lot numbers given).
+    void searchParcel(Tck_select& w, const QString& main = "12", const QString& sub = "3") {
+        chooseVillage(*w.xjuso, "벨모르읍", "중앙리");
+        w.xjuso->setNumbers(main, sub);
         guardedCommand(&w, [&] { w.suiButton18Click(); });
     }
 
@@ -185,7 +195,9 @@ private Q_SLOTS:
         // Correct the NULL row: fill the entry from it, change the land category.
         w.zgrid->selectDataRow(row);
         guardedCommand(&w, [&] { w.zgridClick(row); });
-        QCOMPARE(w.rexjuso3->text(), QString("45"));
+        QCOMPARE(w.rexjuso->mainText(), QString("45"));
+        QCOMPARE(w.rexjuso->subText(), QString());
+        QCOMPARE(w.rexjuso->villageText(), QString("중앙리"));
         w.zimok2->setCurrentIndex(w.zimok2->findData("09"));
         rec.clear();
         guardedCommand(&w, [&] { w.suiButton5Click(); });
@@ -225,17 +237,13 @@ private Q_SLOTS:
         Tck_select w;
         w.resize(1200, 800);
         searchParcel(w);
-        w.rexjuso1->setCurrentIndex(w.rexjuso1->findText("벨모르읍"));
-        w.rexjuso2->clear();
-        w.rexjuso2->addItem("중앙리");
-        w.rexjuso3->setText("12");
-        w.rexjuso4->setText("3");
+        chooseVillage(*w.rexjuso, "벨모르읍", "중앙리");
+        w.rexjuso->setNumbers("12", "3");
         w.zimok2->setCurrentIndex(w.zimok2->findData("01"));
         guardedCommand(&w, [&] { w.suiButton7Click(); }); // stored already
         QCOMPARE(rec.last(), QString("이미 추가된 지번입니다! 확인하십시오."));
         QVERIFY(!w.placing());
-        w.rexjuso3->setText("99");
-        w.rexjuso4->clear();
+        w.rexjuso->setNumbers("99", QString());
         guardedCommand(&w, [&] { w.suiButton7Click(); });
         QVERIFY(w.placing());
         const QPoint centre = w.ImgView->viewCentreImagePixel();
