@@ -162,6 +162,88 @@ private Q_SLOTS:
         QCOMPARE(w.resultPanel->title(), QString("검색된 측량결과도 (1건)"));
     }
 
+    // The arrows step through the lot numbers registered in c_ckjuso and search at once; with
+    // the year box on, each candidate is judged by the survey year of its own bundle.
+    void steppingArrowMovesToTheNextRegisteredParcelAndSearches() {
+        const qint64 a = registerBundle(2, 0, "2011-06-01", {parcel(0, 12, 3, "01", 100, 120)});
+        const qint64 b = registerBundle(2, 0, "2015-03-02", {parcel(0, 12, 7, "01", 90, 90), parcel(0, 13, 1, "01", 50, 50)});
+        const qint64 c = registerBundle(2, 0, "2011-09-01", {parcel(0, 20, 0, "01", 60, 60), parcel(1, 12, 5, "01", 60, 60)});
+        MessageRecorder rec(true);
+        Tck_select w;
+        QVERIFY(!w.xjuso->upButton()->isHidden());
+        QCOMPARE(w.xjuso->upButton()->toolTip(), QString("전 번지 바로 검색"));
+        QCOMPARE(w.xjuso->downButton()->toolTip(), QString("후 번지 바로 검색"));
+        chooseVillage(*w.xjuso, "벨모르읍", "중앙리");
+        w.xjuso->setNumbers("12", "3");
+        w.xjuso->upButton()->click(); // 12-5 is a forest parcel: passed over
+        QCOMPARE(w.xjuso->mainText(), QString("12"));
+        QCOMPARE(w.xjuso->subText(), QString("7"));
+        QCOMPARE(w.xgrid->dataRowCount(), 1);
+        QCOMPARE(w.openBundle().xbun, b);
+        QCOMPARE(w.resultPanel->title(), QString("검색된 측량결과도 (1건)"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join(" | ")));
+
+        // With the year box on, 12-7 (2015) is passed over for 20-0 (2011).
+        w.feck->setChecked(true);
+        w.years->setYears("2011", "2011");
+        w.xjuso->setNumbers("12", "3");
+        w.xjuso->upButton()->click();
+        QCOMPARE(w.xjuso->mainText(), QString("20"));
+        QCOMPARE(w.xjuso->subText(), QString("0"));
+        QCOMPARE(w.openBundle().xbun, c);
+        // Down from 20-0 passes over 13-1 and 12-7 (2015) and lands on 12-3 (2011).
+        w.xjuso->setNumbers("20", "0");
+        w.xjuso->downButton()->click();
+        QCOMPARE(w.xjuso->mainText(), QString("12"));
+        QCOMPARE(w.xjuso->subText(), QString("3"));
+        QCOMPARE(w.openBundle().xbun, a);
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join(" | ")));
+    }
+
+    // The year range filters the address search; " 순번" turns it into a serial-number range.
+    void rangeFieldsSearchSerialNumbersAndRefuseReversedRanges() {
+        const qint64 a = registerBundle(2, 0);
+        const qint64 b = registerBundle(2, 0, "2015-03-02");
+        MessageRecorder rec(true);
+        Tck_select w;
+        w.feck->setChecked(true);
+        w.years->setYears("2015", "2010");
+        searchParcel(w);
+        QCOMPARE(rec.texts, QStringList({"시작 연도가 끝 연도보다 큽니다! 확인하십시오."}));
+        QCOMPARE(w.xgrid->dataRowCount(), 0);
+        w.years->setYears("2015", "2015");
+        searchParcel(w);
+        QCOMPARE(w.xgrid->dataRowCount(), 1);
+        QCOMPARE(w.openBundle().xbun, b);
+
+        w.xsw->click();
+        QVERIFY(w.xjuso->isHidden());
+        QVERIFY(w.dhck->isHidden());
+        QCOMPARE(w.feck->text(), QString(" 일련번호 :"));
+        QVERIFY(w.feck->isChecked());
+        QCOMPARE(w.f_edate1->text(), QString("1"));
+        QCOMPARE(w.f_edate2->text(), QString("100000"));
+        rec.clear();
+        guardedCommand(&w, [&] { w.suiButton18Click(); });
+        QCOMPARE(w.xgrid->dataRowCount(), 2);
+        QCOMPARE(w.xgrid->cell(1, 1).toLongLong(), a); // key order
+        w.years->setYears(QString::number(b), QString::number(a));
+        guardedCommand(&w, [&] { w.suiButton18Click(); });
+        QCOMPARE(rec.texts, QStringList({"시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오."}));
+        w.feck->click(); // one serial number
+        QVERIFY(w.f_edate2->isHidden());
+        guardedCommand(&w, [&] { w.suiButton18Click(); });
+        QCOMPARE(w.xgrid->dataRowCount(), 1);
+        QCOMPARE(w.openBundle().xbun, b);
+
+        w.xsw->click();
+        QVERIFY(!w.xjuso->isHidden());
+        QVERIFY(!w.f_edate2->isHidden());
+        QCOMPARE(w.feck->text(), QString(" 측량연도 :"));
+        QVERIFY(!w.feck->isChecked());
+        QCOMPARE(w.f_edate1->text(), QString::number(QDate::currentDate().year()));
+    }
+
     void yearChangeFromTheWindowMovesTheFiles() {
         const qint64 a = registerBundle(2, 2);
         MessageRecorder rec(true);
