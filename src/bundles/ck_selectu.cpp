@@ -143,7 +143,10 @@ void Tck_select::buildUi() {
     f_edate2 = years->rdate();
     f_edate1->setObjectName(QStringLiteral("f_edate1"));
     f_edate2->setObjectName(QStringLiteral("f_edate2"));
-    sg->addWidget(years, 2, 0, 1, 3);
+    auto* yearRow = new QHBoxLayout;
+    yearRow->addWidget(years);
+    yearRow->addStretch(1);
+    sg->addLayout(yearRow, 2, 0, 1, 3);
     dhck = new QCheckBox(QStringLiteral(" 이동종목 :"), search);
     xkind = new QComboBox(search);
     sg->addWidget(dhck, 3, 0);

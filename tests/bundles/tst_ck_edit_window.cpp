@@ -439,7 +439,11 @@ private Q_SLOTS:
         QVERIFY(sel->openBundle().isOpen());
         const QImage shot = w->grab().toImage();
         QVERIFY(!shot.isNull());
-        if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) shot.save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select.png");
+        if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) {
+            shot.save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select.png");
+            sel->xsel->setCurrentIndex(1);
+            w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select_parcels.png");
+        }
         w->close(); // frees itself
         QCOMPARE(ProfileFile(AppPaths::iniPath()).readString("ck", "marked", "?"), QString("1"));
     }
