@@ -240,7 +240,8 @@ void ScalePanel::store()
 {
     if (!currentKey)
         return;
-    StoredScale::store(table_, list_->currentIndex(), currentKey());
+    if (!StoredScale::store(table_, list_->currentIndex(), currentKey()))
+        throw VzError(QStringLiteral("축척을 저장할 자료가 없습니다! 다시 검색하십시오."));
     hide();
     if (stored)
         stored();
