@@ -8,6 +8,8 @@
 // ---- windows of the other subsystems: add their headers here ----
 #include "bundles/ck_factories.h"
 #include "bundles/ck_select_factory.h"
+#include "bundles/mz_factories.h"
+#include "sheets/sheet_factories.h"
 #include "shell/CADViewu.h"
 #include "shell/fchecku.h"
 #include "shell/gubunu.h"
@@ -24,12 +26,17 @@ void registerWindowFactories() {
     registerFactory(QStringLiteral("ck_insert"), createCkInsertWindow);
     registerFactory(QStringLiteral("ck_select"), createCkSelectWindow);
     registerFactory(QStringLiteral("ck_view"), createCkViewWindow);
+    registerFactory(QStringLiteral("mz_insert"), createMzInsertWindow);
+    registerFactory(QStringLiteral("mz_select"), createMzSelectWindow);
+    registerFactory(QStringLiteral("mz_view"), createMzViewWindow);
+    for (const char* kind : {"zi", "wd", "pd"})
+        for (const char* role : {"_insert", "_select", "_view"}) {
+            const QString key = QLatin1String(kind) + QLatin1String(role);
+            registerFactory(key, [key](QWidget* p) { return createSheetWindow(key, p); });
+        }
     //
     // Keys still waiting for their window:
-    //   조회/출력  total_view2 card_view card_view2 idn_view mz_view bb_view kp_view zi_view wd_view
-    //              pd_view gdb_view
-    //   문서 등록  card_insert2 idn_insert mz_insert bb_insert kp_insert zi_insert wd_insert pd_insert
-    //              gdb_insert
-    //   문서 수정  card_select2 idn_select mz_select bb_select kp_select zi_select wd_select pd_select
-    //              gdb_select
+    //   조회/출력  total_view2 card_view card_view2 idn_view bb_view kp_view gdb_view
+    //   문서 등록  card_insert2 idn_insert bb_insert kp_insert gdb_insert
+    //   문서 수정  card_select2 idn_select bb_select kp_select gdb_select
 }
