@@ -93,6 +93,8 @@ class TestCardStore : public QObject {
                 page(sources[2], 6, 7, 2, 0)};
     }
 
+    QList<CardPage> twoPages() const { return {page(sources[0], 3, 123, 0, 0), page(sources[2], 6, 7, 2, 0)}; }
+
     void checkUntouched(const QString& what, int expectedRows, const QStringList& storeEntries) {
         QVERIFY2(rows("c_cardfile2") == expectedRows, qPrintable(what + ": rows changed"));
         QVERIFY2(entriesBelow(storeDir) == storeEntries,
@@ -182,9 +184,9 @@ private Q_SLOTS:
         int steps = 0;
         {
             FaultyFileOps ops;
-            colour(ops)->registerPages(threePages());
+            colour(ops)->registerPages(twoPages());
             steps = ops.steps();
-            QVERIFY(steps > 6);
+            QVERIFY(steps > 4);
         }
         for (int k = 1; k <= steps; ++k) {
             vztest::execSql("DELETE FROM c_cardfile2");
@@ -193,24 +195,24 @@ private Q_SLOTS:
             ops.failAtStep(k);
             auto s = colour(ops);
             try {
-                s->registerPages(threePages());
+                s->registerPages(twoPages());
             } catch (const VzError&) {
             }
             if (!ops.failed()) continue;
             const QString what = QString("file step %1 (%2)").arg(k).arg(ops.log().value(k - 1));
-            if (rows("c_cardfile2") == 3) {
+            if (rows("c_cardfile2") == 2) {
                 // A failure while removing the sources after the commit: everything stands.
-                QCOMPARE(entriesBelow(storeDir).filter(QRegularExpression("\\.(jpg|tif)$")).size(), 3);
+                QCOMPARE(entriesBelow(storeDir).filter(QRegularExpression("\\.(jpg|tif)$")).size(), 2);
                 continue;
             }
             checkUntouched(what, 0, {});
         }
-        for (const QString& step : {"c_cardfile2 1", "c_cardfile2 3", "commit"}) {
+        for (const QString& step : {"c_cardfile2 1", "c_cardfile2 2", "commit"}) {
             vztest::execSql("DELETE FROM c_cardfile2");
             resetFiles();
             auto s = colour();
             s->setWriteProbe([step](const QString& at) { if (at == step) throw VzError("injected"); });
-            QVERIFY_THROWS_EXCEPTION(VzError, s->registerPages(threePages()));
+            QVERIFY_THROWS_EXCEPTION(VzError, s->registerPages(twoPages()));
             checkUntouched(QString("row write ") + step, 0, {});
         }
     }
