@@ -123,34 +123,23 @@ private Q_SLOTS:
         vztest::closeBackend();
     }
 
-    void storeNameAndFolderFollowTheRule_data() {
-        QTest::addColumn<QString>("local");
-        QTest::addColumn<int>("gubun");
-        QTest::addColumn<int>("juso1");
-        QTest::addColumn<int>("frck");
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("front page") << "99930" << 3 << 123 << 0 << "/s/x.jpg" << "25021\\03\\" << "999302502101030123000001.jpg";
-        QTest::newRow("back page") << "99930" << 3 << 123 << 1 << "/s/x.jpg" << "25021\\03\\" << "999302502101030123000002.jpg";
-        QTest::newRow("short local code padded") << "930" << 12 << 5 << 0 << "/s/x.tif" << "25021\\12\\" << "009302502101120005000001.tif";
-        QTest::newRow("long local code lengthens") << "1234567" << 3 << 1 << 0 << "/s/x.jpg" << "25021\\03\\" << "12345672502101030001000001.jpg";
-        QTest::newRow("extension cut by position") << "99930" << 3 << 1 << 0 << "/s/x.jpeg" << "25021\\03\\" << "999302502101030001000001jpeg";
-    }
     void storeNameAndFolderFollowTheRule() {
-        QFETCH(QString, local);
-        QFETCH(int, gubun);
-        QFETCH(int, juso1);
-        QFETCH(int, frck);
-        QFETCH(QString, source);
-        QFETCH(QString, folder);
-        QFETCH(QString, name);
-        QCOMPARE(CardStore::folderOf("25021", gubun), folder);
-        const QString base = CardStore::storeBase(local, "25021", gubun, juso1, 0, frck);
-        QCOMPARE(CardStore::CardStoreName(base, CardStore::extensionOf(source), 0), name);
-        // A clash draws two digits before the extension, never more.
-        const QString again = CardStore::CardStoreName(base, CardStore::extensionOf(source), 3);
-        QCOMPARE(again, base + "47" + CardStore::extensionOf(source));
+        struct Case { const char* what; const char* local; int gubun, juso1, frck; const char* source, *folder, *name; };
+        const Case cases[] = {
+            {"front page", "99930", 3, 123, 0, "/s/x.jpg", "25021\\03\\", "999302502101030123000001.jpg"},
+            {"back page", "99930", 3, 123, 1, "/s/x.jpg", "25021\\03\\", "999302502101030123000002.jpg"},
+            {"short local code padded", "930", 12, 5, 0, "/s/x.tif", "25021\\12\\", "009302502101120005000001.tif"},
+            {"long local code lengthens", "1234567", 3, 1, 0, "/s/x.jpg", "25021\\03\\", "12345672502101030001000001.jpg"},
+            {"extension cut by position", "99930", 3, 1, 0, "/s/x.jpeg", "25021\\03\\", "999302502101030001000001jpeg"},
+        };
+        for (const Case& c : cases) {
+            QCOMPARE(CardStore::folderOf("25021", c.gubun), QString(c.folder));
+            const QString base = CardStore::storeBase(c.local, "25021", c.gubun, c.juso1, 0, c.frck);
+            const QString ext = CardStore::extensionOf(c.source);
+            QVERIFY2(CardStore::CardStoreName(base, ext, 0) == c.name, c.what);
+            // A clash draws two digits before the extension, never more.
+            QCOMPARE(CardStore::CardStoreName(base, ext, 3), base + "47" + ext);
+        }
     }
 
     void registrationStoresEveryPageWithItsRow() {
@@ -321,27 +310,7 @@ private Q_SLOTS:
         QCOMPARE(entriesBelow(storeDir), before);
     }
 
-    void searchesFilterForestAndBuildingPrefix_data() {
-        QTest::addColumn<int>("collection");
-        QTest::addColumn<QString>("building");
-        QTest::addColumn<int>("forest");   // -1 none, 0 land, 1 forest
-        QTest::addColumn<int>("order");
-        QTest::addColumn<QString>("expected");   // gubun/juso3/frck of the rows in order
-        const int gbs = int(CardSearch::Order::GubunBuildingSide), bog = int(CardSearch::Order::BuildingOrGubun);
-        QTest::newRow("colour view order") << 0 << "" << -1 << gbs << "1//0 3/A_B/0 3/AxB/1 6//0 6//1";
-        QTest::newRow("edit land cards") << 0 << "" << 0 << bog << "1//0 3/A_B/0 3/AxB/1";
-        QTest::newRow("edit forest cards") << 0 << "" << 1 << bog << "6//0 6//1";
-        QTest::newRow("underscore is literal") << 0 << "A_" << -1 << bog << "3/A_B/0";
-        QTest::newRow("building order") << 0 << "A" << -1 << bog << "3/A_B/0 3/AxB/1";
-        QTest::newRow("percent is literal") << 0 << "%" << -1 << bog << "";
-        QTest::newRow("black-and-white") << 1 << "" << -1 << bog << "2//0 2//1";
-    }
     void searchesFilterForestAndBuildingPrefix() {
-        QFETCH(int, collection);
-        QFETCH(QString, building);
-        QFETCH(int, forest);
-        QFETCH(int, order);
-        QFETCH(QString, expected);
         struct R { const char* table; int gubun; const char* juso3; int frck; int juso1; };
         const R seed[] = {
             {"c_cardfile2", 6, "", 1, 5},  {"c_cardfile2", 3, "AxB", 1, 5}, {"c_cardfile2", 1, "", 0, 5},
@@ -358,17 +327,30 @@ private Q_SLOTS:
                 .bind("gg", "25021\\01\\").bind("hh", QString("f%1.jpg").arg(++n))
                 .exec();
         }
-        CardStore s(collection == 0 ? CardCollection::Color : CardCollection::Bw, storeDir);
-        CardSearch q;
-        q.xcode = "25021";
-        q.juso1 = 5;
-        q.juso2 = 0;
-        q.building = building;
-        if (forest >= 0) q.forest = forest == 1;
-        q.order = CardSearch::Order(order);
-        QStringList got;
-        for (const CardRow& r : s.search(q)) got << QString("%1/%2/%3").arg(r.gubun).arg(r.juso3).arg(r.frck);
-        QCOMPARE(got.join(' '), expected);
+        const int gbs = int(CardSearch::Order::GubunBuildingSide), bog = int(CardSearch::Order::BuildingOrGubun);
+        struct Case { const char* what; int collection; const char* building; int forest; int order; const char* expected; };
+        const Case cases[] = {
+            {"colour view order", 0, "", -1, gbs, "1//0 3/A_B/0 3/AxB/1 6//0 6//1"},
+            {"edit land cards", 0, "", 0, bog, "1//0 3/A_B/0 3/AxB/1"},
+            {"edit forest cards", 0, "", 1, bog, "6//0 6//1"},
+            {"underscore is literal", 0, "A_", -1, bog, "3/A_B/0"},
+            {"building order", 0, "A", -1, bog, "3/A_B/0 3/AxB/1"},
+            {"percent is literal", 0, "%", -1, bog, ""},
+            {"black-and-white", 1, "", -1, bog, "2//0 2//1"},
+        };
+        for (const Case& c : cases) {
+            CardStore s(c.collection == 0 ? CardCollection::Color : CardCollection::Bw, storeDir);
+            CardSearch q;
+            q.xcode = "25021";
+            q.juso1 = 5;
+            q.juso2 = 0;
+            q.building = QString::fromUtf8(c.building);
+            if (c.forest >= 0) q.forest = c.forest == 1;
+            q.order = CardSearch::Order(c.order);
+            QStringList got;
+            for (const CardRow& r : s.search(q)) got << QString("%1/%2/%3").arg(r.gubun).arg(r.juso3).arg(r.frck);
+            QVERIFY2(got.join(' ') == QString(c.expected), qPrintable(QString(c.what) + ": " + got.join(' ')));
+        }
     }
 };
 
