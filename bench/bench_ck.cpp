@@ -16,6 +16,8 @@
 #include "shell/login_state.h"
 #include "shell/schema.h"
 
+#include "bench_files.h"
+
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,10 +35,8 @@
 
 namespace {
 
-void line(const QString& name, double value, const char* unit) {
-    std::printf("%s: %.3f %s\n", qPrintable(name), value, unit);
-    std::fflush(stdout);
-}
+using benchfiles::line;
+
 void text(const QString& name, const QString& value) {
     std::printf("%s: %s\n", qPrintable(name), qPrintable(value));
     std::fflush(stdout);
@@ -182,45 +182,7 @@ QSqlDatabase pgConnection(const QString& name, const QString& database) {
 
 // ---- registration ---------------------------------------------------------------------------
 
-void makeScans(const QString& dir, int files, qint64 bytes) {
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    quint32 x = 12345;
-    for (int i = 0; i < files; ++i) {
-        QFile f(QStringLiteral("%1/scan%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0')));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(f.fileName()));
-        for (qint64 left = bytes; left > 0;) {
-            for (int k = 0; k < block.size(); k += 4) {
-                x = x * 1664525u + 1013904223u;
-                std::memcpy(block.data() + k, &x, 4);
-            }
-            const qint64 n = qMin<qint64>(left, block.size());
-            f.write(block.constData(), n);
-            left -= n;
-        }
-    }
-    QProcess::execute(QStringLiteral("sync"), {});
-}
-
-QStringList scansIn(const QString& dir) {
-    QStringList out;
-    for (const QString& n : QDir(dir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) out << dir + QLatin1Char('/') + n;
-    return out;
-}
-
-double cpSync(const QStringList& sources, const QString& dst) {
-    QDir(dst).removeRecursively();
-    QDir().mkpath(dst);
-    QProcess::execute(QStringLiteral("sync"), {});
-    QElapsedTimer t;
-    t.start();
-    QStringList args = sources;
-    args << dst + QLatin1Char('/');
-    if (QProcess::execute(QStringLiteral("cp"), args) != 0) qFatal("cp failed");
-    if (QProcess::execute(QStringLiteral("sync"), {}) != 0) qFatal("sync failed");
-    return t.nsecsElapsed() / 1e9;
-}
+double cpSync(const QStringList& sources, const QString& dst) { return benchfiles::shellSync(QStringLiteral("cp"), sources, dst); }
 
 double registerScans(const QStringList& sources, const QString& savedir) {
     QDir(savedir).removeRecursively();
@@ -256,10 +218,10 @@ void registrationBench(const QString& work, int scans, qint64 megabytes) {
     targets << Target{shm ? QStringLiteral("other_fs") : QStringLiteral("other_folder"), shm ? shm->path() : work + QStringLiteral("/other")};
     text(QStringLiteral("scans"), QStringLiteral("%1 of %2 MB").arg(scans).arg(megabytes));
     for (const Target& tg : targets) {
-        makeScans(srcDir, scans, bytes);
-        const double cp = cpSync(scansIn(srcDir), tg.root + QStringLiteral("/cp"));
+        benchfiles::makeScans(srcDir, scans, bytes);
+        const double cp = cpSync(benchfiles::scansIn(srcDir), tg.root + QStringLiteral("/cp"));
         QDir(tg.root + QStringLiteral("/cp")).removeRecursively();
-        const double reg = registerScans(scansIn(srcDir), tg.root + QStringLiteral("/store"));
+        const double reg = registerScans(benchfiles::scansIn(srcDir), tg.root + QStringLiteral("/store"));
         QDir(tg.root + QStringLiteral("/store")).removeRecursively();
         line(QStringLiteral("cp_sync_%1_per_scan").arg(tg.label), cp * 1000 / scans, "ms");
         line(QStringLiteral("register_%1_per_scan").arg(tg.label), reg * 1000 / scans, "ms");

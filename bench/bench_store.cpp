@@ -13,6 +13,8 @@
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 
+#include "bench_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,69 +30,16 @@
 
 namespace {
 
-void line(const QString& name, double value, const char* unit) {
-    std::printf("%s: %.3f %s\n", qPrintable(name), value, unit);
-    std::fflush(stdout);
-}
+using benchfiles::line;
+
 void ratio(const QString& name, double value) {
     std::printf("%s: %.2fx\n", qPrintable(name), value);
     std::fflush(stdout);
 }
 
-void makeSources(const QString& dir, int files, qint64 bytes) {
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    quint32 x = 12345;
-    for (int i = 0; i < files; ++i) {
-        QFile f(QStringLiteral("%1/scan%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0')));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(f.fileName()));
-        for (qint64 left = bytes; left > 0;) {
-            for (int k = 0; k < block.size(); k += 4) {
-                x = x * 1664525u + 1013904223u;
-                std::memcpy(block.data() + k, &x, 4);
-            }
-            const qint64 n = qMin<qint64>(left, block.size());
-            f.write(block.constData(), n);
-            left -= n;
-        }
-    }
-    QProcess::execute(QStringLiteral("sync"), {});
-}
-
-QStringList listSources(const QString& dir) {
-    QStringList out;
-    for (const QString& n : QDir(dir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) out << dir + '/' + n;
-    return out;
-}
-
-// cp of every source into dst, then sync; seconds.
-double cpSync(const QStringList& sources, const QString& dst) {
-    QDir(dst).removeRecursively();
-    QDir().mkpath(dst);
-    QProcess::execute(QStringLiteral("sync"), {});
-    QElapsedTimer t;
-    t.start();
-    QStringList args = sources;
-    args << dst + '/';
-    if (QProcess::execute(QStringLiteral("cp"), args) != 0) qFatal("cp failed");
-    if (QProcess::execute(QStringLiteral("sync"), {}) != 0) qFatal("sync failed");
-    return t.nsecsElapsed() / 1e9;
-}
-
-// mv of every source into dst, then sync; seconds. The sources are gone afterwards.
-double mvSync(const QStringList& sources, const QString& dst) {
-    QDir(dst).removeRecursively();
-    QDir().mkpath(dst);
-    QProcess::execute(QStringLiteral("sync"), {});
-    QElapsedTimer t;
-    t.start();
-    QStringList args = sources;
-    args << dst + '/';
-    if (QProcess::execute(QStringLiteral("mv"), args) != 0) qFatal("mv failed");
-    if (QProcess::execute(QStringLiteral("sync"), {}) != 0) qFatal("sync failed");
-    return t.nsecsElapsed() / 1e9;
-}
+// cp / mv of every source into dst, then sync; seconds. After mv the sources are gone.
+double cpSync(const QStringList& sources, const QString& dst) { return benchfiles::shellSync(QStringLiteral("cp"), sources, dst); }
+double mvSync(const QStringList& sources, const QString& dst) { return benchfiles::shellSync(QStringLiteral("mv"), sources, dst); }
 
 // One StoreTxn per file, with its row; seconds.
 double registerAll(const QStringList& sources, const QString& savedir, QSqlDatabase& db, int options) {
@@ -130,8 +79,8 @@ int main(int argc, char** argv) {
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench_store-XXXXXX"));
     const QString srcDir = work.filePath("user");
-    makeSources(srcDir, files, bytes);
-    const QStringList sources = listSources(srcDir);
+    benchfiles::makeScans(srcDir, files, bytes);
+    const QStringList sources = benchfiles::scansIn(srcDir);
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
     db.setDatabaseName(work.filePath("VMDB.sqlite"));
@@ -155,10 +104,10 @@ int main(int argc, char** argv) {
         QDir(cpDir).removeRecursively();
         const double copy = registerAll(sources, storeDir, db, StoreTxn::KeepSource | StoreTxn::CopyBytes);
         const double move = registerAll(sources, storeDir, db, StoreTxn::Default);
-        makeSources(srcDir, files, bytes); // the move took them away (not timed)
+        benchfiles::makeScans(srcDir, files, bytes); // the move took them away (not timed)
         const double mv = mvSync(sources, cpDir);
         QDir(cpDir).removeRecursively();
-        makeSources(srcDir, files, bytes);
+        benchfiles::makeScans(srcDir, files, bytes);
         QDir(storeDir).removeRecursively();
 
         line(QStringLiteral("cp_sync_%1_per_file").arg(tg.label), cp * 1000 / files, "ms");

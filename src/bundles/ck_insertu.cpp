@@ -1,5 +1,6 @@
 #include "bundles/ck_insertu.h"
 #include "bundles/ck_factories.h"
+#include "bundles/doc_window_blocks.h"
 
 
 #include "address/address_entry.h"
@@ -290,15 +291,8 @@ void Tck_insert::buildUi() {
     // ---- right: the scan ----
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    bar_ = new QProgressBar(this);
-    bar_->setRange(0, 100);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
-    top->addWidget(bar_, 1);
+    picture_ = DocPicture::create(this);
+    auto* top = picture_.top;
     auto* markerBox = new QGroupBox(QStringLiteral("마커 좌표"), this);
     auto* mb = new QHBoxLayout(markerBox);
     vx_ = new QLineEdit(markerBox);
@@ -312,7 +306,7 @@ void Tck_insert::buildUi() {
     markerBox->setVisible(false);
     top->addWidget(markerBox);
     right->addLayout(top);
-    right->addWidget(view_, 1);
+    right->addWidget(picture_.view, 1);
 
     // ---- commands ----
     auto guarded = [this](void (Tck_insert::*cmd)()) { return [this, cmd] { guardedCommand(this, [&] { (this->*cmd)(); }); }; };
@@ -332,24 +326,11 @@ void Tck_insert::buildUi() {
     connect(zimok_, qOverload<int>(&QComboBox::activated), this, [this] { addParcel_->setFocus(); });
     mdoho_->setNext(mscale_);
 
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
-    key(Qt::Key_F1, [this] { stepLot(entry_->mainNumber()); });
-    key(Qt::Key_F2, [this] { stepLot(entry_->subNumber()); });
-    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
-    key(Qt::Key_F5, [this] { suiButton4Click(); });
-    key(Qt::Key_F6, [this] { suiButton6Click(); });
-    key(Qt::Key_F7, [this] { suiButton16Click(); });
+    DocWindow::bindLotKeys(this, entry_);
+    DocWindow::bindKey(this, Qt::Key_F5, [this] { suiButton4Click(); });
+    DocWindow::bindKey(this, Qt::Key_F6, [this] { suiButton6Click(); });
+    DocWindow::bindKey(this, Qt::Key_F7, [this] { suiButton16Click(); });
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));
-}
-
-void Tck_insert::stepLot(QLineEdit* field) {
-    bool ok = false;
-    const int v = field->text().trimmed().toInt(&ok);
-    field->setText(QString::number(ok ? v + 1 : 1));
 }
 
 void Tck_insert::FormCreate() {
@@ -362,19 +343,13 @@ void Tck_insert::FormCreate() {
     } catch (const VzError&) {
         store_.reset();   // reported when registering
     }
-    zoom_->chooseItem(9);
+    picture_.zoom->chooseItem(DocWindow::kFullSizeItem);
     mscale_->setCurrentIndex(0);
     ResetCkRegisterForm();
 
     entry_->LoadDistrictList();
-    SqlQuery k = Tmodule::query();
-    k.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
-    while (k.next()) mxkind_->addItem(k.str(QStringLiteral("xname")));
-    SqlQuery z = Tmodule::query();
-    z.add(QStringLiteral("select * from c_zimok order by xcode")).exec();
-    while (z.next()) zimok_->addItem(z.str(QStringLiteral("xname")));
-    if (mxkind_->count()) mxkind_->setCurrentIndex(0);
-    if (zimok_->count()) zimok_->setCurrentIndex(0);
+    DocWindow::fillNames(mxkind_, QStringLiteral("select * from c_ckkind order by xcode"));
+    DocWindow::fillNames(zimok_, QStringLiteral("select * from c_zimok order by xcode"));
 }
 
 CkStore& Tck_insert::store() {
@@ -410,7 +385,7 @@ void Tck_insert::closeEvent(QCloseEvent* e) {
 }
 
 void Tck_insert::ResetCkRegisterForm() {
-    view_->setPanMode(1);
+    picture_.view->setPanMode(1);
     placing_ = false;
     placingLayer_ = nullptr;
     attachmentShown_ = false;
@@ -420,12 +395,7 @@ void Tck_insert::ResetCkRegisterForm() {
     vy_->clear();
     pathname_->clear();
     imgname_->clear();
-    if (!view_->isEmpty()) {
-        view_->ClearLayers();
-        view_->clearImage();
-    }
-    bar_->setValue(0);
-    bar_->setVisible(false);
+    picture_.clear();
     mdoho_->setText(QStringLiteral("0"));
     for (NumberField* c : corners_) c->setText(QStringLiteral("0"));
     remark_->clear();
@@ -439,52 +409,52 @@ void Tck_insert::ResetCkRegisterForm() {
 }
 
 bool Tck_insert::loadIntoView(const QString& path, int from, int to, bool restoreZoom) {
-    const int zoomItem = zoom_->currentIndex();
-    bar_->setVisible(true);
-    const QString wait = AppPaths::libDir() + QStringLiteral("msg01.jpg");
-    if (QFileInfo::exists(wait)) {
-        try {
-            view_->loadFile(wait);
-            view_->setScale(1.0);
-        } catch (const VzError&) {
-        }
-    }
-    bar_->setValue(from);
     try {
-        view_->loadFile(path);
+        picture_.load(path, from, to, restoreZoom ? picture_.zoom->currentIndex() : DocWindow::kFullSizeItem);
     } catch (const VzError&) {
-        bar_->setVisible(false);
+        picture_.bar->setVisible(false);
         Msg::info(this, ImageLoader::badFileMessage());
         return false;
     }
-    bar_->setValue(to);
-    zoom_->chooseItem(restoreZoom ? zoomItem : 9);
-    zoom_->ScaleComboChange();
-    bar_->setVisible(false);
+    picture_.bar->setVisible(false);
     return true;
 }
 
-void Tck_insert::suiButton7Click() {
+bool Tck_insert::refuseNewScan() {
     if (jusogrid_->dataRowCount() > 0 || xgrid_->dataRowCount() > 0) {
         Msg::info(this, QStringLiteral("이미 등록 중입니다! 신규 버튼을 누르고 이미지를 선택하십시오."));
         entry_->mainNumber()->setFocus();
-        return;
+        return true;
     }
-    const QString start = QDir(QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'))).exists()
-                              ? QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'))
-                              : QDir::homePath();
+    return false;
+}
+
+bool Tck_insert::refuseAttachment() {
+    if (jusogrid_->dataRowCount() == 0) {
+        Msg::info(this, QStringLiteral("지번 마킹을 종료 후 추가하십시오!"));
+        sel_->setCurrentIndex(0);
+        entry_->mainNumber()->setFocus();
+        return true;
+    }
+    return false;
+}
+
+QString Tck_insert::askForFile() {
+    const QString folder = QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString start = QDir(folder).exists() ? folder : QDir::homePath();
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter);
-    if (file.isEmpty()) return;
-    lastDialogFolder_ = QFileInfo(file).absolutePath();
-    chooseScan(file);
+    if (!file.isEmpty()) lastDialogFolder_ = QFileInfo(file).absolutePath();
+    return file;
+}
+
+void Tck_insert::suiButton7Click() {
+    if (refuseNewScan()) return;
+    const QString file = askForFile();
+    if (!file.isEmpty()) chooseScan(file);
 }
 
 bool Tck_insert::chooseScan(const QString& path) {
-    if (jusogrid_->dataRowCount() > 0 || xgrid_->dataRowCount() > 0) {
-        Msg::info(this, QStringLiteral("이미 등록 중입니다! 신규 버튼을 누르고 이미지를 선택하십시오."));
-        entry_->mainNumber()->setFocus();
-        return false;
-    }
+    if (refuseNewScan()) return false;
     pathname_->setText(fileFolder(path));
     imgname_->setText(QFileInfo(path).fileName());
     if (!loadIntoView(path, 50, 100, true)) return false;   // the chosen file's names stay
@@ -534,43 +504,28 @@ void Tck_insert::suiButton4Click() {
     entry_->mainNumber()->selectAll();
 }
 
-QString Tck_insert::markerLabel(int row) const {
-    ParcelLabel p;
-    p.district = jusogrid_->cell(PDistrict, row);
-    p.village = jusogrid_->cell(PVillage, row);
-    p.forest = jusogrid_->cell(PKind, row) != QStringLiteral("토지");
-    p.juso1 = jusogrid_->cell(PMain, row);
-    p.juso2 = jusogrid_->cell(PSub, row);
-    p.zimok = jusogrid_->cell(PZimok, row);
-    return parcelMarkerLabel(p, SubNumberRule::NonEmpty);
-}
-
 void Tck_insert::suiButton6Click() {
     const int row = jusogrid_->selectedDataRow();
-    if (view_->isEmpty() || placing_ || attachmentShown_ || row == 0) return;
+    if (picture_.view->isEmpty() || placing_ || attachmentShown_ || row == 0) return;
     if (jusogrid_->cell(PDistrict, row).isEmpty() || !jusogrid_->cell(PXp, row).isEmpty()) return;
-    view_->setPanMode(0);
+    picture_.view->setPanMode(0);
     placing_ = true;
-    PositionedLayer* layer = view_->CreateMarkerLayer();
-    const QString label = markerLabel(row);
-    layer->setPaintHandler([this, label](PositionedLayer& l, LayerPaintContext& ctx) {
+    const QString label = DocWindow::parcelLabelOfRow(jusogrid_, row, PDistrict);
+    placingLayer_ = DocWindow::addMarker(picture_.view, [this, label](PositionedLayer& l, LayerPaintContext& ctx) {
         PaintNewParcelMarker(l, ctx, label, [this](int x, int y) {
             vx_->setText(QString::number(x));
             vy_->setText(QString::number(y));
         });
     });
-    layer->setTag(1);
-    placingLayer_ = layer;
-    view_->SelectMarkerLayer(layer);
-    view_->viewport()->update();
+    picture_.view->viewport()->update();
 }
 
 void Tck_insert::suiButton16Click() {
     const int row = jusogrid_->selectedDataRow();
     if (vx_->text().isEmpty() || vy_->text().isEmpty() || !placing_ || row == 0) return;
     if (jusogrid_->cell(PDistrict, row).isEmpty() || !jusogrid_->cell(PXp, row).isEmpty()) return;
-    view_->FlattenLayers();   // the last paint reports the centre in picture pixels
-    view_->setPanMode(1);
+    picture_.view->FlattenLayers();   // the last paint reports the centre in picture pixels
+    picture_.view->setPanMode(1);
     placingLayer_ = nullptr;
     jusogrid_->setCell(PXp, row, vx_->text());
     jusogrid_->setCell(PYp, row, vy_->text());
@@ -585,7 +540,7 @@ void Tck_insert::suiButton5Click() {
     const int row = jusogrid_->selectedDataRow();
     if (row == 0 || jusogrid_->cell(PDistrict, row).isEmpty()) return;
     if (placing_) {
-        view_->CancelActiveLayer();
+        picture_.view->CancelActiveLayer();
         placingLayer_ = nullptr;
         vx_->clear();
         vy_->clear();
@@ -593,22 +548,17 @@ void Tck_insert::suiButton5Click() {
         return;
     }
     if (!Msg::ask(this, QStringLiteral("지번을 취소하겠습니까?"))) return;
-    if (!jusogrid_->cell(PXp, row).isEmpty() && !view_->isEmpty()) {
+    if (!jusogrid_->cell(PXp, row).isEmpty() && !picture_.view->isEmpty()) {
         // PaintStrikeOut: one red line through the label printed right of the marker centre.
         const int xv = jusogrid_->cell(PXp, row).toInt();
         const int yv = jusogrid_->cell(PYp, row).toInt();
         const int length = jusogrid_->cell(PKind, row) == QStringLiteral("토지") ? 130 : 150;
-        PositionedLayer* layer = view_->CreateMarkerLayer();
-        layer->setPaintHandler([xv, yv, length](PositionedLayer&, LayerPaintContext& ctx) {
+        DocWindow::stampMarker(picture_.view, [xv, yv, length](PositionedLayer&, LayerPaintContext& ctx) {
             ctx.painter.save();
             ctx.painter.setPen(QPen(QColor(255, 0, 0), 1));
             ctx.painter.drawLine(ctx.toBuffer(QPointF(xv, yv)), ctx.toBuffer(QPointF(xv + length, yv)));
             ctx.painter.restore();
         });
-        layer->setTag(1);
-        view_->SelectMarkerLayer(layer);
-        view_->FlattenLayers();
-        view_->setPanMode(1);
     }
     jusogrid_->removeRow(row - 1);
     renumber(jusogrid_);
@@ -625,32 +575,17 @@ void Tck_insert::jusogridClick() {
         attachmentShown_ = false;
     }
     if (!jusogrid_->cell(PXp, row).isEmpty())
-        view_->centreOn(QPointF(jusogrid_->cell(PXp, row).toInt(), jusogrid_->cell(PYp, row).toInt()));
+        picture_.view->centreOn(QPointF(jusogrid_->cell(PXp, row).toInt(), jusogrid_->cell(PYp, row).toInt()));
 }
 
 void Tck_insert::suiButton11Click() {
-    if (jusogrid_->dataRowCount() == 0) {
-        Msg::info(this, QStringLiteral("지번 마킹을 종료 후 추가하십시오!"));
-        sel_->setCurrentIndex(0);
-        entry_->mainNumber()->setFocus();
-        return;
-    }
-    const QString start = QDir(QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'))).exists()
-                              ? QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'))
-                              : QDir::homePath();
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter);
-    if (file.isEmpty()) return;
-    lastDialogFolder_ = QFileInfo(file).absolutePath();
-    chooseAttachment(file);
+    if (refuseAttachment()) return;
+    const QString file = askForFile();
+    if (!file.isEmpty()) chooseAttachment(file);
 }
 
 bool Tck_insert::chooseAttachment(const QString& path) {
-    if (jusogrid_->dataRowCount() == 0) {
-        Msg::info(this, QStringLiteral("지번 마킹을 종료 후 추가하십시오!"));
-        sel_->setCurrentIndex(0);
-        entry_->mainNumber()->setFocus();
-        return false;
-    }
+    if (refuseAttachment()) return false;
     kindbox_->setCurrentIndex(0);
     pathname2_->setText(fileFolder(path));
     imgname2_->setText(QFileInfo(path).fileName());
@@ -702,11 +637,11 @@ void Tck_insert::xgridClick() {
     } else {
         const QString doc = AppPaths::libDir() + QStringLiteral("msg03.jpg");
         try {
-            view_->loadFile(doc);
-            zoom_->chooseItem(9);
-            zoom_->ScaleComboChange();
+            picture_.view->loadFile(doc);
+            picture_.zoom->chooseItem(DocWindow::kFullSizeItem);
+            picture_.zoom->ScaleComboChange();
         } catch (const VzError&) {
-            view_->clearImage();
+            picture_.view->clearImage();
         }
     }
     attachmentShown_ = true;

@@ -6,6 +6,7 @@
 // Commands are public so tests run them without dialogs: chooseScan(path) and
 // chooseAttachment(path) are what the two "도면선택" buttons do after their file dialog.
 #include "bundles/ck_store.h"
+#include "bundles/doc_window_blocks.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,8 +49,8 @@ public:
     void ResetCkRegisterForm();
 
     // ---- controls (layout and tests) -----------------------------------------------------------
-    ImagePanel* ImgView() const { return view_; }
-    ScaleCombo* scaleCombo() const { return zoom_; }
+    ImagePanel* ImgView() const { return picture_.view; }
+    ScaleCombo* scaleCombo() const { return picture_.zoom; }
     AddressEntry* address() const { return entry_; }
     QLineEdit* pathname() const { return pathname_; }
     QLineEdit* imgname() const { return imgname_; }
@@ -84,12 +85,15 @@ private:
     void buildUi();
     void FormCreate();
     bool loadIntoView(const QString& path, int from, int to, bool restoreZoom);
+    // The checks of the two "도면선택" buttons: true (after the message) when choosing is refused.
+    bool refuseNewScan();
+    bool refuseAttachment();
+    // The file dialog of both buttons, opened at [ck] opendir; "" when cancelled.
+    QString askForFile();
     bool ParcelListed(const QStringList& row) const;
     bool AttachmentListed(const QString& path) const;
     bool AllParcelsMarked() const;
     void focusFrontTab();
-    void stepLot(QLineEdit* field);
-    QString markerLabel(int row) const;
 
     QString opendir_, savedir_, view_setting_;
     QString lastDialogFolder_;
@@ -99,9 +103,7 @@ private:
     bool refused_ = false;
     PanelLayer* placingLayer_ = nullptr;
 
-    ImagePanel* view_ = nullptr;
-    ScaleCombo* zoom_ = nullptr;
-    QProgressBar* bar_ = nullptr;
+    DocPicture picture_;
     AddressEntry* entry_ = nullptr;
     QTabWidget* sel_ = nullptr;
     QTabWidget* xsel_ = nullptr;

@@ -1,5 +1,7 @@
 #include "bundles/ck_selectu.h"
 
+#include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "bundles/ck_select_factory.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
@@ -15,7 +17,6 @@
 #include "viewer/scale_combo.h"
 
 #include <QCloseEvent>
-#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,26 +35,6 @@ const QColor kLoadedRow(0xFF, 0xFF, 0xDF); // rows read from the database
 const QString kNoDate = QStringLiteral("0000-00-00");
 
 // ---- lookups on the read-only tables ------------------------------------------------------------
-
-QStringList districtNames() {
-    SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select * from c_umgu order by umguname")).exec();
-    QStringList out;
-    while (q.next()) out << q.str(QStringLiteral("umguname"));
-    return out;
-}
-
-QStringList villageNames(const QString& district) {
-    SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select c_zipcode.ridongname from c_umgu, c_zipcode "))
-        .add(QStringLiteral(" where c_umgu.umguname = :aa and c_zipcode.umgucode = c_umgu.xcode "))
-        .add(QStringLiteral(" order by c_zipcode.xcode"))
-        .bind(QStringLiteral("aa"), district)
-        .exec();
-    QStringList out;
-    while (q.next()) out << q.str(QStringLiteral("ridongname"));
-    return out;
-}
 
 // Code and name pairs of a lookup table, ordered by code.
 QList<std::pair<QString, QString>> codeList(const QString& table) {
@@ -149,34 +130,23 @@ void Tck_select::buildUi() {
     auto* t0l = new QVBoxLayout(t0);
     auto* search = new QGroupBox(QStringLiteral("검색"), t0);
     auto* sg = new QGridLayout(search);
-    xjuso1 = new QComboBox(search);
-    xjuso2 = new QComboBox(search);
-    san = new QCheckBox(QStringLiteral("산"), search);
-    xjuso3 = numberEdit(search, 4, QString());
-    xjuso4 = numberEdit(search, 4, QString());
-    sg->addWidget(new QLabel(QStringLiteral("지역 :")), 0, 0);
-    sg->addWidget(xjuso1, 0, 1);
-    sg->addWidget(xjuso2, 0, 2);
-    sg->addWidget(new QLabel(QStringLiteral("지번 :")), 1, 0);
-    auto* lotRow = new QHBoxLayout;
-    lotRow->addWidget(san);
-    lotRow->addWidget(xjuso3);
-    lotRow->addWidget(new QLabel(QStringLiteral("-")));
-    lotRow->addWidget(xjuso4);
-    sg->addLayout(lotRow, 1, 1, 1, 2);
-    feck = new QCheckBox(QStringLiteral(" 측량연도 :"), search);
-    const QString year = QString::number(QDate::currentDate().year());
-    f_edate1 = numberEdit(search, 4, year);
-    f_edate2 = numberEdit(search, 4, year);
-    f_edate1->setToolTip(QStringLiteral("연도 4자리"));
-    f_edate2->setToolTip(QStringLiteral("연도 4자리"));
-    tilde = new QLabel(QStringLiteral("~"), search);
+    AddressEntryOptions searchOpt;
+    searchOpt.districtOrder = AddressEntryOptions::Order::ByName; // c_umgu order by umguname
+    searchOpt.villageOrder = AddressEntryOptions::Order::ByCode;
+    xjuso = new AddressEntry(searchOpt, search);
+    sg->addWidget(xjuso, 0, 0, 1, 3);
+    years = new YearRangeField(QStringLiteral(" 측량연도 :"), search);
+    years->setCurrentYear();
+    feck = years->box();
+    feck->setObjectName(QStringLiteral("feck"));
+    f_edate1 = years->fdate();
+    f_edate2 = years->rdate();
+    f_edate1->setObjectName(QStringLiteral("f_edate1"));
+    f_edate2->setObjectName(QStringLiteral("f_edate2"));
     auto* yearRow = new QHBoxLayout;
-    yearRow->addWidget(f_edate1);
-    yearRow->addWidget(tilde);
-    yearRow->addWidget(f_edate2);
-    sg->addWidget(feck, 2, 0);
-    sg->addLayout(yearRow, 2, 1, 1, 2);
+    yearRow->addWidget(years);
+    yearRow->addStretch(1);
+    sg->addLayout(yearRow, 2, 0, 1, 3);
     dhck = new QCheckBox(QStringLiteral(" 이동종목 :"), search);
     xkind = new QComboBox(search);
     sg->addWidget(dhck, 3, 0);
@@ -275,25 +245,21 @@ void Tck_select::buildUi() {
     t1l->addWidget(parcelPanel, 1);
     auto* add = new QGroupBox(QStringLiteral("지번 추가"), t1);
     auto* ag = new QGridLayout(add);
-    rexjuso1 = new QComboBox(add);
-    rexjuso2 = new QComboBox(add);
-    resan = new QCheckBox(QStringLiteral("산"), add);
-    rexjuso3 = numberEdit(add, 4, QString());
-    rexjuso4 = numberEdit(add, 4, QString());
-    rexjuso3->setToolTip(QStringLiteral("최대 숫자 4자리"));
-    rexjuso4->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    AddressEntryOptions parcelOpt;
+    parcelOpt.districtOrder = AddressEntryOptions::Order::ByName;
+    parcelOpt.villageOrder = AddressEntryOptions::Order::ByCode;
+    rexjuso = new AddressEntry(parcelOpt, add);
+    rexjuso->districtBox()->setObjectName(QStringLiteral("rexjuso1"));
+    rexjuso->villageBox()->setObjectName(QStringLiteral("rexjuso2"));
+    rexjuso->sanBox()->setObjectName(QStringLiteral("resan"));
+    rexjuso->mainNumber()->setObjectName(QStringLiteral("rexjuso3"));
+    rexjuso->subNumber()->setObjectName(QStringLiteral("rexjuso4"));
     zimok2 = new QComboBox(add);
-    ag->addWidget(new QLabel(QStringLiteral("지역 :")), 0, 0);
-    ag->addWidget(rexjuso1, 0, 1);
-    ag->addWidget(rexjuso2, 0, 2);
-    auto* reLot = new QHBoxLayout;
-    reLot->addWidget(resan);
-    reLot->addWidget(rexjuso3);
-    reLot->addWidget(new QLabel(QStringLiteral("-")));
-    reLot->addWidget(rexjuso4);
-    reLot->addWidget(zimok2);
-    ag->addWidget(new QLabel(QStringLiteral("지번 :")), 1, 0);
-    ag->addLayout(reLot, 1, 1, 1, 2);
+    ag->addWidget(rexjuso, 0, 0, 1, 3);
+    auto* zimokRow = new QHBoxLayout;
+    zimokRow->addWidget(new QLabel(QStringLiteral("목 :")));
+    zimokRow->addWidget(zimok2, 1);
+    ag->addLayout(zimokRow, 1, 0, 1, 3);
     auto* pb = new QHBoxLayout;
     suiButton4 = new QPushButton(QStringLiteral("등록"), add);
     suiButton7 = new QPushButton(QStringLiteral("마커"), add);
@@ -376,18 +342,24 @@ void Tck_select::buildUi() {
     connect(suiButton3, &QPushButton::clicked, this, guarded(&Tck_select::suiButton3Click));
     connect(suiButton2, &QPushButton::clicked, this, guarded(&Tck_select::suiButton2Click));
     connect(xsw, &QCheckBox::clicked, this, guarded(&Tck_select::xswClick));
-    connect(feck, &QCheckBox::clicked, this, guarded(&Tck_select::feckClick));
     connect(xgrid, &Grid::rowActivated, this, [this](int row) { guardedCommand(this, [&] { xgridDblClick(row); }); });
     connect(ygrid, &Grid::rowActivated, this, [this](int row) { guardedCommand(this, [&] { ygridDblClick(row); }); });
     connect(zgrid, &QTableWidget::cellClicked, this, [this](int row, int) {
         guardedCommand(this, [&] { zgridClick(row + 1); });
     });
-    connect(xjuso1, &QComboBox::activated, this, [this] { guardedCommand(this, [&] { fillVillages(xjuso1, xjuso2); }); });
-    connect(rexjuso1, &QComboBox::activated, this, [this] {
-        guardedCommand(this, [&] { fillVillages(rexjuso1, rexjuso2); });
-    });
-    connect(xjuso3, &QLineEdit::returnPressed, xjuso4, [this] { xjuso4->setFocus(); });
-    connect(xjuso4, &QLineEdit::returnPressed, suiButton18, [this] { suiButton18->setFocus(); });
+    // The search entry: Enter runs down to "검색"; the arrows step through the registered lot
+    // numbers of c_ckjuso (the year range tested on each candidate's bundle) and search.
+    xjuso->setAfterSubNumber(suiButton18);
+    years->setSearchButton(suiButton18);
+    StepConfig step;
+    step.table = StepTable::CkRowYear;
+    step.trimmed = false;
+    step.years = years;
+    step.search = [this] { suiButton18Click(); };
+    step.upHint = QStringLiteral("전 번지 바로 검색");
+    step.downHint = QStringLiteral("후 번지 바로 검색");
+    xjuso->setStepping(step);
+    rexjuso->setAfterSubNumber(zimok2);
     connect(ImgView, &ImagePanel::viewClicked, ScaleCombo1, [this] { ScaleCombo1->setFocus(); });
     connect(ImgView, &ImagePanel::layerRemoved, this, [this](PanelLayer* l) {
         if (l == marker_) marker_ = nullptr;
@@ -417,9 +389,9 @@ void Tck_select::installKeys() {
         const int v = e->text().trimmed().toInt(&ok);
         e->setText(ok ? QString::number(v + 1) : QStringLiteral("1"));
     };
-    key(Qt::Key_F1, [this, bump] { bump(rexjuso3); });
-    key(Qt::Key_F2, [this, bump] { bump(rexjuso4); });
-    key(Qt::Key_F3, [this] { rexjuso4->clear(); });
+    key(Qt::Key_F1, [this, bump] { bump(rexjuso->mainNumber()); });
+    key(Qt::Key_F2, [this, bump] { bump(rexjuso->subNumber()); });
+    key(Qt::Key_F3, [this] { rexjuso->subNumber()->clear(); });
     key(Qt::Key_F5, [this] { suiButton7Click(); });
     key(Qt::Key_F6, [this] { suiButton4Click(); });
     key(Qt::Key_F7, [this] { ScaleCombo1->stepZoom(+1); });
@@ -428,12 +400,9 @@ void Tck_select::installKeys() {
 }
 
 void Tck_select::loadLists() {
-    const QStringList districts = districtNames();
-    for (QComboBox* c : {xjuso1, rexjuso1}) {
-        c->clear();
-        c->addItems(districts);
-        c->setCurrentIndex(districts.isEmpty() ? -1 : 0);
-    }
+    AddressEntry::LoadDistrictList({xjuso, rexjuso});
+    xjuso->setNumbers(QString(), QString());
+    rexjuso->setNumbers(QString(), QString());
     xkind->clear();
     xkind->addItem(QStringLiteral("전체"), -1);
     mxkind->clear();
@@ -446,14 +415,6 @@ void Tck_select::loadLists() {
     zimok2->clear();
     for (const auto& [code, name] : codeList(QStringLiteral("c_zimok"))) zimok2->addItem(name, code);
     zimok2->setCurrentIndex(zimok2->count() ? 0 : -1);
-    fillVillages(rexjuso1, rexjuso2);
-    fillVillages(xjuso1, xjuso2);
-}
-
-void Tck_select::fillVillages(QComboBox* district, QComboBox* village) {
-    village->clear();
-    village->addItems(villageNames(district->currentText()));
-    village->setCurrentIndex(village->count() ? 0 : -1);
 }
 
 void Tck_select::showEvent(QShowEvent* e) {
@@ -466,8 +427,12 @@ void Tck_select::showEvent(QShowEvent* e) {
 
 void Tck_select::FormShow() {
     if (!store_->restoreFolderExists()) Msg::error(this, CkEditStore::noRestoreMessage());
+    // Both entries get the villages of their first district, the parcel tab's first.
+    xsel->setCurrentIndex(1);
+    guardedCommand(this, [&] { rexjuso->xjuso1Select(); });
     xsel->setCurrentIndex(0);
-    xjuso1->setFocus();
+    guardedCommand(this, [&] { xjuso->xjuso1Select(); });
+    xjuso->districtBox()->setFocus();
 }
 
 void Tck_select::closeEvent(QCloseEvent* e) {
@@ -491,7 +456,7 @@ bool Tck_select::bundleIsOpen() {
     if (open_.isOpen()) return true;
     Msg::info(this, QStringLiteral("수정할 측량결과도를 먼저 선택하십시오!"));
     xsel->setCurrentIndex(0);
-    xjuso2->setFocus();
+    xjuso->villageBox()->setFocus();
     return false;
 }
 
@@ -522,8 +487,7 @@ void Tck_select::ClearCkEdit() {
     zgrid->clearRows();
     parcels_.clear();
     parcelsReady_ = false;
-    rexjuso3->clear();
-    rexjuso4->clear();
+    rexjuso->setNumbers(QString(), QString());
     ygrid->clearRows();
     attachments_.clear();
     attachmentsReady_ = false;
@@ -553,97 +517,45 @@ int Tck_select::resultRowOf(qint64 xbun) const {
 // ---- search ---------------------------------------------------------------------------------------
 
 void Tck_select::xswClick() {
+    // Serial mode hides the address entry (its arrows included), the kind filter and the marker
+    // box; the year range becomes the serial-number range and back.
     const bool serial = xsw->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(xjuso1), static_cast<QWidget*>(xjuso2), static_cast<QWidget*>(san),
-                       static_cast<QWidget*>(xjuso3), static_cast<QWidget*>(xjuso4), static_cast<QWidget*>(dhck),
-                       static_cast<QWidget*>(xkind), static_cast<QWidget*>(marked)})
+    for (QWidget* w : {static_cast<QWidget*>(xjuso), static_cast<QWidget*>(dhck), static_cast<QWidget*>(xkind),
+                       static_cast<QWidget*>(marked)})
         w->setVisible(!serial);
-    const QString year = QString::number(QDate::currentDate().year());
-    if (serial) {
-        feck->setText(QStringLiteral(" 일련번호 :"));
-        feck->setChecked(true);
-        for (QLineEdit* e : {f_edate1, f_edate2}) {
-            e->setMaxLength(10);
-            e->setToolTip(QString());
-        }
-        f_edate1->setText(QStringLiteral("1"));
-        f_edate2->setText(QStringLiteral("100000"));
-    } else {
-        feck->setText(QStringLiteral(" 측량연도 :"));
-        feck->setChecked(false);
-        for (QLineEdit* e : {f_edate1, f_edate2}) {
-            e->setText(year);
-            e->setMaxLength(4);
-            e->setToolTip(QStringLiteral("연도 4자리"));
-        }
-        tilde->setVisible(true);
-        f_edate2->setVisible(true);
-    }
-}
-
-void Tck_select::feckClick() {
-    if (xsw->isChecked()) {
-        tilde->setVisible(feck->isChecked());
-        f_edate2->setVisible(feck->isChecked());
-    } else if (feck->isChecked()) {
-        f_edate1->setFocus();
-    }
+    years->setSerialMode(serial);
 }
 
 void Tck_select::suiButton18Click() {
     if (!rightsOk()) return;
-    auto refuse = [this](const QString& text, QLineEdit* field) {
-        Msg::info(this, text);
-        field->setFocus();
-        field->selectAll();
-    };
     if (xsw->isChecked()) {
-        const qint64 from = f_edate1->text().trimmed().toLongLong();
-        const qint64 to = f_edate2->text().trimmed().toLongLong();
-        if (feck->isChecked() && from > to) {
-            refuse(QStringLiteral("시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오."), f_edate1);
-            return;
-        }
-        fillResults(store_->searchSerial(from, feck->isChecked() ? std::optional<qint64>(to) : std::nullopt));
+        const RangeRead r = years->ReadRange(); // "시작 일련번호가 끝 일련번호보다 큽니다! ..."
+        if (!r.ok) return;
+        fillResults(store_->searchSerial(r.first, r.active ? std::optional<qint64>(r.last) : std::nullopt));
         f_edate1->setFocus();
         f_edate1->selectAll();
         return;
     }
-    if (xjuso1->currentText().trimmed().isEmpty()) {
+    if (xjuso->districtText().trimmed().isEmpty()) {
         Msg::info(this, QStringLiteral("조회할 지역구를 선택하십시오!"));
-        xjuso1->setFocus();
+        xjuso->districtBox()->setFocus();
         return;
     }
-    if (xjuso2->currentText().trimmed().isEmpty() || xjuso3->text().trimmed().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        xjuso1->setFocus();
-        return;
-    }
-    if (xjuso4->text().trimmed().isEmpty()) xjuso4->setText(QStringLiteral("0"));
-    if (C8_Lib::NotNumber(xjuso3->text())) {
-        refuse(QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."), xjuso3);
-        return;
-    }
-    if (xjuso4->text() != QLatin1String("0") && C8_Lib::NotNumber(xjuso4->text())) {
-        refuse(QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."), xjuso4);
-        return;
-    }
-    const int y1 = toInt(f_edate1), y2 = toInt(f_edate2);
-    if (feck->isChecked() && y1 > y2) {
-        refuse(QStringLiteral("시작 연도가 끝 연도보다 큽니다! 확인하십시오."), f_edate1);
-        return;
-    }
+    const std::optional<ParcelAddress> a = xjuso->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
+    if (!a) return;
+    const RangeRead y = years->NumberRangeField::ReadRange(QStringLiteral("시작 연도가 끝 연도보다 큽니다! 확인하십시오."));
+    if (!y.ok) return;
     CkEditSearch s;
-    s.xcode = C8_Lib::GetZipCode(xjuso1->currentText(), xjuso2->currentText());
-    s.san = san->isChecked() ? 1 : 0;
-    s.juso1 = xjuso3->text().toInt();
-    s.juso2 = xjuso4->text().toInt();
+    s.xcode = a->xcode;
+    s.san = a->san;
+    s.juso1 = a->juso1;
+    s.juso2 = a->juso2;
     s.kind = CkStore::kindFilter(dhck->isChecked(), xkind->currentText(), xkind->currentData().toInt());
-    if (feck->isChecked()) s.years = std::make_pair(y1, y2);
+    if (y.active) s.years = std::make_pair(int(y.first), int(y.last));
     searchedXcode_ = s.xcode;
     searchedSan_ = s.san;
-    searchedMain_ = xjuso3->text();
-    searchedSub_ = xjuso4->text();
+    searchedMain_ = s.juso1;
+    searchedSub_ = s.juso2;
     fillResults(store_->search(s));
     ScaleCombo1->setFocus();
 }
@@ -746,8 +658,7 @@ void Tck_select::updateCaptions() {
 
 void Tck_select::LoadBundleParcels() {
     zgrid->clearRows();
-    rexjuso3->clear();
-    rexjuso4->clear();
+    rexjuso->setNumbers(QString(), QString());
     parcelsReady_ = false;
     searchedRow_ = 1;
     parcels_ = store_->base().parcels(open_.xbun);
@@ -762,8 +673,8 @@ void Tck_select::LoadBundleParcels() {
                                      p.xv ? QString::number(*p.xv) : QString(), p.yv ? QString::number(*p.yv) : QString(),
                                      QString()});
         zgrid->setRowColors(n, kLoadedRow);
-        if (p.san == searchedSan_ && p.xcode == searchedXcode_ && QString::number(p.juso1) == searchedMain_
-            && sub == searchedSub_)
+        if (p.san == searchedSan_ && p.xcode == searchedXcode_ && p.juso1 == searchedMain_ && p.juso2
+            && *p.juso2 == searchedSub_)
             searchedRow_ = n;
         if (ImgBar->isVisible()) ImgBar->setValue(int((i + 1) * 60 / parcels_.size()) + 30);
     }
@@ -848,46 +759,28 @@ void Tck_select::suiButton26Click() {
 
 // ---- parcels --------------------------------------------------------------------------------------
 
-bool Tck_select::readParcelEntry(QString* xcode, int* juso1, int* juso2, QString* zimokCode) {
-    if (rexjuso2->currentText().trimmed().isEmpty() || rexjuso3->text().trimmed().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 선택하십시오!"));
-        rexjuso1->setFocus();
-        return false;
-    }
-    if (rexjuso4->text().trimmed().isEmpty()) rexjuso4->setText(QStringLiteral("0"));
-    if (C8_Lib::NotNumber(rexjuso3->text())) {
-        Msg::info(this, QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."));
-        rexjuso3->setFocus();
-        rexjuso3->selectAll();
-        return false;
-    }
-    if (C8_Lib::NotNumber(rexjuso4->text())) {
-        Msg::info(this, QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."));
-        rexjuso4->setFocus();
-        rexjuso4->selectAll();
-        return false;
-    }
-    *xcode = C8_Lib::GetZipCode(rexjuso1->currentText(), rexjuso2->currentText());
-    *juso1 = rexjuso3->text().toInt();
-    *juso2 = rexjuso4->text().toInt();
-    *zimokCode = zimok2->currentIndex() >= 0 ? zimok2->currentData().toString() : QStringLiteral("00");
-    return true;
+std::optional<ParcelAddress> Tck_select::readParcelEntry(QString* zimokCode) {
+    // "주소를 선택하십시오!" for an empty village or main lot number, a blank sub lot number
+    // becomes "0", then the two lot numbers must be numbers.
+    std::optional<ParcelAddress> a = rexjuso->ReadParcelAddress(QStringLiteral("주소를 선택하십시오!"));
+    if (a) *zimokCode = zimok2->currentIndex() >= 0 ? zimok2->currentData().toString() : QStringLiteral("00");
+    return a;
 }
 
 QString Tck_select::entryLabel() const {
-    ParcelLabel l{rexjuso1->currentText(), rexjuso2->currentText(), resan->isChecked(), rexjuso3->text(),
-                  rexjuso4->text(), zimok2->currentText()};
+    ParcelLabel l{rexjuso->districtText(), rexjuso->villageText(), rexjuso->san() == 1, rexjuso->mainText(),
+                  rexjuso->subText(), zimok2->currentText()};
     return parcelMarkerLabel(l, SubNumberRule::NonEmpty);
 }
 
 void Tck_select::suiButton7Click() {
     if (!rightsOk() || ImgView->isEmpty() || placing_ || !open_.isOpen() || attachmentShown_) return;
-    QString xcode, zimok;
-    int j1 = 0, j2 = 0;
-    if (!readParcelEntry(&xcode, &j1, &j2, &zimok)) return;
-    if (store_->parcelExists(open_.xbun, xcode, resan->isChecked() ? 1 : 0, j1, j2, zimok)) {
+    QString zimok;
+    const std::optional<ParcelAddress> a = readParcelEntry(&zimok);
+    if (!a) return;
+    if (store_->parcelExists(open_.xbun, a->xcode, a->san, a->juso1, a->juso2, zimok)) {
         Msg::info(this, QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
-        rexjuso3->setFocus();
+        rexjuso->mainNumber()->setFocus();
         return;
     }
     ImgView->setPanMode(0);
@@ -907,17 +800,16 @@ void Tck_select::suiButton7Click() {
 void Tck_select::suiButton4Click() {
     if (!rightsOk() || ImgView->isEmpty() || !placing_ || !marker_ || !open_.isOpen()) return;
     placing_ = false;
-    QString xcode, zimok;
-    int j1 = 0, j2 = 0;
-    if (!readParcelEntry(&xcode, &j1, &j2, &zimok)) {
+    QString zimok;
+    const std::optional<ParcelAddress> a = readParcelEntry(&zimok);
+    if (!a) {
         cancelPlacing();
         return;
     }
-    const int sanValue = resan->isChecked() ? 1 : 0;
-    if (store_->parcelExists(open_.xbun, xcode, sanValue, j1, j2, zimok)) {
+    if (store_->parcelExists(open_.xbun, a->xcode, a->san, a->juso1, a->juso2, zimok)) {
         Msg::info(this, QStringLiteral("이미 마킹된 지번입니다! 확인하십시오."));
         cancelPlacing();
-        rexjuso3->setFocus();
+        rexjuso->mainNumber()->setFocus();
         return;
     }
     // Flattening paints the marker in picture pixels: its last report is the stored centre.
@@ -930,51 +822,50 @@ void Tck_select::suiButton4Click() {
     vy->clear();
     if (!okx || !oky) return;
     CkParcel p;
-    p.xcode = xcode;
-    p.san = sanValue;
-    p.juso1 = j1;
-    p.juso2 = j2;
+    p.xcode = a->xcode;
+    p.san = a->san;
+    p.juso1 = a->juso1;
+    p.juso2 = a->juso2;
     p.zimok = zimok;
     p.xv = x;
     p.yv = y;
     store_->addParcel(open_, p);
     Msg::info(this, QStringLiteral("지번이 추가되었습니다."));
     LoadBundleParcels();
-    rexjuso1->setFocus();
+    rexjuso->districtBox()->setFocus();
 }
 
 void Tck_select::suiButton5Click() {
     if (!rightsOk() || ImgView->isEmpty() || !open_.isOpen() || parcels_.isEmpty()) return;
     const int row = zgrid->selectedDataRow();
     if (row < 1 || row > parcels_.size()) return;
-    QString xcode, zimok;
-    int j1 = 0, j2 = 0;
-    if (!readParcelEntry(&xcode, &j1, &j2, &zimok)) return;
-    const int sanValue = resan->isChecked() ? 1 : 0;
-    if (store_->parcelExists(open_.xbun, xcode, sanValue, j1, j2, zimok)) {
+    QString zimok;
+    const std::optional<ParcelAddress> a = readParcelEntry(&zimok);
+    if (!a) return;
+    if (store_->parcelExists(open_.xbun, a->xcode, a->san, a->juso1, a->juso2, zimok)) {
         Msg::info(this, QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
-        rexjuso3->setFocus();
+        rexjuso->mainNumber()->setFocus();
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 지번을 수정하겠습니까?"))) return;
-    store_->correctParcel(open_, CkParcelKey::of(parcels_[row - 1]), xcode, sanValue, j1, j2, zimok);
+    store_->correctParcel(open_, CkParcelKey::of(parcels_[row - 1]), a->xcode, a->san, a->juso1, a->juso2, zimok);
     Msg::info(this, QStringLiteral("수정되었습니다."));
     LoadBundleParcels();
-    rexjuso1->setFocus();
+    rexjuso->districtBox()->setFocus();
 }
 
 void Tck_select::suiButton6Click() {
     if (!rightsOk() || ImgView->isEmpty() || !open_.isOpen() || parcels_.isEmpty()) return;
-    if (rexjuso2->currentText().trimmed().isEmpty()) {
+    if (rexjuso->villageText().trimmed().isEmpty()) {
         Msg::info(this, QStringLiteral("지역을 선택하십시오!"));
-        rexjuso1->setFocus();
+        rexjuso->districtBox()->setFocus();
         return;
     }
     if (!Msg::ask(this, QStringLiteral("입력한 지역으로 일괄 수정하겠습니까?"))) return;
-    store_->moveParcelsToVillage(open_, C8_Lib::GetZipCode(rexjuso1->currentText(), rexjuso2->currentText()));
+    store_->moveParcelsToVillage(open_, C8_Lib::GetZipCode(rexjuso->districtText(), rexjuso->villageText()));
     Msg::info(this, QStringLiteral("일괄 수정되었습니다."));
     LoadBundleParcels();
-    rexjuso1->setFocus();
+    rexjuso->districtBox()->setFocus();
 }
 
 void Tck_select::suiButton10Click() {
@@ -990,7 +881,7 @@ void Tck_select::suiButton10Click() {
     store_->withdrawParcel(open_, CkParcelKey::of(parcels_[row - 1]));
     Msg::info(this, QStringLiteral("삭제 되었습니다."));
     LoadBundleParcels();
-    rexjuso1->setFocus();
+    rexjuso->districtBox()->setFocus();
 }
 
 void Tck_select::zgridClick(int dataRow) {
@@ -1001,12 +892,19 @@ void Tck_select::zgridClick(int dataRow) {
         loadScan();
         zgrid->selectDataRow(dataRow);
     }
-    rexjuso1->setCurrentIndex(rexjuso1->findText(zgrid->cell(1, dataRow)));
-    fillVillages(rexjuso1, rexjuso2);
-    rexjuso2->setCurrentIndex(rexjuso2->findText(zgrid->cell(2, dataRow)));
-    resan->setChecked(zgrid->cell(3, dataRow) != QLatin1String("토지"));
-    rexjuso3->setText(zgrid->cell(4, dataRow));
-    rexjuso4->setText(zgrid->cell(5, dataRow));
+    // The parcel entry takes the row: its district, that district's villages, its village.
+    QComboBox* district = rexjuso->districtBox();
+    const int d = district->findText(zgrid->cell(1, dataRow));
+    if (d >= 0) district->setCurrentIndex(d);
+    else rexjuso->setDistrictText(zgrid->cell(1, dataRow));
+    rexjuso->xjuso1Select();
+    QComboBox* village = rexjuso->villageBox();
+    const int v = village->findText(zgrid->cell(2, dataRow));
+    if (v >= 0) village->setCurrentIndex(v);
+    else rexjuso->setVillageText(zgrid->cell(2, dataRow));
+    rexjuso->setSan(zgrid->cell(3, dataRow) != QLatin1String("토지") ? 1 : 0);
+    rexjuso->setNumbers(zgrid->cell(4, dataRow), zgrid->cell(5, dataRow));
+    zgrid->setFocus(); // choosing the district put the focus into the entry
     zimok2->setCurrentIndex(zimok2->findText(zgrid->cell(6, dataRow)));
     ImgView->centreOn(QPointF(zgrid->cell(7, dataRow).toInt(), zgrid->cell(8, dataRow).toInt()));
 }

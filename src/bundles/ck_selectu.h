@@ -6,6 +6,12 @@
 // another result row only selects that row. Parcel rows are found again by the values stored in
 // them (kept beside the list), attachment rows by their stored name and kind. The commands run
 // through CkEditStore and check the user's rights themselves.
+//
+// The search reads its parcel from an AddressEntry whose arrows step to the next registered lot
+// number (the year range tested on each candidate's survey date) and search at once; the year
+// range doubles as the serial-number range of " 순번". The parcel tab reads its parcel from a
+// second AddressEntry.
+#include "address/parcel_address.h"
 #include "bundles/ck_edit_store.h"
 
 #include <QCheckBox>
@@ -19,11 +25,15 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
+class AddressEntry;
 class Grid;
 class ImagePanel;
 class PositionedLayer;
 class ScaleCombo;
+class YearField;
+class YearRangeField;
 
 class Tck_select : public QWidget {
     Q_OBJECT
@@ -39,15 +49,11 @@ public:
     // ---- controls (named as the handlers use them) ------------------------------------------
     QTabWidget* xsel = nullptr;            // "조회/정보수정", "지번수정", "뒷면, 첨부서류"
     // search
-    QComboBox* xjuso1 = nullptr;           // district
-    QComboBox* xjuso2 = nullptr;           // village
-    QCheckBox* san = nullptr;
-    QLineEdit* xjuso3 = nullptr;
-    QLineEdit* xjuso4 = nullptr;
-    QCheckBox* feck = nullptr;             // " 측량연도 :" / " 일련번호 :"
-    QLineEdit* f_edate1 = nullptr;
-    QLabel* tilde = nullptr;
-    QLineEdit* f_edate2 = nullptr;
+    AddressEntry* xjuso = nullptr;         // xjuso1, xjuso2, san, xjuso3, xjuso4 and the arrows
+    YearRangeField* years = nullptr;       // feck " 측량연도 :" / " 일련번호 :" with f_edate1 ~ f_edate2
+    QCheckBox* feck = nullptr;             // years->box()
+    YearField* f_edate1 = nullptr;         // years->fdate()
+    YearField* f_edate2 = nullptr;         // years->rdate()
     QCheckBox* dhck = nullptr;             // " 이동종목 :"
     QComboBox* xkind = nullptr;            // "전체" + kinds
     QCheckBox* marked = nullptr;           // " 검색 지번 마커 표기"
@@ -74,11 +80,7 @@ public:
     QGroupBox* parcelPanel = nullptr;
     QPushButton* suiButton10 = nullptr;    // parcel "삭제"
     Grid* zgrid = nullptr;
-    QComboBox* rexjuso1 = nullptr;
-    QComboBox* rexjuso2 = nullptr;
-    QCheckBox* resan = nullptr;
-    QLineEdit* rexjuso3 = nullptr;
-    QLineEdit* rexjuso4 = nullptr;
+    AddressEntry* rexjuso = nullptr;       // rexjuso1, rexjuso2, resan, rexjuso3, rexjuso4
     QComboBox* zimok2 = nullptr;
     QPushButton* suiButton4 = nullptr;     // "등록"
     QPushButton* suiButton7 = nullptr;     // "마커"
@@ -122,7 +124,6 @@ public:
     void suiButton2Click();                // 삭제 (attachment)
     void ygridDblClick(int dataRow);       // show the attachment
     void xswClick();
-    void feckClick();
 
     void FormShow();                       // what the window does when it first shows
 
@@ -134,7 +135,6 @@ private:
     void buildUi();
     void installKeys();
     void loadLists();
-    void fillVillages(QComboBox* district, QComboBox* village);
     void ClearCkSearch();
     void ClearCkEdit();
     void fillResults(const QList<CkEditRow>& rows);
@@ -145,7 +145,7 @@ private:
     void markSearchedParcel();
     void updateCaptions();
     bool rightsOk();
-    bool readParcelEntry(QString* xcode, int* juso1, int* juso2, QString* zimokCode);
+    std::optional<ParcelAddress> readParcelEntry(QString* zimokCode);
     bool bundleIsOpen();
     int resultRowOf(qint64 xbun) const;
     void cancelPlacing();
@@ -158,7 +158,7 @@ private:
     QList<CkAttachment> attachments_;  // the rows of ygrid, in order
     QString searchedXcode_;            // the parcel of the last address search
     int searchedSan_ = 0;
-    QString searchedMain_, searchedSub_;
+    int searchedMain_ = -1, searchedSub_ = -1;
     int searchedRow_ = 1;
     bool resultReady_ = false;
     bool parcelsReady_ = false;

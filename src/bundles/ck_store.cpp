@@ -3,7 +3,9 @@
 #include "platform/db.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
+#include "shell/c8_lib.h"
 #include "shell/login_state.h"
+#include "viewer/measure.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -53,17 +55,11 @@ QString CkStore::attachmentKindText(int kind) {
 int CkStore::attachmentKindCode(const QString& text) { return int(attachmentKindTexts().indexOf(text)); }
 
 const QStringList& CkStore::scaleTexts() {
-    static const QStringList texts = {QStringLiteral("0"),      QStringLiteral("1/500"),  QStringLiteral("1/600"),
-                                      QStringLiteral("1/1000"), QStringLiteral("1/1200"), QStringLiteral("1/2400"),
-                                      QStringLiteral("1/3000"), QStringLiteral("1/6000"), QStringLiteral("1/12000"),
-                                      QStringLiteral("1/50000")};
+    static const QStringList texts = C8_Lib::ScaleTexts(9);
     return texts;
 }
 
-int CkStore::scaleDenominator(int code) {
-    static const int d[] = {0, 500, 600, 1000, 1200, 2400, 3000, 6000, 12000, 50000};
-    return code >= 0 && code < 10 ? d[code] : 0;
-}
+int CkStore::scaleDenominator(int code) { return Measure::ScaleDenominator(C8_Lib::ScaleToText(code)); }
 
 bool CkStore::isVectorName(const QString& fname) {
     const QString ext = fname.mid(fname.lastIndexOf(QLatin1Char('.')) + 1);
@@ -105,15 +101,9 @@ QString CkStore::dashDateToYmd(const QString& dashed) {
 }
 
 bool CkStore::badDate(const QString& dashed) const {
+    // The typed mask always has its dashes; anything else in their place is no date.
     if (dashed.size() != 10 || dashed.at(4) != QLatin1Char('-') || dashed.at(7) != QLatin1Char('-')) return true;
-    const QString digits = dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
-    for (const QChar c : digits)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
-    const int y = digits.left(4).toInt(), m = digits.mid(4, 2).toInt(), d = digits.mid(6, 2).toInt();
-    if (y < 1000) return true;
-    const QDate today = clock_().date();
-    if (qint64(y) * 10000 + m * 100 + d > qint64(today.year()) * 10000 + today.month() * 100 + today.day()) return true;
-    return !QDate::isValid(y, m, d);
+    return C8_Lib::BadDate(dashed, clock_().date());
 }
 
 // ---- registration -----------------------------------------------------------------------------
@@ -353,29 +343,8 @@ int CkStore::countParcels(qint64 xbun) {
     return q.first() ? int(q.integer(QStringLiteral("n"))) : 0;
 }
 
-// ---- changes ----------------------------------------------------------------------------------
-
-void CkStore::changeStoredScale(qint64 xbun, int scaleCode) {
-    if (!Login().canManage()) throw VzError(rightsMessage());
-    if (scaleCode < 0 || scaleCode > 9) throw VzError(QStringLiteral("축척이 올바르지 않습니다: %1").arg(scaleCode));
-    SqlQuery q;
-    q.add(QStringLiteral("update c_ckfile set xscale = :aa ")).add(QStringLiteral(" where xbun = :bb"))
-        .bind(QStringLiteral("aa"), scaleCode).bind(QStringLiteral("bb"), xbun).exec();
-    if (q.rowsAffected() == 0)
-        throw VzError(QStringLiteral("측량결과도를 찾을 수 없습니다! 다시 검색하십시오."));
-}
-
 // ---- resolution -------------------------------------------------------------------------------
 
-int CkStore::resolutionFromWidth(int imageWidth) {
-    const int b = imageWidth / 19;
-    if (b > 100 && b < 200) return 150;
-    if (b > 200 && b < 250) return 200;
-    if (b > 250 && b < 300) return 250;
-    if (b > 300 && b < 350) return 300;
-    return 0;
-}
-
 int CkStore::resolution(int exifDpi, int imageWidth) {
-    return exifDpi > 0 ? exifDpi : resolutionFromWidth(imageWidth);
+    return exifDpi > 0 ? exifDpi : Measure::estimateDpi(imageWidth);
 }

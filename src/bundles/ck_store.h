@@ -151,8 +151,8 @@ public:
     static const QStringList& attachmentKindTexts();   // "신축도(뒷면)", "첨부도면", "면적측정부", "첨부문서"
     static QString attachmentKindText(int kind);       // "" for codes other than 0..3
     static int attachmentKindCode(const QString& text); // exact; -1 for any other text
-    static const QStringList& scaleTexts();            // "0", "1/500" .. "1/50000" (codes 0..9)
-    static int scaleDenominator(int code);             // 0, 500, ..., 50000; 0 outside 0..9
+    static const QStringList& scaleTexts();            // C8_Lib::ScaleTexts(9): "0", "1/500" .. "1/50000"
+    static int scaleDenominator(int code);             // 0, 500, ..., 50000 (of ScaleToText); 0 outside 1..9
     static bool isVectorName(const QString& fname);    // DWG, dwg, DXF, dxf, VCF, vcf
 
     // ---- store names ------------------------------------------------------------------------
@@ -165,7 +165,8 @@ public:
     static QString attachmentExtension(const QString& sourcePath);
     // "2009-03-15" -> "20090315"; any other length gives "" (so "0000-00-00" gives "00000000").
     static QString dashDateToYmd(const QString& dashed);
-    // True when a typed date is not a real date from year 1000 up to today.
+    // True when a typed date is not a real date from year 1000 up to today (C8_Lib::BadDate
+    // against this store's clock, and the dashes in their places).
     bool badDate(const QString& dashed) const;
 
     // ---- registration -------------------------------------------------------------------------
@@ -192,18 +193,13 @@ public:
     // Rows found per bundle.
     static int countParcels(qint64 xbun);
 
-    // ---- changes ----------------------------------------------------------------------------
-    // The stored scale of a bundle ("축척 변경"): rights level 0 or 1 only, code 0..9. Throws
-    // VzError when refused or when the bundle no longer exists.
-    void changeStoredScale(qint64 xbun, int scaleCode);
+    // The stored scale of a bundle is changed by StoredScale::store(ScaleTable::Survey, ...)
+    // (viewer/measure.h), the scale panel's action.
 
     // ---- resolution ---------------------------------------------------------------------------
     // Dots per inch of a shown map: the EXIF resolution when there is one (> 0), else the
-    // estimate from the width.
+    // estimate from the width (Measure::estimateDpi).
     static int resolution(int exifDpi, int imageWidth);
-    // b = width / 19: 150 for 100 < b < 200, 200 for 200 < b < 250, 250 for 250 < b < 300,
-    // 300 for 300 < b < 350, 0 otherwise.
-    static int resolutionFromWidth(int imageWidth);
 
     // Messages.
     static QString rightsMessage();

@@ -1,5 +1,6 @@
 #include "bundles/ck_viewu.h"
 #include "bundles/ck_factories.h"
+#include "bundles/doc_window_blocks.h"
 
 
 #include "address/address_entry.h"
@@ -205,16 +206,8 @@ void Tck_view::buildUi() {
     // ---- picture ----
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    bar_ = new QProgressBar(this);
-    bar_->setRange(0, 100);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
-    top->addWidget(bar_, 1);
-    right->addLayout(top);
+    picture_ = DocPicture::create(this);
+    right->addLayout(picture_.top);
     scalePanel_ = new ScalePanel(ScaleTable::Survey, this);
     right->addWidget(scalePanel_);
     prtpanel_ = new QGroupBox(QStringLiteral("축척 변경 출력"), this);
@@ -230,10 +223,10 @@ void Tck_view::buildUi() {
     pp->addWidget(prtCancel);
     prtpanel_->hide();
     right->addWidget(prtpanel_);
-    right->addWidget(view_, 1);
-    measure_ = new MeasureTool(view_, this, this);
+    right->addWidget(picture_.view, 1);
+    measure_ = new MeasureTool(picture_.view, this, this);
     right->addWidget(measure_);
-    output_ = new PageOutput(view_, this);
+    output_ = new PageOutput(picture_.view, this);
 
     // ---- context menu ----
     menu_ = new QMenu(this);
@@ -242,8 +235,8 @@ void Tck_view::buildUi() {
         connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
     };
     item(QStringLiteral("다시 열기"), [this] { N7Click(); });
-    item(QStringLiteral("돋보기"), [this] { view_->addMagnifier(zoom_->zoomNumber()); });
-    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
+    item(QStringLiteral("돋보기"), [this] { picture_.view->addMagnifier(picture_.zoom->zoomNumber()); });
+    item(QStringLiteral("돋보기 취소"), [this] { picture_.view->CancelActiveLayer(); });
     menu_->addSeparator();
     item(QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); });
     item(QStringLiteral("종료 (계산)"), [this] { finishMeasure(); });
@@ -261,8 +254,8 @@ void Tck_view::buildUi() {
     item(QStringLiteral("A3 양측 분할 출력"), [this] { A32Click(); });
     menu_->addSeparator();
     item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), true); });
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+    picture_.view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(picture_.view, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(picture_.view->mapToGlobal(p)); });
 
     // ---- wiring ----
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
@@ -273,10 +266,10 @@ void Tck_view::buildUi() {
     connect(prtCancel, &QPushButton::clicked, this, [this] { suiButton16Click(); });
     connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
     connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
-    connect(view_, &ImagePanel::viewPressed, this,
+    connect(picture_.view, &ImagePanel::viewClicked, this, [this] { picture_.zoom->setFocus(); });
+    connect(picture_.view, &ImagePanel::viewPressed, this,
             [this](const QPoint& px, const QPointF&, Qt::MouseButton button, Qt::KeyboardModifiers) {
-                const bool panPress = button == Qt::LeftButton && view_->PanMode() == 1;
+                const bool panPress = button == Qt::LeftButton && picture_.view->PanMode() == 1;
                 if (!panPress) lastPress_ = px;
                 if (pickMode_ && panPress) guardedCommand(this, [&] { ShowPickedColour(px.x(), px.y()); });
             });
@@ -312,24 +305,12 @@ void Tck_view::buildUi() {
             }
     };
 
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
-    auto stepLot = [](QLineEdit* field) {
-        bool ok = false;
-        const int v = field->text().trimmed().toInt(&ok);
-        field->setText(QString::number(ok ? v + 1 : 1));
-    };
-    key(Qt::Key_F1, [this, stepLot] { stepLot(entry_->mainNumber()); });
-    key(Qt::Key_F2, [this, stepLot] { stepLot(entry_->subNumber()); });
-    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
-    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
-    key(Qt::Key_F9, [this] { printUnscaled(); });
+    DocWindow::bindLotKeys(this, entry_);
+    DocWindow::bindKey(this, Qt::Key_F5, [this] { if (!picture_.view->isEmpty()) picture_.view->addMagnifier(picture_.zoom->zoomNumber()); });
+    DocWindow::bindKey(this, Qt::Key_F6, [this] { picture_.view->CancelActiveLayer(); });
+    DocWindow::bindKey(this, Qt::Key_F7, [this] { picture_.zoom->stepZoom(+1); });
+    DocWindow::bindKey(this, Qt::Key_F8, [this] { picture_.zoom->stepZoom(-1); });
+    DocWindow::bindKey(this, Qt::Key_F9, [this] { printUnscaled(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
 
@@ -345,15 +326,12 @@ void Tck_view::FormCreate() {
     } catch (const VzError&) {
         store_.reset();   // opening a map then reports the folder
     }
-    zoom_->chooseItem(9);
+    picture_.zoom->chooseItem(DocWindow::kFullSizeItem);
     scaleChanged_ = false;
     entry_->setNumbers(QString(), QString());
     ResetSearch();
     entry_->LoadDistrictList();
-    SqlQuery k = Tmodule::query();
-    k.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
-    while (k.next()) xkind_->addItem(k.str(QStringLiteral("xname")));
-    if (xkind_->count()) xkind_->setCurrentIndex(0);
+    DocWindow::fillNames(xkind_, QStringLiteral("select * from c_ckkind order by xcode"));
     years_->setCurrentYear();
 }
 
@@ -385,16 +363,11 @@ void Tck_view::ResetSearch() {
 }
 
 void Tck_view::ResetDetail() {
-    view_->setPanMode(1);
+    picture_.view->setPanMode(1);
     attachmentShown_ = false;
     pickMode_ = false;
-    view_->viewport()->unsetCursor();
-    if (!view_->isEmpty()) {
-        view_->ClearLayers();
-        view_->clearImage();
-    }
-    bar_->setValue(0);
-    bar_->setVisible(false);
+    picture_.view->viewport()->unsetCursor();
+    picture_.clear();
     remark_->clear();
     details_->setCurrentIndex(0);
     zgrid_->clearRows();
@@ -465,30 +438,14 @@ void Tck_view::suiButton18Click() {
         xgridDblClick();
     }
     resultPanel_->setTitle(QStringLiteral("검색된 측량결과도 (%1건)").arg(found.size()));
-    zoom_->setFocus();
-}
-
-QString Tck_view::parcelLabel(int row) const {
-    ParcelLabel p;
-    p.district = zgrid_->cell(ZDistrict, row);
-    p.village = zgrid_->cell(ZVillage, row);
-    p.forest = zgrid_->cell(ZKind, row) == QStringLiteral("임야");
-    p.juso1 = zgrid_->cell(ZMain, row);
-    p.juso2 = zgrid_->cell(ZSub, row);
-    p.zimok = zgrid_->cell(ZZimok, row);
-    return parcelMarkerLabel(p, SubNumberRule::NonEmpty);
+    picture_.zoom->setFocus();
 }
 
 void Tck_view::markParcelRow(int row) {
-    if (!marked_->isChecked() || view_->isEmpty() || row == 0) return;
+    if (!marked_->isChecked() || picture_.view->isEmpty() || row == 0) return;
     const QPoint at(zgrid_->cell(ZXv, row).toInt(), zgrid_->cell(ZYv, row).toInt());
-    const QString label = parcelLabel(row);
-    PositionedLayer* layer = view_->CreateMarkerLayer();
-    layer->setPaintHandler([at, label](PositionedLayer& l, LayerPaintContext& ctx) { PaintParcelMarker(l, ctx, at, label); });
-    layer->setTag(1);
-    view_->SelectMarkerLayer(layer);
-    view_->FlattenLayers();
-    view_->setPanMode(1);
+    const QString label = DocWindow::parcelLabelOfRow(zgrid_, row, ZDistrict);
+    DocWindow::stampMarker(picture_.view, [at, label](PositionedLayer& l, LayerPaintContext& ctx) { PaintParcelMarker(l, ctx, at, label); });
 }
 
 void Tck_view::MarkSearchedParcel() {
@@ -505,25 +462,6 @@ void Tck_view::MarkSearchedParcel() {
     }
 }
 
-bool Tck_view::showFile(const QString& path, int from, int to, int zoomItem) {
-    bar_->setVisible(true);
-    const QString wait = AppPaths::libDir() + QStringLiteral("msg01.jpg");
-    if (QFileInfo::exists(wait)) {
-        try {
-            view_->loadFile(wait);
-            zoom_->chooseItem(9);
-            zoom_->ScaleComboChange();
-        } catch (const VzError&) {
-        }
-    }
-    bar_->setValue(from);
-    view_->loadFile(path);   // throws the file message: the standard error box ends the command
-    bar_->setValue(to);
-    zoom_->chooseItem(zoomItem);
-    zoom_->ScaleComboChange();
-    return true;
-}
-
 void Tck_view::xgridDblClick() {
     const int row = xgrid_->selectedDataRow();
     if (row == 0 || xgrid_->cell(RYear, row).isEmpty() || !resultsListed_) return;
@@ -532,7 +470,7 @@ void Tck_view::xgridDblClick() {
     const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
     if (const auto b = store_->bundle(xbun)) remark_->appendPlainText(b->remark);
     const QString file = store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
-    showFile(file, 0, 30, zoom_->currentIndex());
+    picture_.load(file, 0, 30, picture_.zoom->currentIndex());   // a file that cannot be shown ends the command
 
     int exif = 0;
     try {
@@ -540,7 +478,7 @@ void Tck_view::xgridDblClick() {
     } catch (const VzError&) {
         exif = 0;   // a broken EXIF block counts as none
     }
-    dpi_ = CkStore::resolution(exif, view_->imageSize().width());
+    dpi_ = CkStore::resolution(exif, picture_.view->imageSize().width());
     measure_->documentShown(dpi_);
 
     // Parcels; the searched one is the last with the typed lot numbers as they stand.
@@ -561,7 +499,7 @@ void Tck_view::xgridDblClick() {
         if (p.san == entry_->san() && p.xcode == xcode && QString::number(p.juso1) == entry_->mainText() &&
             sub == entry_->subText())
             searched = r;
-        bar_->setValue(30 + (i + 1) * 60 / parcels.size());
+        picture_.bar->setValue(30 + (i + 1) * 60 / parcels.size());
     }
     zgrid_->setAllRowBackground(kDetailRow);
     parcelsListed_ = true;
@@ -571,8 +509,8 @@ void Tck_view::xgridDblClick() {
     ygrid_->setAllRowBackground(kDetailRow);
     attachmentsListed_ = true;
 
-    bar_->setValue(100);
-    bar_->setVisible(false);
+    picture_.bar->setValue(100);
+    picture_.bar->setVisible(false);
     if (zgrid_->dataRowCount() > 0) {
         zgrid_->selectDataRow(zgrid_->dataRowCount());
         zgrid_->selectDataRow(searched);
@@ -580,19 +518,19 @@ void Tck_view::xgridDblClick() {
     }
     parcelPanel_->setTitle(QStringLiteral("등록된 지번 (%1건)").arg(zgrid_->dataRowCount()));
     attachmentPanel_->setTitle(QStringLiteral("등록된 첨부 서류 (%1건)").arg(ygrid_->dataRowCount()));
-    zoom_->setFocus();
+    picture_.zoom->setFocus();
 }
 
 void Tck_view::ygridDblClick() {
     const int row = ygrid_->selectedDataRow();
     const int result = xgrid_->selectedDataRow();
     if (row == 0 || result == 0 || ygrid_->cell(YKind, row).isEmpty() || !attachmentsListed_) return;
-    const int remembered = zoom_->currentIndex();
+    const int remembered = picture_.zoom->currentIndex();
     const QString file = store_->filePath(xgrid_->cell(RPath, result), ygrid_->cell(YName, row));
     const int item = ygrid_->cell(YKind, row) == CkStore::attachmentKindText(0) ? remembered : Login().idnscale;
-    showFile(file, 0, 60, item);
-    bar_->setValue(100);
-    bar_->setVisible(false);
+    picture_.load(file, 0, 60, item);
+    picture_.bar->setValue(100);
+    picture_.bar->setVisible(false);
     attachmentShown_ = true;
     measure_->documentShown(dpi_);
 }
@@ -604,13 +542,13 @@ void Tck_view::zgridClick() {
         xgridDblClick();
         zgrid_->selectDataRow(row);
     }
-    view_->centreOn(QPointF(zgrid_->cell(ZXv, row).toInt(), zgrid_->cell(ZYv, row).toInt()));
+    picture_.view->centreOn(QPointF(zgrid_->cell(ZXv, row).toInt(), zgrid_->cell(ZYv, row).toInt()));
 }
 
 void Tck_view::N7Click() {
-    if (view_->isEmpty()) return;
+    if (picture_.view->isEmpty()) return;
     xgridDblClick();
-    zoom_->setFocus();
+    picture_.zoom->setFocus();
 }
 
 int Tck_view::readInt(QLineEdit* field) const {
@@ -621,23 +559,23 @@ int Tck_view::readInt(QLineEdit* field) const {
 }
 
 void Tck_view::setPicture(const QImage& image) {
-    view_->setImage(image, view_->filePath());
+    picture_.view->setImage(image, picture_.view->filePath());
 }
 
 void Tck_view::N9Click() {
-    if (view_->isEmpty()) return;
+    if (picture_.view->isEmpty()) return;
     const int t = readInt(cutValue_);
     WaitCursor wait;
-    setPicture(CkTools::blackAndWhite(view_->image(), t));
+    setPicture(CkTools::blackAndWhite(picture_.view->image(), t));
 }
 
 void Tck_view::N10Click() {
-    view_->viewport()->setCursor(Qt::CrossCursor);
+    picture_.view->viewport()->setCursor(Qt::CrossCursor);
     pickMode_ = true;
 }
 
 void Tck_view::ShowPickedColour(int x, int y) {
-    const QImage& img = view_->image();
+    const QImage& img = picture_.view->image();
     if (img.isNull() || x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
     const QRgb c = img.pixel(x, y);
     const CkTools::Cmyk s = CkTools::separation(c);
@@ -652,27 +590,27 @@ void Tck_view::ShowPickedColour(int x, int y) {
     infoField(QStringLiteral("yval"))->setText(QString::number(s.y));
     infoField(QStringLiteral("kval"))->setText(QString::number(s.k));
     pickMode_ = false;
-    view_->viewport()->setCursor(Qt::OpenHandCursor);
+    picture_.view->viewport()->setCursor(Qt::OpenHandCursor);
 }
 
 void Tck_view::replaceColour(bool white) {
     if (infoField(QStringLiteral("xpt"))->text() == QLatin1String("0") ||
-        infoField(QStringLiteral("ypt"))->text() == QLatin1String("0") || view_->isEmpty())
+        infoField(QStringLiteral("ypt"))->text() == QLatin1String("0") || picture_.view->isEmpty())
         return;
     const CkTools::Cmyk target{readInt(infoField(QStringLiteral("cval"))), readInt(infoField(QStringLiteral("mval"))),
                                readInt(infoField(QStringLiteral("yval"))), readInt(infoField(QStringLiteral("kval")))};
     const int d = white ? CkTools::kWhiteTolerance : readInt(toval_);
     WaitCursor wait;
-    setPicture(CkTools::replaceColour(view_->image(), target, d, white ? qRgb(255, 255, 255) : qRgb(255, 0, 0)));
+    setPicture(CkTools::replaceColour(picture_.view->image(), target, d, white ? qRgb(255, 255, 255) : qRgb(255, 0, 0)));
 }
 
 void Tck_view::N11Click() { replaceColour(true); }
 void Tck_view::N12Click() { replaceColour(false); }
 
 void Tck_view::A32Click() {
-    if (view_->isEmpty() || xgrid_->dataRowCount() == 0) return;
+    if (picture_.view->isEmpty() || xgrid_->dataRowCount() == 0) return;
     const PrintSettings settings = PrintSettings::read();
-    const QImage shown = view_->image();
+    const QImage shown = picture_.view->image();
     for (const QImage& half : {CkTools::leftHalf(shown), CkTools::rightHalf(shown)}) {
         Tprint_hA3 page;
         ReportItem& box = page.QRImage1();
@@ -692,8 +630,8 @@ void Tck_view::N16Click() {
 void Tck_view::suiButton15Click() {
     const int row = xgrid_->selectedDataRow();
     if (row == 0) throw VzError(QStringLiteral("출력할 측량결과도가 없습니다."));
-    if (view_->isEmpty()) return;
-    const QImage picture = CkTools::scaleChangePicture(view_->image(), C8_Lib::TextToScale(xgrid_->cell(RScale, row)),
+    if (picture_.view->isEmpty()) return;
+    const QImage picture = CkTools::scaleChangePicture(picture_.view->image(), C8_Lib::TextToScale(xgrid_->cell(RScale, row)),
                                                        pscale_->currentIndex());
     auto printer = PrinterChoice::makePrinter();
     QPainter p;
@@ -710,7 +648,7 @@ void Tck_view::suiButton15Click() {
 void Tck_view::suiButton16Click() { prtpanel_->hide(); }
 
 void Tck_view::startMeasure() {
-    if (view_->isEmpty()) return;
+    if (picture_.view->isEmpty()) return;
     measure_->start();
 }
 
@@ -722,7 +660,7 @@ void Tck_view::sendToCad() {
     if (!Login().canManage()) throw VzError(CkStore::rightsMessage());
     const int row = xgrid_->selectedDataRow();
     if (row == 0) return;
-    CadLink::SendToAutoCad(this, !view_->isEmpty(), xgrid_->cell(RYear, row), xgrid_->cell(RXbun, row),
+    CadLink::SendToAutoCad(this, !picture_.view->isEmpty(), xgrid_->cell(RYear, row), xgrid_->cell(RXbun, row),
                            storedFileOfCurrentRow(), cadurl_);
 }
 

@@ -5,6 +5,7 @@
 // replacement, A3 split print, print at another scale). Its commands write nothing but the stored
 // scale (rights level 0 or 1).
 #include "bundles/ck_store.h"
+#include "bundles/doc_window_blocks.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -58,8 +59,8 @@ public:
     void ResetDetail();
 
     // ---- state and controls (tests) -------------------------------------------------------------
-    ImagePanel* ImgView() const { return view_; }
-    ScaleCombo* scaleCombo() const { return zoom_; }
+    ImagePanel* ImgView() const { return picture_.view; }
+    ScaleCombo* scaleCombo() const { return picture_.zoom; }
     AddressEntry* address() const { return entry_; }
     YearRangeField* years() const { return years_; }
     QCheckBox* kindBox() const { return kindBox_; }
@@ -94,8 +95,6 @@ private:
     void FormCreate();
     void MarkSearchedParcel();
     void markParcelRow(int row);
-    QString parcelLabel(int row) const;
-    bool showFile(const QString& path, int from, int to, int zoomItem);
     void replaceColour(bool white);
     void setPicture(const QImage& image);
     QString currentScaleText() const;
@@ -110,9 +109,7 @@ private:
     int dpi_ = 0;
     QPoint lastPress_;
 
-    ImagePanel* view_ = nullptr;
-    ScaleCombo* zoom_ = nullptr;
-    QProgressBar* bar_ = nullptr;
+    DocPicture picture_;
     AddressEntry* entry_ = nullptr;
     YearRangeField* years_ = nullptr;
     QCheckBox *kindBox_ = nullptr, *marked_ = nullptr;

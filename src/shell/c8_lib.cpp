@@ -155,7 +155,9 @@ QString YmdToDashDate(const QString& ymd) {
     return part(ymd, 0, 4) + '-' + part(ymd, 4, 2) + '-' + part(ymd, 6, 2);
 }
 
-bool BadDate(const QString& dashed) {
+bool BadDate(const QString& dashed) { return BadDate(dashed, today()); }
+
+bool BadDate(const QString& dashed, const QDate& now) {
     if (dashed.size() != 10) return true;
     qint64 y = 0, m = 0, d = 0;
     // A part that is not digits (a half-typed mask) is a bad date, not an error.
@@ -163,7 +165,6 @@ bool BadDate(const QString& dashed) {
         !digitsValue(dashed.mid(8, 2), &d))
         return true;
     if (y < 1000) return true;
-    const QDate now = today();
     const qint64 todayNumber = qint64(now.year()) * 10000 + now.month() * 100 + now.day();
     if (y * 10000 + m * 100 + d > todayNumber) return true;
     if (m < 1 || m > 12) return true;
@@ -194,6 +195,12 @@ int TextToScale(const QString& text) {
     for (const Scale& s : kScales)
         if (text == QString::fromUtf16(s.text)) return s.code;
     return 0;
+}
+
+QStringList ScaleTexts(int maxCode) {
+    QStringList texts{QStringLiteral("0")};
+    for (int code = 1; code <= maxCode; ++code) texts << ScaleToText(code);
+    return texts;
 }
 
 QString PowerToText(int power) {

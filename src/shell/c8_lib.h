@@ -8,6 +8,7 @@
 // not-found value.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -53,6 +54,8 @@ QString YmdToDashDate(const QString& ymd);
 // True when a typed "YYYY-MM-DD" date is not acceptable: not 10 characters, a part that is not
 // digits, year below 1000, after today, month outside 1-12, or a day the month does not have.
 bool BadDate(const QString& dashed);
+// The same check against a given today (windows that keep their own clock).
+bool BadDate(const QString& dashed, const QDate& today);
 // True unless exactly 4 digits, at least 1000 and not after this year.
 bool BadYear4(const QString& year);
 // As BadYear4, but any text of 4 or more digits is judged by its value ("02009" is good).
@@ -61,6 +64,8 @@ bool BadYear(const QString& year);
 // ---- codes as text ----------------------------------------------------------------------
 QString ScaleToText(int code);          // 1 "1/500" .. 9 "1/50000"; anything else "0"
 int TextToScale(const QString& text);   // exact inverse; anything else 0
+// The scale list of a window, index = code: "0", "1/500" .. ScaleToText(maxCode) (maxCode 0..9).
+QStringList ScaleTexts(int maxCode = 9);
 QString PowerToText(int power);         // 0 "시스템 담당자", 1 "일반 관리자", 2 "일반 사용자"; else "자료없음"
 int TextToPower(const QString& text);   // exact inverse; anything else 100
 

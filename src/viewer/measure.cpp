@@ -175,7 +175,7 @@ QString noRightMessage() { return QStringLiteral("축척을 변경할 권한이 
 
 int maxCode(ScaleTable t) { return t == ScaleTable::Survey ? 9 : 7; }
 
-void store(ScaleTable table, int scaleCode, qint64 key)
+bool store(ScaleTable table, int scaleCode, qint64 key)
 {
     if (!Login().canManage())
         throw VzError(noRightMessage());
@@ -199,6 +199,7 @@ void store(ScaleTable table, int scaleCode, qint64 key)
     q.add(QStringLiteral(" where xbun = :bb"));
     q.bind(QStringLiteral(":aa"), scaleCode).bind(QStringLiteral(":bb"), key);
     q.exec();
+    return q.rowsAffected() > 0;
 }
 
 } // namespace StoredScale

@@ -94,6 +94,6 @@ namespace StoredScale {
 QString noRightMessage();   // "축척을 변경할 권한이 없습니다."
 int maxCode(ScaleTable t);  // 9 for survey maps (to "1/50000"), 7 for the map sheets
 // Runs the window's update statement; throws VzError without the right, for a code outside the list
-// or for a database error.
-void store(ScaleTable table, int scaleCode, qint64 key);
+// or for a database error. Returns false when no record has that key (it was removed meanwhile).
+bool store(ScaleTable table, int scaleCode, qint64 key);
 }

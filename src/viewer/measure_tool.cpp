@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
+#include "shell/c8_lib.h"
 #include "viewer/image_panel.h"
 
 #include <QComboBox>
@@ -221,12 +222,7 @@ ScalePanel::ScalePanel(ScaleTable table, QWidget* parent) : QFrame(parent), tabl
 {
     setFrameShape(QFrame::StyledPanel);
     list_ = new QComboBox(this);
-    QStringList items{QStringLiteral("0"), QStringLiteral("1/500"), QStringLiteral("1/600"), QStringLiteral("1/1000"),
-                      QStringLiteral("1/1200"), QStringLiteral("1/2400"), QStringLiteral("1/3000"),
-                      QStringLiteral("1/6000")};
-    if (table == ScaleTable::Survey)
-        items << QStringLiteral("1/12000") << QStringLiteral("1/50000");
-    list_->addItems(items);
+    list_->addItems(C8_Lib::ScaleTexts(StoredScale::maxCode(table)));
     list_->setCurrentIndex(4);   // "1/1200"
     auto* change = new QPushButton(QStringLiteral("변경"), this);
     auto* cancel = new QPushButton(QStringLiteral("취소"), this);
@@ -244,7 +240,8 @@ void ScalePanel::store()
 {
     if (!currentKey)
         return;
-    StoredScale::store(table_, list_->currentIndex(), currentKey());
+    if (!StoredScale::store(table_, list_->currentIndex(), currentKey()))
+        throw VzError(QStringLiteral("축척을 저장할 자료가 없습니다! 다시 검색하십시오."));
     hide();
     if (stored)
         stored();

@@ -5,6 +5,7 @@
 #include "platform/db.h"
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -18,31 +19,12 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2012, 3, 5), QTime(14, 7, 9));
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
-
-// Every file below a folder with its bytes: "2011/a.jpg=<bytes>".
-QStringList snapshotFiles(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        out << QDir(dir).relativeFilePath(p) + '=' + QString::fromLatin1(readAll(p).toHex());
-    }
-    out.sort();
-    return out;
-}
+using vztest::ckParcel;
+using vztest::expectError;
+using vztest::readAll;
+using vztest::snapshotFiles;
+using vztest::writeFile;
+const QDateTime kNow = vztest::kCkNow;
 
 // Every row of the three tables as text.
 QStringList snapshotRows() {
@@ -69,37 +51,14 @@ int count(const QString& table, qint64 xbun) {
     return vztest::scalar(QString("SELECT COUNT(*) FROM %1 WHERE xbun = %2").arg(table).arg(xbun)).toInt();
 }
 
-CkParcel parcel(const QString& xcode, int san, int juso1, std::optional<int> juso2, const QString& zimok, int xv, int yv) {
-    CkParcel p;
-    p.xcode = xcode;
-    p.san = san;
-    p.juso1 = juso1;
-    p.juso2 = juso2;
-    p.zimok = zimok;
-    p.xv = xv;
-    p.yv = yv;
-    return p;
-}
-
-QString expectError(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VzError& e) {
-        return e.text();
-    }
-    return QString();
-}
-
 } // namespace
 
-class TestCkEditStore : public QObject {
+class TestCkEditStore : public QObject, vztest::StoreFolders {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> tmp;
-    QString srcDir, storeDir, redir;
     int draw = 100;
 
     std::unique_ptr<CkEditStore> makeStore(FileOps& ops = FileOps::real(), const QString& restore = QString()) {
-        auto s = std::make_unique<CkEditStore>(storeDir, restore.isNull() ? redir : restore, ops);
+        auto s = std::make_unique<CkEditStore>(storeDir, restore.isNull() ? reDir : restore, ops);
         s->base().setClock([] { return kNow; });
         s->base().setRandom([this](int) { return ++draw % 999 + 1; });
         return s;
@@ -118,7 +77,7 @@ class TestCkEditStore : public QObject {
         r.values.ename = "김측량";
         r.values.xkind = 2;
         r.values.xscale = 4;
-        r.parcels << parcel("25021", 0, 12, 3, "01", 100, 200) << parcel("25021", 1, 7, 0, "02", 300, 400);
+        r.parcels << ckParcel("25021", 0, 12, 3, "01", 100, 200) << ckParcel("25021", 1, 7, 0, "02", 300, 400);
         for (int i = 0; i < attachments; ++i) {
             const QString p = srcDir + QString("/att%1_%2.jpg").arg(serial).arg(i);
             writeFile(p, "attachment " + QByteArray::number(serial) + "/" + QByteArray::number(i));
@@ -152,13 +111,8 @@ private Q_SLOTS:
     void init() {
         VZ_OPEN_BACKEND();
         vztest::setUser(1, 7);
-        tmp = std::make_unique<QTemporaryDir>();
-        srcDir = tmp->filePath("user");
-        storeDir = tmp->filePath("store");
-        redir = tmp->filePath("restore");
-        QDir().mkpath(srcDir);
-        QDir().mkpath(storeDir);
-        QDir().mkpath(redir);
+        make();
+        reset();
     }
     void cleanup() { vztest::closeBackend(); }
 
@@ -358,7 +312,7 @@ private Q_SLOTS:
         const CkWithdrawResult r = s->withdrawBundle(open);
         QCOMPARE(r.restored.size(), 1 + attachments);
         for (int i = 0; i < names.size(); ++i) {
-            QCOMPARE(readAll(redir + "/re_" + names[i]), bytes[i]);
+            QCOMPARE(readAll(reDir + "/re_" + names[i]), bytes[i]);
             QVERIFY(!QFile::exists(storeFile(open.fpath, names[i])));
         }
         QCOMPARE(count("c_ckfile", open.xbun), 0);
@@ -373,14 +327,14 @@ private Q_SLOTS:
     void olderRestoredFileSurvivesAClash() {
         const CkOpenBundle open = registerBundle("2011-06-01", 0);
         const QString stem = open.fname.chopped(4);
-        writeFile(redir + "/re_" + open.fname, "older");
-        writeFile(redir + "/re_" + stem + "_1.jpg", "older too");
+        writeFile(reDir + "/re_" + open.fname, "older");
+        writeFile(reDir + "/re_" + stem + "_1.jpg", "older too");
         const QByteArray scan = readAll(storeFile(open.fpath, open.fname));
         auto s = makeStore();
         const CkWithdrawResult r = s->withdrawBundle(open);
-        QCOMPARE(readAll(redir + "/re_" + open.fname), QByteArray("older"));
-        QCOMPARE(readAll(redir + "/re_" + stem + "_1.jpg"), QByteArray("older too"));
-        QCOMPARE(r.restored.value(0), QDir::cleanPath(redir + "/re_" + stem + "_2.jpg"));
+        QCOMPARE(readAll(reDir + "/re_" + open.fname), QByteArray("older"));
+        QCOMPARE(readAll(reDir + "/re_" + stem + "_1.jpg"), QByteArray("older too"));
+        QCOMPARE(r.restored.value(0), QDir::cleanPath(reDir + "/re_" + stem + "_2.jpg"));
         QCOMPARE(readAll(r.restored.value(0)), scan);
     }
 
@@ -521,10 +475,10 @@ private Q_SLOTS:
     void addParcelRefusesAStoredParcelAndBulkChangeMovesEveryParcel() {
         const CkOpenBundle open = registerBundle("2011-06-01", 0);
         auto s = makeStore();
-        QCOMPARE(expectError([&] { s->addParcel(open, parcel("25021", 0, 12, 3, "01", 1, 2)); }),
+        QCOMPARE(expectError([&] { s->addParcel(open, ckParcel("25021", 0, 12, 3, "01", 1, 2)); }),
                  QString("이미 마킹된 지번입니다! 확인하십시오."));
-        s->addParcel(open, parcel("25022", 0, 12, 3, "01", 11, 22)); // another village
-        s->addParcel(open, parcel("25021", 0, 12, 3, "02", 11, 22)); // another land category
+        s->addParcel(open, ckParcel("25022", 0, 12, 3, "01", 11, 22)); // another village
+        s->addParcel(open, ckParcel("25021", 0, 12, 3, "02", 11, 22)); // another land category
         QCOMPARE(count("c_ckjuso", open.xbun), 4);
         QCOMPARE(s->moveParcelsToVillage(open, "25030"), 4);
         for (const CkParcel& p : s->base().parcels(open.xbun)) QCOMPARE(p.xcode, QString("25030"));
@@ -551,10 +505,10 @@ private Q_SLOTS:
         QCOMPARE(vztest::scalar(QString("SELECT kind FROM c_ckextfile WHERE fname = '%1'").arg(name)).toInt(), 1);
         QVERIFY(!expectError([&] { s->changeAttachmentKind(open, 1, name, 7); }).isEmpty());
 
-        writeFile(redir + "/re_" + name, "older");
+        writeFile(reDir + "/re_" + name, "older");
         const QString restored = s->withdrawAttachment(open, 1, name);
         QCOMPARE(readAll(restored), QByteArray("added attachment"));
-        QCOMPARE(readAll(redir + "/re_" + name), QByteArray("older"));
+        QCOMPARE(readAll(reDir + "/re_" + name), QByteArray("older"));
         QVERIFY(!QFile::exists(storeFile(open.fpath, name)));
         QCOMPARE(count("c_ckextfile", open.xbun), 1);
         // A second withdrawal of the same row finds nothing and moves nothing.
@@ -589,7 +543,7 @@ private Q_SLOTS:
         const QList<std::pair<const char*, std::function<void()>>> commands = {
             {"change", [&] { s->changeBundle(open, changeOf(open, "2009-05-01")); }},
             {"withdraw bundle", [&] { s->withdrawBundle(open); }},
-            {"add parcel", [&] { s->addParcel(open, parcel("25029", 0, 1, 0, "01", 1, 1)); }},
+            {"add parcel", [&] { s->addParcel(open, ckParcel("25029", 0, 1, 0, "01", 1, 1)); }},
             {"correct parcel", [&] { s->correctParcel(open, CkParcelKey::of(p), "25029", 0, 1, 0, "01"); }},
             {"bulk change", [&] { s->moveParcelsToVillage(open, "25029"); }},
             {"withdraw parcel", [&] { s->withdrawParcel(open, CkParcelKey::of(p)); }},

@@ -1,5 +1,7 @@
 // The survey-map edit window driven like a user: search, open, commands on the open bundle,
 // parcels, attachments, the restore folder and rights.
+#include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "bundles/ck_select_factory.h"
 #include "bundles/ck_selectu.h"
 #include "bundles/ck_store.h"
@@ -48,6 +50,15 @@ CkParcel parcel(int san, int juso1, int juso2, const QString& zimok, int xv, int
     return p;
 }
 
+// Chooses a district and a village of an address entry as the user does from the lists.
+void chooseVillage(AddressEntry& e, const QString& district, const QString& village) {
+    e.districtBox()->setCurrentIndex(e.districtBox()->findText(district));
+    QVERIFY(e.districtBox()->currentIndex() >= 0);
+    e.xjuso1Select();
+    e.villageBox()->setCurrentIndex(e.villageBox()->findText(village));
+    QVERIFY(e.villageBox()->currentIndex() >= 0);
+}
+
 } // namespace
 
 class TestCkEditWindow : public QObject {
@@ -56,7 +67,8 @@ class TestCkEditWindow : public QObject {
     QString storeDir, redir, srcDir;
     int serial = 0;
 
-    qint64 registerBundle(int kind = 2, int attachments = 1, const QString& surveyDate = "2011-06-01") {
+    qint64 registerBundle(int kind = 2, int attachments = 1, const QString& surveyDate = "2011-06-01",
+                          const QList<CkParcel>& parcels = {}) {
         ++serial;
         CkRegistration r;
         r.scanPath = srcDir + QString("/map%1.jpg").arg(serial);
@@ -65,7 +77,8 @@ class TestCkEditWindow : public QObject {
         r.inspectionDate = "2011-07-0" + QString::number(serial % 9 + 1);
         r.values.xkind = kind;
         r.values.xscale = 4;
-        r.parcels << parcel(0, 12, 3, "01", 100, 120) << parcel(1, 7, 0, "02", 250, 200);
+        r.parcels = parcels;
+        if (r.parcels.isEmpty()) r.parcels << parcel(0, 12, 3, "01", 100, 120) << parcel(1, 7, 0, "02", 250, 200);
         for (int i = 0; i < attachments; ++i) {
             const QString p = srcDir + QString("/att%1_%2.jpg").arg(serial).arg(i);
             writeScan(p, QColor(255, 230, 200));
@@ -75,13 +88,10 @@ class TestCkEditWindow : public QObject {
         return s.registerBundle(r).xbun;
     }
 
-    // Search by the parcel 벨모르읍 중앙리 12-3.
-    void searchParcel(Tck_select& w) {
-        w.xjuso1->setCurrentIndex(w.xjuso1->findText("벨모르읍"));
-        w.xjuso2->clear();
-        w.xjuso2->addItem("중앙리");
-        w.xjuso3->setText("12");
-        w.xjuso4->setText("3");
+    // Search by the parcel 벨모르읍 중앙리 12-3 (or the lot numbers given).
+    void searchParcel(Tck_select& w, const QString& main = "12", const QString& sub = "3") {
+        chooseVillage(*w.xjuso, "벨모르읍", "중앙리");
+        w.xjuso->setNumbers(main, sub);
         guardedCommand(&w, [&] { w.suiButton18Click(); });
     }
 
@@ -152,6 +162,88 @@ private Q_SLOTS:
         QCOMPARE(w.resultPanel->title(), QString("검색된 측량결과도 (1건)"));
     }
 
+    // The arrows step through the lot numbers registered in c_ckjuso and search at once; with
+    // the year box on, each candidate is judged by the survey year of its own bundle.
+    void steppingArrowMovesToTheNextRegisteredParcelAndSearches() {
+        const qint64 a = registerBundle(2, 0, "2011-06-01", {parcel(0, 12, 3, "01", 100, 120)});
+        const qint64 b = registerBundle(2, 0, "2015-03-02", {parcel(0, 12, 7, "01", 90, 90), parcel(0, 13, 1, "01", 50, 50)});
+        const qint64 c = registerBundle(2, 0, "2011-09-01", {parcel(0, 20, 0, "01", 60, 60), parcel(1, 12, 5, "01", 60, 60)});
+        MessageRecorder rec(true);
+        Tck_select w;
+        QVERIFY(!w.xjuso->upButton()->isHidden());
+        QCOMPARE(w.xjuso->upButton()->toolTip(), QString("전 번지 바로 검색"));
+        QCOMPARE(w.xjuso->downButton()->toolTip(), QString("후 번지 바로 검색"));
+        chooseVillage(*w.xjuso, "벨모르읍", "중앙리");
+        w.xjuso->setNumbers("12", "3");
+        w.xjuso->upButton()->click(); // 12-5 is a forest parcel: passed over
+        QCOMPARE(w.xjuso->mainText(), QString("12"));
+        QCOMPARE(w.xjuso->subText(), QString("7"));
+        QCOMPARE(w.xgrid->dataRowCount(), 1);
+        QCOMPARE(w.openBundle().xbun, b);
+        QCOMPARE(w.resultPanel->title(), QString("검색된 측량결과도 (1건)"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join(" | ")));
+
+        // With the year box on, 12-7 (2015) is passed over for 20-0 (2011).
+        w.feck->setChecked(true);
+        w.years->setYears("2011", "2011");
+        w.xjuso->setNumbers("12", "3");
+        w.xjuso->upButton()->click();
+        QCOMPARE(w.xjuso->mainText(), QString("20"));
+        QCOMPARE(w.xjuso->subText(), QString("0"));
+        QCOMPARE(w.openBundle().xbun, c);
+        // Down from 20-0 passes over 13-1 and 12-7 (2015) and lands on 12-3 (2011).
+        w.xjuso->setNumbers("20", "0");
+        w.xjuso->downButton()->click();
+        QCOMPARE(w.xjuso->mainText(), QString("12"));
+        QCOMPARE(w.xjuso->subText(), QString("3"));
+        QCOMPARE(w.openBundle().xbun, a);
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join(" | ")));
+    }
+
+    // The year range filters the address search; " 순번" turns it into a serial-number range.
+    void rangeFieldsSearchSerialNumbersAndRefuseReversedRanges() {
+        const qint64 a = registerBundle(2, 0);
+        const qint64 b = registerBundle(2, 0, "2015-03-02");
+        MessageRecorder rec(true);
+        Tck_select w;
+        w.feck->setChecked(true);
+        w.years->setYears("2015", "2010");
+        searchParcel(w);
+        QCOMPARE(rec.texts, QStringList({"시작 연도가 끝 연도보다 큽니다! 확인하십시오."}));
+        QCOMPARE(w.xgrid->dataRowCount(), 0);
+        w.years->setYears("2015", "2015");
+        searchParcel(w);
+        QCOMPARE(w.xgrid->dataRowCount(), 1);
+        QCOMPARE(w.openBundle().xbun, b);
+
+        w.xsw->click();
+        QVERIFY(w.xjuso->isHidden());
+        QVERIFY(w.dhck->isHidden());
+        QCOMPARE(w.feck->text(), QString(" 일련번호 :"));
+        QVERIFY(w.feck->isChecked());
+        QCOMPARE(w.f_edate1->text(), QString("1"));
+        QCOMPARE(w.f_edate2->text(), QString("100000"));
+        rec.clear();
+        guardedCommand(&w, [&] { w.suiButton18Click(); });
+        QCOMPARE(w.xgrid->dataRowCount(), 2);
+        QCOMPARE(w.xgrid->cell(1, 1).toLongLong(), a); // key order
+        w.years->setYears(QString::number(b), QString::number(a));
+        guardedCommand(&w, [&] { w.suiButton18Click(); });
+        QCOMPARE(rec.texts, QStringList({"시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오."}));
+        w.feck->click(); // one serial number
+        QVERIFY(w.f_edate2->isHidden());
+        guardedCommand(&w, [&] { w.suiButton18Click(); });
+        QCOMPARE(w.xgrid->dataRowCount(), 1);
+        QCOMPARE(w.openBundle().xbun, b);
+
+        w.xsw->click();
+        QVERIFY(!w.xjuso->isHidden());
+        QVERIFY(!w.f_edate2->isHidden());
+        QCOMPARE(w.feck->text(), QString(" 측량연도 :"));
+        QVERIFY(!w.feck->isChecked());
+        QCOMPARE(w.f_edate1->text(), QString::number(QDate::currentDate().year()));
+    }
+
     void yearChangeFromTheWindowMovesTheFiles() {
         const qint64 a = registerBundle(2, 2);
         MessageRecorder rec(true);
@@ -185,7 +277,9 @@ private Q_SLOTS:
         // Correct the NULL row: fill the entry from it, change the land category.
         w.zgrid->selectDataRow(row);
         guardedCommand(&w, [&] { w.zgridClick(row); });
-        QCOMPARE(w.rexjuso3->text(), QString("45"));
+        QCOMPARE(w.rexjuso->mainText(), QString("45"));
+        QCOMPARE(w.rexjuso->subText(), QString());
+        QCOMPARE(w.rexjuso->villageText(), QString("중앙리"));
         w.zimok2->setCurrentIndex(w.zimok2->findData("09"));
         rec.clear();
         guardedCommand(&w, [&] { w.suiButton5Click(); });
@@ -225,17 +319,13 @@ private Q_SLOTS:
         Tck_select w;
         w.resize(1200, 800);
         searchParcel(w);
-        w.rexjuso1->setCurrentIndex(w.rexjuso1->findText("벨모르읍"));
-        w.rexjuso2->clear();
-        w.rexjuso2->addItem("중앙리");
-        w.rexjuso3->setText("12");
-        w.rexjuso4->setText("3");
+        chooseVillage(*w.rexjuso, "벨모르읍", "중앙리");
+        w.rexjuso->setNumbers("12", "3");
         w.zimok2->setCurrentIndex(w.zimok2->findData("01"));
         guardedCommand(&w, [&] { w.suiButton7Click(); }); // stored already
         QCOMPARE(rec.last(), QString("이미 추가된 지번입니다! 확인하십시오."));
         QVERIFY(!w.placing());
-        w.rexjuso3->setText("99");
-        w.rexjuso4->clear();
+        w.rexjuso->setNumbers("99", QString());
         guardedCommand(&w, [&] { w.suiButton7Click(); });
         QVERIFY(w.placing());
         const QPoint centre = w.ImgView->viewCentreImagePixel();
@@ -349,7 +439,11 @@ private Q_SLOTS:
         QVERIFY(sel->openBundle().isOpen());
         const QImage shot = w->grab().toImage();
         QVERIFY(!shot.isNull());
-        if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) shot.save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select.png");
+        if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) {
+            shot.save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select.png");
+            sel->xsel->setCurrentIndex(1);
+            w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select_parcels.png");
+        }
         w->close(); // frees itself
         QCOMPARE(ProfileFile(AppPaths::iniPath()).readString("ck", "marked", "?"), QString("1"));
     }

@@ -1,10 +1,12 @@
 // Survey-map bundles without a window: store names, registration through the store transaction,
 // the view window's searches, the stored-scale change and the resolution rule.
 #include "bundles/ck_store.h"
+#include "viewer/measure.h"
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -17,29 +19,12 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2012, 3, 5), QTime(14, 7, 9));
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
-
-QStringList entriesBelow(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-int count(const QString& table) { return vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+using vztest::entriesBelow;
+using vztest::readAll;
+using vztest::writeFile;
+using vztest::ckParcel;
+using vztest::rowCount;
+const QDateTime kNow = vztest::kCkNow;
 
 // A random source that gives the listed values in turn, then the last one again.
 CkStore::Random sequence(QList<int> values) {
@@ -52,41 +37,15 @@ CkStore::Random sequence(QList<int> values) {
     };
 }
 
-CkParcel parcel(const QString& xcode, int san, int juso1, int juso2, const QString& zimok, int xv, int yv) {
-    CkParcel p;
-    p.xcode = xcode;
-    p.san = san;
-    p.juso1 = juso1;
-    p.juso2 = juso2;
-    p.zimok = zimok;
-    p.xv = xv;
-    p.yv = yv;
-    return p;
-}
-
 } // namespace
 
-class TestCkStore : public QObject {
+// The sources are the scan, attachment 1 and attachment 2.
+class TestCkStore : public QObject, vztest::StoreFolders, vztest::SourceFiles {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> tmp;
-    QString srcDir, storeDir;
-    QStringList sources;            // scan, attachment 1, attachment 2
-    QList<QByteArray> contents;
 
     void resetFiles() {
-        QDir(storeDir).removeRecursively();
-        QDir(srcDir).removeRecursively();
-        QDir().mkpath(storeDir);
-        sources.clear();
-        contents.clear();
-        const QStringList names = {"map.bmp", "back.jpg", "plan.jpeg"};
-        for (int i = 0; i < names.size(); ++i) {
-            const QString p = srcDir + '/' + names[i];
-            const QByteArray data = QByteArray("source ") + names[i].toUtf8() + QByteArray(700 * (i + 1), char('a' + i));
-            writeFile(p, data);
-            sources << p;
-            contents << data;
-        }
+        reset();
+        write(srcDir, {"map.bmp", "back.jpg", "plan.jpeg"}, 700);
     }
 
     void resetAll() {
@@ -108,7 +67,7 @@ class TestCkStore : public QObject {
         r.values.ltx = 1234567;
         r.values.rby = 7654321;
         r.values.remark = "비고";
-        r.parcels << parcel("25021", 0, 12, 3, "01", 100, 200) << parcel("25021", 1, 7, 0, "02", 300, 400);
+        r.parcels << ckParcel("25021", 0, 12, 3, "01", 100, 200) << ckParcel("25021", 1, 7, 0, "02", 300, 400);
         r.attachments << CkAttachmentSource{0, sources[1]} << CkAttachmentSource{2, sources[2]};
         return r;
     }
@@ -120,24 +79,19 @@ class TestCkStore : public QObject {
         return s;
     }
 
-    void checkSourcesUntouched(const QString& what) {
-        for (int i = 0; i < sources.size(); ++i)
-            QVERIFY2(readAll(sources[i]) == contents[i], qPrintable(what + ": source changed " + sources[i]));
-    }
-
     void checkNothingChanged(const QString& what) {
-        QVERIFY2(count("c_ckfile") == 0 && count("c_ckjuso") == 0 && count("c_ckextfile") == 0,
+        QVERIFY2(rowCount("c_ckfile") == 0 && rowCount("c_ckjuso") == 0 && rowCount("c_ckextfile") == 0,
                  qPrintable(what + ": rows left"));
         QVERIFY2(entriesBelow(storeDir).isEmpty(), qPrintable(what + ": store holds " + entriesBelow(storeDir).join(", ")));
-        checkSourcesUntouched(what);
+        checkUntouched(what);
     }
 
     // The whole bundle stands: one main row, its parcels and attachments, and the stored files
     // hold the sources' bytes.
     void checkRegistered(const QString& what, const CkRegistered& r) {
-        QVERIFY2(count("c_ckfile") == 1, qPrintable(what + ": main row"));
-        QVERIFY2(count("c_ckjuso") == 2, qPrintable(what + ": parcel rows"));
-        QVERIFY2(count("c_ckextfile") == 2, qPrintable(what + ": attachment rows"));
+        QVERIFY2(rowCount("c_ckfile") == 1, qPrintable(what + ": main row"));
+        QVERIFY2(rowCount("c_ckjuso") == 2, qPrintable(what + ": parcel rows"));
+        QVERIFY2(rowCount("c_ckextfile") == 2, qPrintable(what + ": attachment rows"));
         CkStore store(storeDir);
         const auto b = store.bundle(r.xbun);
         QVERIFY2(b.has_value(), qPrintable(what + ": key"));
@@ -155,9 +109,7 @@ private Q_SLOTS:
     void init() {
         VZ_OPEN_BACKEND();
         vztest::setUser(1, 7);
-        tmp = std::make_unique<QTemporaryDir>();
-        srcDir = tmp->filePath("user");
-        storeDir = tmp->filePath("store");
+        make();
         resetFiles();
     }
     void cleanup() { vztest::closeBackend(); }
@@ -254,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(storeDir + "/2011/" + first.fname), contents[0]);
         QCOMPARE(readAll(storeDir + "/2011/" + first.attachmentNames[0]), contents[1]);
         QCOMPARE(readAll(storeDir + "/2011/" + second.fname), second0);
-        QCOMPARE(count("c_ckfile"), 2);
+        QCOMPARE(rowCount("c_ckfile"), 2);
         QVERIFY(first.xbun != second.xbun);
     }
 
@@ -380,8 +332,8 @@ private Q_SLOTS:
         QCOMPARE(c.message, message);
         if (!c.ok()) {
             QVERIFY_THROWS_EXCEPTION(VzError, s->registerBundle(reg));
-            QCOMPARE(count("c_ckfile"), 0);
-            checkSourcesUntouched(QTest::currentDataTag());
+            QCOMPARE(rowCount("c_ckfile"), 0);
+            checkUntouched(QTest::currentDataTag());
         }
     }
 
@@ -419,17 +371,19 @@ private Q_SLOTS:
         } catch (const VzError& e) {
             QCOMPARE(e.text(), CkStore::rightsMessage());
         }
-        checkSourcesUntouched("level 2");
-        QCOMPARE(count("c_ckfile"), 1);
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun, 7));
+        checkUntouched("level 2");
+        QCOMPARE(rowCount("c_ckfile"), 1);
+        auto changeScale = [](qint64 xbun, int code) { return StoredScale::store(ScaleTable::Survey, code, xbun); };
+        QVERIFY_THROWS_EXCEPTION(VzError, changeScale(r.xbun, 7));
         QCOMPARE(s->bundle(r.xbun)->xscale, 4);
         vztest::setUser(-1);
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun, 7));
+        QVERIFY_THROWS_EXCEPTION(VzError, changeScale(r.xbun, 7));
         vztest::setUser(1);
-        s->changeStoredScale(r.xbun, 7);
+        QVERIFY(changeScale(r.xbun, 7));
         QCOMPARE(s->bundle(r.xbun)->xscale, 7);
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun, 10));
-        QVERIFY_THROWS_EXCEPTION(VzError, s->changeStoredScale(r.xbun + 1000, 3)); // gone bundle
+        QVERIFY_THROWS_EXCEPTION(VzError, changeScale(r.xbun, 10));
+        QVERIFY(!changeScale(r.xbun + 1000, 3)); // gone bundle: reported, nothing written
+        QCOMPARE(s->bundle(r.xbun)->xscale, 7);
     }
 
     // ---- searches -----------------------------------------------------------------------------

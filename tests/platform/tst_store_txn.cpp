@@ -9,6 +9,7 @@
 #include "platform/file_ops.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -22,40 +23,19 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
-
-// Every entry (files and folders) below dir, relative.
-QStringList entriesBelow(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-int count(const QString& table) { return vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+using vztest::entriesBelow;
+using vztest::readAll;
+using vztest::rowCount;
+using vztest::writeFile;
 
 // Where a row-writing step fails.
 enum class DbFault { None, Insert1, Insert2, Insert3, Commit };
 
 } // namespace
 
-class TestStoreTxn : public QObject {
+// The sources are the scan, attachment 1 and attachment 2.
+class TestStoreTxn : public QObject, vztest::StoreFolders, vztest::SourceFiles {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> tmp;
-    QString srcDir, storeDir, reDir;
-    QStringList sources;       // scan, attachment 1, attachment 2
-    QList<QByteArray> contents;
 
     void makeTables() {
         const bool pg = Db::isPostgres(Db::database());
@@ -67,21 +47,8 @@ class TestStoreTxn : public QObject {
     }
 
     void resetFiles() {
-        QDir(storeDir).removeRecursively();
-        QDir(reDir).removeRecursively();
-        QDir(srcDir).removeRecursively();
-        QDir().mkpath(storeDir);
-        QDir().mkpath(reDir);
-        sources.clear();
-        contents.clear();
-        const QStringList names = {"scan.bmp", "back.jpg", "plan.pdf"};
-        for (int i = 0; i < names.size(); ++i) {
-            const QString p = srcDir + '/' + names[i];
-            const QByteArray data = QByteArray("source ") + names[i].toUtf8() + QByteArray(1000 * (i + 1), char('a' + i));
-            writeFile(p, data);
-            sources << p;
-            contents << data;
-        }
+        reset();
+        write(srcDir, {"scan.bmp", "back.jpg", "plan.pdf"}, 1000);
     }
 
     void resetAll() {
@@ -147,16 +114,11 @@ class TestStoreTxn : public QObject {
         return s;
     }
 
-    void checkSourcesUntouched(const QString& what) {
-        for (int i = 0; i < sources.size(); ++i)
-            QVERIFY2(readAll(sources[i]) == contents[i], qPrintable(what + ": source changed " + sources[i]));
-    }
-
     // The command did not happen: no row, nothing in the store, every source as it was.
     void checkNothingChanged(const QString& what) {
-        QVERIFY2(count("t_file") == 0 && count("t_ext") == 0, qPrintable(what + ": rows left"));
+        QVERIFY2(rowCount("t_file") == 0 && rowCount("t_ext") == 0, qPrintable(what + ": rows left"));
         QVERIFY2(entriesBelow(storeDir).isEmpty(), qPrintable(what + ": store holds " + entriesBelow(storeDir).join(", ")));
-        checkSourcesUntouched(what);
+        checkUntouched(what);
     }
 
     // The command happened: the rows name files that hold the sources' bytes.
@@ -214,10 +176,7 @@ private Q_SLOTS:
     void init() {
         VZ_OPEN_BACKEND();
         makeTables();
-        tmp = std::make_unique<QTemporaryDir>();
-        srcDir = tmp->filePath("user");
-        storeDir = tmp->filePath("store");
-        reDir = tmp->filePath("restore");
+        make();
         resetFiles();
     }
     void cleanup() { vztest::closeBackend(); }
@@ -291,7 +250,7 @@ private Q_SLOTS:
         }
         // Unknown outcome: the new file stays so that a row, if written, never lacks its file.
         QCOMPARE(readAll(storeDir + "/2024/scan_0.jpg"), contents[0]);
-        checkSourcesUntouched("lost connection");
+        checkUntouched("lost connection");
     }
 
     void missingSourceOrStoreIsRefusedBeforeAnyChange() {
@@ -314,7 +273,7 @@ private Q_SLOTS:
                 QVERIFY(e.text().contains(QStringLiteral("문서 저장 폴더가 없습니다")));
             }
             QVERIFY(!QFileInfo::exists(tmp->filePath("unmounted")));
-            checkSourcesUntouched("missing savedir");
+            checkUntouched("missing savedir");
         }
     }
 
@@ -333,7 +292,7 @@ private Q_SLOTS:
         txn.addMove(sources[0], DocumentStore(storeDir), "2024\\", gen("scan", "jpg"), StoreTxn::KeepSource);
         const StoreTxn::Result r = txn.commit([](QSqlDatabase&, const QStringList&) {});
         QCOMPARE(readAll(r.paths[0]), contents[0]);
-        checkSourcesUntouched("keep source");
+        checkUntouched("keep source");
         // Not the same file: changing one leaves the other.
         writeFile(sources[0], "changed");
         QCOMPARE(readAll(r.paths[0]), contents[0]);
@@ -372,7 +331,7 @@ private Q_SLOTS:
             QCOMPARE(readAll(r1.paths[0]), contents[0]);
             QCOMPARE(readAll(r2.paths[0]), contents[1]);
         }
-        QCOMPARE(count("t_file"), 2);
+        QCOMPARE(rowCount("t_file"), 2);
         second.close();
         second = QSqlDatabase();
         QSqlDatabase::removeDatabase("second_station");
@@ -401,7 +360,7 @@ private Q_SLOTS:
         }
         QCOMPARE(readAll(storeDir + "/2024/taken.jpg"), QByteArray("old"));
         QCOMPARE(entriesBelow(storeDir), QStringList({"2024", "2024/taken.jpg"}));
-        checkSourcesUntouched("bounded draws");
+        checkUntouched("bounded draws");
     }
 
     // A change of year moves the scan and every attachment to the new year folder in one command.
@@ -493,7 +452,7 @@ private Q_SLOTS:
         };
         const auto done = [&](const QString& what, const StoreTxn::Result& r) {
             QCOMPARE(r.names, QStringList({"re_old_scan_2.jpg", "re_old_ext1.jpg", "re_old_ext2.pdf"}));
-            QVERIFY2(count("t_file") == 0 && count("t_ext") == 0, qPrintable(what + ": rows left"));
+            QVERIFY2(rowCount("t_file") == 0 && rowCount("t_ext") == 0, qPrintable(what + ": rows left"));
             for (int i = 0; i < 3; ++i) QVERIFY2(readAll(reDir + '/' + r.names[i]) == contents[i], qPrintable(what));
             olderRestoresKept(what);
             QCOMPARE(entriesBelow(reDir).size(), 6);
@@ -525,7 +484,7 @@ private Q_SLOTS:
             QCOMPARE(e.text(), QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
         }
         QVERIFY(!QFileInfo::exists(missing));
-        QCOMPARE(count("t_ext"), 2);
+        QCOMPARE(rowCount("t_ext"), 2);
         QVERIFY(QFile::exists(storeDir + "/2023/old_scan.jpg"));
         QVERIFY_THROWS_EXCEPTION(VzError, StoreTxn().addWithdraw(storeDir + "/2023/old_scan.jpg", QString()));
     }

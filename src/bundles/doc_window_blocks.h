@@ -1,0 +1,65 @@
+#pragma once
+// Pieces every document window of a kind (register, view, change) is built from: the picture
+// side with its zoom list and progress bar, loading a file behind the wait notice, parcel marker
+// layers, the function keys of the lot numbers and the name lists filled from a lookup table.
+// Plain helpers: the window keeps its own controls and calls these where it needs them.
+#include "viewer/image_panel.h"
+
+#include <QString>
+#include <functional>
+
+class AddressEntry;
+class Grid;
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QProgressBar;
+class QWidget;
+class ScaleCombo;
+
+// The picture side of a document window: the panel, its zoom list (list A) and the progress bar
+// (0..100). `top` is the row "화면비율", zoom list, bar; the window may add more to it and puts
+// the row and the panel into its own layout.
+struct DocPicture {
+    ImagePanel* view = nullptr;
+    ScaleCombo* zoom = nullptr;
+    QProgressBar* bar = nullptr;
+    QHBoxLayout* top = nullptr;
+
+    // Makes the controls as children of owner.
+    static DocPicture create(QWidget* owner);
+
+    // Shows a file: the bar appears, the wait notice (Lib/msg01.jpg, when there is one) is shown
+    // at 100 %, the bar goes to `from`, the file is loaded, the bar goes to `to`, then the zoom
+    // item `zoomItem` is chosen and applied. The bar stays visible. A file that cannot be shown
+    // throws VzError (ImageLoader's message); the panel then holds the wait notice.
+    void load(const QString& path, int from, int to, int zoomItem) const;
+    // Empties the panel (layers and picture, when there is one) and hides the bar at 0.
+    void clear() const;
+};
+
+namespace DocWindow {
+
+// The zoom item a window starts with and shows a new kind of picture at ("100%").
+inline constexpr int kFullSizeItem = 9;
+
+// A marker layer (tag 1) painted by `paint`, made the panel's selected layer.
+PositionedLayer* addMarker(ImagePanel* view, PositionedLayer::PaintHandler paint);
+// As addMarker, then painted into the picture; the panel goes back to panning.
+void stampMarker(ImagePanel* view, PositionedLayer::PaintHandler paint);
+// The marker label of a row of a parcel list whose columns from `first` on are district, village,
+// kind ("임야" / "토지"), main number, sub number and land category name.
+QString parcelLabelOfRow(const Grid* grid, int row, int first);
+
+// A function key in the window's context; `f` runs as a guarded command.
+void bindKey(QWidget* window, int key, std::function<void()> f);
+// F1 main number + 1, F2 sub number + 1, F3 sub number emptied.
+void bindLotKeys(QWidget* window, AddressEntry* entry);
+// The whole number in the field plus one; 1 when it holds none.
+void stepLot(QLineEdit* field);
+
+// Adds the "xname" column of every row of a fixed statement to the list and makes the first item
+// current. The statement is program text, never user input.
+void fillNames(QComboBox* box, const QString& statement);
+
+} // namespace DocWindow

@@ -1,0 +1,107 @@
+#include "bundles/mz_blocks.h"
+
+#include "platform/app_paths.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "viewer/image_panel.h"
+#include "viewer/page_output.h"
+#include "viewer/scale_combo.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace MzBlocks {
+
+QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, PageOutput* output, QMenu** menuOut) {
+    auto* box = new QGroupBox(QStringLiteral("뷰어 기능"), window);
+    auto* l = new QGridLayout(box);
+    auto* smooth = new QCheckBox(QStringLiteral("화면보정"), box);
+    QObject::connect(smooth, &QCheckBox::toggled, view, &ImagePanel::setSmoothing);
+    l->addWidget(smooth, 0, 0);
+    auto button = [&](const QString& caption, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, box);
+        QObject::connect(b, &QPushButton::clicked, window, [window, f] { guardedCommand(window, f); });
+        l->addWidget(b, r, c);
+        return b;
+    };
+    button(QStringLiteral("90도 회전"), [view] { if (!view->isEmpty()) view->rotate90(); }, 0, 1);
+    button(QStringLiteral("180도 회전"), [view] { if (!view->isEmpty()) view->rotate180(); }, 0, 2);
+    auto magnifier = [view, zoom] { if (!view->isEmpty()) view->addMagnifier(zoom->zoomNumber()); };
+    auto cancel = [view] { view->CancelActiveLayer(); };
+    auto capture = [view, output] { if (!view->isEmpty()) output->CapturePrint(false); };
+    button(QStringLiteral("돋보기"), magnifier, 1, 0)->setToolTip(QStringLiteral("돋보기 활성화"));
+    button(QStringLiteral("돋보기 취소"), cancel, 1, 1);
+    button(QStringLiteral("출력"), capture, 1, 2)->setToolTip(QStringLiteral("화면 출력"));
+
+    auto* menu = new QMenu(window);
+    auto item = [&](const QString& text, std::function<void()> f) {
+        QAction* a = menu->addAction(text);
+        QObject::connect(a, &QAction::triggered, window, [window, f] { guardedCommand(window, f); });
+    };
+    item(QStringLiteral("돋보기"), magnifier);
+    item(QStringLiteral("돋보기 취소"), cancel);
+    item(QStringLiteral("화면 출력"), capture);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, menu,
+                     [menu, view](const QPoint& p) { menu->popup(view->mapToGlobal(p)); });
+    if (menuOut) *menuOut = menu;
+    return box;
+}
+
+void lotUp(QLineEdit* field) {
+    bool ok = false;
+    const int v = field->text().trimmed().toInt(&ok);
+    field->setText(QString::number(ok ? v + 1 : 1));
+}
+
+void lotDown(QLineEdit* field) {
+    bool ok = false;
+    const int v = field->text().trimmed().toInt(&ok);
+    field->setText(!ok || v <= 1 ? QString() : QString::number(v - 1));
+}
+
+void shortcut(QWidget* window, int key, std::function<void()> action) {
+    auto* s = new QShortcut(QKeySequence(key), window);
+    s->setContext(Qt::WindowShortcut);
+    QObject::connect(s, &QShortcut::activated, window, [window, action] { guardedCommand(window, action); });
+}
+
+void showWaitPicture(ImagePanel* view, ScaleCombo* zoom, int item) {
+    const QString wait = AppPaths::libDir() + QStringLiteral("msg01.jpg");
+    if (!QFileInfo::exists(wait)) return;
+    try {
+        view->loadFile(wait);
+        zoom->chooseItem(item);
+        zoom->ScaleComboChange();
+        view->repaint();
+    } catch (const VzError&) {
+        // the waiting picture is only a courtesy
+    }
+}
+
+QStringList parcelCells(const MzParcel& p) {
+    return {C8_Lib::GetRidongName(p.xcode, 1), C8_Lib::GetRidongName(p.xcode, 2),
+            p.san ? QStringLiteral("임야") : QStringLiteral("토지"), QString::number(p.juso1),
+            p.juso2 ? QString::number(*p.juso2) : QString(), C8_Lib::GetZimokName(p.zimok)};
+}
+
+int searchedRow(const QList<MzParcel>& parcels, int san, const QString& xcode, const QString& mainText,
+                const QString& subText) {
+    int row = 1;
+    for (int i = 0; i < parcels.size(); ++i) {
+        const MzParcel& p = parcels[i];
+        const QString sub = p.juso2 ? QString::number(*p.juso2) : QString();
+        if ((p.san != 0) == (san != 0) && p.xcode == xcode && QString::number(p.juso1) == mainText && sub == subText)
+            row = i + 1;
+    }
+    return row;
+}
+
+} // namespace MzBlocks

@@ -1,0 +1,363 @@
+#include "bundles/mz_viewu.h"
+#include "bundles/mz_factories.h"
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "bundles/mz_blocks.h"
+#include "platform/message_box.h"
+#include "platform/printer_choice.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/moduleu.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/image_tools.h"
+#include "viewer/page_output.h"
+#include "viewer/scale_combo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kResultRow(255, 255, 223);
+const QColor kDetailRow(255, 255, 247);
+
+enum { RYear = 1, RKind, RScale, RDoho, RCount, RXbun, RPath, RName };
+enum { ZDistrict = 1, ZVillage, ZKind, ZMain, ZSub, ZZimok };
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+Tmz_view::Tmz_view(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("면적측정부 조회"));
+    buildUi();
+    FormCreate();
+}
+
+Tmz_view::~Tmz_view() = default;
+
+void Tmz_view::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    AddressEntryOptions opt;
+    opt.districtOrder = AddressEntryOptions::Order::ByCode;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    entry_ = new AddressEntry(opt, searchBox);
+    sl->addWidget(entry_);
+    years_ = new YearRangeField(QStringLiteral(" 연도범위 :"), searchBox);
+    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    sl->addWidget(years_);
+    auto* kindRow = new QHBoxLayout;
+    kindBox_ = new QCheckBox(QStringLiteral(" 이동종목 :"), searchBox);
+    xkind_ = new QComboBox(searchBox);
+    kindRow->addWidget(kindBox_);
+    kindRow->addWidget(xkind_, 1);
+    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    kindRow->addWidget(search_);
+    sl->addLayout(kindRow);
+    left->addWidget(searchBox);
+
+    resultPanel_ = new QGroupBox(QStringLiteral("검색된 면적측정부"), this);
+    auto* rl = new QVBoxLayout(resultPanel_);
+    xgrid_ = new Grid(resultPanel_);
+    xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
+                        QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
+                       {30, 50, 110, 70, 45, 40});
+    for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
+    rl->addWidget(xgrid_);
+    left->addWidget(resultPanel_, 1);
+
+    parcelPanel_ = new QGroupBox(QStringLiteral("등록된 지번"), this);
+    auto* pl = new QVBoxLayout(parcelPanel_);
+    zgrid_ = new Grid(parcelPanel_);
+    zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
+                        QStringLiteral("부번"), QStringLiteral("지목")},
+                       {30, 70, 70, 40, 45, 40, 60});
+    pl->addWidget(zgrid_);
+    left->addWidget(parcelPanel_, 1);
+
+    // ---- picture and tools ----
+    auto* right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    view_ = new ImagePanel(this);
+    zoom_ = new ScaleCombo(ScaleCombo::ListB, this);
+    zoom_->setPanel(view_);
+    output_ = new PageOutput(view_, this);
+    tools_ = new ImageTools(view_, this);
+    tools_->setZoomList(zoom_);
+    tools_->setReopenHandler([this] { xgridDblClick(); });
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("화면비율"), this));
+    bar->addWidget(zoom_);
+    auto* toolBox = new QGridLayout;
+    auto button = [&](const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, this);
+        b->setToolTip(hint);
+        toolBox->addWidget(b, r, c);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+        return b;
+    };
+    button(QStringLiteral("마커"), QString(), [this] { if (!view_->isEmpty()) tools_->addStamp(); }, 0, 0);
+    button(QStringLiteral("적용"), QString(), [this] { tools_->apply(); }, 0, 1);
+    button(QStringLiteral("취소"), QString(), [this] { view_->CancelActiveLayer(); }, 0, 2);
+    button(QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화"),
+           [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); }, 0, 3);
+    toolBox->addWidget(new QLabel(QStringLiteral("명도:"), this), 0, 4);
+    brightness_ = new QLabel(QStringLiteral("0"), this);
+    toolBox->addWidget(brightness_, 0, 5);
+    button(QStringLiteral("▲"), QString(), [this] { if (!view_->isEmpty()) tools_->brightnessUp(); }, 0, 6);
+    button(QStringLiteral("▼"), QString(), [this] { if (!view_->isEmpty()) tools_->brightnessDown(); }, 0, 7);
+    auto* smooth = new QCheckBox(QStringLiteral("화면보정"), this);
+    connect(smooth, &QCheckBox::toggled, view_, &ImagePanel::setSmoothing);
+    toolBox->addWidget(smooth, 1, 0);
+    button(QStringLiteral("90도 회전"), QString(), [this] { if (!view_->isEmpty()) view_->rotate90(); }, 1, 1);
+    button(QStringLiteral("180도 회전"), QString(), [this] { if (!view_->isEmpty()) view_->rotate180(); }, 1, 2);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), QString(), [this] { output_->CapturePrint(false); }, 1, 3);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QString(), [this] { output_->CaptureToWord(); }, 1, 4);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), QString(), [this] { output_->CaptureSave(); }, 1, 5);
+    managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), QString(), [this] {
+        output_->ImageToWord(storedFileOfCurrentRow(), tools_->editedOutput(),
+                             QStringLiteral("올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"));
+    }, 1, 6);
+    edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
+    single_ = new QCheckBox(QStringLiteral("낱장 출력"), this);
+    toolBox->addWidget(edited_, 2, 0);
+    toolBox->addWidget(single_, 2, 1);
+    button(QStringLiteral("설정"), QStringLiteral("프린터 변경"), [this] { output_->ChangeDefaultPrinter(); }, 2, 2);
+    button(QStringLiteral("출력"), QString(), [this] { printSheet(); }, 2, 3);
+    button(QStringLiteral("닫기"), QString(), [this] { close(); }, 2, 4);
+    bar->addLayout(toolBox, 1);
+    right->addLayout(bar);
+    right->addWidget(view_, 1);
+
+    menu_ = new QMenu(this);
+    auto item = [this](const QString& text, std::function<void()> f) {
+        QAction* a = menu_->addAction(text);
+        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
+    };
+    item(QStringLiteral("다시 열기"), [this] { N7Click(); });
+    item(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+
+    // ---- wiring ----
+    connect(tools_, &ImageTools::editedOutputChanged, edited_, &QCheckBox::setChecked);
+    connect(edited_, &QCheckBox::toggled, tools_, &ImageTools::setEditedOutput);
+    connect(tools_, &ImageTools::brightnessChanged, brightness_, [this](int v) { brightness_->setNum(v); });
+    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
+    connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
+    connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
+    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
+    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
+    years_->setSearchButton(search_);
+    entry_->setAfterSubNumber(search_);
+    StepConfig step;
+    step.table = StepTable::MzJoined;
+    step.kindBox = kindBox_;
+    step.kindCombo = xkind_;
+    step.years = years_;
+    step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
+    entry_->setStepping(step);
+
+    using namespace MzBlocks;
+    shortcut(this, Qt::Key_F1, [this] { lotUp(entry_->mainNumber()); });
+    shortcut(this, Qt::Key_F2, [this] { lotUp(entry_->subNumber()); });
+    shortcut(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    shortcut(this, Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    shortcut(this, Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+    shortcut(this, Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    shortcut(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    shortcut(this, Qt::Key_F9, [this] { printSheet(); });
+    WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
+}
+
+void Tmz_view::FormCreate() {
+    ProfileFile ini = Ini();
+    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    tools_->setStampPath(ImageTools::stampPathFromSettings(QStringLiteral("NameMarker01.bmp")));
+    try {
+        store_ = std::make_unique<MzStore>(savedir_);
+    } catch (const VzError&) {
+        store_.reset();   // the search then reports the folder
+    }
+    zoom_->chooseItem(9);   // "200%"
+    entry_->setNumbers(QString(), QString());
+    ResetSearch();
+    entry_->LoadDistrictList();
+    SqlQuery k = Tmodule::query();
+    k.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
+    while (k.next()) xkind_->addItem(k.str(QStringLiteral("xname")));
+    if (xkind_->count()) xkind_->setCurrentIndex(0);
+    years_->setCurrentYear();
+}
+
+void Tmz_view::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    for (QPushButton* b : managerButtons_) b->setVisible(Login().canManage());
+    entry_->xjuso1Select();
+    entry_->districtBox()->setFocus();
+}
+
+void Tmz_view::ResetSearch() {
+    xgrid_->clearRows();
+    ResetDetail();
+}
+
+void Tmz_view::ResetDetail() {
+    view_->setPanMode(1);
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    zgrid_->clearRows();
+    parcelsListed_ = false;
+}
+
+QString Tmz_view::storedFileOfCurrentRow() const {
+    const int row = xgrid_->selectedDataRow();
+    if (!row || !store_) return QString();
+    return store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
+}
+
+void Tmz_view::suiButton18Click() {
+    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+        entry_->districtBox()->setFocus();
+        return;
+    }
+    const RangeRead years = years_->ReadRange();
+    if (!years.ok) return;
+    const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
+    if (!a) return;
+    if (!store_) store_ = std::make_unique<MzStore>(savedir_);
+
+    WaitCursor wait;
+    qint64 remembered = 0;
+    if (xgrid_->dataRowCount() == 1) remembered = xgrid_->cell(RXbun, 1).toLongLong();
+
+    MzSearch s;
+    s.xcode = a->xcode;
+    s.san = a->san;
+    s.juso1 = a->juso1;
+    s.juso2 = a->juso2;
+    s.kind = MzStore::kindFilter(kindBox_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
+    if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
+    const QList<MzSheet> found = store_->search(s);
+
+    if (remembered != 0 && found.size() == 1 && found.first().xbun == remembered && parcelsListed_) {
+        SelectSearchedParcel();
+        return;
+    }
+    ResetSearch();
+    resultsListed_ = false;
+    for (const MzSheet& f : found) {
+        const int r = xgrid_->addRow({f.xdate, C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho,
+                                      QString::number(f.parcels), QString::number(f.xbun), f.fpath, f.fname});
+        xgrid_->item(r - 1, RYear)->setTextAlignment(Qt::AlignCenter);
+        xgrid_->item(r - 1, RDoho)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        xgrid_->item(r - 1, RCount)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        xgrid_->selectDataRow(r);
+    }
+    xgrid_->setAllRowBackground(kResultRow);
+    resultsListed_ = true;
+    if (found.size() == 1) {
+        xgrid_->selectDataRow(1);
+        xgridDblClick();
+    }
+    resultPanel_->setTitle(QStringLiteral("검색된 면적측정부 (%1건)").arg(found.size()));
+    zoom_->setFocus();
+}
+
+void Tmz_view::SelectSearchedParcel() {
+    const QString key = entry_->districtText() + entry_->villageText() +
+                        (entry_->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + entry_->mainText() +
+                        (entry_->subText().trimmed().isEmpty() ? QStringLiteral("0") : entry_->subText());
+    for (int r = 1; r <= zgrid_->dataRowCount(); ++r) {
+        QString k;
+        for (int c = ZDistrict; c <= ZSub; ++c) k += zgrid_->cell(c, r);
+        if (k == key) {
+            zgrid_->selectDataRow(r);
+            return;
+        }
+    }
+}
+
+void Tmz_view::xgridDblClick() {
+    const int row = xgrid_->selectedDataRow();
+    if (row == 0 || xgrid_->cell(RYear, row).isEmpty() || !resultsListed_) return;
+    ResetDetail();
+    if (!store_) store_ = std::make_unique<MzStore>(savedir_);
+    MzBlocks::showWaitPicture(view_, zoom_, 8);
+    view_->loadFile(store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row)));
+    tools_->resetBrightness();
+    tools_->setEditedOutput(false);
+    zoom_->chooseItem(Login().idnscale);
+    zoom_->ScaleComboChange();
+
+    parcelsListed_ = false;
+    const QList<MzParcel> parcels = store_->parcels(xgrid_->cell(RXbun, row).toLongLong());
+    for (const MzParcel& p : parcels) {
+        const int r = zgrid_->addRow(MzBlocks::parcelCells(p));
+        zgrid_->item(r - 1, ZKind)->setTextAlignment(Qt::AlignCenter);
+        zgrid_->item(r - 1, ZZimok)->setTextAlignment(Qt::AlignCenter);
+    }
+    zgrid_->setAllRowBackground(kDetailRow);
+    parcelsListed_ = true;
+    const QString sub = entry_->subText().trimmed().isEmpty() ? QStringLiteral("0") : entry_->subText();
+    const int searched = MzBlocks::searchedRow(parcels, entry_->san(), C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText()),
+                                               entry_->mainText(), sub);
+    if (zgrid_->dataRowCount() > 0) {
+        zgrid_->selectDataRow(zgrid_->dataRowCount());
+        zgrid_->selectDataRow(searched);
+    }
+    parcelPanel_->setTitle(QStringLiteral("등록된 지번 (%1건)").arg(zgrid_->dataRowCount()));
+    zoom_->setFocus();
+}
+
+void Tmz_view::N7Click() {
+    if (view_->isEmpty()) return;
+    tools_->reopen();
+}
+
+void Tmz_view::printSheet() {
+    if (view_->isEmpty() || xgrid_->selectedDataRow() == 0) return;
+    PageOutput::PageRequest r;
+    r.file = tools_->editedOutput() ? QString() : storedFileOfCurrentRow();
+    r.rule = PageOutput::PageRequest::Always;
+    r.withQuality = true;
+    r.preview = false;
+    output_->PrintPage(r);
+}
+
+QWidget* createMzViewWindow(QWidget* parent) {
+    auto* w = new Tmz_view(parent);
+    w->setWindowFlag(Qt::Window, true);
+    w->setWindowState(Qt::WindowMaximized);
+    return w;
+}

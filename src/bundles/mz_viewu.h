@@ -1,0 +1,78 @@
+#pragma once
+// Tmz_view ("면적측정부 조회"): finds the area measurement book sheets that carry a parcel,
+// optionally of one kind and within a year range, and shows one sheet with its parcels. It
+// writes nothing; its tools change only the shown picture.
+#include "bundles/mz_store.h"
+
+#include <QWidget>
+#include <memory>
+
+class AddressEntry;
+class Grid;
+class ImagePanel;
+class ImageTools;
+class PageOutput;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class ScaleCombo;
+class YearRangeField;
+
+class Tmz_view : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tmz_view(QWidget* parent = nullptr);
+    ~Tmz_view() override;
+
+    void suiButton18Click();   // "검색"
+    void xgridDblClick();      // open the current result row
+    void N7Click();            // "다시 열기"
+    void printSheet();         // "출력", F9
+    void ResetSearch();
+    void ResetDetail();
+
+    // tests
+    ImagePanel* ImgView() const { return view_; }
+    ScaleCombo* scaleCombo() const { return zoom_; }
+    AddressEntry* address() const { return entry_; }
+    YearRangeField* years() const { return years_; }
+    QCheckBox* kindBox() const { return kindBox_; }
+    QComboBox* xkind() const { return xkind_; }
+    Grid* xgrid() const { return xgrid_; }
+    Grid* zgrid() const { return zgrid_; }
+    QGroupBox* resultPanel() const { return resultPanel_; }
+    QGroupBox* parcelPanel() const { return parcelPanel_; }
+    ImageTools* tools() const { return tools_; }
+    QList<QPushButton*> managerButtons() const { return managerButtons_; }
+    QString storedFileOfCurrentRow() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildUi();
+    void FormCreate();
+    void SelectSearchedParcel();
+
+    std::unique_ptr<MzStore> store_;
+    QString savedir_;
+    bool resultsListed_ = false, parcelsListed_ = false, shownOnce_ = false;
+
+    ImagePanel* view_ = nullptr;
+    ScaleCombo* zoom_ = nullptr;
+    ImageTools* tools_ = nullptr;
+    PageOutput* output_ = nullptr;
+    AddressEntry* entry_ = nullptr;
+    YearRangeField* years_ = nullptr;
+    QCheckBox *kindBox_ = nullptr, *edited_ = nullptr, *single_ = nullptr;
+    QComboBox* xkind_ = nullptr;
+    QPushButton* search_ = nullptr;
+    QGroupBox *resultPanel_ = nullptr, *parcelPanel_ = nullptr;
+    Grid *xgrid_ = nullptr, *zgrid_ = nullptr;
+    QLabel* brightness_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QList<QPushButton*> managerButtons_;
+};

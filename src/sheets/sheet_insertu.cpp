@@ -1,0 +1,255 @@
+#include "sheets/sheet_insertu.h"
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/image_loader.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "sheets/sheet_ui.h"
+#include "shell/c8_lib.h"
+#include "shell/ini.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/page_output.h"
+#include "viewer/scale_combo.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace SheetUi;
+
+namespace {
+const QString kFilter = QStringLiteral(
+    "All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)");
+
+QString registerQuestion(const SheetKindInfo& info) {
+    return info.document + QStringLiteral("를 등록하겠습니까?");
+}
+} // namespace
+
+Tsheet_insert::Tsheet_insert(SheetKind kind, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QString savedir = Ini().readString(section(kind), QStringLiteral("savedir"), QString());
+    store_ = std::make_unique<SheetStore>(kind, savedir);
+    setWindowTitle(info().document + QStringLiteral(" 등록"));
+    buildUi();
+    FormCreate();
+}
+
+Tsheet_insert::~Tsheet_insert() = default;
+
+void Tsheet_insert::buildUi() {
+    const bool withSan = info().hasSan;
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* fileBox = new QGroupBox(QStringLiteral("등록할 앞면 파일"), this);
+    auto* fl = new QGridLayout(fileBox);
+    pathname_ = new QLineEdit(fileBox);
+    pathname_->setReadOnly(true);
+    imgname_ = new QLineEdit(fileBox);
+    imgname_->setReadOnly(true);
+    choose_ = new QPushButton(QStringLiteral("도면선택"), fileBox);
+    fl->addWidget(pathname_, 0, 0);
+    fl->addWidget(imgname_, 1, 0);
+    fl->addWidget(choose_, 0, 1, 2, 1);
+    left->addWidget(fileBox);
+
+    const QString infoCaption = info().kind == SheetKind::Wd ? QStringLiteral("세부측량원도 정보 입력")
+                                : info().kind == SheetKind::Pd ? QStringLiteral("지적/폐도 정보 입력")
+                                                               : QStringLiteral("지적(임야)도 정보 입력");
+    auto* infoBox = new QGroupBox(infoCaption, this);
+    auto* il = new QFormLayout(infoBox);
+    AddressEntryOptions opt;
+    opt.districtOrder = info().districtByCode ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.san = withSan ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
+    opt.numbers = AddressEntryOptions::Numbers::None;
+    entry_ = new AddressEntry(opt, infoBox);
+    il->addRow(entry_);
+    mdoho_ = new SheetNumberField(infoBox);
+    il->addRow(QStringLiteral("도호 :"), mdoho_);
+    mscale_ = new QComboBox(infoBox);
+    mscale_->addItems(SheetStore::scaleTexts());
+    il->addRow(QStringLiteral("축척 :"), mscale_);
+    remark_ = new QPlainTextEdit(infoBox);
+    remark_->setMaximumHeight(80);
+    il->addRow(QStringLiteral("비고 :"), remark_);
+    left->addWidget(infoBox);
+
+    auto* runBox = new QGroupBox(QStringLiteral("실행"), this);
+    auto* rl = new QHBoxLayout(runBox);
+    register_ = new QPushButton(QStringLiteral("등록"), runBox);
+    rl->addWidget(register_);
+    left->addWidget(runBox);
+
+    auto* tools = new QGroupBox(QStringLiteral("뷰어 기능"), this);
+    auto* tl = new QGridLayout(tools);
+    auto button = [&](const QString& caption, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, tools);
+        tl->addWidget(b, r, c);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+    };
+    button(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }, 0, 0);
+    button(QStringLiteral("90˚"), [this] { if (!view_->isEmpty()) view_->rotate90(); }, 0, 1);
+    button(QStringLiteral("180˚"), [this] { if (!view_->isEmpty()) view_->rotate180(); }, 1, 0);
+    button(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); }, 1, 1);
+    button(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); }, 2, 0);
+    button(QStringLiteral("출력"), [this] { PageOutput(view_, this).CapturePrint(false); }, 2, 1);
+    auto* legend = new QLabel(QStringLiteral(" F10 : 뷰어 확대\n F11 : 뷰어 축소\n F12 : 도움말"), tools);
+    tl->addWidget(legend, 3, 0, 1, 2);
+    left->addWidget(tools);
+    left->addStretch(1);
+
+    auto* right = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
+    auto* vl = new QVBoxLayout(right);
+    auto* top = new QHBoxLayout;
+    view_ = new ImagePanel(right);
+    zoom_ = new ScaleCombo(ScaleCombo::ListA, right);
+    zoom_->setPanel(view_);
+    zoom_->setTypingEnabled(false);
+    bar_ = new QProgressBar(right);
+    bar_->setRange(0, 100);
+    top->addWidget(new QLabel(QStringLiteral("화면비율"), right));
+    top->addWidget(zoom_);
+    top->addWidget(bar_, 1);
+    vl->addLayout(top);
+    vl->addWidget(view_, 1);
+    root->addWidget(right, 1);
+
+    connect(choose_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { chooseClick(); }); });
+    connect(register_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { registerClick(); }); });
+    entry_->setNextField(mdoho_, true);
+    mdoho_->setNext(mscale_);
+    connect(mscale_, qOverload<int>(&QComboBox::activated), this, [this] { remark_->setFocus(); });
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    key(Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
+    WindowHelp::install(this, QStringLiteral("3_14_h.htm"));
+}
+
+void Tsheet_insert::FormCreate() {
+    opendir_ = Ini().readString(section(info().kind), QStringLiteral("opendir"), QString());
+    zoom_->chooseItem(9);
+    mscale_->setCurrentIndex(0);
+    ClearSheetInput();
+    entry_->LoadDistrictList();
+}
+
+void Tsheet_insert::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    entry_->xjuso1Select();
+    choose_->setFocus();
+}
+
+void Tsheet_insert::closeEvent(QCloseEvent* e) {
+    if (!lastDialogFolder_.isEmpty()) {
+        try {
+            Ini().writeString(section(info().kind), QStringLiteral("opendir"), lastDialogFolder_ + QLatin1Char('/'));
+        } catch (const VzError&) {
+        }
+    }
+    e->accept();
+}
+
+void Tsheet_insert::ClearSheetInput() {
+    view_->setPanMode(1);
+    pathname_->clear();
+    imgname_->clear();
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    bar_->setVisible(false);
+    bar_->setValue(0);
+    mdoho_->setText(QStringLiteral("0"));
+    remark_->clear();
+}
+
+void Tsheet_insert::chooseClick() {
+    const QString start = QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"),
+                                                      !start.isEmpty() && QDir(start).exists() ? start : QDir::homePath(),
+                                                      kFilter);
+    if (file.isEmpty()) {
+        afterChoice();
+        return;
+    }
+    lastDialogFolder_ = QFileInfo(file).absolutePath();
+    chooseScan(file);
+}
+
+void Tsheet_insert::afterChoice() {
+    if (info().kind != SheetKind::Pd) return;
+    // Closed maps: the sheet number stands in the top-right corner of the scan.
+    if (!view_->isEmpty()) view_->centreOn(QPointF(view_->imageSize().width() - 10, 10));
+    mdoho_->setFocus();
+    mdoho_->selectAll();
+}
+
+bool Tsheet_insert::chooseScan(const QString& path) {
+    const int remembered = zoom_->currentIndex();
+    bar_->setVisible(true);
+    bar_->setValue(0);
+    pathname_->setText(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+    imgname_->setText(QFileInfo(path).fileName());
+    bar_->setValue(50);
+    bool ok = true;
+    try {
+        loadWithPlaceholder(view_, zoom_, path, remembered);
+        bar_->setValue(100);
+        bar_->setVisible(false);
+    } catch (const VzError&) {
+        Msg::info(this, ImageLoader::badFileMessage());
+        ok = false;
+    }
+    if (ok) entry_->districtBox()->setFocus();
+    afterChoice();
+    return ok;
+}
+
+void Tsheet_insert::registerClick() {
+    if (pathname_->text().isEmpty() || imgname_->text().isEmpty()) {
+        Msg::info(this, QStringLiteral("도면을 선택하십시오!"));
+        choose_->setFocus();
+        return;
+    }
+    if (!Msg::ask(this, registerQuestion(info()))) return;
+    SheetRegistration r;
+    r.scanPath = pathname_->text() + imgname_->text();
+    r.xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
+    r.san = info().hasSan ? entry_->san() : 0;
+    mdoho_->normalize();
+    r.doho = mdoho_->text();
+    r.xscale = mscale_->currentIndex();
+    r.remark = remark_->toPlainText();
+    {
+        WaitCursor wait;
+        store_->registerSheet(r);
+    }
+    Msg::info(this, QStringLiteral("등록이 완료되었습니다."));
+    ClearSheetInput();
+    choose_->setFocus();
+}

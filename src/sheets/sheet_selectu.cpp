@@ -1,0 +1,302 @@
+#include "sheets/sheet_selectu.h"
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "sheets/sheet_ui.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/page_output.h"
+#include "viewer/scale_combo.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace SheetUi;
+
+Tsheet_select::Tsheet_select(SheetKind kind, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    ProfileFile ini = Ini();
+    const QString savedir = ini.readString(section(kind), QStringLiteral("savedir"), QString());
+    const QString redir = ini.readString(section(kind), QStringLiteral("redir"), QString());
+    store_ = std::make_unique<SheetStore>(kind, savedir, redir);
+    setWindowTitle(info().document + QStringLiteral(" 수정"));
+    buildUi();
+    FormCreate();
+}
+
+Tsheet_select::~Tsheet_select() = default;
+
+void Tsheet_select::buildUi() {
+    const SheetKindInfo& k = info();
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+    const auto districtOrder = k.districtByCode ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
+
+    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    AddressEntryOptions opt;
+    opt.districtOrder = districtOrder;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.san = k.editSearchBySan ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
+    opt.numbers = AddressEntryOptions::Numbers::None;
+    entry_ = new AddressEntry(opt, searchBox);
+    sl->addWidget(entry_);
+    auto* rangeRow = new QHBoxLayout;
+    range_ = new SheetRangeField(searchBox);
+    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    rangeRow->addWidget(range_, 1);
+    rangeRow->addWidget(search_);
+    sl->addLayout(rangeRow);
+    left->addWidget(searchBox);
+
+    resultPanel_ = new QGroupBox(QStringLiteral("검색된 ") + k.document, this);
+    auto* rl = new QVBoxLayout(resultPanel_);
+    xgrid_ = new Grid(resultPanel_);
+    setupResultGrid(xgrid_);
+    rl->addWidget(xgrid_);
+    bar_ = new QProgressBar(resultPanel_);
+    bar_->setRange(0, 100);
+    rl->addWidget(bar_);
+    left->addWidget(resultPanel_, 1);
+
+    auto* editBox = new QGroupBox(k.document + QStringLiteral(" 정보 수정"), this);
+    auto* el = new QFormLayout(editBox);
+    if (k.editChangesSan) {
+        resanck_ = new QComboBox(editBox);
+        resanck_->addItems({QStringLiteral("토지"), QStringLiteral("임야")});
+        el->addRow(QStringLiteral("구분 :"), resanck_);
+    }
+    AddressEntryOptions ropt = opt;
+    ropt.san = AddressEntryOptions::San::None;
+    reentry_ = new AddressEntry(ropt, editBox);
+    el->addRow(reentry_);
+    mdoho_ = new SheetNumberField(editBox);
+    el->addRow(QStringLiteral("도호 :"), mdoho_);
+    mscale_ = new QComboBox(editBox);
+    mscale_->addItems(SheetStore::scaleTexts());
+    el->addRow(QStringLiteral("축척 :"), mscale_);
+    remark_ = new QPlainTextEdit(editBox);
+    remark_->setMaximumHeight(70);
+    el->addRow(QStringLiteral("비고 :"), remark_);
+    modify_ = new QPushButton(QStringLiteral("수정"), editBox);
+    el->addRow(modify_);
+    left->addWidget(editBox);
+
+    auto* runBox = new QGroupBox(QStringLiteral("실행"), this);
+    auto* rb = new QHBoxLayout(runBox);
+    withdraw_ = new QPushButton(k.withdrawCaption, runBox);
+    withdraw_->setToolTip(QStringLiteral("입력 폴더로 복구"));
+    rb->addWidget(withdraw_);
+    auto* legend = new QLabel(QStringLiteral("F7 : 화면확대   F8 : 화면축소"), runBox);
+    legend->setStyleSheet(QStringLiteral("color: grey"));
+    rb->addWidget(legend, 1);
+    left->addWidget(runBox);
+
+    auto* right = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
+    auto* vl = new QVBoxLayout(right);
+    auto* top = new QHBoxLayout;
+    view_ = new ImagePanel(right);
+    zoom_ = new ScaleCombo(ScaleCombo::ListA, right);
+    zoom_->setPanel(view_);
+    top->addWidget(new QLabel(QStringLiteral("화면비율"), right));
+    top->addWidget(zoom_);
+    auto tool = [&](const QString& caption, const QString& hint, std::function<void()> f) {
+        auto* b = new QPushButton(caption, right);
+        b->setToolTip(hint);
+        top->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+    };
+    tool(QStringLiteral("돋보기"), QString(), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    tool(QStringLiteral("화면보정"), QString(), [this] { view_->setSmoothing(!view_->smoothing()); });
+    tool(QStringLiteral("90˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate90(); });
+    tool(QStringLiteral("180˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate180(); });
+    tool(QStringLiteral("출력"), QStringLiteral("화면 캡쳐 출력"), [this] { PageOutput(view_, this).CapturePrint(false); });
+    top->addStretch(1);
+    vl->addLayout(top);
+    vl->addWidget(view_, 1);
+    root->addWidget(right, 1);
+
+    menu_ = new QMenu(this);
+    auto item = [this](const QString& text, std::function<void()> f) {
+        QAction* a = menu_->addAction(text);
+        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
+    };
+    item(QStringLiteral("다시 열기"), [this] { reopen(); });
+    item(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+
+    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { searchClick(); }); });
+    connect(xgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { xgridClick(); }); });
+    connect(modify_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { modifyClick(); }); });
+    connect(withdraw_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { withdrawClick(); }); });
+    entry_->setNextField(range_->firstField(), true);
+    range_->setSearchButton(search_);
+    reentry_->setNextField(mdoho_, true);
+    mdoho_->setNext(mscale_);
+    connect(mscale_, qOverload<int>(&QComboBox::activated), this, [this] { remark_->setFocus(); });
+    if (resanck_ && entry_->sanChoice())
+        connect(entry_->sanChoice(), qOverload<int>(&QComboBox::activated), this,
+                [this](int i) { resanck_->setCurrentIndex(i); });
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
+}
+
+void Tsheet_select::FormCreate() {
+    zoom_->chooseItem(9);
+    ClearSheetSearch();
+    AddressEntry::LoadDistrictList({entry_, reentry_});
+}
+
+void Tsheet_select::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    if (!store_->restoreFolderExists()) Msg::info(this, SheetStore::noRestoreMessage());
+    modify_->setVisible(Login().canManage());
+    withdraw_->setVisible(Login().canManage());
+    entry_->xjuso1Select();
+    reentry_->xjuso1Select();
+    entry_->districtBox()->setFocus();
+}
+
+void Tsheet_select::closeEvent(QCloseEvent* e) {
+    removeLinkFiles();
+    e->accept();
+}
+
+void Tsheet_select::ClearSheetSearch() {
+    view_->setPanMode(1);
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    bar_->setValue(0);
+    xgrid_->clearRows();
+    open_ = {};
+    ClearSheetEdit();
+}
+
+void Tsheet_select::ClearSheetEdit() {
+    mdoho_->setText(QStringLiteral("0"));
+    remark_->clear();
+}
+
+void Tsheet_select::searchClick() {
+    const RangeRead r = range_->ReadRange();
+    if (!r.ok) return;
+    WaitCursor wait;
+    SheetSearch s;
+    s.xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
+    if (info().editSearchBySan) s.san = entry_->san();
+    if (r.active) s.range = std::make_pair(int(r.first), int(r.last));
+    s.ordered = info().editOrdered;
+    const QList<MapSheet> found = store_->search(s);
+    ClearSheetSearch();
+    listed_ = false;
+    fillResults(xgrid_, found, bar_);
+    listed_ = true;
+    resultPanel_->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(info().document).arg(found.size()));
+    zoom_->setFocus();
+}
+
+void Tsheet_select::xgridClick() {
+    const int row = xgrid_->selectedDataRow();
+    const OpenSheet s = listedSheet(xgrid_, row);
+    if (!s.isOpen() || !listed_) return;
+    loadWithPlaceholder(view_, zoom_, store_->filePath(s.fpath, s.fname), zoom_->currentIndex());
+    open_ = s;
+    ClearSheetEdit();
+    reentry_->setDistrictText(entry_->districtText());
+    reentry_->xjuso1Select();
+    reentry_->setVillageText(entry_->villageText());
+    if (resanck_) {
+        const auto m = store_->sheet(s.xbun);
+        resanck_->setCurrentIndex(m && m->san ? 1 : 0);
+    }
+    mdoho_->setText(xgrid_->cell(CDoho, row));
+    const int scale = SheetStore::scaleCode(xgrid_->cell(CScale, row));
+    mscale_->setCurrentIndex(scale);
+    remark_->setPlainText(xgrid_->cell(CRemark, row));
+    zoom_->setFocus();
+}
+
+void Tsheet_select::reopen() {
+    if (view_->isEmpty()) return;
+    xgridClick();
+    zoom_->setFocus();
+}
+
+void Tsheet_select::modifyClick() {
+    if (view_->isEmpty() || !open_.isOpen()) return;
+    if (!Login().canManage()) throw VzError(SheetStore::rightsMessage());
+    if (!Msg::ask(this, QStringLiteral("선택한 %1를 수정하겠습니까?").arg(info().document))) return;
+    if (mscale_->currentIndex() < 0) {
+        Msg::info(this, QStringLiteral("축척을 선택하십시오!"));
+        mscale_->setFocus();
+        return;
+    }
+    SheetChange c;
+    c.xcode = C8_Lib::GetZipCode(reentry_->districtText(), reentry_->villageText());
+    if (resanck_) c.san = resanck_->currentIndex();
+    mdoho_->normalize();
+    c.doho = mdoho_->text();
+    c.xscale = mscale_->currentIndex();
+    c.remark = remark_->toPlainText();
+    const auto stored = store_->sheet(open_.xbun);
+    if (info().kind == SheetKind::Zi && stored && stored->xcode != c.xcode)
+        Msg::info(this, QStringLiteral("파일을 이동하는 수정입니다."));
+    SheetChangeResult r;
+    {
+        WaitCursor wait;
+        r = store_->changeSheet(open_, c);
+    }
+    if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
+    Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
+    searchClick();
+}
+
+void Tsheet_select::withdrawClick() {
+    const int row = xgrid_->selectedDataRow();
+    const OpenSheet s = listedSheet(xgrid_, row);
+    if (xgrid_->dataRowCount() == 0 || !s.isOpen()) return;
+    if (!Login().canManage()) throw VzError(SheetStore::rightsMessage());
+    if (!Msg::ask(this, QStringLiteral("선택한 %1를 %2하겠습니까?").arg(info().document, info().withdrawCaption))) return;
+    QString leftover;
+    {
+        WaitCursor wait;
+        store_->withdrawSheet(s, &leftover);
+    }
+    if (!leftover.isEmpty()) Msg::info(this, leftover);
+    Msg::info(this, info().withdrawCaption + QStringLiteral("가 완료되었습니다."));
+    searchClick();
+}

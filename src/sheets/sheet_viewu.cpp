@@ -1,0 +1,358 @@
+#include "sheets/sheet_viewu.h"
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/app_paths.h"
+#include "platform/message_box.h"
+#include "platform/printer_choice.h"
+#include "platform/vz_error.h"
+#include "sheets/sheet_link.h"
+#include "sheets/sheet_ui.h"
+#include "shell/c8_lib.h"
+#include "shell/exif.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/print_templates.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/measure_tool.h"
+#include "viewer/page_output.h"
+#include "viewer/scale_combo.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace SheetUi;
+
+namespace {
+ScaleTable scaleTable(SheetKind k) {
+    switch (k) {
+    case SheetKind::Zi: return ScaleTable::Cadastral;
+    case SheetKind::Wd: return ScaleTable::Detailed;
+    case SheetKind::Pd: return ScaleTable::Closed;
+    }
+    return ScaleTable::Cadastral;
+}
+} // namespace
+
+Tsheet_view::Tsheet_view(SheetKind kind, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QString savedir = Ini().readString(section(kind), QStringLiteral("savedir"), QString());
+    store_ = std::make_unique<SheetStore>(kind, savedir);
+    setWindowTitle(info().viewDocument + QStringLiteral(" 조회"));
+    buildUi();
+    FormCreate();
+}
+
+Tsheet_view::~Tsheet_view() = default;
+
+void Tsheet_view::buildUi() {
+    const bool zi = info().kind == SheetKind::Zi;
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    AddressEntryOptions opt;
+    opt.districtOrder = zi ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.san = zi ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
+    opt.numbers = AddressEntryOptions::Numbers::None;
+    entry_ = new AddressEntry(opt, searchBox);
+    sl->addWidget(entry_);
+    if (zi) {
+        auto* f = new QFormLayout;
+        bcode_ = new QLineEdit(searchBox);
+        bcode_->setMaxLength(50);
+        jibon_ = new QLineEdit(searchBox);
+        jibon_->setMaxLength(50);
+        f->addRow(QStringLiteral("발급번호 :"), bcode_);
+        f->addRow(QStringLiteral("발급지번 :"), jibon_);
+        sl->addLayout(f);
+    }
+    auto* rangeRow = new QHBoxLayout;
+    range_ = new SheetRangeField(searchBox);
+    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    rangeRow->addWidget(range_, 1);
+    rangeRow->addWidget(search_);
+    sl->addLayout(rangeRow);
+    left->addWidget(searchBox);
+
+    resultPanel_ = new QGroupBox(QStringLiteral("검색된 ") + info().viewDocument, this);
+    auto* rl = new QVBoxLayout(resultPanel_);
+    xgrid_ = new Grid(resultPanel_);
+    setupResultGrid(xgrid_);
+    rl->addWidget(xgrid_);
+    bar_ = new QProgressBar(resultPanel_);
+    bar_->setRange(0, 100);
+    rl->addWidget(bar_);
+    left->addWidget(resultPanel_, 1);
+
+    auto* remarkBox = new QGroupBox(QStringLiteral("비고"), this);
+    auto* rml = new QVBoxLayout(remarkBox);
+    remark_ = new QPlainTextEdit(remarkBox);
+    remark_->setMaximumHeight(90);
+    rml->addWidget(remark_);
+    left->addWidget(remarkBox);
+
+    // ---- the viewer's tools ----
+    auto* tools = new QGroupBox(QStringLiteral("뷰어 기능"), this);
+    auto* tl = new QGridLayout(tools);
+    auto button = [&](const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, tools);
+        b->setToolTip(hint);
+        tl->addWidget(b, r, c);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+        return b;
+    };
+    button(QStringLiteral("돋보기"), QString(), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); }, 0, 0);
+    button(QStringLiteral("돋보기 취소"), QString(), [this] { view_->CancelActiveLayer(); }, 0, 1);
+    exportButtons_ << button(QStringLiteral("2D 내보내기"), QStringLiteral("MicroStation으로 보내기"), [this] { sendToMicroStation(); }, 1, 0);
+    exportButtons_ << button(QStringLiteral("화면 내보내기"), QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"),
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureToWord(); }, 1, 1);
+    exportButtons_ << button(QStringLiteral("화면 저장하기"), QStringLiteral("화면 캡쳐 저장"),
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureSave(); }, 2, 0);
+    exportButtons_ << button(QStringLiteral("화면 출력하기"), QStringLiteral("화면 캡쳐 출력"),
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CapturePrint(false); }, 2, 1);
+    button(QStringLiteral("도면 출력"), QString(), [this] { printDrawing(); }, 3, 0);
+    ratio_ = new QCheckBox(QStringLiteral(" 비율출력"), tools);
+    tl->addWidget(ratio_, 3, 1);
+    button(QStringLiteral("화면보정"), QString(), [this] { view_->setSmoothing(!view_->smoothing()); }, 4, 0);
+    button(QStringLiteral("90˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate90(); }, 4, 1);
+    button(QStringLiteral("180˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate180(); }, 5, 0);
+    button(QStringLiteral("프린터 변경"), QString(), [this] { PrinterChoice::choose(this); }, 5, 1);
+    button(QStringLiteral("거리, 면적 측정"), QString(), [this] { startMeasure(); }, 6, 0);
+    button(QStringLiteral("종료(산출)"), QString(), [this] { finishMeasure(); }, 6, 1);
+    left->addWidget(tools);
+
+    // ---- picture ----
+    auto* right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    auto* top = new QHBoxLayout;
+    view_ = new ImagePanel(this);
+    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
+    zoom_->setPanel(view_);
+    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
+    top->addWidget(zoom_);
+    top->addStretch(1);
+    right->addLayout(top);
+    scalePanel_ = new ScalePanel(scaleTable(info().kind), this);
+    scalePanel_->hide();
+    right->addWidget(scalePanel_);
+    right->addWidget(view_, 1);
+    measure_ = new MeasureTool(view_, this, this);
+    right->addWidget(measure_);
+    output_ = new PageOutput(view_, this);
+
+    // ---- pop-up ----
+    menu_ = new QMenu(this);
+    auto item = [this](const QString& text, std::function<void()> f) {
+        QAction* a = menu_->addAction(text);
+        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
+    };
+    item(QStringLiteral("다시 열기"), [this] { reopen(); });
+    item(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
+    menu_->addSeparator();
+    item(QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); });
+    item(QStringLiteral("종료(산출)"), [this] { finishMeasure(); });
+    menu_->addSeparator();
+    if (zi) {
+        item(QStringLiteral("지적(임야)도 등본 발급"), [this] { IssueMapCopy(); });
+        item(QStringLiteral("A3 축소 출력"), [this] { output_->PrintPageA3(QString()); });
+    }
+    item(QStringLiteral("프린트 출력"), [this] { printDrawing(); });
+    item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), true); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+
+    // ---- wiring ----
+    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { searchClick(); }); });
+    connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
+    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
+    connect(view_, &ImagePanel::viewPressed, this,
+            [this](const QPoint& px, const QPointF&, Qt::MouseButton b, Qt::KeyboardModifiers) {
+                if (!(b == Qt::LeftButton && view_->PanMode() == 1)) lastPress_ = px;
+            });
+    entry_->setNextField(range_->firstField(), true);
+    if (zi) entry_->setCodeResolvedAction([this] { guardedCommand(this, [this] { searchClick(); }); });
+    range_->setSearchButton(search_);
+    measure_->scaleText = [this] { return currentScaleText(); };
+    measure_->appendRemark = [this](const QString& line) { remark_->appendPlainText(line); };
+    measure_->onChangeScale = [this] {
+        scalePanel_->mscale()->setCurrentIndex(std::max(0, SheetStore::scaleCode(currentScaleText())));
+        scalePanel_->show();
+    };
+    scalePanel_->currentKey = [this]() -> qint64 {
+        return listedSheet(xgrid_, xgrid_->selectedDataRow()).xbun;
+    };
+    scalePanel_->stored = [this] {
+        const QString key = xgrid_->cell(CXbun, xgrid_->selectedDataRow());
+        scalePanel_->hide();
+        searchClick();
+        for (int r = 1; r <= xgrid_->dataRowCount(); ++r)
+            if (xgrid_->cell(CXbun, r) == key) {
+                xgrid_->selectDataRow(r);
+                xgridDblClick();
+                break;
+            }
+    };
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    key(Qt::Key_F9, [this] { printDrawing(); });
+    WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
+}
+
+void Tsheet_view::FormCreate() {
+    msurl_ = Ini().readString(QStringLiteral("public"), QStringLiteral("msurl"), QStringLiteral("no"));
+    zoom_->chooseItem(9);
+    ClearSheetResults();
+    entry_->LoadDistrictList();
+}
+
+void Tsheet_view::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    for (QPushButton* b : exportButtons_) b->setVisible(Login().canManage());
+    entry_->xjuso1Select();
+    entry_->districtBox()->setFocus();
+}
+
+void Tsheet_view::closeEvent(QCloseEvent* e) {
+    removeLinkFiles();
+    e->accept();
+}
+
+void Tsheet_view::ClearSheetResults() {
+    view_->setPanMode(1);
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    bar_->setValue(0);
+    xgrid_->clearRows();
+    remark_->clear();
+    if (!measure_->model().vertices().isEmpty()) measure_->reset();
+    measure_->documentShown(0);
+    dpi_ = 0;
+}
+
+QString Tsheet_view::currentScaleText() const {
+    const int row = xgrid_->selectedDataRow();
+    return row ? xgrid_->cell(CScale, row) : QString();
+}
+
+QString Tsheet_view::storedFileOfCurrentRow() const {
+    const OpenSheet s = listedSheet(xgrid_, xgrid_->selectedDataRow());
+    return s.isOpen() ? store_->filePath(s.fpath, s.fname) : QString();
+}
+
+void Tsheet_view::searchClick() {
+    const RangeRead r = range_->ReadRange();
+    if (!r.ok) return;
+    WaitCursor wait;
+    SheetSearch s;
+    s.xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
+    if (info().viewSearchBySan) s.san = entry_->san();
+    if (r.active) s.range = std::make_pair(int(r.first), int(r.last));
+    const QList<MapSheet> found = store_->search(s);
+    ClearSheetResults();
+    listed_ = false;
+    fillResults(xgrid_, found, bar_);
+    listed_ = true;
+    resultPanel_->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(info().viewDocument).arg(found.size()));
+    zoom_->setFocus();
+}
+
+void Tsheet_view::xgridDblClick() {
+    const int row = xgrid_->selectedDataRow();
+    const OpenSheet s = listedSheet(xgrid_, row);
+    if (!s.isOpen() || !listed_) return;
+    const QString file = store_->filePath(s.fpath, s.fname);
+    loadWithPlaceholder(view_, zoom_, file, zoom_->currentIndex());
+    int exif = 0;
+    try {
+        exif = TExif::xResolution(TExif(file).Tags());
+    } catch (const VzError&) {
+        exif = 0;
+    }
+    dpi_ = exif;
+    measure_->documentShown(dpi_);
+    remark_->clear();
+    remark_->setPlainText(xgrid_->cell(CRemark, row));
+    zoom_->setFocus();
+}
+
+void Tsheet_view::reopen() {
+    if (view_->isEmpty()) return;
+    xgridDblClick();
+    zoom_->setFocus();
+}
+
+void Tsheet_view::startMeasure() {
+    if (view_->isEmpty()) return;
+    measure_->start();
+}
+
+void Tsheet_view::finishMeasure() { measure_->finish(); }
+
+void Tsheet_view::printDrawing() {
+    PageOutput::PageRequest r;
+    r.rule = PageOutput::PageRequest::Always;
+    r.zoomPercent = ratio_->isChecked() ? std::max(1, int(view_->scale() * 100 + 0.5)) : 100;
+    output_->PrintPage(r);
+}
+
+void Tsheet_view::sendToMicroStation() {
+    const int row = xgrid_->selectedDataRow();
+    SheetLink::SendToMicroStation(this, info(), row ? xgrid_->cell(CDoho, row) : QString(), !view_->isEmpty(),
+                                  storedFileOfCurrentRow(), msurl_);
+}
+
+std::unique_ptr<Tprint_ldh> Tsheet_view::mapCopyPage() {
+    if (view_->isEmpty()) return {};
+    const QImage cut = MapCopy::cut(view_->image(), lastPress_, dpi_);
+    auto page = std::make_unique<Tprint_ldh>();
+    MapCopy::fillPage(*page, cut,
+                      MapCopy::fields(bcode_ ? bcode_->text() : QString(), jibon_ ? jibon_->text() : QString(),
+                                      entry_->districtText(), entry_->villageText(), currentScaleText(),
+                                      C8_Lib::GetMemberName(Login().userid), QDateTime::currentDateTime()));
+    return page;
+}
+
+void Tsheet_view::IssueMapCopy() {
+    if (info().kind != SheetKind::Zi) return;
+    auto page = mapCopyPage();
+    if (!page) return;
+    setEnabled(false);
+    struct Enable {
+        QWidget* w;
+        ~Enable() { w->setEnabled(true); }
+    } enable{this};
+    PagePrint::print(*page, PrintSettings::read(), false);
+}

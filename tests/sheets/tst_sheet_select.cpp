@@ -1,0 +1,153 @@
+// The sheet edit window, driven offscreen: search, open, change (the file stays or moves with the
+// village), withdraw into the restore folder; a missing restore folder is reported and never
+// replaced; level 2 sees no change buttons and is refused.
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/message_box.h"
+#include "sheets/sheet_selectu.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "test_support.h"
+#include "viewer/image_panel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSheetSelect : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString storeDir, restoreDir;
+
+    MapSheet reg(SheetKind kind, const QString& doho) {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::yellow);
+        const QString p = tmp->filePath(doho + ".jpg");
+        img.save(p, "JPG");
+        SheetStore s(kind, storeDir);
+        SheetRegistration r;
+        r.scanPath = p;
+        r.xcode = "25021";
+        r.doho = doho;
+        r.xscale = 2;
+        return s.registerSheet(r);
+    }
+    static void village(AddressEntry* e, const QString& v = "중앙리") {
+        e->districtBox()->setCurrentText("벨모르읍");
+        e->xjuso1Select();
+        e->setVillageText(v);
+    }
+
+private slots:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        vztest::setUser(1, 7);
+        vztest::makeHome();
+        tmp = std::make_unique<QTemporaryDir>();
+        storeDir = tmp->filePath("store");
+        restoreDir = tmp->filePath("restore");
+        QDir().mkpath(storeDir);
+        QDir().mkpath(restoreDir);
+        for (const char* k : {"zi", "wd", "pd"}) {
+            Ini().writeString(k, "savedir", storeDir);
+            Ini().writeString(k, "redir", restoreDir);
+        }
+    }
+
+    void changeKeepsOrMovesFileAndWithdrawRestores() {
+        const MapSheet a = reg(SheetKind::Zi, "4");
+        reg(SheetKind::Zi, "5");
+        MessageRecorder rec(true);
+        Tzi_select w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(w.withdrawButton()->text(), QString("복구"));
+        w.resize(1300, 850);
+        w.show();
+        QVERIFY(rec.texts.isEmpty());
+        village(w.address());
+        w.searchClick();
+        QCOMPARE(w.resultPanel()->title(), QString("검색된 지적(임야)도 (2건)"));
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
+        QCOMPARE(w.mdoho()->text(), QString("4"));
+        QCOMPARE(w.mscale()->currentIndex(), 2);
+        QCOMPARE(w.editAddress()->villageText(), QString("중앙리"));
+        w.grab().save(QDir::tempPath() + "/sheet_select.png");
+        // Same village: the name stays.
+        w.mdoho()->setText("44");
+        w.remark()->setPlainText("고침");
+        w.resanck()->setCurrentIndex(1);
+        w.modifyClick();
+        QCOMPARE(rec.last(), QString("수정이 완료되었습니다."));
+        QCOMPARE(vztest::scalar(QString("SELECT fname FROM c_zifile WHERE xbun = %1").arg(a.xbun)).toString(), a.fname);
+        QCOMPARE(vztest::scalar(QString("SELECT san FROM c_zifile WHERE xbun = %1").arg(a.xbun)).toInt(), 1);
+        // The search was run again on 토지: the changed sheet is gone from the list.
+        QCOMPARE(w.xgrid()->dataRowCount(), 1);
+        // New village: the file moves.
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+        village(w.editAddress(), "동문리");
+        rec.clear();
+        w.modifyClick();
+        QCOMPARE(rec.texts, QStringList({"선택한 지적(임야)도를 수정하겠습니까?", "파일을 이동하는 수정입니다.", "수정이 완료되었습니다."}));
+        const QString moved = vztest::scalar("SELECT fpath FROM c_zifile WHERE doho = '5'").toString();
+        QCOMPARE(moved, QString("25022\\"));
+        QCOMPARE(w.xgrid()->dataRowCount(), 0);
+        // Withdraw on the 임야 list.
+        w.address()->setSan(1);
+        w.searchClick();
+        QCOMPARE(w.xgrid()->dataRowCount(), 1);
+        w.xgrid()->selectDataRow(1);
+        rec.clear();
+        w.withdrawClick();
+        QCOMPARE(rec.texts, QStringList({"선택한 지적(임야)도를 복구하겠습니까?", "복구가 완료되었습니다."}));
+        QVERIFY(QFile::exists(restoreDir + "/re_" + a.fname));
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_zifile").toInt(), 1);
+        QCOMPARE(w.xgrid()->dataRowCount(), 0);
+    }
+
+    void missingRestoreFolderIsReportedAndRefused() {
+        Ini().writeString("pd", "redir", tmp->filePath("nowhere"));
+        const MapSheet a = reg(SheetKind::Pd, "1");
+        MessageRecorder rec(true);
+        Tpd_select w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QCOMPARE(rec.texts, QStringList({"복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."}));
+        village(w.address());
+        w.searchClick();
+        w.xgrid()->selectDataRow(1);
+        QVERIFY(!guardedCommand(&w, [&] { w.withdrawClick(); }));
+        QVERIFY(QFile::exists(storeDir + "/25021/" + a.fname));
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_pdfile").toInt(), 1);
+        QVERIFY(!QDir(tmp->filePath("nowhere")).exists());
+    }
+
+    void levelTwoHasNoChangeCommands() {
+        reg(SheetKind::Wd, "2");
+        vztest::setUser(2);
+        MessageRecorder rec(true);
+        Twd_select w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QVERIFY(!w.modifyButton()->isVisible());
+        QVERIFY(!w.withdrawButton()->isVisible());
+        village(w.address());
+        w.searchClick();
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+        QVERIFY(!guardedCommand(&w, [&] { w.withdrawClick(); }));
+        QVERIFY(!guardedCommand(&w, [&] { w.modifyClick(); }));
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_wdfile").toInt(), 1);
+    }
+};
+
+QTEST_MAIN(TestSheetSelect)
+#include "tst_sheet_select.moc"

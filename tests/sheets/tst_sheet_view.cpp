@@ -1,0 +1,201 @@
+// The sheet view window, driven offscreen: search by village and range, open, the MicroStation
+// hand-over with its link files, the certified copy's cut and page, and the rights of level 2.
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/app_paths.h"
+#include "platform/launcher.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "sheets/sheet_factories.h"
+#include "sheets/sheet_link.h"
+#include "sheets/sheet_viewu.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/print_templates.h"
+#include "test_support.h"
+#include "viewer/image_panel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSheetView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString storeDir;
+
+    QString scan(const QString& name, int w, int h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int x = 0; x < w; x += 50) for (int y = 0; y < h; ++y) img.setPixel(x, y, qRgb(0, 0, 160));
+        const QString p = tmp->filePath(name);
+        img.save(p, "JPG");
+        return p;
+    }
+    void reg(SheetKind kind, const QString& doho, int san, int w = 600) {
+        SheetStore s(kind, storeDir);
+        SheetRegistration r;
+        r.scanPath = scan(doho + QString::number(san) + ".jpg", w, 400);
+        r.xcode = "25021";
+        r.doho = doho;
+        r.san = san;
+        r.xscale = 4;
+        r.remark = "비고 " + doho;
+        s.registerSheet(r);
+    }
+    static void village(Tsheet_view& w) {
+        w.address()->districtBox()->setCurrentText("벨모르읍");
+        w.address()->xjuso1Select();
+        w.address()->setVillageText("중앙리");
+    }
+
+private slots:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        vztest::setUser(1, 7);
+        vztest::makeHome();
+        tmp = std::make_unique<QTemporaryDir>();
+        storeDir = tmp->filePath("store");
+        QDir().mkpath(storeDir);
+        for (const char* k : {"zi", "wd", "pd"}) Ini().writeString(k, "savedir", storeDir);
+    }
+    void cleanup() { Launcher::setHook({}); }
+
+    void searchListsVillageSheetsInNumberOrderAndOpensOne() {
+        reg(SheetKind::Zi, "10", 0);
+        reg(SheetKind::Zi, "9", 0);
+        reg(SheetKind::Zi, "9", 1);
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> win(createSheetWindow("zi_view", nullptr));
+        auto& w = *static_cast<Tsheet_view*>(win.get());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(w.windowTitle(), QString("지적(임야)도 조회"));
+        w.resize(1400, 900);
+        w.show();
+        village(w);
+        w.searchClick();
+        QCOMPARE(w.resultPanel()->title(), QString("검색된 지적(임야)도 (2건)"));
+        QCOMPARE(w.xgrid()->cell(1, 1), QString("9"));
+        QCOMPARE(w.xgrid()->cell(1, 2), QString("10"));
+        QCOMPARE(w.xgrid()->cell(2, 1), QString("1/1200"));
+        w.xgrid()->selectDataRow(2);
+        w.xgridDblClick();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(600, 400));
+        QCOMPARE(w.remark()->toPlainText(), QString("비고 10"));
+        w.grab().save(QDir::tempPath() + "/sheet_view.png");
+        // A reversed range is refused before any search; the list stays.
+        w.range()->setChecked(true);
+        w.range()->firstField()->setText("20");
+        w.range()->lastField()->setText("3");
+        w.searchClick();
+        QCOMPARE(rec.last(), QString("시작 도호가 범위 도호보다 큽니다! 확인하십시오."));
+        QCOMPARE(w.xgrid()->dataRowCount(), 2);
+        // Without a resolution the certified copy is refused with the measurement's message.
+        QVERIFY_THROWS_EXCEPTION(VzError, w.mapCopyPage());
+        QVERIFY(rec.texts.size() == 1);
+    }
+
+    void closedMapsListBothFlags() {
+        reg(SheetKind::Pd, "3", 0);
+        reg(SheetKind::Pd, "3", 1);
+        Tpd_view w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        village(w);
+        w.searchClick();
+        QCOMPARE(w.resultPanel()->title(), QString("검색된 폐쇄지적도 (2건)"));
+    }
+
+    void microStationGetsTheCurrentRowsSheet() {
+        reg(SheetKind::Wd, "5", 0, 700);
+        reg(SheetKind::Wd, "6", 0, 800);
+        const QString program = tmp->filePath("ms.sh");
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Ini().writeString("public", "msurl", program);
+        AppPaths::ensureDir(AppPaths::libDir());
+        QFile mvba(SheetLink::projectSource());
+        QVERIFY(mvba.open(QIODevice::WriteOnly));
+        mvba.write("macro");
+        mvba.close();
+        QList<Launcher::Request> started;
+        Launcher::setHook([&](const Launcher::Request& r) { started << r; return true; });
+
+        MessageRecorder rec(true);
+        Twd_view w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        village(w);
+        w.searchClick();
+        w.xgrid()->selectDataRow(1);
+        w.xgridDblClick();
+        w.xgrid()->selectDataRow(2);   // selected, not opened: its sheet is handed over
+        w.sendToMicroStation();
+        QCOMPARE(rec.texts, QStringList({"선택한 세부원도를 MicroStation으로 연결하겠습니까?"}));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started[0].target, program);
+        QCOMPARE(started[0].args, QStringList({"-s" + SheetLink::keyinFile()}));
+        QCOMPARE(QImage(SheetLink::imageFile()).width(), 800);
+        QFile keyin(SheetLink::keyinFile());
+        QVERIFY(keyin.open(QIODevice::ReadOnly));
+        QCOMPARE(keyin.readAll(), ("VBA LOAD " + SheetLink::projectFile() + "\r\nVBA RUN LumoLink01_Module.Main").toUtf8());
+        keyin.close();
+        // Level 2 is refused even when the button is reached.
+        vztest::setUser(2);
+        rec.clear();
+        QVERIFY(!guardedCommand(&w, [&] { w.sendToMicroStation(); }));
+        QCOMPARE(started.size(), 1);
+        // Closing removes the link files.
+        w.close();
+        QVERIFY(!QFile::exists(SheetLink::keyinFile()));
+        QVERIFY(!QFile::exists(SheetLink::imageFile()));
+        // Without a program setting: the message, nothing started.
+        vztest::setUser(1);
+        Ini().writeString("public", "msurl", "no");
+        rec.clear();
+        QVERIFY(!SheetLink::SendToMicroStation(&w, SheetKindInfo::of(SheetKind::Wd), "5", true, QString(), "no"));
+        QCOMPARE(rec.last(), SheetLink::noProgramMessage());
+    }
+
+    void exportButtonsHiddenForLevelTwo() {
+        vztest::setUser(2);
+        Twd_view w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        for (QPushButton* b : w.exportButtons()) QVERIFY(!b->isVisible());
+    }
+
+    // The cut of the certified copy: its size follows the resolution, near the corner it starts
+    // at pixel 1, beyond the picture it stays white; the page carries the fields.
+    void mapCopyCutAndPage() {
+        QCOMPARE(MapCopy::cutSize(300), QSize(2300, 2572));
+        QCOMPARE(MapCopy::cutSize(200), QSize(1533, 1714));
+        QCOMPARE(MapCopy::cutSize(400), QSize(3066, 3429));
+        QImage pic(3000, 3000, QImage::Format_RGB32);
+        pic.fill(Qt::black);
+        pic.setPixel(1, 1, qRgb(255, 0, 0));
+        const QImage cut = MapCopy::cut(pic, QPoint(0, 0), 100);
+        QCOMPARE(cut.size(), QSize(766, 857));
+        QCOMPARE(cut.pixel(0, 0), qRgb(255, 0, 0));
+        const QImage edge = MapCopy::cut(pic, QPoint(2999, 2999), 300);
+        QCOMPARE(edge.pixel(edge.width() - 1, edge.height() - 1), qRgb(255, 255, 255));
+        Tprint_ldh page;
+        MapCopy::fillPage(page, cut, MapCopy::fields("12", "34-5", "벨모르읍", "중앙리", "1/1200", "홍",
+                                                     QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7))));
+        QCOMPARE(page.item("q_xtime").text, QString("09시 08분 07초"));
+        QCOMPARE(page.item("q_now").text, QString("2024년 03월 05일"));
+        QCOMPARE(page.item("q_toji").text, QString("Kestra Velmor군 벨모르읍 중앙리"));
+        QCOMPARE(page.item("q_xscale2").text, QString("1/1200"));
+        QVERIFY(QFile::exists(AppPaths::toolsDir() + "imgtemp.bmp"));
+    }
+};
+
+QTEST_MAIN(TestSheetView)
+#include "tst_sheet_view.moc"
