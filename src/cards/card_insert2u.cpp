@@ -1,0 +1,401 @@
+#include "cards/card_insert2u.h"
+
+#include "address/address_entry.h"
+#include "cards/card_category.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kUserRow(255, 255, 247);
+QString front() { return QStringLiteral("앞면"); }
+QString back() { return QStringLiteral("뒷면"); }
+} // namespace
+
+Tcard_insert2::Tcard_insert2(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("컬러토지대장 등록"));
+    buildUi();
+    FormCreate();
+}
+
+Tcard_insert2::~Tcard_insert2() = default;
+
+void Tcard_insert2::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* browser = new QGroupBox(QStringLiteral("파일 탐색기"), this);
+    auto* bl = new QVBoxLayout(browser);
+    auto* folderRow = new QHBoxLayout;
+    folderPath_ = new QLineEdit(browser);
+    folderPath_->setReadOnly(true);
+    auto* choose = new QPushButton(QStringLiteral("폴더"), browser);
+    folderRow->addWidget(folderPath_, 1);
+    folderRow->addWidget(choose);
+    bl->addLayout(folderRow);
+    files_ = new QListWidget(browser);
+    bl->addWidget(files_, 1);
+    folderEdit_ = new QLineEdit(browser);
+    nameEdit_ = new QLineEdit(browser);
+    folderEdit_->setReadOnly(true);
+    nameEdit_->setReadOnly(true);
+    bl->addWidget(folderEdit_);
+    bl->addWidget(nameEdit_);
+    left->addWidget(browser, 1);
+
+    auto* entryBox = new QGroupBox(QStringLiteral("등록할 서류 추가"), this);
+    auto* el = new QFormLayout(entryBox);
+    AddressEntryOptions opt;
+    opt.san = AddressEntryOptions::San::None;
+    opt.building = true;
+    opt.buildingMaxLength = 100;
+    opt.buildingHint = QStringLiteral("최대 한글 50자리");
+    entry_ = new AddressEntry(opt, entryBox);
+    entry_->mainNumber()->setMaxLength(4);
+    entry_->subNumber()->setMaxLength(4);
+    entry_->mainNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    entry_->subNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    el->addRow(entry_);
+    g1_ = new QComboBox(entryBox);
+    g2_ = new QComboBox(entryBox);
+    g3_ = new QComboBox(entryBox);
+    el->addRow(QStringLiteral("구분1 :"), g1_);
+    el->addRow(QStringLiteral("구분2 :"), g2_);
+    el->addRow(QStringLiteral("구분3 :"), g3_);
+    cats_ = new CardCategoryPicker(g1_, g2_, g3_, this);
+    auto* sideRow = new QHBoxLayout;
+    front_ = new QRadioButton(front(), entryBox);
+    back_ = new QRadioButton(back(), entryBox);
+    front_->setChecked(true);
+    sideRow->addWidget(front_);
+    sideRow->addWidget(back_);
+    autoBack_ = new QCheckBox(QStringLiteral("뒷면자동추가"), entryBox);
+    sideRow->addWidget(autoBack_);
+    add_ = new QPushButton(QStringLiteral("추가 =>>"), entryBox);
+    sideRow->addWidget(add_);
+    el->addRow(sideRow);
+    left->addWidget(entryBox);
+
+    auto* right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    auto* viewer = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
+    auto* vl = new QVBoxLayout(viewer);
+    view_ = new ImagePanel(viewer);
+    zoom_ = new ScaleCombo(ScaleCombo::ListB, viewer);
+    zoom_->setPanel(view_);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(new QLabel(QStringLiteral("화면비율"), viewer));
+    tools->addWidget(zoom_);
+    auto tool = [&](const QString& caption, std::function<void()> f) {
+        auto* b = new QPushButton(caption, viewer);
+        tools->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+    };
+    tool(QStringLiteral("90˚"), [this] { view_->rotate90(); });
+    tool(QStringLiteral("180˚"), [this] { view_->rotate180(); });
+    tool(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    tool(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); });
+    tool(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); });
+    tools->addStretch(1);
+    vl->addLayout(tools);
+    vl->addWidget(view_, 1);
+    right->addWidget(viewer, 3);
+
+    listPanel_ = new QGroupBox(QStringLiteral("추가된 서류"), this);
+    auto* ll = new QVBoxLayout(listPanel_);
+    grid_ = new Grid(listPanel_);
+    grid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분1"), QStringLiteral("구분2"),
+                       QStringLiteral("구분3"), QStringLiteral("본번"), QStringLiteral("부번"), QStringLiteral("집합건물"),
+                       QStringLiteral("면"), QStringLiteral("파일경로"), QStringLiteral("xcode"), QStringLiteral("gubun")},
+                      {30, 70, 70, 60, 40, 110, 40, 40, 200, 35, 468});
+    grid_->setColumnHidden(PXcode, true);
+    grid_->setColumnHidden(PGubun, true);
+    ll->addWidget(grid_, 1);
+    auto* lrow = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("취소"), listPanel_);
+    lrow->addWidget(cancel);
+    lrow->addWidget(new QLabel(QStringLiteral("F1:본번증가  F2:부번증가  F3:부번삭제  F10:뷰어확대  F11:뷰어축소 F12:도움말"), listPanel_), 1);
+    register_ = new QPushButton(QStringLiteral("등록"), listPanel_);
+    register_->setToolTip(QStringLiteral("등록(대기) 실행"));
+    lrow->addWidget(register_);
+    ll->addLayout(lrow);
+    right->addWidget(listPanel_, 2);
+
+    // ---- wiring ----
+    auto cmd = [this](std::function<void()> f) { return [this, f] { guardedCommand(this, f); }; };
+    connect(choose, &QPushButton::clicked, this, cmd([this] {
+        const QString d = QFileDialog::getExistingDirectory(this, QString(), folder_);
+        if (!d.isEmpty()) setFolder(d);
+    }));
+    connect(files_, &QListWidget::itemClicked, this, cmd([this] { FileListClick(); }));
+    connect(add_, &QPushButton::clicked, this, cmd([this] { AddClick(); }));
+    connect(cancel, &QPushButton::clicked, this, cmd([this] { CancelRowClick(); }));
+    connect(register_, &QPushButton::clicked, this, cmd([this] { RegisterClick(); }));
+    connect(grid_, &QTableWidget::cellClicked, this, cmd([this] { yjusogridClick(); }));
+    entry_->setNextField(g1_);
+    cats_->setAfterLevel3(entry_->mainNumber());
+    entry_->setAfterSubNumber(entry_->buildingEdit());
+    entry_->setAfterBuilding(add_);
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    auto stepLot = [](QLineEdit* field) {
+        const QString t = field->text().trimmed();
+        if (t.isEmpty()) return field->setText(QStringLiteral("1"));
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        if (!ok) throw VzError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+        field->setText(QString::number(v + 1));
+    };
+    key(Qt::Key_F1, [this, stepLot] { stepLot(entry_->mainNumber()); });
+    key(Qt::Key_F2, [this, stepLot] { stepLot(entry_->subNumber()); });
+    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    key(Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
+    WindowHelp::install(this, QStringLiteral("help.htm"));
+}
+
+void Tcard_insert2::FormCreate() {
+    ProfileFile ini = Ini();
+    // No "C:\" fallbacks: an unset store stays closed and "등록" says so; an unset scan folder
+    // starts in the user's home.
+    const QString opendir = ini.readString(QStringLiteral("card2"), QStringLiteral("opendir"), QString());
+    savedir_ = ini.readString(QStringLiteral("card2"), QStringLiteral("savedir"), QString());
+    autoBack_->setChecked(ini.readString(QStringLiteral("card2"), QStringLiteral("atck"), QStringLiteral("0")) != QLatin1String("0"));
+    try {
+        store_ = std::make_unique<CardStore>(CardCollection::Color, savedir_);
+    } catch (const VzError&) {
+        store_.reset();
+    }
+    const QString start = QString(opendir).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    folder_ = !start.isEmpty() && QDir(start).exists() ? start : QDir::homePath();
+    entry_->setNumbers(QString(), QString());
+    entry_->buildingEdit()->clear();
+    clearPages();
+    entry_->LoadDistrictList();
+    cats_->load();
+}
+
+void Tcard_insert2::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    guardedCommand(this, [this] {
+        if (files_->count()) FileListClick();
+        entry_->xjuso1Select();
+        cats_->level1Changed();
+        entry_->districtBox()->setFocus();
+    });
+}
+
+void Tcard_insert2::closeEvent(QCloseEvent* e) {
+    try {
+        QString dir = QDir::toNativeSeparators(folder_);
+        if (dir.size() > 3 && !dir.endsWith(QDir::separator())) dir += QDir::separator();
+        Ini().writeString(QStringLiteral("card2"), QStringLiteral("opendir"), dir);
+        Ini().writeString(QStringLiteral("card2"), QStringLiteral("atck"), autoBack_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const VzError&) {
+    }
+    e->accept();
+}
+
+void Tcard_insert2::setFolder(const QString& folder) {
+    folder_ = folder;
+    folderPath_->setText(folder);
+    files_->clear();
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.tif"), QStringLiteral("*.JPG"),
+                                                      QStringLiteral("*.TIF")},
+                                                     QDir::Files, QDir::Name);
+    files_->addItems(names);
+    if (files_->count()) files_->setCurrentRow(0);
+}
+
+void Tcard_insert2::clearPages() {
+    front_->setChecked(true);
+    view_->setPanMode(1);
+    adding_ = false;
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    setFolder(folder_);
+    grid_->clearRows();
+    folderEdit_->clear();
+    nameEdit_->clear();
+}
+
+void Tcard_insert2::loadFile(const QString& path) {
+    view_->ClearLayers();
+    view_->loadFile(path);
+    zoom_->chooseItem(Login().cardscale);
+    zoom_->ScaleComboChange();
+}
+
+void Tcard_insert2::FileListClick() {
+    QListWidgetItem* it = files_->currentItem();
+    if (!it) return;
+    folderEdit_->setText(folder_.endsWith(QLatin1Char('/')) ? folder_ : folder_ + QLatin1Char('/'));
+    nameEdit_->setText(it->text());
+    loadFile(folderEdit_->text() + nameEdit_->text());
+    files_->setFocus();
+}
+
+bool Tcard_insert2::nextFile() {
+    const int row = files_->currentRow();
+    if (row < 0 || row + 1 >= files_->count()) return false;
+    files_->setCurrentRow(row + 1);
+    FileListClick();
+    return true;
+}
+
+void Tcard_insert2::addRow(const QString& path, const QString& side, const QString& xcode, int gubun) {
+    adding_ = true;
+    const int row = grid_->addRow({entry_->districtText(), entry_->villageText(), cats_->name1(), cats_->name2(), cats_->name3(),
+                                   QString::number(entry_->mainText().trimmed().toInt()),
+                                   QString::number(entry_->subText().trimmed().toInt()), entry_->buildingText(), side, path,
+                                   xcode, QString::number(gubun)});
+    grid_->setRowColors(row, kUserRow);
+    grid_->selectDataRow(row);
+    adding_ = false;
+}
+
+void Tcard_insert2::AddClick() {
+    if (folderEdit_->text().isEmpty() || nameEdit_->text().isEmpty()) {
+        Msg::info(this, QStringLiteral("등록할 서류를 선택하십시오!"));
+        files_->setFocus();
+        return;
+    }
+    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
+        Msg::info(this, QStringLiteral("등록할 주소를 입력하십시오!"));
+        entry_->districtBox()->setFocus();
+        return;
+    }
+    if (cats_->name3() == QStringLiteral("집합건물") && entry_->buildingText().isEmpty()) {
+        Msg::info(this, QStringLiteral("집합건물 등록입니다! 건물명을 입력하십시오."));
+        entry_->buildingEdit()->setFocus();
+        return;
+    }
+    const QString path = folderEdit_->text() + nameEdit_->text();
+    for (int r = 1; r <= grid_->dataRowCount(); ++r)
+        if (grid_->cell(PPath, r) == path) {
+            Msg::info(this, QStringLiteral("이미 추가된 파일 중복입니다! 확인하십시오."));
+            entry_->mainNumber()->setFocus();
+            entry_->mainNumber()->selectAll();
+            return;
+        }
+    if (C8_Lib::NotNumber(entry_->mainText())) {
+        Msg::info(this, QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."));
+        entry_->mainNumber()->setFocus();
+        entry_->mainNumber()->selectAll();
+        return;
+    }
+    if (C8_Lib::NotNumber(entry_->subText())) {
+        Msg::info(this, QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."));
+        entry_->subNumber()->setFocus();
+        entry_->subNumber()->selectAll();
+        return;
+    }
+    if (entry_->subText().trimmed().isEmpty()) entry_->subNumber()->setText(QStringLiteral("0"));
+    const QString xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
+    const int gubun = cats_->code();
+    const bool wasFront = front_->isChecked();
+    addRow(path, wasFront ? front() : back(), xcode, gubun);
+    if (wasFront) {
+        back_->setChecked(true);
+        if (autoBack_->isChecked() && nextFile())
+            addRow(folderEdit_->text() + nameEdit_->text(), back(), xcode, gubun);
+    }
+    front_->setChecked(true);
+    if (nextFile()) {
+        listPanel_->setTitle(QStringLiteral("추가된 서류 : %1개").arg(grid_->dataRowCount()));
+        entry_->mainNumber()->setFocus();
+        entry_->mainNumber()->selectAll();
+    } else if (Msg::ask(this, QStringLiteral("마지막 추가 파일입니다. 추가된 서류를 등록하겠습니까?"))) {
+        RegisterClick();
+    }
+}
+
+void Tcard_insert2::CancelRowClick() {
+    const int sel = grid_->selectedDataRow();
+    if (sel < 1) return;
+    QList<QStringList> keep;
+    for (int r = 1; r <= grid_->dataRowCount(); ++r) {
+        if (r == sel) continue;
+        QStringList cells;
+        for (int c = PDistrict; c <= PGubun; ++c) cells << grid_->cell(c, r);
+        keep << cells;
+    }
+    grid_->clearRows();
+    for (const QStringList& cells : keep) grid_->setRowColors(grid_->addRow(cells), kUserRow);
+}
+
+void Tcard_insert2::yjusogridClick() {
+    const int row = grid_->selectedDataRow();
+    if (adding_ || row < 1) return;
+    files_->clearSelection();
+    files_->setCurrentItem(nullptr);
+    folderEdit_->clear();
+    nameEdit_->clear();
+    loadFile(grid_->cell(PPath, row));
+}
+
+void Tcard_insert2::RegisterClick() {
+    if (grid_->dataRowCount() == 0) {
+        Msg::info(this, QStringLiteral("서류를 추가한 후 등록하십시오!"));
+        entry_->districtBox()->setFocus();
+        return;
+    }
+    if (!Login().canManage()) throw VzError(CardStore::rightsMessage());
+    if (!store_) throw VzError(QStringLiteral("컬러토지대장 저장 폴더가 설정되지 않았습니다! 환경설정을 확인하십시오."));
+    if (!Msg::ask(this, QStringLiteral("추가된 서류를 등록하겠습니까?"))) return;
+    QList<CardPage> pages;
+    for (int r = 1; r <= grid_->dataRowCount(); ++r) {
+        CardPage p;
+        p.xcode = grid_->cell(PXcode, r);
+        p.gubun = grid_->cell(PGubun, r).toInt();
+        p.juso1 = grid_->cell(PMain, r).toInt();
+        p.juso2 = grid_->cell(PSub, r).toInt();
+        p.juso3 = grid_->cell(PBuilding, r);
+        p.frck = grid_->cell(PSide, r) == front() ? 0 : 1;
+        p.source = grid_->cell(PPath, r);
+        pages << p;
+    }
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+        // All pages or none: on a failure the list stays as it is and no file has moved.
+        store_->registerPages(pages);
+    }
+    Msg::info(this, QStringLiteral("등록이 완료되었습니다."));
+    clearPages();
+    if (files_->count()) FileListClick();
+    entry_->districtBox()->setFocus();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Tcard_insert2 ("컬러토지대장 등록"): browse a folder of scanned colour card pages, give each
+// page its parcel, category, lot numbers, building and side, collect the pages in a list and
+// register the whole list in one command (rights level 0 or 1).
+#include "cards/card_store.h"
+
+#include <QWidget>
+#include <memory>
+
+class AddressEntry;
+class CardCategoryPicker;
+class Grid;
+class ImagePanel;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class ScaleCombo;
+
+class Tcard_insert2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tcard_insert2(QWidget* parent = nullptr);
+    ~Tcard_insert2() override;
+
+    // ---- commands ---------------------------------------------------------------------------
+    void setFolder(const QString& folder);   // the folder list points at a folder (no dialog)
+    void FileListClick();                    // load the selected file
+    void AddClick();                         // "추가 =>>"
+    void CancelRowClick();                   // "취소" of the pending list
+    void yjusogridClick();                   // show a pending row's file
+    void RegisterClick();                    // "등록"
+
+    // ---- state and controls (tests) -----------------------------------------------------------
+    ImagePanel* ImgView() const { return view_; }
+    AddressEntry* address() const { return entry_; }
+    CardCategoryPicker* categories() const { return cats_; }
+    Grid* yjusogrid() const { return grid_; }
+    QListWidget* fileList() const { return files_; }
+    QLineEdit* folderEdit() const { return folderEdit_; }
+    QLineEdit* nameEdit() const { return nameEdit_; }
+    QRadioButton* backSide() const { return back_; }
+    QCheckBox* autoBack() const { return autoBack_; }
+    QGroupBox* listPanel() const { return listPanel_; }
+
+    // Pending list columns (Grid column = data column + 1).
+    enum { PDistrict = 1, PVillage, P1, P2, P3, PMain, PSub, PBuilding, PSide, PPath, PXcode, PGubun };
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void FormCreate();
+    void clearPages();
+    void loadFile(const QString& path);
+    bool nextFile();   // moves the file list on; false at its end
+    void addRow(const QString& path, const QString& side, const QString& xcode, int gubun);
+
+    std::unique_ptr<CardStore> store_;
+    QString savedir_, folder_;
+    bool adding_ = false, shownOnce_ = false;
+
+    ImagePanel* view_ = nullptr;
+    ScaleCombo* zoom_ = nullptr;
+    QListWidget* files_ = nullptr;
+    QLineEdit *folderEdit_ = nullptr, *nameEdit_ = nullptr, *folderPath_ = nullptr;
+    AddressEntry* entry_ = nullptr;
+    QComboBox *g1_ = nullptr, *g2_ = nullptr, *g3_ = nullptr;
+    CardCategoryPicker* cats_ = nullptr;
+    QRadioButton *front_ = nullptr, *back_ = nullptr;
+    QPushButton *add_ = nullptr, *register_ = nullptr;
+    QCheckBox* autoBack_ = nullptr;
+    QGroupBox* listPanel_ = nullptr;
+    Grid* grid_ = nullptr;
+};

@@ -1,0 +1,294 @@
+#include "cards/card_select2u.h"
+
+#include "address/address_entry.h"
+#include "cards/card_category.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kResultRow(255, 255, 223);
+}
+
+Tcard_select2::Tcard_select2(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("컬러토지대장 수정"));
+    buildUi();
+    FormCreate();
+}
+
+Tcard_select2::~Tcard_select2() = default;
+
+void Tcard_select2::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* searchBox = new QGroupBox(QStringLiteral("지번 검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    AddressEntryOptions so;
+    so.san = AddressEntryOptions::San::CheckBox;
+    so.building = true;
+    so.buildingMaxLength = 80;
+    so.buildingHint = QStringLiteral("최대 한글 40자리");
+    searchEntry_ = new AddressEntry(so, searchBox);
+    san_ = searchEntry_->sanBox();
+    for (QLineEdit* e : {searchEntry_->mainNumber(), searchEntry_->subNumber()}) {
+        e->setMaxLength(4);
+        e->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    }
+    sl->addWidget(searchEntry_);
+    searchButton_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    sl->addWidget(searchButton_);
+    left->addWidget(searchBox);
+
+    resultPanel_ = new QGroupBox(QStringLiteral("검색된 서류"), this);
+    auto* rl = new QVBoxLayout(resultPanel_);
+    ygrid_ = new Grid(resultPanel_);
+    ygrid_->setColumns({QString(), QStringLiteral("구분1"), QStringLiteral("구분2"), QStringLiteral("구분3"), QStringLiteral("면"),
+                        QStringLiteral("집합건물명"), QStringLiteral("path"), QStringLiteral("xbun")},
+                       {30, 60, 39, 106, 35, 197});
+    ygrid_->setColumnHidden(CPath, true);
+    ygrid_->setColumnHidden(CKey, true);
+    rl->addWidget(ygrid_);
+    left->addWidget(resultPanel_, 1);
+
+    auto* editBox = new QGroupBox(QStringLiteral("선택한 서류 수정"), this);
+    auto* el = new QFormLayout(editBox);
+    AddressEntryOptions eo;
+    eo.san = AddressEntryOptions::San::None;
+    eo.building = true;
+    eo.buildingMaxLength = 100;
+    eo.buildingHint = QStringLiteral("최대 한글 20자리");
+    editEntry_ = new AddressEntry(eo, editBox);
+    for (QLineEdit* e : {editEntry_->mainNumber(), editEntry_->subNumber()}) {
+        e->setMaxLength(4);
+        e->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    }
+    el->addRow(editEntry_);
+    g1_ = new QComboBox(editBox);
+    g2_ = new QComboBox(editBox);
+    g3_ = new QComboBox(editBox);
+    el->addRow(QStringLiteral("구분1 :"), g1_);
+    el->addRow(QStringLiteral("구분2 :"), g2_);
+    el->addRow(QStringLiteral("구분3 :"), g3_);
+    cats_ = new CardCategoryPicker(g1_, g2_, g3_, this);
+    auto* sideRow = new QHBoxLayout;
+    front_ = new QRadioButton(QStringLiteral("앞면"), editBox);
+    back_ = new QRadioButton(QStringLiteral("뒷면"), editBox);
+    front_->setChecked(true);
+    sideRow->addWidget(front_);
+    sideRow->addWidget(back_);
+    el->addRow(sideRow);
+    left->addWidget(editBox);
+
+    auto* runBox = new QGroupBox(QStringLiteral("실행"), this);
+    auto* xl = new QHBoxLayout(runBox);
+    delete_ = new QPushButton(QStringLiteral("삭제"), runBox);
+    delete_->setToolTip(QStringLiteral("입력 폴더로 삭제"));
+    change_ = new QPushButton(QStringLiteral("수정"), runBox);
+    xl->addWidget(delete_);
+    xl->addWidget(change_);
+    left->addWidget(runBox);
+
+    auto* viewer = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
+    auto* vl = new QVBoxLayout(viewer);
+    view_ = new ImagePanel(viewer);
+    zoom_ = new ScaleCombo(ScaleCombo::ListB, viewer);
+    zoom_->setPanel(view_);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(new QLabel(QStringLiteral("화면비율"), viewer));
+    tools->addWidget(zoom_);
+    auto tool = [&](const QString& caption, std::function<void()> f) {
+        auto* b = new QPushButton(caption, viewer);
+        tools->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+    };
+    tool(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); });
+    tool(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    tool(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); });
+    tool(QStringLiteral("90˚"), [this] { view_->rotate90(); });
+    tool(QStringLiteral("180˚"), [this] { view_->rotate180(); });
+    tools->addStretch(1);
+    vl->addLayout(tools);
+    vl->addWidget(view_, 1);
+    root->addWidget(viewer, 1);
+
+    auto cmd = [this](std::function<void()> f) { return [this, f] { guardedCommand(this, f); }; };
+    connect(searchButton_, &QPushButton::clicked, this, cmd([this] { suiButton1Click(); }));
+    connect(ygrid_, &QTableWidget::cellClicked, this, cmd([this] { ygridClick(); }));
+    connect(change_, &QPushButton::clicked, this, cmd([this] { ChangeClick(); }));
+    connect(delete_, &QPushButton::clicked, this, cmd([this] { DeleteClick(); }));
+    searchEntry_->setAfterSubNumber(searchEntry_->buildingEdit());
+    searchEntry_->setAfterBuilding(searchButton_);
+    editEntry_->setNextField(g1_);
+    cats_->setAfterLevel3(editEntry_->mainNumber());
+    editEntry_->setAfterSubNumber(editEntry_->buildingEdit());
+    editEntry_->setAfterBuilding(front_);
+    StepConfig step;
+    step.table = StepTable::CardColor;
+    step.forestFilter = true;
+    step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
+    searchEntry_->setStepping(step);
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    key(Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
+    WindowHelp::install(this, QStringLiteral("help.htm"));
+}
+
+void Tcard_select2::FormCreate() {
+    ProfileFile ini = Ini();
+    savedir_ = ini.readString(QStringLiteral("card2"), QStringLiteral("savedir"), QString());
+    redir_ = ini.readString(QStringLiteral("card2"), QStringLiteral("redir"), QString());
+    try {
+        store_ = std::make_unique<CardStore>(CardCollection::Color, savedir_, redir_);
+    } catch (const VzError&) {
+        store_.reset();
+    }
+    Reset();
+    AddressEntry::LoadDistrictList({searchEntry_, editEntry_});
+    cats_->load();
+}
+
+void Tcard_select2::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // Withdrawal stays refused while the restore folder is missing; no other folder stands in.
+    if (!store_ || !store_->redirExists())
+        Msg::info(this, QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+    for (QPushButton* b : managerButtons()) b->setEnabled(Login().canManage());
+    guardedCommand(this, [this] {
+        searchEntry_->xjuso1Select();
+        editEntry_->xjuso1Select();
+        cats_->level1Changed();
+        searchEntry_->districtBox()->setFocus();
+    });
+}
+
+void Tcard_select2::Reset() {
+    view_->setPanMode(1);
+    searched_ = false;
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    ygrid_->clearRows();
+    editEntry_->setNumbers(QString(), QString());
+    editEntry_->buildingEdit()->clear();
+    front_->setChecked(true);
+}
+
+void Tcard_select2::suiButton1Click() { runSearch(false); }
+
+void Tcard_select2::runSearch(bool) {
+    ReadOptions ro;
+    ro.refuseZeroMain = true;
+    const std::optional<ParcelAddress> a = searchEntry_->ReadParcelAddress(QStringLiteral("주소를 선택하십시오!"), ro);
+    if (!a) return;
+    Reset();
+    if (!store_) throw VzError(QStringLiteral("컬러토지대장 저장 폴더가 설정되지 않았습니다! 환경설정을 확인하십시오."));
+    ygrid_->setColumnHidden(CBuilding, a->building.isEmpty());
+    editEntry_->setNumbers(QString::number(a->juso1), QString::number(a->juso2));
+    CardSearch s;
+    s.xcode = a->xcode;
+    s.juso1 = a->juso1;
+    s.juso2 = a->juso2;
+    s.building = a->building;
+    s.forest = san_->isChecked();
+    s.order = CardSearch::Order::BuildingOrGubun;
+    const QList<CardRow> found = store_->search(s);
+    for (const CardRow& r : found) {
+        const int row = ygrid_->addRow({r.name1, r.name2, r.name3, r.sideText(), r.juso3, r.relativePath(), QString::number(r.xbun)});
+        ygrid_->selectDataRow(row);
+    }
+    ygrid_->setAllRowBackground(kResultRow);
+    searched_ = true;
+    if (found.size() == 1) ygridClick();
+    resultPanel_->setTitle(QStringLiteral("검색된 토지대장 (%1건)").arg(found.size()));
+    zoom_->setFocus();
+}
+
+void Tcard_select2::ygridClick() {
+    const int row = ygrid_->selectedDataRow();
+    if (!searched_ || row < 1 || ygrid_->cell(C1, row).isEmpty()) return;
+    view_->ClearLayers();
+    view_->loadFile(store_->filePath(ygrid_->cell(CPath, row)));
+    zoom_->chooseItem(Login().cardscale);
+    zoom_->ScaleComboChange();
+    editEntry_->buildingEdit()->setText(ygrid_->cell(CBuilding, row));
+    (ygrid_->cell(CSide, row) == QStringLiteral("앞면") ? front_ : back_)->setChecked(true);
+}
+
+void Tcard_select2::ChangeClick() {
+    const int row = ygrid_->selectedDataRow();
+    if (row < 1) return;   // the empty last row has no page
+    if (!Login().canManage()) throw VzError(CardStore::rightsMessage());
+    auto refuse = [this](const QString& msg, QWidget* field, bool select = false) {
+        Msg::info(this, msg);
+        field->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(field); e && select) e->selectAll();
+    };
+    const QString n3 = cats_->name3();
+    const QString building = editEntry_->buildingText();
+    if (editEntry_->villageText().isEmpty() || n3.isEmpty() || editEntry_->mainText().isEmpty())
+        return refuse(QStringLiteral("수정할 항목을 입력하십시오!"), editEntry_->districtBox());
+    if (n3 != QStringLiteral("집합건물") && n3 != QStringLiteral("공유지연명부") && n3 != QStringLiteral("임야공유지연명부") && !building.isEmpty())
+        return refuse(QStringLiteral("집합건물 수정이 아닙니다! 확인하십시오."), editEntry_->buildingEdit());
+    if (n3 == QStringLiteral("집합건물") && building.isEmpty())
+        return refuse(QStringLiteral("집합건물 수정입니다! 건물명을 입력하십시오."), editEntry_->buildingEdit());
+    if (C8_Lib::NotNumber(editEntry_->mainText()))
+        return refuse(QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."), editEntry_->mainNumber(), true);
+    if (C8_Lib::NotNumber(editEntry_->subText()))
+        return refuse(QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."), editEntry_->subNumber(), true);
+    if (editEntry_->subText().trimmed().isEmpty()) editEntry_->subNumber()->setText(QStringLiteral("0"));
+    if (!Msg::ask(this, QStringLiteral("선택한 서류를 수정하겠습니까?"))) return;
+    CardPage v;
+    v.xcode = C8_Lib::GetZipCode(editEntry_->districtText(), editEntry_->villageText());
+    v.gubun = cats_->code();
+    v.juso1 = editEntry_->mainText().toInt();
+    v.juso2 = editEntry_->subText().toInt();
+    v.juso3 = building;
+    v.frck = front_->isChecked() ? 0 : 1;
+    store_->changePage(ygrid_->cell(CKey, row).toLongLong(), v);
+    Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
+    runSearch(true);
+}
+
+void Tcard_select2::DeleteClick() {
+    const int row = ygrid_->selectedDataRow();
+    if (row < 1) return;
+    if (!Login().canManage()) throw VzError(CardStore::rightsMessage());
+    if (!store_ || !store_->redirExists()) {
+        Msg::info(this, QStringLiteral("삭제할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+        return;
+    }
+    if (!Msg::ask(this, QStringLiteral("선택한 서류를 삭제하겠습니까?"))) return;
+    const QString aside = store_->withdrawPage(ygrid_->cell(CKey, row).toLongLong());
+    Msg::info(this, aside + QStringLiteral(" 로 삭제가 완료되었습니다."));
+    runSearch(true);
+}

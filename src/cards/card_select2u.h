@@ -1,0 +1,68 @@
+#pragma once
+// Tcard_select2 ("컬러토지대장 수정"): find the colour card pages of a parcel (land or forest),
+// correct a page's parcel, category, lot numbers, building and side ("수정": row and file move
+// together), or withdraw it into the restore folder ("삭제"). Both need rights level 0 or 1.
+#include "cards/card_store.h"
+
+#include <QWidget>
+#include <memory>
+
+class AddressEntry;
+class CardCategoryPicker;
+class Grid;
+class ImagePanel;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class ScaleCombo;
+
+class Tcard_select2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tcard_select2(QWidget* parent = nullptr);
+    ~Tcard_select2() override;
+
+    void suiButton1Click();   // "검색"
+    void ygridClick();        // open the selected page
+    void ChangeClick();       // "수정"
+    void DeleteClick();       // "삭제"
+    void Reset();
+
+    ImagePanel* ImgView() const { return view_; }
+    AddressEntry* search() const { return searchEntry_; }
+    QCheckBox* forestBox() const { return san_; }
+    AddressEntry* edit() const { return editEntry_; }
+    CardCategoryPicker* categories() const { return cats_; }
+    Grid* ygrid() const { return ygrid_; }
+    QRadioButton* backSide() const { return back_; }
+    QGroupBox* resultPanel() const { return resultPanel_; }
+    QList<QPushButton*> managerButtons() const { return {change_, delete_}; }
+
+    enum { C1 = 1, C2, C3, CSide, CBuilding, CPath, CKey };
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildUi();
+    void FormCreate();
+    void runSearch(bool quiet);
+
+    std::unique_ptr<CardStore> store_;
+    QString savedir_, redir_;
+    bool searched_ = false, shownOnce_ = false;
+
+    ImagePanel* view_ = nullptr;
+    ScaleCombo* zoom_ = nullptr;
+    AddressEntry *searchEntry_ = nullptr, *editEntry_ = nullptr;
+    QCheckBox* san_ = nullptr;
+    QPushButton *searchButton_ = nullptr, *change_ = nullptr, *delete_ = nullptr;
+    QGroupBox* resultPanel_ = nullptr;
+    Grid* ygrid_ = nullptr;
+    QComboBox *g1_ = nullptr, *g2_ = nullptr, *g3_ = nullptr;
+    CardCategoryPicker* cats_ = nullptr;
+    QRadioButton *front_ = nullptr, *back_ = nullptr;
+};

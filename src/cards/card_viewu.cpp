@@ -1,0 +1,368 @@
+#include "cards/card_viewu.h"
+
+#include "address/address_entry.h"
+#include "cards/card_print.h"
+#include "platform/message_box.h"
+#include "platform/printer_choice.h"
+#include "platform/vz_error.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/image_tools.h"
+#include "viewer/page_output.h"
+#include "viewer/scale_combo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kResultRow(255, 255, 223);
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+Tcard_view::Tcard_view(CardCollection collection, QWidget* parent) : QWidget(parent), collection_(collection) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(collection == CardCollection::Color ? QStringLiteral("컬러 토지대장 조회")
+                                                      : QStringLiteral("흑백 토지대장 조회"));
+    buildUi();
+    FormCreate();
+}
+
+Tcard_view::~Tcard_view() = default;
+
+void Tcard_view::buildUi() {
+    const bool colour = collection_ == CardCollection::Color;
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* searchBox = new QGroupBox(QStringLiteral("지번 검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    AddressEntryOptions opt;
+    opt.san = AddressEntryOptions::San::None;
+    opt.building = true;
+    opt.buildingMaxLength = 80;
+    opt.buildingHint = QStringLiteral("최대 한글 40자리");
+    entry_ = new AddressEntry(opt, searchBox);
+    entry_->mainNumber()->setMaxLength(4);
+    entry_->subNumber()->setMaxLength(4);
+    entry_->mainNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    entry_->subNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    sl->addWidget(entry_);
+    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    search_->setObjectName(QStringLiteral("suiButton1"));
+    sl->addWidget(search_);
+    bar_ = new QProgressBar(searchBox);
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    bar_->setVisible(colour);
+    sl->addWidget(bar_);
+    left->addWidget(searchBox);
+
+    resultPanel_ = new QGroupBox(QStringLiteral("검색된 토지대장"), this);
+    auto* rl = new QVBoxLayout(resultPanel_);
+    ygrid_ = new Grid(resultPanel_);
+    ygrid_->setColumns({QString(), QStringLiteral("구분1"), QStringLiteral("구분2"), QStringLiteral("구분3"),
+                        QStringLiteral("면"), QStringLiteral("집합건물명"), QStringLiteral("파일경로")},
+                       {30, 60, 39, 106, 35, 200, 0});
+    ygrid_->setColumnHidden(CPath, true);
+    rl->addWidget(ygrid_);
+    left->addWidget(resultPanel_, 1);
+
+    // ---- output bar ----
+    auto* outBox = new QGroupBox(QStringLiteral("출력"), this);
+    auto* ol = new QGridLayout(outBox);
+    auto button = [&](const QString& caption, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, outBox);
+        ol->addWidget(b, r, c);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+        return b;
+    };
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), [this] { if (requireManager()) output_->CapturePrint(false); }, 0, 0);
+    managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), [this] {
+        if (requireManager()) output_->ImageToWord(storedFile(ygrid_->selectedDataRow()), edited_->isChecked(), QString());
+    }, 0, 1);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), [this] { if (requireManager()) output_->CaptureSave(); }, 1, 0);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), [this] { if (requireManager()) output_->CaptureToWord(); }, 1, 1);
+    button(QStringLiteral("프린터변경"), [this] { PrinterChoice::choose(this); }, 2, 0);
+    button(QStringLiteral("닫기"), [this] { close(); }, 2, 1);
+    edited_ = new QCheckBox(QStringLiteral("수정출력"), outBox);
+    edited_->setToolTip(QStringLiteral("수정된 이미지 출력"));
+    single_ = new QCheckBox(QStringLiteral("낱장 출력"), outBox);
+    single_->setToolTip(QStringLiteral("낱장으로 출력"));
+    ol->addWidget(edited_, 3, 0);
+    ol->addWidget(single_, 3, 1);
+    auto* print = button(QStringLiteral("출력"), [this] { PrintClick(); }, 4, 0);
+    print->setObjectName(QStringLiteral("print"));
+    left->addWidget(outBox);
+
+    // ---- image viewer ----
+    auto* viewerBox = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
+    auto* right = new QVBoxLayout(viewerBox);
+    root->addWidget(viewerBox, 1);
+    view_ = new ImagePanel(viewerBox);
+    zoom_ = new ScaleCombo(ScaleCombo::ListB, viewerBox);
+    zoom_->setPanel(view_);
+    tools_ = new ImageTools(view_, this);
+    tools_->setZoomList(zoom_);
+    tools_->setReopenHandler([this] { ygridDblClick(); });
+    output_ = new PageOutput(view_, this);
+    auto* bar = new QHBoxLayout;
+    auto tool = [&](const QString& caption, std::function<void()> f) {
+        auto* b = new QPushButton(caption, viewerBox);
+        bar->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+        return b;
+    };
+    bar->addWidget(new QLabel(QStringLiteral("화면비율"), viewerBox));
+    bar->addWidget(zoom_);
+    tool(QStringLiteral("비율저장"), [this] { tools_->storeZoom(zoom_->currentIndex()); });
+    tool(QStringLiteral("마커"), [this] { tools_->addStamp(); });
+    tool(QStringLiteral("적용"), [this] { tools_->apply(); });
+    tool(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); });
+    tool(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    bar->addWidget(new QLabel(QStringLiteral("명도:"), viewerBox));
+    brightness_ = new QLabel(QStringLiteral("0"), viewerBox);
+    bar->addWidget(brightness_);
+    tool(QStringLiteral("+"), [this] { tools_->brightnessUp(); });
+    tool(QStringLiteral("-"), [this] { tools_->brightnessDown(); });
+    tool(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); });
+    tool(QStringLiteral("90˚"), [this] { view_->rotate90(); });
+    tool(QStringLiteral("180˚"), [this] { view_->rotate180(); });
+    bar->addStretch(1);
+    right->addLayout(bar);
+    right->addWidget(view_, 1);
+    right->addWidget(new QLabel(QStringLiteral("F1:본번증가  F2:부번증가  F3:부번삭제  F5:돋보기  F6:취소  F7:확대  F8:축소  F9:출력  F12:도움말"), viewerBox));
+
+    menu_ = new QMenu(this);
+    auto item = [this](const QString& text, std::function<void()> f) {
+        QAction* a = menu_->addAction(text);
+        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
+    };
+    item(QStringLiteral("다시 열기"), [this] { tools_->reopen(); });
+    item(QStringLiteral("흑/백 이미지 변환"), [this] { tools_->convertBlackWhite(); });
+    item(QStringLiteral("돋보기 실행"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    item(QStringLiteral("마커 실행"), [this] { tools_->addStamp(); });
+    item(QStringLiteral("기능 적용"), [this] { tools_->apply(); });
+    item(QStringLiteral("기능 취소"), [this] { view_->CancelActiveLayer(); });
+    item(QStringLiteral("90˚ 회전"), [this] { view_->rotate90(); });
+    item(QStringLiteral("180˚ 회전"), [this] { view_->rotate180(); });
+    menu_->addSeparator();
+    if (collection_ == CardCollection::Color) {
+        item(QStringLiteral("양측 분할출력"), [this] { HalfPrint(true, true); });
+        item(QStringLiteral("좌측 분할출력"), [this] { HalfPrint(true, false); });
+        item(QStringLiteral("우측 분할출력"), [this] { HalfPrint(false, true); });
+    } else {
+        item(QStringLiteral("양쪽 분할 출력"), [this] { HalfPrint(true, true); });
+        item(QStringLiteral("우측 분할 출력"), [this] { HalfPrint(false, true); });
+        item(QStringLiteral("좌측 분할 출력"), [this] { HalfPrint(true, false); });
+    }
+    item(QStringLiteral("인쇄 미리보기"), [this] { PreviewClick(); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+
+    // ---- wiring ----
+    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
+    connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
+    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
+    connect(tools_, &ImageTools::brightnessChanged, this, [this](int v) { brightness_->setText(QString::number(v)); });
+    connect(tools_, &ImageTools::editedOutputChanged, edited_, &QCheckBox::setChecked);
+    connect(edited_, &QCheckBox::toggled, tools_, &ImageTools::setEditedOutput);
+    entry_->setAfterBuilding(search_);
+    entry_->setAfterSubNumber(entry_->buildingEdit());
+    StepConfig step;
+    step.table = colour ? StepTable::CardColor : StepTable::CardBw;
+    step.upHint = QStringLiteral("전 부번");
+    step.downHint = QStringLiteral("후 부번");
+    step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
+    entry_->setStepping(step);
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    auto stepLot = [](QLineEdit* field) {
+        const QString t = field->text().trimmed();
+        if (t.isEmpty()) return field->setText(QStringLiteral("1"));
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        if (!ok) throw VzError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+        field->setText(QString::number(v + 1));
+    };
+    key(Qt::Key_F1, [this, stepLot] { stepLot(entry_->mainNumber()); });
+    key(Qt::Key_F2, [this, stepLot] { stepLot(entry_->subNumber()); });
+    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    key(Qt::Key_F9, [this] { PrintClick(); });
+    WindowHelp::install(this, QStringLiteral("3_7_h.htm"));
+}
+
+void Tcard_view::FormCreate() {
+    const QString section = CardStore::section(collection_);
+    // No fallback root: a missing setting leaves the store closed and opening a page says so.
+    savedir_ = Ini().readString(section, QStringLiteral("savedir"), QString());
+    try {
+        store_ = std::make_unique<CardStore>(collection_, savedir_);
+    } catch (const VzError&) {
+        store_.reset();
+    }
+    tools_->setStampPath(ImageTools::stampPathFromSettings(
+        collection_ == CardCollection::Color ? QStringLiteral("NameMarker01.bmp") : QStringLiteral("NameMarker07.bmp")));
+    zoom_->chooseItem(Login().cardscale);
+    Reset();
+    entry_->LoadDistrictList();
+}
+
+void Tcard_view::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    for (QPushButton* b : managerButtons_) b->setVisible(Login().canManage());
+    entry_->xjuso1Select();
+    entry_->districtBox()->setFocus();
+}
+
+bool Tcard_view::requireManager() {
+    if (Login().canManage()) return true;
+    Msg::info(this, CardStore::rightsMessage());
+    return false;
+}
+
+void Tcard_view::Reset() {
+    view_->setPanMode(1);
+    searched_ = false;
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    tools_->setEditedOutput(false);
+    ygrid_->clearRows();
+}
+
+void Tcard_view::suiButton1Click() {
+    const std::optional<ParcelAddress> a = entry_->ReadParcelAddress(QStringLiteral("주소를 선택하십시오!"));
+    if (!a) return;
+    Reset();
+    WaitCursor wait;
+    if (!store_) throw VzError(QStringLiteral("토지대장 저장 폴더가 설정되지 않았습니다! 환경설정을 확인하십시오."));
+    CardSearch s;
+    s.xcode = a->xcode;
+    s.juso1 = a->juso1;
+    s.juso2 = a->juso2;
+    s.building = a->building;
+    s.order = collection_ == CardCollection::Color ? CardSearch::Order::GubunBuildingSide
+                                                    : CardSearch::Order::BuildingOrGubun;
+    if (collection_ == CardCollection::Bw) ygrid_->setColumnHidden(CBuilding, s.building.isEmpty());
+    bar_->setValue(0);
+    const QList<CardRow> found = store_->search(s);
+    for (int i = 0; i < found.size(); ++i) {
+        const CardRow& r = found[i];
+        const int row = ygrid_->addRow({r.name1, r.name2, r.name3, r.sideText(), r.juso3, r.relativePath()});
+        if (collection_ == CardCollection::Bw) ygrid_->selectDataRow(row);
+        bar_->setValue(int((i + 1) * 100 / found.size()));
+    }
+    bar_->setValue(100);
+    ygrid_->setAllRowBackground(kResultRow);
+    searched_ = true;
+    resultPanel_->setTitle(QStringLiteral("검색된 토지대장 (%1건)").arg(found.size()));
+    zoom_->setFocus();
+}
+
+QString Tcard_view::storedFile(int row) const {
+    if (!store_ || row < 1 || row > ygrid_->dataRowCount()) return QString();
+    return store_->filePath(ygrid_->cell(CPath, row));
+}
+
+void Tcard_view::ygridDblClick() {
+    const int row = ygrid_->selectedDataRow();
+    if (!searched_ || row < 1 || ygrid_->cell(C1, row).isEmpty()) return;
+    view_->ClearLayers();
+    view_->loadFile(storedFile(row));
+    tools_->setEditedOutput(false);
+    const QString kind = ygrid_->cell(C2, row);
+    int item = Login().cardscale;
+    if (kind != QStringLiteral("카드")) item = collection_ == CardCollection::Color ? Login().cardscale / 2 : 4;
+    zoom_->chooseItem(item);
+    zoom_->ScaleComboChange();
+    if (kind == QStringLiteral("부책")) view_->centreOn(QPointF(view_->imageSize().width() / 2, 1));
+    tools_->resetBrightness();
+    brightness_->setText(QStringLiteral("0"));
+}
+
+void Tcard_view::printJob(int row, bool shown, const CardCopySettings& s) {
+    ygrid_->selectDataRow(row);
+    const QImage picture = shown ? view_->renderImage(QRectF(QPointF(0, 0), QSizeF(view_->imageSize())), 1.0)
+                                 : PagePrint::loadForPage(storedFile(row), QSize(5000, 5000));
+    auto page = CardCopy::makePage(picture, view_->imageSize(), ygrid_->cell(C1, row), s);
+    PrintSettings ps = PrintSettings::read();
+    ps.colour = s.colour;
+    PagePrint::print(*page, ps, false);
+}
+
+void Tcard_view::PrintClick() {
+    if (view_->isEmpty()) return;
+    const int selected = ygrid_->selectedDataRow();
+    if (selected < 1) return;
+    const CardCopySettings s = CardCopySettings::read(false);
+    QList<CardCopy::Row> rows;
+    for (int r = 1; r <= ygrid_->dataRowCount(); ++r)
+        rows << CardCopy::Row{ygrid_->cell(C1, r), ygrid_->cell(C2, r), ygrid_->cell(C3, r), ygrid_->cell(CSide, r)};
+    const QList<CardCopy::Job> jobs = CardCopy::plan(rows, selected, single_->isChecked(), edited_->isChecked(),
+                                                     [this] { return Msg::ask(this, CardCopy::bundleQuestion()); });
+    WaitCursor wait;
+    for (int i = 0; i < jobs.size(); ++i) {
+        if (i > 0 && jobs[i].row != selected) edited_->setChecked(false);
+        printJob(jobs[i].row, jobs[i].shown, s);
+    }
+}
+
+void Tcard_view::PreviewClick() {
+    if (view_->isEmpty()) return;
+    const int row = ygrid_->selectedDataRow();
+    if (row < 1) return;
+    const CardCopySettings s = CardCopySettings::read(false);
+    const QImage picture = edited_->isChecked()
+                               ? view_->renderImage(QRectF(QPointF(0, 0), QSizeF(view_->imageSize())), 1.0)
+                               : PagePrint::loadForPage(storedFile(row), QSize(5000, 5000));
+    auto page = CardCopy::makePage(picture, view_->imageSize(), ygrid_->cell(C1, row), s);
+    PrintSettings ps = PrintSettings::read();
+    ps.colour = s.colour;
+    setEnabled(false);
+    struct Enable { QWidget* w; ~Enable() { w->setEnabled(true); } } enable{this};
+    PagePrint::preview(*page, ps, false, this);
+}
+
+void Tcard_view::HalfPrint(bool left, bool right) {
+    if (view_->isEmpty()) return;
+    const int row = ygrid_->selectedDataRow();
+    const CardCopySettings s = CardCopySettings::read(true);
+    const QImage shown = view_->renderImage(QRectF(QPointF(0, 0), QSizeF(view_->imageSize())), 1.0);
+    PrintSettings ps = PrintSettings::read();
+    ps.colour = s.colour;
+    for (bool r : {false, true}) {
+        if ((r && !right) || (!r && !left)) continue;
+        const QImage half = CardCopy::half(shown, r);
+        auto page = CardCopy::makePage(half, half.size(), ygrid_->cell(C1, row), s, true);
+        PagePrint::preview(*page, ps, false, this);
+    }
+}

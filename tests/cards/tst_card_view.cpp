@@ -1,0 +1,131 @@
+// The card view windows (colour and black-and-white) offscreen: search, open a page, print the
+// card with its other side as certified copies, rights.
+#include "address/address_entry.h"
+#include "card_fixture.h"
+#include "cards/card_factories.h"
+#include "cards/card_view2u.h"
+#include "cards/card_viewu.h"
+#include "platform/message_box.h"
+#include "platform/printer_choice.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "test_support.h"
+#include "viewer/image_panel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCardView : public QObject {
+    Q_OBJECT
+    QString home;
+
+    void addPage(const QString& table, int gubun, int frck, const QString& name, const QString& juso3, QSize size) {
+        const QString folder = Ini().readString(table == "c_cardfile2" ? "card2" : "card", "savedir", "") + "/25021/03";
+        QDir().mkpath(folder);
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(frck ? Qt::lightGray : Qt::white);
+        QVERIFY(img.save(folder + '/' + name, "PNG"));
+        SqlQuery()
+            .add(QString("insert into %1(xcode, gubun, juso1, juso2, juso3, frck, fpath, fname) ").arg(table))
+            .add(" values (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)")
+            .bind("aa", "25021").bind("bb", gubun).bind("cc", 12).bind("dd", 3).bind("ee", juso3)
+            .bind("ff", frck).bind("gg", "25021\\03\\").bind("hh", name)
+            .exec();
+    }
+
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        cardtest::seedCategories();
+        home = vztest::makeHome();
+        vztest::setUser(1, 1, "tester");
+        Login().cardscale = 8;
+        for (const char* s : {"card", "card2"}) {
+            QDir().mkpath(home + "/store_" + s);
+            Ini().writeString(s, "savedir", home + "/store_" + s);
+        }
+    }
+    void cleanup() { vztest::closeBackend(); }
+
+    void searchOpenAndPrintCardWithItsBack_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("colour") << "card_view2";
+        QTest::newRow("black-and-white") << "card_view";
+    }
+    void searchOpenAndPrintCardWithItsBack() {
+        QFETCH(QString, key);
+        const bool colour = key == "card_view2";
+        const QString table = colour ? "c_cardfile2" : "c_cardfile";
+        addPage(table, 1, 0, "front.png", "", {300, 200});
+        addPage(table, 1, 1, "back.png", "", {300, 200});
+        addPage(table, 3, 0, "building.png", "가동", {200, 300});
+        QWidget* w = createCardWindow(key, nullptr);
+        auto* v = qobject_cast<Tcard_view*>(w);
+        QVERIFY(v);
+        QCOMPARE(v->collection(), colour ? CardCollection::Color : CardCollection::Bw);
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v));
+        MessageRecorder rec;
+        AddressEntry* a = v->address();
+        a->setDistrictText("벨모르읍");
+        a->xjuso1Select();
+        a->setVillageText("중앙리");
+        // Nothing happens on the empty row or before a search.
+        v->ygridDblClick();
+        QVERIFY(v->ImgView()->isEmpty());
+        a->setNumbers("12", "3");
+        v->suiButton1Click();
+        QCOMPARE(rec.texts, QStringList());
+        QCOMPARE(v->ygrid()->dataRowCount(), 3);
+        QCOMPARE(v->resultPanel()->title(), QString("검색된 토지대장 (3건)"));
+        QCOMPARE(v->ygrid()->cell(Tcard_view::C3, 1), QString("토지대장"));
+        QCOMPARE(v->ygrid()->cell(Tcard_view::CSide, 2), QString("뒷면"));
+        QCOMPARE(v->ygrid()->cell(Tcard_view::C3, 3), QString("집합건물"));
+        if (colour) QCOMPARE(v->progress()->value(), 100);
+        v->ygrid()->selectDataRow(1);
+        v->ygridDblClick();
+        QCOMPARE(v->ImgView()->imageSize(), QSize(300, 200));
+        QTest::qWait(20);
+        v->grab().save(QDir::temp().filePath(QString("card_%1.png").arg(key)));
+
+        // "출력": the front, then its back; the grid ends on the back.
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        v->PrintClick();
+        PrinterChoice::setPdfOutputDir(QString());
+        QCOMPARE(rec.texts, QStringList());
+        QCOMPARE(QDir(pdf.path()).entryList({"*.pdf"}).size(), 2);
+        QCOMPARE(v->ygrid()->selectedDataRow(), 2);
+
+        // A building filter keeps the building's pages only.
+        a->buildingEdit()->setText("가");
+        v->suiButton1Click();
+        QCOMPARE(v->ygrid()->dataRowCount(), 1);
+        QVERIFY(v->ImgView()->isEmpty());
+        if (!colour) QVERIFY(!v->ygrid()->isColumnHidden(Tcard_view::CBuilding));
+        // Main lot that is no number.
+        a->setNumbers("1x", "");
+        v->suiButton1Click();
+        QCOMPARE(rec.last(), QString("본번이 숫자가 아닙니다! 확인하십시오."));
+        w->close();
+    }
+
+    void levelTwoLosesExportButtons() {
+        vztest::setUser(2, 2, "viewer");
+        Tcard_view2 v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        for (QPushButton* b : v.managerButtons()) QVERIFY(!b->isVisible());
+        QVERIFY(createCardWindow("nothing", nullptr) == nullptr);
+    }
+};
+
+QTEST_MAIN(TestCardView)
+#include "tst_card_view.moc"

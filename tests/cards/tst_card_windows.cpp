@@ -1,0 +1,168 @@
+// The colour card register and edit windows offscreen: add pages with their automatic back
+// side and register the list; search, change the side and withdraw a page.
+#include "address/address_entry.h"
+#include "card_fixture.h"
+#include "cards/card_category.h"
+#include "cards/card_factories.h"
+#include "cards/card_insert2u.h"
+#include "cards/card_select2u.h"
+#include "platform/message_box.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "test_support.h"
+#include "viewer/image_panel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+class TestCardWindows : public QObject {
+    Q_OBJECT
+    QString home, scans, store, restore;
+
+    void scan(const QString& name, QColor c) {
+        QImage img(240, 320, QImage::Format_RGB32);
+        img.fill(c);
+        QVERIFY(img.save(scans + '/' + name, "JPG"));
+    }
+    int rows() { return vztest::scalar("SELECT COUNT(*) FROM c_cardfile2").toInt(); }
+
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        cardtest::seedCategories();
+        home = vztest::makeHome();
+        vztest::setUser(1, 5, "tester");
+        Login().localcode = "99930";
+        scans = home + "/scans";
+        store = home + "/store2";
+        restore = home + "/restore2";
+        for (const QString& d : {scans, store, restore}) QDir().mkpath(d);
+        Ini().writeString("card2", "savedir", store);
+        Ini().writeString("card2", "redir", restore);
+        Ini().writeString("card2", "opendir", scans);
+        Ini().writeString("card2", "atck", "1");
+        scan("p1.jpg", Qt::white);
+        scan("p2.jpg", Qt::gray);
+        scan("p3.jpg", Qt::yellow);
+    }
+    void cleanup() { vztest::closeBackend(); }
+
+    void registerAddsFrontWithAutomaticBackThenRegistersAll() {
+        QWidget* w = createCardWindow("card_insert2", nullptr);
+        auto* win = qobject_cast<Tcard_insert2*>(w);
+        QVERIFY(win);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        MessageRecorder rec(true);
+        QVERIFY(win->autoBack()->isChecked());
+        QCOMPARE(win->fileList()->count(), 3);
+        QVERIFY(!win->ImgView()->isEmpty());
+        win->RegisterClick();
+        QCOMPARE(rec.last(), QString("서류를 추가한 후 등록하십시오!"));
+        AddressEntry* a = win->address();
+        a->setDistrictText("벨모르읍");
+        a->xjuso1Select();
+        a->setVillageText("중앙리");
+        win->categories()->choose("토지대장", "카드", "집합건물");
+        a->setNumbers("007", "");
+        win->AddClick();
+        QCOMPARE(rec.last(), QString("집합건물 등록입니다! 건물명을 입력하십시오."));
+        a->buildingEdit()->setText("가나빌딩");
+        rec.clear();
+        win->AddClick();   // p1 front and p2 as its back; p3 is next
+        QCOMPARE(rec.texts, QStringList());
+        QCOMPARE(win->yjusogrid()->dataRowCount(), 2);
+        QCOMPARE(win->yjusogrid()->cell(Tcard_insert2::PMain, 1), QString("7"));
+        QCOMPARE(win->yjusogrid()->cell(Tcard_insert2::PSub, 1), QString("0"));
+        QCOMPARE(win->yjusogrid()->cell(Tcard_insert2::PSide, 2), QString("뒷면"));
+        QCOMPARE(win->yjusogrid()->cell(Tcard_insert2::PGubun, 2), QString("3"));
+        QCOMPARE(win->nameEdit()->text(), QString("p3.jpg"));
+        QTest::qWait(20);
+        win->grab().save(QDir::temp().filePath("card_insert2.png"));
+        // The last file: the question is answered Yes and the list is registered.
+        win->AddClick();
+        QCOMPARE(rec.texts.mid(0, 3), QStringList({"마지막 추가 파일입니다. 추가된 서류를 등록하겠습니까?",
+                                                    "추가된 서류를 등록하겠습니까?", "등록이 완료되었습니다."}));
+        QCOMPARE(rows(), 3);
+        QCOMPARE(win->yjusogrid()->dataRowCount(), 0);
+        QCOMPARE(win->fileList()->count(), 0);
+        QVERIFY(QFile::exists(store + "/25021/03/999302502101030007000001.jpg"));
+        QVERIFY(QFile::exists(store + "/25021/03/999302502101030007000002.jpg"));
+        w->close();
+        QCOMPARE(Ini().readString("card2", "atck", ""), QString("1"));
+    }
+
+    void editChangesSideAndWithdrawsPage() {
+        // Two pages registered through the register window's store.
+        {
+            CardStore s(CardCollection::Color, store, restore);
+            CardPage p;
+            p.xcode = "25021";
+            p.gubun = 1;
+            p.juso1 = 12;
+            p.juso2 = 0;
+            p.source = scans + "/p1.jpg";
+            CardPage q = p;
+            q.gubun = 6;
+            q.source = scans + "/p2.jpg";
+            s.registerPages({p, q});
+        }
+        Tcard_select2* win = qobject_cast<Tcard_select2*>(createCardWindow("card_select2", nullptr));
+        MessageRecorder rec(true);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        QCOMPARE(rec.texts, QStringList());
+        for (AddressEntry* a : {win->search(), win->edit()}) {
+            a->setDistrictText("벨모르읍");
+            a->xjuso1Select();
+            a->setVillageText("중앙리");
+        }
+        win->search()->setNumbers("0", "");
+        win->suiButton1Click();
+        QCOMPARE(rec.last(), QString("주소를 선택하십시오!"));
+        win->search()->setNumbers("12", "");
+        win->suiButton1Click();   // land cards only: the one page is selected and shown
+        QCOMPARE(win->ygrid()->dataRowCount(), 1);
+        QCOMPARE(win->ygrid()->cell(Tcard_select2::C3, 1), QString("토지대장"));
+        QVERIFY(!win->ImgView()->isEmpty());
+        QTest::qWait(20);
+        win->grab().save(QDir::temp().filePath("card_select2.png"));
+        win->categories()->choose("토지대장", "카드", "토지대장");
+        win->backSide()->setChecked(true);
+        rec.clear();
+        win->ChangeClick();
+        QCOMPARE(rec.texts, QStringList({"선택한 서류를 수정하겠습니까?", "수정이 완료되었습니다."}));
+        QCOMPARE(win->ygrid()->cell(Tcard_select2::CSide, 1), QString("뒷면"));
+        QVERIFY(QFile::exists(store + "/25021/01/999302502101010012000002.jpg"));
+        // Forest cards are listed with the box only.
+        win->forestBox()->setChecked(true);
+        win->suiButton1Click();
+        QCOMPARE(win->ygrid()->cell(Tcard_select2::C3, 1), QString("임야대장"));
+        rec.clear();
+        win->DeleteClick();
+        QCOMPARE(rec.texts.size(), 2);
+        QVERIFY2(rec.texts[1].startsWith(QDir::cleanPath(restore) + "/re_"), qPrintable(rec.texts.join(" / ")));
+        QVERIFY(rec.texts[1].endsWith(".jpg 로 삭제가 완료되었습니다."));
+        QCOMPARE(win->ygrid()->dataRowCount(), 0);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(QDir(restore).entryList(QDir::Files).size(), 1);
+        // Level 2: the commands refuse even when called.
+        vztest::setUser(2, 9, "viewer");
+        win->forestBox()->setChecked(false);
+        win->suiButton1Click();
+        rec.clear();
+        QVERIFY(!guardedCommand(win, [&] { win->DeleteClick(); }));
+        QCOMPARE(rows(), 1);
+        win->close();
+    }
+};
+
+QTEST_MAIN(TestCardWindows)
+#include "tst_card_windows.moc"
