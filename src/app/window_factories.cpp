@@ -9,6 +9,7 @@
 #include "bundles/ck_factories.h"
 #include "bundles/ck_select_factory.h"
 #include "bundles/mz_factories.h"
+#include "cards/card_factories.h"
 #include "sheets/sheet_factories.h"
 #include "shell/CADViewu.h"
 #include "shell/fchecku.h"
@@ -29,6 +30,10 @@ void registerWindowFactories() {
     registerFactory(QStringLiteral("mz_insert"), createMzInsertWindow);
     registerFactory(QStringLiteral("mz_select"), createMzSelectWindow);
     registerFactory(QStringLiteral("mz_view"), createMzViewWindow);
+    for (const char* key : {"card_insert2", "card_select2", "card_view2", "card_view"}) {
+        const QString k = QLatin1String(key);
+        registerFactory(k, [k](QWidget* p) { return createCardWindow(k, p); });
+    }
     for (const char* kind : {"zi", "wd", "pd"})
         for (const char* role : {"_insert", "_select", "_view"}) {
             const QString key = QLatin1String(kind) + QLatin1String(role);
@@ -36,7 +41,7 @@ void registerWindowFactories() {
         }
     //
     // Keys still waiting for their window:
-    //   조회/출력  total_view2 card_view card_view2 idn_view bb_view kp_view gdb_view
-    //   문서 등록  card_insert2 idn_insert bb_insert kp_insert gdb_insert
-    //   문서 수정  card_select2 idn_select bb_select kp_select gdb_select
+    //   조회/출력  total_view2 idn_view bb_view kp_view gdb_view
+    //   문서 등록  idn_insert bb_insert kp_insert gdb_insert
+    //   문서 수정  idn_select bb_select kp_select gdb_select
 }
