@@ -1,0 +1,405 @@
+#include "books/pending_book.h"
+
+#include "platform/db.h"
+#include "platform/store_txn.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/login_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QVariant textValue(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
+
+// "%text%" for a LIKE ... ESCAPE '\' that finds the text literally anywhere.
+QString containsPattern(const QString& text) {
+    QString t;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) t += QLatin1Char('\\');
+        t += c;
+    }
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+// The search text of the clan windows: the name trimmed, the number trimmed without dashes.
+QString registrationText(bool byNumber, const QString& text) {
+    return byNumber ? C8_Lib::DelDash(text.trimmed()) : text.trimmed();
+}
+
+BookPage readPage(const SqlQuery& q, BookKind kind) {
+    BookPage p;
+    p.xcode = q.integer(QStringLiteral("xcode"));
+    p.fcode = int(q.integer(QStringLiteral("fcode")));
+    p.bkind = int(q.integer(QStringLiteral("bkind")));
+    if (kind == BookKind::Kp) {
+        p.zipcode = q.str(QStringLiteral("zipcode"));
+        p.san = int(q.integer(QStringLiteral("san")));
+        p.juso1 = int(q.integer(QStringLiteral("juso1")));
+        p.juso2 = int(q.integer(QStringLiteral("juso2")));
+    } else {
+        p.bname = q.str(QStringLiteral("bname"));
+        p.bid = q.str(QStringLiteral("bid"));
+    }
+    p.fpath = q.str(QStringLiteral("fpath"));
+    p.fname = q.str(QStringLiteral("fname"));
+    return p;
+}
+
+} // namespace
+
+const BookKindInfo& BookKindInfo::of(BookKind kind) {
+    static const BookKindInfo kp{BookKind::Kp, QStringLiteral("kp"), QStringLiteral("c_kpbook"),
+                                 QStringLiteral("c_kpfile"), QStringLiteral("c_kpinfor"),
+                                 QStringLiteral("c_kpkind"), QStringLiteral("기준점표석대장")};
+    static const BookKindInfo bb{BookKind::Bb, QStringLiteral("bb"), QStringLiteral("c_bbbook"),
+                                 QStringLiteral("c_bbfile"), QStringLiteral("c_bbinfor"),
+                                 QStringLiteral("c_bbkind"), QStringLiteral("종중등록대장")};
+    return kind == BookKind::Kp ? kp : bb;
+}
+
+PendingBookStore::PendingBookStore(BookKind kind, const QString& savedir, const QString& redir, FileOps& ops)
+    : info_(BookKindInfo::of(kind)), store_(savedir), redir_(redir), ops_(ops) {
+    setClock({});
+}
+
+void PendingBookStore::setClock(Clock clock) {
+    clock_ = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+QString PendingBookStore::noRestoreMessage() {
+    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
+}
+
+QString PendingBookStore::goneMessage() {
+    return QStringLiteral("대장 또는 서류가 그 사이에 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
+}
+
+void PendingBookStore::checkUser() const {
+    if (!Login().loggedIn()) throw VzError(QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
+}
+
+// ---- names --------------------------------------------------------------------------------------
+
+QString PendingBookStore::makeRegCode() const {
+    const QString stamp = clock_().toString(QStringLiteral("yyMMddHHmmss"));
+    const int r1 = C8_Lib::RandomPositive(999);
+    const int r2 = C8_Lib::RandomPositive(999);
+    const int r3 = C8_Lib::RandomPositive(99);
+    return stamp + QString::number(r1) + QString::number(r2) + QString::number(r3);
+}
+
+QString PendingBookStore::bookFolder(const QString& kname, qint64 xcode) {
+    return kname + QLatin1Char('\\') + QString::number(xcode) + QLatin1Char('\\');
+}
+
+QString PendingBookStore::pageStoreName(qint64 xcode, int fcode, const QString& sourceName, int attempt) {
+    const QString ext = QFileInfo(sourceName).fileName().right(4);
+    QString name = QString::number(xcode) + QLatin1Char('_') + C8_Lib::ZeroPad(QString::number(fcode), 3);
+    if (attempt > 0) {
+        const int r1 = C8_Lib::RandomOfDigits(100, 2);
+        const int r2 = C8_Lib::RandomOfDigits(100, 2);
+        name += QLatin1Char('_') + QString::number(r1) + QString::number(r2);
+    }
+    return name + ext;
+}
+
+bool PendingBookStore::isImageFileName(const QString& name) {
+    const QString ext = name.right(4).toLower();
+    return name.size() > 4 && (ext == QLatin1String(".jpg") || ext == QLatin1String(".tif") || ext == QLatin1String(".bmp"));
+}
+
+// ---- registration -------------------------------------------------------------------------------
+
+BookRegistered PendingBookStore::registerBook(const QString& kname, const QString& bname,
+                                              const QList<BookPageSource>& pages) {
+    checkUser();
+    if (pages.isEmpty()) throw VzError(QStringLiteral("서류를 추가한 후 등록하십시오!"));
+    if (kname.trimmed().isEmpty() || bname.trimmed().isEmpty())
+        throw VzError(QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
+    for (const BookPageSource& p : pages) {
+        if (p.fcode <= 0) throw VzError(QStringLiteral("서류 순번이 올바르지 않습니다: %1").arg(p.fcode));
+        if (!isImageFileName(p.path)) throw VzError(QStringLiteral("이미지 파일이 아닙니다: %1").arg(p.path));
+    }
+    // The folder name must be one the store accepts, before any row is written.
+    DocumentStore::checkFolder(bookFolder(kname, 1));
+
+    BookRegistered out;
+    out.regcode = makeRegCode();
+    const QDateTime stamp = clock_();
+
+    // 1. The book row, for its key.
+    {
+        DbTransaction tx;
+        probe(QStringLiteral("book"));
+        SqlQuery ins;
+        ins.add(QStringLiteral("insert into ") + info_.bookTable + QStringLiteral("(kname, bname, regcode, iuser, idate, itime) "))
+            .add(QStringLiteral("values (:aa, :bb, :cc, :dd, :ee, :ff) RETURNING xcode"))
+            .bind(QStringLiteral("aa"), kname.trimmed()).bind(QStringLiteral("bb"), bname.trimmed())
+            .bind(QStringLiteral("cc"), out.regcode).bind(QStringLiteral("dd"), Login().usercode)
+            .bind(QStringLiteral("ee"), stamp.toString(QStringLiteral("yyyyMMdd")))
+            .bind(QStringLiteral("ff"), stamp.toString(QStringLiteral("HHmm")))
+            .exec();
+        if (!ins.next() || ins.integer(QStringLiteral("xcode")) <= 0)
+            throw VzError(QStringLiteral("데이터베이스 중복 등록/검색 오류입니다! 담당자와 상의하십오\r\n오류코드 : ") + out.regcode);
+        out.xcode = ins.integer(QStringLiteral("xcode"));
+        ins.raw().finish();   // SQLite commits only when no statement is still open
+        tx.commit();
+    }
+    out.fpath = bookFolder(kname, out.xcode);
+
+    // 2. The pages; on failure the book row goes again.
+    try {
+        StoreTxn txn(ops_, Db::database());
+        for (const BookPageSource& p : pages) {
+            const qint64 code = out.xcode;
+            const int fcode = p.fcode;
+            const QString src = p.path;
+            txn.addMove(p.path, store_, out.fpath,
+                        [code, fcode, src](int attempt) { return pageStoreName(code, fcode, src, attempt); });
+        }
+        const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+            for (int i = 0; i < pages.size(); ++i) {
+                probe(QStringLiteral("page %1").arg(i + 1));
+                SqlQuery q(db);
+                if (info_.kind == BookKind::Kp) {
+                    q.add(QStringLiteral("insert into c_kpfile(xcode, fcode, bkind, zipcode, san, juso1, juso2, fpath, fname) "))
+                        .add(QStringLiteral("values (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh, :ii)"))
+                        .bind(QStringLiteral("aa"), out.xcode).bind(QStringLiteral("bb"), pages[i].fcode)
+                        .bind(QStringLiteral("cc"), 0).bind(QStringLiteral("dd"), QStringLiteral("00000"))
+                        .bind(QStringLiteral("ee"), 0).bind(QStringLiteral("ff"), 0).bind(QStringLiteral("gg"), 0)
+                        .bind(QStringLiteral("hh"), out.fpath).bind(QStringLiteral("ii"), names[i]);
+                } else {
+                    q.add(QStringLiteral("insert into c_bbfile(xcode, fcode, bkind, bname, bid, fpath, fname) "))
+                        .add(QStringLiteral("values (:aa, :bb, :cc, :dd, :ee, :ff, :gg)"))
+                        .bind(QStringLiteral("aa"), out.xcode).bind(QStringLiteral("bb"), pages[i].fcode)
+                        .bind(QStringLiteral("cc"), 0).bind(QStringLiteral("dd"), textValue(QString()))
+                        .bind(QStringLiteral("ee"), textValue(QString()))
+                        .bind(QStringLiteral("ff"), out.fpath).bind(QStringLiteral("gg"), names[i]);
+                }
+                q.exec();
+            }
+            probe(QStringLiteral("commit"));
+        });
+        out.names = done.names;
+        out.leftoverMessage = done.leftoverMessage();
+    } catch (const VzError& e) {
+        QString text = e.text();
+        try {
+            SqlQuery del;
+            del.add(QStringLiteral("delete from ") + info_.bookTable + QStringLiteral(" where xcode = :aa"))
+                .bind(QStringLiteral("aa"), out.xcode).exec();
+        } catch (const VzError& e2) {
+            text += QStringLiteral("\n서류 없는 대장이 남았습니다 (등록코드 : %1): %2").arg(out.xcode).arg(e2.text());
+        }
+        throw VzError(text);
+    }
+    return out;
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+QList<qint64> PendingBookStore::pendingCodes() const {
+    SqlQuery q;
+    q.add(QStringLiteral("select ") + info_.pageTable + QStringLiteral(".xcode from ") + info_.pageTable
+          + QStringLiteral(", ") + info_.bookTable)
+        .add(QStringLiteral(" where ") + info_.pageTable + QStringLiteral(".bkind = :aa "));
+    q.bind(QStringLiteral("aa"), 0);
+    if (Login().userpower != PowerSystem) {
+        q.add(QStringLiteral(" and ") + info_.bookTable + QStringLiteral(".iuser = :bb "));
+        q.bind(QStringLiteral("bb"), Login().usercode);
+    }
+    q.add(QStringLiteral(" and ") + info_.bookTable + QStringLiteral(".xcode = ") + info_.pageTable + QStringLiteral(".xcode "))
+        .add(QStringLiteral(" group by ") + info_.pageTable + QStringLiteral(".xcode order by ") + info_.pageTable
+             + QStringLiteral(".xcode"));
+    q.exec();
+    QList<qint64> out;
+    while (q.next()) out << q.integer(QStringLiteral("xcode"));
+    return out;
+}
+
+QList<PendingBook> PendingBookStore::readBooks(SqlQuery& q) const {
+    QList<PendingBook> out;
+    while (q.next()) {
+        PendingBook b;
+        b.xcode = q.integer(QStringLiteral("xcode"));
+        b.kname = q.str(QStringLiteral("kname"));
+        b.bname = q.str(QStringLiteral("bname"));
+        out << b;
+    }
+    return out;
+}
+
+std::optional<PendingBook> PendingBookStore::book(qint64 xcode) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from ") + info_.bookTable).add(QStringLiteral(" where xcode = :aa"))
+        .bind(QStringLiteral("aa"), xcode);
+    if (!q.first()) return std::nullopt;
+    PendingBook b;
+    b.xcode = q.integer(QStringLiteral("xcode"));
+    b.kname = q.str(QStringLiteral("kname"));
+    b.bname = q.str(QStringLiteral("bname"));
+    b.regcode = q.str(QStringLiteral("regcode"));
+    b.iuser = int(q.integer(QStringLiteral("iuser")));
+    b.idate = q.str(QStringLiteral("idate"));
+    b.itime = q.str(QStringLiteral("itime"));
+    return b;
+}
+
+QList<BookPage> PendingBookStore::pages(qint64 xcode) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from ") + info_.pageTable).add(QStringLiteral(" where xcode = :aa "))
+        .add(QStringLiteral(" order by fcode")).bind(QStringLiteral("aa"), xcode).exec();
+    QList<BookPage> out;
+    while (q.next()) out << readPage(q, info_.kind);
+    return out;
+}
+
+QList<std::pair<int, QString>> PendingBookStore::kinds() const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from ") + info_.kindTable + QStringLiteral(" order by xcode")).exec();
+    QList<std::pair<int, QString>> out;
+    while (q.next()) out.append({int(q.integer(QStringLiteral("xcode"))), q.str(QStringLiteral("xname"))});
+    return out;
+}
+
+QString PendingBookStore::kindName(int code) const {
+    return info_.kind == BookKind::Kp ? C8_Lib::GetKpKindName(code) : C8_Lib::GetBbKindName(code);
+}
+
+int PendingBookStore::kindCode(const QString& name) const {
+    return info_.kind == BookKind::Kp ? C8_Lib::GetKpKindCode(name) : C8_Lib::GetBbKindCode(name);
+}
+
+QList<PendingBook> PendingBookStore::searchParcel(const QString& zipcode, int san, int juso1, int juso2) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select c_kpbook.xcode, c_kpbook.kname, c_kpbook.bname "))
+        .add(QStringLiteral(" from c_kpbook, c_kpfile "))
+        .add(QStringLiteral(" where c_kpbook.xcode = c_kpfile.xcode and "))
+        .add(QStringLiteral(" c_kpfile.zipcode = :aa and c_kpfile.san = :bb and "))
+        .add(QStringLiteral(" c_kpfile.juso1 = :cc and c_kpfile.juso2 = :dd "))
+        .add(QStringLiteral(" group by c_kpbook.xcode, c_kpbook.kname, c_kpbook.bname "))
+        .add(QStringLiteral(" order by c_kpbook.kname, c_kpbook.xcode"))
+        .bind(QStringLiteral("aa"), zipcode).bind(QStringLiteral("bb"), san ? 1 : 0)
+        .bind(QStringLiteral("cc"), juso1).bind(QStringLiteral("dd"), juso2).exec();
+    return readBooks(q);
+}
+
+QList<int> PendingBookStore::parcelPages(qint64 xcode, const QString& zipcode, int san, int juso1, int juso2) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_kpfile "))
+        .add(QStringLiteral(" where xcode = :aa and zipcode = :bb and "))
+        .add(QStringLiteral(" san = :cc and juso1 = :dd and juso2 = :ee "))
+        .add(QStringLiteral(" order by fcode"))
+        .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), zipcode).bind(QStringLiteral("cc"), san ? 1 : 0)
+        .bind(QStringLiteral("dd"), juso1).bind(QStringLiteral("ee"), juso2).exec();
+    QList<int> out;
+    while (q.next()) out << int(q.integer(QStringLiteral("fcode")));
+    return out;
+}
+
+QList<PendingBook> PendingBookStore::searchRegistration(bool byNumber, const QString& text) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select c_bbbook.xcode, c_bbbook.kname, c_bbbook.bname from c_bbbook, c_bbfile "))
+        .add(byNumber ? QStringLiteral(" where c_bbfile.bid like :aa ESCAPE '\\' ")
+                      : QStringLiteral(" where c_bbfile.bname like :aa ESCAPE '\\' "))
+        .add(QStringLiteral(" and c_bbbook.xcode = c_bbfile.xcode "))
+        .add(QStringLiteral(" group by c_bbbook.xcode, c_bbbook.kname, c_bbbook.bname "))
+        .add(QStringLiteral(" order by c_bbbook.kname, c_bbbook.xcode"))
+        .bind(QStringLiteral("aa"), containsPattern(registrationText(byNumber, text))).exec();
+    return readBooks(q);
+}
+
+QList<int> PendingBookStore::registrationPages(qint64 xcode, bool byNumber, const QString& text) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select fcode from c_bbfile "))
+        .add(byNumber ? QStringLiteral(" where bid like :aa ESCAPE '\\' ") : QStringLiteral(" where bname like :aa ESCAPE '\\' "))
+        .add(QStringLiteral(" and xcode = :bb ")).add(QStringLiteral(" order by fcode"))
+        .bind(QStringLiteral("aa"), containsPattern(registrationText(byNumber, text)))
+        .bind(QStringLiteral("bb"), xcode).exec();
+    QList<int> out;
+    while (q.next()) out << int(q.integer(QStringLiteral("fcode")));
+    return out;
+}
+
+// ---- changes ------------------------------------------------------------------------------------
+
+void PendingBookStore::changeBook(qint64 xcode, const QString& kname, const QString& bname) {
+    checkUser();
+    if (kname.trimmed().isEmpty() || bname.trimmed().isEmpty())
+        throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
+    SqlQuery q;
+    q.add(QStringLiteral("update ") + info_.bookTable + QStringLiteral(" set kname = :aa, bname = :bb "))
+        .add(QStringLiteral(" where xcode = :cc"))
+        .bind(QStringLiteral("aa"), kname.trimmed()).bind(QStringLiteral("bb"), bname.trimmed())
+        .bind(QStringLiteral("cc"), xcode).exec();
+    if (q.rowsAffected() != 1) throw VzError(goneMessage());
+}
+
+void PendingBookStore::classifyKpPage(qint64 xcode, int fcode, const QString& fname, int bkind,
+                                      const QString& zipcode, int san, int juso1, int juso2) {
+    checkUser();
+    if (info_.kind != BookKind::Kp) throw VzError(QStringLiteral("기준점표석대장이 아닙니다."));
+    const bool parcel = juso1 != 0;
+    SqlQuery q;
+    q.add(QStringLiteral("update c_kpfile set bkind = :aa, zipcode = :bb, san = :cc, juso1 = :dd, juso2 = :ee "))
+        .add(QStringLiteral(" where xcode = :ff and fcode = :gg and fname = :hh"))
+        .bind(QStringLiteral("aa"), bkind)
+        .bind(QStringLiteral("bb"), parcel ? zipcode : QStringLiteral("00000"))
+        .bind(QStringLiteral("cc"), parcel && san ? 1 : 0)
+        .bind(QStringLiteral("dd"), parcel ? juso1 : 0).bind(QStringLiteral("ee"), parcel ? juso2 : 0)
+        .bind(QStringLiteral("ff"), xcode).bind(QStringLiteral("gg"), fcode).bind(QStringLiteral("hh"), fname).exec();
+    if (q.rowsAffected() != 1) throw VzError(goneMessage());
+}
+
+void PendingBookStore::classifyBbPage(qint64 xcode, int fcode, const QString& fname, int bkind,
+                                      const QString& name, const QString& number) {
+    checkUser();
+    if (info_.kind != BookKind::Bb) throw VzError(QStringLiteral("종중등록대장이 아닙니다."));
+    SqlQuery q;
+    q.add(QStringLiteral("update c_bbfile set bkind = :aa, bname = :bb, bid = :cc "))
+        .add(QStringLiteral(" where xcode = :dd and fcode = :ee and fname = :ff"))
+        .bind(QStringLiteral("aa"), bkind).bind(QStringLiteral("bb"), textValue(name))
+        .bind(QStringLiteral("cc"), textValue(C8_Lib::DelDash(number)))
+        .bind(QStringLiteral("dd"), xcode).bind(QStringLiteral("ee"), fcode).bind(QStringLiteral("ff"), fname).exec();
+    if (q.rowsAffected() != 1) throw VzError(goneMessage());
+}
+
+bool PendingBookStore::restoreFolderExists() const {
+    if (redir_.trimmed().isEmpty()) return false;
+    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+}
+
+QStringList PendingBookStore::withdrawBook(qint64 xcode, const QList<BookPage>& listed, QString* leftovers) {
+    checkUser();
+    if (!restoreFolderExists()) throw VzError(noRestoreMessage());
+    // The pages as they stand now must be the pages the user saw.
+    const QList<BookPage> now = pages(xcode);
+    bool same = now.size() == listed.size() && book(xcode).has_value();
+    for (int i = 0; same && i < now.size(); ++i)
+        same = now[i].fcode == listed[i].fcode && now[i].fpath == listed[i].fpath && now[i].fname == listed[i].fname;
+    if (!same) throw VzError(goneMessage());
+
+    StoreTxn txn(ops_, Db::database());
+    for (const BookPage& p : now) txn.addWithdraw(store_.filePath(p.fpath, p.fname), redir_);
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+        probe(QStringLiteral("book"));
+        SqlQuery b(db);
+        b.add(QStringLiteral("delete from ") + info_.bookTable).add(QStringLiteral(" where xcode = :aa"))
+            .bind(QStringLiteral("aa"), xcode).exec();
+        if (b.rowsAffected() != 1) throw VzError(goneMessage());
+        probe(QStringLiteral("pages"));
+        SqlQuery f(db);
+        f.add(QStringLiteral("delete from ") + info_.pageTable).add(QStringLiteral(" where xcode = :aa"))
+            .bind(QStringLiteral("aa"), xcode).exec();
+        if (f.rowsAffected() != now.size()) throw VzError(goneMessage());
+        probe(QStringLiteral("infor"));
+        SqlQuery(db).add(QStringLiteral("delete from ") + info_.inforTable).add(QStringLiteral(" where xcode = :aa"))
+            .bind(QStringLiteral("aa"), xcode).exec();
+        probe(QStringLiteral("commit"));
+    });
+    if (leftovers) *leftovers = done.leftoverMessage();
+    return done.paths;
+}

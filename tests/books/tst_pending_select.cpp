@@ -1,0 +1,98 @@
+// The book edit windows offscreen: a pending code calls up the book, the first waiting page is
+// current, "입력/수정" classifies it and moves on, "삭제" withdraws the whole book.
+#include "address/address_entry.h"
+#include "books/bb_selectu.h"
+#include "books/kp_selectu.h"
+#include "pending_fixture.h"
+#include "platform/message_box.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/login_state.h"
+#include "viewer/image_panel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+class TestPendingSelect : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        vztest::openSqlite();
+        vztest::setUser(1, 7);
+        Login().idnscale = 9;
+    }
+
+    void kpPendingBookClassifiedPageByPageThenWithdrawn() {
+        PendingFixture fx;
+        PendingBookStore s(BookKind::Kp, fx.storeDir, fx.reDir);
+        const BookRegistered r = s.registerBook("12", "기준점", fx.scans(3));
+        s.classifyKpPage(r.xcode, 1, r.names[0], 1, "00000", 0, 0, 0);
+
+        MessageRecorder msgs;
+        Tkp_select w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.resize(1200, 800);
+        w.show();
+        QCOMPARE(w.f_regcode()->currentText(), QString::number(r.xcode));
+        w.search();
+        w.xgridClick();
+        QCOMPARE(w.fgrid()->dataRowCount(), 3);
+        QCOMPARE(w.fgrid()->selectedDataRow(), 2);            // the first waiting page
+        QCOMPARE(w.fgrid()->cell(4, 1), QString("미등록"));
+        w.fgridClick();
+        QVERIFY(!w.ImgView()->isEmpty());
+        w.chooseKind(1);
+        w.address()->setNumbers("12", "3");
+        w.enterPage();
+        QVERIFY2(msgs.texts.contains("선택한 서류를 입력/수정하겠습니까?"), qPrintable(msgs.texts.join('|')));
+        QCOMPARE(w.fgrid()->cell(3, 2), QString("v"));
+        QCOMPARE(w.fgrid()->selectedDataRow(), 3);
+        const BookPage p = s.pages(r.xcode)[1];
+        QCOMPARE(p.bkind, 2);
+        QCOMPARE(p.juso1, 12);
+        QCOMPARE(p.zipcode, C8_Lib::GetZipCode(w.address()->districtText(), w.address()->villageText()));
+        w.grab().save(QDir::tempPath() + "/kp_select.png");
+
+        // Main lot 0 stores no parcel.
+        w.fgridClick();
+        w.clearParcel();
+        w.enterPage();
+        QCOMPARE(s.pages(r.xcode)[2].zipcode, QString("00000"));
+        QCOMPARE(w.fgrid()->cell(4, 3), QString("미등록"));
+
+        msgs.clear();
+        w.withdrawBook();
+        QCOMPARE(msgs.texts.first(), QString("선택한 기준점표석대장 한 권을 복구하겠습니까?"));
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_kpfile").toInt(), 0);
+        QCOMPARE(QDir(fx.reDir).entryList(QDir::Files).size(), 3);
+        QCOMPARE(msgs.last(), QString("검색한 대장이 존재하지 않습니다."));
+    }
+
+    void bbNumberStoredWithoutDashesAndFieldsClearedPerPage() {
+        PendingFixture fx;
+        PendingBookStore s(BookKind::Bb, fx.storeDir, fx.reDir);
+        const BookRegistered r = s.registerBook("3", "종중", fx.scans(2));
+        MessageRecorder msgs;
+        Tbb_select w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        w.search();
+        w.xgridClick();
+        w.fgridClick();
+        w.chooseKind(1);
+        w.f_bname()->setText("김씨 종중");
+        w.f_bid()->setText("1234-56789");
+        w.enterPage();
+        QCOMPARE(s.pages(r.xcode)[0].bid, QString("123456789"));
+        QCOMPARE(w.fgrid()->cell(4, 1), QString("123456789"));
+        QCOMPARE(w.fgrid()->selectedDataRow(), 2);
+        w.fgridClick();
+        QVERIFY(w.f_bname()->text().isEmpty());   // not carried over from the previous page
+        w.grab().save(QDir::tempPath() + "/bb_select.png");
+    }
+};
+
+QTEST_MAIN(TestPendingSelect)
+#include "tst_pending_select.moc"
