@@ -9,6 +9,7 @@
 #include "bundles/ck_factories.h"
 #include "bundles/ck_select_factory.h"
 #include "bundles/mz_factories.h"
+#include "books/kpbb_factories.h"
 #include "cards/card_factories.h"
 #include "sheets/sheet_factories.h"
 #include "shell/CADViewu.h"
@@ -34,6 +35,10 @@ void registerWindowFactories() {
         const QString k = QLatin1String(key);
         registerFactory(k, [k](QWidget* p) { return createCardWindow(k, p); });
     }
+    for (const char* key : {"kp_insert", "bb_insert", "kp_select", "bb_select", "kp_view", "bb_view"}) {
+        const QString k = QLatin1String(key);
+        registerFactory(k, [k](QWidget* p) { return createKpBbWindow(k, p); });
+    }
     for (const char* kind : {"zi", "wd", "pd"})
         for (const char* role : {"_insert", "_select", "_view"}) {
             const QString key = QLatin1String(kind) + QLatin1String(role);
@@ -41,7 +46,7 @@ void registerWindowFactories() {
         }
     //
     // Keys still waiting for their window:
-    //   조회/출력  total_view2 idn_view bb_view kp_view gdb_view
-    //   문서 등록  idn_insert bb_insert kp_insert gdb_insert
-    //   문서 수정  idn_select bb_select kp_select gdb_select
+    //   조회/출력  total_view2 idn_view gdb_view
+    //   문서 등록  idn_insert gdb_insert
+    //   문서 수정  idn_select gdb_select
 }
