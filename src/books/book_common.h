@@ -1,0 +1,38 @@
+#pragma once
+// Helpers shared by the book kinds (resolution books, control-point and clan books): which files
+// of a scan folder are pages, the store names of book pages, the registration stamp and the
+// LIKE pattern of a "contains" search.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace BookCommon {
+
+// Page image files of a registration: the name ends exactly in ".JPG", ".jpg", ".TIF", ".tif",
+// ".BMP" or ".bmp".
+bool isPageImageFile(const QString& name);
+// The file list of the registration window shows .jpg, .tif and .bmp in any letter case.
+bool isListedImageFile(const QString& name);
+
+// Random source of store names: RandomPositive(n) gives 1 .. n-1, RandomOfDigits(100, 2) 10 .. 99.
+using Random = std::function<int(int n)>;   // n = 100 asks for two digits, other n a draw 1 .. n-1
+using Clock = std::function<QDateTime()>;
+
+// Name of a registered page: key + "_" + n zero-padded to `width` + the last four characters of
+// the scanned name; attempt > 0 adds "_" + two two-digit randoms before the extension.
+QString registeredPageName(const QString& key, int page, int width, const QString& sourceName, int attempt,
+                           const Random& random);
+// Name of a page added later: key + "_" + page + "_" + "yyMMddHHmmss" + two two-digit randoms + ".jpg".
+QString addedPageName(const QString& key, int page, const QDateTime& now, const Random& random);
+// The registration stamp: "yyMMddHHmmss" + RandomPositive(999) + RandomPositive(999) + RandomPositive(99).
+QString makeRegcode(const QDateTime& now, const Random& random);
+
+// "%text%" with '\', '%' and '_' escaped, for "LIKE :aa ESCAPE '\'".
+QString likeContainsPattern(const QString& text);
+// Length of a text as the old code page counts it: one byte for ASCII, two for anything else.
+int legacyByteLength(const QString& text);
+
+// Default random source (RandomPositive / RandomOfDigits of C8_Lib).
+int defaultRandom(int n);
+
+} // namespace BookCommon

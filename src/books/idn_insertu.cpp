@@ -1,0 +1,308 @@
+#include "books/idn_insertu.h"
+#include "books/idn_factories.h"
+#include "books/idn_store.h"
+#include "books/idn_ui.h"
+
+#include "address/number_fields.h"
+#include "platform/app_paths.h"
+#include "platform/message_box.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+enum { GNo = 1, GPath, GName };
+}
+
+Tidn_insert::Tidn_insert(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("이동결의서 등록 및 대기"));
+    buildUi();
+    ProfileFile ini = Ini();
+    opendir_ = ini.readString(QStringLiteral("idn"), QStringLiteral("opendir"), QString());
+    savedir_ = ini.readString(QStringLiteral("idn"), QStringLiteral("savedir"), QString());
+    sdate_->setText(QString::number(QDate::currentDate().year()));
+    ResetRegistration();
+    // No fallback to another drive: a missing remembered folder starts at the home folder.
+    setFolder(!opendir_.isEmpty() && QFileInfo(opendir_).isDir() ? opendir_ : QDir::homePath());
+}
+
+void Tidn_insert::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* explorer = new QGroupBox(QStringLiteral("파일 탐색기"), this);
+    auto* el = new QVBoxLayout(explorer);
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    model_->setRootPath(QString());
+    tree_ = new QTreeView(explorer);
+    tree_->setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    files_ = new QListWidget(explorer);
+    files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pathname_ = new QLineEdit(explorer);
+    imgname_ = new QLineEdit(explorer);
+    pathname_->setReadOnly(true);
+    imgname_->setReadOnly(true);
+    el->addWidget(tree_, 2);
+    el->addWidget(files_, 2);
+    el->addWidget(pathname_);
+    el->addWidget(imgname_);
+    left->addWidget(explorer, 1);
+
+    auto* info = new QGroupBox(QStringLiteral("등록할 한 권의 정보"), this);
+    auto* fl = new QFormLayout(info);
+    sdate_ = new EnforcementYearField(info);
+    kname_ = new QLineEdit(info);
+    kname_->setMaxLength(50);
+    kname_->setToolTip(QStringLiteral("최대 한글 25자리"));
+    bname_ = new QLineEdit(info);
+    bname_->setMaxLength(200);
+    bname_->setToolTip(QStringLiteral("최대 한글 100자리"));
+    fl->addRow(QStringLiteral("시행연도 :"), sdate_);
+    fl->addRow(QStringLiteral("분류번호 :"), kname_);
+    fl->addRow(QStringLiteral("서류명칭 :"), bname_);
+    left->addWidget(info);
+
+    auto* pages = new QGroupBox(QStringLiteral("추가된 서류 (한 권)"), this);
+    auto* pl = new QVBoxLayout(pages);
+    xgrid_ = new Grid(pages);
+    xgrid_->setColumns({QString(), QStringLiteral("순번"), QStringLiteral("파일경로"), QStringLiteral("파일명")}, {30, 45, 200, 150});
+    cancel_ = new QPushButton(QStringLiteral("취소"), pages);
+    pl->addWidget(xgrid_);
+    pl->addWidget(cancel_);
+    left->addWidget(pages, 1);
+
+    auto* run = new QHBoxLayout;
+    add_ = new QPushButton(QStringLiteral("추가"), this);
+    register_ = new QPushButton(QStringLiteral("등록"), this);
+    register_->setToolTip(QStringLiteral("등록(대기) 실행"));
+    bar_ = new QProgressBar(this);
+    run->addWidget(add_);
+    run->addWidget(register_);
+    run->addWidget(bar_, 1);
+    left->addLayout(run);
+
+    auto* right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    auto* top = new QHBoxLayout;
+    view_ = new ImagePanel(this);
+    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
+    zoom_->setPanel(view_);
+    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
+    top->addWidget(zoom_);
+    for (auto [caption, f] : std::initializer_list<std::pair<QString, std::function<void()>>>{
+             {QStringLiteral(" 화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }},
+             {QStringLiteral("90도 회전"), [this] { view_->rotate90(); }},
+             {QStringLiteral("180도 회전"), [this] { view_->rotate180(); }},
+             {QStringLiteral("돋보기"), [this] { view_->addMagnifier(zoom_->zoomNumber()); }}}) {
+        auto* b = new QPushButton(caption, this);
+        top->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+    }
+    top->addStretch();
+    right->addLayout(top);
+    right->addWidget(view_, 1);
+
+    auto guarded = [this](std::function<void()> f) { return [this, f] { guardedCommand(this, f); }; };
+    connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& i) { setFolder(model_->filePath(i)); });
+    connect(files_, &QListWidget::itemClicked, this, guarded([this] { FileListClick(); }));
+    connect(add_, &QPushButton::clicked, this, guarded([this] { suiButton2Click(); }));
+    connect(cancel_, &QPushButton::clicked, this, guarded([this] { suiButton3Click(); }));
+    connect(register_, &QPushButton::clicked, this, guarded([this] { suiButton1Click(); }));
+    connect(xgrid_, &QTableWidget::cellClicked, this, guarded([this] { xgridClick(); }));
+    sdate_->setNext(kname_);
+    connect(kname_, &QLineEdit::returnPressed, this, [this] { bname_->setFocus(); bname_->selectAll(); });
+    connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
+    auto* f7 = new QShortcut(QKeySequence(Qt::Key_F7), this);
+    connect(f7, &QShortcut::activated, this, [this] { zoom_->stepZoom(+1); });
+    auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(f8, &QShortcut::activated, this, [this] { zoom_->stepZoom(-1); });
+    WindowHelp::install(this, QStringLiteral("3_10_h.htm"));
+}
+
+void Tidn_insert::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    const QString wait = AppPaths::libDir() + QStringLiteral("msg02.jpg");
+    if (QFileInfo::exists(wait)) {
+        try {
+            view_->loadFile(wait);
+            zoom_->chooseItem(9);
+            zoom_->ScaleComboChange();
+        } catch (const VzError&) {
+        }
+    }
+    tree_->setCurrentIndex(model_->index(pathname_->text()));
+}
+
+void Tidn_insert::closeEvent(QCloseEvent* e) {
+    try {
+        if (!pathname_->text().isEmpty()) Ini().writeString(QStringLiteral("idn"), QStringLiteral("opendir"), pathname_->text());
+    } catch (const VzError&) {
+    }
+    e->accept();
+}
+
+void Tidn_insert::ResetRegistration() {
+    adding_ = false;
+    add_->setEnabled(true);
+    kname_->clear();
+    bname_->clear();
+    ClearPageList();
+}
+
+void Tidn_insert::ClearPageList() {
+    imgname_->clear();
+    bar_->setValue(0);
+    if (!view_->isEmpty()) view_->clearImage();
+    refreshFiles();
+    xgrid_->clearRows();
+}
+
+void Tidn_insert::setFolder(const QString& path) {
+    pathname_->setText(C8_Lib::AddBackslash(QDir::cleanPath(path) + QLatin1Char('/')));
+    imgname_->clear();
+    if (!view_->isEmpty()) view_->clearImage();
+    refreshFiles();
+}
+
+void Tidn_insert::refreshFiles() {
+    files_->clear();
+    if (pathname_->text().isEmpty()) return;
+    QStringList names;
+    for (const QFileInfo& fi : QDir(pathname_->text()).entryInfoList(QDir::Files, QDir::Name))
+        if (BookCommon::isListedImageFile(fi.fileName())) names << fi.fileName();
+    files_->addItems(names);
+}
+
+void Tidn_insert::showFile(const QString& file) {
+    IdnUi::showPage(view_, zoom_, file, Login().idnscale);
+}
+
+void Tidn_insert::FileListClick() {
+    if (adding_ || !files_->currentItem()) return;
+    const QString name = files_->currentItem()->text();
+    if (!BookCommon::isPageImageFile(name)) {
+        imgname_->clear();
+        if (!view_->isEmpty()) view_->clearImage();
+        return;
+    }
+    imgname_->setText(name);
+    showFile(pathname_->text() + name);
+    zoom_->setFocus();
+}
+
+void Tidn_insert::suiButton2Click() {
+    if (files_->selectedItems().isEmpty()) return;
+    if (xgrid_->dataRowCount() > 0) {
+        Msg::info(this, QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
+        return;
+    }
+    add_->setEnabled(false);
+    bar_->setValue(0);
+    adding_ = true;
+    for (int i = 0; i < files_->count(); ++i) {
+        const QString name = files_->item(i)->text();
+        if (BookCommon::isPageImageFile(name)) xgrid_->addRow({QStringLiteral("0"), pathname_->text(), name});
+        bar_->setValue((i + 1) * 100 / files_->count());
+    }
+    RenumberPages();
+    xgrid_->setAllRowBackground(IdnUi::kEnteredRow);
+    adding_ = false;
+    if (xgrid_->dataRowCount() > 0) {
+        xgrid_->selectDataRow(xgrid_->dataRowCount());
+        xgrid_->selectDataRow(1);
+    } else {
+        add_->setEnabled(true);
+    }
+    sdate_->setFocus();
+    sdate_->selectAll();
+}
+
+void Tidn_insert::RenumberPages() {
+    for (int r = 1; r <= xgrid_->dataRowCount(); ++r) {
+        xgrid_->setCell(0, r, QString::number(r));   // the list's own row number
+        xgrid_->setCell(GNo, r, QString::number(r));
+    }
+}
+
+void Tidn_insert::suiButton3Click() {
+    const int row = xgrid_->selectedDataRow();
+    if (row > 0 && !xgrid_->cell(GNo, row).isEmpty()) xgrid_->removeRow(row - 1);
+    RenumberPages();
+    if (xgrid_->dataRowCount() == 0) add_->setEnabled(true);
+}
+
+void Tidn_insert::xgridClick() {
+    const int row = xgrid_->selectedDataRow();
+    if (adding_ || row == 0 || xgrid_->cell(GNo, row).isEmpty()) return;
+    files_->clearSelection();
+    imgname_->clear();
+    showFile(xgrid_->cell(GPath, row) + xgrid_->cell(GName, row));
+}
+
+void Tidn_insert::suiButton1Click() {
+    IdnRegistration reg;
+    reg.sdate = sdate_->year().trimmed().isEmpty() ? QStringLiteral("0000") : sdate_->year();
+    reg.kname = kname_->text();
+    reg.bname = bname_->text();
+    for (int r = 1; r <= xgrid_->dataRowCount(); ++r)
+        reg.pages << QDir::cleanPath(xgrid_->cell(GPath, r).replace(QLatin1Char('\\'), QLatin1Char('/')) + xgrid_->cell(GName, r));
+    const QString bad = IdnStore::checkRegistration(reg);
+    if (!bad.isEmpty()) {
+        Msg::info(this, bad);
+        if (reg.pages.isEmpty()) xgrid_->setFocus();
+        else sdate_->setFocus();
+        return;
+    }
+    if (C8_Lib::BadYear(reg.sdate)) {
+        Msg::info(this, EnforcementYearField::badYearMessage());
+        sdate_->setFocus();
+        return;
+    }
+    if (!Msg::ask(this, QStringLiteral("추가된 한 권을 등록(대기)하겠습니까?"))) return;
+    bar_->setValue(0);
+    if (!view_->isEmpty()) view_->clearImage();   // the shown scan is about to move
+    IdnStore store(savedir_);
+    const IdnRegistered done = store.registerBook(reg);
+    bar_->setValue(100);
+    Msg::info(this, QStringLiteral("한권의 등록(대기)이 완료되었습니다.\r\n등록코드 : ") + QString::number(done.xcode));
+    if (!done.leftoverMessage.isEmpty()) Msg::info(this, done.leftoverMessage);
+    ClearPageList();
+    add_->setEnabled(true);
+}
+
+QWidget* createIdnInsertWindow(QWidget* parent) {
+    auto* w = new Tidn_insert(parent);
+    w->setWindowFlag(Qt::Window, true);
+    w->setWindowState(Qt::WindowMaximized);
+    return w;
+}

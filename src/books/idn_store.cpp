@@ -1,0 +1,527 @@
+#include "books/idn_store.h"
+
+#include "platform/db.h"
+#include "platform/store_txn.h"
+#include "platform/vz_error.h"
+#include "shell/login_state.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QVariant text(const QString& s) { return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s); }
+
+const char* const kPageTables[] = {"c_idnfile", "c_idnbefor", "c_idnafter", "c_idnown"};
+
+QList<IdnFound> readFound(SqlQuery& q, bool withApplicant) {
+    QList<IdnFound> out;
+    while (q.next()) {
+        IdnFound f;
+        f.xcode = q.integer(QStringLiteral("xcode"));
+        f.sdate = q.str(QStringLiteral("sdate"));
+        f.kname = q.str(QStringLiteral("kname"));
+        f.bname = q.str(QStringLiteral("bname"));
+        if (withApplicant) {
+            f.oname = q.str(QStringLiteral("oname"));
+            f.oreg = q.str(QStringLiteral("oreg"));
+        }
+        out << f;
+    }
+    return out;
+}
+
+// Shifts the page numbers of the four page tables: +1 for fcode >= p, -1 for fcode > p.
+void shiftPages(QSqlDatabase& db, qint64 xcode, int p, bool up) {
+    for (const char* t : kPageTables) {
+        SqlQuery q(db);
+        q.add(QStringLiteral("update ") + QLatin1String(t)
+              + (up ? QStringLiteral(" set fcode = fcode + 1 ") : QStringLiteral(" set fcode = fcode - 1 ")))
+            .add(up ? QStringLiteral(" where xcode = :aa and fcode >= :bb") : QStringLiteral(" where xcode = :aa and fcode > :bb"))
+            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p).exec();
+    }
+}
+
+void deletePageRows(QSqlDatabase& db, qint64 xcode, int fcode, bool includeFile) {
+    for (const char* t : kPageTables) {
+        if (!includeFile && QLatin1String(t) == QLatin1String("c_idnfile")) continue;
+        SqlQuery(db).add(QStringLiteral("delete from ") + QLatin1String(t))
+            .add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
+            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).exec();
+    }
+}
+
+void insertParcels(QSqlDatabase& db, qint64 xcode, int fcode, const QList<IdnParcel>& parcels) {
+    for (const IdnParcel& p : parcels) {
+        SqlQuery(db).add(p.after ? QStringLiteral("insert into c_idnafter ") : QStringLiteral("insert into c_idnbefor "))
+            .add(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)"))
+            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).bind(QStringLiteral("cc"), text(p.zipcode))
+            .bind(QStringLiteral("dd"), p.san ? 1 : 0).bind(QStringLiteral("ee"), p.juso1).bind(QStringLiteral("ff"), p.juso2)
+            .exec();
+    }
+}
+
+void replaceApplicant(QSqlDatabase& db, qint64 xcode, int fcode, const IdnApplicant& a) {
+    SqlQuery(db).add(QStringLiteral("delete from c_idnown ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
+        .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).exec();
+    SqlQuery(db).add(QStringLiteral("insert into c_idnown values(:aa, :bb, :cc, :dd)"))
+        .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode)
+        .bind(QStringLiteral("cc"), text(a.oname.trimmed()))
+        .bind(QStringLiteral("dd"), text(a.oreg == QLatin1String("000000") ? QString(QLatin1String("")) : a.oreg))
+        .exec();
+}
+
+void expectOneRow(const SqlQuery& q) {
+    if (q.rowsAffected() != 1) throw VzError(IdnStore::pageChangedMessage());
+}
+
+} // namespace
+
+IdnStore::IdnStore(const QString& savedir, FileOps& ops) : store_(savedir), ops_(ops) {
+    setClock({});
+    setRandom({});
+}
+
+void IdnStore::setClock(BookCommon::Clock clock) {
+    clock_ = clock ? std::move(clock) : BookCommon::Clock([] { return QDateTime::currentDateTime(); });
+}
+
+void IdnStore::setRandom(BookCommon::Random random) {
+    random_ = random ? std::move(random) : BookCommon::Random(BookCommon::defaultRandom);
+}
+
+QString IdnStore::bookFolder(const QString& sdate, qint64 xcode) {
+    return sdate + QLatin1Char('\\') + QString::number(xcode) + QLatin1Char('\\');
+}
+
+QString IdnStore::registeredPageName(qint64 xcode, int page, const QString& sourceName, int attempt) const {
+    return BookCommon::registeredPageName(QString::number(xcode), page, 4, sourceName, attempt, random_);
+}
+
+QString IdnStore::addedPageName(qint64 xcode, int page) const {
+    return BookCommon::addedPageName(QString::number(xcode), page, clock_(), random_);
+}
+
+QString IdnStore::makeRegcode() const { return BookCommon::makeRegcode(clock_(), random_); }
+
+bool IdnStore::isApplicationKind(const QString& kindName) {
+    return kindName == QStringLiteral("신청서") || kindName == QStringLiteral("토지이동지조서");
+}
+
+QString IdnStore::noBookMessage() {
+    return QStringLiteral("데이터베이스 중복 등록/검색 오류입니다! 담당자와 상의하십오\r\n오류코드 : ");
+}
+
+QString IdnStore::pageChangedMessage() {
+    return QStringLiteral("선택한 서류가 변경되었거나 존재하지 않습니다! 대장을 다시 검색하십시오.");
+}
+
+void IdnStore::requireUser() const {
+    if (!Login().loggedIn()) throw VzError(QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
+}
+
+// ---- registration ---------------------------------------------------------------------------------
+
+QString IdnStore::checkRegistration(const IdnRegistration& reg) {
+    if (reg.pages.isEmpty()) return QStringLiteral("서류를 추가한 후 등록하십시오!");
+    if (reg.sdate == QLatin1String("0000") || reg.sdate.trimmed().isEmpty() || reg.bname.trimmed().isEmpty())
+        return QStringLiteral("필수 정보를 입력한 후 등록하십시오!");
+    return QString();
+}
+
+IdnRegistered IdnStore::registerBook(const IdnRegistration& reg) {
+    requireUser();
+    const QString bad = checkRegistration(reg);
+    if (!bad.isEmpty()) throw VzError(bad);
+    bool yearOk = false;
+    reg.sdate.toInt(&yearOk);
+    if (!yearOk || reg.sdate.size() != 4) throw VzError(QStringLiteral("잘못된 연도 형식입니다! 확인하십시오."));
+    for (const QString& p : reg.pages)
+        if (!BookCommon::isPageImageFile(QFileInfo(p).fileName()))
+            throw VzError(QStringLiteral("등록할 수 없는 파일입니다: %1").arg(p));
+
+    const QDateTime now = clock_();
+    // The book row first, in its own transaction: the page names and the folder need its number.
+    qint64 xcode = 0;
+    {
+        DbTransaction tx;
+        SqlQuery ins;
+        ins.add(QStringLiteral("insert into c_idnbook(sdate, kname, bname, regcode, iuser, idate, itime) values (:aa, :bb, :cc, :dd, :ee, :ff, :gg)"))
+            .add(QStringLiteral(" RETURNING xcode"))
+            .bind(QStringLiteral("aa"), text(reg.sdate)).bind(QStringLiteral("bb"), text(reg.kname.trimmed()))
+            .bind(QStringLiteral("cc"), text(reg.bname.trimmed())).bind(QStringLiteral("dd"), makeRegcode())
+            .bind(QStringLiteral("ee"), Login().usercode)
+            .bind(QStringLiteral("ff"), now.toString(QStringLiteral("yyyyMMdd")))
+            .bind(QStringLiteral("gg"), now.toString(QStringLiteral("HHmm")))
+            .exec();
+        if (!ins.next() || ins.integer(QStringLiteral("xcode")) <= 0) throw VzError(noBookMessage());
+        xcode = ins.integer(QStringLiteral("xcode"));
+        ins.raw().finish();
+        tx.commit();
+    }
+
+    const QString fpath = bookFolder(reg.sdate, xcode);
+    try {
+        StoreTxn txn(ops_, Db::database());
+        for (int i = 0; i < reg.pages.size(); ++i) {
+            const QString source = reg.pages[i];
+            const QString name = QFileInfo(source).fileName();
+            txn.addMove(source, store_, fpath, [this, xcode, i, name](int attempt) {
+                return registeredPageName(xcode, i + 1, name, attempt);
+            });
+        }
+        const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+            for (int i = 0; i < names.size(); ++i)
+                SqlQuery(db).add(QStringLiteral("insert into c_idnfile values (:aa, :bb, :cc, :dd, :ee, :ff)"))
+                    .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), i + 1)
+                    .bind(QStringLiteral("cc"), 0).bind(QStringLiteral("dd"), 0)
+                    .bind(QStringLiteral("ee"), fpath).bind(QStringLiteral("ff"), names[i]).exec();
+        });
+        IdnRegistered r;
+        r.xcode = xcode;
+        r.fpath = fpath;
+        r.names = done.names;
+        r.leftoverMessage = done.leftoverMessage();
+        return r;
+    } catch (...) {
+        // No page stored: the book row goes again.
+        try {
+            SqlQuery().add(QStringLiteral("delete from c_idnbook where xcode = :aa")).bind(QStringLiteral("aa"), xcode).exec();
+        } catch (const VzError&) {
+        }
+        throw;
+    }
+}
+
+// ---- reading --------------------------------------------------------------------------------------
+
+std::optional<IdnBook> IdnStore::book(qint64 xcode) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnbook ")).add(QStringLiteral(" where xcode = :aa")).bind(QStringLiteral("aa"), xcode);
+    if (!q.first()) return std::nullopt;
+    IdnBook b;
+    b.xcode = q.integer(QStringLiteral("xcode"));
+    b.sdate = q.str(QStringLiteral("sdate"));
+    b.kname = q.str(QStringLiteral("kname"));
+    b.bname = q.str(QStringLiteral("bname"));
+    b.regcode = q.str(QStringLiteral("regcode"));
+    b.iuser = int(q.integer(QStringLiteral("iuser")));
+    b.idate = q.str(QStringLiteral("idate"));
+    b.itime = q.str(QStringLiteral("itime"));
+    return b;
+}
+
+QList<IdnPage> IdnStore::pages(qint64 xcode) const {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnfile ")).add(QStringLiteral(" where xcode = :aa "))
+        .add(QStringLiteral(" order by fcode")).bind(QStringLiteral("aa"), xcode).exec();
+    QList<IdnPage> out;
+    while (q.next()) {
+        IdnPage p;
+        p.xcode = q.integer(QStringLiteral("xcode"));
+        p.fcode = int(q.integer(QStringLiteral("fcode")));
+        p.xkind = int(q.integer(QStringLiteral("xkind")));
+        p.gkind = int(q.integer(QStringLiteral("gkind")));
+        p.fpath = q.str(QStringLiteral("fpath"));
+        p.fname = q.str(QStringLiteral("fname"));
+        out << p;
+    }
+    return out;
+}
+
+QList<qint64> IdnStore::waitingBookCodes(int userpower, int usercode) {
+    SqlQuery q;
+    q.add(QStringLiteral("select c_idnfile.xcode from c_idnfile, c_idnbook "))
+        .add(QStringLiteral(" where c_idnfile.xkind = :aa "))
+        .add(QStringLiteral(" and c_idnbook.xcode = c_idnfile.xcode "));
+    if (userpower != 0) q.add(QStringLiteral(" and c_idnbook.iuser = :bb "));
+    q.add(QStringLiteral(" group by c_idnfile.xcode order by c_idnfile.xcode")).bind(QStringLiteral("aa"), 0);
+    if (userpower != 0) q.bind(QStringLiteral("bb"), usercode);
+    q.exec();
+    QList<qint64> out;
+    while (q.next()) out << q.integer(QStringLiteral("xcode"));
+    return out;
+}
+
+QList<IdnFound> IdnStore::searchByYear(const QString& sdate) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnbook ")).add(QStringLiteral(" where sdate = :aa")).add(QStringLiteral(" order by xcode"))
+        .bind(QStringLiteral("aa"), text(sdate)).exec();
+    return readFound(q, false);
+}
+
+QList<IdnFound> IdnStore::searchByKname(const QString& s) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnbook ")).add(QStringLiteral(" where kname LIKE :aa ESCAPE '\\'"))
+        .add(QStringLiteral(" order by xcode")).bind(QStringLiteral("aa"), BookCommon::likeContainsPattern(s.trimmed())).exec();
+    return readFound(q, false);
+}
+
+QList<IdnFound> IdnStore::searchByTitle(const QString& s) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnbook ")).add(QStringLiteral(" where bname LIKE :aa ESCAPE '\\'"))
+        .add(QStringLiteral(" order by xcode")).bind(QStringLiteral("aa"), BookCommon::likeContainsPattern(s.trimmed())).exec();
+    return readFound(q, false);
+}
+
+QList<IdnFound> IdnStore::searchByCode(qint64 xcode) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnbook ")).add(QStringLiteral(" where xcode = :aa")).bind(QStringLiteral("aa"), xcode).exec();
+    return readFound(q, false);
+}
+
+QList<IdnFound> IdnStore::searchByParcel(bool after, const QString& zipcode, int san, int juso1, int juso2) {
+    const QString t = after ? QStringLiteral("c_idnafter") : QStringLiteral("c_idnbefor");
+    SqlQuery q;
+    q.add(QStringLiteral("select c_idnbook.xcode, c_idnbook.sdate, c_idnbook.kname, c_idnbook.bname "))
+        .add(QStringLiteral(" from c_idnbook, ") + t + QLatin1Char(' '))
+        .add(QStringLiteral(" where c_idnbook.xcode = ") + t + QStringLiteral(".xcode and "))
+        .add(QLatin1Char(' ') + t + QStringLiteral(".zipcode = :aa and ") + t + QStringLiteral(".san = :bb and "))
+        .add(QLatin1Char(' ') + t + QStringLiteral(".juso1 = :cc and ") + t + QStringLiteral(".juso2 = :dd "))
+        .add(QStringLiteral(" group by c_idnbook.xcode, c_idnbook.sdate, c_idnbook.kname, c_idnbook.bname "))
+        .add(QStringLiteral(" order by c_idnbook.xcode"))
+        .bind(QStringLiteral("aa"), text(zipcode)).bind(QStringLiteral("bb"), san ? 1 : 0)
+        .bind(QStringLiteral("cc"), juso1).bind(QStringLiteral("dd"), juso2).exec();
+    return readFound(q, false);
+}
+
+QList<IdnFound> IdnStore::searchByApplicant(IdnApplicantMode mode, const QString& name, const QString& reg) {
+    SqlQuery q;
+    q.add(QStringLiteral("select c_idnown.oname, c_idnown.oreg, c_idnbook.xcode, c_idnbook.sdate, c_idnbook.kname, c_idnbook.bname "))
+        .add(QStringLiteral(" from c_idnbook, c_idnown "))
+        .add(QStringLiteral(" where c_idnbook.xcode = c_idnown.xcode and "));
+    if (mode == IdnApplicantMode::Name) q.add(QStringLiteral(" c_idnown.oname like :aa ESCAPE '\\' "));
+    else if (mode == IdnApplicantMode::Number) q.add(QStringLiteral(" c_idnown.oreg = :aa "));
+    else q.add(QStringLiteral(" c_idnown.oname like :aa ESCAPE '\\' and c_idnown.oreg = :bb "));
+    q.add(QStringLiteral(" group by c_idnown.oname, c_idnown.oreg, c_idnbook.xcode, c_idnbook.sdate, c_idnbook.kname, c_idnbook.bname "))
+        .add(QStringLiteral(" order by c_idnown.oname, c_idnown.oreg, c_idnbook.xcode"));
+    if (mode == IdnApplicantMode::Number) q.bind(QStringLiteral("aa"), text(reg));
+    else q.bind(QStringLiteral("aa"), BookCommon::likeContainsPattern(name.trimmed()));
+    if (mode == IdnApplicantMode::Both) q.bind(QStringLiteral("bb"), text(reg));
+    q.exec();
+    return readFound(q, true);
+}
+
+QList<int> IdnStore::pagesWithParcel(qint64 xcode, bool after, const QString& zipcode, int san, int juso1, int juso2) {
+    SqlQuery q;
+    q.add(after ? QStringLiteral("select * from c_idnafter ") : QStringLiteral("select * from c_idnbefor "))
+        .add(QStringLiteral(" where xcode = :aa and zipcode = :bb and "))
+        .add(QStringLiteral(" san = :cc and juso1 = :dd and juso2 = :ee ")).add(QStringLiteral(" order by fcode"))
+        .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), text(zipcode)).bind(QStringLiteral("cc"), san ? 1 : 0)
+        .bind(QStringLiteral("dd"), juso1).bind(QStringLiteral("ee"), juso2).exec();
+    QList<int> out;
+    while (q.next()) out << int(q.integer(QStringLiteral("fcode")));
+    return out;
+}
+
+QList<int> IdnStore::pagesWithApplicant(qint64 xcode, const QString& name, const QString& reg) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnown ")).add(QStringLiteral(" where xcode = :aa and oname = :bb and oreg = :cc "))
+        .add(QStringLiteral(" order by fcode"))
+        .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), text(name)).bind(QStringLiteral("cc"), text(reg)).exec();
+    QList<int> out;
+    while (q.next()) out << int(q.integer(QStringLiteral("fcode")));
+    return out;
+}
+
+std::optional<IdnApplicant> IdnStore::applicant(qint64 xcode, int fcode) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnown ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
+        .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode);
+    if (!q.first()) return std::nullopt;
+    return IdnApplicant{q.str(QStringLiteral("oname")), q.str(QStringLiteral("oreg"))};
+}
+
+QList<IdnParcel> IdnStore::parcels(qint64 xcode, int fcode) {
+    QList<IdnParcel> out;
+    for (bool after : {false, true}) {
+        SqlQuery q;
+        q.add(after ? QStringLiteral("select * from c_idnafter ") : QStringLiteral("select * from c_idnbefor "))
+            .add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
+            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).exec();
+        while (q.next()) {
+            IdnParcel p;
+            p.zipcode = q.str(QStringLiteral("zipcode"));
+            p.san = q.integer(QStringLiteral("san")) ? 1 : 0;
+            p.juso1 = int(q.integer(QStringLiteral("juso1")));
+            p.juso2 = int(q.integer(QStringLiteral("juso2")));
+            p.after = after;
+            out << p;
+        }
+    }
+    return out;
+}
+
+QString IdnStore::knownApplicantReg(const QString& name) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_idnown ")).add(QStringLiteral(" where oname = :aa")).bind(QStringLiteral("aa"), text(name.trimmed()));
+    return q.first() ? q.str(QStringLiteral("oreg")) : QString();
+}
+
+// ---- changes --------------------------------------------------------------------------------------
+
+int IdnStore::insertPosition(int requested, int selectedPage, int lastPage) {
+    if (requested <= 0) return selectedPage > 0 ? selectedPage : lastPage + 1;
+    return requested <= lastPage ? requested : lastPage + 1;
+}
+
+void IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xkind) {
+    requireUser();
+    const auto b = book(xcode);
+    if (!b) throw VzError(noBookMessage() + QString::number(xcode));
+    const QList<IdnPage> existing = pages(xcode);
+    if (p < 1 || p > existing.size() + 1) throw VzError(pageChangedMessage());
+    const QString fpath = bookFolder(b->sdate, xcode);
+    StoreTxn txn(ops_, Db::database());
+    txn.addMove(sourcePath, store_, fpath, [this, xcode, p](int) { return addedPageName(xcode, p); });
+    txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+        SqlQuery inUse(db);
+        inUse.add(QStringLiteral("select * from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
+            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p);
+        if (inUse.first()) shiftPages(db, xcode, p, true);
+        SqlQuery(db).add(QStringLiteral("insert into c_idnfile values (:aa, :bb, :cc, :dd, :ee, :ff)"))
+            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p).bind(QStringLiteral("cc"), xkind)
+            .bind(QStringLiteral("dd"), 0).bind(QStringLiteral("ee"), fpath).bind(QStringLiteral("ff"), names[0]).exec();
+    });
+}
+
+QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname, const QString& redir) {
+    requireUser();
+    const QList<IdnPage> all = pages(xcode);
+    if (all.size() == 1)
+        throw VzError(QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오"));
+    const IdnPage page = pageRow(xcode, fcode, fname);
+    const QString path = filePath(page.fpath, page.fname);
+    QStringList missing;
+    StoreTxn txn(ops_, Db::database());
+    if (ops_.exists(path)) txn.addWithdraw(path, redir);
+    else missing << path;
+    txn.commit([&](QSqlDatabase& db, const QStringList&) {
+        SqlQuery del(db);
+        del.add(QStringLiteral("delete from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb and fname = :cc"))
+            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).bind(QStringLiteral("cc"), text(fname)).exec();
+        expectOneRow(del);
+        deletePageRows(db, xcode, fcode, false);
+        shiftPages(db, xcode, fcode, false);
+    });
+    return missing;
+}
+
+QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
+    requireUser();
+    if (!book(xcode)) throw VzError(noBookMessage() + QString::number(xcode));
+    QStringList missing;
+    StoreTxn txn(ops_, Db::database());
+    for (const IdnPage& p : pages(xcode)) {
+        const QString path = filePath(p.fpath, p.fname);
+        if (ops_.exists(path)) txn.addWithdraw(path, redir);
+        else missing << path;
+    }
+    txn.commit([&](QSqlDatabase& db, const QStringList&) {
+        for (const char* t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor", "c_idnafter"})
+            SqlQuery(db).add(QStringLiteral("delete from ") + QLatin1String(t)).add(QStringLiteral(" where xcode = :aa"))
+                .bind(QStringLiteral("aa"), xcode).exec();
+    });
+    return missing;
+}
+
+QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname) {
+    requireUser();
+    if (sdate == QLatin1String("0000") || sdate.trimmed().isEmpty() || bname.trimmed().isEmpty())
+        throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
+    bool ok = false;
+    sdate.toInt(&ok);
+    if (!ok || sdate.size() != 4) throw VzError(QStringLiteral("잘못된 연도 형식입니다! 확인하십시오."));
+    const auto b = book(xcode);
+    if (!b) throw VzError(noBookMessage() + QString::number(xcode));
+    const QList<IdnPage> all = pages(xcode);
+    const bool move = sdate != b->sdate;
+    if (move && all.isEmpty()) throw VzError(noBookMessage() + QString::number(xcode));
+    const QString folder = bookFolder(sdate, xcode);
+
+    QStringList missing;
+    StoreTxn txn(ops_, Db::database());
+    QList<int> moved;   // page index -> file index
+    if (move) {
+        for (const IdnPage& p : all) {
+            const QString path = filePath(p.fpath, p.fname);
+            if (!ops_.exists(path)) {
+                missing << path;
+                moved << -1;
+                continue;
+            }
+            const QString name = p.fname;
+            moved << txn.addMove(path, store_, folder, [name](int attempt) {
+                return attempt == 0 ? name : DocumentStore::recoveryName(name, attempt).mid(3);
+            });
+        }
+    }
+    txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+        if (move) {
+            for (int i = 0; i < all.size(); ++i) {
+                const QString newName = moved[i] >= 0 ? names[moved[i]] : all[i].fname;
+                SqlQuery u(db);
+                u.add(QStringLiteral("update c_idnfile set fpath = :aa, fname = :bb "))
+                    .add(QStringLiteral(" where xcode = :cc and fcode = :dd and fname = :ee"))
+                    .bind(QStringLiteral("aa"), folder).bind(QStringLiteral("bb"), newName).bind(QStringLiteral("cc"), xcode)
+                    .bind(QStringLiteral("dd"), all[i].fcode).bind(QStringLiteral("ee"), text(all[i].fname)).exec();
+                expectOneRow(u);
+            }
+        }
+        SqlQuery u(db);
+        u.add(QStringLiteral("update c_idnbook set sdate = :aa, kname = :bb, bname = :cc "))
+            .add(QStringLiteral(" where xcode = :dd"))
+            .bind(QStringLiteral("aa"), text(sdate)).bind(QStringLiteral("bb"), text(kname.trimmed()))
+            .bind(QStringLiteral("cc"), text(bname.trimmed())).bind(QStringLiteral("dd"), xcode).exec();
+        if (u.rowsAffected() != 1) throw VzError(noBookMessage() + QString::number(xcode));
+    });
+    return missing;
+}
+
+IdnPage IdnStore::pageRow(qint64 xcode, int fcode, const QString& fname) const {
+    for (const IdnPage& p : pages(xcode))
+        if (p.fcode == fcode && p.fname == fname) return p;
+    throw VzError(pageChangedMessage());
+}
+
+void IdnStore::enterPage(qint64 xcode, int fcode, const QString& fname, const IdnPageEntry& e) {
+    requireUser();
+    const IdnPage page = pageRow(xcode, fcode, fname);
+    if (page.entered()) throw VzError(QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
+    DbTransaction tx;
+    SqlQuery u;
+    u.add(QStringLiteral("update c_idnfile set xkind = :aa, gkind = :bb "))
+        .add(QStringLiteral(" where xcode = :cc and fcode = :dd and fname = :ee and xkind = 0"))
+        .bind(QStringLiteral("aa"), e.xkind).bind(QStringLiteral("bb"), e.application ? e.gkind : 0)
+        .bind(QStringLiteral("cc"), xcode).bind(QStringLiteral("dd"), fcode).bind(QStringLiteral("ee"), text(fname)).exec();
+    expectOneRow(u);
+    if (e.application) {
+        QSqlDatabase db = Db::database();
+        if (e.applicant) replaceApplicant(db, xcode, fcode, *e.applicant);
+        insertParcels(db, xcode, fcode, e.parcels);
+    }
+    tx.commit();
+}
+
+void IdnStore::changePage(qint64 xcode, int fcode, const QString& fname, const IdnPageEntry& e) {
+    requireUser();
+    const IdnPage page = pageRow(xcode, fcode, fname);
+    if (!page.entered()) throw VzError(QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
+    DbTransaction tx;
+    QSqlDatabase db = Db::database();
+    SqlQuery u(db);
+    u.add(QStringLiteral("update c_idnfile set xkind = :aa, gkind = :bb "))
+        .add(QStringLiteral(" where xcode = :cc and fcode = :dd and fname = :ee"))
+        .bind(QStringLiteral("aa"), e.xkind).bind(QStringLiteral("bb"), e.application ? e.gkind : 0)
+        .bind(QStringLiteral("cc"), xcode).bind(QStringLiteral("dd"), fcode).bind(QStringLiteral("ee"), text(fname)).exec();
+    expectOneRow(u);
+    if (!e.application) {
+        deletePageRows(db, xcode, fcode, false);
+    } else {
+        for (const char* t : {"c_idnbefor", "c_idnafter"})
+            SqlQuery(db).add(QStringLiteral("delete from ") + QLatin1String(t)).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
+                .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).exec();
+        if (e.applicant) replaceApplicant(db, xcode, fcode, *e.applicant);
+        insertParcels(db, xcode, fcode, e.parcels);
+    }
+    tx.commit();
+}

@@ -1,0 +1,472 @@
+#include "books/idn_viewu.h"
+#include "books/idn_factories.h"
+#include "books/idn_ui.h"
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/app_paths.h"
+#include "platform/image_loader.h"
+#include "platform/message_box.h"
+#include "platform/printer_choice.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/window_help.h"
+#include "viewer/image_panel.h"
+#include "viewer/page_output.h"
+#include "viewer/scale_combo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum { BBook = 1, BName, BReg, BYear, BKname, BBname };   // book list
+enum { PNo = 1, PKind, PGubun, PPath, PName };            // page list
+} // namespace
+
+Tidn_view::Tidn_view(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("이동결의서 조회"));
+    buildUi();
+    savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    try {
+        store_ = std::make_unique<IdnStore>(savedir_);
+    } catch (const VzError&) {
+        store_.reset();   // showing a page reports the folder
+    }
+    ResetSearch();
+    year_->setText(QString::number(QDate::currentDate().year()));
+    entry_->LoadDistrictList();
+}
+
+Tidn_view::~Tidn_view() = default;
+
+void Tidn_view::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* searchBox = new QGroupBox(QStringLiteral("지번 검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    tabs_ = new QTabWidget(searchBox);
+    // 대장검색
+    auto* t0 = new QWidget;
+    auto* g0 = new QGridLayout(t0);
+    byYear_ = new QRadioButton(QStringLiteral("시행연도 :"), t0);
+    byTitle_ = new QRadioButton(QStringLiteral("서류명칭 :"), t0);
+    byYear_->setChecked(true);
+    year_ = new EnforcementYearField(t0);
+    title_ = new QLineEdit(t0);
+    title_->setMaxLength(50);
+    title_->setToolTip(QStringLiteral("최대 한글 25자리"));
+    title_->setEnabled(false);
+    g0->addWidget(byYear_, 0, 0);
+    g0->addWidget(year_, 0, 1);
+    g0->addWidget(byTitle_, 1, 0);
+    g0->addWidget(title_, 1, 1);
+    tabs_->addTab(t0, QStringLiteral("대장검색"));
+    // 지번검색
+    auto* t1 = new QWidget;
+    auto* g1 = new QVBoxLayout(t1);
+    auto* side = new QHBoxLayout;
+    before_ = new QRadioButton(QStringLiteral("이동전"), t1);
+    after_ = new QRadioButton(QStringLiteral("이동후"), t1);
+    before_->setChecked(true);
+    side->addWidget(before_);
+    side->addWidget(after_);
+    side->addStretch();
+    g1->addLayout(side);
+    AddressEntryOptions opt;
+    opt.selectNumbersOnEntry = true;
+    entry_ = new AddressEntry(opt, t1);
+    g1->addWidget(entry_);
+    tabs_->addTab(t1, QStringLiteral("지번검색"));
+    // 신청인검색
+    auto* t2 = new QWidget;
+    auto* g2 = new QGridLayout(t2);
+    ownChoice_ = new QComboBox(t2);
+    ownChoice_->addItems({QStringLiteral("성명 :"), QStringLiteral("등록번호(앞6자리) :"), QStringLiteral("성명+등록번호 :")});
+    oname_ = new QLineEdit(t2);
+    oname_->setMaxLength(50);
+    oreg_ = new QLineEdit(t2);
+    oreg_->setInputMask(QStringLiteral("000000"));
+    oreg_->setText(QStringLiteral("000000"));
+    oreg_->setToolTip(QStringLiteral("주민등록번호 앞 6자리"));
+    g2->addWidget(ownChoice_, 0, 0, 1, 2);
+    g2->addWidget(new QLabel(QStringLiteral("성명 :"), t2), 1, 0);
+    g2->addWidget(oname_, 1, 1);
+    g2->addWidget(new QLabel(QStringLiteral("등록번호 :"), t2), 2, 0);
+    g2->addWidget(oreg_, 2, 1);
+    tabs_->addTab(t2, QStringLiteral("신청인검색"));
+    sl->addWidget(tabs_);
+    auto* row = new QHBoxLayout;
+    bar_ = new QProgressBar(searchBox);
+    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    row->addWidget(bar_, 1);
+    row->addWidget(search_);
+    sl->addLayout(row);
+    left->addWidget(searchBox);
+
+    bookPanel_ = new QGroupBox(QStringLiteral("검색된 대장"), this);
+    auto* bl = new QVBoxLayout(bookPanel_);
+    xgrid_ = new Grid(bookPanel_);
+    xgrid_->setColumns({QString(), QStringLiteral("book"), QStringLiteral("성명"), QStringLiteral("등록번호"), QStringLiteral("연도"),
+                        QStringLiteral("분류번호"), QStringLiteral("서류명칭")},
+                       {30, 0, 150, 60, 50, 100, 200});
+    xgrid_->setColumnHidden(BBook, true);
+    bl->addWidget(xgrid_);
+    left->addWidget(bookPanel_, 1);
+
+    pagePanel_ = new QGroupBox(QStringLiteral("검색된 서류"), this);
+    auto* pl = new QVBoxLayout(pagePanel_);
+    ygrid_ = new Grid(pagePanel_);
+    ygrid_->setColumns({QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("이동종목"), QStringLiteral("path"),
+                        QStringLiteral("name")},
+                       {30, 45, 120, 100});
+    ygrid_->setColumnHidden(PPath, true);
+    ygrid_->setColumnHidden(PName, true);
+    pageBar_ = new QProgressBar(pagePanel_);
+    pl->addWidget(ygrid_);
+    pl->addWidget(pageBar_);
+    left->addWidget(pagePanel_, 1);
+
+    // ---- picture and tools ----
+    auto* right = new QVBoxLayout;
+    root->addLayout(right, 1);
+    auto* tools = new QGridLayout;
+    view_ = new ImagePanel(this);
+    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
+    zoom_->setPanel(view_);
+    output_ = new PageOutput(view_, this);
+    auto button = [&](const QString& caption, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, this);
+        tools->addWidget(b, r, c);
+        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+        return b;
+    };
+    tools->addWidget(new QLabel(QStringLiteral("화면비율"), this), 0, 0);
+    tools->addWidget(zoom_, 0, 1);
+    button(QStringLiteral("마커"), [this] {
+        const QString marker = Ini().readString(QStringLiteral("viewer"), QStringLiteral("marker"),
+                                                AppPaths::toolsDir() + QStringLiteral("NameMarker06.bmp"));
+        QImageReader r(marker);
+        const QImage stamp = r.read();
+        if (stamp.isNull()) { Msg::info(this, QStringLiteral("지정한 마커를 찾을 수 없습니다! 환경을 설정하십시오.")); return; }
+        view_->addStamp(stamp);
+    }, 0, 2);
+    button(QStringLiteral("적용"), [this] { if (!view_->isEmpty()) { view_->FlattenLayers(); view_->setPanMode(1); edited_->setChecked(true); } }, 0, 3);
+    button(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); }, 0, 4);
+    button(QStringLiteral("돋보기 활성화"), [this] { view_->addMagnifier(zoom_->zoomNumber()); }, 0, 5);
+    button(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }, 1, 0);
+    button(QStringLiteral("90도 회전"), [this] { view_->rotate90(); }, 1, 1);
+    button(QStringLiteral("180도 회전"), [this] { view_->rotate180(); }, 1, 2);
+    button(QStringLiteral("명도 +"), [this] { if (!view_->isEmpty()) { view_->adjustBrightness(5); edited_->setChecked(true); } }, 1, 3);
+    button(QStringLiteral("명도 -"), [this] { if (!view_->isEmpty()) { view_->adjustBrightness(-5); edited_->setChecked(true); } }, 1, 4);
+    button(QStringLiteral("출력"), [this] { printPages(); }, 2, 0);
+    edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
+    rangeOn_ = new QCheckBox(QStringLiteral("인쇄범위"), this);
+    from_ = new QLineEdit(QStringLiteral("1"), this);
+    to_ = new QLineEdit(QStringLiteral("1"), this);
+    tools->addWidget(edited_, 2, 1);
+    tools->addWidget(rangeOn_, 2, 2);
+    tools->addWidget(from_, 2, 3);
+    tools->addWidget(to_, 2, 4);
+    button(QStringLiteral("프린터 변경"), [] { PrinterChoice::choose(nullptr); }, 2, 5);
+    auto manager = [this](std::function<void()> f) {
+        return [this, f] {
+            if (!Login().canManage()) throw VzError(QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
+            f();
+        };
+    };
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), manager([this] { output_->CapturePrint(false); }), 3, 0);
+    managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), manager([this] {
+        output_->ImageToWord(pageFile(ygrid_->selectedDataRow()), edited_->isChecked(), ImageLoader::badFileMessage());
+    }), 3, 1);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), manager([this] { output_->CaptureSave(); }), 3, 2);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), manager([this] { output_->CaptureToWord(); }), 3, 3);
+    right->addLayout(tools);
+    auto* viewRow = new QHBoxLayout;
+    viewRow->addWidget(view_, 1);
+    sidePanel_ = new QGroupBox(QStringLiteral("중복 서류"), this);
+    auto* zl = new QVBoxLayout(sidePanel_);
+    zgrid_ = new Grid(sidePanel_);
+    zgrid_->setColumns({QString(), QStringLiteral("순번")}, {30, 50});
+    zl->addWidget(zgrid_);
+    sidePanel_->setFixedWidth(120);
+    sidePanel_->hide();
+    viewRow->addWidget(sidePanel_);
+    right->addLayout(viewRow, 1);
+
+    auto* menu = new QMenu(this);
+    auto item = [this, menu](const QString& text, std::function<void()> f) {
+        connect(menu->addAction(text), &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
+    };
+    item(QStringLiteral("다시 열기"), [this] { if (!view_->isEmpty()) { xgridDblClick(); zoom_->setFocus(); } });
+    item(QStringLiteral("돋보기 실행"), [this] { view_->addMagnifier(zoom_->zoomNumber()); });
+    item(QStringLiteral("기능 취소"), [this] { view_->CancelActiveLayer(); });
+    item(QStringLiteral("90˚ 회전"), [this] { view_->rotate90(); });
+    item(QStringLiteral("180˚ 회전"), [this] { view_->rotate180(); });
+    item(QStringLiteral("인쇄 미리보기"), [this] { output_->PreviewPage(edited_->isChecked() ? QString() : pageFile(ygrid_->selectedDataRow())); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) { menu->popup(view_->mapToGlobal(p)); });
+
+    // ---- wiring ----
+    auto choose = [](QRadioButton* on, QLineEdit* field, QLineEdit* other) {
+        field->setEnabled(true);
+        other->setEnabled(false);
+        field->setFocus();
+        field->selectAll();
+        Q_UNUSED(on);
+    };
+    connect(byYear_, &QRadioButton::clicked, this, [=] { choose(byYear_, year_, title_); });
+    connect(byTitle_, &QRadioButton::clicked, this, [=] { choose(byTitle_, title_, year_); });
+    connect(ownChoice_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        QLineEdit* f = i == 1 ? oreg_ : oname_;
+        f->setFocus();
+        f->selectAll();
+    });
+    for (QLineEdit* f : {static_cast<QLineEdit*>(year_), title_, oname_, oreg_})
+        connect(f, &QLineEdit::returnPressed, search_, [this] { search_->setFocus(); });
+    entry_->setAfterSubNumber(search_);
+    StepConfig step;
+    step.table = StepTable::IdnBook;
+    step.afterSide = [this] { return after_->isChecked(); };
+    step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
+    step.upHint = QStringLiteral("전 부번");
+    step.downHint = QStringLiteral("후 부번");
+    entry_->setStepping(step);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
+        sidePanel_->setVisible(i != 0 && zgrid_->dataRowCount() >= 2);
+        if (i == 0) (byTitle_->isChecked() ? static_cast<QWidget*>(title_) : year_)->setFocus();
+        else if (i == 1) entry_->districtBox()->setFocus();
+        else (ownChoice_->currentIndex() == 1 ? oreg_ : oname_)->setFocus();
+    });
+    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
+    connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
+    connect(ygrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { ygridClick(); }); });
+    connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
+    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
+
+    auto key = [this](int k, std::function<void()> f) {
+        auto* s = new QShortcut(QKeySequence(k), this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
+    };
+    auto stepLot = [](QLineEdit* field) {
+        bool ok = false;
+        const int v = field->text().trimmed().toInt(&ok);
+        field->setText(QString::number(ok ? v + 1 : 1));
+    };
+    key(Qt::Key_F1, [this, stepLot] { stepLot(entry_->mainNumber()); });
+    key(Qt::Key_F2, [this, stepLot] { stepLot(entry_->subNumber()); });
+    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    key(Qt::Key_F5, [this] { view_->addMagnifier(zoom_->zoomNumber()); });
+    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    key(Qt::Key_F9, [this] { printPages(); });
+    WindowHelp::install(this, QStringLiteral("3_11_h.htm"));
+}
+
+void Tidn_view::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    for (QPushButton* b : managerButtons_) b->setVisible(Login().userpower <= 1);
+    tabs_->setCurrentIndex(1);
+    entry_->xjuso1Select();
+    entry_->districtBox()->setFocus();
+}
+
+void Tidn_view::ResetSearch() {
+    if (!view_->isEmpty()) {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    view_->setPanMode(1);
+    booksLoaded_ = pagesLoaded_ = sideLoaded_ = false;
+    xgrid_->clearRows();
+    ygrid_->clearRows();
+    zgrid_->clearRows();
+}
+
+void Tidn_view::suiButton1Click() {
+    QList<IdnFound> found;
+    bool applicant = false;
+    auto focusEmpty = [this] {
+        const int t = tabs_->currentIndex();
+        QWidget* w = t == 0 ? (byTitle_->isChecked() ? static_cast<QWidget*>(title_) : year_)
+                            : t == 1 ? static_cast<QWidget*>(entry_->districtBox()) : (ownChoice_->currentIndex() == 1 ? oreg_ : oname_);
+        w->setFocus();
+    };
+    const QString reg = oreg_->text().trimmed();
+    switch (tabs_->currentIndex()) {
+    case 0:
+        if (byTitle_->isChecked()) {
+            if (title_->text().trimmed().isEmpty()) {
+                Msg::info(this, QStringLiteral("검색할 분류번호를 입력하십시오!"));
+                title_->setFocus();
+                return;
+            }
+            found = IdnStore::searchByTitle(title_->text());
+        } else {
+            found = IdnStore::searchByYear(year_->year());
+        }
+        break;
+    case 1: {
+        if (entry_->villageText().isEmpty() || entry_->mainText().trimmed().toInt() == 0) {
+            Msg::info(this, QStringLiteral("검색할 주소를 입력하십시오!"));
+            entry_->districtBox()->setFocus();
+            return;
+        }
+        const auto a = entry_->ReadParcelAddress(QStringLiteral("검색할 주소를 입력하십시오!"));
+        if (!a) return;
+        found = IdnStore::searchByParcel(after_->isChecked(), a->xcode, a->san, a->juso1, a->juso2);
+        break;
+    }
+    default: {
+        const QString name = oname_->text().trimmed();
+        const bool noReg = reg.isEmpty() || reg == QLatin1String("000000");
+        if (name.isEmpty() && noReg) {
+            Msg::info(this, QStringLiteral("검색할 신청인 정보를 입력하십시오!"));
+            focusEmpty();
+            return;
+        }
+        const int mode = ownChoice_->currentIndex();
+        if (mode != 1 && BookCommon::legacyByteLength(name) < 3) {
+            Msg::info(this, QStringLiteral("신청인명 검색은 최소 2글자 이상입니다!"));
+            oname_->setFocus();
+            return;
+        }
+        found = IdnStore::searchByApplicant(mode == 0 ? IdnApplicantMode::Name : mode == 1 ? IdnApplicantMode::Number : IdnApplicantMode::Both,
+                                            name, reg);
+        applicant = true;
+    }
+    }
+    if (found.isEmpty()) {
+        Msg::info(this, QStringLiteral("검색한 대장이 존재하지 않습니다."));
+        focusEmpty();
+        return;
+    }
+    ResetSearch();
+    lastApplicant_ = applicant;
+    xgrid_->setColumnHidden(BName, !applicant);
+    xgrid_->setColumnHidden(BReg, !applicant);
+    for (int i = 0; i < found.size(); ++i) {
+        const IdnFound& f = found[i];
+        const int r = xgrid_->addRow({QString::number(f.xcode), f.oname, f.oreg, f.sdate, f.kname, f.bname});
+        xgrid_->item(r - 1, BYear)->setTextAlignment(Qt::AlignCenter);
+        xgrid_->selectDataRow(r);
+        bar_->setValue((i + 1) * 100 / found.size());
+    }
+    xgrid_->setAllRowBackground(IdnUi::kLoadedRow);
+    booksLoaded_ = true;
+    if (found.size() == 1) {
+        xgrid_->selectDataRow(1);
+        xgridDblClick();
+    }
+    bookPanel_->setTitle(QStringLiteral("검색된 대장 : %1건").arg(found.size()));
+    zoom_->setFocus();
+}
+
+void Tidn_view::xgridDblClick() {
+    const int row = xgrid_->selectedDataRow();
+    if (!booksLoaded_ || row == 0 || xgrid_->cell(BBook, row).isEmpty()) return;
+    const qint64 book = xgrid_->cell(BBook, row).toLongLong();
+    pagesLoaded_ = false;
+    ygrid_->clearRows();
+    if (!store_) store_ = std::make_unique<IdnStore>(savedir_);
+    const QList<IdnPage> pages = store_->pages(book);
+    for (int i = 0; i < pages.size(); ++i) {
+        const IdnPage& p = pages[i];
+        const int r = ygrid_->addRow({QString::number(p.fcode), p.xkind ? C8_Lib::GetIdnKindName(p.xkind) : QString(),
+                                      p.gkind ? C8_Lib::GetIdnGubunName(p.gkind) : QString(), p.fpath, p.fname});
+        ygrid_->item(r - 1, PNo)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        pageBar_->setValue((i + 1) * 100 / pages.size());
+    }
+    ygrid_->setAllRowBackground(IdnUi::kLoadedRow);
+    pagesLoaded_ = true;
+    QList<int> side;
+    if (tabs_->currentIndex() == 1) {
+        if (const auto a = entry_->ReadParcelAddress(QStringLiteral("검색할 주소를 입력하십시오!")))
+            side = IdnStore::pagesWithParcel(book, after_->isChecked(), a->xcode, a->san, a->juso1, a->juso2);
+    } else if (tabs_->currentIndex() == 2 && lastApplicant_) {
+        side = IdnStore::pagesWithApplicant(book, xgrid_->cell(BName, row), xgrid_->cell(BReg, row));
+    }
+    if (!side.isEmpty()) {
+        zgrid_->clearRows();
+        for (int p : side) zgrid_->addRow({QString::number(p)});
+        zgrid_->setAllRowBackground(IdnUi::kLoadedRow);
+        sideLoaded_ = true;
+        sidePanel_->setVisible(side.size() >= 2);
+        zgrid_->selectDataRow(1);
+    }
+    if (tabs_->currentIndex() == 0 && ygrid_->dataRowCount() > 0) ygrid_->selectDataRow(1);
+    pagePanel_->setTitle(QStringLiteral("검색된 서류 : %1건").arg(pages.size()));
+}
+
+QString Tidn_view::pageFile(int row) const {
+    if (row == 0 || !store_) return QString();
+    return store_->filePath(ygrid_->cell(PPath, row), ygrid_->cell(PName, row));
+}
+
+void Tidn_view::showPage(int row) {
+    const QString kind = ygrid_->cell(PKind, row);
+    IdnUi::showPage(view_, zoom_, pageFile(row), IdnUi::isDrawingKind(kind) ? Login().ckscale : Login().idnscale);
+    edited_->setChecked(false);
+}
+
+void Tidn_view::ygridClick() {
+    const int row = ygrid_->selectedDataRow();
+    if (!pagesLoaded_ || row == 0 || ygrid_->cell(PNo, row).isEmpty()) return;
+    showPage(row);
+    ygrid_->setFocus();
+}
+
+void Tidn_view::zgridClick() {
+    const int row = zgrid_->selectedDataRow();
+    if (!sideLoaded_ || row == 0) return;
+    const QString page = zgrid_->cell(1, row);
+    for (int r = 1; r <= ygrid_->dataRowCount(); ++r)
+        if (ygrid_->cell(PNo, r) == page) ygrid_->selectDataRow(r);
+}
+
+void Tidn_view::printPages() {
+    const int current = ygrid_->selectedDataRow();
+    output_->PrintRange(rangeOn_->isChecked(), from_, to_, current,
+        [this](int row) {
+            if (row < 1 || row > ygrid_->dataRowCount()) throw VzError(PagePrint::rangeErrorMessage());
+            ygrid_->selectDataRow(row);
+            showPage(row);
+        },
+        [this](int row) {
+            PageOutput::PageRequest r;
+            r.file = edited_->isChecked() ? QString() : pageFile(row);
+            r.kindName = ygrid_->cell(PKind, row);
+            r.rule = PageOutput::PageRequest::KindAndPsize;
+            return r;
+        });
+}
+
+QWidget* createIdnViewWindow(QWidget* parent) {
+    auto* w = new Tidn_view(parent);
+    w->setWindowFlag(Qt::Window, true);
+    w->setWindowState(Qt::WindowMaximized);
+    return w;
+}

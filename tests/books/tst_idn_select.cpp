@@ -1,0 +1,114 @@
+// The resolution-book edit window: a waiting book found by its number is classified from the
+// keyboard (F2, applicant, parcel, F12), a page is inserted before the selected one and another
+// withdrawn with the book renumbered, the year change moves the book, and the whole book goes to
+// the restore folder.
+#include "books/idn_selectu.h"
+#include "idn_fixture.h"
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "platform/message_box.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "test_support.h"
+#include "viewer/image_panel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+class TestIdnSelect : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        vztest::makeHome();
+        vztest::setUser(2, 7);
+    }
+
+    void waitingBookIsClassifiedRenumberedAndWithdrawn() {
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(5);
+        vztest::setUser(2, 8);
+        fx.registerBook(1, QStringLiteral("남의 대장"));   // someone else's waiting book
+        vztest::setUser(2, 7);
+        MessageRecorder msgs;
+        Tidn_select w;
+        w.resize(1400, 850);
+        w.show();
+        QCOMPARE(w.codeList()->count(), 1);   // only the user's own waiting book
+        QCOMPARE(w.codeList()->currentText(), QString::number(book));
+        w.suiButton1Click();
+        QCOMPARE(w.xgrid()->dataRowCount(), 1);
+        QCOMPARE(w.ygrid()->dataRowCount(), 0);   // found, not opened
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+        QCOMPARE(w.ygrid()->dataRowCount(), 5);
+        QCOMPARE(w.ygrid()->selectedDataRow(), 1);   // the first waiting page
+        QCOMPARE(w.ygrid()->cell(2, 1), C8_Lib::kNoData);
+
+        // F2, applicant, one parcel before the movement, F12.
+        w.ygridClick();
+        QVERIFY(!w.ImgView()->isEmpty());
+        QCOMPARE(w.editTabs()->currentIndex(), 1);
+        w.functionKey(Qt::Key_F2);
+        QCOMPARE(w.kindList()->currentText(), QStringLiteral("신청서"));
+        QVERIFY(w.nameField()->isEnabled());
+        w.nameField()->setText(QStringLiteral("홍길동"));
+        w.parcelEntry()->setDistrictText(C8_Lib::GetRidongName(QStringLiteral("25021"), 1));
+        w.parcelEntry()->xjuso1Select();
+        w.parcelEntry()->setVillageText(QStringLiteral("중앙리"));
+        w.parcelEntry()->setNumbers(QStringLiteral("12"), QStringLiteral("3"));
+        w.addParcel();
+        w.addParcel();
+        QCOMPARE(msgs.last(), QStringLiteral("이미 추가된 주소 중복입니다! 확인하십시오."));
+        w.functionKey(Qt::Key_F1);   // the same parcel after the movement is another row
+        w.addParcel();
+        QCOMPARE(w.vgrid()->dataRowCount(), 2);
+        w.grab().save(QDir::tempPath() + QStringLiteral("/idn_select.png"));
+        w.functionKey(Qt::Key_F12);
+        QCOMPARE(w.ygrid()->cell(4, 1), QStringLiteral("v"));
+        QCOMPARE(w.ygrid()->selectedDataRow(), 2);   // next waiting page
+        QCOMPARE(vztest::scalar("select count(*) from c_idnbefor where zipcode = '25021' and juso1 = 12 and juso2 = 3").toInt(), 1);
+        QCOMPARE(vztest::scalar("select oname from c_idnown where fcode = 1").toString(), QStringLiteral("홍길동"));
+        w.ygrid()->selectDataRow(1);
+        w.ygridClick();
+        QCOMPARE(w.vgrid()->dataRowCount(), 2);   // the stored parcels come back
+        w.functionKey(Qt::Key_F12);
+        QCOMPARE(msgs.last(), QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
+
+        // Insert a page before page 3, then withdraw page 1: 1..5 again, the applicant follows.
+        w.ygrid()->selectDataRow(3);
+        QImage img(30, 30, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const QString extra = fx.scanDir + QStringLiteral("/extra.bmp");
+        img.save(extra, "BMP");
+        w.choosePageFile(extra);
+        w.addPage();
+        QCOMPARE(w.ygrid()->dataRowCount(), 6);
+        QCOMPARE(w.ygrid()->selectedDataRow(), 3);
+        w.ygrid()->selectDataRow(2);
+        w.withdrawPage();
+        QCOMPARE(w.ygrid()->dataRowCount(), 5);
+        QCOMPARE(vztest::scalar("select count(*) from c_idnfile where xcode = " + QString::number(book) + " and fcode = 5").toInt(), 1);
+        QCOMPARE(vztest::scalar("select oname from c_idnown where fcode = 1").toString(), QStringLiteral("홍길동"));
+
+        // Year change, then the whole book into the restore folder.
+        w.bookYear()->setText(QStringLiteral("2006"));
+        w.changeBook();
+        QCOMPARE(msgs.texts.at(msgs.texts.size() - 1), QStringLiteral("수정이 완료되었습니다."));
+        QCOMPARE(vztest::scalar("select count(*) from c_idnfile where fpath = '2006\\" + QString::number(book) + "\\'").toInt(), 5);
+        if (!w.openedBook()) {
+            w.xgrid()->selectDataRow(1);
+            w.xgridClick();
+        }
+        w.withdrawBook();
+        QCOMPARE(vztest::scalar("select count(*) from c_idnbook where xcode = " + QString::number(book)).toInt(), 0);
+        QCOMPARE(QDir(fx.redir).entryList(QDir::Files).size(), 6);   // 5 pages and the withdrawn one
+    }
+};
+
+QTEST_MAIN(TestIdnSelect)
+#include "tst_idn_select.moc"
