@@ -1,0 +1,67 @@
+#pragma once
+// Pieces the three GDB windows share: the typed date and byte-limited text fields, the viewer
+// frame with the GIS viewer in its host panel, the hand-over of a GDB file through the work copy,
+// and the lookup lists.
+#include <QColor>
+#include <QLineEdit>
+#include <QStringList>
+#include <QString>
+
+class GisViewer;
+class Grid;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QWidget;
+
+namespace GdbUi {
+
+inline const QColor kLoadedRow(255, 255, 223);   // $DFFFFF: rows read from the database
+inline const QColor kEnteredRow(255, 255, 247);  // $F7FFFF: rows entered by the user
+inline const QString kNoDate = QStringLiteral("0000-00-00");
+
+// A date typed as year-month-day: shows "0000-00-00" when empty; every blank becomes "0" as it
+// is typed.
+class DateField : public QLineEdit {
+public:
+    explicit DateField(QWidget* parent = nullptr);
+    QString dashed() const;
+    void setDashed(const QString& text);   // "" shows "0000-00-00"
+};
+
+// A text of at most `bytes` bytes as the data format counts them (two per Korean syllable).
+class ByteField : public QLineEdit {
+public:
+    ByteField(int bytes, QWidget* parent = nullptr);
+    static int byteLength(const QString& s);
+    static QString cut(QString s, int bytes);
+
+private:
+    int bytes_;
+};
+
+// The frame "GDB 파일 뷰어" (or another caption) with a host panel filled by a new GIS viewer,
+// whose GDB program is [gdb] gdbviewer. `bar` (optional) gets a progress bar at the frame's foot.
+QGroupBox* viewerFrame(const QString& caption, QWidget* parent, GisViewer** viewer, QProgressBar** bar = nullptr);
+
+// CloseGDBFile, the file copied over the work copy "Lib/GDBTEMP.gdb", ImportGdbFileName. A file
+// that cannot be copied shows the file message and hands nothing on (the old work copy is gone,
+// so the viewer never shows another bundle's file). True when the viewer shows the file.
+bool showGdbFile(QWidget* window, GisViewer* viewer, const QString& source);
+
+// The double click on an attachment row: the PDF register to [public] pdfurl (read now), a GDB
+// attachment to the viewer through the work copy, other kinds nothing.
+void openAttachment(QWidget* window, GisViewer* viewer, const QString& kindText, const QString& file);
+
+// "select * from c_ckkind order by xcode" names, "select * from c_zimok order by xcode" names.
+QStringList ckKindNames();
+QStringList zimokNames();
+
+// The rows of a parcel grid as the edit and view windows write them: region, village,
+// "임야"/"토지", main, sub, land category name (and optionally the hidden codes).
+QStringList parcelCells(const QString& xcode, int san, int juso1, int juso2, const QString& zimok, bool withCodes);
+
+// The dialog's start folder: `folder` (a settings value) when it exists, else the user's home.
+QString startFolder(const QString& folder);
+
+} // namespace GdbUi

@@ -1,0 +1,102 @@
+#pragma once
+// Tgdb_select ("GDB파일 수정"): finds GDB bundles by parcel or serial number, opens one into its
+// details, the parcel and attachment tabs and the GIS viewer, changes its survey data (moving its
+// files when the survey year changes), adds and deletes parcels, adds, withdraws and re-kinds
+// attachments, and withdraws a whole bundle into the restore folder. Every change goes through
+// GdbStore and acts on the bundle last opened (its key and stored place), never on a list row
+// selected afterwards.
+#include "bundles/gdb_store.h"
+
+#include <QWidget>
+#include <memory>
+
+class AddressEntry;
+class GisViewer;
+class Grid;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class YearRangeField;
+namespace GdbUi { class DateField; class ByteField; }
+
+class Tgdb_select : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tgdb_select(QWidget* parent = nullptr);
+    ~Tgdb_select() override;
+
+    void searchClick();            // "검색"
+    void xgridDblClick();          // open the current result row
+    void changeClick();            // "수정"
+    void withdrawClick();          // "묶음삭제"
+    void setSerialMode(bool on);   // " 순번"
+    void parcelRowClick();         // a parcel row into the entry
+    void addParcelClick();         // "추가(등록)"
+    void deleteParcelClick();      // parcel "삭제"
+    void chooseAttachmentClick();  // "첨부선택"
+    void chooseAttachment(const QString& path);
+    void addAttachmentClick();     // attachment "추가"
+    void deleteAttachmentClick();  // attachment "삭제"
+    void changeAttachmentClick();  // attachment "수정"
+    void ygridDblClick();
+
+    AddressEntry* address() const { return entry_; }
+    AddressEntry* parcelEntry() const { return pentry_; }
+    YearRangeField* years() const { return years_; }
+    QCheckBox* kindBox() const { return kindBox_; }
+    QComboBox* searchKind() const { return skind_; }
+    QCheckBox* serialBox() const { return serial_; }
+    Grid* xgrid() const { return xgrid_; }
+    Grid* zgrid() const { return zgrid_; }
+    Grid* ygrid() const { return ygrid_; }
+    GdbUi::DateField* surveyDate() const { return edate_; }
+    QLineEdit* surveyor() const;
+    QComboBox* detailKind() const { return dkind_; }
+    QPlainTextEdit* remark() const { return remark_; }
+    QComboBox* zimok() const { return zimok_; }
+    QComboBox* attachmentKind() const { return extKind_; }
+    QGroupBox* resultPanel() const { return resultPanel_; }
+    QTabWidget* pages() const { return pages_; }
+    GisViewer* viewer() const { return viewer_; }
+    const GdbOpenBundle& openBundle() const { return open_; }
+    GdbStore& store() { return *store_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void FormCreate();
+    void clearDetails();
+    void reloadParcels();
+    void reloadAttachments();
+    void listResults(const QList<GdbFound>& found);
+    void reopen(qint64 xbun);
+    bool needOpen();
+
+    std::unique_ptr<GdbStore> store_;
+    GdbOpenBundle open_;
+    QString openSurveyDate_;
+    bool shownOnce_ = false;
+
+    QTabWidget* pages_ = nullptr;
+    AddressEntry *entry_ = nullptr, *pentry_ = nullptr;
+    YearRangeField* years_ = nullptr;
+    QCheckBox *kindBox_ = nullptr, *serial_ = nullptr;
+    QComboBox *skind_ = nullptr, *dkind_ = nullptr, *zimok_ = nullptr, *extKind_ = nullptr;
+    QPushButton *search_ = nullptr, *withdraw_ = nullptr, *chooseExt_ = nullptr;
+    QGroupBox *resultPanel_ = nullptr, *parcelPanel_ = nullptr, *attachmentPanel_ = nullptr;
+    Grid *xgrid_ = nullptr, *zgrid_ = nullptr, *ygrid_ = nullptr;
+    GdbUi::DateField *edate_ = nullptr, *sdate_ = nullptr;
+    GdbUi::ByteField *ename_ = nullptr, *sname_ = nullptr;
+    QPlainTextEdit* remark_ = nullptr;
+    QLineEdit *extFolder_ = nullptr, *extName_ = nullptr;
+    GisViewer* viewer_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+};

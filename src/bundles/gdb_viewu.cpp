@@ -1,0 +1,220 @@
+#include "bundles/gdb_viewu.h"
+#include "bundles/gdb_factories.h"
+
+#include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "bundles/gdb_common.h"
+#include "platform/app_paths.h"
+#include "platform/gis_viewer.h"
+#include "platform/message_box.h"
+#include "shell/c8_lib.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+// Result grid columns (Grid column = data column + 1).
+enum { RYear = 1, RKind, RXbun, RPath, RName };
+enum { YKind = 1, YName };
+} // namespace
+
+Tgdb_view::Tgdb_view(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("GDB파일 조회"));
+    buildUi();
+    FormCreate();
+}
+
+Tgdb_view::~Tgdb_view() = default;
+
+void Tgdb_view::buildUi() {
+    auto* root = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    root->addLayout(left, 0);
+
+    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
+    auto* sl = new QVBoxLayout(searchBox);
+    AddressEntryOptions opt;
+    opt.districtOrder = AddressEntryOptions::Order::ByCode;
+    entry_ = new AddressEntry(opt, searchBox);
+    sl->addWidget(entry_);
+    auto* kindRow = new QHBoxLayout;
+    kindBox_ = new QCheckBox(QStringLiteral(" 이동종목 :"), searchBox);
+    xkind_ = new QComboBox(searchBox);
+    kindRow->addWidget(kindBox_);
+    kindRow->addWidget(xkind_, 1);
+    sl->addLayout(kindRow);
+    years_ = new YearRangeField(QStringLiteral(" 측량연도 :"), searchBox);
+    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    sl->addWidget(years_);
+    auto* buttons = new QHBoxLayout;
+    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    auto* overlap = new QPushButton(QStringLiteral("오버랩"), searchBox);
+    buttons->addStretch();
+    buttons->addWidget(search_);
+    buttons->addWidget(overlap);
+    sl->addLayout(buttons);
+    left->addWidget(searchBox);
+
+    resultPanel_ = new QGroupBox(QStringLiteral("검색된 GDB파일 목록"), this);
+    auto* rl = new QVBoxLayout(resultPanel_);
+    xgrid_ = new Grid(resultPanel_);
+    xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"),
+                        QStringLiteral("name")},
+                       {30, 60, 160});
+    for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
+    rl->addWidget(xgrid_);
+    left->addWidget(resultPanel_, 1);
+
+    parcelPanel_ = new QGroupBox(QStringLiteral("등록된 지번"), this);
+    auto* pl = new QVBoxLayout(parcelPanel_);
+    zgrid_ = new Grid(parcelPanel_);
+    zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
+                        QStringLiteral("부번"), QStringLiteral("목")},
+                       {30, 70, 70, 40, 45, 40, 50});
+    pl->addWidget(zgrid_);
+    left->addWidget(parcelPanel_, 1);
+
+    tabs_ = new QTabWidget(this);
+    attachmentPanel_ = new QGroupBox(QStringLiteral("등록된 첨부 파일"));
+    auto* al = new QVBoxLayout(attachmentPanel_);
+    ygrid_ = new Grid(attachmentPanel_);
+    ygrid_->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, 200});
+    ygrid_->setColumnHidden(YName, true);
+    al->addWidget(ygrid_);
+    tabs_->addTab(attachmentPanel_, QStringLiteral("뒷면, 첨부파일"));
+    auto* remarkBox = new QGroupBox(QStringLiteral("비고"));
+    auto* ml = new QVBoxLayout(remarkBox);
+    remark_ = new QPlainTextEdit(remarkBox);
+    remark_->setReadOnly(true);
+    ml->addWidget(remark_);
+    tabs_->addTab(remarkBox, QStringLiteral("비고"));
+    left->addWidget(tabs_, 1);
+
+    root->addWidget(GdbUi::viewerFrame(QStringLiteral("GDB 파일 뷰어"), this, &viewer_), 1);
+
+    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
+    connect(overlap, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { overlapClick(); }); });
+    connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
+    connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
+    connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
+    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
+    years_->setSearchButton(search_);
+    entry_->setAfterSubNumber(search_);
+    StepConfig step;
+    step.table = StepTable::GdbJoined;
+    step.kindBox = kindBox_;
+    step.kindCombo = xkind_;
+    step.years = years_;
+    step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
+    entry_->setStepping(step);
+}
+
+void Tgdb_view::FormCreate() {
+    const QString savedir = Ini().readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    store_ = std::make_unique<GdbStore>(savedir);
+    clearResults();
+    entry_->LoadDistrictList();
+    xkind_->addItems(GdbUi::ckKindNames());
+    if (xkind_->count()) xkind_->setCurrentIndex(0);
+    years_->setCurrentYear();
+}
+
+void Tgdb_view::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    entry_->xjuso1Select();
+    entry_->districtBox()->setFocus();
+}
+
+void Tgdb_view::closeEvent(QCloseEvent* e) {
+    viewer_->closeViewer();
+    e->accept();
+}
+
+void Tgdb_view::clearResults() {
+    xgrid_->clearRows();
+    remark_->clear();
+    zgrid_->clearRows();
+    ygrid_->clearRows();
+    tabs_->setCurrentIndex(0);
+    openXbun_ = 0;
+    openPath_.clear();
+}
+
+void Tgdb_view::suiButton1Click() {
+    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+        entry_->districtBox()->setFocus();
+        return;
+    }
+    const RangeRead years = years_->ReadRange();
+    if (!years.ok) return;
+    const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
+    if (!a) return;
+    GdbSearch s{a->xcode, a->san, a->juso1, a->juso2,
+                GdbStore::kindFilter(kindBox_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText())),
+                std::nullopt};
+    if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
+    const QList<GdbFound> found = store_->search(s, GdbStore::Order::ByYear);
+    clearResults();
+    for (const GdbFound& f : found) {
+        const int r = xgrid_->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), QString::number(f.xbun), f.fpath, f.fname});
+        xgrid_->item(r - 1, RYear)->setTextAlignment(Qt::AlignCenter);
+    }
+    xgrid_->setAllRowBackground(GdbUi::kLoadedRow);
+    resultPanel_->setTitle(QStringLiteral("검색된 GDB파일 (%1건)").arg(found.size()));
+    if (found.size() == 1) xgrid_->selectDataRow(1);
+}
+
+void Tgdb_view::xgridDblClick() {
+    const int row = xgrid_->selectedDataRow();
+    if (row == 0 || xgrid_->cell(RYear, row).isEmpty()) return;
+    remark_->clear();
+    zgrid_->clearRows();
+    ygrid_->clearRows();
+    const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
+    openXbun_ = xbun;
+    openPath_ = xgrid_->cell(RPath, row);
+    if (const auto b = store_->bundle(xbun)) remark_->appendPlainText(b->remark);
+    GdbUi::showGdbFile(this, viewer_, store_->filePath(openPath_, xgrid_->cell(RName, row)));
+    const QList<GdbParcel> parcels = store_->parcels(xbun);
+    for (const GdbParcel& p : parcels) {
+        const int r = zgrid_->addRow(GdbUi::parcelCells(p.xcode, p.san, p.juso1, p.juso2, p.zimok, false));
+        zgrid_->item(r - 1, 3)->setTextAlignment(Qt::AlignCenter);
+        zgrid_->item(r - 1, 6)->setTextAlignment(Qt::AlignCenter);
+    }
+    const QList<GdbStoredAttachment> attached = store_->attachments(xbun);
+    for (const GdbStoredAttachment& at : attached) ygrid_->addRow({GdbStore::gridKindText(at.kind), at.fname});
+    parcelPanel_->setTitle(QStringLiteral("등록된 지번 (%1건)").arg(parcels.size()));
+    attachmentPanel_->setTitle(QStringLiteral("등록된 첨부 파일 (%1건)").arg(attached.size()));
+}
+
+void Tgdb_view::ygridDblClick() {
+    const int row = ygrid_->selectedDataRow();
+    if (row == 0 || ygrid_->cell(YKind, row).isEmpty() || openXbun_ == 0) return;
+    GdbUi::openAttachment(this, viewer_, ygrid_->cell(YKind, row), store_->filePath(openPath_, ygrid_->cell(YName, row)));
+}
+
+void Tgdb_view::overlapClick() {
+    QString why;
+    if (!viewer_->importImageFile(AppPaths::libDir() + QStringLiteral("63_56.jpg"), &why)) Msg::error(this, why);
+}
+
+QWidget* createGdbViewWindow(QWidget* parent) {
+    auto* w = new Tgdb_view(parent);
+    w->setWindowFlag(Qt::Window, true);
+    w->setWindowState(Qt::WindowMaximized);
+    return w;
+}

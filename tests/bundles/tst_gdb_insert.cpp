@@ -1,0 +1,113 @@
+// The GDB registration window: choose a file (shown in the viewer), list parcels and
+// attachments with their refusals, register, and the reset that follows.
+#include "bundles/gdb_insertu.h"
+#include "bundles/gdb_common.h"
+#include "gdb_window_fixture.h"
+#include "platform/gis_viewer.h"
+#include "platform/message_box.h"
+#include "shell/grid.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QtTest>
+
+class TestGdbInsert : public QObject {
+    Q_OBJECT
+    GdbWindowFixture fx;
+
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        vztest::setUser(1, 7);
+        fx.setUp();
+    }
+    void cleanup() { vztest::closeBackend(); }
+
+    void registersABundleFromTheFilledWindow() {
+        MessageRecorder rec(true);
+        auto* w = new Tgdb_insert;
+        w->show();
+        w->addParcelClick();
+        QCOMPARE(rec.last(), QString("GDB파일을 선택하십시오!"));
+        QVERIFY(w->chooseGdb(fx.file("plan.gdb")));
+        QCOMPARE(w->viewer()->content(), GisViewer::Content::Gdb);
+        QCOMPARE(w->viewer()->fileName(), QString("plan.gdb"));
+
+        w->surveyDate()->setText("2010-04-05");
+        w->surveyor()->setText("김측량");
+        GdbWindowFixture::enter(w->address(), "12", "");
+        w->zimok()->setCurrentIndex(0);
+        w->addParcelClick();
+        GdbWindowFixture::enter(w->address(), "12", "0");
+        w->addParcelClick();   // the same parcel once the blank sub number is "0"
+        QCOMPARE(rec.last(), QString("이미 추가된 지번입니다! 확인하십시오."));
+        w->zimok()->setCurrentIndex(1);
+        w->addParcelClick();   // another land category is another parcel
+        QCOMPARE(w->parcelGrid()->dataRowCount(), 2);
+
+        // "GDB선택" is refused while parcels are listed.
+        QVERIFY(!w->chooseGdb(fx.file("other.gdb")));
+        QCOMPARE(rec.last(), QString("이미 등록 중입니다! 신규 버튼을 누르고 이미지를 선택하십시오."));
+
+        // The GDB file itself is refused as an attachment; a PDF and the same name elsewhere pass.
+        w->chooseAttachment(fx.userDir + "/plan.gdb");
+        w->addAttachmentClick();
+        QCOMPARE(rec.last(), QString("이미 추가한 파일입니다! 확인하십시오."));
+        w->chooseAttachment(fx.file("pts.pdf", "pdf"));
+        w->addAttachmentClick();
+        w->chooseAttachment(fx.file("sub/plan.gdb", "other"));
+        w->attachmentKind()->setCurrentIndex(4);
+        w->addAttachmentClick();
+        QCOMPARE(w->attachmentGrid()->dataRowCount(), 2);
+        QCOMPARE(w->attachmentGrid()->cell(1, 2), QString("GDB 파일(gdb)"));
+        w->pages()->setCurrentIndex(1);
+        GdbWindowFixture::shoot(w, "gdb_insert");
+        w->pages()->setCurrentIndex(0);
+
+        rec.clear();
+        w->registerClick();
+        QCOMPARE(rec.texts, QStringList({"GDB파일 한 묶음을 등록합니다. 등록하겠습니까?", "등록이 완료되었습니다."}));
+        QCOMPARE(vztest::scalar("SELECT fpath || fname FROM c_gdbfile").toString(), QString("2010\\plan.gdb"));
+        QCOMPARE(vztest::scalar("SELECT ename FROM c_gdbfile").toString(), QString("김측량"));
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_gdbjuso").toInt(), 2);
+        // The attachment named like the main file was drawn a new name: stem + "_" + r + ".gdb".
+        QVERIFY(QRegularExpression("^plan_[1-9][0-9]{0,2}\\.gdb$").match(vztest::scalar("SELECT fname FROM c_gdbextfile WHERE kind = 4").toString()).hasMatch());
+        QVERIFY(QFile::exists(fx.storeDir + "/2010/plan.gdb"));
+        QVERIFY(!QFile::exists(fx.userDir + "/plan.gdb"));
+        // Reset: lists and file emptied, the typed dates and names kept, "GDB선택" works again.
+        QCOMPARE(w->parcelGrid()->dataRowCount(), 0);
+        QCOMPARE(w->attachmentGrid()->dataRowCount(), 0);
+        QVERIFY(w->gdbName()->text().isEmpty());
+        QCOMPARE(w->surveyDate()->dashed(), QString("2010-04-05"));
+        QVERIFY(w->chooseGdb(fx.file("next.gdb")));
+        w->close();
+    }
+
+    void registrationChecksAndLevelTwo() {
+        MessageRecorder rec(true);
+        auto* w = new Tgdb_insert;
+        w->show();
+        w->registerClick();
+        QCOMPARE(rec.last(), QString("GDB파일을 선택하십시오!"));
+        QVERIFY(w->chooseGdb(fx.file("plan.gdb")));
+        w->surveyDate()->setText("2010-02-30");
+        w->registerClick();
+        QCOMPARE(rec.last(), QString("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
+        w->surveyDate()->setText("0000-00-00");
+        w->registerClick();
+        QCOMPARE(rec.last(), QString("하나 이상의 지번을 추가해야 합니다! 확인하십시오."));
+        GdbWindowFixture::enter(w->address(), "5", "1");
+        w->addParcelClick();
+        vztest::setUser(2, 9);
+        w->registerClick();
+        QCOMPARE(rec.last(), GdbStore::rightsMessage());
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_gdbfile").toInt(), 0);
+        QVERIFY(QFile::exists(fx.userDir + "/plan.gdb"));
+        w->close();
+    }
+};
+
+QTEST_MAIN(TestGdbInsert)
+#include "tst_gdb_insert.moc"
