@@ -9,7 +9,9 @@
 #include "bundles/ck_factories.h"
 #include "bundles/ck_select_factory.h"
 #include "bundles/mz_factories.h"
+#include "books/idn_factories.h"
 #include "books/kpbb_factories.h"
+#include "bundles/gdb_factories.h"
 #include "cards/card_factories.h"
 #include "sheets/sheet_factories.h"
 #include "shell/CADViewu.h"
@@ -35,6 +37,12 @@ void registerWindowFactories() {
         const QString k = QLatin1String(key);
         registerFactory(k, [k](QWidget* p) { return createCardWindow(k, p); });
     }
+    registerFactory(QStringLiteral("idn_insert"), createIdnInsertWindow);
+    registerFactory(QStringLiteral("idn_select"), createIdnSelectWindow);
+    registerFactory(QStringLiteral("idn_view"), createIdnViewWindow);
+    registerFactory(QStringLiteral("gdb_insert"), createGdbInsertWindow);
+    registerFactory(QStringLiteral("gdb_select"), createGdbSelectWindow);
+    registerFactory(QStringLiteral("gdb_view"), createGdbViewWindow);
     for (const char* key : {"kp_insert", "bb_insert", "kp_select", "bb_select", "kp_view", "bb_view"}) {
         const QString k = QLatin1String(key);
         registerFactory(k, [k](QWidget* p) { return createKpBbWindow(k, p); });
@@ -45,8 +53,5 @@ void registerWindowFactories() {
             registerFactory(key, [key](QWidget* p) { return createSheetWindow(key, p); });
         }
     //
-    // Keys still waiting for their window:
-    //   조회/출력  total_view2 idn_view gdb_view
-    //   문서 등록  idn_insert gdb_insert
-    //   문서 수정  idn_select gdb_select
+    // Still waiting for its window: total_view2 (the integrated search).
 }
