@@ -142,7 +142,7 @@ void Ttotal_view2::buildUi() {
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
     sel_ = new QTabWidget(this);
-    sel_->setFixedWidth(430);
+    sel_->setFixedWidth(470);
     sel_->addTab(buildTotalTab(), QStringLiteral("지적통합검색"));
     sel_->addTab(buildGdbTab(), QStringLiteral("GDB파일"));
     sel_->addTab(buildCkTab(), QStringLiteral("측량결과도"));
@@ -162,6 +162,7 @@ void Ttotal_view2::buildUi() {
     top->addWidget(sel_);
 
     layerHost_ = new QWidget(this);
+    layerHost_->setMinimumWidth(400);
     buildLayers(layerHost_);
     top->addWidget(layerHost_, 1);
     buildLayerMenus();
@@ -592,6 +593,8 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                     auto* b = new QPushButton(text, L.frame);
                     b->setToolTip(hint);
                     b->setAutoDefault(false);
+                    b->setMinimumWidth(0);
+                    b->setFixedWidth(40);
                     tools->addWidget(b);
                     connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
                     if (manager) managerButtons_ << b;
@@ -864,7 +867,7 @@ void Ttotal_view2::tgridDblClick() {
         return;
     }
     target_ = firstFreeLayer(4);
-    ShowRowInLayer();
+    showRow(TabTotal);
 }
 
 // A stored GDB file goes to the GIS viewer through the work file. A copy that fails hands nothing
@@ -929,9 +932,10 @@ int Ttotal_view2::readDpi(const QString& file, int n, bool estimateB) {
     return estimateB ? TotalSearch::estimateB(width) : TotalSearch::estimateA(width);
 }
 
-void Ttotal_view2::ShowRowInLayer() {
+void Ttotal_view2::ShowRowInLayer() { showRow(sel_->currentIndex()); }
+
+void Ttotal_view2::showRow(int tab) {
     if (target_ == 2) return;
-    const int tab = sel_->currentIndex();
     QString file;
     int zoom = Login().cardscale;
     enum { Keep, EstA, EstB } dpiRule = Keep;
@@ -1265,10 +1269,7 @@ void Ttotal_view2::xgridDblClick() {
     target_ = n;
     mapLayer_ = n;
     layers_[n - 1].scale = Measure::ScaleDenominator(g->cell(3, row));
-    const int previousTab = sel_->currentIndex();
-    sel_->setCurrentIndex(TabCk);
-    ShowRowInLayer();
-    sel_->setCurrentIndex(previousTab);
+    showRow(TabCk);
 
     Grid* z = grid(QStringLiteral("zgrid"));
     Grid* y = grid(QStringLiteral("ygrid"));
@@ -1380,7 +1381,7 @@ void Ttotal_view2::cgridDblClick() {
     const int row = g->selectedDataRow();
     if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
     target_ = firstFreeLayer(4);
-    ShowRowInLayer();
+    showRow(TabCard);
 }
 
 // ---- tab 4: resolution books --------------------------------------------------------------------
@@ -1443,10 +1444,7 @@ void Ttotal_view2::njgridDblClick() {
     target_ = n;
     dpi_ = 300;
     layers_[n - 1].scale = 1200;
-    const int previousTab = sel_->currentIndex();
-    sel_->setCurrentIndex(TabIdn);
-    ShowRowInLayer();
-    sel_->setCurrentIndex(previousTab);
+    showRow(TabIdn);
 }
 
 void Ttotal_view2::owngridClick() {
@@ -1500,7 +1498,7 @@ void Ttotal_view2::mgridDblClick() {
     const int row = g->selectedDataRow();
     if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
     target_ = firstFreeLayer(4);
-    ShowRowInLayer();
+    showRow(TabMz);
 }
 
 // ---- tabs 6 to 8: map sheets ------------------------------------------------------------------
@@ -1543,10 +1541,7 @@ void Ttotal_view2::sheetDblClick(Tab tab) {
     const int n = firstFreeLayer(1);
     target_ = n;
     layers_[n - 1].scale = Measure::ScaleDenominator(g->cell(2, row));
-    const int previousTab = sel_->currentIndex();
-    sel_->setCurrentIndex(tab);
-    ShowRowInLayer();
-    sel_->setCurrentIndex(previousTab);
+    showRow(tab);
 }
 
 // ---- overlay ------------------------------------------------------------------------------------
