@@ -1,0 +1,194 @@
+#include "search/total_search.h"
+
+#include "books/idn_store.h"
+#include "bundles/ck_store.h"
+#include "bundles/gdb_store.h"
+#include "bundles/mz_store.h"
+#include "cards/card_store.h"
+#include "platform/document_store.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
+#include "shell/ini.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace {
+// The searches read rows only; the stores want a root folder all the same. The real roots are
+// used (and checked) when a file is opened.
+QString listingRoot() { return QDir::rootPath(); }
+} // namespace
+
+TotalRoots TotalRoots::fromSettings() {
+    const ProfileFile ini = Ini();
+    auto r = [&](const char* section) { return ini.readString(QLatin1String(section), QStringLiteral("savedir"), QString()); };
+    TotalRoots t;
+    t.card = r("card");
+    t.ck = r("ck");
+    t.idn = r("idn");
+    t.mz = r("mz");
+    t.zi = r("zi");
+    t.wd = r("wd");
+    t.pd = r("pd");
+    t.gdb = r("gdb");
+    return t;
+}
+
+QString TotalRoots::of(const QString& section) const {
+    if (section == QLatin1String("card")) return card;
+    if (section == QLatin1String("ck")) return ck;
+    if (section == QLatin1String("idn")) return idn;
+    if (section == QLatin1String("mz")) return mz;
+    if (section == QLatin1String("zi")) return zi;
+    if (section == QLatin1String("wd")) return wd;
+    if (section == QLatin1String("pd")) return pd;
+    if (section == QLatin1String("gdb")) return gdb;
+    return QString();
+}
+
+QString TotalRoots::file(const QString& section, const QString& fpath, const QString& fname) const {
+    return DocumentStore(of(section)).filePath(fpath, fname);   // a bad root or an escaping row throws
+}
+
+QString TotalKind::sectionOf(const QString& kind) {
+    if (kind == Ck) return QStringLiteral("ck");
+    if (kind == Card) return QStringLiteral("card");
+    if (kind == Idn) return QStringLiteral("idn");
+    if (kind == Mz) return QStringLiteral("mz");
+    return QString();
+}
+
+QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
+    QList<TotalRow> out;
+    const QString sep = QStringLiteral("_");
+
+    // 1. Survey result maps.
+    CkSearch cs;
+    cs.xcode = a.xcode;
+    cs.san = a.san;
+    cs.juso1 = a.juso1;
+    cs.juso2 = a.juso2;
+    for (const CkFound& f : CkStore(listingRoot()).search(cs))
+        out << TotalRow{TotalKind::Ck,
+                        f.edate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(f.xkind) + sep +
+                            C8_Lib::ScaleToText(f.xscale) + sep + f.doho,
+                        f.fpath, f.fname};
+
+    // 2. Black-and-white cards: the mountain flag is not a column of the cards.
+    CardSearch card;
+    card.xcode = a.xcode;
+    card.juso1 = a.juso1;
+    card.juso2 = a.juso2;
+    for (const CardRow& c : CardStore(CardCollection::Bw, listingRoot()).search(card))
+        out << TotalRow{TotalKind::Card, c.name1 + sep + c.name2 + sep + c.name3 + sep + c.sideText(), c.fpath, c.fname};
+
+    // 3. Resolution book pages, before the movement, then after it.
+    IdnStore books(listingRoot());
+    for (const bool after : {false, true}) {
+        for (const IdnFound& b : IdnStore::searchByParcel(after, a.xcode, a.san, a.juso1, a.juso2)) {
+            const QList<IdnPage> pages = books.pages(b.xcode);
+            for (const int fcode : pagesWithParcel(b.xcode, after, a.xcode, a.san, a.juso1, a.juso2)) {
+                const auto p = std::find_if(pages.begin(), pages.end(), [fcode](const IdnPage& x) { return x.fcode == fcode; });
+                if (p == pages.end()) continue;   // a parcel row of a page that is gone
+                out << TotalRow{TotalKind::Idn, b.sdate + sep + b.bname, p->fpath, p->fname};
+            }
+        }
+    }
+
+    // 4. Area measurement books.
+    MzSearch ms;
+    ms.xcode = a.xcode;
+    ms.san = a.san;
+    ms.juso1 = a.juso1;
+    ms.juso2 = a.juso2;
+    for (const MzSheet& m : MzStore(listingRoot()).search(ms))
+        out << TotalRow{TotalKind::Mz,
+                        m.xdate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(m.xkind) + sep +
+                            C8_Lib::ScaleToText(m.xscale) + sep + m.doho,
+                        m.fpath, m.fname};
+
+    // 5. GDB files.
+    GdbSearch gs;
+    gs.xcode = a.xcode;
+    gs.san = a.san;
+    gs.juso1 = a.juso1;
+    gs.juso2 = a.juso2;
+    for (const GdbFound& g : GdbStore(listingRoot()).search(gs, GdbStore::Order::ByDate))
+        out << TotalRow{TotalKind::Gdb, g.edate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(g.xkind), g.fpath, g.fname};
+    return out;
+}
+
+QList<int> TotalSearch::pagesWithParcel(qint64 book, bool after, const QString& zipcode, int san, int juso1, int juso2) {
+    QList<int> pages = IdnStore::pagesWithParcel(book, after, zipcode, san, juso1, juso2);
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());   // ordered by page: one row per page
+    return pages;
+}
+
+TotalSearch::Check TotalSearch::checkLot(const QString& village, const QString& main, QString& sub,
+                                         const QString& emptyMessage, bool trimSub) {
+    if (village.isEmpty() || main.isEmpty()) return {Field::District, emptyMessage};
+    if ((trimSub ? sub.trimmed() : sub).isEmpty()) sub = QStringLiteral("0");
+    if (C8_Lib::NotNumber(main)) return {Field::Main, QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오.")};
+    if (sub != QLatin1String("0") && C8_Lib::NotNumber(sub))
+        return {Field::Sub, QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오.")};
+    return {};
+}
+
+int TotalSearch::estimateA(int width) {
+    const int n = width / 19;
+    if (n > 100 && n < 200) return 150;
+    if (n > 200 && n < 250) return 200;
+    if (n > 250 && n < 300) return 250;
+    if (n > 300 && n < 350) return 300;
+    return 0;
+}
+
+int TotalSearch::estimateB(int width) {
+    const int n = width / 19;
+    if (n > 100 && n < 200) return 150;
+    if (n > 200 && n < 250) return 200;
+    if (n > 250 && n < 300) return 250;
+    return 300;
+}
+
+QRectF TotalSearch::overlayRect(const QPointF& centre, const QSize& source, int sourceScale, int layer1Scale) {
+    qint64 hw = source.width() / 2;
+    qint64 hh = source.height() / 2;
+    // Layer 1 without a scale: the overlay keeps the source's pixel size (nothing to compare with).
+    if (sourceScale != 0 && layer1Scale != 0 && sourceScale != layer1Scale) {
+        hw = hw * sourceScale / layer1Scale;
+        hh = hh * sourceScale / layer1Scale;
+    }
+    return QRectF(QPointF(centre.x() - hw, centre.y() - hh), QPointF(centre.x() + hw, centre.y() + hh));
+}
+
+QRect TotalSearch::fitPrintBox(const QSize& picture, const QRect& box) {
+    const qint64 w = picture.width(), h = picture.height();
+    const qint64 bw = box.width(), bh = box.height();
+    QRect r = box;
+    if (w <= 0 || h <= 0) return r;
+    if (w > bw) {
+        const qint64 h2 = bw * h / w;
+        if (h2 > bh) {
+            const qint64 w2 = bw * bh / h2;
+            r.setWidth(int(w2));
+            r.setHeight(int(bh));
+            r.moveLeft(box.left() + int((bw - w2) / 2));
+        } else {
+            r.setHeight(int(h2));
+        }
+    } else if (w < bw && h > bh) {
+        const qint64 w2 = w * bh / h;
+        r.setWidth(int(w2));
+        r.setHeight(int(bh));
+        r.moveLeft(box.left() + int((bw - w2) / 2));
+    }
+    return r;
+}
+
+bool TotalSearch::dohoInRange(const QString& doho, int from, int to) {
+    bool ok = false;
+    int n = doho.trimmed().toInt(&ok);
+    if (!ok) n = 0;
+    return n >= from && n <= to;
+}

@@ -1,0 +1,1668 @@
+#include "search/total_view2u.h"
+
+#include "address/address_entry.h"
+#include "books/idn_store.h"
+#include "bundles/ck_store.h"
+#include "bundles/gdb_store.h"
+#include "bundles/mz_store.h"
+#include "cards/card_store.h"
+#include "platform/app_paths.h"
+#include "platform/gis_viewer.h"
+#include "platform/image_loader.h"
+#include "platform/launcher.h"
+#include "platform/message_box.h"
+#include "platform/printer_choice.h"
+#include "platform/vz_error.h"
+#include "sheets/sheet_store.h"
+#include "shell/c8_lib.h"
+#include "shell/exif.h"
+#include "shell/grid.h"
+#include "shell/ini.h"
+#include "shell/login_state.h"
+#include "shell/print_templates.h"
+#include "shell/window_help.h"
+#include "viewer/cad_link.h"
+#include "viewer/image_panel.h"
+#include "viewer/measure.h"
+#include "viewer/measure_tool.h"
+#include "viewer/page_output.h"
+#include "viewer/panel_layers.h"
+#include "viewer/scale_combo.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kResultRow(255, 255, 223);   // $DFFFFF
+const QColor kDetailRow(255, 255, 247);   // $F7FFFF
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString sanText(int san) { return san ? QStringLiteral("임야") : QStringLiteral("토지"); }
+
+// A blended copy of another layer's picture laid over layer 1 (the overlay of "레이어 1 대사").
+class OverlayLayer : public PanelLayer {
+public:
+    explicit OverlayLayer(const QImage& picture) : picture_(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {}
+    void setOpacity(int alpha) {
+        alpha_ = std::clamp(alpha, 0, 255);
+        update();
+    }
+    int opacity() const { return alpha_; }
+    const QImage& picture() const { return picture_; }
+    void paint(LayerPaintContext& ctx) override {
+        ctx.painter.save();
+        ctx.painter.setOpacity(alpha_ / 255.0);
+        ctx.painter.drawImage(ctx.toBuffer(location()), picture_);
+        ctx.painter.restore();
+    }
+
+private:
+    QImage picture_;
+    int alpha_ = 255;
+};
+
+QLineEdit* smallField(const QString& text, int maxLength, const QString& hint, QWidget* parent) {
+    auto* e = new QLineEdit(text, parent);
+    e->setMaxLength(maxLength);
+    e->setToolTip(hint);
+    e->setMaximumWidth(60);
+    return e;
+}
+
+int toInt(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+// The relative path fpath + fname of a card row split at its last folder separator.
+std::pair<QString, QString> splitRelative(const QString& relative) {
+    const int at = relative.lastIndexOf(QLatin1Char('\\'));
+    if (at < 0) return {QString(), relative};
+    return {relative.left(at + 1), relative.mid(at + 1)};
+}
+
+} // namespace
+
+Ttotal_view2::Ttotal_view2(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("지적 통합 검색"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildUi();
+    FormCreate();
+    WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
+}
+
+Ttotal_view2::~Ttotal_view2() = default;
+
+Grid* Ttotal_view2::grid(const QString& name) const { return grids_.value(name); }
+
+bool Ttotal_view2::listed(Grid* g) const { return listed_.contains(g); }
+
+void Ttotal_view2::setListed(Grid* g, bool on) {
+    if (on)
+        listed_.insert(g);
+    else
+        listed_.remove(g);
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+void Ttotal_view2::buildUi() {
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(4, 4, 4, 4);
+    sel_ = new QTabWidget(this);
+    sel_->setFixedWidth(470);
+    sel_->addTab(buildTotalTab(), QStringLiteral("지적통합검색"));
+    sel_->addTab(buildGdbTab(), QStringLiteral("GDB파일"));
+    sel_->addTab(buildCkTab(), QStringLiteral("측량결과도"));
+    sel_->addTab(buildCardTab(), QStringLiteral("토지대장"));
+    sel_->addTab(buildIdnTab(), QStringLiteral("이동결의서"));
+    sel_->addTab(buildMzTab(), QStringLiteral("면적측정부"));
+    sel_->addTab(buildSheetTab(TabZi), QStringLiteral("지적(임야)도"));
+    sel_->addTab(buildSheetTab(TabWd), QStringLiteral("세부측량원도"));
+    sel_->addTab(buildSheetTab(TabPd), QStringLiteral("지적폐도"));
+    auto* settings = new QWidget(this);
+    auto* sl = new QVBoxLayout(settings);
+    sl->addWidget(new QLabel(QStringLiteral("이미지 상세 속성 :"), settings));
+    memo_ = new QPlainTextEdit(settings);
+    memo_->setReadOnly(true);
+    sl->addWidget(memo_);
+    sel_->addTab(settings, QStringLiteral("환경설정"));
+    top->addWidget(sel_);
+
+    layerHost_ = new QWidget(this);
+    layerHost_->setMinimumWidth(400);
+    buildLayers(layerHost_);
+    top->addWidget(layerHost_, 1);
+    buildLayerMenus();
+    for (Grid* g : grids_) attachLayerMenu(g);
+
+    DocWindow::bindLotKeys(this, entries_[TabCk]);
+    DocWindow::bindKey(this, Qt::Key_F5, [this] {
+        guardedCommand(this, [this] {
+            ImagePanel* v = view(1);
+            if (v->isEmpty()) return;
+            v->addMagnifier(layers_[0].picture.zoom->zoomNumber());
+        });
+    });
+    DocWindow::bindKey(this, Qt::Key_F6, [this] { guardedCommand(this, [this] { view(1)->CancelActiveLayer(); }); });
+    DocWindow::bindKey(this, Qt::Key_F7, [this] {
+        guardedCommand(this, [this] {
+            layers_[0].picture.zoom->stepZoom(+1);
+            syncFromLayer1();
+        });
+    });
+    DocWindow::bindKey(this, Qt::Key_F8, [this] {
+        guardedCommand(this, [this] {
+            layers_[0].picture.zoom->stepZoom(-1);
+            syncFromLayer1();
+        });
+    });
+    DocWindow::bindKey(this, Qt::Key_F9, [this] { guardedCommand(this, [this] { output_->PrintUnscaled(dpi_); }); });
+}
+
+// A search form: address entry, extra rows and the "검색" button; then the result panel.
+static QPushButton* searchButton(QWidget* parent) {
+    auto* b = new QPushButton(QStringLiteral("검색"), parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+static Grid* makeGrid(QWidget* parent, const QStringList& captions, const QList<int>& hidden, const QList<int>& widths = {}) {
+    auto* g = new Grid(parent);
+    g->setColumns(captions, widths);
+    for (int c : hidden) g->setColumnHidden(c, true);
+    return g;
+}
+
+QWidget* Ttotal_view2::buildTotalTab() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("검색"), page);
+    auto* bl = new QVBoxLayout(box);
+    AddressEntryOptions o;
+    auto* e = new AddressEntry(o, box);
+    entries_[TabTotal] = e;
+    bl->addWidget(e);
+    auto* b = searchButton(box);
+    searchButtons_[TabTotal] = b;
+    bl->addWidget(b);
+    e->setAfterSubNumber(b);
+    l->addWidget(box);
+    panels_[TabTotal] = new QGroupBox(QStringLiteral("검색된 문서 및 도면"), page);
+    auto* pl = new QVBoxLayout(panels_[TabTotal]);
+    Grid* g = makeGrid(panels_[TabTotal], {QString(), QStringLiteral("서류종류"), QStringLiteral("구분"), QStringLiteral("fpath"), QStringLiteral("fname")},
+                       {3, 4}, {30, 90, 260});
+    grids_.insert(QStringLiteral("tgrid"), g);
+    pl->addWidget(g);
+    l->addWidget(panels_[TabTotal], 1);
+    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton22Click(); }); });
+    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { tgridDblClick(); }); });
+    return page;
+}
+
+QWidget* Ttotal_view2::buildGdbTab() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("검색"), page);
+    auto* bl = new QVBoxLayout(box);
+    auto* e = new AddressEntry(AddressEntryOptions{}, box);
+    entries_[TabGdb] = e;
+    bl->addWidget(e);
+    auto* kinds = new QHBoxLayout;
+    gfeck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
+    gxkind_ = new QComboBox(box);
+    kinds->addWidget(gfeck_);
+    kinds->addWidget(gxkind_, 1);
+    bl->addLayout(kinds);
+    auto* years = new QHBoxLayout;
+    gyearck_ = new QCheckBox(QStringLiteral("측량연도 :"), box);
+    gfdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
+    grdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
+    years->addWidget(gyearck_);
+    years->addWidget(gfdate_);
+    years->addWidget(new QLabel(QStringLiteral("~"), box));
+    years->addWidget(grdate_);
+    years->addStretch();
+    bl->addLayout(years);
+    auto* b = searchButton(box);
+    searchButtons_[TabGdb] = b;
+    bl->addWidget(b);
+    e->setAfterSubNumber(b);
+    l->addWidget(box);
+    panels_[TabGdb] = new QGroupBox(QStringLiteral("검색된 GDB파일"), page);
+    auto* pl = new QVBoxLayout(panels_[TabGdb]);
+    Grid* g = makeGrid(panels_[TabGdb], {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
+                       {3, 4, 5}, {30, 60, 120});
+    grids_.insert(QStringLiteral("ggrid"), g);
+    pl->addWidget(g);
+    l->addWidget(panels_[TabGdb], 1);
+    auto* details = new QTabWidget(page);
+    Grid* gj = makeGrid(details, {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"), QStringLiteral("목")}, {});
+    Grid* gf = makeGrid(details, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+    gremark_ = new QPlainTextEdit(details);
+    gremark_->setReadOnly(true);
+    details->addTab(gj, QStringLiteral("등록지번"));
+    details->addTab(gf, QStringLiteral("첨부파일"));
+    details->addTab(gremark_, QStringLiteral("비고"));
+    grids_.insert(QStringLiteral("gjgrid"), gj);
+    grids_.insert(QStringLiteral("gfgrid"), gf);
+    l->addWidget(details, 1);
+    StepConfig step;
+    step.table = StepTable::GdbJoined;
+    step.kindBox = gfeck_;
+    step.kindCombo = gxkind_;
+    step.search = [this] { suiButton11Click(); };
+    e->setStepping(step);
+    connect(gfeck_, &QCheckBox::clicked, gxkind_, [this] { gxkind_->setFocus(); });
+    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton11Click(); }); });
+    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ggridDblClick(); }); });
+    connect(gf, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { gfgridDblClick(); }); });
+    return page;
+}
+
+QWidget* Ttotal_view2::buildCkTab() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("검색"), page);
+    auto* bl = new QVBoxLayout(box);
+    auto* e = new AddressEntry(AddressEntryOptions{}, box);
+    entries_[TabCk] = e;
+    bl->addWidget(e);
+    auto* kinds = new QHBoxLayout;
+    dhck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
+    xkind_ = new QComboBox(box);
+    kinds->addWidget(dhck_);
+    kinds->addWidget(xkind_, 1);
+    bl->addLayout(kinds);
+    auto* years = new QHBoxLayout;
+    feck_ = new QCheckBox(QStringLiteral("측량연도 :"), box);
+    fdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
+    rdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
+    years->addWidget(feck_);
+    years->addWidget(fdate_);
+    years->addWidget(new QLabel(QStringLiteral("~"), box));
+    years->addWidget(rdate_);
+    years->addStretch();
+    bl->addLayout(years);
+    auto* doho = new QHBoxLayout;
+    cdhck_ = new QCheckBox(QStringLiteral("도호범위 :"), box);
+    cdh1_ = smallField(QStringLiteral("0"), 10, QStringLiteral("도호 입력"), box);
+    cdh2_ = smallField(QStringLiteral("0"), 10, QStringLiteral("도호 입력"), box);
+    doho->addWidget(cdhck_);
+    doho->addWidget(cdh1_);
+    doho->addWidget(new QLabel(QStringLiteral("~"), box));
+    doho->addWidget(cdh2_);
+    doho->addStretch();
+    bl->addLayout(doho);
+    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), box);
+    bl->addWidget(marked_);
+    auto* b = searchButton(box);
+    searchButtons_[TabCk] = b;
+    bl->addWidget(b);
+    e->setAfterSubNumber(b);
+    l->addWidget(box);
+    panels_[TabCk] = new QGroupBox(QStringLiteral("검색된 측량결과도"), page);
+    auto* pl = new QVBoxLayout(panels_[TabCk]);
+    Grid* g = makeGrid(panels_[TabCk],
+                       {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"), QStringLiteral("지번"),
+                        QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
+                       {6, 7, 8}, {30, 50, 90, 60, 50, 40});
+    grids_.insert(QStringLiteral("xgrid"), g);
+    pl->addWidget(g);
+    l->addWidget(panels_[TabCk], 1);
+    extsel_ = new QTabWidget(page);
+    Grid* z = makeGrid(extsel_, {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"),
+                                 QStringLiteral("목"), QStringLiteral("xv"), QStringLiteral("yv")},
+                       {7, 8});
+    Grid* y = makeGrid(extsel_, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+    Grid* ig = makeGrid(extsel_, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+    remark_ = new QPlainTextEdit(extsel_);
+    extsel_->addTab(z, QStringLiteral("등록지번"));
+    extsel_->addTab(y, QStringLiteral("뒷/첨부"));
+    extsel_->addTab(remark_, QStringLiteral("비고"));
+    extsel_->addTab(ig, QStringLiteral("색인표"));
+    grids_.insert(QStringLiteral("zgrid"), z);
+    grids_.insert(QStringLiteral("ygrid"), y);
+    grids_.insert(QStringLiteral("igrid"), ig);
+    l->addWidget(extsel_, 1);
+    StepConfig step;
+    step.table = StepTable::CkJoined;
+    step.kindBox = dhck_;
+    step.kindCombo = xkind_;
+    step.search = [this] { suiButton18Click(); };
+    e->setStepping(step);
+    connect(dhck_, &QCheckBox::clicked, xkind_, [this] { xkind_->setFocus(); });
+    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
+    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
+    connect(y, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
+    connect(z, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
+    return page;
+}
+
+QWidget* Ttotal_view2::buildCardTab() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("검색"), page);
+    auto* bl = new QVBoxLayout(box);
+    AddressEntryOptions o;
+    o.san = AddressEntryOptions::San::None;
+    o.building = true;
+    auto* e = new AddressEntry(o, box);
+    entries_[TabCard] = e;
+    bl->addWidget(e);
+    auto* b = searchButton(box);
+    searchButtons_[TabCard] = b;
+    bl->addWidget(b);
+    e->setAfterBuilding(b);
+    l->addWidget(box);
+    panels_[TabCard] = new QGroupBox(QStringLiteral("검색된 토지대장"), page);
+    auto* pl = new QVBoxLayout(panels_[TabCard]);
+    Grid* g = makeGrid(panels_[TabCard],
+                       {QString(), QStringLiteral("구분1"), QStringLiteral("구분2"), QStringLiteral("구분3"), QStringLiteral("면"), QStringLiteral("집합건물명"),
+                        QStringLiteral("파일경로")},
+                       {5, 6}, {30, 80, 80, 80, 50, 200});
+    grids_.insert(QStringLiteral("cgrid"), g);
+    pl->addWidget(g);
+    l->addWidget(panels_[TabCard], 1);
+    StepConfig step;
+    step.table = StepTable::CardBw;
+    step.search = [this] { suiButton12Click(); };
+    step.upHint = QStringLiteral("전 부번");
+    step.downHint = QStringLiteral("후 부번");
+    e->setStepping(step);
+    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton12Click(); }); });
+    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { cgridDblClick(); }); });
+    return page;
+}
+
+QWidget* Ttotal_view2::buildIdnTab() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("검색"), page);
+    auto* bl = new QVBoxLayout(box);
+    auto* e = new AddressEntry(AddressEntryOptions{}, box);
+    entries_[TabIdn] = e;
+    bl->addWidget(e);
+    auto* side = new QHBoxLayout;
+    auto* before = new QRadioButton(QStringLiteral("이동전"), box);
+    idnAfter_ = new QRadioButton(QStringLiteral("이동후"), box);
+    before->setChecked(true);
+    side->addWidget(before);
+    side->addWidget(idnAfter_);
+    side->addStretch();
+    bl->addLayout(side);
+    auto* b = searchButton(box);
+    searchButtons_[TabIdn] = b;
+    bl->addWidget(b);
+    e->setAfterSubNumber(b);
+    l->addWidget(box);
+    panels_[TabIdn] = new QGroupBox(QStringLiteral("검색된 대장"), page);
+    auto* pl = new QVBoxLayout(panels_[TabIdn]);
+    Grid* g = makeGrid(panels_[TabIdn], {QString(), QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭"), QStringLiteral("xcode")}, {4},
+                       {30, 50, 90, 200});
+    grids_.insert(QStringLiteral("ngrid"), g);
+    pl->addWidget(g);
+    l->addWidget(panels_[TabIdn], 1);
+    auto* pages = new QHBoxLayout;
+    pagesPanel_ = new QGroupBox(QStringLiteral("검색된 서류"), page);
+    auto* pgl = new QVBoxLayout(pagesPanel_);
+    Grid* nj = makeGrid(pagesPanel_, {QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("fpath"), QStringLiteral("fname")}, {3, 4},
+                        {30, 50, 150});
+    pgl->addWidget(nj);
+    auto* own = new QGroupBox(QStringLiteral("중복 서류"), page);
+    auto* ol = new QVBoxLayout(own);
+    Grid* ow = makeGrid(own, {QString(), QStringLiteral("순번")}, {}, {30, 50});
+    ol->addWidget(ow);
+    pages->addWidget(pagesPanel_, 3);
+    pages->addWidget(own, 1);
+    l->addLayout(pages, 1);
+    grids_.insert(QStringLiteral("njgrid"), nj);
+    grids_.insert(QStringLiteral("owngrid"), ow);
+    StepConfig step;
+    step.table = StepTable::IdnBook;
+    step.trimmed = false;
+    step.afterSide = [this] { return idnAfter_->isChecked(); };
+    step.search = [this] { suiButton19Click(); };
+    e->setStepping(step);
+    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton19Click(); }); });
+    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ngridDblClick(); }); });
+    connect(nj, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { njgridDblClick(); }); });
+    connect(ow, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { owngridClick(); }); });
+    return page;
+}
+
+QWidget* Ttotal_view2::buildMzTab() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("검색"), page);
+    auto* bl = new QVBoxLayout(box);
+    auto* e = new AddressEntry(AddressEntryOptions{}, box);
+    entries_[TabMz] = e;
+    bl->addWidget(e);
+    auto* kinds = new QHBoxLayout;
+    mdhck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
+    mxkind_ = new QComboBox(box);
+    kinds->addWidget(mdhck_);
+    kinds->addWidget(mxkind_, 1);
+    bl->addLayout(kinds);
+    auto* years = new QHBoxLayout;
+    mextck_ = new QCheckBox(QStringLiteral("연도범위 :"), box);
+    mfdate_ = smallField(QStringLiteral("0"), 4, QStringLiteral("연도 4자리"), box);
+    mrdate_ = smallField(QStringLiteral("0"), 4, QStringLiteral("연도 4자리"), box);
+    years->addWidget(mextck_);
+    years->addWidget(mfdate_);
+    years->addWidget(new QLabel(QStringLiteral("~"), box));
+    years->addWidget(mrdate_);
+    years->addStretch();
+    bl->addLayout(years);
+    auto* b = searchButton(box);
+    searchButtons_[TabMz] = b;
+    bl->addWidget(b);
+    e->setAfterSubNumber(b);
+    l->addWidget(box);
+    panels_[TabMz] = new QGroupBox(QStringLiteral("검색된 면적측정부"), page);
+    auto* pl = new QVBoxLayout(panels_[TabMz]);
+    Grid* g = makeGrid(panels_[TabMz],
+                       {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"), QStringLiteral("지번"),
+                        QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
+                       {6, 7, 8}, {30, 50, 90, 60, 50, 40});
+    grids_.insert(QStringLiteral("mgrid"), g);
+    pl->addWidget(g);
+    l->addWidget(panels_[TabMz], 1);
+    StepConfig step;
+    step.table = StepTable::MzJoined;
+    step.trimmed = false;
+    step.kindBox = mdhck_;
+    step.kindCombo = mxkind_;
+    step.search = [this] { suiButton16Click(); };
+    e->setStepping(step);
+    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton16Click(); }); });
+    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { mgridDblClick(); }); });
+    return page;
+}
+
+QWidget* Ttotal_view2::buildSheetTab(Tab tab) {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* box = new QGroupBox(QStringLiteral("검색"), page);
+    auto* bl = new QVBoxLayout(box);
+    AddressEntryOptions o;
+    o.san = AddressEntryOptions::San::None;
+    o.numbers = AddressEntryOptions::Numbers::None;
+    auto* e = new AddressEntry(o, box);
+    entries_[tab] = e;
+    bl->addWidget(e);
+    if (tab == TabZi) {
+        auto* side = new QHBoxLayout;
+        auto* land = new QRadioButton(QStringLiteral("토지"), box);
+        ziForest_ = new QRadioButton(QStringLiteral("임야"), box);
+        land->setChecked(true);
+        side->addWidget(land);
+        side->addWidget(ziForest_);
+        side->addStretch();
+        bl->addLayout(side);
+    }
+    const int i = tab - TabZi;
+    auto* range = new QHBoxLayout;
+    rangeBox_[i] = new QCheckBox(QStringLiteral(" 도호범위 :"), box);
+    rangeEdit_[i][0] = smallField(QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), box);
+    rangeEdit_[i][1] = smallField(QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), box);
+    range->addWidget(rangeBox_[i]);
+    range->addWidget(rangeEdit_[i][0]);
+    range->addWidget(new QLabel(QStringLiteral("~"), box));
+    range->addWidget(rangeEdit_[i][1]);
+    range->addStretch();
+    bl->addLayout(range);
+    auto* b = searchButton(box);
+    searchButtons_[tab] = b;
+    bl->addWidget(b);
+    l->addWidget(box);
+    static const char* captions[] = {"검색된 지적(임야)도", "검색된 세부측량원도", "검색된 지적폐도"};
+    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
+    panels_[tab] = new QGroupBox(QString::fromUtf8(captions[i]), page);
+    auto* pl = new QVBoxLayout(panels_[tab]);
+    Grid* g = makeGrid(panels_[tab],
+                       {QString(), QStringLiteral("도호"), QStringLiteral("축척"), QStringLiteral("비고"), QStringLiteral("xbun"), QStringLiteral("path"),
+                        QStringLiteral("name")},
+                       {4, 5, 6}, {30, 60, 70, 200});
+    grids_.insert(QLatin1String(names[i]), g);
+    pl->addWidget(g);
+    l->addWidget(panels_[tab], 1);
+    connect(b, &QPushButton::clicked, this, [this, tab] { guardedCommand(this, [this, tab] { searchSheets(tab); }); });
+    connect(g, &Grid::rowActivated, this, [this, tab] { guardedCommand(this, [this, tab] { sheetDblClick(tab); }); });
+    return page;
+}
+
+void Ttotal_view2::buildLayers(QWidget* host) {
+    auto* grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    for (int n = 1; n <= 4; ++n) {
+        Layer& L = layers_[n - 1];
+        L.number = n;
+        L.frame = new QGroupBox(n == 2 ? QStringLiteral("레이어 2 (GDB 뷰어)") : QStringLiteral("레이어 %1").arg(n), host);
+        L.frame->installEventFilter(this);
+        auto* v = new QVBoxLayout(L.frame);
+        v->setContentsMargins(2, 2, 2, 2);
+        if (n == 2) {
+            auto* plTest = new QWidget(L.frame);
+            plTest->setObjectName(QStringLiteral("plTest"));
+            v->addWidget(plTest, 1);
+            gis_ = new GisViewer(plTest);
+            gis_->setProgram(Ini().readString(QStringLiteral("gdb"), QStringLiteral("gdburl"), QString()));
+        } else {
+            L.picture = DocPicture::create(L.frame);
+            L.picture.bar->setVisible(false);
+            v->addLayout(L.picture.top);
+            if (n == 1) {
+                // Tool panel "메뉴" of layer 1.
+                auto* tools = new QHBoxLayout;
+                auto tool = [&](const QString& hint, const QString& text, std::function<void()> f, bool manager = false) {
+                    auto* b = new QPushButton(text, L.frame);
+                    b->setToolTip(hint);
+                    b->setAutoDefault(false);
+                    b->setMinimumWidth(0);
+                    b->setFixedWidth(40);
+                    tools->addWidget(b);
+                    connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
+                    if (manager) managerButtons_ << b;
+                    return b;
+                };
+                tool(QStringLiteral("90도 회전"), QStringLiteral("90°"), [this] { view(1)->rotate90(); });
+                tool(QStringLiteral("180도 회전"), QStringLiteral("180°"), [this] { view(1)->rotate180(); });
+                tool(QStringLiteral("도면 출력"), QStringLiteral("도면"), [this] { output_->PrintUnscaled(dpi_); });
+                tool(QStringLiteral("MicroStation으로 보내기"), QStringLiteral("CAD"), [this] { sendToCad(); }, true);
+                tool(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QStringLiteral("Word"), [this] { output_->CaptureToWord(); });
+                tool(QStringLiteral("파일 경로 열기"), QStringLiteral("경로"), [this] { openFilePath(); }, true);
+                tool(QStringLiteral("기본 프린터 변경"), QStringLiteral("프린터"), [this] { output_->ChangeDefaultPrinter(); });
+                tool(QStringLiteral("파일 저장"), QStringLiteral("저장"), [this] {
+                    if (view(1)->isEmpty()) return;
+                    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("JPEG (*.jpg)"));
+                    if (!path.isEmpty()) saveLayer1(path);
+                }, true);
+                tool(QStringLiteral("화면 캡쳐 저장"), QStringLiteral("캡쳐저장"), [this] { output_->CaptureSave(); }, true);
+                tool(QStringLiteral("화면 캡쳐 출력"), QStringLiteral("캡쳐출력"), [this] { output_->CapturePrint(false); });
+                boejung_ = new QCheckBox(QStringLiteral("보정"), L.frame);
+                tools->addWidget(boejung_);
+                connect(boejung_, &QCheckBox::toggled, this, [this](bool on) {
+                    if (on && view(1)->isEmpty()) boejung_->setChecked(false);
+                });
+                bright1_ = new QLabel(QStringLiteral("0"), L.frame);
+                tools->addWidget(new QLabel(QStringLiteral("명도 :"), L.frame));
+                tools->addWidget(bright1_);
+                tools->addStretch();
+                v->addLayout(tools);
+            }
+            v->addWidget(L.picture.view, 1);
+            if (n == 1) {
+                overpan_ = new QWidget(L.frame);
+                auto* ol = new QHBoxLayout(overpan_);
+                ol->setContentsMargins(0, 0, 0, 0);
+                ol->addWidget(new QLabel(QStringLiteral("투영 :"), overpan_));
+                opacity_ = new QSlider(Qt::Horizontal, overpan_);
+                opacity_->setRange(0, 255);
+                opacity_->setToolTip(QStringLiteral("돋보기 배율 조절"));
+                ol->addWidget(opacity_, 1);
+                auto* again = new QPushButton(QStringLiteral("새로 시작"), overpan_);
+                ol->addWidget(again);
+                overpan_->setVisible(false);
+                v->addWidget(overpan_);
+                connect(opacity_, &QSlider::valueChanged, this, [this](int value) { setOverlayOpacity(value); });
+                connect(again, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { restartOverlay(); }); });
+                measure_ = new MeasureTool(L.picture.view, this, L.frame);
+                measure_->askForScale = false;
+                measure_->scaleText = [this] { return layers_[0].scale ? QStringLiteral("1/%1").arg(layers_[0].scale) : QStringLiteral("0"); };
+                measure_->appendRemark = [this](const QString& line) { remark_->appendPlainText(line); };
+                measure_->setVisible(false);
+                v->addWidget(measure_);
+                output_ = new PageOutput(L.picture.view, this);
+                // Panning layer 1 moves the synchronised layers 3 and 4 by the same amount.
+                auto* h = L.picture.view->horizontalScrollBar();
+                auto* vb = L.picture.view->verticalScrollBar();
+                connect(h, &QScrollBar::valueChanged, this, [this](int value) {
+                    const int d = value - lastH_;
+                    lastH_ = value;
+                    for (int k : {3, 4})
+                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(d, 0);
+                });
+                connect(vb, &QScrollBar::valueChanged, this, [this](int value) {
+                    const int d = value - lastV_;
+                    lastV_ = value;
+                    for (int k : {3, 4})
+                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(0, d);
+                });
+                connect(L.picture.zoom, &QComboBox::activated, this, [this] { syncFromLayer1(); });
+                if (L.picture.zoom->lineEdit())
+                    connect(L.picture.zoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { syncFromLayer1(); });
+            }
+        }
+        grid->addWidget(L.frame, (n - 1) / 2, (n - 1) % 2);
+    }
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void Ttotal_view2::buildLayerMenus() {
+    for (int n : {1, 3, 4}) {
+        Layer& L = layers_[n - 1];
+        auto* m = new QMenu(this);
+        L.menu = m;
+        auto add = [&](const QString& text, std::function<void()> f) {
+            QAction* a = m->addAction(text);
+            connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
+            return a;
+        };
+        add(QStringLiteral("전체화면"), [this, n] { fitLayer(n); });
+        add(QStringLiteral("90도 회전"), [this, n] { view(n)->rotate90(); });
+        add(QStringLiteral("180도 회전"), [this, n] { view(n)->rotate180(); });
+        if (n == 1) {
+            add(QStringLiteral("명도 +5"), [this] {
+                if (view(1)->isEmpty()) return;
+                view(1)->adjustBrightness(5);
+                bright1_->setText(QString::number(bright1_->text().toInt() + 1));
+            });
+            bright15_ = add(QStringLiteral("명도15 + 보정"), [this] { brightness15(bright15_->isChecked()); });
+            bright15_->setCheckable(true);
+            add(QStringLiteral("돋보기"), [this] {
+                if (!view(1)->isEmpty()) view(1)->addMagnifier(layers_[0].picture.zoom->zoomNumber());
+            });
+            add(QStringLiteral("기능 취소"), [this] { view(1)->CancelActiveLayer(); });
+            add(QStringLiteral("거리, 면적 측정"), [this] {
+                measure_->setVisible(true);
+                measure_->documentShown(dpi_);
+                measure_->start();
+            });
+            add(QStringLiteral("종료 (계산)"), [this] { measure_->finish(); });
+            add(QStringLiteral("GDB 뷰어 오버랩"), [this] { gdbViewerOverlay(); });
+            m->addAction(QStringLiteral("오버랩 회전"));   // no action of its own
+        } else {
+            L.overlayItem = add(QStringLiteral("레이어 1 대사"), [this, n] { overlayLayer1(n); });
+            L.overlayItem->setCheckable(true);
+            QAction* second = m->addAction(n == 3 ? QStringLiteral("레이어 2 대사") : QStringLiteral("레이어2 대사"));
+            second->setCheckable(n == 3);   // it only toggles its own mark
+        }
+        L.expandItem = add(QStringLiteral("레이어 확장"), [this, n] { expandLayer(n); });
+        L.expandItem->setCheckable(true);
+        add(QStringLiteral("레이어 삭제"), [this, n] { clearLayer(n); });
+        if (n != 1) {
+            L.syncItem = add(QStringLiteral("동기화"), [this, n] { toggleSync(n); });
+            L.syncItem->setCheckable(true);
+        } else {
+            add(QStringLiteral("캐드 내보내기"), [this] { sendToCad(); });
+        }
+        add(n == 4 ? QStringLiteral("파일 열기") : QStringLiteral("파일열기"), [this, n] {
+            const QString path = QFileDialog::getOpenFileName(
+                this, QStringLiteral("도면 이미지 선택"), QString(),
+                QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
+            if (!path.isEmpty()) openFileInLayer(n, path);
+        });
+        if (n == 1) add(QStringLiteral("축척출력(A4분할출력)"), [this] { output_->PrintA4ToScale(dpi_, measure_->model().LastPressPoint); });
+        add(n == 1 ? QStringLiteral("라벨출력") : QStringLiteral("라벨 출력"), [this, n] { printLayer(n, true); });
+        add(QStringLiteral("출력"), [this, n] { printLayer(n, false); });
+        L.picture.view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(L.picture.view, &QWidget::customContextMenuRequested, this,
+                [this, n](const QPoint& at) { layers_[n - 1].menu->popup(view(n)->mapToGlobal(at)); });
+    }
+}
+
+void Ttotal_view2::attachLayerMenu(Grid* g) {
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* m = new QMenu(g);
+    for (int n = 1; n <= 4; ++n) {
+        QAction* a = m->addAction(QStringLiteral("레이어 %1").arg(n));
+        connect(a, &QAction::triggered, this, [this, n] { guardedCommand(this, [this, n] { chooseLayer(n); }); });
+    }
+    connect(g, &QWidget::customContextMenuRequested, this, [g, m](const QPoint& at) { m->popup(g->viewport()->mapToGlobal(at)); });
+}
+
+void Ttotal_view2::FormCreate() {
+    const ProfileFile ini = Ini();
+    roots_ = TotalRoots::fromSettings();
+    marked_->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1")) == QLatin1String("1"));
+    cadurl_ = ini.readString(QStringLiteral("public"), QStringLiteral("cadurl"), QString());
+    vpurl_ = ini.readString(QStringLiteral("public"), QStringLiteral("vpurl"), QString());
+    for (int n : {1, 3, 4}) layers_[n - 1].picture.zoom->chooseItem(DocWindow::kFullSizeItem);
+    ResetCkTab();
+    QList<AddressEntry*> all;
+    for (AddressEntry* e : entries_)
+        if (e) all << e;
+    AddressEntry::LoadDistrictList(all);
+    for (AddressEntry* e : all) e->setNumbers(QString(), QString());
+    for (QComboBox* k : {gxkind_, xkind_, mxkind_}) DocWindow::fillNames(k, QStringLiteral("select * from c_ckkind order by xcode"));
+}
+
+void Ttotal_view2::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    for (QPushButton* b : managerButtons_) b->setVisible(Login().userpower <= 1 && Login().loggedIn());
+    for (int t = TabPd; t >= TabTotal; --t) {
+        sel_->setCurrentIndex(t);
+        entries_[t]->xjuso1Select();
+    }
+    entries_[TabTotal]->mainNumber()->setFocus();
+}
+
+void Ttotal_view2::closeEvent(QCloseEvent* e) {
+    try {
+        Ini().writeSwitch(QStringLiteral("ck"), QStringLiteral("marked"), marked_->isChecked());
+    } catch (const VzError&) {
+    }
+    for (const char* name : {"LumoLink01.jpg", "LumoLink01.jgw", "LumoLink01.txt", "LumoLink01.mvba"}) {
+        const QString f = AppPaths::linkDir() + QString::fromLatin1(name);
+        if (QFile::exists(f)) QFile::remove(f);
+    }
+    const QString temp = AppPaths::libDir() + QStringLiteral("temp.jpg");
+    if (QFile::exists(temp)) QFile::remove(temp);
+    gis_->closeViewer();
+    e->accept();
+}
+
+bool Ttotal_view2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick)
+        for (int n = 1; n <= 4; ++n)
+            if (watched == layers_[n - 1].frame) {
+                guardedCommand(this, [this, n] { expandLayer(n); });
+                return true;
+            }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- shared pieces of the searches --------------------------------------------------------------
+
+bool Ttotal_view2::readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub) {
+    AddressEntry* e = entries_[tab];
+    QString sub = e->subText();
+    const TotalSearch::Check c = TotalSearch::checkLot(e->villageText(), e->mainText(), sub, emptyMessage, trimSub);
+    if (!c.ok()) {
+        Msg::info(this, c.message);
+        QLineEdit* field = c.field == TotalSearch::Field::Main ? e->mainNumber() : c.field == TotalSearch::Field::Sub ? e->subNumber() : nullptr;
+        if (field) {
+            field->setFocus();
+            field->selectAll();
+        } else {
+            e->districtBox()->setFocus();
+        }
+        return false;
+    }
+    e->subNumber()->setText(sub);
+    a.district = e->districtText();
+    a.village = e->villageText();
+    a.xcode = C8_Lib::GetZipCode(a.district, a.village);
+    a.san = e->san();
+    a.juso1 = e->mainText().trimmed().toInt();
+    a.juso2 = sub.trimmed().toInt();
+    a.building = e->buildingText();
+    return true;
+}
+
+std::optional<std::pair<int, int>> Ttotal_view2::readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message) {
+    if (!box || !box->isChecked()) return std::nullopt;
+    const int a = toInt(from->text()), b = toInt(to->text());
+    if (b < a) {
+        Msg::info(this, message);
+        from->setFocus();
+        from->selectAll();
+        throw VzError(QString());   // stops the command; the message is shown already
+    }
+    return std::make_pair(a, b);
+}
+
+// ---- tab 0: integrated parcel search ----------------------------------------------------------
+
+void Ttotal_view2::suiButton22Click() {
+    ParcelAddress a;
+    if (!readLot(TabTotal, QStringLiteral("주소를 선택하십시오!"), a)) return;
+    WaitCursor wait;
+    Grid* g = grid(QStringLiteral("tgrid"));
+    g->clearRows();
+    setListed(g, false);
+    const QList<TotalRow> rows = TotalSearch::parcel(a);
+    for (const TotalRow& r : rows) g->selectDataRow(g->addRow({r.kind, r.description, r.fpath, r.fname}));
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[TabTotal]->setTitle(QStringLiteral("검색된 문서 및 도면 (%1건)").arg(rows.size()));
+}
+
+void Ttotal_view2::tgridDblClick() {
+    Grid* g = grid(QStringLiteral("tgrid"));
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    if (g->cell(1, row) == TotalKind::Gdb) {
+        showGdbFile(roots_.file(QStringLiteral("gdb"), g->cell(3, row), g->cell(4, row)));
+        return;
+    }
+    target_ = firstFreeLayer(4);
+    showRow(TabTotal);
+}
+
+// A stored GDB file goes to the GIS viewer through the work file. A copy that fails hands nothing
+// on (the viewer would otherwise show the previous file as if it were this one).
+void Ttotal_view2::showGdbFile(const QString& storedFile) {
+    if (!GdbAttachment::prepareWorkFile(storedFile)) throw VzError(ImageLoader::badFileMessage());
+    QString why;
+    if (!gis_->importGdbFile(GdbAttachment::workFile(), storedFile, &why)) throw VzError(why);
+}
+
+// ---- layers ------------------------------------------------------------------------------------
+
+bool Ttotal_view2::layerFree(int n) const { return n != 2 && layers_[n - 1].picture.view->isEmpty(); }
+
+int Ttotal_view2::firstFreeLayer(int whenAllTaken) const {
+    for (int n : {1, 3, 4})
+        if (layerFree(n)) return n;
+    return whenAllTaken;
+}
+
+void Ttotal_view2::chooseLayer(int n) {
+    if (n == 2) {
+        target_ = 2;
+        return;
+    }
+    target_ = n;
+    mapLayer_ = n;
+    const int tab = sel_->currentIndex();
+    if (tab == TabCk) {
+        Grid* g = grid(QStringLiteral("xgrid"));
+        if (const int row = g->selectedDataRow()) layers_[n - 1].scale = Measure::ScaleDenominator(g->cell(3, row));
+    } else if (tab == TabIdn) {
+        layers_[n - 1].scale = 1200;
+    }
+    ShowRowInLayer();
+}
+
+void Ttotal_view2::loadIntoLayer(int n, const QString& file, int zoomItem) {
+    Layer& L = layers_[n - 1];
+    L.picture.load(file, 30, 100, zoomItem);
+    L.picture.bar->setVisible(false);
+    if (n == 1) {
+        bright1_->setText(QStringLiteral("0"));
+        if (bright15_) bright15_->setChecked(false);
+        measure_->documentShown(dpi_);
+    }
+    if (n == 1) syncFromLayer1();
+}
+
+int Ttotal_view2::readDpi(const QString& file, int n, bool estimateB) {
+    memo_->clear();
+    int exif = 0;
+    try {
+        const TExif reader(file);
+        memo_->setPlainText(reader.Tags().join(QLatin1Char('\n')));
+        exif = TExif::xResolution(reader.Tags());
+    } catch (const VzError&) {
+        exif = 0;   // errors of the reader are ignored
+    }
+    if (exif > 0) return exif;
+    const int width = view(n)->imageSize().width();
+    return estimateB ? TotalSearch::estimateB(width) : TotalSearch::estimateA(width);
+}
+
+void Ttotal_view2::ShowRowInLayer() { showRow(sel_->currentIndex()); }
+
+void Ttotal_view2::showRow(int tab) {
+    if (target_ == 2) return;
+    QString file;
+    int zoom = Login().cardscale;
+    enum { Keep, EstA, EstB } dpiRule = Keep;
+    auto rowOf = [this](const char* name, int& row) -> Grid* {
+        Grid* g = grid(QLatin1String(name));
+        row = g->selectedDataRow();
+        return g;
+    };
+    int row = 0;
+    switch (tab) {
+    case TabTotal: {
+        Grid* g = rowOf("tgrid", row);
+        if (!row || g->cell(1, row).isEmpty()) return;
+        const QString section = TotalKind::sectionOf(g->cell(1, row));
+        if (section.isEmpty()) return;   // GDB rows go to the viewer
+        file = roots_.file(section, g->cell(3, row), g->cell(4, row));
+        break;
+    }
+    case TabCk: {
+        Grid* g = rowOf("xgrid", row);
+        if (!row || g->cell(1, row).isEmpty()) return;
+        file = roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row));
+        zoom = Login().ckscale;
+        dpiRule = EstA;
+        break;
+    }
+    case TabCard: {
+        Grid* g = rowOf("cgrid", row);
+        if (!row || g->cell(1, row).isEmpty()) return;
+        const auto [fpath, fname] = splitRelative(g->cell(6, row));
+        file = roots_.file(QStringLiteral("card"), fpath, fname);
+        break;
+    }
+    case TabIdn: {
+        Grid* g = rowOf("njgrid", row);
+        if (!row || g->cell(1, row).isEmpty()) return;
+        file = roots_.file(QStringLiteral("idn"), g->cell(3, row), g->cell(4, row));
+        zoom = Login().idnscale;
+        break;
+    }
+    case TabMz: {
+        Grid* g = rowOf("mgrid", row);
+        if (!row || g->cell(1, row).isEmpty()) return;
+        file = roots_.file(QStringLiteral("mz"), g->cell(7, row), g->cell(8, row));
+        zoom = Login().idnscale;
+        break;
+    }
+    case TabZi:
+    case TabWd:
+    case TabPd: {
+        static const char* names[] = {"zigrid", "wgrid", "pgrid"};
+        static const char* sections[] = {"zi", "wd", "pd"};
+        Grid* g = rowOf(names[tab - TabZi], row);
+        if (!row || g->cell(1, row).isEmpty()) return;
+        file = roots_.file(QLatin1String(sections[tab - TabZi]), g->cell(5, row), g->cell(6, row));
+        zoom = Login().ckscale;
+        dpiRule = tab == TabZi ? EstA : tab == TabPd ? EstB : Keep;
+        break;
+    }
+    default:
+        return;
+    }
+    loadIntoLayer(target_, file, zoom);
+    if (dpiRule != Keep) {
+        dpi_ = readDpi(file, target_, dpiRule == EstB);
+        if (target_ == 1) measure_->documentShown(dpi_);
+    }
+}
+
+void Ttotal_view2::fitLayer(int n) {
+    ImagePanel* v = view(n);
+    if (v->isEmpty()) return;   // no picture: nothing to fit to
+    const int zoom = int(qint64(v->viewRect().width()) * 100 / v->imageSize().width());
+    ScaleCombo* z = layers_[n - 1].picture.zoom;
+    z->setEditText(QStringLiteral("%1%").arg(zoom));
+    z->ScaleComboChange();
+    if (n == 1) syncFromLayer1();
+}
+
+void Ttotal_view2::syncFromLayer1() {
+    if (view(1)->isEmpty()) return;
+    const int percent = int(std::lround(view(1)->scale() * 100));
+    for (int k : {3, 4}) {
+        Layer& L = layers_[k - 1];
+        if (!L.sync || L.picture.view->isEmpty()) continue;
+        L.picture.zoom->setEditText(QStringLiteral("%1%").arg(percent));
+        L.picture.zoom->ScaleComboChange();
+    }
+}
+
+void Ttotal_view2::expandLayer(int n) {
+    Layer& L = layers_[n - 1];
+    L.expanded = !L.expanded;
+    if (L.expandItem) L.expandItem->setChecked(L.expanded);
+    auto* grid = static_cast<QGridLayout*>(layerHost_->layout());
+    for (int k = 1; k <= 4; ++k)
+        if (k != n) layers_[k - 1].frame->setVisible(!L.expanded);
+    grid->removeWidget(L.frame);
+    if (L.expanded)
+        grid->addWidget(L.frame, 0, 0, 2, 2);
+    else
+        grid->addWidget(L.frame, (n - 1) / 2, (n - 1) % 2);
+}
+
+void Ttotal_view2::clearLayer(int n) {
+    Layer& L = layers_[n - 1];
+    if (n == 1) {
+        for (int k : {3, 4})
+            if (layers_[k - 1].overlay) overlayLayer1(k);   // its overlay goes with the picture beneath
+    }
+    L.picture.clear();
+}
+
+void Ttotal_view2::toggleSync(int n) {
+    Layer& L = layers_[n - 1];
+    L.sync = !L.sync;
+    if (L.syncItem) L.syncItem->setChecked(L.sync);
+}
+
+void Ttotal_view2::openFileInLayer(int n, const QString& path) {
+    Layer& L = layers_[n - 1];
+    try {
+        L.picture.load(path, 30, 100, DocWindow::kFullSizeItem);
+    } catch (const VzError&) {
+        L.picture.bar->setVisible(false);
+        Msg::error(this, ImageLoader::badFileMessage());
+        return;
+    }
+    L.picture.bar->setVisible(false);
+    if (n != 1) L.scale = 0;
+    if (n == 1) bright1_->setText(QStringLiteral("0"));
+}
+
+void Ttotal_view2::brightness15(bool on) {
+    if (bright15_) bright15_->setChecked(on);
+    if (view(1)->isEmpty()) return;
+    view(1)->adjustBrightness(on ? 70 : -70);
+    bright1_->setText(on ? QStringLiteral("15") : QStringLiteral("0"));
+    boejung_->setChecked(on);
+}
+
+// ---- tab 1: GDB files ----------------------------------------------------------------------------
+
+void Ttotal_view2::ResetGdbTab() {
+    target_ = 2;
+    grid(QStringLiteral("ggrid"))->clearRows();
+    gremark_->clear();
+    grid(QStringLiteral("gjgrid"))->clearRows();
+    grid(QStringLiteral("gfgrid"))->clearRows();
+}
+
+void Ttotal_view2::suiButton11Click() {
+    AddressEntry* e = entries_[TabGdb];
+    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+        e->districtBox()->setFocus();
+        return;
+    }
+    const auto years = readRange(gyearck_, gfdate_, grdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    ParcelAddress a;
+    if (!readLot(TabGdb, QStringLiteral("주소를 입력하십시오!"), a)) return;
+    GdbSearch s;
+    s.xcode = a.xcode;
+    s.san = a.san;
+    s.juso1 = a.juso1;
+    s.juso2 = a.juso2;
+    s.kind = GdbStore::kindFilter(gfeck_->isChecked(), gxkind_->currentText(), C8_Lib::GetCkKindCode(gxkind_->currentText()));
+    s.years = years;
+    Grid* g = grid(QStringLiteral("ggrid"));
+    setListed(g, false);
+    const QList<GdbFound> found = GdbStore(QDir::rootPath()).search(s, GdbStore::Order::ByDate);
+    ResetGdbTab();
+    for (const GdbFound& f : found) {
+        const int r = g->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), QString::number(f.xbun), f.fpath, f.fname});
+        g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
+        g->selectDataRow(r);
+    }
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[TabGdb]->setTitle(QStringLiteral("검색된 GDB파일 (%1건)").arg(found.size()));
+    if (found.size() == 1) g->selectDataRow(1);
+}
+
+void Ttotal_view2::ggridDblClick() {
+    Grid* g = grid(QStringLiteral("ggrid"));
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    Grid* gj = grid(QStringLiteral("gjgrid"));
+    Grid* gf = grid(QStringLiteral("gfgrid"));
+    gremark_->clear();
+    gj->clearRows();
+    gf->clearRows();
+    setListed(gf, false);
+    const qint64 xbun = g->cell(3, row).toLongLong();
+    GdbStore store(QDir::rootPath());
+    if (const auto b = store.bundle(xbun)) gremark_->setPlainText(b->remark);
+    showGdbFile(roots_.file(QStringLiteral("gdb"), g->cell(4, row), g->cell(5, row)));
+    for (const GdbParcel& p : store.parcels(xbun)) {
+        const int r = gj->addRow({C8_Lib::GetRidongName(p.xcode, 1), C8_Lib::GetRidongName(p.xcode, 2), sanText(p.san), QString::number(p.juso1),
+                                  QString::number(p.juso2), C8_Lib::GetZimokName(p.zimok)});
+        gj->item(r - 1, 3)->setTextAlignment(Qt::AlignCenter);
+        gj->item(r - 1, 6)->setTextAlignment(Qt::AlignCenter);
+    }
+    gj->setAllRowBackground(kDetailRow);
+    for (const GdbStoredAttachment& at : store.attachments(xbun)) gf->addRow({GdbStore::gridKindText(at.kind), at.fname});
+    gf->setAllRowBackground(kDetailRow);
+    setListed(gf, true);
+}
+
+void Ttotal_view2::gfgridDblClick() {
+    Grid* g = grid(QStringLiteral("ggrid"));
+    Grid* gf = grid(QStringLiteral("gfgrid"));
+    const int row = gf->selectedDataRow(), result = g->selectedDataRow();
+    if (row == 0 || result == 0 || !listed(gf)) return;
+    const QString file = roots_.file(QStringLiteral("gdb"), g->cell(4, result), gf->cell(2, row));
+    const QString pdfurl = Ini().readString(QStringLiteral("public"), QStringLiteral("pdfurl"), QString());
+    GdbAttachment::open(this, gf->cell(1, row), file, pdfurl, [this, file](const QString& work) {
+        QString why;
+        if (!gis_->importGdbFile(work, file, &why)) Msg::error(this, why);
+    });
+}
+
+// ---- tab 2: survey maps ------------------------------------------------------------------------
+
+void Ttotal_view2::ClearCkDetails() {
+    view(1)->setPanMode(1);
+    attachmentShown_ = false;
+    remark_->clear();
+    grid(QStringLiteral("zgrid"))->clearRows();
+    grid(QStringLiteral("ygrid"))->clearRows();
+}
+
+void Ttotal_view2::ResetCkTab() {
+    target_ = 1;
+    bright1_->setText(QStringLiteral("0"));
+    if (measure_ && !measure_->model().vertices().isEmpty()) measure_->reset();
+    grid(QStringLiteral("xgrid"))->clearRows();
+    ClearCkDetails();
+    for (int k : {3, 4}) {
+        layers_[k - 1].sync = false;
+        if (layers_[k - 1].syncItem) layers_[k - 1].syncItem->setChecked(false);
+    }
+}
+
+void Ttotal_view2::suiButton18Click() {
+    AddressEntry* e = entries_[TabCk];
+    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+        e->districtBox()->setFocus();
+        return;
+    }
+    const auto years = readRange(feck_, fdate_, rdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    ParcelAddress a;
+    if (!readLot(TabCk, QStringLiteral("주소를 입력하십시오!"), a)) return;
+    CkSearch s;
+    s.xcode = a.xcode;
+    s.san = a.san;
+    s.juso1 = a.juso1;
+    s.juso2 = a.juso2;
+    s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
+    s.years = years;
+    QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
+    if (cdhck_->isChecked()) {
+        const int from = toInt(cdh1_->text()), to = toInt(cdh2_->text());
+        found.erase(std::remove_if(found.begin(), found.end(), [&](const CkFound& f) { return !TotalSearch::dohoInRange(f.doho, from, to); }),
+                    found.end());
+    }
+    Grid* g = grid(QStringLiteral("xgrid"));
+    target_ = 1;
+    if (g->dataRowCount() == 1 && found.size() == 1 && g->cell(6, 1).toLongLong() == found.first().xbun) {
+        SelectSearchedParcel();
+        return;
+    }
+    ResetCkTab();
+    setListed(g, false);
+    for (const CkFound& f : found) {
+        const int r = g->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho, QString::number(f.parcels),
+                                 QString::number(f.xbun), f.fpath, f.fname});
+        g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
+        g->item(r - 1, 4)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->item(r - 1, 5)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->selectDataRow(r);
+    }
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[TabCk]->setTitle(QStringLiteral("검색된 측량결과도 (%1건)").arg(found.size()));
+    if (found.size() == 1) g->selectDataRow(1);
+}
+
+void Ttotal_view2::SelectSearchedParcel() {
+    AddressEntry* e = entries_[TabCk];
+    Grid* z = grid(QStringLiteral("zgrid"));
+    const QString key = e->districtText() + e->villageText() + sanText(e->san()) + e->mainText() + e->subText();
+    for (int r = 1; r <= z->dataRowCount(); ++r) {
+        QString k;
+        for (int c = 1; c <= 5; ++c) k += z->cell(c, r);
+        if (k == key) {
+            z->selectDataRow(r);
+            return;
+        }
+    }
+}
+
+void Ttotal_view2::markAllParcels() {
+    Grid* z = grid(QStringLiteral("zgrid"));
+    for (int r = 1; r <= z->dataRowCount(); ++r) {
+        if (z->cell(7, r).isEmpty() || z->cell(8, r).isEmpty()) continue;   // a parcel without a marker point
+        z->selectDataRow(r);
+        const QPoint at(z->cell(7, r).toInt(), z->cell(8, r).toInt());
+        ParcelLabel p;
+        p.district = z->cell(1, r);
+        p.village = z->cell(2, r);
+        p.forest = z->cell(3, r) == QStringLiteral("임야");
+        p.juso1 = z->cell(4, r);
+        p.juso2 = z->cell(5, r);
+        p.zimok = z->cell(6, r);
+        const QString label = parcelMarkerLabel(p, SubNumberRule::NonEmptyNonZero);
+        DocWindow::stampMarker(view(1), [at, label](PositionedLayer& l, LayerPaintContext& ctx) { PaintParcelMarker(l, ctx, at, label); });
+    }
+}
+
+void Ttotal_view2::xgridDblClick() {
+    Grid* g = grid(QStringLiteral("xgrid"));
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    ClearCkDetails();
+    const qint64 xbun = g->cell(6, row).toLongLong();
+    CkStore store(QDir::rootPath());
+    if (const auto b = store.bundle(xbun)) remark_->setPlainText(b->remark);
+    const int n = firstFreeLayer(1);
+    target_ = n;
+    mapLayer_ = n;
+    layers_[n - 1].scale = Measure::ScaleDenominator(g->cell(3, row));
+    showRow(TabCk);
+
+    Grid* z = grid(QStringLiteral("zgrid"));
+    Grid* y = grid(QStringLiteral("ygrid"));
+    setListed(z, false);
+    setListed(y, false);
+    AddressEntry* e = entries_[TabCk];
+    const QString xcode = C8_Lib::GetZipCode(e->districtText(), e->villageText());
+    int searched = 0;
+    for (const CkParcel& p : store.parcels(xbun)) {
+        const QString sub = p.juso2 ? QString::number(*p.juso2) : QString();
+        const int r = z->addRow({C8_Lib::GetRidongName(p.xcode, 1), C8_Lib::GetRidongName(p.xcode, 2), sanText(p.san), QString::number(p.juso1), sub,
+                                 C8_Lib::GetZimokName(p.zimok), p.xv ? QString::number(*p.xv) : QString(), p.yv ? QString::number(*p.yv) : QString()});
+        z->item(r - 1, 3)->setTextAlignment(Qt::AlignCenter);
+        z->item(r - 1, 6)->setTextAlignment(Qt::AlignCenter);
+        if (p.san == e->san() && p.xcode.trimmed() == xcode && QString::number(p.juso1) == e->mainText() && sub == e->subText()) searched = r;
+    }
+    z->setAllRowBackground(kDetailRow);
+    setListed(z, true);
+    for (const CkAttachment& at : store.attachments(xbun)) y->addRow({CkStore::attachmentKindText(at.kind), at.fname});
+    y->setAllRowBackground(kDetailRow);
+    setListed(y, true);
+    if (marked_->isChecked() && n == 1) markAllParcels();
+    if (z->dataRowCount() > 0) {
+        z->selectDataRow(z->dataRowCount());
+        if (searched) z->selectDataRow(searched);
+    }
+}
+
+void Ttotal_view2::ygridDblClick() {
+    Grid* g = grid(QStringLiteral("xgrid"));
+    Grid* y = grid(QStringLiteral("ygrid"));
+    const int row = y->selectedDataRow(), result = g->selectedDataRow();
+    if (row == 0 || result == 0 || y->cell(1, row).isEmpty() || !listed(y)) return;
+    const QString fname = y->cell(2, row);
+    const QString file = roots_.file(QStringLiteral("ck"), g->cell(7, result), fname);
+    if (CkStore::isVectorName(fname)) {
+        if (!Msg::ask(this, QStringLiteral("하이브리드 포맷입니다. VP 프로그램에 연동하겠습니까?"))) return;
+        if (vpurl_.trimmed().isEmpty()) {
+            Msg::info(this, QStringLiteral("VP 제품군이 설치되지 않았거나 환경을 설정하지 않았습니다! 확인하십시오."));
+            return;
+        }
+        QString why;
+        if (!Launcher::startProgram(vpurl_.trimmed(), {file}, &why)) throw VzError(why);
+        return;
+    }
+    const int n = firstFreeLayer(1);
+    const int zoom = y->cell(1, row) == CkStore::attachmentKindText(0) ? Login().ckscale : Login().idnscale;
+    layers_[n - 1].picture.load(file, 60, 100, zoom);
+    layers_[n - 1].picture.bar->setVisible(false);
+    attachmentShown_ = true;
+}
+
+void Ttotal_view2::zgridClick() {
+    Grid* z = grid(QStringLiteral("zgrid"));
+    const int row = z->selectedDataRow();
+    if (row == 0 || z->cell(7, row).isEmpty() || z->cell(8, row).isEmpty() || !listed(z)) return;
+    if (attachmentShown_) {
+        xgridDblClick();
+        z->selectDataRow(row);
+    }
+    const QPointF at(z->cell(7, row).toInt(), z->cell(8, row).toInt());
+    if (mapLayer_ == 3 || mapLayer_ == 4) view(mapLayer_)->centreOn(at);
+    view(1)->centreOn(at);
+}
+
+void Ttotal_view2::openFilePath() {
+    Grid* g = grid(QStringLiteral("xgrid"));
+    const int row = g->selectedDataRow();
+    if (!Login().canManage()) throw VzError(CkStore::rightsMessage());
+    if (view(1)->isEmpty() || row == 0) return;
+    const QString folder = DocumentStore(roots_.ck).folderPath(g->cell(7, row));
+    Launcher::openLocalFile(folder);
+}
+
+void Ttotal_view2::sendToCad() {
+    if (!Login().canManage()) throw VzError(CkStore::rightsMessage());
+    Grid* g = grid(QStringLiteral("xgrid"));
+    const int row = g->selectedDataRow();
+    if (row == 0) return;
+    CadLink::SendToAutoCad(this, !view(1)->isEmpty(), g->cell(1, row), g->cell(6, row),
+                           roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), cadurl_);
+}
+
+// ---- tab 3: black-and-white cards ---------------------------------------------------------------
+
+void Ttotal_view2::suiButton12Click() {
+    ParcelAddress a;
+    if (!readLot(TabCard, QStringLiteral("주소를 선택하십시오!"), a)) return;
+    WaitCursor wait;
+    Grid* g = grid(QStringLiteral("cgrid"));
+    g->clearRows();
+    setListed(g, false);
+    CardSearch s;
+    s.xcode = a.xcode;
+    s.juso1 = a.juso1;
+    s.juso2 = a.juso2;
+    s.building = a.building.trimmed().isEmpty() ? QString() : a.building;
+    const QList<CardRow> rows = CardStore(CardCollection::Bw, QDir::rootPath()).search(s);
+    for (const CardRow& c : rows) g->selectDataRow(g->addRow({c.name1, c.name2, c.name3, c.sideText(), c.juso3, c.relativePath()}));
+    g->setColumnHidden(5, s.building.isEmpty());
+    if (!s.building.isEmpty()) g->setColumnWidth(5, 200);
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[TabCard]->setTitle(QStringLiteral("검색된 토지대장 (%1건)").arg(rows.size()));
+}
+
+void Ttotal_view2::cgridDblClick() {
+    Grid* g = grid(QStringLiteral("cgrid"));
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    target_ = firstFreeLayer(4);
+    showRow(TabCard);
+}
+
+// ---- tab 4: resolution books --------------------------------------------------------------------
+
+void Ttotal_view2::suiButton19Click() {
+    ParcelAddress a;
+    if (!readLot(TabIdn, QStringLiteral("주소를 선택하십시오!"), a, false)) return;
+    WaitCursor wait;
+    Grid* g = grid(QStringLiteral("ngrid"));
+    g->clearRows();
+    setListed(g, false);
+    const QList<IdnFound> books = IdnStore::searchByParcel(idnAfter_->isChecked(), a.xcode, a.san, a.juso1, a.juso2);
+    for (const IdnFound& b : books) {
+        const int r = g->addRow({b.sdate, b.kname, b.bname, QString::number(b.xcode)});
+        g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
+        g->selectDataRow(r);
+    }
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[TabIdn]->setTitle(QStringLiteral("검색된 대장 (%1건)").arg(books.size()));
+}
+
+void Ttotal_view2::ngridDblClick() {
+    Grid* g = grid(QStringLiteral("ngrid"));
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(4, row).isEmpty() || !listed(g)) return;
+    const qint64 book = g->cell(4, row).toLongLong();
+    Grid* nj = grid(QStringLiteral("njgrid"));
+    Grid* own = grid(QStringLiteral("owngrid"));
+    nj->clearRows();
+    setListed(nj, false);
+    const QList<IdnPage> pages = IdnStore(QDir::rootPath()).pages(book);
+    for (const IdnPage& p : pages)
+        nj->addRow({QString::number(p.fcode), p.xkind ? C8_Lib::GetIdnKindName(p.xkind) : QString(), p.fpath, p.fname});
+    nj->setAllRowBackground(kResultRow);
+    setListed(nj, true);
+    AddressEntry* e = entries_[TabIdn];
+    const QString xcode = C8_Lib::GetZipCode(e->districtText(), e->villageText());
+    const QList<int> dup = TotalSearch::pagesWithParcel(book, idnAfter_->isChecked(), xcode, e->san(), toInt(e->mainText()), toInt(e->subText()));
+    if (!dup.isEmpty()) {
+        own->clearRows();
+        for (int fcode : dup) {
+            const int r = own->addRow({QString::number(fcode)});
+            own->item(r - 1, 1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            own->selectDataRow(r);
+        }
+        own->setAllRowBackground(kResultRow);
+        if (own->dataRowCount() == 1) own->selectDataRow(1);
+        else own->selectDataRow(1);
+    }
+    setListed(own, true);
+    pagesPanel_->setTitle(QStringLiteral("검색된 서류 (%1건)").arg(pages.size()));
+}
+
+void Ttotal_view2::njgridDblClick() {
+    Grid* nj = grid(QStringLiteral("njgrid"));
+    const int row = nj->selectedDataRow();
+    if (row == 0 || nj->cell(1, row).isEmpty() || !listed(nj)) return;
+    const int n = firstFreeLayer(4);
+    target_ = n;
+    dpi_ = 300;
+    layers_[n - 1].scale = 1200;
+    showRow(TabIdn);
+}
+
+void Ttotal_view2::owngridClick() {
+    Grid* own = grid(QStringLiteral("owngrid"));
+    Grid* nj = grid(QStringLiteral("njgrid"));
+    const int row = own->selectedDataRow();
+    if (row == 0 || own->cell(1, row).isEmpty() || !listed(own)) return;
+    // The page with that number, wherever it stands in the list (numbers may have gaps).
+    const QString page = own->cell(1, row);
+    for (int r = 1; r <= nj->dataRowCount(); ++r)
+        if (nj->cell(1, r) == page) {
+            nj->selectDataRow(r);
+            njgridDblClick();
+            return;
+        }
+}
+
+// ---- tab 5: area books ----------------------------------------------------------------------------
+
+void Ttotal_view2::suiButton16Click() {
+    AddressEntry* e = entries_[TabMz];
+    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
+        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+        e->districtBox()->setFocus();
+        return;
+    }
+    const auto years = readRange(mextck_, mfdate_, mrdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    ParcelAddress a;
+    if (!readLot(TabMz, QStringLiteral("주소를 입력하십시오!"), a, false)) return;
+    MzSearch s;
+    s.xcode = a.xcode;
+    s.san = a.san;
+    s.juso1 = a.juso1;
+    s.juso2 = a.juso2;
+    s.kind = MzStore::kindFilter(mdhck_->isChecked(), mxkind_->currentText(), C8_Lib::GetCkKindCode(mxkind_->currentText()));
+    s.years = years;
+    Grid* g = grid(QStringLiteral("mgrid"));
+    setListed(g, false);
+    const QList<MzSheet> found = MzStore(QDir::rootPath()).search(s);
+    g->clearRows();
+    for (const MzSheet& m : found)
+        g->selectDataRow(g->addRow({m.xdate, C8_Lib::GetCkKindName(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
+                                    QString::number(m.xbun), m.fpath, m.fname}));
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[TabMz]->setTitle(QStringLiteral("검색된 면적측정부 (%1건)").arg(found.size()));
+}
+
+void Ttotal_view2::mgridDblClick() {
+    Grid* g = grid(QStringLiteral("mgrid"));
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    target_ = firstFreeLayer(4);
+    showRow(TabMz);
+}
+
+// ---- tabs 6 to 8: map sheets ------------------------------------------------------------------
+
+void Ttotal_view2::suiButton33Click() { searchSheets(TabZi); }
+void Ttotal_view2::suiButton28Click() { searchSheets(TabWd); }
+void Ttotal_view2::suiButton30Click() { searchSheets(TabPd); }
+
+void Ttotal_view2::searchSheets(Tab tab) {
+    const int i = tab - TabZi;
+    const auto range = readRange(rangeBox_[i], rangeEdit_[i][0], rangeEdit_[i][1], SheetStore::rangeMessage());
+    AddressEntry* e = entries_[tab];
+    WaitCursor wait;
+    const SheetKind kind = tab == TabZi ? SheetKind::Zi : tab == TabWd ? SheetKind::Wd : SheetKind::Pd;
+    SheetSearch s;
+    s.xcode = C8_Lib::GetZipCode(e->districtText(), e->villageText());
+    if (tab == TabZi) s.san = ziForest_->isChecked() ? 1 : 0;
+    s.range = range;
+    s.ordered = tab != TabWd;
+    const QList<MapSheet> found = SheetStore(kind, QDir::rootPath()).search(s);
+    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
+    static const char* captions[] = {"검색된 지적(임야)도 (%1건)", "검색된 세부측량원도 (%1건)", "검색된 지적폐도 (%1건)"};
+    Grid* g = grid(QLatin1String(names[i]));
+    setListed(g, false);
+    g->clearRows();
+    for (const MapSheet& m : found) {
+        const QString doho = tab == TabZi ? QString::number(toInt(m.doho)) : m.doho;
+        g->selectDataRow(g->addRow({doho, SheetStore::scaleText(m.xscale), m.remark, QString::number(m.xbun), m.fpath, m.fname}));
+    }
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[tab]->setTitle(QString::fromUtf8(captions[i]).arg(found.size()));
+}
+
+void Ttotal_view2::sheetDblClick(Tab tab) {
+    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
+    Grid* g = grid(QLatin1String(names[tab - TabZi]));
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int n = firstFreeLayer(1);
+    target_ = n;
+    layers_[n - 1].scale = Measure::ScaleDenominator(g->cell(2, row));
+    showRow(tab);
+}
+
+// ---- overlay ------------------------------------------------------------------------------------
+
+void Ttotal_view2::placeOverlay(int source) {
+    Layer& S = layers_[source - 1];
+    ImagePanel* v1 = view(1);
+    const QImage picture = S.picture.view->image();
+    const QPointF centre = v1->viewToImageF(QPointF(v1->viewRect().center()));
+    auto layer = std::make_unique<OverlayLayer>(picture);
+    layer->setLocation(TotalSearch::overlayRect(centre, picture.size(), S.scale, layers_[0].scale));
+    S.overlay = v1->add(std::move(layer));
+    v1->SelectMarkerLayer(S.overlay);
+    opacity_->setValue(127);
+    setOverlayOpacity(127);
+}
+
+void Ttotal_view2::overlayLayer1(int source) {
+    Layer& S = layers_[source - 1];
+    ImagePanel* v1 = view(1);
+    if (!S.overlay || !v1->hasLayer(S.overlay)) {
+        // Both pictures are needed: an empty source or an empty layer 1 has nothing to compare.
+        if (S.picture.view->isEmpty() || v1->isEmpty()) {
+            S.overlayItem->setChecked(false);
+            return;
+        }
+        S.overlayItem->setChecked(true);
+        overpan_->setVisible(true);
+        v1->setPanMode(0);
+        placeOverlay(source);
+        return;
+    }
+    // Off: this overlay goes (not whatever layer happens to be selected).
+    v1->removeLayer(S.overlay);
+    S.overlay = nullptr;
+    v1->setPanMode(1);
+    S.overlayItem->setChecked(false);
+    overpan_->setVisible(layers_[2].overlay || layers_[3].overlay);
+}
+
+void Ttotal_view2::restartOverlay() {
+    Layer& S = layers_[2];
+    if (!S.overlay || !view(1)->hasLayer(S.overlay)) return;
+    view(1)->removeLayer(S.overlay);
+    S.overlay = nullptr;
+    view(1)->setPanMode(0);
+    placeOverlay(3);
+}
+
+void Ttotal_view2::setOverlayOpacity(int value) {
+    if (auto* o = dynamic_cast<OverlayLayer*>(view(1)->SelectedLayer())) o->setOpacity(value);
+}
+
+void Ttotal_view2::gdbViewerOverlay() {
+    if (view(1)->isEmpty()) {
+        Msg::info(this, QStringLiteral("레이어 1에 오버랩을 수행할 도면이 없습니다!. 확인하십시오."));
+        return;
+    }
+    Grid* g = grid(QStringLiteral("xgrid"));
+    const int row = g->selectedDataRow();
+    const QString work = AppPaths::libDir() + QStringLiteral("GDBTEMP.jpg");
+    QDir().mkpath(AppPaths::libDir());
+    QFile::remove(work);   // a failed copy must not leave an older drawing to be shown as this one
+    if (row == 0 || !QFile::copy(roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), work))
+        throw VzError(ImageLoader::badFileMessage());
+    QString why;
+    if (!gis_->importImageFile(work, &why)) throw VzError(why);
+}
+
+// ---- output -------------------------------------------------------------------------------------
+
+void Ttotal_view2::printLayer(int n, bool labels, QPrinter* printer) {
+    ImagePanel* v = view(n);
+    if (v->isEmpty()) return;
+    // The picture as shown: brightness and flattened markers are in it, layers are not.
+    const QImage picture = v->image().convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull()) return;
+    const ProfileFile ini = Ini();
+    const QString prtlabel = ini.readString(QStringLiteral("print"), QStringLiteral("prtlabel"), QString());
+    const bool colour = ini.readString(QStringLiteral("print"), QStringLiteral("color"), QStringLiteral("0")) != QLatin1String("0");
+    std::unique_ptr<CertifiedCardPage> page;
+    if (picture.width() > picture.height())
+        page = std::make_unique<Tprint_lw>();
+    else
+        page = std::make_unique<Tprint_lh>();
+    CertifiedCardFields f;
+    f.labels = labels;
+    f.frame = labels;
+    if (labels) {
+        f.date = C8_Lib::YmdToKorDate(C8_Lib::today().toString(QStringLiteral("yyyyMMdd")));
+        f.issuer = prtlabel;
+        f.officerName = C8_Lib::GetMemberName(Login().userid);
+        f.officerTel = C8_Lib::GetMemberTel(Login().userid);
+    }
+    page->fill(f);
+    ReportItem& box = page->QRImage1();
+    box.picture = picture;
+    box.stretch = true;
+    // Fit in design pixels, then back to millimetres.
+    const double k = ReportPage::kDesignDpi / 25.4;
+    const QRect design(int(box.rect.left() * k), int(box.rect.top() * k), int(box.rect.width() * k), int(box.rect.height() * k));
+    const QRect fitted = TotalSearch::fitPrintBox(picture.size(), design);
+    box.rect = QRectF(box.rect.left() + (fitted.left() - design.left()) / k, box.rect.top(), fitted.width() / k, fitted.height() / k);
+    page->colorOption = colour ? ReportPage::Colour : ReportPage::Monochrome;
+    std::unique_ptr<QPrinter> own;
+    if (!printer) {
+        own = PrinterChoice::makePrinter();
+        printer = own.get();
+    }
+    page->configure(*printer);
+    try {
+        page->print(*printer);
+    } catch (const VzError&) {
+        throw VzError(PagePrint::printerErrorMessage());
+    }
+}
+
+void Ttotal_view2::saveLayer1(const QString& path) {
+    if (!Login().canManage()) throw VzError(CkStore::rightsMessage());
+    if (view(1)->isEmpty()) return;
+    const QImage picture = view(1)->image().convertToFormat(QImage::Format_RGB32);
+    if (!picture.save(path, "JPG")) throw VzError(QStringLiteral("파일을 저장할 수 없습니다: %1").arg(path));
+    Msg::info(this, StoredCopy::doneMessage());
+}

@@ -1,0 +1,230 @@
+#pragma once
+// Ttotal_view2 ("지적 통합 검색"): finds the documents of a parcel in every collection and shows
+// them side by side in four layers: image layers 1, 3 and 4 and the GIS viewer in layer 2.
+//
+// Left: the tab control `sel` with one search form and result list per kind (integrated parcel
+// search, GDB files, survey maps, black-and-white cards, resolution books, area books and the
+// three map sheet kinds) and the picture properties page. Right: the four layers in a two-by-two
+// grid. A double click on a result row shows it in the first free image layer (or the GIS
+// viewer); the layer choice menu of every list picks the layer instead.
+//
+// Layer 3 or 4 can be laid over layer 1 as a movable, semi-transparent overlay scaled by the ratio
+// of the two drawings' scales; layer 1's drawing can be handed to the GIS viewer. Each image layer
+// prints on the certified-copy page, with or without the certificate lines.
+#include "bundles/doc_window_blocks.h"
+#include "search/total_search.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <utility>
+
+class AddressEntry;
+class GisViewer;
+class Grid;
+class MeasureTool;
+class PageOutput;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+class QLabel;
+
+class Ttotal_view2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Ttotal_view2(QWidget* parent = nullptr);
+    ~Ttotal_view2() override;
+
+    enum Tab { TabTotal, TabGdb, TabCk, TabCard, TabIdn, TabMz, TabZi, TabWd, TabPd, TabSettings };
+
+    // An image layer (1, 3, 4) or the GIS viewer's layer (2).
+    struct Layer {
+        int number = 0;
+        QGroupBox* frame = nullptr;
+        DocPicture picture;            // image layers only
+        int scale = 0;                 // LayerScale: scale denominator, 0 none
+        bool sync = false;             // layers 3 and 4
+        bool expanded = false;
+        QMenu* menu = nullptr;
+        QAction* overlayItem = nullptr;   // "레이어 1 대사" (layers 3 and 4)
+        QAction* syncItem = nullptr;
+        QAction* expandItem = nullptr;
+        PanelLayer* overlay = nullptr;    // its overlay on layer 1
+    };
+
+    // ---- searches (the tabs' "검색") --------------------------------------------------------
+    void suiButton22Click();   // 지적통합검색
+    void suiButton11Click();   // GDB파일
+    void suiButton18Click();   // 측량결과도
+    void suiButton12Click();   // 토지대장
+    void suiButton19Click();   // 이동결의서
+    void suiButton16Click();   // 면적측정부
+    void suiButton33Click();   // 지적(임야)도
+    void suiButton28Click();   // 세부측량원도
+    void suiButton30Click();   // 지적폐도
+
+    // ---- double clicks and clicks on the lists -------------------------------------------------
+    void tgridDblClick();
+    void ggridDblClick();
+    void gfgridDblClick();
+    void xgridDblClick();
+    void ygridDblClick();
+    void zgridClick();
+    void cgridDblClick();
+    void ngridDblClick();
+    void njgridDblClick();
+    void owngridClick();
+    void mgridDblClick();
+    void sheetDblClick(Tab tab);   // zigrid, wgrid, pgrid
+
+    // ---- layers -------------------------------------------------------------------------------
+    // The layer choice menu of the result lists: "레이어 1" .. "레이어 4".
+    void chooseLayer(int n);
+    void ShowRowInLayer();
+    int firstFreeLayer(int whenAllTaken) const;
+    bool layerFree(int n) const;
+    void fitLayer(int n);                         // "전체화면"
+    void expandLayer(int n);                      // "레이어 확장" / double click
+    void clearLayer(int n);                       // "레이어 삭제"
+    void toggleSync(int n);                       // "동기화"
+    void openFileInLayer(int n, const QString& path);   // "파일열기" after the dialog
+    void brightness15(bool on);                   // "명도15 + 보정"
+    void syncFromLayer1();                        // layer 1's zoom change reaching layers 3 and 4
+
+    // ---- overlay --------------------------------------------------------------------------------
+    void overlayLayer1(int source);               // "레이어 1 대사" of layer 3 or 4 (toggles)
+    void restartOverlay();                        // "새로 시작"
+    void setOverlayOpacity(int value);            // the slider "투영 :"
+    void gdbViewerOverlay();                      // "GDB 뷰어 오버랩"
+
+    // ---- output ---------------------------------------------------------------------------------
+    // "라벨출력" / "출력" of a layer; `printer` given by tests (PDF), else the chosen printer.
+    void printLayer(int n, bool labels, QPrinter* printer = nullptr);
+    void saveLayer1(const QString& path);         // "파일 저장" after the dialog
+    void openFilePath();                          // "파일 경로 열기"
+    void sendToCad();                             // "MicroStation으로 보내기" / "캐드 내보내기"
+
+    // ---- state and controls (tests) ------------------------------------------------------------
+    QTabWidget* sel() const { return sel_; }
+    Layer& layer(int n) { return layers_[n - 1]; }
+    ImagePanel* view(int n) { return layers_[n - 1].picture.view; }
+    GisViewer* gisViewer() const { return gis_; }
+    AddressEntry* entry(Tab tab) const { return entries_[tab]; }
+    Grid* grid(const QString& name) const;       // tgrid, ggrid, gfgrid, gjgrid, xgrid, zgrid, ygrid, cgrid, ngrid, njgrid, owngrid, mgrid, zigrid, wgrid, pgrid
+    QGroupBox* resultPanel(Tab tab) const { return panels_[tab]; }
+    QCheckBox* marked() const { return marked_; }
+    QCheckBox* ckKindBox() const { return dhck_; }
+    QComboBox* ckKind() const { return xkind_; }
+    QCheckBox* ckYearBox() const { return feck_; }
+    QLineEdit* ckYear(int i) const { return i == 0 ? fdate_ : rdate_; }
+    QCheckBox* ckDohoBox() const { return cdhck_; }
+    QLineEdit* ckDoho(int i) const { return i == 0 ? cdh1_ : cdh2_; }
+    QRadioButton* idnAfter() const { return idnAfter_; }
+    QCheckBox* sheetRangeBox(Tab tab) const { return rangeBox_[tab - TabZi]; }
+    QLineEdit* sheetRange(Tab tab, int i) const { return rangeEdit_[tab - TabZi][i]; }
+    QRadioButton* ziForest() const { return ziForest_; }
+    QPlainTextEdit* exifMemo() const { return memo_; }
+    QPlainTextEdit* ckRemark() const { return remark_; }
+    QWidget* overlayPanel() const { return overpan_; }
+    QSlider* opacitySlider() const { return opacity_; }
+    int TargetLayer() const { return target_; }
+    int MapLayer() const { return mapLayer_; }
+    int ImageDpi() const { return dpi_; }
+    const TotalRoots& roots() const { return roots_; }
+    QList<QPushButton*> hiddenForUsers() const { return managerButtons_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    QWidget* buildTotalTab();
+    QWidget* buildGdbTab();
+    QWidget* buildCkTab();
+    QWidget* buildCardTab();
+    QWidget* buildIdnTab();
+    QWidget* buildMzTab();
+    QWidget* buildSheetTab(Tab tab);
+    void buildLayers(QWidget* host);
+    void buildLayerMenus();
+    void attachLayerMenu(Grid* g);
+    void FormCreate();
+    void ResetCkTab();
+    void ClearCkDetails();
+    void ResetGdbTab();
+    void SelectSearchedParcel();
+    void markAllParcels();
+    void showGdbFile(const QString& storedFile);
+    void showRow(int tab);   // ShowRowInLayer for the list of that tab
+    void loadIntoLayer(int n, const QString& file, int zoomItem);
+    int readDpi(const QString& file, int n, bool estimateB);
+    bool readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub = true);
+    std::optional<std::pair<int, int>> readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message);
+    void searchSheets(Tab tab);
+    void placeOverlay(int source);
+    bool listed(Grid* g) const;
+    void setListed(Grid* g, bool on);
+
+    TotalRoots roots_;
+    QString cadurl_, vpurl_;
+    std::array<Layer, 4> layers_;
+    GisViewer* gis_ = nullptr;
+    QWidget* layerHost_ = nullptr;
+    int target_ = 1, mapLayer_ = 1, dpi_ = 0;
+    int lastH_ = 0, lastV_ = 0;
+    bool attachmentShown_ = false;
+    bool shownOnce_ = false;
+    QSet<Grid*> listed_;
+
+    QTabWidget* sel_ = nullptr;
+    std::array<AddressEntry*, 10> entries_{};
+    std::array<QGroupBox*, 10> panels_{};
+    std::array<QPushButton*, 10> searchButtons_{};
+    QHash<QString, Grid*> grids_;
+
+    // tab 1 and 2 filters
+    QCheckBox *gfeck_ = nullptr, *gyearck_ = nullptr;
+    QComboBox* gxkind_ = nullptr;
+    QLineEdit *gfdate_ = nullptr, *grdate_ = nullptr;
+    QPlainTextEdit* gremark_ = nullptr;
+    QCheckBox *dhck_ = nullptr, *feck_ = nullptr, *cdhck_ = nullptr, *marked_ = nullptr;
+    QComboBox* xkind_ = nullptr;
+    QLineEdit *fdate_ = nullptr, *rdate_ = nullptr, *cdh1_ = nullptr, *cdh2_ = nullptr;
+    QPlainTextEdit* remark_ = nullptr;
+    QTabWidget* extsel_ = nullptr;
+    // tab 4 and 5
+    QRadioButton* idnAfter_ = nullptr;
+    QGroupBox* pagesPanel_ = nullptr;
+    QCheckBox *mdhck_ = nullptr, *mextck_ = nullptr;
+    QComboBox* mxkind_ = nullptr;
+    QLineEdit *mfdate_ = nullptr, *mrdate_ = nullptr;
+    // tabs 6 to 8
+    std::array<QCheckBox*, 3> rangeBox_{};
+    std::array<std::array<QLineEdit*, 2>, 3> rangeEdit_{};
+    QRadioButton* ziForest_ = nullptr;
+    // tab 9
+    QPlainTextEdit* memo_ = nullptr;
+    // layer 1 tools
+    QWidget* overpan_ = nullptr;
+    QSlider* opacity_ = nullptr;
+    QCheckBox *boejung_ = nullptr;
+    QLabel* bright1_ = nullptr;
+    QAction* bright15_ = nullptr;
+    MeasureTool* measure_ = nullptr;
+    PageOutput* output_ = nullptr;
+    QList<QPushButton*> managerButtons_;
+};
