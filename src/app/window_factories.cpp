@@ -13,6 +13,7 @@
 #include "books/kpbb_factories.h"
 #include "bundles/gdb_factories.h"
 #include "cards/card_factories.h"
+#include "search/total_view_factory.h"
 #include "sheets/sheet_factories.h"
 #include "shell/CADViewu.h"
 #include "shell/fchecku.h"
@@ -52,6 +53,5 @@ void registerWindowFactories() {
             const QString key = QLatin1String(kind) + QLatin1String(role);
             registerFactory(key, [key](QWidget* p) { return createSheetWindow(key, p); });
         }
-    //
-    // Still waiting for its window: total_view2 (the integrated search).
+    registerFactory(QStringLiteral("total_view2"), createTotalViewWindow);
 }
