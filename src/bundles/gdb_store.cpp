@@ -1,6 +1,7 @@
 #include "bundles/gdb_store.h"
 
 #include "platform/db.h"
+#include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 #include "shell/login_state.h"
@@ -60,9 +61,7 @@ QString GdbStore::rightsMessage() { return QStringLiteral("사용 권한이 없�
 QString GdbStore::goneMessage() {
     return QStringLiteral("열려 있는 GDB파일이 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
-QString GdbStore::noRestoreMessage() {
-    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
-}
+QString GdbStore::noRestoreMessage() { return DocumentStore::noRestoreFolderMessage(); }
 QString GdbStore::lastParcelMessage() {
     return QStringLiteral("한개 이상의 지번은 존재해야 합니다! 묶음삭제를 선택하여 재등록하십시오.");
 }
@@ -73,9 +72,7 @@ void GdbStore::checkRights() const {
 }
 
 bool GdbStore::restoreFolderExists() const {
-    if (redir_.trimmed().isEmpty()) return false;
-    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 void GdbStore::checkRestoreFolder() const {
