@@ -4,6 +4,7 @@
 #include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
+#include "shell/c8_lib.h"
 #include "shell/login_state.h"
 
 #include <QDate>
@@ -136,21 +137,12 @@ QString GdbStore::yearFolder(const QString& surveyDate) const {
     return DocumentStore::yearFolder(y);
 }
 
-QString GdbStore::dashDateToYmd(const QString& dashed) {
-    if (dashed.size() != 10) return QString();
-    return dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
-}
+QString GdbStore::dashDateToYmd(const QString& dashed) { return C8_Lib::DashDateToYmd(dashed); }
 
 bool GdbStore::badDate(const QString& dashed) const {
+    // The typed mask always has its dashes; anything else in their place is no date.
     if (dashed.size() != 10 || dashed.at(4) != QLatin1Char('-') || dashed.at(7) != QLatin1Char('-')) return true;
-    const QString digits = dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
-    for (const QChar c : digits)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
-    const int y = digits.left(4).toInt(), m = digits.mid(4, 2).toInt(), d = digits.mid(6, 2).toInt();
-    if (y < 1000) return true;
-    const QDate today = clock_().date();
-    if (qint64(y) * 10000 + m * 100 + d > qint64(today.year()) * 10000 + today.month() * 100 + today.day()) return true;
-    return !QDate::isValid(y, m, d);
+    return C8_Lib::BadDate(dashed, clock_().date());
 }
 
 // ---- registration -------------------------------------------------------------------------------
