@@ -1,8 +1,9 @@
 #pragma once
-// Pieces shared by the windows of the control-point and clan books: row colours, the byte-limited
-// the page display with its large-file rule.
+// Pieces shared by the windows of the control-point and clan books: row colours and the page
+// display with its large-file rule. Function keys: address/window_keys.h; byte-limited text
+// fields: address/entry_fields.h.
 #include <QColor>
-#include <QLineEdit>
+#include <QImage>
 #include <QString>
 #include <functional>
 

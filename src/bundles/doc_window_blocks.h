@@ -1,18 +1,16 @@
 #pragma once
 // Pieces every document window of a kind (register, view, change) is built from: the picture
 // side with its zoom list and progress bar, loading a file behind the wait notice, parcel marker
-// layers and the name lists filled from a lookup table.
+// layers and the name lists filled from a lookup table. Function keys: address/window_keys.h.
 // Plain helpers: the window keeps its own controls and calls these where it needs them.
 #include "viewer/image_panel.h"
 
 #include <QString>
 #include <functional>
 
-class AddressEntry;
 class Grid;
 class QComboBox;
 class QHBoxLayout;
-class QLineEdit;
 class QProgressBar;
 class QWidget;
 class ScaleCombo;
