@@ -51,10 +51,4 @@ QString likeContainsPattern(const QString& text) {
     return p + QLatin1Char('%');
 }
 
-int legacyByteLength(const QString& text) {
-    int n = 0;
-    for (QChar c : text) n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
 } // namespace BookCommon

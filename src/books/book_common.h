@@ -29,8 +29,6 @@ QString makeRegcode(const QDateTime& now, const Random& random);
 
 // "%text%" with '\', '%' and '_' escaped, for "LIKE :aa ESCAPE '\'".
 QString likeContainsPattern(const QString& text);
-// Length of a text as the old code page counts it: one byte for ASCII, two for anything else.
-int legacyByteLength(const QString& text);
 
 // Default random source (RandomPositive / RandomOfDigits of C8_Lib).
 int defaultRandom(int n);

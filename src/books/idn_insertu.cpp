@@ -4,6 +4,7 @@
 #include "books/idn_ui.h"
 
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "platform/app_paths.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -140,10 +141,8 @@ void Tidn_insert::buildUi() {
     sdate_->setNext(kname_);
     connect(kname_, &QLineEdit::returnPressed, this, [this] { bname_->setFocus(); bname_->selectAll(); });
     connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
-    auto* f7 = new QShortcut(QKeySequence(Qt::Key_F7), this);
-    connect(f7, &QShortcut::activated, this, [this] { zoom_->stepZoom(+1); });
-    auto* f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    connect(f8, &QShortcut::activated, this, [this] { zoom_->stepZoom(-1); });
+    WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_10_h.htm"));
 }
 
@@ -256,7 +255,7 @@ void Tidn_insert::RenumberPages() {
 
 void Tidn_insert::suiButton3Click() {
     const int row = xgrid_->selectedDataRow();
-    if (row > 0 && !xgrid_->cell(GNo, row).isEmpty()) xgrid_->removeRow(row - 1);
+    if (row > 0 && !xgrid_->cell(GNo, row).isEmpty()) xgrid_->removeDataRow(row);
     RenumberPages();
     if (xgrid_->dataRowCount() == 0) add_->setEnabled(true);
 }

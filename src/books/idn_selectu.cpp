@@ -4,6 +4,9 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
+#include "platform/document_store.h"
+#include "platform/file_ops.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -50,9 +53,9 @@ Tidn_select::Tidn_select(QWidget* parent) : QWidget(parent) {
     ProfileFile ini = Ini();
     savedir_ = ini.readString(QStringLiteral("idn"), QStringLiteral("savedir"), QString());
     redir_ = ini.readString(QStringLiteral("idn"), QStringLiteral("redir"), QString());
-    if (redir_.isEmpty() || !QFileInfo(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/'))).isDir()) {
+    if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
         // No fallback to another drive: withdrawals stay refused until the folder exists.
-        Msg::info(this, QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+        Msg::info(this, DocumentStore::noRestoreFolderMessage());
     }
     syear_->setText(QString::number(QDate::currentDate().year()));
     ResetSearch();
@@ -359,9 +362,7 @@ void Tidn_select::buildUi() {
     connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) {
         if (k == Qt::Key_F4) continue;
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, k] { guardedCommand(this, [this, k] { functionKey(k); }); });
+        WindowKeys::bind(this, k, [this, k] { functionKey(k); });
     }
 }
 
@@ -609,8 +610,8 @@ void Tidn_select::withdrawPage() {
         Msg::info(this, QStringLiteral("복구할 서류를 선택하십시오!"));
         return;
     }
-    if (redir_.isEmpty() || !QFileInfo(redir_).isDir()) {
-        Msg::info(this, QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+    if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
+        Msg::info(this, DocumentStore::noRestoreFolderMessage());
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 서류룰 복구하겠습니까?"))) return;
@@ -646,8 +647,8 @@ void Tidn_select::changeBook() {
 
 void Tidn_select::withdrawBook() {
     if (!booksLoaded_ || !opened_) return;
-    if (redir_.isEmpty() || !QFileInfo(redir_).isDir()) {
-        Msg::info(this, QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+    if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
+        Msg::info(this, DocumentStore::noRestoreFolderMessage());
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 이동결의서 한 권을 복구하겠습니까?"))) return;
@@ -720,8 +721,7 @@ void Tidn_select::addParcel() {
 void Tidn_select::removeParcel() {
     const int r = vgrid_->selectedDataRow();
     if (r == 0 || vgrid_->cell(VDistrict, r).isEmpty()) return;
-    vgrid_->removeRow(r - 1);
-    for (int i = 1; i <= vgrid_->dataRowCount(); ++i) vgrid_->setCell(0, i, QString::number(i));
+    vgrid_->removeDataRow(r);
     if (vgrid_->dataRowCount()) vgrid_->selectDataRow(vgrid_->dataRowCount());
 }
 

@@ -451,7 +451,7 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
             }
             const QString name = p.fname;
             moved << txn.addMove(path, store_, folder, [name](int attempt) {
-                return attempt == 0 ? name : DocumentStore::recoveryName(name, attempt).mid(3);
+                return DocumentStore::numberedName(name, attempt);
             });
         }
     }

@@ -4,10 +4,12 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
+#include "platform/text_codec.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
@@ -263,19 +265,8 @@ void Tidn_view::buildUi() {
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
     connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
 
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
-    auto stepLot = [](QLineEdit* field) {
-        bool ok = false;
-        const int v = field->text().trimmed().toInt(&ok);
-        field->setText(QString::number(ok ? v + 1 : 1));
-    };
-    key(Qt::Key_F1, [this, stepLot] { stepLot(entry_->mainNumber()); });
-    key(Qt::Key_F2, [this, stepLot] { stepLot(entry_->subNumber()); });
-    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
+    WindowKeys::bindLotKeys(this, entry_);
     key(Qt::Key_F5, [this] { view_->addMagnifier(zoom_->zoomNumber()); });
     key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
     key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
@@ -349,7 +340,7 @@ void Tidn_view::suiButton1Click() {
             return;
         }
         const int mode = ownChoice_->currentIndex();
-        if (mode != 1 && BookCommon::legacyByteLength(name) < 3) {
+        if (mode != 1 && TextCodec::legacyByteLength(name) < 3) {
             Msg::info(this, QStringLiteral("신청인명 검색은 최소 2글자 이상입니다!"));
             oname_->setFocus();
             return;

@@ -1,6 +1,7 @@
 #include "books/pending_book.h"
 
 #include "platform/db.h"
+#include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
@@ -68,9 +69,7 @@ void PendingBookStore::setClock(Clock clock) {
     clock_ = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
 }
 
-QString PendingBookStore::noRestoreMessage() {
-    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
-}
+QString PendingBookStore::noRestoreMessage() { return DocumentStore::noRestoreFolderMessage(); }
 
 QString PendingBookStore::goneMessage() {
     return QStringLiteral("대장 또는 서류가 그 사이에 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
@@ -367,9 +366,7 @@ void PendingBookStore::classifyBbPage(qint64 xcode, int fcode, const QString& fn
 }
 
 bool PendingBookStore::restoreFolderExists() const {
-    if (redir_.trimmed().isEmpty()) return false;
-    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 QStringList PendingBookStore::withdrawBook(qint64 xcode, const QList<BookPage>& listed, QString* leftovers) {

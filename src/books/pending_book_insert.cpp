@@ -1,5 +1,7 @@
 #include "books/pending_book_insert.h"
 
+#include "address/entry_fields.h"
+#include "address/window_keys.h"
 #include "books/pending_book_window.h"
 #include "platform/app_paths.h"
 #include "platform/message_box.h"
@@ -142,8 +144,8 @@ void TBookInsert::buildUi() {
     connect(kname_, &QLineEdit::returnPressed, bname_, [this] { bname_->setFocus(); bname_->selectAll(); });
     connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
 
-    bindKey(this, Qt::Key_F7, [this] { zoom_->stepZoom(1); });
-    bindKey(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(1); });
+    WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_10_h.htm"));
 }
 
@@ -240,9 +242,8 @@ void TBookInsert::renumber() {
 
 void TBookInsert::removePage() {
     const int row = fgrid_->selectedDataRow();
-    if (row > 0 && !fgrid_->cell(CNumber, row).isEmpty()) fgrid_->removeRow(row - 1);
+    if (row > 0 && !fgrid_->cell(CNumber, row).isEmpty()) fgrid_->removeDataRow(row);
     renumber();
-    for (int r = 1; r <= fgrid_->dataRowCount(); ++r) fgrid_->setCell(0, r, QString::number(r));
 }
 
 void TBookInsert::fgridClick() {

@@ -1,6 +1,8 @@
 #include "books/pending_book_select.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
+#include "address/window_keys.h"
 #include "books/pending_book_window.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -264,16 +266,16 @@ void TBookSelect::buildUi() {
     });
     connect(bkind_, qOverload<int>(&QComboBox::activated), this, [this] { chooseKind(bkind_->currentIndex()); });
 
-    bindKey(this, Qt::Key_F2, [this] { chooseKind(0); });
-    bindKey(this, Qt::Key_F3, [this] { chooseKind(0); });
-    bindKey(this, Qt::Key_F5, [this] { chooseKind(0); });
-    bindKey(this, Qt::Key_F10, [this] { chooseKind(0); });
-    bindKey(this, Qt::Key_F11, [this] { chooseKind(0); });
-    bindKey(this, Qt::Key_F6, [this] { chooseKind(1); });
-    bindKey(this, Qt::Key_F7, [this] { chooseKind(2); });
-    bindKey(this, Qt::Key_F8, [this] { chooseKind(3); });
-    bindKey(this, Qt::Key_F9, [this] { sel_->setCurrentIndex(1); enterPage(); });
-    bindKey(this, Qt::Key_F12, [this] { sel_->setCurrentIndex(1); enterPage(); });
+    WindowKeys::bind(this, Qt::Key_F2, [this] { chooseKind(0); });
+    WindowKeys::bind(this, Qt::Key_F3, [this] { chooseKind(0); });
+    WindowKeys::bind(this, Qt::Key_F5, [this] { chooseKind(0); });
+    WindowKeys::bind(this, Qt::Key_F10, [this] { chooseKind(0); });
+    WindowKeys::bind(this, Qt::Key_F11, [this] { chooseKind(0); });
+    WindowKeys::bind(this, Qt::Key_F6, [this] { chooseKind(1); });
+    WindowKeys::bind(this, Qt::Key_F7, [this] { chooseKind(2); });
+    WindowKeys::bind(this, Qt::Key_F8, [this] { chooseKind(3); });
+    WindowKeys::bind(this, Qt::Key_F9, [this] { sel_->setCurrentIndex(1); enterPage(); });
+    WindowKeys::bind(this, Qt::Key_F12, [this] { sel_->setCurrentIndex(1); enterPage(); });
 }
 
 QString TBookSelect::pageCaption() const { return pagePanel_->title(); }

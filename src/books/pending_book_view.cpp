@@ -1,6 +1,8 @@
 #include "books/pending_book_view.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
+#include "address/window_keys.h"
 #include "books/pending_book_window.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
@@ -248,19 +250,12 @@ void TBookView::buildUi() {
     connect(fgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { fgridClick(); }); });
 
     if (k == BookKind::Kp) {
-        auto step = [](QLineEdit* e) {
-            bool ok = false;
-            const int v = e->text().trimmed().toInt(&ok);
-            e->setText(QString::number(ok ? v + 1 : 1));
-        };
-        bindKey(this, Qt::Key_F1, [this, step] { step(entry_->mainNumber()); });
-        bindKey(this, Qt::Key_F2, [this, step] { step(entry_->subNumber()); });
-        bindKey(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
-        bindKey(this, Qt::Key_F5, [this] { view_->addMagnifier(zoom_->zoomNumber()); });
-        bindKey(this, Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-        bindKey(this, Qt::Key_F7, [this] { zoom_->stepZoom(1); });
-        bindKey(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
-        bindKey(this, Qt::Key_F9, [this] { printPages(); });
+        WindowKeys::bindLotKeys(this, entry_);
+        WindowKeys::bind(this, Qt::Key_F5, [this] { view_->addMagnifier(zoom_->zoomNumber()); });
+        WindowKeys::bind(this, Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+        WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(1); });
+        WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+        WindowKeys::bind(this, Qt::Key_F9, [this] { printPages(); });
         WindowHelp::install(this, QStringLiteral("3_11_h.htm"));
     }
 }

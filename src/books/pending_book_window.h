@@ -1,8 +1,9 @@
 #pragma once
-// Pieces shared by the windows of the control-point and clan books: row colours, the byte-limited
-// text fields, function keys and the page display with its large-file rule.
+// Pieces shared by the windows of the control-point and clan books: row colours and the page
+// display with its large-file rule. Function keys: address/window_keys.h; byte-limited text
+// fields: address/entry_fields.h.
 #include <QColor>
-#include <QLineEdit>
+#include <QImage>
 #include <QString>
 #include <functional>
 
@@ -15,9 +16,6 @@ namespace BookWindow {
 inline const QColor kLoadedRow{255, 255, 223};   // $DFFFFF
 inline const QColor kNewRow{255, 255, 247};      // $F7FFFF
 constexpr qint64 kLargeFile = 1048576;
-
-// Binds a function key in the window's context; the command runs inside guardedCommand.
-void bindKey(QWidget* window, int key, const std::function<void()>& command);
 
 // Shows a page file: when it is larger than kLargeFile, Lib/msg01.jpg is shown first at 100%
 // (item 9), so the user sees that a large file is loading; then the file itself at the zoom
@@ -32,15 +30,5 @@ QImage otherDrawingPicture(const QString& path);
 // The zoom item of a page kind in the control-point view: ckscale for names ending in "도" or
 // "도면", else idnscale.
 int kpKindZoomItem(const QString& kindName);
-
-// A text field limited to a number of bytes of the data format (two per Korean syllable).
-class ByteLimitedEdit : public QLineEdit {
-public:
-    ByteLimitedEdit(int bytes, QWidget* parent = nullptr);
-    static int byteLength(const QString& s);
-
-private:
-    int bytes_;
-};
 
 } // namespace BookWindow

@@ -1,6 +1,7 @@
 #include "bundles/ck_edit_store.h"
 
 #include "platform/db.h"
+#include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 #include "shell/login_state.h"
@@ -73,9 +74,7 @@ QString CkEditStore::goneMessage() {
     return QStringLiteral("열려 있는 측량결과도가 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
 
-QString CkEditStore::noRestoreMessage() {
-    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
-}
+QString CkEditStore::noRestoreMessage() { return DocumentStore::noRestoreFolderMessage(); }
 
 QString CkEditStore::lastParcelMessage() {
     return QStringLiteral("한개 이상의 지번은 존재해야 합니다! 복구를 선택하여 다시 입력하십시오.");
@@ -86,9 +85,7 @@ void CkEditStore::checkRights() const {
 }
 
 bool CkEditStore::restoreFolderExists() const {
-    if (redir_.trimmed().isEmpty()) return false;
-    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 void CkEditStore::checkRestoreFolder() const {

@@ -4,10 +4,13 @@
 
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
@@ -43,7 +46,6 @@
 namespace {
 
 const QColor kNewRow(255, 255, 247);   // $F7FFFF
-const QString kNoDate = QStringLiteral("0000-00-00");
 const QString kFilter = QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)");
 
 // Parcel list columns (Grid column = data column + 1).
@@ -51,54 +53,11 @@ enum { PDistrict = 1, PVillage, PKind, PMain, PSub, PZimok, PXp, PYp, PXcode };
 // Attachment list columns.
 enum { AKind = 1, APath, ACode };
 
-// A date typed as year-month-day: the mask shows "0000-00-00" when empty and every blank
-// becomes "0" as it is typed.
-class DateField : public QLineEdit {
-public:
-    explicit DateField(QWidget* parent) : QLineEdit(parent) {
-        setInputMask(QStringLiteral("9999-99-99;_"));
-        setText(kNoDate);
-        connect(this, &QLineEdit::textEdited, this, [this] {
-            QString t = displayText();
-            const int i = t.indexOf(QLatin1Char('_'));
-            if (i < 0) return;
-            t[i] = QLatin1Char('0');
-            setText(t);
-            setCursorPosition(i + 1);
-        });
-    }
-    QString dashed() const { return QString(displayText()).replace(QLatin1Char('_'), QLatin1Char('0')); }
-};
-
 QString dashedOf(const QLineEdit* e) { return QString(e->displayText()).replace(QLatin1Char('_'), QLatin1Char('0')); }
-
-// Byte length of a text as the data format counts it (two bytes per Korean syllable).
-class ByteLimitedEdit : public QLineEdit {
-public:
-    ByteLimitedEdit(int bytes, QWidget* parent) : QLineEdit(parent), bytes_(bytes) {
-        connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-            QString cut = t;
-            while (byteLength(cut) > bytes_) cut.chop(1);
-            if (cut != t) setText(cut);
-        });
-    }
-    static int byteLength(const QString& s) {
-        int n = 0;
-        for (const QChar c : s) n += c.unicode() < 0x80 ? 1 : 2;
-        return n;
-    }
-
-private:
-    int bytes_;
-};
 
 QString fileFolder(const QString& path) {
     QString dir = QFileInfo(path).absolutePath();
     return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
-
-void renumber(Grid* g) {
-    for (int r = 1; r <= g->dataRowCount(); ++r) g->setCell(0, r, QString::number(r));
 }
 
 } // namespace
@@ -152,11 +111,11 @@ void Tck_insert::buildUi() {
     {   // 0 "일자"
         auto* w = new QWidget;
         auto* f = new QFormLayout(w);
-        medate_ = new DateField(w);
+        medate_ = new DashedDateField(w);
         medate_->setObjectName(QStringLiteral("medate"));
         mename_ = new ByteLimitedEdit(50, w);
         mename_->setToolTip(QStringLiteral("최대 한글 25자리"));
-        msdate_ = new DateField(w);
+        msdate_ = new DashedDateField(w);
         msdate_->setObjectName(QStringLiteral("msdate"));
         msname_ = new ByteLimitedEdit(50, w);
         msname_->setToolTip(QStringLiteral("최대 한글 25자리"));
@@ -326,10 +285,10 @@ void Tck_insert::buildUi() {
     connect(zimok_, qOverload<int>(&QComboBox::activated), this, [this] { addParcel_->setFocus(); });
     mdoho_->setNext(mscale_);
 
-    DocWindow::bindLotKeys(this, entry_);
-    DocWindow::bindKey(this, Qt::Key_F5, [this] { suiButton4Click(); });
-    DocWindow::bindKey(this, Qt::Key_F6, [this] { suiButton6Click(); });
-    DocWindow::bindKey(this, Qt::Key_F7, [this] { suiButton16Click(); });
+    WindowKeys::bindLotKeys(this, entry_);
+    WindowKeys::bind(this, Qt::Key_F5, [this] { suiButton4Click(); });
+    WindowKeys::bind(this, Qt::Key_F6, [this] { suiButton6Click(); });
+    WindowKeys::bind(this, Qt::Key_F7, [this] { suiButton16Click(); });
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));
 }
 
@@ -560,8 +519,7 @@ void Tck_insert::suiButton5Click() {
             ctx.painter.restore();
         });
     }
-    jusogrid_->removeRow(row - 1);
-    renumber(jusogrid_);
+    jusogrid_->removeDataRow(row);
     jusogrid_->selectDataRow(jusogrid_->dataRowCount());
 }
 
@@ -624,8 +582,7 @@ void Tck_insert::suiButton10Click() {
     const int row = xgrid_->selectedDataRow();
     if (xgrid_->dataRowCount() == 0 || row == 0 || xgrid_->cell(AKind, row).isEmpty()) return;
     if (!Msg::ask(this, QStringLiteral("추가한 첨부 서류를 취소하겠습니까?"))) return;
-    xgrid_->removeRow(row - 1);
-    renumber(xgrid_);
+    xgrid_->removeDataRow(row);
     xgrid_->selectDataRow(xgrid_->dataRowCount());
 }
 
@@ -705,7 +662,7 @@ void Tck_insert::suiButton1Click() {
     int* corners[8] = {&v.ltx, &v.lty, &v.rtx, &v.rty, &v.lbx, &v.lby, &v.rbx, &v.rby};
     for (int i = 0; i < 8; ++i) *corners[i] = corners_[i]->text().toInt();
     v.remark = remark_->toPlainText();
-    while (ByteLimitedEdit::byteLength(v.remark) > 100) v.remark.chop(1);
+    v.remark = TextCodec::cutToLegacyBytes(v.remark, 100);
 
     const CkRegistered done = store().registerBundle(reg);
     if (!done.leftoverMessage.isEmpty()) Msg::info(this, done.leftoverMessage);

@@ -2,6 +2,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "bundles/ck_select_factory.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
@@ -379,19 +380,8 @@ void Tck_select::buildUi() {
 }
 
 void Tck_select::installKeys() {
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
-    auto bump = [](QLineEdit* e) {
-        bool ok = false;
-        const int v = e->text().trimmed().toInt(&ok);
-        e->setText(ok ? QString::number(v + 1) : QStringLiteral("1"));
-    };
-    key(Qt::Key_F1, [this, bump] { bump(rexjuso->mainNumber()); });
-    key(Qt::Key_F2, [this, bump] { bump(rexjuso->subNumber()); });
-    key(Qt::Key_F3, [this] { rexjuso->subNumber()->clear(); });
+    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
+    WindowKeys::bindLotKeys(this, rexjuso);
     key(Qt::Key_F5, [this] { suiButton7Click(); });
     key(Qt::Key_F6, [this] { suiButton4Click(); });
     key(Qt::Key_F7, [this] { ScaleCombo1->stepZoom(+1); });

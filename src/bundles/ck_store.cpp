@@ -95,10 +95,7 @@ QString CkStore::attachmentExtension(const QString& sourcePath) {
     return QFileInfo(sourcePath).fileName().right(3);
 }
 
-QString CkStore::dashDateToYmd(const QString& dashed) {
-    if (dashed.size() != 10) return QString();
-    return dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
-}
+QString CkStore::dashDateToYmd(const QString& dashed) { return C8_Lib::DashDateToYmd(dashed); }
 
 bool CkStore::badDate(const QString& dashed) const {
     // The typed mask always has its dashes; anything else in their place is no date.

@@ -5,6 +5,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "bundles/ck_tools.h"
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
@@ -305,12 +306,12 @@ void Tck_view::buildUi() {
             }
     };
 
-    DocWindow::bindLotKeys(this, entry_);
-    DocWindow::bindKey(this, Qt::Key_F5, [this] { if (!picture_.view->isEmpty()) picture_.view->addMagnifier(picture_.zoom->zoomNumber()); });
-    DocWindow::bindKey(this, Qt::Key_F6, [this] { picture_.view->CancelActiveLayer(); });
-    DocWindow::bindKey(this, Qt::Key_F7, [this] { picture_.zoom->stepZoom(+1); });
-    DocWindow::bindKey(this, Qt::Key_F8, [this] { picture_.zoom->stepZoom(-1); });
-    DocWindow::bindKey(this, Qt::Key_F9, [this] { printUnscaled(); });
+    WindowKeys::bindLotKeys(this, entry_);
+    WindowKeys::bind(this, Qt::Key_F5, [this] { if (!picture_.view->isEmpty()) picture_.view->addMagnifier(picture_.zoom->zoomNumber()); });
+    WindowKeys::bind(this, Qt::Key_F6, [this] { picture_.view->CancelActiveLayer(); });
+    WindowKeys::bind(this, Qt::Key_F7, [this] { picture_.zoom->stepZoom(+1); });
+    WindowKeys::bind(this, Qt::Key_F8, [this] { picture_.zoom->stepZoom(-1); });
+    WindowKeys::bind(this, Qt::Key_F9, [this] { printUnscaled(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
 

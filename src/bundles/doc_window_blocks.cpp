@@ -1,22 +1,18 @@
 #include "bundles/doc_window_blocks.h"
 
 #include "address/address_entry.h"
-#include "platform/app_paths.h"
 #include "platform/db.h"
-#include "platform/message_box.h"
-#include "platform/vz_error.h"
 #include "shell/grid.h"
 #include "shell/moduleu.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
+#include "viewer/wait_picture.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QShortcut>
 
 DocPicture DocPicture::create(QWidget* owner) {
     DocPicture p;
@@ -34,15 +30,7 @@ DocPicture DocPicture::create(QWidget* owner) {
 
 void DocPicture::load(const QString& path, int from, int to, int zoomItem) const {
     bar->setVisible(true);
-    const QString wait = AppPaths::libDir() + QStringLiteral("msg01.jpg");
-    if (QFileInfo::exists(wait)) {
-        try {
-            view->loadFile(wait);
-            zoom->chooseItem(DocWindow::kFullSizeItem);
-            zoom->ScaleComboChange();
-        } catch (const VzError&) {
-        }
-    }
+    WaitPicture::show(view, zoom, DocWindow::kFullSizeItem);
     bar->setValue(from);
     view->loadFile(path);
     bar->setValue(to);
@@ -84,24 +72,6 @@ QString parcelLabelOfRow(const Grid* grid, int row, int first) {
     p.juso2 = grid->cell(first + 4, row);
     p.zimok = grid->cell(first + 5, row);
     return parcelMarkerLabel(p, SubNumberRule::NonEmpty);
-}
-
-void bindKey(QWidget* window, int key, std::function<void()> f) {
-    auto* s = new QShortcut(QKeySequence(key), window);
-    s->setContext(Qt::WindowShortcut);
-    QObject::connect(s, &QShortcut::activated, window, [window, f] { guardedCommand(window, f); });
-}
-
-void bindLotKeys(QWidget* window, AddressEntry* entry) {
-    bindKey(window, Qt::Key_F1, [entry] { stepLot(entry->mainNumber()); });
-    bindKey(window, Qt::Key_F2, [entry] { stepLot(entry->subNumber()); });
-    bindKey(window, Qt::Key_F3, [entry] { entry->subNumber()->clear(); });
-}
-
-void stepLot(QLineEdit* field) {
-    bool ok = false;
-    const int v = field->text().trimmed().toInt(&ok);
-    field->setText(QString::number(ok ? v + 1 : 1));
 }
 
 void fillNames(QComboBox* box, const QString& statement) {

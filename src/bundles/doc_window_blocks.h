@@ -1,18 +1,16 @@
 #pragma once
 // Pieces every document window of a kind (register, view, change) is built from: the picture
 // side with its zoom list and progress bar, loading a file behind the wait notice, parcel marker
-// layers, the function keys of the lot numbers and the name lists filled from a lookup table.
+// layers and the name lists filled from a lookup table. Function keys: address/window_keys.h.
 // Plain helpers: the window keeps its own controls and calls these where it needs them.
 #include "viewer/image_panel.h"
 
 #include <QString>
 #include <functional>
 
-class AddressEntry;
 class Grid;
 class QComboBox;
 class QHBoxLayout;
-class QLineEdit;
 class QProgressBar;
 class QWidget;
 class ScaleCombo;
@@ -50,13 +48,6 @@ void stampMarker(ImagePanel* view, PositionedLayer::PaintHandler paint);
 // The marker label of a row of a parcel list whose columns from `first` on are district, village,
 // kind ("임야" / "토지"), main number, sub number and land category name.
 QString parcelLabelOfRow(const Grid* grid, int row, int first);
-
-// A function key in the window's context; `f` runs as a guarded command.
-void bindKey(QWidget* window, int key, std::function<void()> f);
-// F1 main number + 1, F2 sub number + 1, F3 sub number emptied.
-void bindLotKeys(QWidget* window, AddressEntry* entry);
-// The whole number in the field plus one; 1 when it holds none.
-void stepLot(QLineEdit* field);
 
 // Adds the "xname" column of every row of a fixed statement to the list and makes the first item
 // current. The statement is program text, never user input.

@@ -17,41 +17,6 @@
 
 namespace GdbUi {
 
-DateField::DateField(QWidget* parent) : QLineEdit(parent) {
-    setInputMask(QStringLiteral("9999-99-99;_"));
-    setText(kNoDate);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        QString t = displayText();
-        const int i = t.indexOf(QLatin1Char('_'));
-        if (i < 0) return;
-        t[i] = QLatin1Char('0');
-        setText(t);
-        setCursorPosition(i + 1);
-    });
-}
-
-QString DateField::dashed() const { return QString(displayText()).replace(QLatin1Char('_'), QLatin1Char('0')); }
-
-void DateField::setDashed(const QString& text) { setText(text.isEmpty() ? kNoDate : text); }
-
-ByteField::ByteField(int bytes, QWidget* parent) : QLineEdit(parent), bytes_(bytes) {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString c = cut(t, bytes_);
-        if (c != t) setText(c);
-    });
-}
-
-int ByteField::byteLength(const QString& s) {
-    int n = 0;
-    for (const QChar c : s) n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
-QString ByteField::cut(QString s, int bytes) {
-    while (byteLength(s) > bytes) s.chop(1);
-    return s;
-}
-
 QGroupBox* viewerFrame(const QString& caption, QWidget* parent, GisViewer** viewer, QProgressBar** bar) {
     auto* frame = new QGroupBox(caption, parent);
     auto* l = new QVBoxLayout(frame);

@@ -1,9 +1,9 @@
 #pragma once
-// Pieces the three GDB windows share: the typed date and byte-limited text fields, the viewer
-// frame with the GIS viewer in its host panel, the hand-over of a GDB file through the work copy,
-// and the lookup lists.
+// Pieces the three GDB windows share: the viewer frame with the GIS viewer in its host panel, the
+// hand-over of a GDB file through the work copy, and the lookup lists.
+#include "address/entry_fields.h"   // the date and byte-limited fields of the GDB windows
+
 #include <QColor>
-#include <QLineEdit>
 #include <QStringList>
 #include <QString>
 
@@ -19,26 +19,6 @@ namespace GdbUi {
 inline const QColor kLoadedRow(255, 255, 223);   // $DFFFFF: rows read from the database
 inline const QColor kEnteredRow(255, 255, 247);  // $F7FFFF: rows entered by the user
 inline const QString kNoDate = QStringLiteral("0000-00-00");
-
-// A date typed as year-month-day: shows "0000-00-00" when empty; every blank becomes "0" as it
-// is typed.
-class DateField : public QLineEdit {
-public:
-    explicit DateField(QWidget* parent = nullptr);
-    QString dashed() const;
-    void setDashed(const QString& text);   // "" shows "0000-00-00"
-};
-
-// A text of at most `bytes` bytes as the data format counts them (two per Korean syllable).
-class ByteField : public QLineEdit {
-public:
-    ByteField(int bytes, QWidget* parent = nullptr);
-    static int byteLength(const QString& s);
-    static QString cut(QString s, int bytes);
-
-private:
-    int bytes_;
-};
 
 // The frame "GDB 파일 뷰어" (or another caption) with a host panel filled by a new GIS viewer,
 // whose GDB program is [gdb] gdbviewer. `bar` (optional) gets a progress bar at the frame's foot.

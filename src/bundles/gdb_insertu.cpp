@@ -2,9 +2,11 @@
 #include "bundles/gdb_factories.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "bundles/gdb_common.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
@@ -24,8 +26,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using GdbUi::ByteField;
-using GdbUi::DateField;
 
 namespace {
 // Parcel grid columns (Grid column = data column + 1).
@@ -74,10 +74,10 @@ void Tgdb_insert::buildUi() {
 
     auto* infoBox = new QGroupBox(QStringLiteral("측량결과도 정보 입력"), front);
     auto* il = new QFormLayout(infoBox);
-    edate_ = new DateField(infoBox);
-    sdate_ = new DateField(infoBox);
-    ename_ = new ByteField(50, infoBox);
-    sname_ = new ByteField(50, infoBox);
+    edate_ = new DashedDateField(infoBox);
+    sdate_ = new DashedDateField(infoBox);
+    ename_ = new ByteLimitedEdit(50, infoBox);
+    sname_ = new ByteLimitedEdit(50, infoBox);
     xkind_ = new QComboBox(infoBox);
     remark_ = new QPlainTextEdit(infoBox);
     remark_->setMaximumHeight(70);
@@ -282,8 +282,7 @@ void Tgdb_insert::cancelParcelClick() {
     const int r = pgrid_->selectedDataRow();
     if (r == 0) return;
     if (!Msg::ask(this, QStringLiteral("지번을 취소하겠습니까?"))) return;
-    pgrid_->removeRow(r - 1);
-    for (int i = 1; i <= pgrid_->dataRowCount(); ++i) pgrid_->setCell(0, i, QString::number(i));
+    pgrid_->removeDataRow(r);
     if (pgrid_->dataRowCount()) pgrid_->selectDataRow(pgrid_->dataRowCount());
 }
 
@@ -334,8 +333,7 @@ void Tgdb_insert::cancelAttachmentClick() {
     const int r = agrid_->selectedDataRow();
     if (r == 0 || agrid_->cell(AKind, r).isEmpty()) return;
     if (!Msg::ask(this, QStringLiteral("추가한 첨부 서류를 취소하겠습니까?"))) return;
-    agrid_->removeRow(r - 1);
-    for (int i = 1; i <= agrid_->dataRowCount(); ++i) agrid_->setCell(0, i, QString::number(i));
+    agrid_->removeDataRow(r);
 }
 
 void Tgdb_insert::registerClick() {
@@ -370,7 +368,7 @@ void Tgdb_insert::registerClick() {
     reg.ename = ename_->text();
     reg.sname = sname_->text();
     reg.xkind = C8_Lib::GetCkKindCode(xkind_->currentText());
-    reg.remark = ByteField::cut(remark_->toPlainText(), 100);
+    reg.remark = TextCodec::cutToLegacyBytes(remark_->toPlainText(), 100);
     const GdbRegistered done = store_->registerBundle(reg);
     if (!done.leftoverMessage.isEmpty()) Msg::info(this, done.leftoverMessage);
     Msg::info(this, QStringLiteral("등록이 완료되었습니다."));

@@ -15,7 +15,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-namespace GdbUi { class DateField; class ByteField; }
+class ByteLimitedEdit;
+class DashedDateField;
 
 class Tgdb_insert : public QWidget {
     Q_OBJECT
@@ -38,8 +39,8 @@ public:
     // ---- controls (tests) -------------------------------------------------------------------------
     QLineEdit* gdbFolder() const { return gdbFolder_; }
     QLineEdit* gdbName() const { return gdbName_; }
-    GdbUi::DateField* surveyDate() const { return edate_; }
-    GdbUi::DateField* inspectionDate() const { return sdate_; }
+    DashedDateField* surveyDate() const { return edate_; }
+    DashedDateField* inspectionDate() const { return sdate_; }
     QLineEdit* surveyor() const;
     QComboBox* kindList() const { return xkind_; }
     QPlainTextEdit* remark() const { return remark_; }
@@ -70,8 +71,8 @@ private:
     QTabWidget* pages_ = nullptr;
     QLineEdit *gdbFolder_ = nullptr, *gdbName_ = nullptr;
     QPushButton* chooseGdb_ = nullptr;
-    GdbUi::DateField *edate_ = nullptr, *sdate_ = nullptr;
-    GdbUi::ByteField *ename_ = nullptr, *sname_ = nullptr;
+    DashedDateField *edate_ = nullptr, *sdate_ = nullptr;
+    ByteLimitedEdit *ename_ = nullptr, *sname_ = nullptr;
     QComboBox* xkind_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
     AddressEntry* entry_ = nullptr;

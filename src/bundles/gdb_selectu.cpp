@@ -2,10 +2,12 @@
 #include "bundles/gdb_factories.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "bundles/gdb_common.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
@@ -25,8 +27,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using GdbUi::ByteField;
-using GdbUi::DateField;
 
 namespace {
 // Result grid columns (Grid column = data column + 1).
@@ -98,10 +98,10 @@ void Tgdb_select::buildUi() {
     auto* infoTabs = new QTabWidget(infoBox);
     auto* dates = new QWidget;
     auto* dl = new QFormLayout(dates);
-    edate_ = new DateField(dates);
-    sdate_ = new DateField(dates);
-    ename_ = new ByteField(50, dates);
-    sname_ = new ByteField(50, dates);
+    edate_ = new DashedDateField(dates);
+    sdate_ = new DashedDateField(dates);
+    ename_ = new ByteLimitedEdit(50, dates);
+    sname_ = new ByteLimitedEdit(50, dates);
     dkind_ = new QComboBox(dates);
     dl->addRow(QStringLiteral("측량일자 :"), edate_);
     dl->addRow(QStringLiteral("측량자 :"), ename_);
@@ -396,7 +396,7 @@ void Tgdb_select::changeClick() {
     const qint64 xbun = open_.xbun;
     const GdbChangeResult r = store_->changeBundle(
         open_, GdbBundleChange{date, ename_->text(), sdate_->dashed(), sname_->text(), C8_Lib::GetCkKindCode(dkind_->currentText()),
-                               ByteField::cut(remark_->toPlainText(), 100)});
+                               TextCodec::cutToLegacyBytes(remark_->toPlainText(), 100)});
     if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     reopen(xbun);

@@ -22,7 +22,8 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class YearRangeField;
-namespace GdbUi { class DateField; class ByteField; }
+class ByteLimitedEdit;
+class DashedDateField;
 
 class Tgdb_select : public QWidget {
     Q_OBJECT
@@ -54,7 +55,7 @@ public:
     Grid* xgrid() const { return xgrid_; }
     Grid* zgrid() const { return zgrid_; }
     Grid* ygrid() const { return ygrid_; }
-    GdbUi::DateField* surveyDate() const { return edate_; }
+    DashedDateField* surveyDate() const { return edate_; }
     QLineEdit* surveyor() const;
     QComboBox* detailKind() const { return dkind_; }
     QPlainTextEdit* remark() const { return remark_; }
@@ -93,8 +94,8 @@ private:
     QPushButton *search_ = nullptr, *withdraw_ = nullptr, *chooseExt_ = nullptr;
     QGroupBox *resultPanel_ = nullptr, *parcelPanel_ = nullptr, *attachmentPanel_ = nullptr;
     Grid *xgrid_ = nullptr, *zgrid_ = nullptr, *ygrid_ = nullptr;
-    GdbUi::DateField *edate_ = nullptr, *sdate_ = nullptr;
-    GdbUi::ByteField *ename_ = nullptr, *sname_ = nullptr;
+    DashedDateField *edate_ = nullptr, *sdate_ = nullptr;
+    ByteLimitedEdit *ename_ = nullptr, *sname_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
     QLineEdit *extFolder_ = nullptr, *extName_ = nullptr;
     GisViewer* viewer_ = nullptr;

@@ -1,8 +1,10 @@
 #include "bundles/gdb_store.h"
 
 #include "platform/db.h"
+#include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
+#include "shell/c8_lib.h"
 #include "shell/login_state.h"
 
 #include <QDate>
@@ -60,9 +62,7 @@ QString GdbStore::rightsMessage() { return QStringLiteral("사용 권한이 없�
 QString GdbStore::goneMessage() {
     return QStringLiteral("열려 있는 GDB파일이 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
-QString GdbStore::noRestoreMessage() {
-    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
-}
+QString GdbStore::noRestoreMessage() { return DocumentStore::noRestoreFolderMessage(); }
 QString GdbStore::lastParcelMessage() {
     return QStringLiteral("한개 이상의 지번은 존재해야 합니다! 묶음삭제를 선택하여 재등록하십시오.");
 }
@@ -73,9 +73,7 @@ void GdbStore::checkRights() const {
 }
 
 bool GdbStore::restoreFolderExists() const {
-    if (redir_.trimmed().isEmpty()) return false;
-    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 void GdbStore::checkRestoreFolder() const {
@@ -139,21 +137,12 @@ QString GdbStore::yearFolder(const QString& surveyDate) const {
     return DocumentStore::yearFolder(y);
 }
 
-QString GdbStore::dashDateToYmd(const QString& dashed) {
-    if (dashed.size() != 10) return QString();
-    return dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
-}
+QString GdbStore::dashDateToYmd(const QString& dashed) { return C8_Lib::DashDateToYmd(dashed); }
 
 bool GdbStore::badDate(const QString& dashed) const {
+    // The typed mask always has its dashes; anything else in their place is no date.
     if (dashed.size() != 10 || dashed.at(4) != QLatin1Char('-') || dashed.at(7) != QLatin1Char('-')) return true;
-    const QString digits = dashed.left(4) + dashed.mid(5, 2) + dashed.mid(8, 2);
-    for (const QChar c : digits)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return true;
-    const int y = digits.left(4).toInt(), m = digits.mid(4, 2).toInt(), d = digits.mid(6, 2).toInt();
-    if (y < 1000) return true;
-    const QDate today = clock_().date();
-    if (qint64(y) * 10000 + m * 100 + d > qint64(today.year()) * 10000 + today.month() * 100 + today.day()) return true;
-    return !QDate::isValid(y, m, d);
+    return C8_Lib::BadDate(dashed, clock_().date());
 }
 
 // ---- registration -------------------------------------------------------------------------------

@@ -1,21 +1,17 @@
 #include "bundles/mz_blocks.h"
 
-#include "platform/app_paths.h"
 #include "platform/message_box.h"
-#include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace MzBlocks {
 
@@ -55,35 +51,10 @@ QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, 
     return box;
 }
 
-void lotUp(QLineEdit* field) {
-    bool ok = false;
-    const int v = field->text().trimmed().toInt(&ok);
-    field->setText(QString::number(ok ? v + 1 : 1));
-}
-
 void lotDown(QLineEdit* field) {
     bool ok = false;
     const int v = field->text().trimmed().toInt(&ok);
     field->setText(!ok || v <= 1 ? QString() : QString::number(v - 1));
-}
-
-void shortcut(QWidget* window, int key, std::function<void()> action) {
-    auto* s = new QShortcut(QKeySequence(key), window);
-    s->setContext(Qt::WindowShortcut);
-    QObject::connect(s, &QShortcut::activated, window, [window, action] { guardedCommand(window, action); });
-}
-
-void showWaitPicture(ImagePanel* view, ScaleCombo* zoom, int item) {
-    const QString wait = AppPaths::libDir() + QStringLiteral("msg01.jpg");
-    if (!QFileInfo::exists(wait)) return;
-    try {
-        view->loadFile(wait);
-        zoom->chooseItem(item);
-        zoom->ScaleComboChange();
-        view->repaint();
-    } catch (const VzError&) {
-        // the waiting picture is only a courtesy
-    }
 }
 
 QStringList parcelCells(const MzParcel& p) {

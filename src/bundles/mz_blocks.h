@@ -1,7 +1,6 @@
 #pragma once
 // Pieces the three area-book windows share: the side panel "뷰어 기능" with its context menu,
-// the lot-number steps of the function keys, window shortcuts, the waiting picture and the
-// parcel rows of the lists.
+// the lot-number step down and the parcel rows of the lists.
 #include "bundles/mz_store.h"
 
 #include <QString>
@@ -25,15 +24,8 @@ namespace MzBlocks {
 QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, PageOutput* output,
                            QMenu** menu = nullptr);
 
-// F1/F5: +1 (empty becomes "1"); F2/F9: -1 ("", "0" and "1" become empty).
-void lotUp(QLineEdit* field);
+// F2/F9: -1 ("", "0" and "1" become empty). F1/F5 step up with WindowKeys::stepLot.
 void lotDown(QLineEdit* field);
-
-// A function key in the window's context; the action runs inside guardedCommand.
-void shortcut(QWidget* window, int key, std::function<void()> action);
-
-// Shows Lib/msg01.jpg (when present) at zoom item `item` while a sheet loads.
-void showWaitPicture(ImagePanel* view, ScaleCombo* zoom, int item);
 
 // Parcel list rows: 구읍면, 동리, 구분, 본번, 부번, 지목 from the stored values.
 QStringList parcelCells(const MzParcel& p);

@@ -3,6 +3,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "bundles/mz_blocks.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
@@ -15,6 +16,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/wait_picture.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -166,16 +168,16 @@ void Tmz_insert::buildUi() {
     connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
 
     using namespace MzBlocks;
-    shortcut(this, Qt::Key_F1, [this] { lotUp(entry_->mainNumber()); });
-    shortcut(this, Qt::Key_F2, [this] { lotDown(entry_->mainNumber()); });
-    shortcut(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
-    shortcut(this, Qt::Key_F5, [this] { lotUp(entry_->subNumber()); });
-    shortcut(this, Qt::Key_F6, [this] { suiButton4Click(); });
-    shortcut(this, Qt::Key_F7, [] {});
-    shortcut(this, Qt::Key_F8, [] {});
-    shortcut(this, Qt::Key_F9, [this] { lotDown(entry_->subNumber()); });
-    shortcut(this, Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
-    shortcut(this, Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
+    WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(entry_->mainNumber()); });
+    WindowKeys::bind(this, Qt::Key_F2, [this] { lotDown(entry_->mainNumber()); });
+    WindowKeys::bind(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    WindowKeys::bind(this, Qt::Key_F5, [this] { WindowKeys::stepLot(entry_->subNumber()); });
+    WindowKeys::bind(this, Qt::Key_F6, [this] { suiButton4Click(); });
+    WindowKeys::bind(this, Qt::Key_F7, [] {});
+    WindowKeys::bind(this, Qt::Key_F8, [] {});
+    WindowKeys::bind(this, Qt::Key_F9, [this] { lotDown(entry_->subNumber()); });
+    WindowKeys::bind(this, Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
+    WindowKeys::bind(this, Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));
 }
 
@@ -255,7 +257,7 @@ bool Tmz_insert::chooseScan(const QString& path) {
         return false;
     }
     const int item = zoom_->currentIndex();
-    MzBlocks::showWaitPicture(view_, zoom_, 9);
+    WaitPicture::show(view_, zoom_, 9);
     pathname_->setText(fileFolder(path));
     imgname_->setText(QFileInfo(path).fileName());
     try {
@@ -310,8 +312,7 @@ void Tmz_insert::suiButton5Click() {
     const int row = jusogrid_->selectedDataRow();
     if (row == 0 || jusogrid_->cell(JDistrict, row).isEmpty()) return;
     if (!Msg::ask(this, QStringLiteral("지번을 취소하겠습니까?"))) return;
-    jusogrid_->removeRow(row - 1);
-    for (int r = 1; r <= jusogrid_->dataRowCount(); ++r) jusogrid_->item(r - 1, 0)->setText(QString::number(r));
+    jusogrid_->removeDataRow(row);
     if (jusogrid_->dataRowCount() > 0) jusogrid_->selectDataRow(jusogrid_->dataRowCount());
 }
 

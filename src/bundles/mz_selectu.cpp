@@ -3,6 +3,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "bundles/mz_blocks.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -15,6 +16,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/wait_picture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -214,16 +216,16 @@ void Tmz_select::buildUi() {
     entry_->setStepping(step);
 
     using namespace MzBlocks;
-    shortcut(this, Qt::Key_F1, [this] { lotUp(reentry_->mainNumber()); });
-    shortcut(this, Qt::Key_F2, [this] { lotDown(reentry_->mainNumber()); });
-    shortcut(this, Qt::Key_F3, [this] { reentry_->subNumber()->clear(); });
-    shortcut(this, Qt::Key_F5, [this] { lotUp(reentry_->subNumber()); });
-    shortcut(this, Qt::Key_F6, [] {});
-    shortcut(this, Qt::Key_F7, [] {});
-    shortcut(this, Qt::Key_F8, [this] { suiButton4Click(); });
-    shortcut(this, Qt::Key_F9, [this] { lotDown(reentry_->subNumber()); });
-    shortcut(this, Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
-    shortcut(this, Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
+    WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(reentry_->mainNumber()); });
+    WindowKeys::bind(this, Qt::Key_F2, [this] { lotDown(reentry_->mainNumber()); });
+    WindowKeys::bind(this, Qt::Key_F3, [this] { reentry_->subNumber()->clear(); });
+    WindowKeys::bind(this, Qt::Key_F5, [this] { WindowKeys::stepLot(reentry_->subNumber()); });
+    WindowKeys::bind(this, Qt::Key_F6, [] {});
+    WindowKeys::bind(this, Qt::Key_F7, [] {});
+    WindowKeys::bind(this, Qt::Key_F8, [this] { suiButton4Click(); });
+    WindowKeys::bind(this, Qt::Key_F9, [this] { lotDown(reentry_->subNumber()); });
+    WindowKeys::bind(this, Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
+    WindowKeys::bind(this, Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_15_h.htm"));
 }
 
@@ -336,7 +338,7 @@ void Tmz_select::xgridClick() {
     if (row == 0 || xgrid_->cell(RXbun, row).isEmpty() || !resultsListed_) return;
     ResetDetail();
     const int item = zoom_->currentIndex();
-    MzBlocks::showWaitPicture(view_, zoom_, 9);
+    WaitPicture::show(view_, zoom_, 9);
     const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
     const auto sheet = store().sheet(xbun);
     if (!sheet) throw VzError(MzStore::goneMessage());

@@ -1,6 +1,7 @@
 #include "bundles/mz_store.h"
 
 #include "platform/db.h"
+#include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
@@ -69,9 +70,7 @@ void MzStore::setRandom(Random random) {
 }
 
 bool MzStore::restoreFolderExists() const {
-    if (redir_.trimmed().isEmpty()) return false;
-    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 // ---- messages ---------------------------------------------------------------------------------
@@ -80,9 +79,7 @@ QString MzStore::rightsMessage() { return QStringLiteral("사용 권한이 없�
 QString MzStore::goneMessage() {
     return QStringLiteral("열려 있는 면적측정부가 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
-QString MzStore::noRestoreMessage() {
-    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
-}
+QString MzStore::noRestoreMessage() { return DocumentStore::noRestoreFolderMessage(); }
 QString MzStore::lastParcelMessage() {
     return QStringLiteral("한개 이상의 지번은 존재해야 합니다! 복구를 선택하여 다시 입력하십시오.");
 }

@@ -3,6 +3,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "bundles/mz_blocks.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
@@ -17,6 +18,7 @@
 #include "viewer/image_tools.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/wait_picture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -184,14 +186,14 @@ void Tmz_view::buildUi() {
     entry_->setStepping(step);
 
     using namespace MzBlocks;
-    shortcut(this, Qt::Key_F1, [this] { lotUp(entry_->mainNumber()); });
-    shortcut(this, Qt::Key_F2, [this] { lotUp(entry_->subNumber()); });
-    shortcut(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
-    shortcut(this, Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    shortcut(this, Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-    shortcut(this, Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    shortcut(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
-    shortcut(this, Qt::Key_F9, [this] { printSheet(); });
+    WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(entry_->mainNumber()); });
+    WindowKeys::bind(this, Qt::Key_F2, [this] { WindowKeys::stepLot(entry_->subNumber()); });
+    WindowKeys::bind(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    WindowKeys::bind(this, Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
+    WindowKeys::bind(this, Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
+    WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
+    WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    WindowKeys::bind(this, Qt::Key_F9, [this] { printSheet(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
 
@@ -313,7 +315,7 @@ void Tmz_view::xgridDblClick() {
     if (row == 0 || xgrid_->cell(RYear, row).isEmpty() || !resultsListed_) return;
     ResetDetail();
     if (!store_) store_ = std::make_unique<MzStore>(savedir_);
-    MzBlocks::showWaitPicture(view_, zoom_, 8);
+    WaitPicture::show(view_, zoom_, 8);
     view_->loadFile(store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row)));
     tools_->resetBrightness();
     tools_->setEditedOutput(false);

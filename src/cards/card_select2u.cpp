@@ -1,7 +1,9 @@
 #include "cards/card_select2u.h"
 
 #include "address/address_entry.h"
+#include "address/window_keys.h"
 #include "cards/card_category.h"
+#include "platform/document_store.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
@@ -150,11 +152,7 @@ void Tcard_select2::buildUi() {
     step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
     searchEntry_->setStepping(step);
 
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
+    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     key(Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
     key(Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("help.htm"));
@@ -180,7 +178,7 @@ void Tcard_select2::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     // Withdrawal stays refused while the restore folder is missing; no other folder stands in.
     if (!store_ || !store_->redirExists())
-        Msg::info(this, QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+        Msg::info(this, DocumentStore::noRestoreFolderMessage());
     for (QPushButton* b : managerButtons()) b->setEnabled(Login().canManage());
     guardedCommand(this, [this] {
         searchEntry_->xjuso1Select();

@@ -2,6 +2,7 @@
 
 #include "address/parcel_step.h"
 #include "platform/db.h"
+#include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
@@ -160,9 +161,7 @@ std::optional<CardRow> CardStore::page(qint64 xbun) const {
 }
 
 bool CardStore::redirExists() const {
-    if (redir_.trimmed().isEmpty()) return false;
-    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 // ---- changes ----------------------------------------------------------------------------------------

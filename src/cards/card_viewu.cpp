@@ -1,6 +1,7 @@
 #include "cards/card_viewu.h"
 
 #include "address/address_entry.h"
+#include "address/window_keys.h"
 #include "cards/card_print.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
@@ -193,22 +194,8 @@ void Tcard_view::buildUi() {
     step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
     entry_->setStepping(step);
 
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
-    auto stepLot = [](QLineEdit* field) {
-        const QString t = field->text().trimmed();
-        if (t.isEmpty()) return field->setText(QStringLiteral("1"));
-        bool ok = false;
-        const int v = t.toInt(&ok);
-        if (!ok) throw VzError(QStringLiteral("'%1' is not a valid integer value").arg(t));
-        field->setText(QString::number(v + 1));
-    };
-    key(Qt::Key_F1, [this, stepLot] { stepLot(entry_->mainNumber()); });
-    key(Qt::Key_F2, [this, stepLot] { stepLot(entry_->subNumber()); });
-    key(Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
+    WindowKeys::bindLotKeys(this, entry_, WindowKeys::LotStep::Strict);
     key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
     key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
     key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });

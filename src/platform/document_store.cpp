@@ -1,5 +1,6 @@
 #include "platform/document_store.h"
 
+#include "platform/file_ops.h"
 #include "platform/vz_error.h"
 
 #include <QDir>
@@ -70,9 +71,21 @@ QString DocumentStore::yearFolder(int year) {
 }
 
 QString DocumentStore::recoveryName(const QString& name, int attempt) {
-    if (attempt <= 0) return QStringLiteral("re_") + name;
+    return QStringLiteral("re_") + numberedName(name, attempt);
+}
+
+QString DocumentStore::numberedName(const QString& name, int attempt) {
+    if (attempt <= 0) return name;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    return QStringLiteral("re_%1_%2%3").arg(stem).arg(attempt).arg(suffix);
+    return QStringLiteral("%1_%2%3").arg(stem).arg(attempt).arg(suffix);
 }
+
+bool DocumentStore::restoreFolderExists(const QString& redir, FileOps& ops) {
+    if (redir.trimmed().isEmpty()) return false;
+    const QString path = QDir::cleanPath(QString(redir).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return QDir::isAbsolutePath(path) && ops.exists(path, true);
+}
+
+QString DocumentStore::noRestoreFolderMessage() { return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."); }

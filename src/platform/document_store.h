@@ -7,6 +7,8 @@
 // drive letter, control characters, a separator inside a name. Refusals throw VzError.
 #include <QString>
 
+class FileOps;
+
 class DocumentStore {
 public:
     // savedir: an absolute folder (settings value; "\" or "/" separators, trailing one optional).
@@ -33,6 +35,15 @@ public:
     // n > 0 gives "re_" + stem + "_" + n + suffix ("re_a_1.jpg" for "a.jpg"; the suffix is
     // the part from the last ".", none when the name has no ".").
     static QString recoveryName(const QString& name, int attempt);
+    // Name of a file moved into a folder: attempt 0 gives name itself, attempt n > 0 gives
+    // stem + "_" + n + suffix ("a_1.jpg" for "a.jpg"), as recoveryName without "re_".
+    static QString numberedName(const QString& name, int attempt);
+
+    // Whether the restore folder `redir` (a settings value, "" or "/" separators) is set,
+    // absolute and an existing folder.
+    static bool restoreFolderExists(const QString& redir, FileOps& ops);
+    // "복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."
+    static QString noRestoreFolderMessage();
 
 private:
     QString root_;

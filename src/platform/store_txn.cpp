@@ -1,5 +1,6 @@
 #include "platform/store_txn.h"
 
+#include "platform/document_store.h"
 #include "platform/vz_error.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ int StoreTxn::addWithdraw(const QString& storePath, const QString& redir) {
     item.maxDraws = kMaxRecoveryDraws;
     item.withdraw = true;
     if (redir.isEmpty() || !QDir::isAbsolutePath(item.root))
-        throw VzError(QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+        throw VzError(DocumentStore::noRestoreFolderMessage());
     add(std::move(item));
     return int(items_.size()) - 1;
 }
@@ -118,7 +119,7 @@ StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
             if (!ops_.exists(item.source))
                 throw VzError(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(QDir::toNativeSeparators(item.source)));
             if (!ops_.exists(item.root, true)) {
-                if (item.withdraw) throw VzError(QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
+                if (item.withdraw) throw VzError(DocumentStore::noRestoreFolderMessage());
                 throw VzError(QStringLiteral("문서 저장 폴더가 없습니다: %1").arg(QDir::toNativeSeparators(item.root)));
             }
             for (const QString& dir : item.dirs) {

@@ -30,4 +30,15 @@ QByteArray encodeWindows949(const QString& text) {
     return enc.encode(text);
 }
 
+int legacyByteLength(const QString& text) {
+    int n = 0;
+    for (const QChar c : text) n += c.unicode() < 0x80 ? 1 : 2;
+    return n;
+}
+
+QString cutToLegacyBytes(QString text, int bytes) {
+    while (legacyByteLength(text) > bytes) text.chop(1);
+    return text;
+}
+
 } // namespace TextCodec

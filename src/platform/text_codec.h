@@ -8,4 +8,9 @@ namespace TextCodec {
 QString decodeExternal(const QByteArray& bytes);
 bool isValidUtf8(const QByteArray& bytes);
 QByteArray encodeWindows949(const QString& text); // for tests and for files the old program reads
+// Length of a text as the data format counts it (the old code page): one byte for ASCII, two for
+// anything else. Column limits of the tables are in these bytes.
+int legacyByteLength(const QString& text);
+// The text without its last characters until it fits in `bytes` such bytes.
+QString cutToLegacyBytes(QString text, int bytes);
 }

@@ -2,6 +2,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -138,11 +139,7 @@ void Tsheet_insert::buildUi() {
     mdoho_->setNext(mscale_);
     connect(mscale_, qOverload<int>(&QComboBox::activated), this, [this] { remark_->setFocus(); });
 
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
+    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     key(Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
     key(Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));

@@ -2,6 +2,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "sheets/sheet_ui.h"
@@ -159,11 +160,7 @@ void Tsheet_select::buildUi() {
         connect(entry_->sanChoice(), qOverload<int>(&QComboBox::activated), this,
                 [this](int i) { resanck_->setCurrentIndex(i); });
 
-    auto key = [this](int k, std::function<void()> f) {
-        auto* s = new QShortcut(QKeySequence(k), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, f] { guardedCommand(this, f); });
-    };
+    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
     key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
     key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });

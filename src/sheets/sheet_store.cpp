@@ -1,6 +1,7 @@
 #include "sheets/sheet_store.h"
 
 #include "platform/db.h"
+#include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 #include "shell/login_state.h"
@@ -90,9 +91,7 @@ QString SheetStore::goneMessage() {
     return QStringLiteral("선택한 도면이 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
 
-QString SheetStore::noRestoreMessage() {
-    return QStringLiteral("복구할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오.");
-}
+QString SheetStore::noRestoreMessage() { return DocumentStore::noRestoreFolderMessage(); }
 
 QString SheetStore::rangeMessage() { return QStringLiteral("시작 도호가 범위 도호보다 큽니다! 확인하십시오."); }
 
@@ -108,9 +107,7 @@ QString SheetStore::storeName(const QString& xcode, const QString& doho, int mem
 }
 
 bool SheetStore::restoreFolderExists() const {
-    if (redir_.trimmed().isEmpty()) return false;
-    const QString path = QDir::cleanPath(QString(redir_).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return QDir::isAbsolutePath(path) && ops_.exists(path, true);
+    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 void SheetStore::checkRights() const {

@@ -1,13 +1,11 @@
 #include "sheets/sheet_ui.h"
 
-#include "platform/app_paths.h"
-#include "platform/vz_error.h"
 #include "sheets/sheet_link.h"
 #include "shell/grid.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
+#include "viewer/wait_picture.h"
 
-#include <QFileInfo>
 #include <QProgressBar>
 
 namespace SheetUi {
@@ -43,15 +41,7 @@ OpenSheet listedSheet(const Grid* grid, int dataRow) {
 }
 
 void loadWithPlaceholder(ImagePanel* view, ScaleCombo* zoom, const QString& path, int zoomItem) {
-    const QString wait = AppPaths::libDir() + QStringLiteral("msg01.jpg");
-    if (QFileInfo::exists(wait)) {
-        try {
-            view->loadFile(wait);
-            zoom->chooseItem(9);
-            zoom->ScaleComboChange();
-        } catch (const VzError&) {
-        }
-    }
+    WaitPicture::show(view, zoom);
     view->loadFile(path);
     zoom->chooseItem(zoomItem);
     zoom->ScaleComboChange();

@@ -40,6 +40,14 @@ int Grid::addRow(const QStringList& cells) {
     return number;
 }
 
+bool Grid::removeDataRow(int dataRow) {
+    if (dataRow < 1 || dataRow > dataRowCount()) return false;
+    removeRow(dataRow - 1);
+    if (rowCount() == 0) setRowCount(1);
+    for (int r = dataRow; r <= dataRowCount(); ++r) setCell(0, r, QString::number(r));
+    return true;
+}
+
 QString Grid::cell(int column, int dataRow) const {
     const QTableWidgetItem* it = item(dataRow - 1, column);
     return it ? it->text() : QString();

@@ -19,6 +19,9 @@ public:
     // Returns its data-row number.
     int addRow(const QStringList& cells);
     int dataRowCount() const { return rowCount() > 0 ? rowCount() - 1 : 0; }
+    // Removes one data row, renumbers the rows after it and keeps the one empty last row.
+    // Returns false (and changes nothing) when dataRow is not a data row.
+    bool removeDataRow(int dataRow);
 
     QString cell(int column, int dataRow) const;
     void setCell(int column, int dataRow, const QString& text);

@@ -133,6 +133,11 @@ QString gdbKind() { return QStringLiteral("GDB파일(gdb)"); }
 QString pdfViewerMessage() { return QStringLiteral("환경설정에서 PDF 뷰어 경로를 지정하십시오!."); }
 QString workFile() { return AppPaths::libDir() + QStringLiteral("GDBTEMP.gdb"); }
 
+QString pdfViewerStartMessage(const QString& viewer)
+{
+    return QStringLiteral("PDF 뷰어를 실행할 수 없습니다! 환경설정을 확인하십시오.\n%1").arg(viewer);
+}
+
 bool prepareWorkFile(const QString& source)
 {
     const QString work = workFile();
@@ -155,7 +160,8 @@ void open(QWidget* window, const QString& kindText, const QString& file, const Q
             Msg::info(window, pdfViewerMessage());
             return;
         }
-        CadLink::startProgram(viewer, {file});
+        if (!CadLink::startProgram(viewer, {file}))
+            Msg::info(window, pdfViewerStartMessage(viewer));
     } else if (kindText == gdbKind()) {
         if (!prepareWorkFile(file)) {
             Msg::error(window, ImageLoader::badFileMessage());

@@ -56,13 +56,16 @@ QString pdfKind();   // "지상경계점등록부(pdf)"
 QString gdbKind();   // "GDB파일(gdb)"
 QString pdfViewerMessage();   // "환경설정에서 PDF 뷰어 경로를 지정하십시오!."
 QString workFile();  // home + "Lib/GDBTEMP.gdb"
+// Shown when the PDF viewer names a file that could not be started: "PDF 뷰어를 실행할 수 없습니다!
+// 환경설정을 확인하십시오." and the viewer's path on the next line.
+QString pdfViewerStartMessage(const QString& viewer);
 
 // Copies the GDB file to the work file. The old work file is removed first, so a failed copy
 // leaves none behind; false then.
 bool prepareWorkFile(const QString& source);
 
 // The double click on the attachment list: a PDF register opens in the viewer of pdfurl (when it
-// names an existing program), a GDB file is copied to the work file and handed to `importGdb`;
+// names an existing program; a viewer that cannot be started is reported), a GDB file is copied to the work file and handed to `importGdb`;
 // other kinds do nothing. A failed copy shows the file message and hands nothing on.
 void open(QWidget* window, const QString& kindText, const QString& file, const QString& pdfurl,
           const std::function<void(const QString& workFile)>& importGdb);

@@ -7,7 +7,6 @@
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/login_state.h"
-#include "card_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -108,7 +107,7 @@ private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
         VZ_OPEN_BACKEND();
-        cardtest::seedCategories();
+        vztest::seedCategories();
         vztest::setUser(1, 7);
         Login().localcode = "99930";
         tmp = std::make_unique<QTemporaryDir>();

@@ -1,10 +1,10 @@
 // The card view windows (colour and black-and-white) offscreen: search, open a page, print the
 // card with its other side as certified copies, rights.
 #include "address/address_entry.h"
-#include "card_fixture.h"
 #include "cards/card_factories.h"
 #include "cards/card_view2u.h"
 #include "cards/card_viewu.h"
+#include "platform/db.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
 #include "shell/grid.h"
@@ -43,7 +43,7 @@ private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
         VZ_OPEN_BACKEND();
-        cardtest::seedCategories();
+        vztest::seedCategories();
         home = vztest::makeHome();
         vztest::setUser(1, 1, "tester");
         Login().cardscale = 8;

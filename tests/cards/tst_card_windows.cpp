@@ -1,7 +1,6 @@
 // The colour card register and edit windows offscreen: add pages with their automatic back
 // side and register the list; search, change the side and withdraw a page.
 #include "address/address_entry.h"
-#include "card_fixture.h"
 #include "cards/card_category.h"
 #include "cards/card_factories.h"
 #include "cards/card_insert2u.h"
@@ -36,7 +35,7 @@ private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
         VZ_OPEN_BACKEND();
-        cardtest::seedCategories();
+        vztest::seedCategories();
         home = vztest::makeHome();
         vztest::setUser(1, 5, "tester");
         Login().localcode = "99930";

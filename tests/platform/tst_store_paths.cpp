@@ -95,6 +95,24 @@ private Q_SLOTS:
         QFETCH(int, attempt);
         QFETCH(QString, expected);
         QCOMPARE(DocumentStore::recoveryName(name, attempt), expected);
+        // A move into a folder numbers the same way, without the "re_" of a withdrawal.
+        QCOMPARE(DocumentStore::numberedName(name, attempt), attempt == 0 ? name : expected.mid(3));
+    }
+
+    // Every kind refuses a withdrawal unless its restore folder is set, absolute and there.
+    void restoreFolderMustBeAnAbsoluteExistingFolder() {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        QVERIFY(DocumentStore::restoreFolderExists(folder, FileOps::real()));
+        QVERIFY(DocumentStore::restoreFolderExists(QString(folder).replace('/', '\\') + "\\", FileOps::real()));
+        QVERIFY(!DocumentStore::restoreFolderExists(QString(), FileOps::real()));
+        QVERIFY(!DocumentStore::restoreFolderExists("   ", FileOps::real()));
+        QVERIFY(!DocumentStore::restoreFolderExists(folder + "/missing", FileOps::real()));
+        QVERIFY(!DocumentStore::restoreFolderExists(".", FileOps::real()));   // relative: refused
+        QFile f(dir.filePath("file"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(!DocumentStore::restoreFolderExists(dir.filePath("file"), FileOps::real()));
     }
 
     // The real operations: exclusive names, checked copies, links only where they are safe.

@@ -31,6 +31,28 @@ private Q_SLOTS:
         QCOMPARE(g.selectedDataRow(), 1);
     }
 
+    void removingADataRowRenumbersTheRestAndKeepsTheEmptyRow() {
+        Grid g;
+        g.setColumns({"번호", "이름"});
+        for (const char* name : {"가", "나", "다"}) g.addRow({QString::fromUtf8(name)});
+        QVERIFY(g.removeDataRow(2));
+        QCOMPARE(g.dataRowCount(), 2);
+        QCOMPARE(g.rowCount(), 3);
+        QCOMPARE(g.rowsAsText(), (QList<QStringList>{{"1", "가"}, {"2", "다"}}));
+        QVERIFY(g.cell(1, 3).isEmpty());
+        // Neither the empty row nor a row outside the list is removed.
+        QVERIFY(!g.removeDataRow(3));
+        QVERIFY(!g.removeDataRow(0));
+        QCOMPARE(g.rowCount(), 3);
+        QVERIFY(g.removeDataRow(1));
+        QVERIFY(g.removeDataRow(1));
+        QCOMPARE(g.rowCount(), 1);
+        QCOMPARE(g.dataRowCount(), 0);
+        // The list goes on numbering from 1 after it was emptied this way.
+        QCOMPARE(g.addRow({"라"}), 1);
+        QCOMPARE(g.cell(0, 1), QString("1"));
+    }
+
     void hiddenKeyColumnsStayOutOfExports() {
         Grid g;
         g.setColumns({"번호", "이름", "xpass"});

@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QPair>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
@@ -166,6 +169,31 @@ void setUser(int power, int usercode, const QString& id) {
     s.userpower = power;
     s.usercode = usercode;
     s.userid = id;
+}
+
+void seedCategories() {
+    QFile f(QStringLiteral(VZ_SOURCE_DIR "/data/sample/categories.csv"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) throw VzError(QStringLiteral("categories.csv is missing"));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QMap<QString, int> code1;
+    QMap<QPair<int, QString>, int> code2;
+    for (int i = 1; i < lines.size(); ++i) {   // line 0: code3,name1,name2,name3
+        const QStringList n = lines[i].trimmed().split(QLatin1Char(','));
+        if (n.size() != 4) throw VzError(QStringLiteral("categories.csv line %1 is not code3,name1,name2,name3").arg(i + 1));
+        if (!code1.contains(n[1])) {
+            code1[n[1]] = int(code1.size()) + 1;
+            SqlQuery().add(QStringLiteral("INSERT INTO c_gubun1(name1, code1) VALUES (:aa, :bb)"))
+                .bind(QStringLiteral("aa"), n[1]).bind(QStringLiteral("bb"), code1[n[1]]).exec();
+        }
+        const QPair<int, QString> k2(code1[n[1]], n[2]);
+        if (!code2.contains(k2)) {
+            code2[k2] = int(code2.size()) + 1;
+            SqlQuery().add(QStringLiteral("INSERT INTO c_gubun2(code1, name2, code2) VALUES (:aa, :bb, :cc)"))
+                .bind(QStringLiteral("aa"), k2.first).bind(QStringLiteral("bb"), n[2]).bind(QStringLiteral("cc"), code2[k2]).exec();
+        }
+        SqlQuery().add(QStringLiteral("INSERT INTO c_gubun3(code2, name3, code3) VALUES (:aa, :bb, :cc)"))
+            .bind(QStringLiteral("aa"), code2[k2]).bind(QStringLiteral("bb"), n[3]).bind(QStringLiteral("cc"), n[0].toInt()).exec();
+    }
 }
 
 } // namespace vztest

@@ -32,6 +32,11 @@ void execSql(const QString& sql);
 // Logs a user in for window tests: sets Login() with the given level.
 void setUser(int power, int usercode = 1, const QString& id = QStringLiteral("tester"));
 
+// Writes the land-register category tree of data/sample/categories.csv into c_gubun1..3 with
+// fixed codes: code3 as in the file, code1 and code2 numbered from 1 in order of first appearance
+// (the card windows rely on code3: forest 6..9 and 15..18).
+void seedCategories();
+
 } // namespace vztest
 
 #define VZ_BACKENDS()                                                                              \

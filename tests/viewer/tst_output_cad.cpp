@@ -44,15 +44,15 @@ private:
 void TstOutputCad::initTestCase()
 {
     home_ = vztest::makeHome();
-    CadLink::setStarter([this](const QString& program, const QStringList& args) {
-        started_.append(QStringList{program} + args);
-        return true;
-    });
 }
 
 void TstOutputCad::init()
 {
     VZ_OPEN_BACKEND();
+    CadLink::setStarter([this](const QString& program, const QStringList& args) {
+        started_.append(QStringList{program} + args);
+        return true;
+    });
     vztest::execSql("CREATE TABLE IF NOT EXISTS c_ckfile (xbun BIGINT PRIMARY KEY, xscale INTEGER, "
                     "lbx INTEGER, lby INTEGER, fpath VARCHAR(255), fname VARCHAR(255))");
     vztest::execSql("INSERT INTO c_ckfile (xbun, xscale, lbx, lby) VALUES (1, 4, 193000, 183600)");
@@ -171,6 +171,11 @@ void TstOutputCad::pdf_needsAnExistingViewer()
     }
     GdbAttachment::open(nullptr, GdbAttachment::pdfKind(), "/s/a b.pdf", viewer, {});
     QCOMPARE(started_, (QList<QStringList>{{viewer, "/s/a b.pdf"}}));
+    QCOMPARE(rec.last(), GdbAttachment::pdfViewerMessage());   // nothing new said on success
+    // A viewer that exists but does not start is reported, not passed over in silence.
+    CadLink::setStarter([](const QString&, const QStringList&) { return false; });
+    GdbAttachment::open(nullptr, GdbAttachment::pdfKind(), "/s/a.pdf", viewer, {});
+    QCOMPARE(rec.last(), GdbAttachment::pdfViewerStartMessage(viewer));
 }
 
 QTEST_MAIN(TstOutputCad)
