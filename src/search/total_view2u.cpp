@@ -1,5 +1,6 @@
 #include "search/total_view2u.h"
 
+#include "address/window_keys.h"
 #include "address/address_entry.h"
 #include "books/idn_store.h"
 #include "bundles/ck_store.h"
@@ -168,28 +169,28 @@ void Ttotal_view2::buildUi() {
     buildLayerMenus();
     for (Grid* g : grids_) attachLayerMenu(g);
 
-    DocWindow::bindLotKeys(this, entries_[TabCk]);
-    DocWindow::bindKey(this, Qt::Key_F5, [this] {
+    WindowKeys::bindLotKeys(this, entries_[TabCk]);
+    WindowKeys::bind(this, Qt::Key_F5, [this] {
         guardedCommand(this, [this] {
             ImagePanel* v = view(1);
             if (v->isEmpty()) return;
             v->addMagnifier(layers_[0].picture.zoom->zoomNumber());
         });
     });
-    DocWindow::bindKey(this, Qt::Key_F6, [this] { guardedCommand(this, [this] { view(1)->CancelActiveLayer(); }); });
-    DocWindow::bindKey(this, Qt::Key_F7, [this] {
+    WindowKeys::bind(this, Qt::Key_F6, [this] { guardedCommand(this, [this] { view(1)->CancelActiveLayer(); }); });
+    WindowKeys::bind(this, Qt::Key_F7, [this] {
         guardedCommand(this, [this] {
             layers_[0].picture.zoom->stepZoom(+1);
             syncFromLayer1();
         });
     });
-    DocWindow::bindKey(this, Qt::Key_F8, [this] {
+    WindowKeys::bind(this, Qt::Key_F8, [this] {
         guardedCommand(this, [this] {
             layers_[0].picture.zoom->stepZoom(-1);
             syncFromLayer1();
         });
     });
-    DocWindow::bindKey(this, Qt::Key_F9, [this] { guardedCommand(this, [this] { output_->PrintUnscaled(dpi_); }); });
+    WindowKeys::bind(this, Qt::Key_F9, [this] { guardedCommand(this, [this] { output_->PrintUnscaled(dpi_); }); });
 }
 
 // A search form: address entry, extra rows and the "검색" button; then the result panel.
