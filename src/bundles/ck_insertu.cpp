@@ -91,18 +91,12 @@ void Tck_insert::buildUi() {
     // Tab "앞면"
     auto* front = new QWidget;
     auto* fl = new QVBoxLayout(front);
-    auto* filePanel = new QGroupBox(QStringLiteral("등록할 앞면 파일"), front);
-    auto* fp = new QHBoxLayout(filePanel);
-    pathname_ = new QLineEdit(filePanel);
-    pathname_->setReadOnly(true);
-    imgname_ = new QLineEdit(filePanel);
-    imgname_->setReadOnly(true);
-    choose_ = new QPushButton(QStringLiteral("도면선택"), filePanel);
+    const DocWindow::FileRow frontFile = DocWindow::fileRow(QStringLiteral("등록할 앞면 파일"), QStringLiteral("도면선택"), front);
+    pathname_ = frontFile.folder;
+    imgname_ = frontFile.name;
+    choose_ = frontFile.choose;
     choose_->setObjectName(QStringLiteral("suiButton7"));
-    fp->addWidget(pathname_, 2);
-    fp->addWidget(imgname_, 1);
-    fp->addWidget(choose_);
-    fl->addWidget(filePanel);
+    fl->addWidget(frontFile.box);
 
     auto* info = new QGroupBox(QStringLiteral("측량결과도 정보 입력"), front);
     auto* il = new QVBoxLayout(info);
@@ -211,21 +205,15 @@ void Tck_insert::buildUi() {
     // Tab "뒷면, 첨부서류"
     auto* back = new QWidget;
     auto* bl = new QVBoxLayout(back);
-    auto* files2 = new QGroupBox(QStringLiteral("등록할 뒷면, 첨부 서류"), back);
-    auto* f2 = new QHBoxLayout(files2);
-    pathname2_ = new QLineEdit(files2);
-    pathname2_->setReadOnly(true);
-    imgname2_ = new QLineEdit(files2);
-    imgname2_->setReadOnly(true);
-    choose2_ = new QPushButton(QStringLiteral("도면선택"), files2);
+    const DocWindow::FileRow backFile = DocWindow::fileRow(QStringLiteral("등록할 뒷면, 첨부 서류"), QStringLiteral("도면선택"), back);
+    pathname2_ = backFile.folder;
+    imgname2_ = backFile.name;
+    choose2_ = backFile.choose;
     choose2_->setObjectName(QStringLiteral("suiButton11"));
-    auto* vector = new QPushButton(QStringLiteral("벡터선택"), files2);
+    auto* vector = new QPushButton(QStringLiteral("벡터선택"), backFile.box);
     vector->setEnabled(false);
-    f2->addWidget(pathname2_, 2);
-    f2->addWidget(imgname2_, 1);
-    f2->addWidget(choose2_);
-    f2->addWidget(vector);
-    bl->addWidget(files2);
+    backFile.layout->addWidget(vector);
+    bl->addWidget(backFile.box);
     auto* addAtt = new QGroupBox(QStringLiteral("뒷면, 첨부서류 추가"), back);
     auto* aa = new QVBoxLayout(addAtt);
     auto* ar = new QHBoxLayout;
@@ -334,12 +322,7 @@ void Tck_insert::showEvent(QShowEvent* e) {
 }
 
 void Tck_insert::closeEvent(QCloseEvent* e) {
-    if (!lastDialogFolder_.isEmpty()) {
-        try {
-            Ini().writeString(QStringLiteral("ck"), QStringLiteral("opendir"), QDir::toNativeSeparators(lastDialogFolder_));
-        } catch (const VzError&) {
-        }
-    }
+    DocWindow::rememberFolder(QStringLiteral("ck"), lastDialogFolder_);
     e->accept();
 }
 

@@ -4,6 +4,7 @@
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "bundles/ck_select_factory.h"
+#include "bundles/doc_window_blocks.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -162,16 +163,13 @@ void Tck_select::buildUi() {
     sg->addWidget(suiButton18, 5, 2);
     t0l->addWidget(search);
 
-    resultPanel = new QGroupBox(QStringLiteral("검색된 측량결과도"), t0);
-    auto* rl = new QVBoxLayout(resultPanel);
-    xgrid = new Grid(resultPanel);
+    resultPanel = DocWindow::gridPanel(QStringLiteral("검색된 측량결과도"), t0, &xgrid);
     xgrid->setColumns({QString(), QStringLiteral("일련번호"), QStringLiteral("측량일자"), QStringLiteral("측량자"),
                        QStringLiteral("검사일자"), QStringLiteral("검사자"), QStringLiteral("종목"), QStringLiteral("축척"),
                        QStringLiteral("도호"), QStringLiteral("지번수"), QStringLiteral("path"), QStringLiteral("name")},
                       {30, 70, 80, 60, 80, 60, 90, 60, 40, 40});
     xgrid->setColumnHidden(10, true);
     xgrid->setColumnHidden(11, true);
-    rl->addWidget(xgrid);
     t0l->addWidget(resultPanel, 1);
 
     auto* info = new QGroupBox(QStringLiteral("측량결과도 정보 수정"), t0);

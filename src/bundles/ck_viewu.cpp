@@ -109,15 +109,9 @@ void Tck_view::buildUi() {
     opt.villageOrder = AddressEntryOptions::Order::ByName;
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
-    years_ = new YearRangeField(QStringLiteral(" 측량연도 :"), searchBox);
-    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
-    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
     sl->addWidget(years_);
-    auto* kindRow = new QHBoxLayout;
-    kindBox_ = new QCheckBox(QStringLiteral(" 이동종목 :"), searchBox);
-    xkind_ = new QComboBox(searchBox);
-    kindRow->addWidget(kindBox_);
-    kindRow->addWidget(xkind_, 1);
+    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
     sl->addLayout(kindRow);
     auto* lastRow = new QHBoxLayout;
     marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), searchBox);
@@ -128,33 +122,24 @@ void Tck_view::buildUi() {
     sl->addLayout(lastRow);
     left->addWidget(searchBox);
 
-    resultPanel_ = new QGroupBox(QStringLiteral("검색된 측량결과도"), this);
-    auto* rl = new QVBoxLayout(resultPanel_);
-    xgrid_ = new Grid(resultPanel_);
+    resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 측량결과도"), this, &xgrid_);
     xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
                         QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
                        {30, 50, 100, 70, 45, 40});
     for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
-    rl->addWidget(xgrid_);
     left->addWidget(resultPanel_, 1);
 
     details_ = new QTabWidget(this);
-    parcelPanel_ = new QGroupBox(QStringLiteral("등록된 지번"));
-    auto* pl = new QVBoxLayout(parcelPanel_);
-    zgrid_ = new Grid(parcelPanel_);
+    parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), nullptr, &zgrid_);
     zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
                         QStringLiteral("부번"), QStringLiteral("목"), QStringLiteral("xv"), QStringLiteral("yv")},
                        {30, 70, 70, 40, 45, 40, 50});
     zgrid_->setColumnHidden(ZXv, true);
     zgrid_->setColumnHidden(ZYv, true);
-    pl->addWidget(zgrid_);
     details_->addTab(parcelPanel_, QStringLiteral("등록된 지번"));
-    attachmentPanel_ = new QGroupBox(QStringLiteral("등록된 첨부 서류"));
-    auto* al = new QVBoxLayout(attachmentPanel_);
-    ygrid_ = new Grid(attachmentPanel_);
+    attachmentPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 첨부 서류"), nullptr, &ygrid_);
     ygrid_->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, 150});
     ygrid_->setColumnHidden(YName, true);
-    al->addWidget(ygrid_);
     details_->addTab(attachmentPanel_, QStringLiteral("뒷면, 첨부서류"));
     auto* remarkBox = new QGroupBox(QStringLiteral("등록된 좌표 및 비고"));
     auto* rml = new QVBoxLayout(remarkBox);

@@ -1,18 +1,27 @@
 #include "bundles/doc_window_blocks.h"
 
 #include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "platform/db.h"
+#include "platform/vz_error.h"
+#include "shell/c8_lib.h"
 #include "shell/grid.h"
+#include "shell/ini.h"
 #include "shell/moduleu.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
 #include "viewer/wait_picture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 DocPicture DocPicture::create(QWidget* owner) {
     DocPicture p;
@@ -74,11 +83,72 @@ QString parcelLabelOfRow(const Grid* grid, int row, int first) {
     return parcelMarkerLabel(p, SubNumberRule::NonEmpty);
 }
 
-void fillNames(QComboBox* box, const QString& statement) {
+QStringList parcelCells(const QString& xcode, int san, int juso1, const QString& juso2, const QString& zimok) {
+    return {C8_Lib::GetRidongName(xcode, 1), C8_Lib::GetRidongName(xcode, 2),
+            san ? QStringLiteral("임야") : QStringLiteral("토지"), QString::number(juso1), juso2,
+            C8_Lib::GetZimokName(zimok)};
+}
+
+QStringList names(const QString& statement) {
     SqlQuery q = Tmodule::query();
     q.add(statement).exec();
-    while (q.next()) box->addItem(q.str(QStringLiteral("xname")));
+    QStringList out;
+    while (q.next()) out << q.str(QStringLiteral("xname"));
+    return out;
+}
+
+void fillNames(QComboBox* box, const QString& statement) {
+    box->addItems(names(statement));
     if (box->count()) box->setCurrentIndex(0);
+}
+
+YearRangeField* yearRange(const QString& caption, QWidget* parent) {
+    auto* years = new YearRangeField(caption, parent);
+    years->fdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    return years;
+}
+
+QHBoxLayout* kindRow(QWidget* parent, QCheckBox** check, QComboBox** kinds) {
+    auto* row = new QHBoxLayout;
+    *check = new QCheckBox(QStringLiteral(" 이동종목 :"), parent);
+    *kinds = new QComboBox(parent);
+    row->addWidget(*check);
+    row->addWidget(*kinds, 1);
+    return row;
+}
+
+QGroupBox* gridPanel(const QString& caption, QWidget* parent, Grid** grid) {
+    auto* panel = new QGroupBox(caption, parent);
+    auto* l = new QVBoxLayout(panel);
+    *grid = new Grid(panel);
+    l->addWidget(*grid);
+    return panel;
+}
+
+FileRow fileRow(const QString& caption, const QString& button, QWidget* parent, FileRow::Button at) {
+    FileRow r;
+    r.box = new QGroupBox(caption, parent);
+    r.layout = new QHBoxLayout(r.box);
+    if (at == FileRow::ButtonBefore) r.choose = new QPushButton(button, r.box);
+    r.folder = new QLineEdit(r.box);
+    r.name = new QLineEdit(r.box);
+    r.folder->setReadOnly(true);
+    r.name->setReadOnly(true);
+    if (at == FileRow::ButtonAfter) r.choose = new QPushButton(button, r.box);
+    if (at == FileRow::ButtonBefore) r.layout->addWidget(r.choose);
+    r.layout->addWidget(r.folder, 2);
+    r.layout->addWidget(r.name, 1);
+    if (at == FileRow::ButtonAfter) r.layout->addWidget(r.choose);
+    return r;
+}
+
+void rememberFolder(const QString& section, const QString& folder) {
+    if (folder.isEmpty()) return;
+    try {
+        Ini().writeString(section, QStringLiteral("opendir"), QDir::toNativeSeparators(folder));
+    } catch (const VzError&) {
+    }
 }
 
 } // namespace DocWindow

@@ -6,14 +6,20 @@
 #include "viewer/image_panel.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Grid;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QHBoxLayout;
+class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QWidget;
 class ScaleCombo;
+class YearRangeField;
 
 // The picture side of a document window: the panel, its zoom list (list A) and the progress bar
 // (0..100). `top` is the row "화면비율", zoom list, bar; the window may add more to it and puts
@@ -49,8 +55,41 @@ void stampMarker(ImagePanel* view, PositionedLayer::PaintHandler paint);
 // kind ("임야" / "토지"), main number, sub number and land category name.
 QString parcelLabelOfRow(const Grid* grid, int row, int first);
 
+// The "xname" column of every row of a fixed statement, in order. The statement is program text,
+// never user input.
+QStringList names(const QString& statement);
+// The cells of a parcel list row from stored values: district and village names of xcode,
+// "임야" (san != 0) / "토지", main number, sub number as given, land category name of zimok.
+QStringList parcelCells(const QString& xcode, int san, int juso1, const QString& juso2, const QString& zimok);
+
 // Adds the "xname" column of every row of a fixed statement to the list and makes the first item
 // current. The statement is program text, never user input.
 void fillNames(QComboBox* box, const QString& statement);
+
+// ---- building blocks of the window layouts ----
+
+// A year range search field (caption as given) whose two ends say "연도 4자리".
+YearRangeField* yearRange(const QString& caption, QWidget* parent);
+// The row " 이동종목 :" check box + kind list (stretched); both are made as children of parent.
+QHBoxLayout* kindRow(QWidget* parent, QCheckBox** check, QComboBox** kinds);
+// A frame `caption` (child of parent, which may be null) holding only a new list, `*grid`.
+QGroupBox* gridPanel(const QString& caption, QWidget* parent, Grid** grid);
+
+// The frame of a file to register: read-only folder (stretch 2) and name (stretch 1) fields and
+// the choose button, which stands before or after them. The window may add more to box->layout().
+struct FileRow {
+    enum Button { ButtonAfter, ButtonBefore };
+    QGroupBox* box = nullptr;
+    QHBoxLayout* layout = nullptr;
+    QLineEdit* folder = nullptr;
+    QLineEdit* name = nullptr;
+    QPushButton* choose = nullptr;
+};
+FileRow fileRow(const QString& caption, const QString& button, QWidget* parent,
+                FileRow::Button at = FileRow::ButtonAfter);
+
+// On close: writes `folder` (the last folder of the file dialog, when there was one) as
+// [section] opendir in native form. A settings file that cannot be written is passed over.
+void rememberFolder(const QString& section, const QString& folder);
 
 } // namespace DocWindow

@@ -1,5 +1,7 @@
 #include "bundles/gdb_common.h"
 
+#include "bundles/doc_window_blocks.h"
+
 #include "platform/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
@@ -52,26 +54,12 @@ void openAttachment(QWidget* window, GisViewer* viewer, const QString& kindText,
     });
 }
 
-QStringList ckKindNames() {
-    SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
-    QStringList out;
-    while (q.next()) out << q.str(QStringLiteral("xname"));
-    return out;
-}
+QStringList ckKindNames() { return DocWindow::names(QStringLiteral("select * from c_ckkind order by xcode")); }
 
-QStringList zimokNames() {
-    SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select * from c_zimok order by xcode")).exec();
-    QStringList out;
-    while (q.next()) out << q.str(QStringLiteral("xname"));
-    return out;
-}
+QStringList zimokNames() { return DocWindow::names(QStringLiteral("select * from c_zimok order by xcode")); }
 
 QStringList parcelCells(const QString& xcode, int san, int juso1, int juso2, const QString& zimok, bool withCodes) {
-    QStringList c = {C8_Lib::GetRidongName(xcode, 1), C8_Lib::GetRidongName(xcode, 2),
-                     san ? QStringLiteral("임야") : QStringLiteral("토지"), QString::number(juso1),
-                     QString::number(juso2), C8_Lib::GetZimokName(zimok)};
+    QStringList c = DocWindow::parcelCells(xcode, san, juso1, QString::number(juso2), zimok);
     if (withCodes) c << xcode << zimok;
     return c;
 }

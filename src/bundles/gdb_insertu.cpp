@@ -3,6 +3,7 @@
 
 #include "address/address_entry.h"
 #include "address/entry_fields.h"
+#include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_common.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
@@ -60,17 +61,11 @@ void Tgdb_insert::buildUi() {
     // ---- 앞면 ----
     auto* front = new QWidget;
     auto* fl = new QVBoxLayout(front);
-    auto* fileBox = new QGroupBox(QStringLiteral("등록할 앞면 파일"), front);
-    auto* fbl = new QHBoxLayout(fileBox);
-    gdbFolder_ = new QLineEdit(fileBox);
-    gdbName_ = new QLineEdit(fileBox);
-    gdbFolder_->setReadOnly(true);
-    gdbName_->setReadOnly(true);
-    chooseGdb_ = new QPushButton(QStringLiteral("GDB선택"), fileBox);
-    fbl->addWidget(gdbFolder_, 2);
-    fbl->addWidget(gdbName_, 1);
-    fbl->addWidget(chooseGdb_);
-    fl->addWidget(fileBox);
+    const DocWindow::FileRow file = DocWindow::fileRow(QStringLiteral("등록할 앞면 파일"), QStringLiteral("GDB선택"), front);
+    gdbFolder_ = file.folder;
+    gdbName_ = file.name;
+    chooseGdb_ = file.choose;
+    fl->addWidget(file.box);
 
     auto* infoBox = new QGroupBox(QStringLiteral("측량결과도 정보 입력"), front);
     auto* il = new QFormLayout(infoBox);
@@ -115,17 +110,12 @@ void Tgdb_insert::buildUi() {
     // ---- 뒷면, 첨부서류 ----
     auto* back = new QWidget;
     auto* bl = new QVBoxLayout(back);
-    auto* extBox = new QGroupBox(QStringLiteral("등록할 뒷면, 첨부 서류"), back);
-    auto* ebl = new QHBoxLayout(extBox);
-    chooseExt_ = new QPushButton(QStringLiteral("첨부선택"), extBox);
-    extFolder_ = new QLineEdit(extBox);
-    extName_ = new QLineEdit(extBox);
-    extFolder_->setReadOnly(true);
-    extName_->setReadOnly(true);
-    ebl->addWidget(chooseExt_);
-    ebl->addWidget(extFolder_, 2);
-    ebl->addWidget(extName_, 1);
-    bl->addWidget(extBox);
+    const DocWindow::FileRow ext = DocWindow::fileRow(QStringLiteral("등록할 뒷면, 첨부 서류"), QStringLiteral("첨부선택"), back,
+                                                      DocWindow::FileRow::ButtonBefore);
+    chooseExt_ = ext.choose;
+    extFolder_ = ext.folder;
+    extName_ = ext.name;
+    bl->addWidget(ext.box);
     auto* listBox = new QGroupBox(QStringLiteral("뒷면, 첨부서류 추가"), back);
     auto* ll = new QVBoxLayout(listBox);
     auto* krow = new QHBoxLayout;
@@ -192,12 +182,7 @@ void Tgdb_insert::showEvent(QShowEvent* e) {
 }
 
 void Tgdb_insert::closeEvent(QCloseEvent* e) {
-    if (!chosenFolder_.isEmpty()) {
-        try {
-            Ini().writeString(QStringLiteral("gdb"), QStringLiteral("opendir"), QDir::toNativeSeparators(chosenFolder_));
-        } catch (const VzError&) {
-        }
-    }
+    DocWindow::rememberFolder(QStringLiteral("gdb"), chosenFolder_);
     viewer_->closeViewer();
     e->accept();
 }

@@ -4,6 +4,7 @@
 #include "address/address_entry.h"
 #include "address/entry_fields.h"
 #include "address/number_fields.h"
+#include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_common.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
@@ -64,15 +65,9 @@ void Tgdb_select::buildUi() {
     opt.districtOrder = AddressEntryOptions::Order::ByName;
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
-    auto* kindRow = new QHBoxLayout;
-    kindBox_ = new QCheckBox(QStringLiteral(" 이동종목 :"), searchBox);
-    skind_ = new QComboBox(searchBox);
-    kindRow->addWidget(kindBox_);
-    kindRow->addWidget(skind_, 1);
+    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &skind_);
     sl->addLayout(kindRow);
-    years_ = new YearRangeField(QStringLiteral(" 측량연도 :"), searchBox);
-    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
-    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
     sl->addWidget(years_);
     auto* brow = new QHBoxLayout;
     serial_ = new QCheckBox(QStringLiteral(" 순번"), searchBox);
@@ -83,14 +78,11 @@ void Tgdb_select::buildUi() {
     sl->addLayout(brow);
     l1->addWidget(searchBox);
 
-    resultPanel_ = new QGroupBox(QStringLiteral("검색된 GDB파일"), page1);
-    auto* rl = new QVBoxLayout(resultPanel_);
-    xgrid_ = new Grid(resultPanel_);
+    resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 GDB파일"), page1, &xgrid_);
     xgrid_->setColumns({QString(), QStringLiteral("측량일자"), QStringLiteral("측량자"), QStringLiteral("검사일자"), QStringLiteral("검사자"),
                         QStringLiteral("종목"), QStringLiteral("xkind"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
                        {30, 80, 70, 80, 70, 110});
     for (int c : {RXkind, RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
-    rl->addWidget(xgrid_);
     l1->addWidget(resultPanel_, 1);
 
     auto* infoBox = new QGroupBox(QStringLiteral("GDB파일 정보 수정"), page1);
@@ -120,15 +112,12 @@ void Tgdb_select::buildUi() {
     // ---- 지번수정 ----
     auto* page2 = new QWidget;
     auto* l2 = new QVBoxLayout(page2);
-    parcelPanel_ = new QGroupBox(QStringLiteral("등록된 지번"), page2);
-    auto* pl = new QVBoxLayout(parcelPanel_);
-    zgrid_ = new Grid(parcelPanel_);
+    parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), page2, &zgrid_);
     zgrid_->setColumns({QString(), QStringLiteral("읍면"), QStringLiteral("리"), QStringLiteral("구분"), QStringLiteral("본번"),
                         QStringLiteral("부번"), QStringLiteral("지목"), QStringLiteral("xcode"), QStringLiteral("zimok")},
                        {30, 70, 70, 40, 45, 40, 50});
     zgrid_->setColumnHidden(ZXcode, true);
     zgrid_->setColumnHidden(ZZimokCode, true);
-    pl->addWidget(zgrid_);
     l2->addWidget(parcelPanel_, 1);
     auto* addBox = new QGroupBox(QStringLiteral("지번 추가"), page2);
     auto* abl = new QVBoxLayout(addBox);
@@ -148,17 +137,12 @@ void Tgdb_select::buildUi() {
     // ---- 뒷면, 첨부서류 ----
     auto* page3 = new QWidget;
     auto* l3 = new QVBoxLayout(page3);
-    auto* extBox = new QGroupBox(QStringLiteral("등록된 첨부 서류"), page3);
-    auto* ebl = new QHBoxLayout(extBox);
-    chooseExt_ = new QPushButton(QStringLiteral("첨부선택"), extBox);
-    extFolder_ = new QLineEdit(extBox);
-    extName_ = new QLineEdit(extBox);
-    extFolder_->setReadOnly(true);
-    extName_->setReadOnly(true);
-    ebl->addWidget(chooseExt_);
-    ebl->addWidget(extFolder_, 2);
-    ebl->addWidget(extName_, 1);
-    l3->addWidget(extBox);
+    const DocWindow::FileRow ext = DocWindow::fileRow(QStringLiteral("등록된 첨부 서류"), QStringLiteral("첨부선택"), page3,
+                                                      DocWindow::FileRow::ButtonBefore);
+    chooseExt_ = ext.choose;
+    extFolder_ = ext.folder;
+    extName_ = ext.name;
+    l3->addWidget(ext.box);
     attachmentPanel_ = new QGroupBox(QStringLiteral("등록된 뒷면, 첨부서류"), page3);
     auto* yl = new QVBoxLayout(attachmentPanel_);
     auto* krow = new QHBoxLayout;

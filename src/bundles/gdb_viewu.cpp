@@ -3,6 +3,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_common.h"
 #include "platform/app_paths.h"
 #include "platform/gis_viewer.h"
@@ -47,15 +48,9 @@ void Tgdb_view::buildUi() {
     opt.districtOrder = AddressEntryOptions::Order::ByCode;
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
-    auto* kindRow = new QHBoxLayout;
-    kindBox_ = new QCheckBox(QStringLiteral(" 이동종목 :"), searchBox);
-    xkind_ = new QComboBox(searchBox);
-    kindRow->addWidget(kindBox_);
-    kindRow->addWidget(xkind_, 1);
+    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
     sl->addLayout(kindRow);
-    years_ = new YearRangeField(QStringLiteral(" 측량연도 :"), searchBox);
-    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
-    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
     sl->addWidget(years_);
     auto* buttons = new QHBoxLayout;
     search_ = new QPushButton(QStringLiteral("검색"), searchBox);
@@ -66,32 +61,23 @@ void Tgdb_view::buildUi() {
     sl->addLayout(buttons);
     left->addWidget(searchBox);
 
-    resultPanel_ = new QGroupBox(QStringLiteral("검색된 GDB파일 목록"), this);
-    auto* rl = new QVBoxLayout(resultPanel_);
-    xgrid_ = new Grid(resultPanel_);
+    resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 GDB파일 목록"), this, &xgrid_);
     xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"),
                         QStringLiteral("name")},
                        {30, 60, 160});
     for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
-    rl->addWidget(xgrid_);
     left->addWidget(resultPanel_, 1);
 
-    parcelPanel_ = new QGroupBox(QStringLiteral("등록된 지번"), this);
-    auto* pl = new QVBoxLayout(parcelPanel_);
-    zgrid_ = new Grid(parcelPanel_);
+    parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), this, &zgrid_);
     zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
                         QStringLiteral("부번"), QStringLiteral("목")},
                        {30, 70, 70, 40, 45, 40, 50});
-    pl->addWidget(zgrid_);
     left->addWidget(parcelPanel_, 1);
 
     tabs_ = new QTabWidget(this);
-    attachmentPanel_ = new QGroupBox(QStringLiteral("등록된 첨부 파일"));
-    auto* al = new QVBoxLayout(attachmentPanel_);
-    ygrid_ = new Grid(attachmentPanel_);
+    attachmentPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 첨부 파일"), nullptr, &ygrid_);
     ygrid_->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, 200});
     ygrid_->setColumnHidden(YName, true);
-    al->addWidget(ygrid_);
     tabs_->addTab(attachmentPanel_, QStringLiteral("뒷면, 첨부파일"));
     auto* remarkBox = new QGroupBox(QStringLiteral("비고"));
     auto* ml = new QVBoxLayout(remarkBox);

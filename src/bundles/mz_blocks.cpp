@@ -1,5 +1,7 @@
 #include "bundles/mz_blocks.h"
 
+#include "bundles/doc_window_blocks.h"
+
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "viewer/image_panel.h"
@@ -9,9 +11,12 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace MzBlocks {
 
@@ -51,6 +56,21 @@ QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, 
     return box;
 }
 
+QVBoxLayout* pictureSide(QWidget* window, ImagePanel** view, ScaleCombo** zoom, PageOutput** output) {
+    auto* right = new QVBoxLayout;
+    *view = new ImagePanel(window);
+    *zoom = new ScaleCombo(ScaleCombo::ListA, window);
+    (*zoom)->setPanel(*view);
+    *output = new PageOutput(*view, window);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("화면비율"), window));
+    top->addWidget(*zoom);
+    top->addWidget(viewerFunctions(window, *view, *zoom, *output), 1);
+    right->addLayout(top);
+    right->addWidget(*view, 1);
+    return right;
+}
+
 void lotDown(QLineEdit* field) {
     bool ok = false;
     const int v = field->text().trimmed().toInt(&ok);
@@ -58,9 +78,7 @@ void lotDown(QLineEdit* field) {
 }
 
 QStringList parcelCells(const MzParcel& p) {
-    return {C8_Lib::GetRidongName(p.xcode, 1), C8_Lib::GetRidongName(p.xcode, 2),
-            p.san ? QStringLiteral("임야") : QStringLiteral("토지"), QString::number(p.juso1),
-            p.juso2 ? QString::number(*p.juso2) : QString(), C8_Lib::GetZimokName(p.zimok)};
+    return DocWindow::parcelCells(p.xcode, p.san, p.juso1, p.juso2 ? QString::number(*p.juso2) : QString(), p.zimok);
 }
 
 int searchedRow(const QList<MzParcel>& parcels, int san, const QString& xcode, const QString& mainText,

@@ -13,6 +13,7 @@ class PageOutput;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
+class QVBoxLayout;
 class QWidget;
 class ScaleCombo;
 
@@ -23,6 +24,10 @@ namespace MzBlocks {
 // (the view window puts "다시 열기" there).
 QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, PageOutput* output,
                            QMenu** menu = nullptr);
+
+// The picture side of the register and change windows: the row "화면비율", zoom list (list A) and
+// viewerFunctions above the view. Makes the view, zoom list and page output as children of window.
+QVBoxLayout* pictureSide(QWidget* window, ImagePanel** view, ScaleCombo** zoom, PageOutput** output);
 
 // F2/F9: -1 ("", "0" and "1" become empty). F1/F5 step up with WindowKeys::stepLot.
 void lotDown(QLineEdit* field);

@@ -4,6 +4,7 @@
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
+#include "bundles/doc_window_blocks.h"
 #include "bundles/mz_blocks.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
@@ -65,17 +66,11 @@ void Tmz_insert::buildUi() {
     auto* left = new QVBoxLayout;
     root->addLayout(left, 0);
 
-    auto* fileBox = new QGroupBox(QStringLiteral("등록할 앞면 파일"), this);
-    auto* fl = new QHBoxLayout(fileBox);
-    pathname_ = new QLineEdit(fileBox);
-    imgname_ = new QLineEdit(fileBox);
-    pathname_->setReadOnly(true);
-    imgname_->setReadOnly(true);
-    choose_ = new QPushButton(QStringLiteral("문서선택"), fileBox);
-    fl->addWidget(pathname_, 2);
-    fl->addWidget(imgname_, 1);
-    fl->addWidget(choose_);
-    left->addWidget(fileBox);
+    const DocWindow::FileRow file = DocWindow::fileRow(QStringLiteral("등록할 앞면 파일"), QStringLiteral("문서선택"), this);
+    pathname_ = file.folder;
+    imgname_ = file.name;
+    choose_ = file.choose;
+    left->addWidget(file.box);
 
     auto* infoBox = new QGroupBox(QStringLiteral("면적측정부 정보 입력"), this);
     auto* il = new QVBoxLayout(infoBox);
@@ -131,18 +126,7 @@ void Tmz_insert::buildUi() {
     left->addWidget(new QLabel(QStringLiteral("빠른실행 :"), this));
     left->addWidget(legend);
 
-    auto* right = new QVBoxLayout;
-    root->addLayout(right, 1);
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    output_ = new PageOutput(view_, this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
-    top->addWidget(MzBlocks::viewerFunctions(this, view_, zoom_, output_), 1);
-    right->addLayout(top);
-    right->addWidget(view_, 1);
+    root->addLayout(MzBlocks::pictureSide(this, &view_, &zoom_, &output_), 1);
 
     // ---- wiring ----
     auto command = [this](QPushButton* b, std::function<void()> f) {
@@ -211,12 +195,7 @@ void Tmz_insert::showEvent(QShowEvent* e) {
 }
 
 void Tmz_insert::closeEvent(QCloseEvent* e) {
-    if (!lastDialogFolder_.isEmpty()) {
-        try {
-            Ini().writeString(QStringLiteral("mz"), QStringLiteral("opendir"), QDir::toNativeSeparators(lastDialogFolder_));
-        } catch (const VzError&) {
-        }
-    }
+    DocWindow::rememberFolder(QStringLiteral("mz"), lastDialogFolder_);
     e->accept();
 }
 

@@ -4,6 +4,7 @@
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
+#include "bundles/doc_window_blocks.h"
 #include "bundles/mz_blocks.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -81,23 +82,18 @@ void Tmz_select::buildUi() {
     searchPages_->addTab(kindPage, QStringLiteral("등록종목검색"));
     sl->addWidget(searchPages_);
     auto* yl = new QHBoxLayout;
-    years_ = new YearRangeField(QStringLiteral(" 연도 범위 :"), searchBox);
-    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
-    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_ = DocWindow::yearRange(QStringLiteral(" 연도 범위 :"), searchBox);
     search_ = new QPushButton(QStringLiteral("검색"), searchBox);
     yl->addWidget(years_, 1);
     yl->addWidget(search_);
     sl->addLayout(yl);
     fl->addWidget(searchBox);
 
-    resultPanel_ = new QGroupBox(QStringLiteral("검색된 면적측정부"), first);
-    auto* rl = new QVBoxLayout(resultPanel_);
-    xgrid_ = new Grid(resultPanel_);
+    resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 면적측정부"), first, &xgrid_);
     xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
                         QStringLiteral("지번수"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
                        {30, 50, 110, 70, 45, 50});
     for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
-    rl->addWidget(xgrid_);
     fl->addWidget(resultPanel_, 1);
 
     auto* infoBox = new QGroupBox(QStringLiteral("면적측정부 정보 수정"), first);
@@ -165,18 +161,7 @@ void Tmz_select::buildUi() {
     left->addWidget(runBox);
 
     // ---- picture ----
-    auto* right = new QVBoxLayout;
-    root->addLayout(right, 1);
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    output_ = new PageOutput(view_, this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
-    top->addWidget(MzBlocks::viewerFunctions(this, view_, zoom_, output_), 1);
-    right->addLayout(top);
-    right->addWidget(view_, 1);
+    root->addLayout(MzBlocks::pictureSide(this, &view_, &zoom_, &output_), 1);
 
     // ---- wiring ----
     auto command = [this](QPushButton* b, std::function<void()> f) {

@@ -4,6 +4,7 @@
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
+#include "bundles/doc_window_blocks.h"
 #include "bundles/mz_blocks.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
@@ -67,37 +68,25 @@ void Tmz_view::buildUi() {
     opt.villageOrder = AddressEntryOptions::Order::ByName;
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
-    years_ = new YearRangeField(QStringLiteral(" 연도범위 :"), searchBox);
-    years_->fdate()->setToolTip(QStringLiteral("연도 4자리"));
-    years_->rdate()->setToolTip(QStringLiteral("연도 4자리"));
+    years_ = DocWindow::yearRange(QStringLiteral(" 연도범위 :"), searchBox);
     sl->addWidget(years_);
-    auto* kindRow = new QHBoxLayout;
-    kindBox_ = new QCheckBox(QStringLiteral(" 이동종목 :"), searchBox);
-    xkind_ = new QComboBox(searchBox);
-    kindRow->addWidget(kindBox_);
-    kindRow->addWidget(xkind_, 1);
+    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
     search_ = new QPushButton(QStringLiteral("검색"), searchBox);
     kindRow->addWidget(search_);
     sl->addLayout(kindRow);
     left->addWidget(searchBox);
 
-    resultPanel_ = new QGroupBox(QStringLiteral("검색된 면적측정부"), this);
-    auto* rl = new QVBoxLayout(resultPanel_);
-    xgrid_ = new Grid(resultPanel_);
+    resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 면적측정부"), this, &xgrid_);
     xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
                         QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
                        {30, 50, 110, 70, 45, 40});
     for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
-    rl->addWidget(xgrid_);
     left->addWidget(resultPanel_, 1);
 
-    parcelPanel_ = new QGroupBox(QStringLiteral("등록된 지번"), this);
-    auto* pl = new QVBoxLayout(parcelPanel_);
-    zgrid_ = new Grid(parcelPanel_);
+    parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), this, &zgrid_);
     zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
                         QStringLiteral("부번"), QStringLiteral("지목")},
                        {30, 70, 70, 40, 45, 40, 60});
-    pl->addWidget(zgrid_);
     left->addWidget(parcelPanel_, 1);
 
     // ---- picture and tools ----
