@@ -376,15 +376,10 @@ QString Tck_view::storedFileOfCurrentRow() const {
 }
 
 void Tck_view::suiButton18Click() {
-    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        entry_->districtBox()->setFocus();
-        return;
-    }
-    const RangeRead years = years_->ReadRange();
-    if (!years.ok) return;
-    const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
-    if (!a) return;
+    const auto input = DocWindow::readViewSearch(this, entry_, years_);
+    if (!input) return;
+    const RangeRead& years = input->years;
+    const ParcelAddress* a = &input->parcel;
 
     qint64 remembered = 0;
     if (xgrid_->dataRowCount() == 1) remembered = xgrid_->cell(RXbun, xgrid_->selectedDataRow() ? xgrid_->selectedDataRow() : 1).toLongLong();

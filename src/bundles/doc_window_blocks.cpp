@@ -3,6 +3,7 @@
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "platform/db.h"
+#include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
@@ -100,6 +101,19 @@ QStringList names(const QString& statement) {
 void fillNames(QComboBox* box, const QString& statement) {
     box->addItems(names(statement));
     if (box->count()) box->setCurrentIndex(0);
+}
+
+std::optional<ViewSearchInput> readViewSearch(QWidget* window, AddressEntry* entry, YearRangeField* years) {
+    if (entry->villageText().isEmpty() || entry->mainText().isEmpty()) {
+        Msg::info(window, QStringLiteral("주소를 입력하십시오!"));
+        entry->districtBox()->setFocus();
+        return std::nullopt;
+    }
+    const RangeRead range = years->ReadRange();
+    if (!range.ok) return std::nullopt;
+    const auto a = entry->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
+    if (!a) return std::nullopt;
+    return ViewSearchInput{range, *a};
 }
 
 YearRangeField* yearRange(const QString& caption, QWidget* parent) {

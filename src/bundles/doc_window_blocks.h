@@ -3,11 +3,14 @@
 // side with its zoom list and progress bar, loading a file behind the wait notice, parcel marker
 // layers and the name lists filled from a lookup table. Function keys: address/window_keys.h.
 // Plain helpers: the window keeps its own controls and calls these where it needs them.
+#include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "viewer/image_panel.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Grid;
 class QCheckBox;
@@ -65,6 +68,16 @@ QStringList parcelCells(const QString& xcode, int san, int juso1, const QString&
 // Adds the "xname" column of every row of a fixed statement to the list and makes the first item
 // current. The statement is program text, never user input.
 void fillNames(QComboBox* box, const QString& statement);
+
+// What the search of a view window reads: the year range and the typed parcel.
+struct ViewSearchInput {
+    RangeRead years;
+    ParcelAddress parcel;
+};
+// Reads the search of a view window: without a village or a main number "주소를 입력하십시오!"
+// is shown and the focus goes to the district list; then the year range and the parcel are read
+// (each shows its own message). Empty when anything is missing or wrong.
+std::optional<ViewSearchInput> readViewSearch(QWidget* window, AddressEntry* entry, YearRangeField* years);
 
 // ---- building blocks of the window layouts ----
 

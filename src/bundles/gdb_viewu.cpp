@@ -140,15 +140,10 @@ void Tgdb_view::clearResults() {
 }
 
 void Tgdb_view::suiButton1Click() {
-    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        entry_->districtBox()->setFocus();
-        return;
-    }
-    const RangeRead years = years_->ReadRange();
-    if (!years.ok) return;
-    const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
-    if (!a) return;
+    const auto input = DocWindow::readViewSearch(this, entry_, years_);
+    if (!input) return;
+    const RangeRead& years = input->years;
+    const ParcelAddress* a = &input->parcel;
     GdbSearch s{a->xcode, a->san, a->juso1, a->juso2,
                 GdbStore::kindFilter(kindBox_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText())),
                 std::nullopt};

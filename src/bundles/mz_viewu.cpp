@@ -237,15 +237,10 @@ QString Tmz_view::storedFileOfCurrentRow() const {
 }
 
 void Tmz_view::suiButton18Click() {
-    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        entry_->districtBox()->setFocus();
-        return;
-    }
-    const RangeRead years = years_->ReadRange();
-    if (!years.ok) return;
-    const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
-    if (!a) return;
+    const auto input = DocWindow::readViewSearch(this, entry_, years_);
+    if (!input) return;
+    const RangeRead& years = input->years;
+    const ParcelAddress* a = &input->parcel;
     if (!store_) store_ = std::make_unique<MzStore>(savedir_);
 
     WaitCursor wait;
