@@ -250,8 +250,6 @@ void Tck_view::buildUi() {
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
     connect(prt, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton15Click(); }); });
     connect(prtCancel, &QPushButton::clicked, this, [this] { suiButton16Click(); });
-    connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
-    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
     connect(picture_.view, &ImagePanel::viewClicked, this, [this] { picture_.zoom->setFocus(); });
     connect(picture_.view, &ImagePanel::viewPressed, this,
             [this](const QPoint& px, const QPointF&, Qt::MouseButton button, Qt::KeyboardModifiers) {
@@ -259,15 +257,10 @@ void Tck_view::buildUi() {
                 if (!panPress) lastPress_ = px;
                 if (pickMode_ && panPress) guardedCommand(this, [&] { ShowPickedColour(px.x(), px.y()); });
             });
-    years_->setSearchButton(search_);
-    entry_->setAfterSubNumber(search_);
     StepConfig step;
     step.table = StepTable::CkJoined;
-    step.kindBox = kindBox_;
-    step.kindCombo = xkind_;
-    step.years = years_;
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
-    entry_->setStepping(step);
+    DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
     measure_->scaleText = [this] { return currentScaleText(); };
     measure_->appendRemark = [this](const QString& line) { remark_->appendPlainText(line); };
     measure_->onChangeScale = [this] {

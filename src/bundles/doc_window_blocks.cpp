@@ -116,6 +116,18 @@ std::optional<ViewSearchInput> readViewSearch(QWidget* window, AddressEntry* ent
     return ViewSearchInput{range, *a};
 }
 
+void wireKindSearch(QWidget* window, AddressEntry* entry, QCheckBox* kindBox, QComboBox* kinds, YearRangeField* years,
+                    QPushButton* search, StepConfig step) {
+    QObject::connect(kindBox, &QCheckBox::clicked, window, [years] { years->fdate()->setFocus(); });
+    QObject::connect(kinds, qOverload<int>(&QComboBox::activated), window, [search] { search->setFocus(); });
+    years->setSearchButton(search);
+    entry->setAfterSubNumber(search);
+    step.kindBox = kindBox;
+    step.kindCombo = kinds;
+    step.years = years;
+    entry->setStepping(step);
+}
+
 YearRangeField* yearRange(const QString& caption, QWidget* parent) {
     auto* years = new YearRangeField(caption, parent);
     years->fdate()->setToolTip(QStringLiteral("연도 4자리"));

@@ -79,6 +79,12 @@ struct ViewSearchInput {
 // (each shows its own message). Empty when anything is missing or wrong.
 std::optional<ViewSearchInput> readViewSearch(QWidget* window, AddressEntry* entry, YearRangeField* years);
 
+// Wires the search of a window with a kind row: the check box sends the focus to the first year,
+// a chosen kind to `search`, the year range and the sub number hand on to `search`, and the parcel
+// steps with `step` (its kind row and years filled in here; its table and search given).
+void wireKindSearch(QWidget* window, AddressEntry* entry, QCheckBox* kindBox, QComboBox* kinds, YearRangeField* years,
+                    QPushButton* search, StepConfig step);
+
 // ---- building blocks of the window layouts ----
 
 // A year range search field (caption as given) whose two ends say "연도 4자리".

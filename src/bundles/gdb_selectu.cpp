@@ -190,20 +190,13 @@ void Tgdb_select::buildUi() {
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { parcelRowClick(); }); });
     connect(serial_, &QCheckBox::toggled, this, [this](bool on) { setSerialMode(on); });
-    connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
-    connect(skind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
     connect(zimok_, qOverload<int>(&QComboBox::activated), this, [addParcel] { addParcel->setFocus(); });
-    years_->setSearchButton(search_);
-    entry_->setAfterSubNumber(search_);
     StepConfig step;
     step.table = StepTable::GdbJoined;
-    step.kindBox = kindBox_;
-    step.kindCombo = skind_;
-    step.years = years_;
     step.upHint = QStringLiteral("전 번지 바로 검색");
     step.downHint = QStringLiteral("후 번지 바로 검색");
     step.search = [this] { guardedCommand(this, [this] { searchClick(); }); };
-    entry_->setStepping(step);
+    DocWindow::wireKindSearch(this, entry_, kindBox_, skind_, years_, search_, step);
 }
 
 void Tgdb_select::FormCreate() {

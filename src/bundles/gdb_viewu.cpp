@@ -93,17 +93,10 @@ void Tgdb_view::buildUi() {
     connect(overlap, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { overlapClick(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
-    connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
-    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
-    years_->setSearchButton(search_);
-    entry_->setAfterSubNumber(search_);
     StepConfig step;
     step.table = StepTable::GdbJoined;
-    step.kindBox = kindBox_;
-    step.kindCombo = xkind_;
-    step.years = years_;
     step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
-    entry_->setStepping(step);
+    DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
 }
 
 void Tgdb_view::FormCreate() {

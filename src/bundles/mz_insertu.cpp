@@ -175,14 +175,8 @@ void Tmz_insert::FormCreate() {
     mscale_->setCurrentIndex(0);
     ResetRegistration();
     entry_->LoadDistrictList();
-    SqlQuery k = Tmodule::query();
-    k.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
-    while (k.next()) mxkind_->addItem(k.str(QStringLiteral("xname")));
-    SqlQuery z = Tmodule::query();
-    z.add(QStringLiteral("select * from c_zimok order by xcode")).exec();
-    while (z.next()) zimok_->addItem(z.str(QStringLiteral("xname")));
-    if (mxkind_->count()) mxkind_->setCurrentIndex(0);
-    if (zimok_->count()) zimok_->setCurrentIndex(0);
+    DocWindow::fillNames(mxkind_, QStringLiteral("select * from c_ckkind order by xcode"));
+    DocWindow::fillNames(zimok_, QStringLiteral("select * from c_zimok order by xcode"));
 }
 
 void Tmz_insert::showEvent(QShowEvent* e) {

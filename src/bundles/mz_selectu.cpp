@@ -222,15 +222,10 @@ void Tmz_select::FormCreate() {
     entry_->setNumbers(QString(), QString());
     ResetSearch();
     AddressEntry::LoadDistrictList({entry_, reentry_});
-    SqlQuery k = Tmodule::query();
-    k.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
-    while (k.next()) {
-        xkind_->addItem(k.str(QStringLiteral("xname")));
-        mxkind_->addItem(k.str(QStringLiteral("xname")));
-    }
-    SqlQuery z = Tmodule::query();
-    z.add(QStringLiteral("select * from c_zimok order by xcode")).exec();
-    while (z.next()) zimok2_->addItem(z.str(QStringLiteral("xname")));
+    const QStringList kinds = DocWindow::names(QStringLiteral("select * from c_ckkind order by xcode"));
+    xkind_->addItems(kinds);
+    mxkind_->addItems(kinds);
+    zimok2_->addItems(DocWindow::names(QStringLiteral("select * from c_zimok order by xcode")));
     years_->setCurrentYear();
 }
 

@@ -161,18 +161,11 @@ void Tmz_view::buildUi() {
     connect(tools_, &ImageTools::brightnessChanged, brightness_, [this](int v) { brightness_->setNum(v); });
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
-    connect(kindBox_, &QCheckBox::clicked, this, [this] { years_->fdate()->setFocus(); });
-    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
     connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
-    years_->setSearchButton(search_);
-    entry_->setAfterSubNumber(search_);
     StepConfig step;
     step.table = StepTable::MzJoined;
-    step.kindBox = kindBox_;
-    step.kindCombo = xkind_;
-    step.years = years_;
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
-    entry_->setStepping(step);
+    DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
 
     using namespace MzBlocks;
     WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(entry_->mainNumber()); });
@@ -199,10 +192,7 @@ void Tmz_view::FormCreate() {
     entry_->setNumbers(QString(), QString());
     ResetSearch();
     entry_->LoadDistrictList();
-    SqlQuery k = Tmodule::query();
-    k.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
-    while (k.next()) xkind_->addItem(k.str(QStringLiteral("xname")));
-    if (xkind_->count()) xkind_->setCurrentIndex(0);
+    DocWindow::fillNames(xkind_, QStringLiteral("select * from c_ckkind order by xcode"));
     years_->setCurrentYear();
 }
 
