@@ -422,11 +422,7 @@ bool Tck_insert::ParcelListed(const QStringList& row) const {
 }
 
 void Tck_insert::suiButton4Click() {
-    if (pathname_->text().isEmpty() || imgname_->text().isEmpty()) {
-        Msg::info(this, QStringLiteral("도면을 선택하십시오!"));
-        choose_->setFocus();
-        return;
-    }
+    if (!DocWindow::fileChosen(this, pathname_, imgname_, choose_)) return;
     ReadOptions read;
     read.numbersFirst = true;
     const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"), read);

@@ -425,14 +425,9 @@ void Tck_view::markParcelRow(int row) {
 void Tck_view::MarkSearchedParcel() {
     const QString key = entry_->districtText() + entry_->villageText() +
                         (entry_->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + entry_->mainText() + entry_->subText();
-    for (int r = 1; r <= zgrid_->dataRowCount(); ++r) {
-        QString k;
-        for (int c = ZDistrict; c <= ZSub; ++c) k += zgrid_->cell(c, r);
-        if (k == key) {
-            zgrid_->selectDataRow(r);
-            markParcelRow(r);
-            return;
-        }
+    if (const int r = DocWindow::rowOfKey(zgrid_, ZDistrict, ZSub, key)) {
+        zgrid_->selectDataRow(r);
+        markParcelRow(r);
     }
 }
 

@@ -84,6 +84,15 @@ QString parcelLabelOfRow(const Grid* grid, int row, int first) {
     return parcelMarkerLabel(p, SubNumberRule::NonEmpty);
 }
 
+int rowOfKey(const Grid* grid, int first, int last, const QString& key) {
+    for (int r = 1; r <= grid->dataRowCount(); ++r) {
+        QString k;
+        for (int c = first; c <= last; ++c) k += grid->cell(c, r);
+        if (k == key) return r;
+    }
+    return 0;
+}
+
 QStringList parcelCells(const QString& xcode, int san, int juso1, const QString& juso2, const QString& zimok) {
     return {C8_Lib::GetRidongName(xcode, 1), C8_Lib::GetRidongName(xcode, 2),
             san ? QStringLiteral("임야") : QStringLiteral("토지"), QString::number(juso1), juso2,
@@ -167,6 +176,13 @@ FileRow fileRow(const QString& caption, const QString& button, QWidget* parent, 
     r.layout->addWidget(r.name, 1);
     if (at == FileRow::ButtonAfter) r.layout->addWidget(r.choose);
     return r;
+}
+
+bool fileChosen(QWidget* window, const QLineEdit* folder, const QLineEdit* name, QWidget* choose) {
+    if (!folder->text().isEmpty() && !name->text().isEmpty()) return true;
+    Msg::info(window, QStringLiteral("도면을 선택하십시오!"));
+    choose->setFocus();
+    return false;
 }
 
 void rememberFolder(const QString& section, const QString& folder) {

@@ -65,6 +65,10 @@ QStringList names(const QString& statement);
 // "임야" (san != 0) / "토지", main number, sub number as given, land category name of zimok.
 QStringList parcelCells(const QString& xcode, int san, int juso1, const QString& juso2, const QString& zimok);
 
+// The first data row of the list whose cells from column `first` to `last`, joined, equal key; 0
+// when none does.
+int rowOfKey(const Grid* grid, int first, int last, const QString& key);
+
 // Adds the "xname" column of every row of a fixed statement to the list and makes the first item
 // current. The statement is program text, never user input.
 void fillNames(QComboBox* box, const QString& statement);
@@ -106,6 +110,10 @@ struct FileRow {
 };
 FileRow fileRow(const QString& caption, const QString& button, QWidget* parent,
                 FileRow::Button at = FileRow::ButtonAfter);
+
+// Before a command that needs the picture file: false (with "도면을 선택하십시오!" and the focus on
+// the choose button) while the folder or the name of the file row is empty.
+bool fileChosen(QWidget* window, const QLineEdit* folder, const QLineEdit* name, QWidget* choose);
 
 // On close: writes `folder` (the last folder of the file dialog, when there was one) as
 // [section] opendir in native form. A settings file that cannot be written is passed over.

@@ -256,11 +256,7 @@ bool Tmz_insert::ParcelAlreadyListed(const QString& key) const {
 }
 
 void Tmz_insert::suiButton4Click() {
-    if (pathname_->text().isEmpty() || imgname_->text().isEmpty()) {
-        Msg::info(this, QStringLiteral("도면을 선택하십시오!"));
-        choose_->setFocus();
-        return;
-    }
+    if (!DocWindow::fileChosen(this, pathname_, imgname_, choose_)) return;
     ReadOptions read;
     read.numbersFirst = true;
     const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"), read);
@@ -290,11 +286,7 @@ void Tmz_insert::suiButton5Click() {
 }
 
 void Tmz_insert::suiButton1Click() {
-    if (pathname_->text().isEmpty() || imgname_->text().isEmpty()) {
-        Msg::info(this, QStringLiteral("도면을 선택하십시오!"));
-        choose_->setFocus();
-        return;
-    }
+    if (!DocWindow::fileChosen(this, pathname_, imgname_, choose_)) return;
     if (store().badRegistrationYear(mdate_->text())) {
         Msg::info(this, QStringLiteral("도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오."));
         pages_->setCurrentIndex(0);

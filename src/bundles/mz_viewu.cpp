@@ -274,14 +274,7 @@ void Tmz_view::SelectSearchedParcel() {
     const QString key = entry_->districtText() + entry_->villageText() +
                         (entry_->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + entry_->mainText() +
                         (entry_->subText().trimmed().isEmpty() ? QStringLiteral("0") : entry_->subText());
-    for (int r = 1; r <= zgrid_->dataRowCount(); ++r) {
-        QString k;
-        for (int c = ZDistrict; c <= ZSub; ++c) k += zgrid_->cell(c, r);
-        if (k == key) {
-            zgrid_->selectDataRow(r);
-            return;
-        }
-    }
+    if (const int r = DocWindow::rowOfKey(zgrid_, ZDistrict, ZSub, key)) zgrid_->selectDataRow(r);
 }
 
 void Tmz_view::xgridDblClick() {
