@@ -102,13 +102,9 @@ void Tck_view::buildUi() {
     root->addLayout(left, 0);
 
     // ---- search ----
-    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
-    auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions opt;
-    opt.districtOrder = AddressEntryOptions::Order::ByCode;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
-    entry_ = new AddressEntry(opt, searchBox);
-    sl->addWidget(entry_);
+    QVBoxLayout* sl = nullptr;
+    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByName,
+                                             &entry_, &sl);
     years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
     sl->addWidget(years_);
     auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);

@@ -137,6 +137,18 @@ void wireKindSearch(QWidget* window, AddressEntry* entry, QCheckBox* kindBox, QC
     entry->setStepping(step);
 }
 
+QGroupBox* searchFrame(QWidget* parent, AddressEntryOptions::Order districts, AddressEntryOptions::Order villages,
+                       AddressEntry** entry, QVBoxLayout** layout) {
+    auto* box = new QGroupBox(QStringLiteral("검색"), parent);
+    *layout = new QVBoxLayout(box);
+    AddressEntryOptions opt;
+    opt.districtOrder = districts;
+    opt.villageOrder = villages;
+    *entry = new AddressEntry(opt, box);
+    (*layout)->addWidget(*entry);
+    return box;
+}
+
 YearRangeField* yearRange(const QString& caption, QWidget* parent) {
     auto* years = new YearRangeField(caption, parent);
     years->fdate()->setToolTip(QStringLiteral("연도 4자리"));

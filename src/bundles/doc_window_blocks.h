@@ -20,6 +20,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class ScaleCombo;
 class YearRangeField;
@@ -91,6 +92,10 @@ void wireKindSearch(QWidget* window, AddressEntry* entry, QCheckBox* kindBox, QC
 
 // ---- building blocks of the window layouts ----
 
+// The frame "검색" of a view window (child of parent): a new address entry, its districts and
+// villages in the orders given, on top of the frame's column layout `*layout`.
+QGroupBox* searchFrame(QWidget* parent, AddressEntryOptions::Order districts, AddressEntryOptions::Order villages,
+                       AddressEntry** entry, QVBoxLayout** layout);
 // A year range search field (caption as given) whose two ends say "연도 4자리".
 YearRangeField* yearRange(const QString& caption, QWidget* parent);
 // The row " 이동종목 :" check box + kind list (stretched); both are made as children of parent.

@@ -42,12 +42,9 @@ void Tgdb_view::buildUi() {
     auto* left = new QVBoxLayout;
     root->addLayout(left, 0);
 
-    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
-    auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions opt;
-    opt.districtOrder = AddressEntryOptions::Order::ByCode;
-    entry_ = new AddressEntry(opt, searchBox);
-    sl->addWidget(entry_);
+    QVBoxLayout* sl = nullptr;
+    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByCode,
+                                             &entry_, &sl);
     auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
     sl->addLayout(kindRow);
     years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);

@@ -61,13 +61,9 @@ void Tmz_view::buildUi() {
     auto* left = new QVBoxLayout;
     root->addLayout(left, 0);
 
-    auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
-    auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions opt;
-    opt.districtOrder = AddressEntryOptions::Order::ByCode;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
-    entry_ = new AddressEntry(opt, searchBox);
-    sl->addWidget(entry_);
+    QVBoxLayout* sl = nullptr;
+    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByName,
+                                             &entry_, &sl);
     years_ = DocWindow::yearRange(QStringLiteral(" 연도범위 :"), searchBox);
     sl->addWidget(years_);
     auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
