@@ -2,6 +2,7 @@
 
 #include "bundles/doc_window_blocks.h"
 
+#include "address/number_fields.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "viewer/image_panel.h"
@@ -9,6 +10,8 @@
 #include "viewer/scale_combo.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -69,6 +72,21 @@ QVBoxLayout* pictureSide(QWidget* window, ImagePanel** view, ScaleCombo** zoom, 
     right->addLayout(top);
     right->addWidget(*view, 1);
     return right;
+}
+
+QWidget* sheetInfoPage(YearField** date, SheetNumberField** doho, QComboBox** scale, QComboBox** kind) {
+    auto* info = new QWidget;
+    auto* form = new QFormLayout(info);
+    *date = new YearField(info);
+    *doho = new SheetNumberField(info);
+    *scale = new QComboBox(info);
+    (*scale)->addItems(MzStore::scaleTexts());
+    *kind = new QComboBox(info);
+    form->addRow(QStringLiteral("연도 :"), *date);
+    form->addRow(QStringLiteral("도호 :"), *doho);
+    form->addRow(QStringLiteral("축척 :"), *scale);
+    form->addRow(QStringLiteral("종목 :"), *kind);
+    return info;
 }
 
 void lotDown(QLineEdit* field) {

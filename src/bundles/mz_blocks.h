@@ -10,12 +10,15 @@
 class Grid;
 class ImagePanel;
 class PageOutput;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QVBoxLayout;
 class QWidget;
 class ScaleCombo;
+class SheetNumberField;
+class YearField;
 
 namespace MzBlocks {
 
@@ -28,6 +31,10 @@ QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, 
 // The picture side of the register and change windows: the row "화면비율", zoom list (list A) and
 // viewerFunctions above the view. Makes the view, zoom list and page output as children of window.
 QVBoxLayout* pictureSide(QWidget* window, ImagePanel** view, ScaleCombo** zoom, PageOutput** output);
+
+// The page of a sheet's data: "연도 :", "도호 :", "축척 :" (the scale texts) and "종목 :" (empty;
+// FormCreate fills it). The fields are handed out through the pointers.
+QWidget* sheetInfoPage(YearField** date, SheetNumberField** doho, QComboBox** scale, QComboBox** kind);
 
 // F2/F9: -1 ("", "0" and "1" become empty). F1/F5 step up with WindowKeys::stepLot.
 void lotDown(QLineEdit* field);

@@ -99,17 +99,7 @@ void Tmz_select::buildUi() {
     auto* infoBox = new QGroupBox(QStringLiteral("면적측정부 정보 수정"), first);
     auto* il = new QVBoxLayout(infoBox);
     infoPages_ = new QTabWidget(infoBox);
-    auto* info = new QWidget;
-    auto* form = new QFormLayout(info);
-    mdate_ = new YearField(info);
-    mdoho_ = new SheetNumberField(info);
-    mscale_ = new QComboBox(info);
-    mscale_->addItems(MzStore::scaleTexts());
-    mxkind_ = new QComboBox(info);
-    form->addRow(QStringLiteral("연도 :"), mdate_);
-    form->addRow(QStringLiteral("도호 :"), mdoho_);
-    form->addRow(QStringLiteral("축척 :"), mscale_);
-    form->addRow(QStringLiteral("종목 :"), mxkind_);
+    QWidget* info = MzBlocks::sheetInfoPage(&mdate_, &mdoho_, &mscale_, &mxkind_);
     infoPages_->addTab(info, QStringLiteral("도면정보"));
     remark_ = new QPlainTextEdit;
     infoPages_->addTab(remark_, QStringLiteral("비고"));
