@@ -1,7 +1,9 @@
 #pragma once
 // Pieces every document window of a kind (register, view, change) is built from: the picture
 // side with its zoom list and progress bar, loading a file behind the wait notice, parcel marker
-// layers and the name lists filled from a lookup table. Function keys: address/window_keys.h.
+// layers, the name lists filled from a lookup table, the search frame, kind row, year range, list
+// frames and file rows of the layouts, and the search input and wiring of the view windows.
+// Function keys: address/window_keys.h.
 // Plain helpers: the window keeps its own controls and calls these where it needs them.
 #include "address/address_entry.h"
 #include "address/number_fields.h"
