@@ -114,6 +114,43 @@ std::pair<QString, QString> splitRelative(const QString& relative) {
     return {relative.left(at + 1), relative.mid(at + 1)};
 }
 
+// The search tabs in the order of `sel`; the settings page last.
+struct TabSpec {
+    QString caption;   // the tab
+    QString panel;     // the result panel; a search adds " (n건)"
+    QString grid;      // the result list
+    QStringList columns;
+    QList<int> hidden;
+    QList<int> widths;
+};
+
+const TabSpec& tabSpec(int tab) {
+    static const QStringList bundleColumns = {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
+                                              QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")};
+    static const QStringList sheetColumns = {QString(), QStringLiteral("도호"), QStringLiteral("축척"), QStringLiteral("비고"), QStringLiteral("xbun"),
+                                             QStringLiteral("path"), QStringLiteral("name")};
+    static const TabSpec specs[] = {
+        {QStringLiteral("지적통합검색"), QStringLiteral("검색된 문서 및 도면"), QStringLiteral("tgrid"),
+         {QString(), QStringLiteral("서류종류"), QStringLiteral("구분"), QStringLiteral("fpath"), QStringLiteral("fname")}, {3, 4}, {30, 90, 260}},
+        {QStringLiteral("GDB파일"), QStringLiteral("검색된 GDB파일"), QStringLiteral("ggrid"),
+         {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")}, {3, 4, 5},
+         {30, 60, 120}},
+        {QStringLiteral("측량결과도"), QStringLiteral("검색된 측량결과도"), QStringLiteral("xgrid"), bundleColumns, {6, 7, 8}, {30, 50, 90, 60, 50, 40}},
+        {QStringLiteral("토지대장"), QStringLiteral("검색된 토지대장"), QStringLiteral("cgrid"),
+         {QString(), QStringLiteral("구분1"), QStringLiteral("구분2"), QStringLiteral("구분3"), QStringLiteral("면"), QStringLiteral("집합건물명"),
+          QStringLiteral("파일경로")},
+         {5, 6}, {30, 80, 80, 80, 50, 200}},
+        {QStringLiteral("이동결의서"), QStringLiteral("검색된 대장"), QStringLiteral("ngrid"),
+         {QString(), QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭"), QStringLiteral("xcode")}, {4}, {30, 50, 90, 200}},
+        {QStringLiteral("면적측정부"), QStringLiteral("검색된 면적측정부"), QStringLiteral("mgrid"), bundleColumns, {6, 7, 8}, {30, 50, 90, 60, 50, 40}},
+        {QStringLiteral("지적(임야)도"), QStringLiteral("검색된 지적(임야)도"), QStringLiteral("zigrid"), sheetColumns, {4, 5, 6}, {30, 60, 70, 200}},
+        {QStringLiteral("세부측량원도"), QStringLiteral("검색된 세부측량원도"), QStringLiteral("wgrid"), sheetColumns, {4, 5, 6}, {30, 60, 70, 200}},
+        {QStringLiteral("지적폐도"), QStringLiteral("검색된 지적폐도"), QStringLiteral("pgrid"), sheetColumns, {4, 5, 6}, {30, 60, 70, 200}},
+        {QStringLiteral("환경설정"), QString(), QString(), {}, {}, {}},
+    };
+    return specs[tab];
+}
+
 } // namespace
 
 Ttotal_view2::Ttotal_view2(QWidget* parent) : QWidget(parent) {
@@ -144,22 +181,14 @@ void Ttotal_view2::buildUi() {
     top->setContentsMargins(4, 4, 4, 4);
     sel_ = new QTabWidget(this);
     sel_->setFixedWidth(470);
-    sel_->addTab(buildTotalTab(), QStringLiteral("지적통합검색"));
-    sel_->addTab(buildGdbTab(), QStringLiteral("GDB파일"));
-    sel_->addTab(buildCkTab(), QStringLiteral("측량결과도"));
-    sel_->addTab(buildCardTab(), QStringLiteral("토지대장"));
-    sel_->addTab(buildIdnTab(), QStringLiteral("이동결의서"));
-    sel_->addTab(buildMzTab(), QStringLiteral("면적측정부"));
-    sel_->addTab(buildSheetTab(TabZi), QStringLiteral("지적(임야)도"));
-    sel_->addTab(buildSheetTab(TabWd), QStringLiteral("세부측량원도"));
-    sel_->addTab(buildSheetTab(TabPd), QStringLiteral("지적폐도"));
+    for (int t = TabTotal; t < TabSettings; ++t) sel_->addTab(buildTab(Tab(t)), tabSpec(t).caption);
     auto* settings = new QWidget(this);
     auto* sl = new QVBoxLayout(settings);
     sl->addWidget(new QLabel(QStringLiteral("이미지 상세 속성 :"), settings));
     memo_ = new QPlainTextEdit(settings);
     memo_->setReadOnly(true);
     sl->addWidget(memo_);
-    sel_->addTab(settings, QStringLiteral("환경설정"));
+    sel_->addTab(settings, tabSpec(TabSettings).caption);
     top->addWidget(sel_);
 
     layerHost_ = new QWidget(this);
@@ -193,85 +222,142 @@ void Ttotal_view2::buildUi() {
     WindowKeys::bind(this, Qt::Key_F9, [this] { guardedCommand(this, [this] { output_->PrintUnscaled(dpi_); }); });
 }
 
-// A search form: address entry, extra rows and the "검색" button; then the result panel.
-static QPushButton* searchButton(QWidget* parent) {
+// ---- the search tabs ----------------------------------------------------------------------------
+//
+// Every search tab has the same frame: the "검색" box with the address entry, the tab's own rows
+// and the "검색" button, then the result panel with its list. What differs stands in tabSpec() and
+// in the rows each build function adds between beginSearchTab and finishSearchTab.
+
+namespace {
+
+QPushButton* searchButton(QWidget* parent) {
     auto* b = new QPushButton(QStringLiteral("검색"), parent);
     b->setAutoDefault(false);
     return b;
 }
 
-static Grid* makeGrid(QWidget* parent, const QStringList& captions, const QList<int>& hidden, const QList<int>& widths = {}) {
+Grid* makeGrid(QWidget* parent, const QStringList& captions, const QList<int>& hidden, const QList<int>& widths = {}) {
     auto* g = new Grid(parent);
     g->setColumns(captions, widths);
     for (int c : hidden) g->setColumnHidden(c, true);
     return g;
 }
 
-QWidget* Ttotal_view2::buildTotalTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    AddressEntryOptions o;
-    auto* e = new AddressEntry(o, box);
-    entries_[TabTotal] = e;
-    bl->addWidget(e);
-    auto* b = searchButton(box);
-    searchButtons_[TabTotal] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabTotal] = new QGroupBox(QStringLiteral("검색된 문서 및 도면"), page);
-    auto* pl = new QVBoxLayout(panels_[TabTotal]);
-    Grid* g = makeGrid(panels_[TabTotal], {QString(), QStringLiteral("서류종류"), QStringLiteral("구분"), QStringLiteral("fpath"), QStringLiteral("fname")},
-                       {3, 4}, {30, 90, 260});
-    grids_.insert(QStringLiteral("tgrid"), g);
+// The parcels of a bundle; `withPoint` adds the hidden marker point (xv, yv).
+Grid* makeParcelGrid(QWidget* parent, bool withPoint) {
+    QStringList columns = {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"),
+                           QStringLiteral("목")};
+    if (!withPoint) return makeGrid(parent, columns, {});
+    columns << QStringLiteral("xv") << QStringLiteral("yv");
+    return makeGrid(parent, columns, {7, 8});
+}
+
+// The attached files of a bundle: kind and hidden file name.
+Grid* makeFileGrid(QWidget* parent) {
+    return makeGrid(parent, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+}
+
+// "이동종목 :" with the list of kinds.
+void addKindRow(QGroupBox* box, QVBoxLayout* rows, QCheckBox*& check, QComboBox*& kinds) {
+    auto* row = new QHBoxLayout;
+    check = new QCheckBox(QStringLiteral("이동종목 :"), box);
+    kinds = new QComboBox(box);
+    row->addWidget(check);
+    row->addWidget(kinds, 1);
+    rows->addLayout(row);
+}
+
+// A check box with a "from ~ to" pair of small fields.
+void addRangeRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, int maxLength, const QString& hint, QCheckBox*& check,
+                 QLineEdit*& from, QLineEdit*& to) {
+    auto* row = new QHBoxLayout;
+    check = new QCheckBox(caption, box);
+    from = smallField(start, maxLength, hint, box);
+    to = smallField(start, maxLength, hint, box);
+    row->addWidget(check);
+    row->addWidget(from);
+    row->addWidget(new QLabel(QStringLiteral("~"), box));
+    row->addWidget(to);
+    row->addStretch();
+    rows->addLayout(row);
+}
+
+void addYearRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, QCheckBox*& check, QLineEdit*& from, QLineEdit*& to) {
+    addRangeRow(box, rows, caption, start, 4, QStringLiteral("연도 4자리"), check, from, to);
+}
+
+// Two exclusive choices, the first one checked; gives the second.
+QRadioButton* addChoiceRow(QGroupBox* box, QVBoxLayout* rows, const QString& first, const QString& second) {
+    auto* row = new QHBoxLayout;
+    auto* one = new QRadioButton(first, box);
+    auto* other = new QRadioButton(second, box);
+    one->setChecked(true);
+    row->addWidget(one);
+    row->addWidget(other);
+    row->addStretch();
+    rows->addLayout(row);
+    return other;
+}
+
+} // namespace
+
+QWidget* Ttotal_view2::buildTab(Tab tab) {
+    switch (tab) {
+    case TabTotal: return buildTotalTab();
+    case TabGdb: return buildGdbTab();
+    case TabCk: return buildCkTab();
+    case TabCard: return buildCardTab();
+    case TabIdn: return buildIdnTab();
+    case TabMz: return buildMzTab();
+    default: return buildSheetTab(tab);
+    }
+}
+
+Ttotal_view2::SearchForm Ttotal_view2::beginSearchTab(Tab tab, const AddressEntryOptions& options) {
+    SearchForm f;
+    f.page = new QWidget(this);
+    f.layout = new QVBoxLayout(f.page);
+    f.box = new QGroupBox(QStringLiteral("검색"), f.page);
+    f.rows = new QVBoxLayout(f.box);
+    f.entry = new AddressEntry(options, f.box);
+    entries_[tab] = f.entry;
+    f.rows->addWidget(f.entry);
+    return f;
+}
+
+Grid* Ttotal_view2::finishSearchTab(Tab tab, const SearchForm& f, void (AddressEntry::*focusAfter)(QWidget*), std::function<void()> search,
+                                    std::function<void()> open) {
+    const TabSpec& spec = tabSpec(tab);
+    auto* b = searchButton(f.box);
+    searchButtons_[tab] = b;
+    f.rows->addWidget(b);
+    if (focusAfter) (f.entry->*focusAfter)(b);
+    f.layout->addWidget(f.box);
+    panels_[tab] = new QGroupBox(spec.panel, f.page);
+    auto* pl = new QVBoxLayout(panels_[tab]);
+    Grid* g = makeGrid(panels_[tab], spec.columns, spec.hidden, spec.widths);
+    grids_.insert(spec.grid, g);
     pl->addWidget(g);
-    l->addWidget(panels_[TabTotal], 1);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton22Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { tgridDblClick(); }); });
-    return page;
+    f.layout->addWidget(panels_[tab], 1);
+    connect(b, &QPushButton::clicked, this, [this, search] { guardedCommand(this, search); });
+    connect(g, &Grid::rowActivated, this, [this, open] { guardedCommand(this, open); });
+    return g;
+}
+
+QWidget* Ttotal_view2::buildTotalTab() {
+    const SearchForm f = beginSearchTab(TabTotal, AddressEntryOptions{});
+    finishSearchTab(TabTotal, f, &AddressEntry::setAfterSubNumber, [this] { suiButton22Click(); }, [this] { tgridDblClick(); });
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildGdbTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabGdb] = e;
-    bl->addWidget(e);
-    auto* kinds = new QHBoxLayout;
-    gfeck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
-    gxkind_ = new QComboBox(box);
-    kinds->addWidget(gfeck_);
-    kinds->addWidget(gxkind_, 1);
-    bl->addLayout(kinds);
-    auto* years = new QHBoxLayout;
-    gyearck_ = new QCheckBox(QStringLiteral("측량연도 :"), box);
-    gfdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    grdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    years->addWidget(gyearck_);
-    years->addWidget(gfdate_);
-    years->addWidget(new QLabel(QStringLiteral("~"), box));
-    years->addWidget(grdate_);
-    years->addStretch();
-    bl->addLayout(years);
-    auto* b = searchButton(box);
-    searchButtons_[TabGdb] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabGdb] = new QGroupBox(QStringLiteral("검색된 GDB파일"), page);
-    auto* pl = new QVBoxLayout(panels_[TabGdb]);
-    Grid* g = makeGrid(panels_[TabGdb], {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {3, 4, 5}, {30, 60, 120});
-    grids_.insert(QStringLiteral("ggrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabGdb], 1);
-    auto* details = new QTabWidget(page);
-    Grid* gj = makeGrid(details, {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"), QStringLiteral("목")}, {});
-    Grid* gf = makeGrid(details, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+    const SearchForm f = beginSearchTab(TabGdb, AddressEntryOptions{});
+    addKindRow(f.box, f.rows, gfeck_, gxkind_);
+    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), gyearck_, gfdate_, grdate_);
+    finishSearchTab(TabGdb, f, &AddressEntry::setAfterSubNumber, [this] { suiButton11Click(); }, [this] { ggridDblClick(); });
+    auto* details = new QTabWidget(f.page);
+    Grid* gj = makeParcelGrid(details, false);
+    Grid* gf = makeFileGrid(details);
     gremark_ = new QPlainTextEdit(details);
     gremark_->setReadOnly(true);
     details->addTab(gj, QStringLiteral("등록지번"));
@@ -279,76 +365,30 @@ QWidget* Ttotal_view2::buildGdbTab() {
     details->addTab(gremark_, QStringLiteral("비고"));
     grids_.insert(QStringLiteral("gjgrid"), gj);
     grids_.insert(QStringLiteral("gfgrid"), gf);
-    l->addWidget(details, 1);
+    f.layout->addWidget(details, 1);
     StepConfig step;
     step.table = StepTable::GdbJoined;
     step.kindBox = gfeck_;
     step.kindCombo = gxkind_;
     step.search = [this] { suiButton11Click(); };
-    e->setStepping(step);
+    f.entry->setStepping(step);
     connect(gfeck_, &QCheckBox::clicked, gxkind_, [this] { gxkind_->setFocus(); });
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton11Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ggridDblClick(); }); });
     connect(gf, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { gfgridDblClick(); }); });
-    return page;
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildCkTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabCk] = e;
-    bl->addWidget(e);
-    auto* kinds = new QHBoxLayout;
-    dhck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
-    xkind_ = new QComboBox(box);
-    kinds->addWidget(dhck_);
-    kinds->addWidget(xkind_, 1);
-    bl->addLayout(kinds);
-    auto* years = new QHBoxLayout;
-    feck_ = new QCheckBox(QStringLiteral("측량연도 :"), box);
-    fdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    rdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    years->addWidget(feck_);
-    years->addWidget(fdate_);
-    years->addWidget(new QLabel(QStringLiteral("~"), box));
-    years->addWidget(rdate_);
-    years->addStretch();
-    bl->addLayout(years);
-    auto* doho = new QHBoxLayout;
-    cdhck_ = new QCheckBox(QStringLiteral("도호범위 :"), box);
-    cdh1_ = smallField(QStringLiteral("0"), 10, QStringLiteral("도호 입력"), box);
-    cdh2_ = smallField(QStringLiteral("0"), 10, QStringLiteral("도호 입력"), box);
-    doho->addWidget(cdhck_);
-    doho->addWidget(cdh1_);
-    doho->addWidget(new QLabel(QStringLiteral("~"), box));
-    doho->addWidget(cdh2_);
-    doho->addStretch();
-    bl->addLayout(doho);
-    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), box);
-    bl->addWidget(marked_);
-    auto* b = searchButton(box);
-    searchButtons_[TabCk] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabCk] = new QGroupBox(QStringLiteral("검색된 측량결과도"), page);
-    auto* pl = new QVBoxLayout(panels_[TabCk]);
-    Grid* g = makeGrid(panels_[TabCk],
-                       {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"), QStringLiteral("지번"),
-                        QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {6, 7, 8}, {30, 50, 90, 60, 50, 40});
-    grids_.insert(QStringLiteral("xgrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabCk], 1);
-    extsel_ = new QTabWidget(page);
-    Grid* z = makeGrid(extsel_, {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"),
-                                 QStringLiteral("목"), QStringLiteral("xv"), QStringLiteral("yv")},
-                       {7, 8});
-    Grid* y = makeGrid(extsel_, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
-    Grid* ig = makeGrid(extsel_, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+    const SearchForm f = beginSearchTab(TabCk, AddressEntryOptions{});
+    addKindRow(f.box, f.rows, dhck_, xkind_);
+    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), feck_, fdate_, rdate_);
+    addRangeRow(f.box, f.rows, QStringLiteral("도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("도호 입력"), cdhck_, cdh1_, cdh2_);
+    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), f.box);
+    f.rows->addWidget(marked_);
+    finishSearchTab(TabCk, f, &AddressEntry::setAfterSubNumber, [this] { suiButton18Click(); }, [this] { xgridDblClick(); });
+    extsel_ = new QTabWidget(f.page);
+    Grid* z = makeParcelGrid(extsel_, true);
+    Grid* y = makeFileGrid(extsel_);
+    Grid* ig = makeFileGrid(extsel_);
     remark_ = new QPlainTextEdit(extsel_);
     extsel_->addTab(z, QStringLiteral("등록지번"));
     extsel_->addTab(y, QStringLiteral("뒷/첨부"));
@@ -357,98 +397,51 @@ QWidget* Ttotal_view2::buildCkTab() {
     grids_.insert(QStringLiteral("zgrid"), z);
     grids_.insert(QStringLiteral("ygrid"), y);
     grids_.insert(QStringLiteral("igrid"), ig);
-    l->addWidget(extsel_, 1);
+    f.layout->addWidget(extsel_, 1);
     StepConfig step;
     step.table = StepTable::CkJoined;
     step.kindBox = dhck_;
     step.kindCombo = xkind_;
     step.search = [this] { suiButton18Click(); };
-    e->setStepping(step);
+    f.entry->setStepping(step);
     connect(dhck_, &QCheckBox::clicked, xkind_, [this] { xkind_->setFocus(); });
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     connect(y, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(z, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
-    return page;
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildCardTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
     AddressEntryOptions o;
     o.san = AddressEntryOptions::San::None;
     o.building = true;
-    auto* e = new AddressEntry(o, box);
-    entries_[TabCard] = e;
-    bl->addWidget(e);
-    auto* b = searchButton(box);
-    searchButtons_[TabCard] = b;
-    bl->addWidget(b);
-    e->setAfterBuilding(b);
-    l->addWidget(box);
-    panels_[TabCard] = new QGroupBox(QStringLiteral("검색된 토지대장"), page);
-    auto* pl = new QVBoxLayout(panels_[TabCard]);
-    Grid* g = makeGrid(panels_[TabCard],
-                       {QString(), QStringLiteral("구분1"), QStringLiteral("구분2"), QStringLiteral("구분3"), QStringLiteral("면"), QStringLiteral("집합건물명"),
-                        QStringLiteral("파일경로")},
-                       {5, 6}, {30, 80, 80, 80, 50, 200});
-    grids_.insert(QStringLiteral("cgrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabCard], 1);
+    const SearchForm f = beginSearchTab(TabCard, o);
+    finishSearchTab(TabCard, f, &AddressEntry::setAfterBuilding, [this] { suiButton12Click(); }, [this] { cgridDblClick(); });
     StepConfig step;
     step.table = StepTable::CardBw;
     step.search = [this] { suiButton12Click(); };
     step.upHint = QStringLiteral("전 부번");
     step.downHint = QStringLiteral("후 부번");
-    e->setStepping(step);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton12Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { cgridDblClick(); }); });
-    return page;
+    f.entry->setStepping(step);
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildIdnTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabIdn] = e;
-    bl->addWidget(e);
-    auto* side = new QHBoxLayout;
-    auto* before = new QRadioButton(QStringLiteral("이동전"), box);
-    idnAfter_ = new QRadioButton(QStringLiteral("이동후"), box);
-    before->setChecked(true);
-    side->addWidget(before);
-    side->addWidget(idnAfter_);
-    side->addStretch();
-    bl->addLayout(side);
-    auto* b = searchButton(box);
-    searchButtons_[TabIdn] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabIdn] = new QGroupBox(QStringLiteral("검색된 대장"), page);
-    auto* pl = new QVBoxLayout(panels_[TabIdn]);
-    Grid* g = makeGrid(panels_[TabIdn], {QString(), QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭"), QStringLiteral("xcode")}, {4},
-                       {30, 50, 90, 200});
-    grids_.insert(QStringLiteral("ngrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabIdn], 1);
+    const SearchForm f = beginSearchTab(TabIdn, AddressEntryOptions{});
+    idnAfter_ = addChoiceRow(f.box, f.rows, QStringLiteral("이동전"), QStringLiteral("이동후"));
+    finishSearchTab(TabIdn, f, &AddressEntry::setAfterSubNumber, [this] { suiButton19Click(); }, [this] { ngridDblClick(); });
     auto* pages = new QHBoxLayout;
-    pagesPanel_ = new QGroupBox(QStringLiteral("검색된 서류"), page);
+    pagesPanel_ = new QGroupBox(QStringLiteral("검색된 서류"), f.page);
     auto* pgl = new QVBoxLayout(pagesPanel_);
     Grid* nj = makeGrid(pagesPanel_, {QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("fpath"), QStringLiteral("fname")}, {3, 4},
                         {30, 50, 150});
     pgl->addWidget(nj);
-    auto* own = new QGroupBox(QStringLiteral("중복 서류"), page);
+    auto* own = new QGroupBox(QStringLiteral("중복 서류"), f.page);
     auto* ol = new QVBoxLayout(own);
     Grid* ow = makeGrid(own, {QString(), QStringLiteral("순번")}, {}, {30, 50});
     ol->addWidget(ow);
     pages->addWidget(pagesPanel_, 3);
     pages->addWidget(own, 1);
-    l->addLayout(pages, 1);
+    f.layout->addLayout(pages, 1);
     grids_.insert(QStringLiteral("njgrid"), nj);
     grids_.insert(QStringLiteral("owngrid"), ow);
     StepConfig step;
@@ -456,114 +449,38 @@ QWidget* Ttotal_view2::buildIdnTab() {
     step.trimmed = false;
     step.afterSide = [this] { return idnAfter_->isChecked(); };
     step.search = [this] { suiButton19Click(); };
-    e->setStepping(step);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton19Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ngridDblClick(); }); });
+    f.entry->setStepping(step);
     connect(nj, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { njgridDblClick(); }); });
     connect(ow, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { owngridClick(); }); });
-    return page;
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildMzTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabMz] = e;
-    bl->addWidget(e);
-    auto* kinds = new QHBoxLayout;
-    mdhck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
-    mxkind_ = new QComboBox(box);
-    kinds->addWidget(mdhck_);
-    kinds->addWidget(mxkind_, 1);
-    bl->addLayout(kinds);
-    auto* years = new QHBoxLayout;
-    mextck_ = new QCheckBox(QStringLiteral("연도범위 :"), box);
-    mfdate_ = smallField(QStringLiteral("0"), 4, QStringLiteral("연도 4자리"), box);
-    mrdate_ = smallField(QStringLiteral("0"), 4, QStringLiteral("연도 4자리"), box);
-    years->addWidget(mextck_);
-    years->addWidget(mfdate_);
-    years->addWidget(new QLabel(QStringLiteral("~"), box));
-    years->addWidget(mrdate_);
-    years->addStretch();
-    bl->addLayout(years);
-    auto* b = searchButton(box);
-    searchButtons_[TabMz] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabMz] = new QGroupBox(QStringLiteral("검색된 면적측정부"), page);
-    auto* pl = new QVBoxLayout(panels_[TabMz]);
-    Grid* g = makeGrid(panels_[TabMz],
-                       {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"), QStringLiteral("지번"),
-                        QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {6, 7, 8}, {30, 50, 90, 60, 50, 40});
-    grids_.insert(QStringLiteral("mgrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabMz], 1);
+    const SearchForm f = beginSearchTab(TabMz, AddressEntryOptions{});
+    addKindRow(f.box, f.rows, mdhck_, mxkind_);
+    addYearRow(f.box, f.rows, QStringLiteral("연도범위 :"), QStringLiteral("0"), mextck_, mfdate_, mrdate_);
+    finishSearchTab(TabMz, f, &AddressEntry::setAfterSubNumber, [this] { suiButton16Click(); }, [this] { mgridDblClick(); });
     StepConfig step;
     step.table = StepTable::MzJoined;
     step.trimmed = false;
     step.kindBox = mdhck_;
     step.kindCombo = mxkind_;
     step.search = [this] { suiButton16Click(); };
-    e->setStepping(step);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton16Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { mgridDblClick(); }); });
-    return page;
+    f.entry->setStepping(step);
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildSheetTab(Tab tab) {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
     AddressEntryOptions o;
     o.san = AddressEntryOptions::San::None;
     o.numbers = AddressEntryOptions::Numbers::None;
-    auto* e = new AddressEntry(o, box);
-    entries_[tab] = e;
-    bl->addWidget(e);
-    if (tab == TabZi) {
-        auto* side = new QHBoxLayout;
-        auto* land = new QRadioButton(QStringLiteral("토지"), box);
-        ziForest_ = new QRadioButton(QStringLiteral("임야"), box);
-        land->setChecked(true);
-        side->addWidget(land);
-        side->addWidget(ziForest_);
-        side->addStretch();
-        bl->addLayout(side);
-    }
+    const SearchForm f = beginSearchTab(tab, o);
+    if (tab == TabZi) ziForest_ = addChoiceRow(f.box, f.rows, QStringLiteral("토지"), QStringLiteral("임야"));
     const int i = tab - TabZi;
-    auto* range = new QHBoxLayout;
-    rangeBox_[i] = new QCheckBox(QStringLiteral(" 도호범위 :"), box);
-    rangeEdit_[i][0] = smallField(QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), box);
-    rangeEdit_[i][1] = smallField(QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), box);
-    range->addWidget(rangeBox_[i]);
-    range->addWidget(rangeEdit_[i][0]);
-    range->addWidget(new QLabel(QStringLiteral("~"), box));
-    range->addWidget(rangeEdit_[i][1]);
-    range->addStretch();
-    bl->addLayout(range);
-    auto* b = searchButton(box);
-    searchButtons_[tab] = b;
-    bl->addWidget(b);
-    l->addWidget(box);
-    static const char* captions[] = {"검색된 지적(임야)도", "검색된 세부측량원도", "검색된 지적폐도"};
-    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
-    panels_[tab] = new QGroupBox(QString::fromUtf8(captions[i]), page);
-    auto* pl = new QVBoxLayout(panels_[tab]);
-    Grid* g = makeGrid(panels_[tab],
-                       {QString(), QStringLiteral("도호"), QStringLiteral("축척"), QStringLiteral("비고"), QStringLiteral("xbun"), QStringLiteral("path"),
-                        QStringLiteral("name")},
-                       {4, 5, 6}, {30, 60, 70, 200});
-    grids_.insert(QLatin1String(names[i]), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[tab], 1);
-    connect(b, &QPushButton::clicked, this, [this, tab] { guardedCommand(this, [this, tab] { searchSheets(tab); }); });
-    connect(g, &Grid::rowActivated, this, [this, tab] { guardedCommand(this, [this, tab] { sheetDblClick(tab); }); });
-    return page;
+    addRangeRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), rangeBox_[i], rangeEdit_[i][0],
+                rangeEdit_[i][1]);
+    finishSearchTab(tab, f, nullptr, [this, tab] { searchSheets(tab); }, [this, tab] { sheetDblClick(tab); });
+    return f.page;
 }
 
 void Ttotal_view2::buildLayers(QWidget* host) {
