@@ -151,6 +151,15 @@ const TabSpec& tabSpec(int tab) {
     return specs[tab];
 }
 
+// The parcel of a bundle search.
+template <class Search>
+void setParcel(Search& s, const ParcelAddress& a) {
+    s.xcode = a.xcode;
+    s.san = a.san;
+    s.juso1 = a.juso1;
+    s.juso2 = a.juso2;
+}
+
 } // namespace
 
 Ttotal_view2::Ttotal_view2(QWidget* parent) : QWidget(parent) {
@@ -760,6 +769,31 @@ std::optional<std::pair<int, int>> Ttotal_view2::readRange(QCheckBox* box, QLine
     return std::make_pair(a, b);
 }
 
+// The village and the main number of the tab's entry, asked for before anything else.
+bool Ttotal_view2::addressGiven(Tab tab) {
+    AddressEntry* e = entries_[tab];
+    if (!e->villageText().isEmpty() && !e->mainText().isEmpty()) return true;
+    Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+    e->districtBox()->setFocus();
+    return false;
+}
+
+Grid* Ttotal_view2::resultGrid(Tab tab) const { return grid(tabSpec(tab).grid); }
+
+// A search's rows are in: colour them, let the list be used and count them in the panel title.
+void Ttotal_view2::showFound(Tab tab, Grid* g, qsizetype count) {
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[tab]->setTitle(tabSpec(tab).panel + QStringLiteral(" (%1건)").arg(count));
+}
+
+// The selected row of a filled list, 0 when none is selected or its `keyColumn` is empty.
+int Ttotal_view2::listedRow(Grid* g, int keyColumn) const {
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(keyColumn, row).isEmpty() || !listed(g)) return 0;
+    return row;
+}
+
 // ---- tab 0: integrated parcel search ----------------------------------------------------------
 
 void Ttotal_view2::suiButton22Click() {
@@ -771,15 +805,13 @@ void Ttotal_view2::suiButton22Click() {
     setListed(g, false);
     const QList<TotalRow> rows = TotalSearch::parcel(a);
     for (const TotalRow& r : rows) g->selectDataRow(g->addRow({r.kind, r.description, r.fpath, r.fname}));
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabTotal]->setTitle(QStringLiteral("검색된 문서 및 도면 (%1건)").arg(rows.size()));
+    showFound(TabTotal, g, rows.size());
 }
 
 void Ttotal_view2::tgridDblClick() {
     Grid* g = grid(QStringLiteral("tgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     if (g->cell(1, row) == TotalKind::Gdb) {
         showGdbFile(roots_.file(QStringLiteral("gdb"), g->cell(3, row), g->cell(4, row)));
         return;
@@ -857,46 +889,48 @@ void Ttotal_view2::showRow(int tab) {
     QString file;
     int zoom = Login().cardscale;
     enum { Keep, EstA, EstB } dpiRule = Keep;
-    auto rowOf = [this](const char* name, int& row) -> Grid* {
-        Grid* g = grid(QLatin1String(name));
+    // The selected row of a list, 0 when none is selected or its first cell is empty.
+    auto rowOf = [this](const QString& name, int& row) -> Grid* {
+        Grid* g = grid(name);
         row = g->selectedDataRow();
+        if (row && g->cell(1, row).isEmpty()) row = 0;
         return g;
     };
     int row = 0;
     switch (tab) {
     case TabTotal: {
-        Grid* g = rowOf("tgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("tgrid"), row);
+        if (!row) return;
         const QString section = TotalKind::sectionOf(g->cell(1, row));
         if (section.isEmpty()) return;   // GDB rows go to the viewer
         file = roots_.file(section, g->cell(3, row), g->cell(4, row));
         break;
     }
     case TabCk: {
-        Grid* g = rowOf("xgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("xgrid"), row);
+        if (!row) return;
         file = roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row));
         zoom = Login().ckscale;
         dpiRule = EstA;
         break;
     }
     case TabCard: {
-        Grid* g = rowOf("cgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("cgrid"), row);
+        if (!row) return;
         const auto [fpath, fname] = splitRelative(g->cell(6, row));
         file = roots_.file(QStringLiteral("card"), fpath, fname);
         break;
     }
     case TabIdn: {
-        Grid* g = rowOf("njgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("njgrid"), row);
+        if (!row) return;
         file = roots_.file(QStringLiteral("idn"), g->cell(3, row), g->cell(4, row));
         zoom = Login().idnscale;
         break;
     }
     case TabMz: {
-        Grid* g = rowOf("mgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("mgrid"), row);
+        if (!row) return;
         file = roots_.file(QStringLiteral("mz"), g->cell(7, row), g->cell(8, row));
         zoom = Login().idnscale;
         break;
@@ -904,10 +938,9 @@ void Ttotal_view2::showRow(int tab) {
     case TabZi:
     case TabWd:
     case TabPd: {
-        static const char* names[] = {"zigrid", "wgrid", "pgrid"};
         static const char* sections[] = {"zi", "wd", "pd"};
-        Grid* g = rowOf(names[tab - TabZi], row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(tabSpec(tab).grid, row);
+        if (!row) return;
         file = roots_.file(QLatin1String(sections[tab - TabZi]), g->cell(5, row), g->cell(6, row));
         zoom = Login().ckscale;
         dpiRule = tab == TabZi ? EstA : tab == TabPd ? EstB : Keep;
@@ -1006,20 +1039,12 @@ void Ttotal_view2::ResetGdbTab() {
 }
 
 void Ttotal_view2::suiButton11Click() {
-    AddressEntry* e = entries_[TabGdb];
-    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        e->districtBox()->setFocus();
-        return;
-    }
+    if (!addressGiven(TabGdb)) return;
     const auto years = readRange(gyearck_, gfdate_, grdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabGdb, QStringLiteral("주소를 입력하십시오!"), a)) return;
     GdbSearch s;
-    s.xcode = a.xcode;
-    s.san = a.san;
-    s.juso1 = a.juso1;
-    s.juso2 = a.juso2;
+    setParcel(s, a);
     s.kind = GdbStore::kindFilter(gfeck_->isChecked(), gxkind_->currentText(), C8_Lib::GetCkKindCode(gxkind_->currentText()));
     s.years = years;
     Grid* g = grid(QStringLiteral("ggrid"));
@@ -1031,16 +1056,14 @@ void Ttotal_view2::suiButton11Click() {
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->selectDataRow(r);
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabGdb]->setTitle(QStringLiteral("검색된 GDB파일 (%1건)").arg(found.size()));
+    showFound(TabGdb, g, found.size());
     if (found.size() == 1) g->selectDataRow(1);
 }
 
 void Ttotal_view2::ggridDblClick() {
     Grid* g = grid(QStringLiteral("ggrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     Grid* gj = grid(QStringLiteral("gjgrid"));
     Grid* gf = grid(QStringLiteral("gfgrid"));
     gremark_->clear();
@@ -1099,20 +1122,12 @@ void Ttotal_view2::ResetCkTab() {
 }
 
 void Ttotal_view2::suiButton18Click() {
-    AddressEntry* e = entries_[TabCk];
-    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        e->districtBox()->setFocus();
-        return;
-    }
+    if (!addressGiven(TabCk)) return;
     const auto years = readRange(feck_, fdate_, rdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabCk, QStringLiteral("주소를 입력하십시오!"), a)) return;
     CkSearch s;
-    s.xcode = a.xcode;
-    s.san = a.san;
-    s.juso1 = a.juso1;
-    s.juso2 = a.juso2;
+    setParcel(s, a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
     s.years = years;
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
@@ -1137,9 +1152,7 @@ void Ttotal_view2::suiButton18Click() {
         g->item(r - 1, 5)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g->selectDataRow(r);
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabCk]->setTitle(QStringLiteral("검색된 측량결과도 (%1건)").arg(found.size()));
+    showFound(TabCk, g, found.size());
     if (found.size() == 1) g->selectDataRow(1);
 }
 
@@ -1177,8 +1190,8 @@ void Ttotal_view2::markAllParcels() {
 
 void Ttotal_view2::xgridDblClick() {
     Grid* g = grid(QStringLiteral("xgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     ClearCkDetails();
     const qint64 xbun = g->cell(6, row).toLongLong();
     CkStore store(QDir::rootPath());
@@ -1289,15 +1302,13 @@ void Ttotal_view2::suiButton12Click() {
     for (const CardRow& c : rows) g->selectDataRow(g->addRow({c.name1, c.name2, c.name3, c.sideText(), c.juso3, c.relativePath()}));
     g->setColumnHidden(5, s.building.isEmpty());
     if (!s.building.isEmpty()) g->setColumnWidth(5, 200);
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabCard]->setTitle(QStringLiteral("검색된 토지대장 (%1건)").arg(rows.size()));
+    showFound(TabCard, g, rows.size());
 }
 
 void Ttotal_view2::cgridDblClick() {
     Grid* g = grid(QStringLiteral("cgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     target_ = firstFreeLayer(4);
     showRow(TabCard);
 }
@@ -1317,15 +1328,13 @@ void Ttotal_view2::suiButton19Click() {
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->selectDataRow(r);
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabIdn]->setTitle(QStringLiteral("검색된 대장 (%1건)").arg(books.size()));
+    showFound(TabIdn, g, books.size());
 }
 
 void Ttotal_view2::ngridDblClick() {
     Grid* g = grid(QStringLiteral("ngrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(4, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g, 4);
+    if (row == 0) return;
     const qint64 book = g->cell(4, row).toLongLong();
     Grid* nj = grid(QStringLiteral("njgrid"));
     Grid* own = grid(QStringLiteral("owngrid"));
@@ -1356,8 +1365,8 @@ void Ttotal_view2::ngridDblClick() {
 
 void Ttotal_view2::njgridDblClick() {
     Grid* nj = grid(QStringLiteral("njgrid"));
-    const int row = nj->selectedDataRow();
-    if (row == 0 || nj->cell(1, row).isEmpty() || !listed(nj)) return;
+    const int row = listedRow(nj);
+    if (row == 0) return;
     const int n = firstFreeLayer(4);
     target_ = n;
     dpi_ = 300;
@@ -1368,8 +1377,8 @@ void Ttotal_view2::njgridDblClick() {
 void Ttotal_view2::owngridClick() {
     Grid* own = grid(QStringLiteral("owngrid"));
     Grid* nj = grid(QStringLiteral("njgrid"));
-    const int row = own->selectedDataRow();
-    if (row == 0 || own->cell(1, row).isEmpty() || !listed(own)) return;
+    const int row = listedRow(own);
+    if (row == 0) return;
     // The page with that number, wherever it stands in the list (numbers may have gaps).
     const QString page = own->cell(1, row);
     for (int r = 1; r <= nj->dataRowCount(); ++r)
@@ -1383,20 +1392,12 @@ void Ttotal_view2::owngridClick() {
 // ---- tab 5: area books ----------------------------------------------------------------------------
 
 void Ttotal_view2::suiButton16Click() {
-    AddressEntry* e = entries_[TabMz];
-    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        e->districtBox()->setFocus();
-        return;
-    }
+    if (!addressGiven(TabMz)) return;
     const auto years = readRange(mextck_, mfdate_, mrdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabMz, QStringLiteral("주소를 입력하십시오!"), a, false)) return;
     MzSearch s;
-    s.xcode = a.xcode;
-    s.san = a.san;
-    s.juso1 = a.juso1;
-    s.juso2 = a.juso2;
+    setParcel(s, a);
     s.kind = MzStore::kindFilter(mdhck_->isChecked(), mxkind_->currentText(), C8_Lib::GetCkKindCode(mxkind_->currentText()));
     s.years = years;
     Grid* g = grid(QStringLiteral("mgrid"));
@@ -1406,15 +1407,13 @@ void Ttotal_view2::suiButton16Click() {
     for (const MzSheet& m : found)
         g->selectDataRow(g->addRow({m.xdate, C8_Lib::GetCkKindName(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
                                     QString::number(m.xbun), m.fpath, m.fname}));
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabMz]->setTitle(QStringLiteral("검색된 면적측정부 (%1건)").arg(found.size()));
+    showFound(TabMz, g, found.size());
 }
 
 void Ttotal_view2::mgridDblClick() {
     Grid* g = grid(QStringLiteral("mgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     target_ = firstFreeLayer(4);
     showRow(TabMz);
 }
@@ -1437,25 +1436,20 @@ void Ttotal_view2::searchSheets(Tab tab) {
     s.range = range;
     s.ordered = tab != TabWd;
     const QList<MapSheet> found = SheetStore(kind, QDir::rootPath()).search(s);
-    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
-    static const char* captions[] = {"검색된 지적(임야)도 (%1건)", "검색된 세부측량원도 (%1건)", "검색된 지적폐도 (%1건)"};
-    Grid* g = grid(QLatin1String(names[i]));
+    Grid* g = resultGrid(tab);
     setListed(g, false);
     g->clearRows();
     for (const MapSheet& m : found) {
         const QString doho = tab == TabZi ? QString::number(toInt(m.doho)) : m.doho;
         g->selectDataRow(g->addRow({doho, SheetStore::scaleText(m.xscale), m.remark, QString::number(m.xbun), m.fpath, m.fname}));
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[tab]->setTitle(QString::fromUtf8(captions[i]).arg(found.size()));
+    showFound(tab, g, found.size());
 }
 
 void Ttotal_view2::sheetDblClick(Tab tab) {
-    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
-    Grid* g = grid(QLatin1String(names[tab - TabZi]));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    Grid* g = resultGrid(tab);
+    const int row = listedRow(g);
+    if (row == 0) return;
     const int n = firstFreeLayer(1);
     target_ = n;
     layers_[n - 1].scale = Measure::ScaleDenominator(g->cell(2, row));

@@ -192,6 +192,10 @@ private:
     bool readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub = true);
     std::optional<std::pair<int, int>> readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message);
     void searchSheets(Tab tab);
+    bool addressGiven(Tab tab);
+    Grid* resultGrid(Tab tab) const;
+    void showFound(Tab tab, Grid* g, qsizetype count);
+    int listedRow(Grid* g, int keyColumn = 1) const;
     void placeOverlay(int source);
     bool listed(Grid* g) const;
     void setListed(Grid* g, bool on);
