@@ -17,6 +17,13 @@ namespace {
 // The searches read rows only; the stores want a root folder all the same. The real roots are
 // used (and checked) when a file is opened.
 QString listingRoot() { return QDir::rootPath(); }
+
+// "2009년_<kind>" of a bundle row, then "_<scale>_<sheet>" for the drawings.
+QString yearAndKind(const QString& date, int xkind) { return date.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(xkind); }
+QString drawingDescription(const QString& date, int xkind, int xscale, const QString& doho) {
+    const QString sep = QStringLiteral("_");
+    return yearAndKind(date, xkind) + sep + C8_Lib::ScaleToText(xscale) + sep + doho;
+}
 } // namespace
 
 TotalRoots TotalRoots::fromSettings() {
@@ -63,16 +70,8 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
     const QString sep = QStringLiteral("_");
 
     // 1. Survey result maps.
-    CkSearch cs;
-    cs.xcode = a.xcode;
-    cs.san = a.san;
-    cs.juso1 = a.juso1;
-    cs.juso2 = a.juso2;
-    for (const CkFound& f : CkStore(listingRoot()).search(cs))
-        out << TotalRow{TotalKind::Ck,
-                        f.edate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(f.xkind) + sep +
-                            C8_Lib::ScaleToText(f.xscale) + sep + f.doho,
-                        f.fpath, f.fname};
+    for (const CkFound& f : CkStore(listingRoot()).search(bundleSearch<CkSearch>(a)))
+        out << TotalRow{TotalKind::Ck, drawingDescription(f.edate, f.xkind, f.xscale, f.doho), f.fpath, f.fname};
 
     // 2. Black-and-white cards: the mountain flag is not a column of the cards.
     CardSearch card;
@@ -96,25 +95,12 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
     }
 
     // 4. Area measurement books.
-    MzSearch ms;
-    ms.xcode = a.xcode;
-    ms.san = a.san;
-    ms.juso1 = a.juso1;
-    ms.juso2 = a.juso2;
-    for (const MzSheet& m : MzStore(listingRoot()).search(ms))
-        out << TotalRow{TotalKind::Mz,
-                        m.xdate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(m.xkind) + sep +
-                            C8_Lib::ScaleToText(m.xscale) + sep + m.doho,
-                        m.fpath, m.fname};
+    for (const MzSheet& m : MzStore(listingRoot()).search(bundleSearch<MzSearch>(a)))
+        out << TotalRow{TotalKind::Mz, drawingDescription(m.xdate, m.xkind, m.xscale, m.doho), m.fpath, m.fname};
 
     // 5. GDB files.
-    GdbSearch gs;
-    gs.xcode = a.xcode;
-    gs.san = a.san;
-    gs.juso1 = a.juso1;
-    gs.juso2 = a.juso2;
-    for (const GdbFound& g : GdbStore(listingRoot()).search(gs, GdbStore::Order::ByDate))
-        out << TotalRow{TotalKind::Gdb, g.edate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(g.xkind), g.fpath, g.fname};
+    for (const GdbFound& g : GdbStore(listingRoot()).search(bundleSearch<GdbSearch>(a), GdbStore::Order::ByDate))
+        out << TotalRow{TotalKind::Gdb, yearAndKind(g.edate, g.xkind), g.fpath, g.fname};
     return out;
 }
 

@@ -151,15 +151,6 @@ const TabSpec& tabSpec(int tab) {
     return specs[tab];
 }
 
-// The parcel of a bundle search.
-template <class Search>
-void setParcel(Search& s, const ParcelAddress& a) {
-    s.xcode = a.xcode;
-    s.san = a.san;
-    s.juso1 = a.juso1;
-    s.juso2 = a.juso2;
-}
-
 } // namespace
 
 Ttotal_view2::Ttotal_view2(QWidget* parent) : QWidget(parent) {
@@ -576,19 +567,19 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                 v->addWidget(measure_);
                 output_ = new PageOutput(L.picture.view, this);
                 // Panning layer 1 moves the synchronised layers 3 and 4 by the same amount.
-                auto* h = L.picture.view->horizontalScrollBar();
-                auto* vb = L.picture.view->verticalScrollBar();
-                connect(h, &QScrollBar::valueChanged, this, [this](int value) {
+                auto panSynced = [this](int dx, int dy) {
+                    for (int k : {3, 4})
+                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(dx, dy);
+                };
+                connect(L.picture.view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, panSynced](int value) {
                     const int d = value - lastH_;
                     lastH_ = value;
-                    for (int k : {3, 4})
-                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(d, 0);
+                    panSynced(d, 0);
                 });
-                connect(vb, &QScrollBar::valueChanged, this, [this](int value) {
+                connect(L.picture.view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, panSynced](int value) {
                     const int d = value - lastV_;
                     lastV_ = value;
-                    for (int k : {3, 4})
-                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(0, d);
+                    panSynced(0, d);
                 });
                 connect(L.picture.zoom, &QComboBox::activated, this, [this] { syncFromLayer1(); });
                 if (L.picture.zoom->lineEdit())
@@ -855,16 +846,21 @@ void Ttotal_view2::chooseLayer(int n) {
     ShowRowInLayer();
 }
 
+// Every picture of an image layer comes in here; the progress runs from `progressFrom` to 100.
+void Ttotal_view2::loadPicture(int n, const QString& file, int progressFrom, int zoomItem) {
+    DocPicture& p = layers_[n - 1].picture;
+    p.load(file, progressFrom, 100, zoomItem);
+    p.bar->setVisible(false);
+}
+
 void Ttotal_view2::loadIntoLayer(int n, const QString& file, int zoomItem) {
-    Layer& L = layers_[n - 1];
-    L.picture.load(file, 30, 100, zoomItem);
-    L.picture.bar->setVisible(false);
+    loadPicture(n, file, 30, zoomItem);
     if (n == 1) {
         bright1_->setText(QStringLiteral("0"));
         if (bright15_) bright15_->setChecked(false);
         measure_->documentShown(dpi_);
+        syncFromLayer1();
     }
-    if (n == 1) syncFromLayer1();
 }
 
 int Ttotal_view2::readDpi(const QString& file, int n, bool estimateB) {
@@ -1009,13 +1005,12 @@ void Ttotal_view2::toggleSync(int n) {
 void Ttotal_view2::openFileInLayer(int n, const QString& path) {
     Layer& L = layers_[n - 1];
     try {
-        L.picture.load(path, 30, 100, DocWindow::kFullSizeItem);
+        loadPicture(n, path, 30, DocWindow::kFullSizeItem);
     } catch (const VzError&) {
         L.picture.bar->setVisible(false);
         Msg::error(this, ImageLoader::badFileMessage());
         return;
     }
-    L.picture.bar->setVisible(false);
     if (n != 1) L.scale = 0;
     if (n == 1) bright1_->setText(QStringLiteral("0"));
 }
@@ -1043,8 +1038,7 @@ void Ttotal_view2::suiButton11Click() {
     const auto years = readRange(gyearck_, gfdate_, grdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabGdb, QStringLiteral("주소를 입력하십시오!"), a)) return;
-    GdbSearch s;
-    setParcel(s, a);
+    GdbSearch s = TotalSearch::bundleSearch<GdbSearch>(a);
     s.kind = GdbStore::kindFilter(gfeck_->isChecked(), gxkind_->currentText(), C8_Lib::GetCkKindCode(gxkind_->currentText()));
     s.years = years;
     Grid* g = grid(QStringLiteral("ggrid"));
@@ -1126,8 +1120,7 @@ void Ttotal_view2::suiButton18Click() {
     const auto years = readRange(feck_, fdate_, rdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabCk, QStringLiteral("주소를 입력하십시오!"), a)) return;
-    CkSearch s;
-    setParcel(s, a);
+    CkSearch s = TotalSearch::bundleSearch<CkSearch>(a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
     s.years = years;
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
@@ -1248,8 +1241,7 @@ void Ttotal_view2::ygridDblClick() {
     }
     const int n = firstFreeLayer(1);
     const int zoom = y->cell(1, row) == CkStore::attachmentKindText(0) ? Login().ckscale : Login().idnscale;
-    layers_[n - 1].picture.load(file, 60, 100, zoom);
-    layers_[n - 1].picture.bar->setVisible(false);
+    loadPicture(n, file, 60, zoom);
     attachmentShown_ = true;
 }
 
@@ -1396,8 +1388,7 @@ void Ttotal_view2::suiButton16Click() {
     const auto years = readRange(mextck_, mfdate_, mrdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabMz, QStringLiteral("주소를 입력하십시오!"), a, false)) return;
-    MzSearch s;
-    setParcel(s, a);
+    MzSearch s = TotalSearch::bundleSearch<MzSearch>(a);
     s.kind = MzStore::kindFilter(mdhck_->isChecked(), mxkind_->currentText(), C8_Lib::GetCkKindCode(mxkind_->currentText()));
     s.years = years;
     Grid* g = grid(QStringLiteral("mgrid"));

@@ -187,6 +187,7 @@ private:
     void markAllParcels();
     void showGdbFile(const QString& storedFile);
     void showRow(int tab);   // ShowRowInLayer for the list of that tab
+    void loadPicture(int n, const QString& file, int progressFrom, int zoomItem);
     void loadIntoLayer(int n, const QString& file, int zoomItem);
     int readDpi(const QString& file, int n, bool estimateB);
     bool readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub = true);
