@@ -120,21 +120,24 @@ TotalSearch::Check TotalSearch::checkLot(const QString& village, const QString& 
     return {};
 }
 
-int TotalSearch::estimateA(int width) {
-    const int n = width / 19;
+// The resolution both estimates share, from n = width / 19; 0 when n is in none of its bands.
+static int sharedEstimate(int n) {
     if (n > 100 && n < 200) return 150;
     if (n > 200 && n < 250) return 200;
     if (n > 250 && n < 300) return 250;
+    return 0;
+}
+
+int TotalSearch::estimateA(int width) {
+    const int n = width / 19;
+    if (const int dpi = sharedEstimate(n)) return dpi;
     if (n > 300 && n < 350) return 300;
     return 0;
 }
 
 int TotalSearch::estimateB(int width) {
-    const int n = width / 19;
-    if (n > 100 && n < 200) return 150;
-    if (n > 200 && n < 250) return 200;
-    if (n > 250 && n < 300) return 250;
-    return 300;
+    const int dpi = sharedEstimate(width / 19);
+    return dpi ? dpi : 300;
 }
 
 QRectF TotalSearch::overlayRect(const QPointF& centre, const QSize& source, int sourceScale, int layer1Scale) {

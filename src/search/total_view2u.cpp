@@ -286,6 +286,17 @@ void addYearRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const
     addRangeRow(box, rows, caption, start, 4, QStringLiteral("연도 4자리"), check, from, to);
 }
 
+// Stepping through the lots of a bundle table, filtered by the kind of the "이동종목 :" row.
+StepConfig kindStepping(StepTable table, QCheckBox* kindBox, QComboBox* kindCombo, std::function<void()> search, bool trimmed = true) {
+    StepConfig step;
+    step.table = table;
+    step.trimmed = trimmed;
+    step.kindBox = kindBox;
+    step.kindCombo = kindCombo;
+    step.search = std::move(search);
+    return step;
+}
+
 // Two exclusive choices, the first one checked; gives the second.
 QRadioButton* addChoiceRow(QGroupBox* box, QVBoxLayout* rows, const QString& first, const QString& second) {
     auto* row = new QHBoxLayout;
@@ -366,12 +377,7 @@ QWidget* Ttotal_view2::buildGdbTab() {
     grids_.insert(QStringLiteral("gjgrid"), gj);
     grids_.insert(QStringLiteral("gfgrid"), gf);
     f.layout->addWidget(details, 1);
-    StepConfig step;
-    step.table = StepTable::GdbJoined;
-    step.kindBox = gfeck_;
-    step.kindCombo = gxkind_;
-    step.search = [this] { suiButton11Click(); };
-    f.entry->setStepping(step);
+    f.entry->setStepping(kindStepping(StepTable::GdbJoined, gfeck_, gxkind_, [this] { suiButton11Click(); }));
     connect(gfeck_, &QCheckBox::clicked, gxkind_, [this] { gxkind_->setFocus(); });
     connect(gf, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { gfgridDblClick(); }); });
     return f.page;
@@ -398,12 +404,7 @@ QWidget* Ttotal_view2::buildCkTab() {
     grids_.insert(QStringLiteral("ygrid"), y);
     grids_.insert(QStringLiteral("igrid"), ig);
     f.layout->addWidget(extsel_, 1);
-    StepConfig step;
-    step.table = StepTable::CkJoined;
-    step.kindBox = dhck_;
-    step.kindCombo = xkind_;
-    step.search = [this] { suiButton18Click(); };
-    f.entry->setStepping(step);
+    f.entry->setStepping(kindStepping(StepTable::CkJoined, dhck_, xkind_, [this] { suiButton18Click(); }));
     connect(dhck_, &QCheckBox::clicked, xkind_, [this] { xkind_->setFocus(); });
     connect(y, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(z, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
@@ -460,13 +461,7 @@ QWidget* Ttotal_view2::buildMzTab() {
     addKindRow(f.box, f.rows, mdhck_, mxkind_);
     addYearRow(f.box, f.rows, QStringLiteral("연도범위 :"), QStringLiteral("0"), mextck_, mfdate_, mrdate_);
     finishSearchTab(TabMz, f, &AddressEntry::setAfterSubNumber, [this] { suiButton16Click(); }, [this] { mgridDblClick(); });
-    StepConfig step;
-    step.table = StepTable::MzJoined;
-    step.trimmed = false;
-    step.kindBox = mdhck_;
-    step.kindCombo = mxkind_;
-    step.search = [this] { suiButton16Click(); };
-    f.entry->setStepping(step);
+    f.entry->setStepping(kindStepping(StepTable::MzJoined, mdhck_, mxkind_, [this] { suiButton16Click(); }, false));
     return f.page;
 }
 
