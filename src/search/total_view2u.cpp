@@ -780,6 +780,13 @@ int Ttotal_view2::listedRow(Grid* g, int keyColumn) const {
     return row;
 }
 
+// A double click on a result row: the first free image layer, else layer 4.
+void Ttotal_view2::showInFreeLayer(Tab tab) {
+    if (listedRow(resultGrid(tab)) == 0) return;
+    target_ = firstFreeLayer(4);
+    showRow(tab);
+}
+
 // ---- tab 0: integrated parcel search ----------------------------------------------------------
 
 void Ttotal_view2::suiButton22Click() {
@@ -1292,13 +1299,7 @@ void Ttotal_view2::suiButton12Click() {
     showFound(TabCard, g, rows.size());
 }
 
-void Ttotal_view2::cgridDblClick() {
-    Grid* g = grid(QStringLiteral("cgrid"));
-    const int row = listedRow(g);
-    if (row == 0) return;
-    target_ = firstFreeLayer(4);
-    showRow(TabCard);
-}
+void Ttotal_view2::cgridDblClick() { showInFreeLayer(TabCard); }
 
 // ---- tab 4: resolution books --------------------------------------------------------------------
 
@@ -1396,13 +1397,7 @@ void Ttotal_view2::suiButton16Click() {
     showFound(TabMz, g, found.size());
 }
 
-void Ttotal_view2::mgridDblClick() {
-    Grid* g = grid(QStringLiteral("mgrid"));
-    const int row = listedRow(g);
-    if (row == 0) return;
-    target_ = firstFreeLayer(4);
-    showRow(TabMz);
-}
+void Ttotal_view2::mgridDblClick() { showInFreeLayer(TabMz); }
 
 // ---- tabs 6 to 8: map sheets ------------------------------------------------------------------
 

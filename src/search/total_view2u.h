@@ -197,6 +197,7 @@ private:
     Grid* resultGrid(Tab tab) const;
     void showFound(Tab tab, Grid* g, qsizetype count);
     int listedRow(Grid* g, int keyColumn = 1) const;
+    void showInFreeLayer(Tab tab);
     void placeOverlay(int source);
     bool listed(Grid* g) const;
     void setListed(Grid* g, bool on);
