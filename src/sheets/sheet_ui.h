@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the three sheet windows share: the placeholder load, the result list and its fill.
+#include "address/address_entry.h"
 #include "sheets/sheet_store.h"
 
 #include <QApplication>
@@ -8,8 +9,13 @@
 
 class Grid;
 class ImagePanel;
+class QGroupBox;
+class QHBoxLayout;
 class QProgressBar;
+class QPushButton;
+class QWidget;
 class ScaleCombo;
+class SheetRangeField;
 
 namespace SheetUi {
 
@@ -34,6 +40,22 @@ OpenSheet listedSheet(const Grid* grid, int dataRow);
 // Shows Lib/msg01.jpg at 100% while the file loads, then the file at the zoom item `zoomItem`.
 // A file that cannot be read throws VzError (the placeholder stays).
 void loadWithPlaceholder(ImagePanel* view, ScaleCombo* zoom, const QString& path, int zoomItem);
+
+// Empties the picture (layers and image) and sets it back to panning.
+void clearPicture(ImagePanel* view);
+
+// The lot entry of the sheet windows: no lot numbers, villages by name, districts by code or by
+// name, "토지"/"임야" only with `withSan`.
+AddressEntryOptions lotEntryOptions(bool districtByCode, bool withSan);
+
+// The sheet-number range with its "검색" button beside it, as one row.
+QHBoxLayout* newRangeRow(QWidget* parent, SheetRangeField** range, QPushButton** search);
+
+// The "검색된 <document>" panel: the result list (setupResultGrid) over a 0..100 progress bar.
+QGroupBox* newResultPanel(const QString& document, QWidget* parent, Grid** grid, QProgressBar** bar);
+
+// F5 magnifier, F6 cancels the active layer, F7/F8 zoom in/out, bound in `window`.
+void bindViewerKeys(QWidget* window, ImagePanel* view, ScaleCombo* zoom);
 
 // Removes the link files of the CAD hand-over (windows that may leave them, when they close).
 void removeLinkFiles();
