@@ -78,14 +78,7 @@ void Tsheet_insert::buildUi() {
     auto* il = new QFormLayout(infoBox);
     entry_ = new AddressEntry(lotEntryOptions(info().districtByCode, withSan), infoBox);
     il->addRow(entry_);
-    mdoho_ = new SheetNumberField(infoBox);
-    il->addRow(QStringLiteral("도호 :"), mdoho_);
-    mscale_ = new QComboBox(infoBox);
-    mscale_->addItems(SheetStore::scaleTexts());
-    il->addRow(QStringLiteral("축척 :"), mscale_);
-    remark_ = new QPlainTextEdit(infoBox);
-    remark_->setMaximumHeight(80);
-    il->addRow(QStringLiteral("비고 :"), remark_);
+    addSheetFields(il, infoBox, 80, &mdoho_, &mscale_, &remark_);
     left->addWidget(infoBox);
 
     auto* runBox = new QGroupBox(QStringLiteral("실행"), this);

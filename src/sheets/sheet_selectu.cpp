@@ -72,14 +72,7 @@ void Tsheet_select::buildUi() {
     ropt.san = AddressEntryOptions::San::None;
     reentry_ = new AddressEntry(ropt, editBox);
     el->addRow(reentry_);
-    mdoho_ = new SheetNumberField(editBox);
-    el->addRow(QStringLiteral("도호 :"), mdoho_);
-    mscale_ = new QComboBox(editBox);
-    mscale_->addItems(SheetStore::scaleTexts());
-    el->addRow(QStringLiteral("축척 :"), mscale_);
-    remark_ = new QPlainTextEdit(editBox);
-    remark_->setMaximumHeight(70);
-    el->addRow(QStringLiteral("비고 :"), remark_);
+    addSheetFields(el, editBox, 70, &mdoho_, &mscale_, &remark_);
     modify_ = new QPushButton(QStringLiteral("수정"), editBox);
     el->addRow(modify_);
     left->addWidget(editBox);
@@ -187,17 +180,11 @@ void Tsheet_select::searchClick() {
     const RangeRead r = range_->ReadRange();
     if (!r.ok) return;
     WaitCursor wait;
-    SheetSearch s;
-    s.xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
-    if (info().editSearchBySan) s.san = entry_->san();
-    if (r.active) s.range = std::make_pair(int(r.first), int(r.last));
+    SheetSearch s = lotSearch(entry_, info().editSearchBySan, r);
     s.ordered = info().editOrdered;
     const QList<MapSheet> found = store_->search(s);
     ClearSheetSearch();
-    listed_ = false;
-    fillResults(xgrid_, found, bar_);
-    listed_ = true;
-    resultPanel_->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(info().document).arg(found.size()));
+    listResults(xgrid_, bar_, resultPanel_, info().document, found, &listed_);
     zoom_->setFocus();
 }
 

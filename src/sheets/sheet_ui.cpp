@@ -3,13 +3,17 @@
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "sheets/sheet_link.h"
+#include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 #include "viewer/wait_picture.h"
 
+#include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -89,6 +93,34 @@ QGroupBox* newResultPanel(const QString& document, QWidget* parent, Grid** grid,
     (*bar)->setRange(0, 100);
     rl->addWidget(*bar);
     return panel;
+}
+
+void addSheetFields(QFormLayout* form, QWidget* parent, int remarkHeight, SheetNumberField** doho, QComboBox** scale,
+                    QPlainTextEdit** remark) {
+    *doho = new SheetNumberField(parent);
+    form->addRow(QStringLiteral("도호 :"), *doho);
+    *scale = new QComboBox(parent);
+    (*scale)->addItems(SheetStore::scaleTexts());
+    form->addRow(QStringLiteral("축척 :"), *scale);
+    *remark = new QPlainTextEdit(parent);
+    (*remark)->setMaximumHeight(remarkHeight);
+    form->addRow(QStringLiteral("비고 :"), *remark);
+}
+
+SheetSearch lotSearch(const AddressEntry* entry, bool bySan, const RangeRead& range) {
+    SheetSearch s;
+    s.xcode = C8_Lib::GetZipCode(entry->districtText(), entry->villageText());
+    if (bySan) s.san = entry->san();
+    if (range.active) s.range = std::make_pair(int(range.first), int(range.last));
+    return s;
+}
+
+void listResults(Grid* grid, QProgressBar* bar, QGroupBox* panel, const QString& document,
+                 const QList<MapSheet>& found, bool* listed) {
+    *listed = false;
+    fillResults(grid, found, bar);
+    *listed = true;
+    panel->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(document).arg(found.size()));
 }
 
 void bindViewerKeys(QWidget* window, ImagePanel* view, ScaleCombo* zoom) {

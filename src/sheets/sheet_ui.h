@@ -9,13 +9,19 @@
 
 class Grid;
 class ImagePanel;
+class AddressEntry;
+class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
 class ScaleCombo;
+class SheetNumberField;
 class SheetRangeField;
+struct RangeRead;
 
 namespace SheetUi {
 
@@ -53,6 +59,19 @@ QHBoxLayout* newRangeRow(QWidget* parent, SheetRangeField** range, QPushButton**
 
 // The "검색된 <document>" panel: the result list (setupResultGrid) over a 0..100 progress bar.
 QGroupBox* newResultPanel(const QString& document, QWidget* parent, Grid** grid, QProgressBar** bar);
+
+// The sheet's own fields on a form: "도호 :", "축척 :" (the scale list) and "비고 :" (at most
+// `remarkHeight` pixels high).
+void addSheetFields(QFormLayout* form, QWidget* parent, int remarkHeight, SheetNumberField** doho, QComboBox** scale,
+                    QPlainTextEdit** remark);
+
+// The search of a lot entry: its village, its "토지"/"임야" with `bySan`, the range where ticked.
+SheetSearch lotSearch(const AddressEntry* entry, bool bySan, const RangeRead& range);
+
+// Lists `found` (fillResults) with `listed` false while the rows go in, and titles the panel
+// "검색된 <document> (<n>건)".
+void listResults(Grid* grid, QProgressBar* bar, QGroupBox* panel, const QString& document,
+                 const QList<MapSheet>& found, bool* listed);
 
 // F5 magnifier, F6 cancels the active layer, F7/F8 zoom in/out, bound in `window`.
 void bindViewerKeys(QWidget* window, ImagePanel* view, ScaleCombo* zoom);

@@ -249,16 +249,10 @@ void Tsheet_view::searchClick() {
     const RangeRead r = range_->ReadRange();
     if (!r.ok) return;
     WaitCursor wait;
-    SheetSearch s;
-    s.xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
-    if (info().viewSearchBySan) s.san = entry_->san();
-    if (r.active) s.range = std::make_pair(int(r.first), int(r.last));
+    const SheetSearch s = lotSearch(entry_, info().viewSearchBySan, r);
     const QList<MapSheet> found = store_->search(s);
     ClearSheetResults();
-    listed_ = false;
-    fillResults(xgrid_, found, bar_);
-    listed_ = true;
-    resultPanel_->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(info().viewDocument).arg(found.size()));
+    listResults(xgrid_, bar_, resultPanel_, info().viewDocument, found, &listed_);
     zoom_->setFocus();
 }
 
