@@ -1,4 +1,5 @@
 #include "books/idn_insertu.h"
+#include "books/book_picture.h"
 #include "books/idn_factories.h"
 #include "books/idn_store.h"
 #include "books/idn_ui.h"
@@ -112,12 +113,7 @@ void Tidn_insert::buildUi() {
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = BookPicture::newZoomRow(this, &view_, &zoom_);
     for (auto [caption, f] : std::initializer_list<std::pair<QString, std::function<void()>>>{
              {QStringLiteral(" 화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }},
              {QStringLiteral("90도 회전"), [this] { view_->rotate90(); }},

@@ -1,4 +1,5 @@
 #include "books/idn_selectu.h"
+#include "books/book_picture.h"
 #include "books/idn_factories.h"
 #include "books/idn_ui.h"
 
@@ -256,12 +257,7 @@ void Tidn_select::buildUi() {
     // ---- picture ----
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = BookPicture::newZoomRow(this, &view_, &zoom_);
     top->addStretch();
     right->addLayout(top);
     auto* viewRow = new QHBoxLayout;

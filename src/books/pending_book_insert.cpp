@@ -1,4 +1,5 @@
 #include "books/pending_book_insert.h"
+#include "books/book_picture.h"
 
 #include "address/entry_fields.h"
 #include "address/window_keys.h"
@@ -110,12 +111,7 @@ void TBookInsert::buildUi() {
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = BookPicture::newZoomRow(this, &view_, &zoom_);
     auto* smooth = new QPushButton(QStringLiteral("화면보정"), this);
     smooth->setCheckable(true);
     connect(smooth, &QPushButton::toggled, view_, &ImagePanel::setSmoothing);
