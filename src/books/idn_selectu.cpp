@@ -1,5 +1,5 @@
 #include "books/idn_selectu.h"
-#include "books/book_picture.h"
+#include "books/book_ui.h"
 #include "books/idn_factories.h"
 #include "books/idn_ui.h"
 
@@ -257,7 +257,7 @@ void Tidn_select::buildUi() {
     // ---- picture ----
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    QHBoxLayout* top = BookPicture::newZoomRow(this, &view_, &zoom_);
+    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
     top->addStretch();
     right->addLayout(top);
     auto* viewRow = new QHBoxLayout;

@@ -1,5 +1,5 @@
 #include "books/pending_book_select.h"
-#include "books/book_picture.h"
+#include "books/book_ui.h"
 
 #include "address/address_entry.h"
 #include "address/entry_fields.h"
@@ -230,7 +230,7 @@ void TBookSelect::buildUi() {
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    QHBoxLayout* top = BookPicture::newZoomRow(this, &view_, &zoom_);
+    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
     top->addStretch(1);
     right->addLayout(top);
     right->addWidget(view_, 1);
