@@ -92,12 +92,8 @@ void Tidn_select::buildUi() {
     auto* searchBox = new QGroupBox(QStringLiteral("대기중인 대장 검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
     searchTabs_ = new QTabWidget(searchBox);
-    const IdnUi::YearOrTextTab t0 = IdnUi::newYearOrTextTab(QStringLiteral("분류번호 :"));
-    byYear_ = t0.byYear;
-    syear_ = t0.year;
-    byKname_ = t0.byText;
-    skname_ = t0.text;
-    searchTabs_->addTab(t0.tab, QStringLiteral("속성검색"));
+    searchTabs_->addTab(IdnUi::newYearOrTextTab(QStringLiteral("분류번호 :"), &byYear_, &syear_, &byKname_, &skname_),
+                        QStringLiteral("속성검색"));
     auto* t1 = new QWidget;
     auto* g1 = new QHBoxLayout(t1);
     codes_ = new QComboBox(t1);

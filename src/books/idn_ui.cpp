@@ -26,33 +26,35 @@ void showPage(ImagePanel* view, ScaleCombo* zoom, const QString& file, int zoomI
     zoom->ScaleComboChange();
 }
 
-YearOrTextTab newYearOrTextTab(const QString& textCaption) {
-    YearOrTextTab t;
-    t.tab = new QWidget;
-    auto* g = new QGridLayout(t.tab);
-    t.byYear = new QRadioButton(QStringLiteral("시행연도 :"), t.tab);
-    t.byText = new QRadioButton(textCaption, t.tab);
-    t.byYear->setChecked(true);
-    t.year = new EnforcementYearField(t.tab);
-    t.text = new QLineEdit(t.tab);
-    t.text->setMaxLength(50);
-    t.text->setToolTip(QStringLiteral("최대 한글 25자리"));
-    t.text->setEnabled(false);
-    g->addWidget(t.byYear, 0, 0);
-    g->addWidget(t.year, 0, 1);
-    g->addWidget(t.byText, 1, 0);
-    g->addWidget(t.text, 1, 1);
+QWidget* newYearOrTextTab(const QString& textCaption, QRadioButton** byYear, EnforcementYearField** year,
+                          QRadioButton** byText, QLineEdit** text) {
+    auto* tab = new QWidget;
+    auto* g = new QGridLayout(tab);
+    auto* yearButton = new QRadioButton(QStringLiteral("시행연도 :"), tab);
+    auto* textButton = new QRadioButton(textCaption, tab);
+    yearButton->setChecked(true);
+    auto* yearField = new EnforcementYearField(tab);
+    auto* textField = new QLineEdit(tab);
+    textField->setMaxLength(50);
+    textField->setToolTip(QStringLiteral("최대 한글 25자리"));
+    textField->setEnabled(false);
+    g->addWidget(yearButton, 0, 0);
+    g->addWidget(yearField, 0, 1);
+    g->addWidget(textButton, 1, 0);
+    g->addWidget(textField, 1, 1);
     auto choose = [](QLineEdit* field, QLineEdit* other) {
         field->setEnabled(true);
         other->setEnabled(false);
         field->setFocus();
         field->selectAll();
     };
-    QLineEdit* year = t.year;
-    QLineEdit* text = t.text;
-    QObject::connect(t.byYear, &QRadioButton::clicked, t.tab, [=] { choose(year, text); });
-    QObject::connect(t.byText, &QRadioButton::clicked, t.tab, [=] { choose(text, year); });
-    return t;
+    QObject::connect(yearButton, &QRadioButton::clicked, tab, [=] { choose(yearField, textField); });
+    QObject::connect(textButton, &QRadioButton::clicked, tab, [=] { choose(textField, yearField); });
+    *byYear = yearButton;
+    *year = yearField;
+    *byText = textButton;
+    *text = textField;
+    return tab;
 }
 
 QHBoxLayout* newSideRow(QWidget* parent, QRadioButton** before, QRadioButton** after) {

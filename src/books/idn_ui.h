@@ -26,14 +26,8 @@ void showPage(ImagePanel* view, ScaleCombo* zoom, const QString& file, int zoomI
 // The book search tab: "시행연도 :" with the year (chosen at first) or `textCaption` with a text of
 // at most 50 characters (disabled until chosen). Choosing a button enables its field, disables the
 // other and selects the field's text.
-struct YearOrTextTab {
-    QWidget* tab = nullptr;
-    QRadioButton* byYear = nullptr;
-    EnforcementYearField* year = nullptr;
-    QRadioButton* byText = nullptr;
-    QLineEdit* text = nullptr;
-};
-YearOrTextTab newYearOrTextTab(const QString& textCaption);
+QWidget* newYearOrTextTab(const QString& textCaption, QRadioButton** byYear, EnforcementYearField** year,
+                          QRadioButton** byText, QLineEdit** text);
 
 // "이동전" (chosen) and "이동후" side by side, left-aligned.
 QHBoxLayout* newSideRow(QWidget* parent, QRadioButton** before, QRadioButton** after);

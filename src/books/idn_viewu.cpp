@@ -69,12 +69,8 @@ void Tidn_view::buildUi() {
     auto* sl = new QVBoxLayout(searchBox);
     tabs_ = new QTabWidget(searchBox);
     // 대장검색
-    const IdnUi::YearOrTextTab t0 = IdnUi::newYearOrTextTab(QStringLiteral("서류명칭 :"));
-    byYear_ = t0.byYear;
-    year_ = t0.year;
-    byTitle_ = t0.byText;
-    title_ = t0.text;
-    tabs_->addTab(t0.tab, QStringLiteral("대장검색"));
+    tabs_->addTab(IdnUi::newYearOrTextTab(QStringLiteral("서류명칭 :"), &byYear_, &year_, &byTitle_, &title_),
+                  QStringLiteral("대장검색"));
     // 지번검색
     auto* t1 = new QWidget;
     auto* g1 = new QVBoxLayout(t1);
