@@ -1,5 +1,7 @@
 #include "bundles/ck_store.h"
 
+#include "bundles/bundle_store_common.h"
+
 #include "platform/db.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
@@ -13,10 +15,7 @@
 
 namespace {
 
-// A text value as a text: Qt binds a null QString as NULL.
-QVariant textValue(const QString& s) {
-    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
-}
+using BundleStoreCommon::textValue;
 
 std::optional<int> readOptionalInt(const SqlQuery& q, const QString& column) {
     if (q.isNull(column)) return std::nullopt;
@@ -75,12 +74,7 @@ QString CkStore::rightsMessage() {
 // ---- store names ------------------------------------------------------------------------------
 
 QString CkStore::yearFolder(const QString& surveyDate) const {
-    const QString year = surveyDate.left(4);
-    if (year == QLatin1String("0000") || year.size() < 4) return DocumentStore::yearFolder(clock_().date().year());
-    bool ok = false;
-    const int y = year.toInt(&ok);
-    if (!ok) throw VzError(QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
-    return DocumentStore::yearFolder(y);
+    return BundleStoreCommon::yearFolder(surveyDate, clock_().date());
 }
 
 QString CkStore::makeStoreFileName(int sequence, int member, const QString& extension) const {
@@ -191,12 +185,7 @@ CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
         }
         for (int i = 0; i < reg.attachments.size(); ++i) {
             probe(QStringLiteral("c_ckextfile %1").arg(i + 1));
-            SqlQuery(db)
-                .add(QStringLiteral("INSERT INTO c_ckextfile(xbun, kind, fname) VALUES "))
-                .add(QStringLiteral(" (:aa, :bb, :cc)"))
-                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), reg.attachments[i].kind)
-                .bind(QStringLiteral("cc"), stored[attached[i]])
-                .exec();
+            BundleStoreCommon::insertAttachmentRow(db, kCkTables, key, reg.attachments[i].kind, stored[attached[i]]);
         }
         probe(QStringLiteral("commit"));
     });
@@ -333,12 +322,7 @@ QList<CkAttachment> CkStore::attachments(qint64 xbun) const {
     return out;
 }
 
-int CkStore::countParcels(qint64 xbun) {
-    SqlQuery q;
-    q.add(QStringLiteral("select count(*) as n from c_ckjuso ")).add(QStringLiteral(" where xbun = :aa"))
-        .bind(QStringLiteral("aa"), xbun);
-    return q.first() ? int(q.integer(QStringLiteral("n"))) : 0;
-}
+int CkStore::countParcels(qint64 xbun) { return int(BundleStoreCommon::countParcels(kCkTables, xbun)); }
 
 // ---- resolution -------------------------------------------------------------------------------
 
