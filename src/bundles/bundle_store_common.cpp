@@ -38,6 +38,18 @@ QString attachmentNotFoundMessage() {
     return QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오.");
 }
 
+// ---- reading ----------------------------------------------------------------------------------
+
+void selectSerials(SqlQuery& q, const BundleTables& t, qint64 from, std::optional<qint64> to) {
+    q.add(QStringLiteral("select * from %1 ").arg(table(t.file)));
+    if (to)
+        q.add(QStringLiteral(" where xbun >= :aa and xbun <= :bb "))
+            .bind(QStringLiteral("aa"), from).bind(QStringLiteral("bb"), *to);
+    else
+        q.add(QStringLiteral(" where xbun = :aa ")).bind(QStringLiteral("aa"), from);
+    q.add(QStringLiteral(" order by xbun"));
+}
+
 // ---- parcels ----------------------------------------------------------------------------------
 
 qint64 countParcels(const BundleTables& t, qint64 xbun) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 struct BundleTables {
     const char* file;       // one row a bundle: xbun, fpath, fname, ...
@@ -46,6 +47,40 @@ QString yearFolder(const QString& surveyDate, const QDate& today);
 
 QString parcelNotFoundMessage();
 QString attachmentNotFoundMessage();
+
+// ---- reading ----------------------------------------------------------------------------------
+
+// Binds the parcel and the optional kind and year range of a bundle search (placeholders aa to
+// gg of the kind's search statement).
+template <class Search>
+void bindParcelSearch(SqlQuery& q, const Search& s) {
+    q.bind(QStringLiteral("aa"), textValue(s.xcode))
+        .bind(QStringLiteral("bb"), s.san ? 1 : 0)
+        .bind(QStringLiteral("cc"), s.juso1)
+        .bind(QStringLiteral("dd"), s.juso2);
+    if (s.kind) q.bind(QStringLiteral("ee"), *s.kind);
+    if (s.years) q.bind(QStringLiteral("ff"), s.years->first).bind(QStringLiteral("gg"), s.years->second);
+}
+
+// The bundle rows with the serial number from, or from..to, in serial order (not yet run).
+void selectSerials(SqlQuery& q, const BundleTables& t, qint64 from, std::optional<qint64> to);
+
+// Reads the columns every bundle row has into b.
+template <class Bundle>
+void readBundleColumns(const SqlQuery& q, Bundle& b) {
+    b.xbun = q.integer(QStringLiteral("xbun"));
+    b.edate = q.str(QStringLiteral("edate"));
+    b.ename = q.str(QStringLiteral("ename"));
+    b.sdate = q.str(QStringLiteral("sdate"));
+    b.sname = q.str(QStringLiteral("sname"));
+    b.xkind = int(q.integer(QStringLiteral("xkind")));
+    b.remark = q.str(QStringLiteral("remark"));
+    b.fpath = q.str(QStringLiteral("fpath"));
+    b.fname = q.str(QStringLiteral("fname"));
+    b.iuser = int(q.integer(QStringLiteral("iuser")));
+    b.idate = q.str(QStringLiteral("idate"));
+    b.itime = q.str(QStringLiteral("itime"));
+}
 
 // ---- parcels ----------------------------------------------------------------------------------
 

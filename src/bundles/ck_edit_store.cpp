@@ -112,13 +112,8 @@ QString CkEditStore::searchStatement(const CkEditSearch& s) {
 
 QList<CkEditRow> CkEditStore::search(const CkEditSearch& s) const {
     SqlQuery q;
-    q.add(searchStatement(s))
-        .bind(QStringLiteral("aa"), textValue(s.xcode))
-        .bind(QStringLiteral("bb"), s.san ? 1 : 0)
-        .bind(QStringLiteral("cc"), s.juso1)
-        .bind(QStringLiteral("dd"), s.juso2);
-    if (s.kind) q.bind(QStringLiteral("ee"), *s.kind);
-    if (s.years) q.bind(QStringLiteral("ff"), s.years->first).bind(QStringLiteral("gg"), s.years->second);
+    q.add(searchStatement(s));
+    BundleStoreCommon::bindParcelSearch(q, s);
     q.exec();
     QList<CkEditRow> out;
     while (q.next()) out << readRow(q, true);
@@ -127,13 +122,8 @@ QList<CkEditRow> CkEditStore::search(const CkEditSearch& s) const {
 
 QList<CkEditRow> CkEditStore::searchSerial(qint64 from, std::optional<qint64> to) const {
     SqlQuery q;
-    q.add(QStringLiteral("select * from c_ckfile "));
-    if (to)
-        q.add(QStringLiteral(" where xbun >= :aa and xbun <= :bb "))
-            .bind(QStringLiteral("aa"), from).bind(QStringLiteral("bb"), *to);
-    else
-        q.add(QStringLiteral(" where xbun = :aa ")).bind(QStringLiteral("aa"), from);
-    q.add(QStringLiteral(" order by xbun")).exec();
+    BundleStoreCommon::selectSerials(q, kCkTables, from, to);
+    q.exec();
     QList<CkEditRow> out;
     while (q.next()) out << readRow(q, false);
     return out;

@@ -263,12 +263,7 @@ std::optional<CkBundle> CkStore::bundle(qint64 xbun) const {
         .bind(QStringLiteral("aa"), xbun);
     if (!q.first()) return std::nullopt;
     CkBundle b;
-    b.xbun = q.integer(QStringLiteral("xbun"));
-    b.edate = q.str(QStringLiteral("edate"));
-    b.ename = q.str(QStringLiteral("ename"));
-    b.sdate = q.str(QStringLiteral("sdate"));
-    b.sname = q.str(QStringLiteral("sname"));
-    b.xkind = int(q.integer(QStringLiteral("xkind")));
+    BundleStoreCommon::readBundleColumns(q, b);
     b.xscale = int(q.integer(QStringLiteral("xscale")));
     b.doho = q.str(QStringLiteral("doho"));
     b.ltx = int(q.integer(QStringLiteral("ltx")));
@@ -279,12 +274,6 @@ std::optional<CkBundle> CkStore::bundle(qint64 xbun) const {
     b.lby = int(q.integer(QStringLiteral("lby")));
     b.rbx = int(q.integer(QStringLiteral("rbx")));
     b.rby = int(q.integer(QStringLiteral("rby")));
-    b.remark = q.str(QStringLiteral("remark"));
-    b.fpath = q.str(QStringLiteral("fpath"));
-    b.fname = q.str(QStringLiteral("fname"));
-    b.iuser = int(q.integer(QStringLiteral("iuser")));
-    b.idate = q.str(QStringLiteral("idate"));
-    b.itime = q.str(QStringLiteral("itime"));
     return b;
 }
 

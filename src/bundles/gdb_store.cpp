@@ -249,13 +249,8 @@ QString GdbStore::searchStatement(const GdbSearch& s, Order order) {
 
 QList<GdbFound> GdbStore::search(const GdbSearch& s, Order order) const {
     SqlQuery q;
-    q.add(searchStatement(s, order))
-        .bind(QStringLiteral("aa"), textValue(s.xcode))
-        .bind(QStringLiteral("bb"), s.san ? 1 : 0)
-        .bind(QStringLiteral("cc"), s.juso1)
-        .bind(QStringLiteral("dd"), s.juso2);
-    if (s.kind) q.bind(QStringLiteral("ee"), *s.kind);
-    if (s.years) q.bind(QStringLiteral("ff"), s.years->first).bind(QStringLiteral("gg"), s.years->second);
+    q.add(searchStatement(s, order));
+    BundleStoreCommon::bindParcelSearch(q, s);
     q.exec();
     QList<GdbFound> out;
     while (q.next()) out << readFound(q);
@@ -264,13 +259,8 @@ QList<GdbFound> GdbStore::search(const GdbSearch& s, Order order) const {
 
 QList<GdbFound> GdbStore::searchSerial(qint64 from, std::optional<qint64> to) const {
     SqlQuery q;
-    q.add(QStringLiteral("select * from c_gdbfile "));
-    if (to)
-        q.add(QStringLiteral(" where xbun >= :aa and xbun <= :bb "))
-            .bind(QStringLiteral("aa"), from).bind(QStringLiteral("bb"), *to);
-    else
-        q.add(QStringLiteral(" where xbun = :aa ")).bind(QStringLiteral("aa"), from);
-    q.add(QStringLiteral(" order by xbun")).exec();
+    BundleStoreCommon::selectSerials(q, kGdbTables, from, to);
+    q.exec();
     QList<GdbFound> out;
     while (q.next()) out << readFound(q);
     return out;
@@ -282,18 +272,7 @@ std::optional<GdbBundle> GdbStore::bundle(qint64 xbun) const {
         .bind(QStringLiteral("aa"), xbun);
     if (!q.first()) return std::nullopt;
     GdbBundle b;
-    b.xbun = q.integer(QStringLiteral("xbun"));
-    b.edate = q.str(QStringLiteral("edate"));
-    b.ename = q.str(QStringLiteral("ename"));
-    b.sdate = q.str(QStringLiteral("sdate"));
-    b.sname = q.str(QStringLiteral("sname"));
-    b.xkind = int(q.integer(QStringLiteral("xkind")));
-    b.remark = q.str(QStringLiteral("remark"));
-    b.fpath = q.str(QStringLiteral("fpath"));
-    b.fname = q.str(QStringLiteral("fname"));
-    b.iuser = int(q.integer(QStringLiteral("iuser")));
-    b.idate = q.str(QStringLiteral("idate"));
-    b.itime = q.str(QStringLiteral("itime"));
+    BundleStoreCommon::readBundleColumns(q, b);
     return b;
 }
 
