@@ -32,6 +32,14 @@ QString yearFolder(const QString& surveyDate, const QDate& today) {
     return DocumentStore::yearFolder(y);
 }
 
+QString rightsMessage() { return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."); }
+
+qint64 returnedKey(SqlQuery& ins) {
+    if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
+        throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
+    return ins.integer(QStringLiteral("xbun"));
+}
+
 QString parcelNotFoundMessage() { return QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."); }
 
 QString attachmentNotFoundMessage() {

@@ -45,7 +45,11 @@ private:
 // under today's year.
 QString yearFolder(const QString& surveyDate, const QDate& today);
 
+QString rightsMessage();
 QString parcelNotFoundMessage();
+
+// The key of a row an INSERT ... RETURNING xbun made (run and not yet read); throws when none.
+qint64 returnedKey(SqlQuery& ins);
 QString attachmentNotFoundMessage();
 
 // ---- reading ----------------------------------------------------------------------------------

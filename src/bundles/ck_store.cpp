@@ -68,7 +68,7 @@ bool CkStore::isVectorName(const QString& fname) {
 }
 
 QString CkStore::rightsMessage() {
-    return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오.");
+    return BundleStoreCommon::rightsMessage();
 }
 
 // ---- store names ------------------------------------------------------------------------------
@@ -167,9 +167,7 @@ CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
             .bind(QStringLiteral("rr"), textValue(v.fname)).bind(QStringLiteral("ss"), v.iuser)
             .bind(QStringLiteral("tt"), textValue(v.idate)).bind(QStringLiteral("uu"), textValue(v.itime))
             .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
-            throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
-        key = ins.integer(QStringLiteral("xbun"));
+        key = BundleStoreCommon::returnedKey(ins);
 
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const CkParcel& p = reg.parcels[i];

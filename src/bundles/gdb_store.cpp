@@ -57,7 +57,7 @@ void GdbStore::setRandom(Random random) {
 
 // ---- messages -----------------------------------------------------------------------------------
 
-QString GdbStore::rightsMessage() { return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."); }
+QString GdbStore::rightsMessage() { return BundleStoreCommon::rightsMessage(); }
 QString GdbStore::goneMessage() {
     return QStringLiteral("열려 있는 GDB파일이 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
@@ -187,9 +187,7 @@ GdbRegistered GdbStore::registerBundle(const GdbRegistration& reg) {
             .bind(QStringLiteral("jj"), stamp.toString(QStringLiteral("yyyyMMdd")))
             .bind(QStringLiteral("kk"), stamp.toString(QStringLiteral("HHmm")))
             .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
-            throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
-        key = ins.integer(QStringLiteral("xbun"));
+        key = BundleStoreCommon::returnedKey(ins);
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const GdbParcel& p = reg.parcels[i];
             probe(QStringLiteral("c_gdbjuso %1").arg(i + 1));

@@ -75,7 +75,7 @@ bool MzStore::restoreFolderExists() const {
 
 // ---- messages ---------------------------------------------------------------------------------
 
-QString MzStore::rightsMessage() { return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."); }
+QString MzStore::rightsMessage() { return BundleStoreCommon::rightsMessage(); }
 QString MzStore::goneMessage() {
     return QStringLiteral("열려 있는 면적측정부가 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
@@ -158,9 +158,7 @@ MzRegistered MzStore::registerSheet(const MzRegistration& reg) {
             .bind(QStringLiteral("ee"), textValue(reg.remark)).bind(QStringLiteral("ff"), fpath)
             .bind(QStringLiteral("gg"), stored[scan])
             .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
-            throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
-        key = ins.integer(QStringLiteral("xbun"));
+        key = BundleStoreCommon::returnedKey(ins);
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const MzParcel& p = reg.parcels[i];
             probe(QStringLiteral("c_mzjuso %1").arg(i + 1));
