@@ -67,6 +67,17 @@ qint64 countParcels(const BundleTables& t, qint64 xbun) {
     return q.first() ? q.integer(QStringLiteral("n")) : 0;
 }
 
+void insertParcelRow(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& xcode, int san,
+                     int juso1, int juso2, const QString& zimok) {
+    SqlQuery(db)
+        .add(QStringLiteral("INSERT INTO %1(xbun, xcode, san, juso1, juso2, zimok) VALUES ").arg(table(t.parcel)))
+        .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff)"))
+        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), textValue(xcode))
+        .bind(QStringLiteral("cc"), san ? 1 : 0).bind(QStringLiteral("dd"), juso1)
+        .bind(QStringLiteral("ee"), juso2).bind(QStringLiteral("ff"), textValue(zimok))
+        .exec();
+}
+
 bool parcelExists(const BundleTables& t, qint64 xbun, const QString& xcode, int san, int juso1, int juso2,
                   const QString& zimok) {
     SqlQuery q;

@@ -89,6 +89,9 @@ void readBundleColumns(const SqlQuery& q, Bundle& b) {
 // ---- parcels ----------------------------------------------------------------------------------
 
 qint64 countParcels(const BundleTables& t, qint64 xbun);
+// One parcel row (xbun, xcode, san, juso1, juso2, zimok) on db.
+void insertParcelRow(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& xcode, int san,
+                     int juso1, int juso2, const QString& zimok);
 // Whether the bundle has a parcel row with exactly these values.
 bool parcelExists(const BundleTables& t, qint64 xbun, const QString& xcode, int san, int juso1, int juso2,
                   const QString& zimok);

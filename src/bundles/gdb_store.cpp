@@ -191,13 +191,7 @@ GdbRegistered GdbStore::registerBundle(const GdbRegistration& reg) {
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const GdbParcel& p = reg.parcels[i];
             probe(QStringLiteral("c_gdbjuso %1").arg(i + 1));
-            SqlQuery(db)
-                .add(QStringLiteral("INSERT INTO c_gdbjuso(xbun, xcode, san, juso1, juso2, zimok) VALUES "))
-                .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff)"))
-                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), textValue(p.xcode))
-                .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-                .bind(QStringLiteral("ee"), p.juso2).bind(QStringLiteral("ff"), textValue(p.zimok))
-                .exec();
+            BundleStoreCommon::insertParcelRow(db, kGdbTables, key, p.xcode, p.san, p.juso1, p.juso2, p.zimok);
         }
         for (int i = 0; i < reg.attachments.size(); ++i) {
             probe(QStringLiteral("c_gdbextfile %1").arg(i + 1));
@@ -382,13 +376,8 @@ void GdbStore::addParcel(const GdbOpenBundle& open, const GdbParcel& p) {
     current(open);
     DbTransaction tx;
     if (parcelExists(open.xbun, p)) throw VzError(duplicateParcelMessage());
-    SqlQuery q;
-    q.add(QStringLiteral("insert into c_gdbjuso(xbun, xcode, san, juso1, juso2, zimok) VALUES "))
-        .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff)"))
-        .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
-        .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-        .bind(QStringLiteral("ee"), p.juso2).bind(QStringLiteral("ff"), textValue(p.zimok))
-        .exec();
+    BundleStoreCommon::insertParcelRow(Db::database(), kGdbTables, open.xbun, p.xcode, p.san, p.juso1, p.juso2,
+                                       p.zimok);
     tx.commit();
 }
 

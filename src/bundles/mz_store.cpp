@@ -162,13 +162,8 @@ MzRegistered MzStore::registerSheet(const MzRegistration& reg) {
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const MzParcel& p = reg.parcels[i];
             probe(QStringLiteral("c_mzjuso %1").arg(i + 1));
-            SqlQuery(db)
-                .add(QStringLiteral("insert into c_mzjuso(xbun, xcode, san, juso1, juso2, zimok) "))
-                .add(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)"))
-                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), textValue(p.xcode))
-                .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-                .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), textValue(p.zimok))
-                .exec();
+            BundleStoreCommon::insertParcelRow(db, kMzTables, key, p.xcode, p.san, p.juso1, p.juso2.value_or(0),
+                                               p.zimok);
         }
         probe(QStringLiteral("commit"));
     });
@@ -331,13 +326,8 @@ void MzStore::addParcel(const MzOpenSheet& open, const MzParcel& p) {
     checkRights();
     current(open);
     if (parcelExists(open.xbun, p)) throw VzError(duplicateMessage());
-    SqlQuery q;
-    q.add(QStringLiteral("insert into c_mzjuso(xbun, xcode, san, juso1, juso2, zimok) "))
-        .add(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)"))
-        .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
-        .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-        .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), textValue(p.zimok))
-        .exec();
+    BundleStoreCommon::insertParcelRow(Db::database(), kMzTables, open.xbun, p.xcode, p.san, p.juso1,
+                                       p.juso2.value_or(0), p.zimok);
 }
 
 void MzStore::correctParcel(const MzOpenSheet& open, const MzParcel& row, const MzParcel& to) {
