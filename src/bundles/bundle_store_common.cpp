@@ -23,9 +23,9 @@ QString Placeholders::next() {
     return QString(c) + c;
 }
 
-QString yearFolder(const QString& surveyDate, const QDate& today) {
+QString yearFolder(const QString& surveyDate, const std::function<QDate()>& today) {
     const QString year = surveyDate.left(4);
-    if (year == QLatin1String("0000") || year.size() < 4) return DocumentStore::yearFolder(today.year());
+    if (year == QLatin1String("0000") || year.size() < 4) return DocumentStore::yearFolder(today().year());
     bool ok = false;
     const int y = year.toInt(&ok);
     if (!ok) throw VzError(QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));

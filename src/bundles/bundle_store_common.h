@@ -42,8 +42,8 @@ private:
 };
 
 // The store folder of a bundle surveyed on surveyDate ("yyyy-MM-dd"); no year ("0000") files it
-// under today's year.
-QString yearFolder(const QString& surveyDate, const QDate& today);
+// under the year of today() (asked only then).
+QString yearFolder(const QString& surveyDate, const std::function<QDate()>& today);
 
 QString rightsMessage();
 QString parcelNotFoundMessage();

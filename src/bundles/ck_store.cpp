@@ -74,7 +74,7 @@ QString CkStore::rightsMessage() {
 // ---- store names ------------------------------------------------------------------------------
 
 QString CkStore::yearFolder(const QString& surveyDate) const {
-    return BundleStoreCommon::yearFolder(surveyDate, clock_().date());
+    return BundleStoreCommon::yearFolder(surveyDate, [this] { return clock_().date(); });
 }
 
 QString CkStore::makeStoreFileName(int sequence, int member, const QString& extension) const {

@@ -128,7 +128,7 @@ QString GdbStore::drawName(const QString& name, int attempt, bool mainFile) cons
 }
 
 QString GdbStore::yearFolder(const QString& surveyDate) const {
-    return BundleStoreCommon::yearFolder(surveyDate, clock_().date());
+    return BundleStoreCommon::yearFolder(surveyDate, [this] { return clock_().date(); });
 }
 
 QString GdbStore::dashDateToYmd(const QString& dashed) { return C8_Lib::DashDateToYmd(dashed); }
