@@ -6,6 +6,10 @@
 
 namespace BookCommon {
 
+bool isDrawingKind(const QString& kindName) {
+    return kindName.endsWith(QStringLiteral("도")) || kindName.endsWith(QStringLiteral("도면"));
+}
+
 bool isPageImageFile(const QString& name) {
     static const QStringList ends = {QStringLiteral(".JPG"), QStringLiteral(".jpg"), QStringLiteral(".TIF"),
                                      QStringLiteral(".tif"), QStringLiteral(".BMP"), QStringLiteral(".bmp")};

@@ -30,6 +30,9 @@ QString makeRegcode(const QDateTime& now, const Random& random);
 // "%text%" with '\', '%' and '_' escaped, for "LIKE :aa ESCAPE '\'".
 QString likeContainsPattern(const QString& text);
 
+// The page kinds shown at the survey-map zoom: names ending in "도" or "도면".
+bool isDrawingKind(const QString& kindName);
+
 // Default random source (RandomPositive / RandomOfDigits of C8_Lib).
 int defaultRandom(int n);
 

@@ -1,4 +1,5 @@
 #include "books/idn_insertu.h"
+#include "books/book_ui.h"
 #include "books/idn_factories.h"
 #include "books/idn_store.h"
 #include "books/idn_ui.h"
@@ -57,24 +58,12 @@ void Tidn_insert::buildUi() {
 
     auto* explorer = new QGroupBox(QStringLiteral("파일 탐색기"), this);
     auto* el = new QVBoxLayout(explorer);
-    model_ = new QFileSystemModel(this);
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    model_->setRootPath(QString());
-    tree_ = new QTreeView(explorer);
-    tree_->setModel(model_);
-    for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
-    tree_->setHeaderHidden(true);
-    tree_->setRootIsDecorated(false);
-    files_ = new QListWidget(explorer);
-    files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    pathname_ = new QLineEdit(explorer);
-    imgname_ = new QLineEdit(explorer);
-    pathname_->setReadOnly(true);
-    imgname_->setReadOnly(true);
-    el->addWidget(tree_, 2);
-    el->addWidget(files_, 2);
-    el->addWidget(pathname_);
-    el->addWidget(imgname_);
+    const BookUi::Explorer x = BookUi::newExplorer(this, explorer, el, QString(), false);
+    model_ = x.model;
+    tree_ = x.tree;
+    files_ = x.files;
+    pathname_ = x.pathname;
+    imgname_ = x.imgname;
     left->addWidget(explorer, 1);
 
     auto* info = new QGroupBox(QStringLiteral("등록할 한 권의 정보"), this);
@@ -112,12 +101,7 @@ void Tidn_insert::buildUi() {
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
     for (auto [caption, f] : std::initializer_list<std::pair<QString, std::function<void()>>>{
              {QStringLiteral(" 화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }},
              {QStringLiteral("90도 회전"), [this] { view_->rotate90(); }},

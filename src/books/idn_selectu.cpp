@@ -1,4 +1,5 @@
 #include "books/idn_selectu.h"
+#include "books/book_ui.h"
 #include "books/idn_factories.h"
 #include "books/idn_ui.h"
 
@@ -91,21 +92,8 @@ void Tidn_select::buildUi() {
     auto* searchBox = new QGroupBox(QStringLiteral("대기중인 대장 검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
     searchTabs_ = new QTabWidget(searchBox);
-    auto* t0 = new QWidget;
-    auto* g0 = new QGridLayout(t0);
-    byYear_ = new QRadioButton(QStringLiteral("시행연도 :"), t0);
-    byKname_ = new QRadioButton(QStringLiteral("분류번호 :"), t0);
-    byYear_->setChecked(true);
-    syear_ = new EnforcementYearField(t0);
-    skname_ = new QLineEdit(t0);
-    skname_->setMaxLength(50);
-    skname_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    skname_->setEnabled(false);
-    g0->addWidget(byYear_, 0, 0);
-    g0->addWidget(syear_, 0, 1);
-    g0->addWidget(byKname_, 1, 0);
-    g0->addWidget(skname_, 1, 1);
-    searchTabs_->addTab(t0, QStringLiteral("속성검색"));
+    searchTabs_->addTab(IdnUi::newYearOrTextTab(QStringLiteral("분류번호 :"), &byYear_, &syear_, &byKname_, &skname_),
+                        QStringLiteral("속성검색"));
     auto* t1 = new QWidget;
     auto* g1 = new QHBoxLayout(t1);
     codes_ = new QComboBox(t1);
@@ -119,24 +107,12 @@ void Tidn_select::buildUi() {
     searchTabs_->addTab(t1, QStringLiteral("코드검색"));
     auto* t2 = new QWidget;
     auto* g2 = new QVBoxLayout(t2);
-    auto* sideRow = new QHBoxLayout;
-    before_ = new QRadioButton(kBefore, t2);
-    after_ = new QRadioButton(kAfter, t2);
-    before_->setChecked(true);
-    sideRow->addWidget(before_);
-    sideRow->addWidget(after_);
-    sideRow->addStretch();
-    g2->addLayout(sideRow);
+    g2->addLayout(IdnUi::newSideRow(t2, &before_, &after_));
     entry_ = new AddressEntry({}, t2);
     g2->addWidget(entry_);
     searchTabs_->addTab(t2, QStringLiteral("지번검색"));
     sl->addWidget(searchTabs_);
-    auto* srow = new QHBoxLayout;
-    bar_ = new QProgressBar(searchBox);
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
-    srow->addWidget(bar_, 1);
-    srow->addWidget(search_);
-    sl->addLayout(srow);
+    sl->addLayout(IdnUi::newSearchRow(searchBox, &bar_, &search_));
     left->addWidget(searchBox);
 
     bookPanel_ = new QGroupBox(QStringLiteral("검색된 대장"), this);
@@ -277,23 +253,12 @@ void Tidn_select::buildUi() {
     // ---- picture ----
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
     top->addStretch();
     right->addLayout(top);
     auto* viewRow = new QHBoxLayout;
     viewRow->addWidget(view_, 1);
-    sidePanel_ = new QGroupBox(QStringLiteral("중복 지번"), this);
-    auto* zl = new QVBoxLayout(sidePanel_);
-    zgrid_ = new Grid(sidePanel_);
-    zgrid_->setColumns({QString(), QStringLiteral("순번")}, {30, 50});
-    zl->addWidget(zgrid_);
-    sidePanel_->setFixedWidth(110);
-    sidePanel_->hide();
+    sidePanel_ = IdnUi::newDuplicatePanel(QStringLiteral("중복 지번"), 110, this, &zgrid_);
     viewRow->addWidget(sidePanel_);
     auto* legend = new QLabel(QStringLiteral("F1:이동전후\n\nF2:신청서\n\nF3:토지이동지조서\n\nF5:결의서\n\nF6:기타\n\nF7:공문\n\nF8:표지\n\n"
                                              "F9:측량성과도\n\nF10:지적도\n\nF11:기타도면\n\nF12:입력실행"), this);
@@ -305,8 +270,6 @@ void Tidn_select::buildUi() {
     right->addLayout(viewRow, 1);
 
     // ---- wiring ----
-    connect(byYear_, &QRadioButton::clicked, this, [this] { syear_->setEnabled(true); skname_->setEnabled(false); syear_->setFocus(); syear_->selectAll(); });
-    connect(byKname_, &QRadioButton::clicked, this, [this] { skname_->setEnabled(true); syear_->setEnabled(false); skname_->setFocus(); skname_->selectAll(); });
     connect(skname_, &QLineEdit::returnPressed, search_, [this] { search_->setFocus(); });
     syear_->setNext(search_);
     connect(codes_->lineEdit(), &QLineEdit::returnPressed, this, guarded([this] {

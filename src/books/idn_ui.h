@@ -3,7 +3,16 @@
 #include <QColor>
 #include <QString>
 
+class EnforcementYearField;
+class Grid;
 class ImagePanel;
+class QGroupBox;
+class QHBoxLayout;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QWidget;
 class ScaleCombo;
 
 namespace IdnUi {
@@ -13,6 +22,19 @@ inline const QColor kEnteredRow(255, 255, 247);  // rows the user entered
 // page is then read in whatever raster format it has (TIFF pages too) and the zoom list set to
 // `zoomItem`. A missing or broken file throws the file message.
 void showPage(ImagePanel* view, ScaleCombo* zoom, const QString& file, int zoomItem);
-// The page kinds shown at the survey-map zoom: names ending in "도" or "도면".
-bool isDrawingKind(const QString& kindName);
+
+// The book search tab: "시행연도 :" with the year (chosen at first) or `textCaption` with a text of
+// at most 50 characters (disabled until chosen). Choosing a button enables its field, disables the
+// other and selects the field's text.
+QWidget* newYearOrTextTab(const QString& textCaption, QRadioButton** byYear, EnforcementYearField** year,
+                          QRadioButton** byText, QLineEdit** text);
+
+// "이동전" (chosen) and "이동후" side by side, left-aligned.
+QHBoxLayout* newSideRow(QWidget* parent, QRadioButton** before, QRadioButton** after);
+
+// The progress bar with the "검색" button at its right.
+QHBoxLayout* newSearchRow(QWidget* parent, QProgressBar** bar, QPushButton** search);
+
+// The hidden panel `caption` of duplicate rows ("순번"), `width` pixels wide.
+QGroupBox* newDuplicatePanel(const QString& caption, int width, QWidget* parent, Grid** grid);
 }

@@ -1,4 +1,5 @@
 #include "books/idn_viewu.h"
+#include "books/book_common.h"
 #include "books/idn_factories.h"
 #include "books/idn_ui.h"
 
@@ -68,32 +69,12 @@ void Tidn_view::buildUi() {
     auto* sl = new QVBoxLayout(searchBox);
     tabs_ = new QTabWidget(searchBox);
     // 대장검색
-    auto* t0 = new QWidget;
-    auto* g0 = new QGridLayout(t0);
-    byYear_ = new QRadioButton(QStringLiteral("시행연도 :"), t0);
-    byTitle_ = new QRadioButton(QStringLiteral("서류명칭 :"), t0);
-    byYear_->setChecked(true);
-    year_ = new EnforcementYearField(t0);
-    title_ = new QLineEdit(t0);
-    title_->setMaxLength(50);
-    title_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    title_->setEnabled(false);
-    g0->addWidget(byYear_, 0, 0);
-    g0->addWidget(year_, 0, 1);
-    g0->addWidget(byTitle_, 1, 0);
-    g0->addWidget(title_, 1, 1);
-    tabs_->addTab(t0, QStringLiteral("대장검색"));
+    tabs_->addTab(IdnUi::newYearOrTextTab(QStringLiteral("서류명칭 :"), &byYear_, &year_, &byTitle_, &title_),
+                  QStringLiteral("대장검색"));
     // 지번검색
     auto* t1 = new QWidget;
     auto* g1 = new QVBoxLayout(t1);
-    auto* side = new QHBoxLayout;
-    before_ = new QRadioButton(QStringLiteral("이동전"), t1);
-    after_ = new QRadioButton(QStringLiteral("이동후"), t1);
-    before_->setChecked(true);
-    side->addWidget(before_);
-    side->addWidget(after_);
-    side->addStretch();
-    g1->addLayout(side);
+    g1->addLayout(IdnUi::newSideRow(t1, &before_, &after_));
     AddressEntryOptions opt;
     opt.selectNumbersOnEntry = true;
     entry_ = new AddressEntry(opt, t1);
@@ -117,12 +98,7 @@ void Tidn_view::buildUi() {
     g2->addWidget(oreg_, 2, 1);
     tabs_->addTab(t2, QStringLiteral("신청인검색"));
     sl->addWidget(tabs_);
-    auto* row = new QHBoxLayout;
-    bar_ = new QProgressBar(searchBox);
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
-    row->addWidget(bar_, 1);
-    row->addWidget(search_);
-    sl->addLayout(row);
+    sl->addLayout(IdnUi::newSearchRow(searchBox, &bar_, &search_));
     left->addWidget(searchBox);
 
     bookPanel_ = new QGroupBox(QStringLiteral("검색된 대장"), this);
@@ -205,13 +181,7 @@ void Tidn_view::buildUi() {
     right->addLayout(tools);
     auto* viewRow = new QHBoxLayout;
     viewRow->addWidget(view_, 1);
-    sidePanel_ = new QGroupBox(QStringLiteral("중복 서류"), this);
-    auto* zl = new QVBoxLayout(sidePanel_);
-    zgrid_ = new Grid(sidePanel_);
-    zgrid_->setColumns({QString(), QStringLiteral("순번")}, {30, 50});
-    zl->addWidget(zgrid_);
-    sidePanel_->setFixedWidth(120);
-    sidePanel_->hide();
+    sidePanel_ = IdnUi::newDuplicatePanel(QStringLiteral("중복 서류"), 120, this, &zgrid_);
     viewRow->addWidget(sidePanel_);
     right->addLayout(viewRow, 1);
 
@@ -229,15 +199,6 @@ void Tidn_view::buildUi() {
     connect(view_, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) { menu->popup(view_->mapToGlobal(p)); });
 
     // ---- wiring ----
-    auto choose = [](QRadioButton* on, QLineEdit* field, QLineEdit* other) {
-        field->setEnabled(true);
-        other->setEnabled(false);
-        field->setFocus();
-        field->selectAll();
-        Q_UNUSED(on);
-    };
-    connect(byYear_, &QRadioButton::clicked, this, [=] { choose(byYear_, year_, title_); });
-    connect(byTitle_, &QRadioButton::clicked, this, [=] { choose(byTitle_, title_, year_); });
     connect(ownChoice_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         QLineEdit* f = i == 1 ? oreg_ : oname_;
         f->setFocus();
@@ -419,7 +380,7 @@ QString Tidn_view::pageFile(int row) const {
 
 void Tidn_view::showPage(int row) {
     const QString kind = ygrid_->cell(PKind, row);
-    IdnUi::showPage(view_, zoom_, pageFile(row), IdnUi::isDrawingKind(kind) ? Login().ckscale : Login().idnscale);
+    IdnUi::showPage(view_, zoom_, pageFile(row), BookCommon::isDrawingKind(kind) ? Login().ckscale : Login().idnscale);
     edited_->setChecked(false);
 }
 

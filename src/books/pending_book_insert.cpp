@@ -1,4 +1,5 @@
 #include "books/pending_book_insert.h"
+#include "books/book_ui.h"
 
 #include "address/entry_fields.h"
 #include "address/window_keys.h"
@@ -58,23 +59,12 @@ void TBookInsert::buildUi() {
 
     auto* explorer = new QGroupBox(QStringLiteral("파일 탐색기"), this);
     auto* el = new QVBoxLayout(explorer);
-    dirs_ = new QFileSystemModel(this);
-    dirs_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    dirs_->setRootPath(QDir::rootPath());
-    tree_ = new QTreeView(explorer);
-    tree_->setModel(dirs_);
-    for (int c = 1; c < dirs_->columnCount(); ++c) tree_->hideColumn(c);
-    tree_->setHeaderHidden(true);
-    files_ = new QListWidget(explorer);
-    files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    pathname_ = new QLineEdit(explorer);
-    imgname_ = new QLineEdit(explorer);
-    pathname_->setReadOnly(true);
-    imgname_->setReadOnly(true);
-    el->addWidget(tree_, 2);
-    el->addWidget(files_, 2);
-    el->addWidget(pathname_);
-    el->addWidget(imgname_);
+    const BookUi::Explorer x = BookUi::newExplorer(this, explorer, el, QDir::rootPath(), true);
+    dirs_ = x.model;
+    tree_ = x.tree;
+    files_ = x.files;
+    pathname_ = x.pathname;
+    imgname_ = x.imgname;
     left->addWidget(explorer, 3);
 
     auto* info = new QGroupBox(QStringLiteral("등록할 한 권의 정보"), this);
@@ -110,12 +100,7 @@ void TBookInsert::buildUi() {
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
     auto* smooth = new QPushButton(QStringLiteral("화면보정"), this);
     smooth->setCheckable(true);
     connect(smooth, &QPushButton::toggled, view_, &ImagePanel::setSmoothing);

@@ -1,4 +1,5 @@
 #include "books/pending_book_select.h"
+#include "books/book_ui.h"
 
 #include "address/address_entry.h"
 #include "address/entry_fields.h"
@@ -229,12 +230,7 @@ void TBookSelect::buildUi() {
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
     top->addStretch(1);
     right->addLayout(top);
     right->addWidget(view_, 1);

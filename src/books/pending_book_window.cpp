@@ -1,4 +1,5 @@
 #include "books/pending_book_window.h"
+#include "books/book_common.h"
 
 #include "platform/image_loader.h"
 #include "shell/c8_lib.h"
@@ -24,8 +25,7 @@ QImage otherDrawingPicture(const QString& path) {
 }
 
 int kpKindZoomItem(const QString& kindName) {
-    return kindName.endsWith(QStringLiteral("도")) || kindName.endsWith(QStringLiteral("도면")) ? Login().ckscale
-                                                                                            : Login().idnscale;
+    return BookCommon::isDrawingKind(kindName) ? Login().ckscale : Login().idnscale;
 }
 
 } // namespace BookWindow

@@ -1,5 +1,7 @@
 #include "bundles/ck_edit_store.h"
 
+#include "bundles/bundle_store_common.h"
+
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/store_txn.h"
@@ -11,20 +13,8 @@
 
 namespace {
 
-QVariant textValue(const QString& s) {
-    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
-}
-
-// Placeholder names in order of appearance: aa, bb, ... zz.
-class Names {
-public:
-    QString next() {
-        const QChar c(QLatin1Char(char('a' + n_++)));
-        return QString(c) + c;
-    }
-private:
-    int n_ = 0;
-};
+using BundleStoreCommon::textValue;
+using Names = BundleStoreCommon::Placeholders;
 
 // Appends the lines that find one parcel row by every stored value of it, NULL cells included.
 void whereParcel(SqlQuery& q, Names& names, const CkParcelKey& k) {
@@ -122,13 +112,8 @@ QString CkEditStore::searchStatement(const CkEditSearch& s) {
 
 QList<CkEditRow> CkEditStore::search(const CkEditSearch& s) const {
     SqlQuery q;
-    q.add(searchStatement(s))
-        .bind(QStringLiteral("aa"), textValue(s.xcode))
-        .bind(QStringLiteral("bb"), s.san ? 1 : 0)
-        .bind(QStringLiteral("cc"), s.juso1)
-        .bind(QStringLiteral("dd"), s.juso2);
-    if (s.kind) q.bind(QStringLiteral("ee"), *s.kind);
-    if (s.years) q.bind(QStringLiteral("ff"), s.years->first).bind(QStringLiteral("gg"), s.years->second);
+    q.add(searchStatement(s));
+    BundleStoreCommon::bindParcelSearch(q, s);
     q.exec();
     QList<CkEditRow> out;
     while (q.next()) out << readRow(q, true);
@@ -137,24 +122,14 @@ QList<CkEditRow> CkEditStore::search(const CkEditSearch& s) const {
 
 QList<CkEditRow> CkEditStore::searchSerial(qint64 from, std::optional<qint64> to) const {
     SqlQuery q;
-    q.add(QStringLiteral("select * from c_ckfile "));
-    if (to)
-        q.add(QStringLiteral(" where xbun >= :aa and xbun <= :bb "))
-            .bind(QStringLiteral("aa"), from).bind(QStringLiteral("bb"), *to);
-    else
-        q.add(QStringLiteral(" where xbun = :aa ")).bind(QStringLiteral("aa"), from);
-    q.add(QStringLiteral(" order by xbun")).exec();
+    BundleStoreCommon::selectSerials(q, kCkTables, from, to);
+    q.exec();
     QList<CkEditRow> out;
     while (q.next()) out << readRow(q, false);
     return out;
 }
 
-qint64 CkEditStore::countParcels(qint64 xbun) {
-    SqlQuery q;
-    q.add(QStringLiteral("select count(*) as n from c_ckjuso ")).add(QStringLiteral(" where xbun = :aa"))
-        .bind(QStringLiteral("aa"), xbun);
-    return q.first() ? q.integer(QStringLiteral("n")) : 0;
-}
+qint64 CkEditStore::countParcels(qint64 xbun) { return BundleStoreCommon::countParcels(kCkTables, xbun); }
 
 // ---- the bundle -------------------------------------------------------------------------------
 
@@ -177,16 +152,14 @@ CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundl
     auto names = [this, member](int sequence, const QString& ext) {
         return [this, member, sequence, ext](int) { return base_.makeStoreFileName(sequence, member, ext); };
     };
-    QList<CkAttachment> moved;
-    QList<int> index;
-    int scan = -1;
+    BundleStoreCommon::BundleMove files(kCkTables, open.xbun);
     if (move) {
-        scan = txn.addMove(base_.filePath(old.fpath, old.fname), base_.store(), newFolder,
-                           names(1, QStringLiteral("jpg")));
-        moved = base_.attachments(open.xbun);
+        files.addMain(txn, base_.store(), base_.filePath(old.fpath, old.fname), newFolder,
+                      names(1, QStringLiteral("jpg")));
+        const QList<CkAttachment> moved = base_.attachments(open.xbun);
         for (int i = 0; i < moved.size(); ++i)
-            index << txn.addMove(base_.filePath(old.fpath, moved[i].fname), base_.store(), newFolder,
-                                 names(i + 2, moved[i].fname.right(3)));
+            files.addAttachment(txn, base_.store(), base_.filePath(old.fpath, moved[i].fname), newFolder,
+                                moved[i].fname, names(i + 2, moved[i].fname.right(3)));
     }
 
     const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
@@ -196,16 +169,9 @@ CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundl
             .add(QStringLiteral(" xkind = :ee, xscale = :ff, doho = :gg, "))
             .add(QStringLiteral(" ltx = :hh, lty = :ii, rtx = :jj, rty = :kk, lbx = :ll, "))
             .add(QStringLiteral(" lby = :mm, rbx = :nn, rby = :oo, remark = :pp"));
-        if (move)
-            u.add(QStringLiteral(", fpath = :qq, fname = :rr "))
-                .add(QStringLiteral(" where xbun = :ss and fpath = :tt and fname = :uu"))
-                .bind(QStringLiteral("qq"), newFolder).bind(QStringLiteral("rr"), stored[scan])
-                .bind(QStringLiteral("ss"), open.xbun).bind(QStringLiteral("tt"), old.fpath)
-                .bind(QStringLiteral("uu"), old.fname);
-        else
-            u.add(QStringLiteral(" where xbun = :qq and fpath = :rr and fname = :ss"))
-                .bind(QStringLiteral("qq"), open.xbun).bind(QStringLiteral("rr"), old.fpath)
-                .bind(QStringLiteral("ss"), old.fname);
+        Names after(16);
+        BundleStoreCommon::setPlaceAndFindOpen(u, after, move, newFolder, files.mainName(stored), open.xbun,
+                                               old.fpath, old.fname);
         u.bind(QStringLiteral("aa"), CkStore::dashDateToYmd(c.surveyDate))
             .bind(QStringLiteral("bb"), textValue(c.ename))
             .bind(QStringLiteral("cc"), CkStore::dashDateToYmd(c.inspectionDate))
@@ -219,28 +185,10 @@ CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundl
             .bind(QStringLiteral("pp"), textValue(c.remark));
         u.exec();
         if (u.rowsAffected() != 1) throw VzError(goneMessage());
-        for (int i = 0; i < moved.size(); ++i) {
-            probe(QStringLiteral("c_ckextfile %1").arg(i + 1));
-            SqlQuery a(db);
-            a.add(QStringLiteral("update c_ckextfile set fname = :aa ")).add(QStringLiteral(" where xbun = :bb and fname = :cc"))
-                .bind(QStringLiteral("aa"), stored[index[i]]).bind(QStringLiteral("bb"), open.xbun)
-                .bind(QStringLiteral("cc"), moved[i].fname)
-                .exec();
-            if (a.rowsAffected() != 1) throw VzError(goneMessage());
-        }
-        // Attachments added elsewhere after they were read would be left in the old folder.
-        if (move) {
-            SqlQuery n(db);
-            n.add(QStringLiteral("select count(*) as n from c_ckextfile ")).add(QStringLiteral(" where xbun = :aa"))
-                .bind(QStringLiteral("aa"), open.xbun);
-            if (!n.first() || n.integer(QStringLiteral("n")) != moved.size()) throw VzError(goneMessage());
-        }
+        files.renameAttachments(db, stored, probe_, goneMessage());
         probe(QStringLiteral("commit"));
     });
-    if (move) {
-        result.fname = done.names.value(scan);
-        for (int i : index) result.attachmentNames << done.names.value(i);
-    }
+    files.takeNames(done, result.fname, result.attachmentNames);
     result.leftoverMessage = done.leftoverMessage();
     return result;
 }
@@ -251,28 +199,10 @@ CkWithdrawResult CkEditStore::withdrawBundle(const CkOpenBundle& open) {
     const CkBundle b = current(open);
     const QList<CkAttachment> attached = base_.attachments(open.xbun);
 
-    StoreTxn txn(ops_, Db::database());
-    txn.addWithdraw(base_.filePath(b.fpath, b.fname), redir_);
-    for (const CkAttachment& a : attached) txn.addWithdraw(base_.filePath(b.fpath, a.fname), redir_);
-
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
-        probe(QStringLiteral("c_ckfile"));
-        SqlQuery f(db);
-        f.add(QStringLiteral("delete from c_ckfile ")).add(QStringLiteral(" where xbun = :aa and fpath = :bb and fname = :cc"))
-            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), b.fpath).bind(QStringLiteral("cc"), b.fname)
-            .exec();
-        if (f.rowsAffected() != 1) throw VzError(goneMessage());
-        probe(QStringLiteral("c_ckjuso"));
-        SqlQuery(db).add(QStringLiteral("delete from c_ckjuso ")).add(QStringLiteral(" where xbun = :bb"))
-            .bind(QStringLiteral("bb"), open.xbun).exec();
-        probe(QStringLiteral("c_ckextfile"));
-        SqlQuery e(db);
-        e.add(QStringLiteral("delete from c_ckextfile ")).add(QStringLiteral(" where xbun = :bb"))
-            .bind(QStringLiteral("bb"), open.xbun).exec();
-        // An attachment added elsewhere meanwhile would lose its row but keep its file.
-        if (e.rowsAffected() != attached.size()) throw VzError(goneMessage());
-        probe(QStringLiteral("commit"));
-    });
+    QStringList paths = {base_.filePath(b.fpath, b.fname)};
+    for (const CkAttachment& a : attached) paths << base_.filePath(b.fpath, a.fname);
+    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(
+        ops_, kCkTables, open.xbun, b.fpath, b.fname, paths, int(attached.size()), redir_, probe_, goneMessage());
     CkWithdrawResult r;
     r.restored = done.paths;
     r.leftoverMessage = done.leftoverMessage();
@@ -283,14 +213,7 @@ CkWithdrawResult CkEditStore::withdrawBundle(const CkOpenBundle& open) {
 
 bool CkEditStore::parcelExists(qint64 xbun, const QString& xcode, int san, int juso1, int juso2,
                                const QString& zimok) const {
-    SqlQuery q;
-    q.add(QStringLiteral("select * from c_ckjuso "))
-        .add(QStringLiteral(" where xbun = :aa and xcode = :bb and san = :cc "))
-        .add(QStringLiteral(" and juso1 = :dd and juso2 = :ee and zimok = :ff"))
-        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), textValue(xcode))
-        .bind(QStringLiteral("cc"), san ? 1 : 0).bind(QStringLiteral("dd"), juso1)
-        .bind(QStringLiteral("ee"), juso2).bind(QStringLiteral("ff"), textValue(zimok));
-    return q.first();
+    return BundleStoreCommon::parcelExists(kCkTables, xbun, xcode, san, juso1, juso2, zimok);
 }
 
 void CkEditStore::addParcel(const CkOpenBundle& open, const CkParcel& p) {
@@ -327,23 +250,14 @@ void CkEditStore::correctParcel(const CkOpenBundle& open, const CkParcelKey& row
         .bind(a, textValue(xcode)).bind(b, san ? 1 : 0).bind(c, juso1).bind(d, juso2).bind(e, textValue(zimok))
         .bind(f, open.xbun);
     whereParcel(q, names, row);
-    q.exec();
-    if (q.rowsAffected() == 0)
-        throw VzError(QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."));
-    if (q.rowsAffected() != 1)
-        throw VzError(QStringLiteral("같은 값의 지번이 여러 개 있어 수정하지 않았습니다! 확인하십시오."));
+    BundleStoreCommon::execOneParcel(q, BundleStoreCommon::ParcelCommand::Correct);
     tx.commit();
 }
 
 int CkEditStore::moveParcelsToVillage(const CkOpenBundle& open, const QString& xcode) {
     checkRights();
     current(open);
-    SqlQuery q;
-    q.add(QStringLiteral("update c_ckjuso ")).add(QStringLiteral(" set xcode = :aa ")).add(QStringLiteral(" where xbun = :bb"))
-        .bind(QStringLiteral("aa"), textValue(xcode)).bind(QStringLiteral("bb"), open.xbun).exec();
-    if (q.rowsAffected() <= 0)
-        throw VzError(QStringLiteral("수정할 지번이 없습니다! 다시 검색하십시오."));
-    return q.rowsAffected();
+    return BundleStoreCommon::moveParcelsToVillage(kCkTables, open.xbun, xcode);
 }
 
 void CkEditStore::withdrawParcel(const CkOpenBundle& open, const CkParcelKey& row) {
@@ -356,11 +270,7 @@ void CkEditStore::withdrawParcel(const CkOpenBundle& open, const CkParcelKey& ro
     const QString a = names.next();
     q.add(QStringLiteral("delete from c_ckjuso ")).add(QStringLiteral(" where xbun = :%1 ").arg(a)).bind(a, open.xbun);
     whereParcel(q, names, row);
-    q.exec();
-    if (q.rowsAffected() == 0)
-        throw VzError(QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."));
-    if (q.rowsAffected() != 1)
-        throw VzError(QStringLiteral("같은 값의 지번이 여러 개 있어 삭제하지 않았습니다! 확인하십시오."));
+    BundleStoreCommon::execOneParcel(q, BundleStoreCommon::ParcelCommand::Delete);
     tx.commit();
 }
 
@@ -374,22 +284,12 @@ QString CkEditStore::addAttachment(const CkOpenBundle& open, const QString& sour
     const CkBundle b = current(open);
     const int sequence = int(base_.attachments(open.xbun).size()) + 2;
     const int member = Login().usercode;
-    StoreTxn txn(ops_, Db::database());
-    const int i = txn.addMove(sourcePath, base_.store(), b.fpath, [this, member, sequence](int) {
-        return base_.makeStoreFileName(sequence, member, QStringLiteral("jpg"));
-    });
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
-        probe(QStringLiteral("c_ckextfile"));
-        SqlQuery(db)
-            .add(QStringLiteral("INSERT INTO c_ckextfile(xbun, kind, fname) VALUES "))
-            .add(QStringLiteral(" (:aa, :bb, :cc)"))
-            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), kind)
-            .bind(QStringLiteral("cc"), stored[i])
-            .exec();
-        probe(QStringLiteral("commit"));
-    });
-    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
-    return done.names.value(i);
+    return BundleStoreCommon::addAttachment(ops_, kCkTables, open.xbun, kind, sourcePath, base_.store(), b.fpath,
+                                            [this, member, sequence](int) {
+                                                return base_.makeStoreFileName(sequence, member,
+                                                                               QStringLiteral("jpg"));
+                                            },
+                                            probe_, leftoverMessage);
 }
 
 void CkEditStore::changeAttachmentKind(const CkOpenBundle& open, int oldKind, const QString& fname, int newKind) {
@@ -397,16 +297,7 @@ void CkEditStore::changeAttachmentKind(const CkOpenBundle& open, int oldKind, co
     if (CkStore::attachmentKindText(newKind).isEmpty())
         throw VzError(QStringLiteral("첨부 서류의 종류가 올바르지 않습니다: %1").arg(newKind));
     current(open);
-    DbTransaction tx;
-    SqlQuery q;
-    q.add(QStringLiteral("update c_ckextfile set kind = :aa "))
-        .add(QStringLiteral(" where xbun = :bb and kind = :cc and fname = :dd"))
-        .bind(QStringLiteral("aa"), newKind).bind(QStringLiteral("bb"), open.xbun)
-        .bind(QStringLiteral("cc"), oldKind).bind(QStringLiteral("dd"), textValue(fname))
-        .exec();
-    if (q.rowsAffected() != 1)
-        throw VzError(QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오."));
-    tx.commit();
+    BundleStoreCommon::changeAttachmentKind(kCkTables, open.xbun, oldKind, fname, newKind);
 }
 
 QString CkEditStore::withdrawAttachment(const CkOpenBundle& open, int kind, const QString& fname,
@@ -415,19 +306,6 @@ QString CkEditStore::withdrawAttachment(const CkOpenBundle& open, int kind, cons
     checkRestoreFolder();
     const CkBundle b = current(open);
     DocumentStore::checkName(fname);
-    StoreTxn txn(ops_, Db::database());
-    const int i = txn.addWithdraw(base_.filePath(b.fpath, fname), redir_);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
-        probe(QStringLiteral("c_ckextfile"));
-        SqlQuery q(db);
-        q.add(QStringLiteral("delete from c_ckextfile "))
-            .add(QStringLiteral(" where xbun = :aa and kind = :bb and fname = :cc"))
-            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), kind).bind(QStringLiteral("cc"), fname)
-            .exec();
-        if (q.rowsAffected() != 1)
-            throw VzError(QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오."));
-        probe(QStringLiteral("commit"));
-    });
-    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
-    return done.paths.value(i);
+    return BundleStoreCommon::withdrawAttachment(ops_, kCkTables, open.xbun, kind, fname,
+                                                 base_.filePath(b.fpath, fname), redir_, probe_, leftoverMessage);
 }

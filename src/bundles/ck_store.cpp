@@ -1,5 +1,7 @@
 #include "bundles/ck_store.h"
 
+#include "bundles/bundle_store_common.h"
+
 #include "platform/db.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
@@ -13,10 +15,7 @@
 
 namespace {
 
-// A text value as a text: Qt binds a null QString as NULL.
-QVariant textValue(const QString& s) {
-    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
-}
+using BundleStoreCommon::textValue;
 
 std::optional<int> readOptionalInt(const SqlQuery& q, const QString& column) {
     if (q.isNull(column)) return std::nullopt;
@@ -69,18 +68,13 @@ bool CkStore::isVectorName(const QString& fname) {
 }
 
 QString CkStore::rightsMessage() {
-    return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오.");
+    return BundleStoreCommon::rightsMessage();
 }
 
 // ---- store names ------------------------------------------------------------------------------
 
 QString CkStore::yearFolder(const QString& surveyDate) const {
-    const QString year = surveyDate.left(4);
-    if (year == QLatin1String("0000") || year.size() < 4) return DocumentStore::yearFolder(clock_().date().year());
-    bool ok = false;
-    const int y = year.toInt(&ok);
-    if (!ok) throw VzError(QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
-    return DocumentStore::yearFolder(y);
+    return BundleStoreCommon::yearFolder(surveyDate, [this] { return clock_().date(); });
 }
 
 QString CkStore::makeStoreFileName(int sequence, int member, const QString& extension) const {
@@ -173,9 +167,7 @@ CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
             .bind(QStringLiteral("rr"), textValue(v.fname)).bind(QStringLiteral("ss"), v.iuser)
             .bind(QStringLiteral("tt"), textValue(v.idate)).bind(QStringLiteral("uu"), textValue(v.itime))
             .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
-            throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
-        key = ins.integer(QStringLiteral("xbun"));
+        key = BundleStoreCommon::returnedKey(ins);
 
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const CkParcel& p = reg.parcels[i];
@@ -191,12 +183,7 @@ CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
         }
         for (int i = 0; i < reg.attachments.size(); ++i) {
             probe(QStringLiteral("c_ckextfile %1").arg(i + 1));
-            SqlQuery(db)
-                .add(QStringLiteral("INSERT INTO c_ckextfile(xbun, kind, fname) VALUES "))
-                .add(QStringLiteral(" (:aa, :bb, :cc)"))
-                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), reg.attachments[i].kind)
-                .bind(QStringLiteral("cc"), stored[attached[i]])
-                .exec();
+            BundleStoreCommon::insertAttachmentRow(db, kCkTables, key, reg.attachments[i].kind, stored[attached[i]]);
         }
         probe(QStringLiteral("commit"));
     });
@@ -274,12 +261,7 @@ std::optional<CkBundle> CkStore::bundle(qint64 xbun) const {
         .bind(QStringLiteral("aa"), xbun);
     if (!q.first()) return std::nullopt;
     CkBundle b;
-    b.xbun = q.integer(QStringLiteral("xbun"));
-    b.edate = q.str(QStringLiteral("edate"));
-    b.ename = q.str(QStringLiteral("ename"));
-    b.sdate = q.str(QStringLiteral("sdate"));
-    b.sname = q.str(QStringLiteral("sname"));
-    b.xkind = int(q.integer(QStringLiteral("xkind")));
+    BundleStoreCommon::readBundleColumns(q, b);
     b.xscale = int(q.integer(QStringLiteral("xscale")));
     b.doho = q.str(QStringLiteral("doho"));
     b.ltx = int(q.integer(QStringLiteral("ltx")));
@@ -290,12 +272,6 @@ std::optional<CkBundle> CkStore::bundle(qint64 xbun) const {
     b.lby = int(q.integer(QStringLiteral("lby")));
     b.rbx = int(q.integer(QStringLiteral("rbx")));
     b.rby = int(q.integer(QStringLiteral("rby")));
-    b.remark = q.str(QStringLiteral("remark"));
-    b.fpath = q.str(QStringLiteral("fpath"));
-    b.fname = q.str(QStringLiteral("fname"));
-    b.iuser = int(q.integer(QStringLiteral("iuser")));
-    b.idate = q.str(QStringLiteral("idate"));
-    b.itime = q.str(QStringLiteral("itime"));
     return b;
 }
 
@@ -333,12 +309,7 @@ QList<CkAttachment> CkStore::attachments(qint64 xbun) const {
     return out;
 }
 
-int CkStore::countParcels(qint64 xbun) {
-    SqlQuery q;
-    q.add(QStringLiteral("select count(*) as n from c_ckjuso ")).add(QStringLiteral(" where xbun = :aa"))
-        .bind(QStringLiteral("aa"), xbun);
-    return q.first() ? int(q.integer(QStringLiteral("n"))) : 0;
-}
+int CkStore::countParcels(qint64 xbun) { return int(BundleStoreCommon::countParcels(kCkTables, xbun)); }
 
 // ---- resolution -------------------------------------------------------------------------------
 

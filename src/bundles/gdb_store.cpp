@@ -1,5 +1,7 @@
 #include "bundles/gdb_store.h"
 
+#include "bundles/bundle_store_common.h"
+
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/store_txn.h"
@@ -14,10 +16,7 @@
 
 namespace {
 
-// A text value as a text: Qt binds a null QString as NULL.
-QVariant textValue(const QString& s) {
-    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
-}
+using BundleStoreCommon::textValue;
 
 GdbFound readFound(const SqlQuery& q) {
     GdbFound f;
@@ -58,7 +57,7 @@ void GdbStore::setRandom(Random random) {
 
 // ---- messages -----------------------------------------------------------------------------------
 
-QString GdbStore::rightsMessage() { return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."); }
+QString GdbStore::rightsMessage() { return BundleStoreCommon::rightsMessage(); }
 QString GdbStore::goneMessage() {
     return QStringLiteral("열려 있는 GDB파일이 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
@@ -129,12 +128,7 @@ QString GdbStore::drawName(const QString& name, int attempt, bool mainFile) cons
 }
 
 QString GdbStore::yearFolder(const QString& surveyDate) const {
-    const QString year = surveyDate.left(4);
-    if (year == QLatin1String("0000") || year.size() < 4) return DocumentStore::yearFolder(clock_().date().year());
-    bool ok = false;
-    const int y = year.toInt(&ok);
-    if (!ok) throw VzError(QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
-    return DocumentStore::yearFolder(y);
+    return BundleStoreCommon::yearFolder(surveyDate, [this] { return clock_().date(); });
 }
 
 QString GdbStore::dashDateToYmd(const QString& dashed) { return C8_Lib::DashDateToYmd(dashed); }
@@ -193,19 +187,11 @@ GdbRegistered GdbStore::registerBundle(const GdbRegistration& reg) {
             .bind(QStringLiteral("jj"), stamp.toString(QStringLiteral("yyyyMMdd")))
             .bind(QStringLiteral("kk"), stamp.toString(QStringLiteral("HHmm")))
             .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
-            throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
-        key = ins.integer(QStringLiteral("xbun"));
+        key = BundleStoreCommon::returnedKey(ins);
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const GdbParcel& p = reg.parcels[i];
             probe(QStringLiteral("c_gdbjuso %1").arg(i + 1));
-            SqlQuery(db)
-                .add(QStringLiteral("INSERT INTO c_gdbjuso(xbun, xcode, san, juso1, juso2, zimok) VALUES "))
-                .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff)"))
-                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), textValue(p.xcode))
-                .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-                .bind(QStringLiteral("ee"), p.juso2).bind(QStringLiteral("ff"), textValue(p.zimok))
-                .exec();
+            BundleStoreCommon::insertParcelRow(db, kGdbTables, key, p.xcode, p.san, p.juso1, p.juso2, p.zimok);
         }
         for (int i = 0; i < reg.attachments.size(); ++i) {
             probe(QStringLiteral("c_gdbextfile %1").arg(i + 1));
@@ -255,13 +241,8 @@ QString GdbStore::searchStatement(const GdbSearch& s, Order order) {
 
 QList<GdbFound> GdbStore::search(const GdbSearch& s, Order order) const {
     SqlQuery q;
-    q.add(searchStatement(s, order))
-        .bind(QStringLiteral("aa"), textValue(s.xcode))
-        .bind(QStringLiteral("bb"), s.san ? 1 : 0)
-        .bind(QStringLiteral("cc"), s.juso1)
-        .bind(QStringLiteral("dd"), s.juso2);
-    if (s.kind) q.bind(QStringLiteral("ee"), *s.kind);
-    if (s.years) q.bind(QStringLiteral("ff"), s.years->first).bind(QStringLiteral("gg"), s.years->second);
+    q.add(searchStatement(s, order));
+    BundleStoreCommon::bindParcelSearch(q, s);
     q.exec();
     QList<GdbFound> out;
     while (q.next()) out << readFound(q);
@@ -270,13 +251,8 @@ QList<GdbFound> GdbStore::search(const GdbSearch& s, Order order) const {
 
 QList<GdbFound> GdbStore::searchSerial(qint64 from, std::optional<qint64> to) const {
     SqlQuery q;
-    q.add(QStringLiteral("select * from c_gdbfile "));
-    if (to)
-        q.add(QStringLiteral(" where xbun >= :aa and xbun <= :bb "))
-            .bind(QStringLiteral("aa"), from).bind(QStringLiteral("bb"), *to);
-    else
-        q.add(QStringLiteral(" where xbun = :aa ")).bind(QStringLiteral("aa"), from);
-    q.add(QStringLiteral(" order by xbun")).exec();
+    BundleStoreCommon::selectSerials(q, kGdbTables, from, to);
+    q.exec();
     QList<GdbFound> out;
     while (q.next()) out << readFound(q);
     return out;
@@ -288,18 +264,7 @@ std::optional<GdbBundle> GdbStore::bundle(qint64 xbun) const {
         .bind(QStringLiteral("aa"), xbun);
     if (!q.first()) return std::nullopt;
     GdbBundle b;
-    b.xbun = q.integer(QStringLiteral("xbun"));
-    b.edate = q.str(QStringLiteral("edate"));
-    b.ename = q.str(QStringLiteral("ename"));
-    b.sdate = q.str(QStringLiteral("sdate"));
-    b.sname = q.str(QStringLiteral("sname"));
-    b.xkind = int(q.integer(QStringLiteral("xkind")));
-    b.remark = q.str(QStringLiteral("remark"));
-    b.fpath = q.str(QStringLiteral("fpath"));
-    b.fname = q.str(QStringLiteral("fname"));
-    b.iuser = int(q.integer(QStringLiteral("iuser")));
-    b.idate = q.str(QStringLiteral("idate"));
-    b.itime = q.str(QStringLiteral("itime"));
+    BundleStoreCommon::readBundleColumns(q, b);
     return b;
 }
 
@@ -332,12 +297,7 @@ QList<GdbStoredAttachment> GdbStore::attachments(qint64 xbun) const {
     return out;
 }
 
-qint64 GdbStore::countParcels(qint64 xbun) {
-    SqlQuery q;
-    q.add(QStringLiteral("select count(*) as n from c_gdbjuso ")).add(QStringLiteral(" where xbun = :aa"))
-        .bind(QStringLiteral("aa"), xbun);
-    return q.first() ? q.integer(QStringLiteral("n")) : 0;
-}
+qint64 GdbStore::countParcels(qint64 xbun) { return BundleStoreCommon::countParcels(kGdbTables, xbun); }
 
 // ---- the bundle ---------------------------------------------------------------------------------
 
@@ -358,14 +318,11 @@ GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundl
     auto names = [this](const QString& name) {
         return [this, name](int attempt) { return drawName(name, attempt, false); };
     };
-    QList<GdbStoredAttachment> moved;
-    QList<int> index;
-    int main = -1;
+    BundleStoreCommon::BundleMove files(kGdbTables, open.xbun);
     if (move) {
-        main = txn.addMove(filePath(old.fpath, old.fname), store_, newFolder, names(old.fname));
-        moved = attachments(open.xbun);
-        for (const GdbStoredAttachment& a : moved)
-            index << txn.addMove(filePath(old.fpath, a.fname), store_, newFolder, names(a.fname));
+        files.addMain(txn, store_, filePath(old.fpath, old.fname), newFolder, names(old.fname));
+        for (const GdbStoredAttachment& a : attachments(open.xbun))
+            files.addAttachment(txn, store_, filePath(old.fpath, a.fname), newFolder, a.fname, names(a.fname));
     }
 
     const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
@@ -373,16 +330,9 @@ GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundl
         SqlQuery u(db);
         u.add(QStringLiteral("update c_gdbfile set edate = :aa, ename = :bb, sdate = :cc, sname = :dd, "))
             .add(QStringLiteral(" xkind = :ee, remark = :ff "));
-        if (move)
-            u.add(QStringLiteral(", fpath = :gg, fname = :hh "))
-                .add(QStringLiteral(" where xbun = :ii and fpath = :jj and fname = :kk"))
-                .bind(QStringLiteral("gg"), newFolder).bind(QStringLiteral("hh"), stored[main])
-                .bind(QStringLiteral("ii"), open.xbun).bind(QStringLiteral("jj"), old.fpath)
-                .bind(QStringLiteral("kk"), old.fname);
-        else
-            u.add(QStringLiteral(" where xbun = :gg and fpath = :hh and fname = :ii"))
-                .bind(QStringLiteral("gg"), open.xbun).bind(QStringLiteral("hh"), old.fpath)
-                .bind(QStringLiteral("ii"), old.fname);
+        BundleStoreCommon::Placeholders after(6);
+        BundleStoreCommon::setPlaceAndFindOpen(u, after, move, newFolder, files.mainName(stored), open.xbun,
+                                               old.fpath, old.fname);
         u.bind(QStringLiteral("aa"), dashDateToYmd(c.surveyDate))
             .bind(QStringLiteral("bb"), textValue(c.ename))
             .bind(QStringLiteral("cc"), dashDateToYmd(c.inspectionDate))
@@ -391,28 +341,10 @@ GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundl
             .bind(QStringLiteral("ff"), textValue(c.remark));
         u.exec();
         if (u.rowsAffected() != 1) throw VzError(goneMessage());
-        for (int i = 0; i < moved.size(); ++i) {
-            probe(QStringLiteral("c_gdbextfile %1").arg(i + 1));
-            SqlQuery a(db);
-            a.add(QStringLiteral("update c_gdbextfile set fname = :aa ")).add(QStringLiteral(" where xbun = :bb and fname = :cc"))
-                .bind(QStringLiteral("aa"), stored[index[i]]).bind(QStringLiteral("bb"), open.xbun)
-                .bind(QStringLiteral("cc"), moved[i].fname)
-                .exec();
-            if (a.rowsAffected() != 1) throw VzError(goneMessage());
-        }
-        if (move) {
-            // An attachment added elsewhere after the read would stay behind in the old folder.
-            SqlQuery n(db);
-            n.add(QStringLiteral("select count(*) as n from c_gdbextfile ")).add(QStringLiteral(" where xbun = :aa"))
-                .bind(QStringLiteral("aa"), open.xbun);
-            if (!n.first() || n.integer(QStringLiteral("n")) != moved.size()) throw VzError(goneMessage());
-        }
+        files.renameAttachments(db, stored, probe_, goneMessage());
         probe(QStringLiteral("commit"));
     });
-    if (move) {
-        result.fname = done.names.value(main);
-        for (int i : index) result.attachmentNames << done.names.value(i);
-    }
+    files.takeNames(done, result.fname, result.attachmentNames);
     result.leftoverMessage = done.leftoverMessage();
     return result;
 }
@@ -423,28 +355,10 @@ GdbWithdrawResult GdbStore::withdrawBundle(const GdbOpenBundle& open) {
     const GdbBundle b = current(open);
     const QList<GdbStoredAttachment> attached = attachments(open.xbun);
 
-    StoreTxn txn(ops_, Db::database());
-    txn.addWithdraw(filePath(b.fpath, b.fname), redir_);
-    for (const GdbStoredAttachment& a : attached) txn.addWithdraw(filePath(b.fpath, a.fname), redir_);
-
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
-        probe(QStringLiteral("c_gdbfile"));
-        SqlQuery f(db);
-        f.add(QStringLiteral("delete from c_gdbfile ")).add(QStringLiteral(" where xbun = :aa and fpath = :bb and fname = :cc"))
-            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), b.fpath).bind(QStringLiteral("cc"), b.fname)
-            .exec();
-        if (f.rowsAffected() != 1) throw VzError(goneMessage());
-        probe(QStringLiteral("c_gdbjuso"));
-        SqlQuery(db).add(QStringLiteral("delete from c_gdbjuso ")).add(QStringLiteral(" where xbun = :aa"))
-            .bind(QStringLiteral("aa"), open.xbun).exec();
-        probe(QStringLiteral("c_gdbextfile"));
-        SqlQuery e(db);
-        e.add(QStringLiteral("delete from c_gdbextfile ")).add(QStringLiteral(" where xbun = :aa"))
-            .bind(QStringLiteral("aa"), open.xbun).exec();
-        // An attachment added elsewhere meanwhile would lose its row but keep its file.
-        if (e.rowsAffected() != attached.size()) throw VzError(goneMessage());
-        probe(QStringLiteral("commit"));
-    });
+    QStringList paths = {filePath(b.fpath, b.fname)};
+    for (const GdbStoredAttachment& a : attached) paths << filePath(b.fpath, a.fname);
+    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(
+        ops_, kGdbTables, open.xbun, b.fpath, b.fname, paths, int(attached.size()), redir_, probe_, goneMessage());
     GdbWithdrawResult r;
     r.restored = done.paths;
     r.leftoverMessage = done.leftoverMessage();
@@ -454,14 +368,7 @@ GdbWithdrawResult GdbStore::withdrawBundle(const GdbOpenBundle& open) {
 // ---- parcels ------------------------------------------------------------------------------------
 
 bool GdbStore::parcelExists(qint64 xbun, const GdbParcel& p) const {
-    SqlQuery q;
-    q.add(QStringLiteral("select * from c_gdbjuso "))
-        .add(QStringLiteral(" where xbun = :aa and xcode = :bb and san = :cc "))
-        .add(QStringLiteral(" and juso1 = :dd and juso2 = :ee and zimok = :ff"))
-        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
-        .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-        .bind(QStringLiteral("ee"), p.juso2).bind(QStringLiteral("ff"), textValue(p.zimok));
-    return q.first();
+    return BundleStoreCommon::parcelExists(kGdbTables, xbun, p.xcode, p.san, p.juso1, p.juso2, p.zimok);
 }
 
 void GdbStore::addParcel(const GdbOpenBundle& open, const GdbParcel& p) {
@@ -469,13 +376,8 @@ void GdbStore::addParcel(const GdbOpenBundle& open, const GdbParcel& p) {
     current(open);
     DbTransaction tx;
     if (parcelExists(open.xbun, p)) throw VzError(duplicateParcelMessage());
-    SqlQuery q;
-    q.add(QStringLiteral("insert into c_gdbjuso(xbun, xcode, san, juso1, juso2, zimok) VALUES "))
-        .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff)"))
-        .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
-        .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-        .bind(QStringLiteral("ee"), p.juso2).bind(QStringLiteral("ff"), textValue(p.zimok))
-        .exec();
+    BundleStoreCommon::insertParcelRow(Db::database(), kGdbTables, open.xbun, p.xcode, p.san, p.juso1, p.juso2,
+                                       p.zimok);
     tx.commit();
 }
 
@@ -490,11 +392,8 @@ void GdbStore::withdrawParcel(const GdbOpenBundle& open, const GdbParcel& p) {
         .add(QStringLiteral(" and juso1 = :dd and juso2 = :ee and zimok = :ff"))
         .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
         .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-        .bind(QStringLiteral("ee"), p.juso2).bind(QStringLiteral("ff"), textValue(p.zimok))
-        .exec();
-    if (q.rowsAffected() == 0) throw VzError(QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."));
-    if (q.rowsAffected() != 1)
-        throw VzError(QStringLiteral("같은 값의 지번이 여러 개 있어 삭제하지 않았습니다! 확인하십시오."));
+        .bind(QStringLiteral("ee"), p.juso2).bind(QStringLiteral("ff"), textValue(p.zimok));
+    BundleStoreCommon::execOneParcel(q, BundleStoreCommon::ParcelCommand::Delete);
     tx.commit();
 }
 
@@ -506,37 +405,16 @@ QString GdbStore::addAttachment(const GdbOpenBundle& open, const QString& source
     checkKind(kind);
     const GdbBundle b = current(open);
     const QString name = QFileInfo(sourcePath).fileName();
-    StoreTxn txn(ops_, Db::database());
-    const int i = txn.addMove(sourcePath, store_, b.fpath,
-                              [this, name](int attempt) { return drawName(name, attempt, false); });
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
-        probe(QStringLiteral("c_gdbextfile"));
-        SqlQuery(db)
-            .add(QStringLiteral("INSERT INTO c_gdbextfile(xbun, kind, fname) VALUES "))
-            .add(QStringLiteral(" (:aa, :bb, :cc)"))
-            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), kind)
-            .bind(QStringLiteral("cc"), stored[i])
-            .exec();
-        probe(QStringLiteral("commit"));
-    });
-    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
-    return done.names.value(i);
+    return BundleStoreCommon::addAttachment(
+        ops_, kGdbTables, open.xbun, kind, sourcePath, store_, b.fpath,
+        [this, name](int attempt) { return drawName(name, attempt, false); }, probe_, leftoverMessage);
 }
 
 void GdbStore::changeAttachmentKind(const GdbOpenBundle& open, int oldKind, const QString& fname, int newKind) {
     checkRights();
     checkKind(newKind);
     current(open);
-    DbTransaction tx;
-    SqlQuery q;
-    q.add(QStringLiteral("update c_gdbextfile set kind = :aa "))
-        .add(QStringLiteral(" where xbun = :bb and kind = :cc and fname = :dd"))
-        .bind(QStringLiteral("aa"), newKind).bind(QStringLiteral("bb"), open.xbun)
-        .bind(QStringLiteral("cc"), oldKind).bind(QStringLiteral("dd"), textValue(fname))
-        .exec();
-    if (q.rowsAffected() != 1)
-        throw VzError(QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오."));
-    tx.commit();
+    BundleStoreCommon::changeAttachmentKind(kGdbTables, open.xbun, oldKind, fname, newKind);
 }
 
 QString GdbStore::withdrawAttachment(const GdbOpenBundle& open, int kind, const QString& fname,
@@ -545,19 +423,6 @@ QString GdbStore::withdrawAttachment(const GdbOpenBundle& open, int kind, const 
     checkRestoreFolder();
     const GdbBundle b = current(open);
     DocumentStore::checkName(fname);
-    StoreTxn txn(ops_, Db::database());
-    const int i = txn.addWithdraw(filePath(b.fpath, fname), redir_);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
-        probe(QStringLiteral("c_gdbextfile"));
-        SqlQuery q(db);
-        q.add(QStringLiteral("delete from c_gdbextfile "))
-            .add(QStringLiteral(" where xbun = :aa and kind = :bb and fname = :cc"))
-            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), kind).bind(QStringLiteral("cc"), fname)
-            .exec();
-        if (q.rowsAffected() != 1)
-            throw VzError(QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오."));
-        probe(QStringLiteral("commit"));
-    });
-    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
-    return done.paths.value(i);
+    return BundleStoreCommon::withdrawAttachment(ops_, kGdbTables, open.xbun, kind, fname, filePath(b.fpath, fname),
+                                                 redir_, probe_, leftoverMessage);
 }

@@ -1,5 +1,7 @@
 #include "bundles/mz_store.h"
 
+#include "bundles/bundle_store_common.h"
+
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/store_txn.h"
@@ -12,9 +14,7 @@
 
 namespace {
 
-QVariant textValue(const QString& s) {
-    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
-}
+using BundleStoreCommon::textValue;
 
 // The stored year as a number for range filters; an empty year counts as none.
 const QString kYearExpr = QStringLiteral("CAST(NULLIF(TRIM(c_mzfile.xdate), '') AS INTEGER)");
@@ -75,7 +75,7 @@ bool MzStore::restoreFolderExists() const {
 
 // ---- messages ---------------------------------------------------------------------------------
 
-QString MzStore::rightsMessage() { return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."); }
+QString MzStore::rightsMessage() { return BundleStoreCommon::rightsMessage(); }
 QString MzStore::goneMessage() {
     return QStringLiteral("열려 있는 면적측정부가 다른 곳에서 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
@@ -158,19 +158,12 @@ MzRegistered MzStore::registerSheet(const MzRegistration& reg) {
             .bind(QStringLiteral("ee"), textValue(reg.remark)).bind(QStringLiteral("ff"), fpath)
             .bind(QStringLiteral("gg"), stored[scan])
             .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
-            throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
-        key = ins.integer(QStringLiteral("xbun"));
+        key = BundleStoreCommon::returnedKey(ins);
         for (int i = 0; i < reg.parcels.size(); ++i) {
             const MzParcel& p = reg.parcels[i];
             probe(QStringLiteral("c_mzjuso %1").arg(i + 1));
-            SqlQuery(db)
-                .add(QStringLiteral("insert into c_mzjuso(xbun, xcode, san, juso1, juso2, zimok) "))
-                .add(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)"))
-                .bind(QStringLiteral("aa"), key).bind(QStringLiteral("bb"), textValue(p.xcode))
-                .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-                .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), textValue(p.zimok))
-                .exec();
+            BundleStoreCommon::insertParcelRow(db, kMzTables, key, p.xcode, p.san, p.juso1, p.juso2.value_or(0),
+                                               p.zimok);
         }
         probe(QStringLiteral("commit"));
     });
@@ -260,12 +253,7 @@ QList<MzParcel> MzStore::parcels(qint64 xbun) const {
     return out;
 }
 
-qint64 MzStore::countParcels(qint64 xbun) {
-    SqlQuery q;
-    q.add(QStringLiteral("select count(*) as n from c_mzjuso ")).add(QStringLiteral(" where xbun = :aa"))
-        .bind(QStringLiteral("aa"), xbun);
-    return q.first() ? q.integer(QStringLiteral("n")) : 0;
-}
+qint64 MzStore::countParcels(qint64 xbun) { return BundleStoreCommon::countParcels(kMzTables, xbun); }
 
 // ---- changes ----------------------------------------------------------------------------------
 
@@ -324,46 +312,22 @@ QString MzStore::withdrawSheet(const MzOpenSheet& open, QString* leftoverMessage
     checkRights();
     if (!restoreFolderExists()) throw VzError(noRestoreMessage());
     const MzSheet s = current(open);
-    StoreTxn txn(ops_, Db::database());
-    const int i = txn.addWithdraw(filePath(s.fpath, s.fname), redir_);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
-        probe(QStringLiteral("c_mzfile"));
-        SqlQuery f(db);
-        f.add(QStringLiteral("delete from c_mzfile ")).add(QStringLiteral(" where xbun = :aa and fpath = :bb and fname = :cc"))
-            .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), s.fpath).bind(QStringLiteral("cc"), s.fname)
-            .exec();
-        if (f.rowsAffected() != 1) throw VzError(goneMessage());
-        probe(QStringLiteral("c_mzjuso"));
-        SqlQuery(db).add(QStringLiteral("delete from c_mzjuso ")).add(QStringLiteral(" where xbun = :bb"))
-            .bind(QStringLiteral("bb"), open.xbun).exec();
-        probe(QStringLiteral("commit"));
-    });
+    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(
+        ops_, kMzTables, open.xbun, s.fpath, s.fname, {filePath(s.fpath, s.fname)}, 0, redir_, probe_, goneMessage());
     if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
-    return done.paths.value(i);
+    return done.paths.value(0);
 }
 
 bool MzStore::parcelExists(qint64 xbun, const MzParcel& p) const {
-    SqlQuery q;
-    q.add(QStringLiteral("select * from c_mzjuso "))
-        .add(QStringLiteral(" where xbun = :aa and xcode = :bb and san = :cc "))
-        .add(QStringLiteral(" and juso1 = :dd and juso2 = :ee and zimok = :ff"))
-        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
-        .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-        .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), textValue(p.zimok));
-    return q.first();
+    return BundleStoreCommon::parcelExists(kMzTables, xbun, p.xcode, p.san, p.juso1, p.juso2.value_or(0), p.zimok);
 }
 
 void MzStore::addParcel(const MzOpenSheet& open, const MzParcel& p) {
     checkRights();
     current(open);
     if (parcelExists(open.xbun, p)) throw VzError(duplicateMessage());
-    SqlQuery q;
-    q.add(QStringLiteral("insert into c_mzjuso(xbun, xcode, san, juso1, juso2, zimok) "))
-        .add(QStringLiteral(" values (:aa, :bb, :cc, :dd, :ee, :ff)"))
-        .bind(QStringLiteral("aa"), open.xbun).bind(QStringLiteral("bb"), textValue(p.xcode))
-        .bind(QStringLiteral("cc"), p.san ? 1 : 0).bind(QStringLiteral("dd"), p.juso1)
-        .bind(QStringLiteral("ee"), p.juso2.value_or(0)).bind(QStringLiteral("ff"), textValue(p.zimok))
-        .exec();
+    BundleStoreCommon::insertParcelRow(Db::database(), kMzTables, open.xbun, p.xcode, p.san, p.juso1,
+                                       p.juso2.value_or(0), p.zimok);
 }
 
 void MzStore::correctParcel(const MzOpenSheet& open, const MzParcel& row, const MzParcel& to) {
@@ -379,21 +343,14 @@ void MzStore::correctParcel(const MzOpenSheet& open, const MzParcel& row, const 
         .bind(QStringLiteral("cc"), to.juso1).bind(QStringLiteral("dd"), to.juso2.value_or(0))
         .bind(QStringLiteral("ee"), textValue(to.zimok)).bind(QStringLiteral("ff"), open.xbun);
     whereParcel(q, 'g', row);
-    q.exec();
-    if (q.rowsAffected() == 0) throw VzError(QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."));
-    if (q.rowsAffected() != 1)
-        throw VzError(QStringLiteral("같은 값의 지번이 여러 개 있어 수정하지 않았습니다! 확인하십시오."));
+    BundleStoreCommon::execOneParcel(q, BundleStoreCommon::ParcelCommand::Correct);
     tx.commit();
 }
 
 int MzStore::moveParcelsToVillage(const MzOpenSheet& open, const QString& xcode) {
     checkRights();
     current(open);
-    SqlQuery q;
-    q.add(QStringLiteral("update c_mzjuso ")).add(QStringLiteral(" set xcode = :aa ")).add(QStringLiteral(" where xbun = :bb"))
-        .bind(QStringLiteral("aa"), textValue(xcode)).bind(QStringLiteral("bb"), open.xbun).exec();
-    if (q.rowsAffected() <= 0) throw VzError(QStringLiteral("수정할 지번이 없습니다! 다시 검색하십시오."));
-    return q.rowsAffected();
+    return BundleStoreCommon::moveParcelsToVillage(kMzTables, open.xbun, xcode);
 }
 
 void MzStore::deleteParcel(const MzOpenSheet& open, const MzParcel& row) {
@@ -405,9 +362,6 @@ void MzStore::deleteParcel(const MzOpenSheet& open, const MzParcel& row) {
     q.add(QStringLiteral("delete from c_mzjuso ")).add(QStringLiteral(" where xbun = :aa "))
         .bind(QStringLiteral("aa"), open.xbun);
     whereParcel(q, 'b', row);
-    q.exec();
-    if (q.rowsAffected() == 0) throw VzError(QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."));
-    if (q.rowsAffected() != 1)
-        throw VzError(QStringLiteral("같은 값의 지번이 여러 개 있어 삭제하지 않았습니다! 확인하십시오."));
+    BundleStoreCommon::execOneParcel(q, BundleStoreCommon::ParcelCommand::Delete);
     tx.commit();
 }

@@ -3,6 +3,7 @@
 #include "address/address_entry.h"
 #include "address/window_keys.h"
 #include "cards/card_category.h"
+#include "cards/card_ui.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
@@ -71,23 +72,12 @@ void Tcard_insert2::buildUi() {
 
     auto* entryBox = new QGroupBox(QStringLiteral("등록할 서류 추가"), this);
     auto* el = new QFormLayout(entryBox);
-    AddressEntryOptions opt;
-    opt.san = AddressEntryOptions::San::None;
-    opt.building = true;
-    opt.buildingMaxLength = 100;
-    opt.buildingHint = QStringLiteral("최대 한글 50자리");
-    entry_ = new AddressEntry(opt, entryBox);
-    entry_->mainNumber()->setMaxLength(4);
-    entry_->subNumber()->setMaxLength(4);
-    entry_->mainNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
-    entry_->subNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    entry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 50자리"), entryBox);
     el->addRow(entry_);
-    g1_ = new QComboBox(entryBox);
-    g2_ = new QComboBox(entryBox);
-    g3_ = new QComboBox(entryBox);
-    el->addRow(QStringLiteral("구분1 :"), g1_);
-    el->addRow(QStringLiteral("구분2 :"), g2_);
-    el->addRow(QStringLiteral("구분3 :"), g3_);
+    const CardUi::CategoryBoxes cb = CardUi::addCategoryRows(el, entryBox);
+    g1_ = cb.g1;
+    g2_ = cb.g2;
+    g3_ = cb.g3;
     cats_ = new CardCategoryPicker(g1_, g2_, g3_, this);
     auto* sideRow = new QHBoxLayout;
     front_ = new QRadioButton(front(), entryBox);

@@ -3,6 +3,7 @@
 #include "address/address_entry.h"
 #include "address/window_keys.h"
 #include "cards/card_category.h"
+#include "cards/card_ui.h"
 #include "platform/document_store.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -47,17 +48,8 @@ void Tcard_select2::buildUi() {
 
     auto* searchBox = new QGroupBox(QStringLiteral("지번 검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions so;
-    so.san = AddressEntryOptions::San::CheckBox;
-    so.building = true;
-    so.buildingMaxLength = 80;
-    so.buildingHint = QStringLiteral("최대 한글 40자리");
-    searchEntry_ = new AddressEntry(so, searchBox);
+    searchEntry_ = CardUi::newLotEntry(AddressEntryOptions::San::CheckBox, 80, QStringLiteral("최대 한글 40자리"), searchBox);
     san_ = searchEntry_->sanBox();
-    for (QLineEdit* e : {searchEntry_->mainNumber(), searchEntry_->subNumber()}) {
-        e->setMaxLength(4);
-        e->setToolTip(QStringLiteral("최대 숫자 4자리"));
-    }
     sl->addWidget(searchEntry_);
     searchButton_ = new QPushButton(QStringLiteral("검색"), searchBox);
     sl->addWidget(searchButton_);
@@ -76,23 +68,12 @@ void Tcard_select2::buildUi() {
 
     auto* editBox = new QGroupBox(QStringLiteral("선택한 서류 수정"), this);
     auto* el = new QFormLayout(editBox);
-    AddressEntryOptions eo;
-    eo.san = AddressEntryOptions::San::None;
-    eo.building = true;
-    eo.buildingMaxLength = 100;
-    eo.buildingHint = QStringLiteral("최대 한글 20자리");
-    editEntry_ = new AddressEntry(eo, editBox);
-    for (QLineEdit* e : {editEntry_->mainNumber(), editEntry_->subNumber()}) {
-        e->setMaxLength(4);
-        e->setToolTip(QStringLiteral("최대 숫자 4자리"));
-    }
+    editEntry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 20자리"), editBox);
     el->addRow(editEntry_);
-    g1_ = new QComboBox(editBox);
-    g2_ = new QComboBox(editBox);
-    g3_ = new QComboBox(editBox);
-    el->addRow(QStringLiteral("구분1 :"), g1_);
-    el->addRow(QStringLiteral("구분2 :"), g2_);
-    el->addRow(QStringLiteral("구분3 :"), g3_);
+    const CardUi::CategoryBoxes cb = CardUi::addCategoryRows(el, editBox);
+    g1_ = cb.g1;
+    g2_ = cb.g2;
+    g3_ = cb.g3;
     cats_ = new CardCategoryPicker(g1_, g2_, g3_, this);
     auto* sideRow = new QHBoxLayout;
     front_ = new QRadioButton(QStringLiteral("앞면"), editBox);

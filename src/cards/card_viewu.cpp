@@ -3,6 +3,7 @@
 #include "address/address_entry.h"
 #include "address/window_keys.h"
 #include "cards/card_print.h"
+#include "cards/card_ui.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
 #include "platform/vz_error.h"
@@ -55,16 +56,7 @@ void Tcard_view::buildUi() {
 
     auto* searchBox = new QGroupBox(QStringLiteral("지번 검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions opt;
-    opt.san = AddressEntryOptions::San::None;
-    opt.building = true;
-    opt.buildingMaxLength = 80;
-    opt.buildingHint = QStringLiteral("최대 한글 40자리");
-    entry_ = new AddressEntry(opt, searchBox);
-    entry_->mainNumber()->setMaxLength(4);
-    entry_->subNumber()->setMaxLength(4);
-    entry_->mainNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
-    entry_->subNumber()->setToolTip(QStringLiteral("최대 숫자 4자리"));
+    entry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 80, QStringLiteral("최대 한글 40자리"), searchBox);
     sl->addWidget(entry_);
     search_ = new QPushButton(QStringLiteral("검색"), searchBox);
     search_->setObjectName(QStringLiteral("suiButton1"));

@@ -17,6 +17,13 @@ namespace {
 // The searches read rows only; the stores want a root folder all the same. The real roots are
 // used (and checked) when a file is opened.
 QString listingRoot() { return QDir::rootPath(); }
+
+// "2009년_<kind>" of a bundle row, then "_<scale>_<sheet>" for the drawings.
+QString yearAndKind(const QString& date, int xkind) { return date.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(xkind); }
+QString drawingDescription(const QString& date, int xkind, int xscale, const QString& doho) {
+    const QString sep = QStringLiteral("_");
+    return yearAndKind(date, xkind) + sep + C8_Lib::ScaleToText(xscale) + sep + doho;
+}
 } // namespace
 
 TotalRoots TotalRoots::fromSettings() {
@@ -63,16 +70,8 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
     const QString sep = QStringLiteral("_");
 
     // 1. Survey result maps.
-    CkSearch cs;
-    cs.xcode = a.xcode;
-    cs.san = a.san;
-    cs.juso1 = a.juso1;
-    cs.juso2 = a.juso2;
-    for (const CkFound& f : CkStore(listingRoot()).search(cs))
-        out << TotalRow{TotalKind::Ck,
-                        f.edate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(f.xkind) + sep +
-                            C8_Lib::ScaleToText(f.xscale) + sep + f.doho,
-                        f.fpath, f.fname};
+    for (const CkFound& f : CkStore(listingRoot()).search(bundleSearch<CkSearch>(a)))
+        out << TotalRow{TotalKind::Ck, drawingDescription(f.edate, f.xkind, f.xscale, f.doho), f.fpath, f.fname};
 
     // 2. Black-and-white cards: the mountain flag is not a column of the cards.
     CardSearch card;
@@ -96,25 +95,12 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
     }
 
     // 4. Area measurement books.
-    MzSearch ms;
-    ms.xcode = a.xcode;
-    ms.san = a.san;
-    ms.juso1 = a.juso1;
-    ms.juso2 = a.juso2;
-    for (const MzSheet& m : MzStore(listingRoot()).search(ms))
-        out << TotalRow{TotalKind::Mz,
-                        m.xdate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(m.xkind) + sep +
-                            C8_Lib::ScaleToText(m.xscale) + sep + m.doho,
-                        m.fpath, m.fname};
+    for (const MzSheet& m : MzStore(listingRoot()).search(bundleSearch<MzSearch>(a)))
+        out << TotalRow{TotalKind::Mz, drawingDescription(m.xdate, m.xkind, m.xscale, m.doho), m.fpath, m.fname};
 
     // 5. GDB files.
-    GdbSearch gs;
-    gs.xcode = a.xcode;
-    gs.san = a.san;
-    gs.juso1 = a.juso1;
-    gs.juso2 = a.juso2;
-    for (const GdbFound& g : GdbStore(listingRoot()).search(gs, GdbStore::Order::ByDate))
-        out << TotalRow{TotalKind::Gdb, g.edate.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(g.xkind), g.fpath, g.fname};
+    for (const GdbFound& g : GdbStore(listingRoot()).search(bundleSearch<GdbSearch>(a), GdbStore::Order::ByDate))
+        out << TotalRow{TotalKind::Gdb, yearAndKind(g.edate, g.xkind), g.fpath, g.fname};
     return out;
 }
 
@@ -134,21 +120,24 @@ TotalSearch::Check TotalSearch::checkLot(const QString& village, const QString& 
     return {};
 }
 
-int TotalSearch::estimateA(int width) {
-    const int n = width / 19;
+// The resolution both estimates share, from n = width / 19; 0 when n is in none of its bands.
+static int sharedEstimate(int n) {
     if (n > 100 && n < 200) return 150;
     if (n > 200 && n < 250) return 200;
     if (n > 250 && n < 300) return 250;
+    return 0;
+}
+
+int TotalSearch::estimateA(int width) {
+    const int n = width / 19;
+    if (const int dpi = sharedEstimate(n)) return dpi;
     if (n > 300 && n < 350) return 300;
     return 0;
 }
 
 int TotalSearch::estimateB(int width) {
-    const int n = width / 19;
-    if (n > 100 && n < 200) return 150;
-    if (n > 200 && n < 250) return 200;
-    if (n > 250 && n < 300) return 250;
-    return 300;
+    const int dpi = sharedEstimate(width / 19);
+    return dpi ? dpi : 300;
 }
 
 QRectF TotalSearch::overlayRect(const QPointF& centre, const QSize& source, int sourceScale, int layer1Scale) {

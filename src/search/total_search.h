@@ -59,6 +59,17 @@ public:
     // the movement), area books and GDB files of one parcel, in that order.
     static QList<TotalRow> parcel(const ParcelAddress& a);
 
+    // The parcel part of a bundle search (CkSearch, MzSearch, GdbSearch); its other filters stay off.
+    template <class Search>
+    static Search bundleSearch(const ParcelAddress& a) {
+        Search s;
+        s.xcode = a.xcode;
+        s.san = a.san;
+        s.juso1 = a.juso1;
+        s.juso2 = a.juso2;
+        return s;
+    }
+
     // The field checks of the tab searches, in their order. `emptyMessage` is the tab's text for
     // an empty village or main number. Returns the message of the first check that fails and
     // which field it concerns ("" when all pass); the sub number is set to "0" when blank.

@@ -114,6 +114,43 @@ std::pair<QString, QString> splitRelative(const QString& relative) {
     return {relative.left(at + 1), relative.mid(at + 1)};
 }
 
+// The search tabs in the order of `sel`; the settings page last.
+struct TabSpec {
+    QString caption;   // the tab
+    QString panel;     // the result panel; a search adds " (n건)"
+    QString grid;      // the result list
+    QStringList columns;
+    QList<int> hidden;
+    QList<int> widths;
+};
+
+const TabSpec& tabSpec(int tab) {
+    static const QStringList bundleColumns = {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
+                                              QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")};
+    static const QStringList sheetColumns = {QString(), QStringLiteral("도호"), QStringLiteral("축척"), QStringLiteral("비고"), QStringLiteral("xbun"),
+                                             QStringLiteral("path"), QStringLiteral("name")};
+    static const TabSpec specs[] = {
+        {QStringLiteral("지적통합검색"), QStringLiteral("검색된 문서 및 도면"), QStringLiteral("tgrid"),
+         {QString(), QStringLiteral("서류종류"), QStringLiteral("구분"), QStringLiteral("fpath"), QStringLiteral("fname")}, {3, 4}, {30, 90, 260}},
+        {QStringLiteral("GDB파일"), QStringLiteral("검색된 GDB파일"), QStringLiteral("ggrid"),
+         {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")}, {3, 4, 5},
+         {30, 60, 120}},
+        {QStringLiteral("측량결과도"), QStringLiteral("검색된 측량결과도"), QStringLiteral("xgrid"), bundleColumns, {6, 7, 8}, {30, 50, 90, 60, 50, 40}},
+        {QStringLiteral("토지대장"), QStringLiteral("검색된 토지대장"), QStringLiteral("cgrid"),
+         {QString(), QStringLiteral("구분1"), QStringLiteral("구분2"), QStringLiteral("구분3"), QStringLiteral("면"), QStringLiteral("집합건물명"),
+          QStringLiteral("파일경로")},
+         {5, 6}, {30, 80, 80, 80, 50, 200}},
+        {QStringLiteral("이동결의서"), QStringLiteral("검색된 대장"), QStringLiteral("ngrid"),
+         {QString(), QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭"), QStringLiteral("xcode")}, {4}, {30, 50, 90, 200}},
+        {QStringLiteral("면적측정부"), QStringLiteral("검색된 면적측정부"), QStringLiteral("mgrid"), bundleColumns, {6, 7, 8}, {30, 50, 90, 60, 50, 40}},
+        {QStringLiteral("지적(임야)도"), QStringLiteral("검색된 지적(임야)도"), QStringLiteral("zigrid"), sheetColumns, {4, 5, 6}, {30, 60, 70, 200}},
+        {QStringLiteral("세부측량원도"), QStringLiteral("검색된 세부측량원도"), QStringLiteral("wgrid"), sheetColumns, {4, 5, 6}, {30, 60, 70, 200}},
+        {QStringLiteral("지적폐도"), QStringLiteral("검색된 지적폐도"), QStringLiteral("pgrid"), sheetColumns, {4, 5, 6}, {30, 60, 70, 200}},
+        {QStringLiteral("환경설정"), QString(), QString(), {}, {}, {}},
+    };
+    return specs[tab];
+}
+
 } // namespace
 
 Ttotal_view2::Ttotal_view2(QWidget* parent) : QWidget(parent) {
@@ -144,22 +181,14 @@ void Ttotal_view2::buildUi() {
     top->setContentsMargins(4, 4, 4, 4);
     sel_ = new QTabWidget(this);
     sel_->setFixedWidth(470);
-    sel_->addTab(buildTotalTab(), QStringLiteral("지적통합검색"));
-    sel_->addTab(buildGdbTab(), QStringLiteral("GDB파일"));
-    sel_->addTab(buildCkTab(), QStringLiteral("측량결과도"));
-    sel_->addTab(buildCardTab(), QStringLiteral("토지대장"));
-    sel_->addTab(buildIdnTab(), QStringLiteral("이동결의서"));
-    sel_->addTab(buildMzTab(), QStringLiteral("면적측정부"));
-    sel_->addTab(buildSheetTab(TabZi), QStringLiteral("지적(임야)도"));
-    sel_->addTab(buildSheetTab(TabWd), QStringLiteral("세부측량원도"));
-    sel_->addTab(buildSheetTab(TabPd), QStringLiteral("지적폐도"));
+    for (int t = TabTotal; t < TabSettings; ++t) sel_->addTab(buildTab(Tab(t)), tabSpec(t).caption);
     auto* settings = new QWidget(this);
     auto* sl = new QVBoxLayout(settings);
     sl->addWidget(new QLabel(QStringLiteral("이미지 상세 속성 :"), settings));
     memo_ = new QPlainTextEdit(settings);
     memo_->setReadOnly(true);
     sl->addWidget(memo_);
-    sel_->addTab(settings, QStringLiteral("환경설정"));
+    sel_->addTab(settings, tabSpec(TabSettings).caption);
     top->addWidget(sel_);
 
     layerHost_ = new QWidget(this);
@@ -193,85 +222,153 @@ void Ttotal_view2::buildUi() {
     WindowKeys::bind(this, Qt::Key_F9, [this] { guardedCommand(this, [this] { output_->PrintUnscaled(dpi_); }); });
 }
 
-// A search form: address entry, extra rows and the "검색" button; then the result panel.
-static QPushButton* searchButton(QWidget* parent) {
+// ---- the search tabs ----------------------------------------------------------------------------
+//
+// Every search tab has the same frame: the "검색" box with the address entry, the tab's own rows
+// and the "검색" button, then the result panel with its list. What differs stands in tabSpec() and
+// in the rows each build function adds between beginSearchTab and finishSearchTab.
+
+namespace {
+
+QPushButton* searchButton(QWidget* parent) {
     auto* b = new QPushButton(QStringLiteral("검색"), parent);
     b->setAutoDefault(false);
     return b;
 }
 
-static Grid* makeGrid(QWidget* parent, const QStringList& captions, const QList<int>& hidden, const QList<int>& widths = {}) {
+Grid* makeGrid(QWidget* parent, const QStringList& captions, const QList<int>& hidden, const QList<int>& widths = {}) {
     auto* g = new Grid(parent);
     g->setColumns(captions, widths);
     for (int c : hidden) g->setColumnHidden(c, true);
     return g;
 }
 
-QWidget* Ttotal_view2::buildTotalTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    AddressEntryOptions o;
-    auto* e = new AddressEntry(o, box);
-    entries_[TabTotal] = e;
-    bl->addWidget(e);
-    auto* b = searchButton(box);
-    searchButtons_[TabTotal] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabTotal] = new QGroupBox(QStringLiteral("검색된 문서 및 도면"), page);
-    auto* pl = new QVBoxLayout(panels_[TabTotal]);
-    Grid* g = makeGrid(panels_[TabTotal], {QString(), QStringLiteral("서류종류"), QStringLiteral("구분"), QStringLiteral("fpath"), QStringLiteral("fname")},
-                       {3, 4}, {30, 90, 260});
-    grids_.insert(QStringLiteral("tgrid"), g);
+// The parcels of a bundle; `withPoint` adds the hidden marker point (xv, yv).
+Grid* makeParcelGrid(QWidget* parent, bool withPoint) {
+    QStringList columns = {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"),
+                           QStringLiteral("목")};
+    if (!withPoint) return makeGrid(parent, columns, {});
+    columns << QStringLiteral("xv") << QStringLiteral("yv");
+    return makeGrid(parent, columns, {7, 8});
+}
+
+// The attached files of a bundle: kind and hidden file name.
+Grid* makeFileGrid(QWidget* parent) {
+    return makeGrid(parent, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+}
+
+// "이동종목 :" with the list of kinds.
+void addKindRow(QGroupBox* box, QVBoxLayout* rows, QCheckBox*& check, QComboBox*& kinds) {
+    auto* row = new QHBoxLayout;
+    check = new QCheckBox(QStringLiteral("이동종목 :"), box);
+    kinds = new QComboBox(box);
+    row->addWidget(check);
+    row->addWidget(kinds, 1);
+    rows->addLayout(row);
+}
+
+// A check box with a "from ~ to" pair of small fields.
+void addRangeRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, int maxLength, const QString& hint, QCheckBox*& check,
+                 QLineEdit*& from, QLineEdit*& to) {
+    auto* row = new QHBoxLayout;
+    check = new QCheckBox(caption, box);
+    from = smallField(start, maxLength, hint, box);
+    to = smallField(start, maxLength, hint, box);
+    row->addWidget(check);
+    row->addWidget(from);
+    row->addWidget(new QLabel(QStringLiteral("~"), box));
+    row->addWidget(to);
+    row->addStretch();
+    rows->addLayout(row);
+}
+
+void addYearRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, QCheckBox*& check, QLineEdit*& from, QLineEdit*& to) {
+    addRangeRow(box, rows, caption, start, 4, QStringLiteral("연도 4자리"), check, from, to);
+}
+
+// Stepping through the lots of a bundle table, filtered by the kind of the "이동종목 :" row.
+StepConfig kindStepping(StepTable table, QCheckBox* kindBox, QComboBox* kindCombo, std::function<void()> search, bool trimmed = true) {
+    StepConfig step;
+    step.table = table;
+    step.trimmed = trimmed;
+    step.kindBox = kindBox;
+    step.kindCombo = kindCombo;
+    step.search = std::move(search);
+    return step;
+}
+
+// Two exclusive choices, the first one checked; gives the second.
+QRadioButton* addChoiceRow(QGroupBox* box, QVBoxLayout* rows, const QString& first, const QString& second) {
+    auto* row = new QHBoxLayout;
+    auto* one = new QRadioButton(first, box);
+    auto* other = new QRadioButton(second, box);
+    one->setChecked(true);
+    row->addWidget(one);
+    row->addWidget(other);
+    row->addStretch();
+    rows->addLayout(row);
+    return other;
+}
+
+} // namespace
+
+QWidget* Ttotal_view2::buildTab(Tab tab) {
+    switch (tab) {
+    case TabTotal: return buildTotalTab();
+    case TabGdb: return buildGdbTab();
+    case TabCk: return buildCkTab();
+    case TabCard: return buildCardTab();
+    case TabIdn: return buildIdnTab();
+    case TabMz: return buildMzTab();
+    default: return buildSheetTab(tab);
+    }
+}
+
+Ttotal_view2::SearchForm Ttotal_view2::beginSearchTab(Tab tab, const AddressEntryOptions& options) {
+    SearchForm f;
+    f.page = new QWidget(this);
+    f.layout = new QVBoxLayout(f.page);
+    f.box = new QGroupBox(QStringLiteral("검색"), f.page);
+    f.rows = new QVBoxLayout(f.box);
+    f.entry = new AddressEntry(options, f.box);
+    entries_[tab] = f.entry;
+    f.rows->addWidget(f.entry);
+    return f;
+}
+
+Grid* Ttotal_view2::finishSearchTab(Tab tab, const SearchForm& f, void (AddressEntry::*focusAfter)(QWidget*), std::function<void()> search,
+                                    std::function<void()> open) {
+    const TabSpec& spec = tabSpec(tab);
+    auto* b = searchButton(f.box);
+    searchButtons_[tab] = b;
+    f.rows->addWidget(b);
+    if (focusAfter) (f.entry->*focusAfter)(b);
+    f.layout->addWidget(f.box);
+    panels_[tab] = new QGroupBox(spec.panel, f.page);
+    auto* pl = new QVBoxLayout(panels_[tab]);
+    Grid* g = makeGrid(panels_[tab], spec.columns, spec.hidden, spec.widths);
+    grids_.insert(spec.grid, g);
     pl->addWidget(g);
-    l->addWidget(panels_[TabTotal], 1);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton22Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { tgridDblClick(); }); });
-    return page;
+    f.layout->addWidget(panels_[tab], 1);
+    connect(b, &QPushButton::clicked, this, [this, search] { guardedCommand(this, search); });
+    connect(g, &Grid::rowActivated, this, [this, open] { guardedCommand(this, open); });
+    return g;
+}
+
+QWidget* Ttotal_view2::buildTotalTab() {
+    const SearchForm f = beginSearchTab(TabTotal, AddressEntryOptions{});
+    finishSearchTab(TabTotal, f, &AddressEntry::setAfterSubNumber, [this] { suiButton22Click(); }, [this] { tgridDblClick(); });
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildGdbTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabGdb] = e;
-    bl->addWidget(e);
-    auto* kinds = new QHBoxLayout;
-    gfeck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
-    gxkind_ = new QComboBox(box);
-    kinds->addWidget(gfeck_);
-    kinds->addWidget(gxkind_, 1);
-    bl->addLayout(kinds);
-    auto* years = new QHBoxLayout;
-    gyearck_ = new QCheckBox(QStringLiteral("측량연도 :"), box);
-    gfdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    grdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    years->addWidget(gyearck_);
-    years->addWidget(gfdate_);
-    years->addWidget(new QLabel(QStringLiteral("~"), box));
-    years->addWidget(grdate_);
-    years->addStretch();
-    bl->addLayout(years);
-    auto* b = searchButton(box);
-    searchButtons_[TabGdb] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabGdb] = new QGroupBox(QStringLiteral("검색된 GDB파일"), page);
-    auto* pl = new QVBoxLayout(panels_[TabGdb]);
-    Grid* g = makeGrid(panels_[TabGdb], {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {3, 4, 5}, {30, 60, 120});
-    grids_.insert(QStringLiteral("ggrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabGdb], 1);
-    auto* details = new QTabWidget(page);
-    Grid* gj = makeGrid(details, {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"), QStringLiteral("목")}, {});
-    Grid* gf = makeGrid(details, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+    const SearchForm f = beginSearchTab(TabGdb, AddressEntryOptions{});
+    addKindRow(f.box, f.rows, gfeck_, gxkind_);
+    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), gyearck_, gfdate_, grdate_);
+    finishSearchTab(TabGdb, f, &AddressEntry::setAfterSubNumber, [this] { suiButton11Click(); }, [this] { ggridDblClick(); });
+    auto* details = new QTabWidget(f.page);
+    Grid* gj = makeParcelGrid(details, false);
+    Grid* gf = makeFileGrid(details);
     gremark_ = new QPlainTextEdit(details);
     gremark_->setReadOnly(true);
     details->addTab(gj, QStringLiteral("등록지번"));
@@ -279,76 +376,25 @@ QWidget* Ttotal_view2::buildGdbTab() {
     details->addTab(gremark_, QStringLiteral("비고"));
     grids_.insert(QStringLiteral("gjgrid"), gj);
     grids_.insert(QStringLiteral("gfgrid"), gf);
-    l->addWidget(details, 1);
-    StepConfig step;
-    step.table = StepTable::GdbJoined;
-    step.kindBox = gfeck_;
-    step.kindCombo = gxkind_;
-    step.search = [this] { suiButton11Click(); };
-    e->setStepping(step);
+    f.layout->addWidget(details, 1);
+    f.entry->setStepping(kindStepping(StepTable::GdbJoined, gfeck_, gxkind_, [this] { suiButton11Click(); }));
     connect(gfeck_, &QCheckBox::clicked, gxkind_, [this] { gxkind_->setFocus(); });
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton11Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ggridDblClick(); }); });
     connect(gf, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { gfgridDblClick(); }); });
-    return page;
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildCkTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabCk] = e;
-    bl->addWidget(e);
-    auto* kinds = new QHBoxLayout;
-    dhck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
-    xkind_ = new QComboBox(box);
-    kinds->addWidget(dhck_);
-    kinds->addWidget(xkind_, 1);
-    bl->addLayout(kinds);
-    auto* years = new QHBoxLayout;
-    feck_ = new QCheckBox(QStringLiteral("측량연도 :"), box);
-    fdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    rdate_ = smallField(QStringLiteral("0000"), 4, QStringLiteral("연도 4자리"), box);
-    years->addWidget(feck_);
-    years->addWidget(fdate_);
-    years->addWidget(new QLabel(QStringLiteral("~"), box));
-    years->addWidget(rdate_);
-    years->addStretch();
-    bl->addLayout(years);
-    auto* doho = new QHBoxLayout;
-    cdhck_ = new QCheckBox(QStringLiteral("도호범위 :"), box);
-    cdh1_ = smallField(QStringLiteral("0"), 10, QStringLiteral("도호 입력"), box);
-    cdh2_ = smallField(QStringLiteral("0"), 10, QStringLiteral("도호 입력"), box);
-    doho->addWidget(cdhck_);
-    doho->addWidget(cdh1_);
-    doho->addWidget(new QLabel(QStringLiteral("~"), box));
-    doho->addWidget(cdh2_);
-    doho->addStretch();
-    bl->addLayout(doho);
-    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), box);
-    bl->addWidget(marked_);
-    auto* b = searchButton(box);
-    searchButtons_[TabCk] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabCk] = new QGroupBox(QStringLiteral("검색된 측량결과도"), page);
-    auto* pl = new QVBoxLayout(panels_[TabCk]);
-    Grid* g = makeGrid(panels_[TabCk],
-                       {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"), QStringLiteral("지번"),
-                        QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {6, 7, 8}, {30, 50, 90, 60, 50, 40});
-    grids_.insert(QStringLiteral("xgrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabCk], 1);
-    extsel_ = new QTabWidget(page);
-    Grid* z = makeGrid(extsel_, {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"), QStringLiteral("부번"),
-                                 QStringLiteral("목"), QStringLiteral("xv"), QStringLiteral("yv")},
-                       {7, 8});
-    Grid* y = makeGrid(extsel_, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
-    Grid* ig = makeGrid(extsel_, {QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {2}, {30, 200});
+    const SearchForm f = beginSearchTab(TabCk, AddressEntryOptions{});
+    addKindRow(f.box, f.rows, dhck_, xkind_);
+    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), feck_, fdate_, rdate_);
+    addRangeRow(f.box, f.rows, QStringLiteral("도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("도호 입력"), cdhck_, cdh1_, cdh2_);
+    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), f.box);
+    f.rows->addWidget(marked_);
+    finishSearchTab(TabCk, f, &AddressEntry::setAfterSubNumber, [this] { suiButton18Click(); }, [this] { xgridDblClick(); });
+    extsel_ = new QTabWidget(f.page);
+    Grid* z = makeParcelGrid(extsel_, true);
+    Grid* y = makeFileGrid(extsel_);
+    Grid* ig = makeFileGrid(extsel_);
     remark_ = new QPlainTextEdit(extsel_);
     extsel_->addTab(z, QStringLiteral("등록지번"));
     extsel_->addTab(y, QStringLiteral("뒷/첨부"));
@@ -357,98 +403,46 @@ QWidget* Ttotal_view2::buildCkTab() {
     grids_.insert(QStringLiteral("zgrid"), z);
     grids_.insert(QStringLiteral("ygrid"), y);
     grids_.insert(QStringLiteral("igrid"), ig);
-    l->addWidget(extsel_, 1);
-    StepConfig step;
-    step.table = StepTable::CkJoined;
-    step.kindBox = dhck_;
-    step.kindCombo = xkind_;
-    step.search = [this] { suiButton18Click(); };
-    e->setStepping(step);
+    f.layout->addWidget(extsel_, 1);
+    f.entry->setStepping(kindStepping(StepTable::CkJoined, dhck_, xkind_, [this] { suiButton18Click(); }));
     connect(dhck_, &QCheckBox::clicked, xkind_, [this] { xkind_->setFocus(); });
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     connect(y, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(z, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
-    return page;
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildCardTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
     AddressEntryOptions o;
     o.san = AddressEntryOptions::San::None;
     o.building = true;
-    auto* e = new AddressEntry(o, box);
-    entries_[TabCard] = e;
-    bl->addWidget(e);
-    auto* b = searchButton(box);
-    searchButtons_[TabCard] = b;
-    bl->addWidget(b);
-    e->setAfterBuilding(b);
-    l->addWidget(box);
-    panels_[TabCard] = new QGroupBox(QStringLiteral("검색된 토지대장"), page);
-    auto* pl = new QVBoxLayout(panels_[TabCard]);
-    Grid* g = makeGrid(panels_[TabCard],
-                       {QString(), QStringLiteral("구분1"), QStringLiteral("구분2"), QStringLiteral("구분3"), QStringLiteral("면"), QStringLiteral("집합건물명"),
-                        QStringLiteral("파일경로")},
-                       {5, 6}, {30, 80, 80, 80, 50, 200});
-    grids_.insert(QStringLiteral("cgrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabCard], 1);
+    const SearchForm f = beginSearchTab(TabCard, o);
+    finishSearchTab(TabCard, f, &AddressEntry::setAfterBuilding, [this] { suiButton12Click(); }, [this] { cgridDblClick(); });
     StepConfig step;
     step.table = StepTable::CardBw;
     step.search = [this] { suiButton12Click(); };
     step.upHint = QStringLiteral("전 부번");
     step.downHint = QStringLiteral("후 부번");
-    e->setStepping(step);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton12Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { cgridDblClick(); }); });
-    return page;
+    f.entry->setStepping(step);
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildIdnTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabIdn] = e;
-    bl->addWidget(e);
-    auto* side = new QHBoxLayout;
-    auto* before = new QRadioButton(QStringLiteral("이동전"), box);
-    idnAfter_ = new QRadioButton(QStringLiteral("이동후"), box);
-    before->setChecked(true);
-    side->addWidget(before);
-    side->addWidget(idnAfter_);
-    side->addStretch();
-    bl->addLayout(side);
-    auto* b = searchButton(box);
-    searchButtons_[TabIdn] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabIdn] = new QGroupBox(QStringLiteral("검색된 대장"), page);
-    auto* pl = new QVBoxLayout(panels_[TabIdn]);
-    Grid* g = makeGrid(panels_[TabIdn], {QString(), QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭"), QStringLiteral("xcode")}, {4},
-                       {30, 50, 90, 200});
-    grids_.insert(QStringLiteral("ngrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabIdn], 1);
+    const SearchForm f = beginSearchTab(TabIdn, AddressEntryOptions{});
+    idnAfter_ = addChoiceRow(f.box, f.rows, QStringLiteral("이동전"), QStringLiteral("이동후"));
+    finishSearchTab(TabIdn, f, &AddressEntry::setAfterSubNumber, [this] { suiButton19Click(); }, [this] { ngridDblClick(); });
     auto* pages = new QHBoxLayout;
-    pagesPanel_ = new QGroupBox(QStringLiteral("검색된 서류"), page);
+    pagesPanel_ = new QGroupBox(QStringLiteral("검색된 서류"), f.page);
     auto* pgl = new QVBoxLayout(pagesPanel_);
     Grid* nj = makeGrid(pagesPanel_, {QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("fpath"), QStringLiteral("fname")}, {3, 4},
                         {30, 50, 150});
     pgl->addWidget(nj);
-    auto* own = new QGroupBox(QStringLiteral("중복 서류"), page);
+    auto* own = new QGroupBox(QStringLiteral("중복 서류"), f.page);
     auto* ol = new QVBoxLayout(own);
     Grid* ow = makeGrid(own, {QString(), QStringLiteral("순번")}, {}, {30, 50});
     ol->addWidget(ow);
     pages->addWidget(pagesPanel_, 3);
     pages->addWidget(own, 1);
-    l->addLayout(pages, 1);
+    f.layout->addLayout(pages, 1);
     grids_.insert(QStringLiteral("njgrid"), nj);
     grids_.insert(QStringLiteral("owngrid"), ow);
     StepConfig step;
@@ -456,114 +450,32 @@ QWidget* Ttotal_view2::buildIdnTab() {
     step.trimmed = false;
     step.afterSide = [this] { return idnAfter_->isChecked(); };
     step.search = [this] { suiButton19Click(); };
-    e->setStepping(step);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton19Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ngridDblClick(); }); });
+    f.entry->setStepping(step);
     connect(nj, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { njgridDblClick(); }); });
     connect(ow, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { owngridClick(); }); });
-    return page;
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildMzTab() {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
-    auto* e = new AddressEntry(AddressEntryOptions{}, box);
-    entries_[TabMz] = e;
-    bl->addWidget(e);
-    auto* kinds = new QHBoxLayout;
-    mdhck_ = new QCheckBox(QStringLiteral("이동종목 :"), box);
-    mxkind_ = new QComboBox(box);
-    kinds->addWidget(mdhck_);
-    kinds->addWidget(mxkind_, 1);
-    bl->addLayout(kinds);
-    auto* years = new QHBoxLayout;
-    mextck_ = new QCheckBox(QStringLiteral("연도범위 :"), box);
-    mfdate_ = smallField(QStringLiteral("0"), 4, QStringLiteral("연도 4자리"), box);
-    mrdate_ = smallField(QStringLiteral("0"), 4, QStringLiteral("연도 4자리"), box);
-    years->addWidget(mextck_);
-    years->addWidget(mfdate_);
-    years->addWidget(new QLabel(QStringLiteral("~"), box));
-    years->addWidget(mrdate_);
-    years->addStretch();
-    bl->addLayout(years);
-    auto* b = searchButton(box);
-    searchButtons_[TabMz] = b;
-    bl->addWidget(b);
-    e->setAfterSubNumber(b);
-    l->addWidget(box);
-    panels_[TabMz] = new QGroupBox(QStringLiteral("검색된 면적측정부"), page);
-    auto* pl = new QVBoxLayout(panels_[TabMz]);
-    Grid* g = makeGrid(panels_[TabMz],
-                       {QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"), QStringLiteral("지번"),
-                        QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {6, 7, 8}, {30, 50, 90, 60, 50, 40});
-    grids_.insert(QStringLiteral("mgrid"), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[TabMz], 1);
-    StepConfig step;
-    step.table = StepTable::MzJoined;
-    step.trimmed = false;
-    step.kindBox = mdhck_;
-    step.kindCombo = mxkind_;
-    step.search = [this] { suiButton16Click(); };
-    e->setStepping(step);
-    connect(b, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton16Click(); }); });
-    connect(g, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { mgridDblClick(); }); });
-    return page;
+    const SearchForm f = beginSearchTab(TabMz, AddressEntryOptions{});
+    addKindRow(f.box, f.rows, mdhck_, mxkind_);
+    addYearRow(f.box, f.rows, QStringLiteral("연도범위 :"), QStringLiteral("0"), mextck_, mfdate_, mrdate_);
+    finishSearchTab(TabMz, f, &AddressEntry::setAfterSubNumber, [this] { suiButton16Click(); }, [this] { mgridDblClick(); });
+    f.entry->setStepping(kindStepping(StepTable::MzJoined, mdhck_, mxkind_, [this] { suiButton16Click(); }, false));
+    return f.page;
 }
 
 QWidget* Ttotal_view2::buildSheetTab(Tab tab) {
-    auto* page = new QWidget(this);
-    auto* l = new QVBoxLayout(page);
-    auto* box = new QGroupBox(QStringLiteral("검색"), page);
-    auto* bl = new QVBoxLayout(box);
     AddressEntryOptions o;
     o.san = AddressEntryOptions::San::None;
     o.numbers = AddressEntryOptions::Numbers::None;
-    auto* e = new AddressEntry(o, box);
-    entries_[tab] = e;
-    bl->addWidget(e);
-    if (tab == TabZi) {
-        auto* side = new QHBoxLayout;
-        auto* land = new QRadioButton(QStringLiteral("토지"), box);
-        ziForest_ = new QRadioButton(QStringLiteral("임야"), box);
-        land->setChecked(true);
-        side->addWidget(land);
-        side->addWidget(ziForest_);
-        side->addStretch();
-        bl->addLayout(side);
-    }
+    const SearchForm f = beginSearchTab(tab, o);
+    if (tab == TabZi) ziForest_ = addChoiceRow(f.box, f.rows, QStringLiteral("토지"), QStringLiteral("임야"));
     const int i = tab - TabZi;
-    auto* range = new QHBoxLayout;
-    rangeBox_[i] = new QCheckBox(QStringLiteral(" 도호범위 :"), box);
-    rangeEdit_[i][0] = smallField(QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), box);
-    rangeEdit_[i][1] = smallField(QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), box);
-    range->addWidget(rangeBox_[i]);
-    range->addWidget(rangeEdit_[i][0]);
-    range->addWidget(new QLabel(QStringLiteral("~"), box));
-    range->addWidget(rangeEdit_[i][1]);
-    range->addStretch();
-    bl->addLayout(range);
-    auto* b = searchButton(box);
-    searchButtons_[tab] = b;
-    bl->addWidget(b);
-    l->addWidget(box);
-    static const char* captions[] = {"검색된 지적(임야)도", "검색된 세부측량원도", "검색된 지적폐도"};
-    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
-    panels_[tab] = new QGroupBox(QString::fromUtf8(captions[i]), page);
-    auto* pl = new QVBoxLayout(panels_[tab]);
-    Grid* g = makeGrid(panels_[tab],
-                       {QString(), QStringLiteral("도호"), QStringLiteral("축척"), QStringLiteral("비고"), QStringLiteral("xbun"), QStringLiteral("path"),
-                        QStringLiteral("name")},
-                       {4, 5, 6}, {30, 60, 70, 200});
-    grids_.insert(QLatin1String(names[i]), g);
-    pl->addWidget(g);
-    l->addWidget(panels_[tab], 1);
-    connect(b, &QPushButton::clicked, this, [this, tab] { guardedCommand(this, [this, tab] { searchSheets(tab); }); });
-    connect(g, &Grid::rowActivated, this, [this, tab] { guardedCommand(this, [this, tab] { sheetDblClick(tab); }); });
-    return page;
+    addRangeRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), rangeBox_[i], rangeEdit_[i][0],
+                rangeEdit_[i][1]);
+    finishSearchTab(tab, f, nullptr, [this, tab] { searchSheets(tab); }, [this, tab] { sheetDblClick(tab); });
+    return f.page;
 }
 
 void Ttotal_view2::buildLayers(QWidget* host) {
@@ -650,19 +562,19 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                 v->addWidget(measure_);
                 output_ = new PageOutput(L.picture.view, this);
                 // Panning layer 1 moves the synchronised layers 3 and 4 by the same amount.
-                auto* h = L.picture.view->horizontalScrollBar();
-                auto* vb = L.picture.view->verticalScrollBar();
-                connect(h, &QScrollBar::valueChanged, this, [this](int value) {
+                auto panSynced = [this](int dx, int dy) {
+                    for (int k : {3, 4})
+                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(dx, dy);
+                };
+                connect(L.picture.view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, panSynced](int value) {
                     const int d = value - lastH_;
                     lastH_ = value;
-                    for (int k : {3, 4})
-                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(d, 0);
+                    panSynced(d, 0);
                 });
-                connect(vb, &QScrollBar::valueChanged, this, [this](int value) {
+                connect(L.picture.view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, panSynced](int value) {
                     const int d = value - lastV_;
                     lastV_ = value;
-                    for (int k : {3, 4})
-                        if (layers_[k - 1].sync && !view(k)->isEmpty()) view(k)->scrollBy(0, d);
+                    panSynced(0, d);
                 });
                 connect(L.picture.zoom, &QComboBox::activated, this, [this] { syncFromLayer1(); });
                 if (L.picture.zoom->lineEdit())
@@ -843,6 +755,38 @@ std::optional<std::pair<int, int>> Ttotal_view2::readRange(QCheckBox* box, QLine
     return std::make_pair(a, b);
 }
 
+// The village and the main number of the tab's entry, asked for before anything else.
+bool Ttotal_view2::addressGiven(Tab tab) {
+    AddressEntry* e = entries_[tab];
+    if (!e->villageText().isEmpty() && !e->mainText().isEmpty()) return true;
+    Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
+    e->districtBox()->setFocus();
+    return false;
+}
+
+Grid* Ttotal_view2::resultGrid(Tab tab) const { return grid(tabSpec(tab).grid); }
+
+// A search's rows are in: colour them, let the list be used and count them in the panel title.
+void Ttotal_view2::showFound(Tab tab, Grid* g, qsizetype count) {
+    g->setAllRowBackground(kResultRow);
+    setListed(g, true);
+    panels_[tab]->setTitle(tabSpec(tab).panel + QStringLiteral(" (%1건)").arg(count));
+}
+
+// The selected row of a filled list, 0 when none is selected or its `keyColumn` is empty.
+int Ttotal_view2::listedRow(Grid* g, int keyColumn) const {
+    const int row = g->selectedDataRow();
+    if (row == 0 || g->cell(keyColumn, row).isEmpty() || !listed(g)) return 0;
+    return row;
+}
+
+// A double click on a result row: the first free image layer, else layer 4.
+void Ttotal_view2::showInFreeLayer(Tab tab) {
+    if (listedRow(resultGrid(tab)) == 0) return;
+    target_ = firstFreeLayer(4);
+    showRow(tab);
+}
+
 // ---- tab 0: integrated parcel search ----------------------------------------------------------
 
 void Ttotal_view2::suiButton22Click() {
@@ -854,15 +798,13 @@ void Ttotal_view2::suiButton22Click() {
     setListed(g, false);
     const QList<TotalRow> rows = TotalSearch::parcel(a);
     for (const TotalRow& r : rows) g->selectDataRow(g->addRow({r.kind, r.description, r.fpath, r.fname}));
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabTotal]->setTitle(QStringLiteral("검색된 문서 및 도면 (%1건)").arg(rows.size()));
+    showFound(TabTotal, g, rows.size());
 }
 
 void Ttotal_view2::tgridDblClick() {
     Grid* g = grid(QStringLiteral("tgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     if (g->cell(1, row) == TotalKind::Gdb) {
         showGdbFile(roots_.file(QStringLiteral("gdb"), g->cell(3, row), g->cell(4, row)));
         return;
@@ -906,16 +848,21 @@ void Ttotal_view2::chooseLayer(int n) {
     ShowRowInLayer();
 }
 
+// Every picture of an image layer comes in here; the progress runs from `progressFrom` to 100.
+void Ttotal_view2::loadPicture(int n, const QString& file, int progressFrom, int zoomItem) {
+    DocPicture& p = layers_[n - 1].picture;
+    p.load(file, progressFrom, 100, zoomItem);
+    p.bar->setVisible(false);
+}
+
 void Ttotal_view2::loadIntoLayer(int n, const QString& file, int zoomItem) {
-    Layer& L = layers_[n - 1];
-    L.picture.load(file, 30, 100, zoomItem);
-    L.picture.bar->setVisible(false);
+    loadPicture(n, file, 30, zoomItem);
     if (n == 1) {
         bright1_->setText(QStringLiteral("0"));
         if (bright15_) bright15_->setChecked(false);
         measure_->documentShown(dpi_);
+        syncFromLayer1();
     }
-    if (n == 1) syncFromLayer1();
 }
 
 int Ttotal_view2::readDpi(const QString& file, int n, bool estimateB) {
@@ -940,46 +887,48 @@ void Ttotal_view2::showRow(int tab) {
     QString file;
     int zoom = Login().cardscale;
     enum { Keep, EstA, EstB } dpiRule = Keep;
-    auto rowOf = [this](const char* name, int& row) -> Grid* {
-        Grid* g = grid(QLatin1String(name));
+    // The selected row of a list, 0 when none is selected or its first cell is empty.
+    auto rowOf = [this](const QString& name, int& row) -> Grid* {
+        Grid* g = grid(name);
         row = g->selectedDataRow();
+        if (row && g->cell(1, row).isEmpty()) row = 0;
         return g;
     };
     int row = 0;
     switch (tab) {
     case TabTotal: {
-        Grid* g = rowOf("tgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("tgrid"), row);
+        if (!row) return;
         const QString section = TotalKind::sectionOf(g->cell(1, row));
         if (section.isEmpty()) return;   // GDB rows go to the viewer
         file = roots_.file(section, g->cell(3, row), g->cell(4, row));
         break;
     }
     case TabCk: {
-        Grid* g = rowOf("xgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("xgrid"), row);
+        if (!row) return;
         file = roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row));
         zoom = Login().ckscale;
         dpiRule = EstA;
         break;
     }
     case TabCard: {
-        Grid* g = rowOf("cgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("cgrid"), row);
+        if (!row) return;
         const auto [fpath, fname] = splitRelative(g->cell(6, row));
         file = roots_.file(QStringLiteral("card"), fpath, fname);
         break;
     }
     case TabIdn: {
-        Grid* g = rowOf("njgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("njgrid"), row);
+        if (!row) return;
         file = roots_.file(QStringLiteral("idn"), g->cell(3, row), g->cell(4, row));
         zoom = Login().idnscale;
         break;
     }
     case TabMz: {
-        Grid* g = rowOf("mgrid", row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(QStringLiteral("mgrid"), row);
+        if (!row) return;
         file = roots_.file(QStringLiteral("mz"), g->cell(7, row), g->cell(8, row));
         zoom = Login().idnscale;
         break;
@@ -987,10 +936,9 @@ void Ttotal_view2::showRow(int tab) {
     case TabZi:
     case TabWd:
     case TabPd: {
-        static const char* names[] = {"zigrid", "wgrid", "pgrid"};
         static const char* sections[] = {"zi", "wd", "pd"};
-        Grid* g = rowOf(names[tab - TabZi], row);
-        if (!row || g->cell(1, row).isEmpty()) return;
+        Grid* g = rowOf(tabSpec(tab).grid, row);
+        if (!row) return;
         file = roots_.file(QLatin1String(sections[tab - TabZi]), g->cell(5, row), g->cell(6, row));
         zoom = Login().ckscale;
         dpiRule = tab == TabZi ? EstA : tab == TabPd ? EstB : Keep;
@@ -1059,13 +1007,12 @@ void Ttotal_view2::toggleSync(int n) {
 void Ttotal_view2::openFileInLayer(int n, const QString& path) {
     Layer& L = layers_[n - 1];
     try {
-        L.picture.load(path, 30, 100, DocWindow::kFullSizeItem);
+        loadPicture(n, path, 30, DocWindow::kFullSizeItem);
     } catch (const VzError&) {
         L.picture.bar->setVisible(false);
         Msg::error(this, ImageLoader::badFileMessage());
         return;
     }
-    L.picture.bar->setVisible(false);
     if (n != 1) L.scale = 0;
     if (n == 1) bright1_->setText(QStringLiteral("0"));
 }
@@ -1089,20 +1036,11 @@ void Ttotal_view2::ResetGdbTab() {
 }
 
 void Ttotal_view2::suiButton11Click() {
-    AddressEntry* e = entries_[TabGdb];
-    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        e->districtBox()->setFocus();
-        return;
-    }
+    if (!addressGiven(TabGdb)) return;
     const auto years = readRange(gyearck_, gfdate_, grdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabGdb, QStringLiteral("주소를 입력하십시오!"), a)) return;
-    GdbSearch s;
-    s.xcode = a.xcode;
-    s.san = a.san;
-    s.juso1 = a.juso1;
-    s.juso2 = a.juso2;
+    GdbSearch s = TotalSearch::bundleSearch<GdbSearch>(a);
     s.kind = GdbStore::kindFilter(gfeck_->isChecked(), gxkind_->currentText(), C8_Lib::GetCkKindCode(gxkind_->currentText()));
     s.years = years;
     Grid* g = grid(QStringLiteral("ggrid"));
@@ -1114,16 +1052,14 @@ void Ttotal_view2::suiButton11Click() {
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->selectDataRow(r);
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabGdb]->setTitle(QStringLiteral("검색된 GDB파일 (%1건)").arg(found.size()));
+    showFound(TabGdb, g, found.size());
     if (found.size() == 1) g->selectDataRow(1);
 }
 
 void Ttotal_view2::ggridDblClick() {
     Grid* g = grid(QStringLiteral("ggrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     Grid* gj = grid(QStringLiteral("gjgrid"));
     Grid* gf = grid(QStringLiteral("gfgrid"));
     gremark_->clear();
@@ -1182,20 +1118,11 @@ void Ttotal_view2::ResetCkTab() {
 }
 
 void Ttotal_view2::suiButton18Click() {
-    AddressEntry* e = entries_[TabCk];
-    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        e->districtBox()->setFocus();
-        return;
-    }
+    if (!addressGiven(TabCk)) return;
     const auto years = readRange(feck_, fdate_, rdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabCk, QStringLiteral("주소를 입력하십시오!"), a)) return;
-    CkSearch s;
-    s.xcode = a.xcode;
-    s.san = a.san;
-    s.juso1 = a.juso1;
-    s.juso2 = a.juso2;
+    CkSearch s = TotalSearch::bundleSearch<CkSearch>(a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
     s.years = years;
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
@@ -1220,9 +1147,7 @@ void Ttotal_view2::suiButton18Click() {
         g->item(r - 1, 5)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g->selectDataRow(r);
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabCk]->setTitle(QStringLiteral("검색된 측량결과도 (%1건)").arg(found.size()));
+    showFound(TabCk, g, found.size());
     if (found.size() == 1) g->selectDataRow(1);
 }
 
@@ -1260,8 +1185,8 @@ void Ttotal_view2::markAllParcels() {
 
 void Ttotal_view2::xgridDblClick() {
     Grid* g = grid(QStringLiteral("xgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g);
+    if (row == 0) return;
     ClearCkDetails();
     const qint64 xbun = g->cell(6, row).toLongLong();
     CkStore store(QDir::rootPath());
@@ -1318,8 +1243,7 @@ void Ttotal_view2::ygridDblClick() {
     }
     const int n = firstFreeLayer(1);
     const int zoom = y->cell(1, row) == CkStore::attachmentKindText(0) ? Login().ckscale : Login().idnscale;
-    layers_[n - 1].picture.load(file, 60, 100, zoom);
-    layers_[n - 1].picture.bar->setVisible(false);
+    loadPicture(n, file, 60, zoom);
     attachmentShown_ = true;
 }
 
@@ -1372,18 +1296,10 @@ void Ttotal_view2::suiButton12Click() {
     for (const CardRow& c : rows) g->selectDataRow(g->addRow({c.name1, c.name2, c.name3, c.sideText(), c.juso3, c.relativePath()}));
     g->setColumnHidden(5, s.building.isEmpty());
     if (!s.building.isEmpty()) g->setColumnWidth(5, 200);
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabCard]->setTitle(QStringLiteral("검색된 토지대장 (%1건)").arg(rows.size()));
+    showFound(TabCard, g, rows.size());
 }
 
-void Ttotal_view2::cgridDblClick() {
-    Grid* g = grid(QStringLiteral("cgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
-    target_ = firstFreeLayer(4);
-    showRow(TabCard);
-}
+void Ttotal_view2::cgridDblClick() { showInFreeLayer(TabCard); }
 
 // ---- tab 4: resolution books --------------------------------------------------------------------
 
@@ -1400,15 +1316,13 @@ void Ttotal_view2::suiButton19Click() {
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->selectDataRow(r);
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabIdn]->setTitle(QStringLiteral("검색된 대장 (%1건)").arg(books.size()));
+    showFound(TabIdn, g, books.size());
 }
 
 void Ttotal_view2::ngridDblClick() {
     Grid* g = grid(QStringLiteral("ngrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(4, row).isEmpty() || !listed(g)) return;
+    const int row = listedRow(g, 4);
+    if (row == 0) return;
     const qint64 book = g->cell(4, row).toLongLong();
     Grid* nj = grid(QStringLiteral("njgrid"));
     Grid* own = grid(QStringLiteral("owngrid"));
@@ -1439,8 +1353,8 @@ void Ttotal_view2::ngridDblClick() {
 
 void Ttotal_view2::njgridDblClick() {
     Grid* nj = grid(QStringLiteral("njgrid"));
-    const int row = nj->selectedDataRow();
-    if (row == 0 || nj->cell(1, row).isEmpty() || !listed(nj)) return;
+    const int row = listedRow(nj);
+    if (row == 0) return;
     const int n = firstFreeLayer(4);
     target_ = n;
     dpi_ = 300;
@@ -1451,8 +1365,8 @@ void Ttotal_view2::njgridDblClick() {
 void Ttotal_view2::owngridClick() {
     Grid* own = grid(QStringLiteral("owngrid"));
     Grid* nj = grid(QStringLiteral("njgrid"));
-    const int row = own->selectedDataRow();
-    if (row == 0 || own->cell(1, row).isEmpty() || !listed(own)) return;
+    const int row = listedRow(own);
+    if (row == 0) return;
     // The page with that number, wherever it stands in the list (numbers may have gaps).
     const QString page = own->cell(1, row);
     for (int r = 1; r <= nj->dataRowCount(); ++r)
@@ -1466,20 +1380,11 @@ void Ttotal_view2::owngridClick() {
 // ---- tab 5: area books ----------------------------------------------------------------------------
 
 void Ttotal_view2::suiButton16Click() {
-    AddressEntry* e = entries_[TabMz];
-    if (e->villageText().isEmpty() || e->mainText().isEmpty()) {
-        Msg::info(this, QStringLiteral("주소를 입력하십시오!"));
-        e->districtBox()->setFocus();
-        return;
-    }
+    if (!addressGiven(TabMz)) return;
     const auto years = readRange(mextck_, mfdate_, mrdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
     ParcelAddress a;
     if (!readLot(TabMz, QStringLiteral("주소를 입력하십시오!"), a, false)) return;
-    MzSearch s;
-    s.xcode = a.xcode;
-    s.san = a.san;
-    s.juso1 = a.juso1;
-    s.juso2 = a.juso2;
+    MzSearch s = TotalSearch::bundleSearch<MzSearch>(a);
     s.kind = MzStore::kindFilter(mdhck_->isChecked(), mxkind_->currentText(), C8_Lib::GetCkKindCode(mxkind_->currentText()));
     s.years = years;
     Grid* g = grid(QStringLiteral("mgrid"));
@@ -1489,18 +1394,10 @@ void Ttotal_view2::suiButton16Click() {
     for (const MzSheet& m : found)
         g->selectDataRow(g->addRow({m.xdate, C8_Lib::GetCkKindName(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
                                     QString::number(m.xbun), m.fpath, m.fname}));
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[TabMz]->setTitle(QStringLiteral("검색된 면적측정부 (%1건)").arg(found.size()));
+    showFound(TabMz, g, found.size());
 }
 
-void Ttotal_view2::mgridDblClick() {
-    Grid* g = grid(QStringLiteral("mgrid"));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
-    target_ = firstFreeLayer(4);
-    showRow(TabMz);
-}
+void Ttotal_view2::mgridDblClick() { showInFreeLayer(TabMz); }
 
 // ---- tabs 6 to 8: map sheets ------------------------------------------------------------------
 
@@ -1520,25 +1417,20 @@ void Ttotal_view2::searchSheets(Tab tab) {
     s.range = range;
     s.ordered = tab != TabWd;
     const QList<MapSheet> found = SheetStore(kind, QDir::rootPath()).search(s);
-    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
-    static const char* captions[] = {"검색된 지적(임야)도 (%1건)", "검색된 세부측량원도 (%1건)", "검색된 지적폐도 (%1건)"};
-    Grid* g = grid(QLatin1String(names[i]));
+    Grid* g = resultGrid(tab);
     setListed(g, false);
     g->clearRows();
     for (const MapSheet& m : found) {
         const QString doho = tab == TabZi ? QString::number(toInt(m.doho)) : m.doho;
         g->selectDataRow(g->addRow({doho, SheetStore::scaleText(m.xscale), m.remark, QString::number(m.xbun), m.fpath, m.fname}));
     }
-    g->setAllRowBackground(kResultRow);
-    setListed(g, true);
-    panels_[tab]->setTitle(QString::fromUtf8(captions[i]).arg(found.size()));
+    showFound(tab, g, found.size());
 }
 
 void Ttotal_view2::sheetDblClick(Tab tab) {
-    static const char* names[] = {"zigrid", "wgrid", "pgrid"};
-    Grid* g = grid(QLatin1String(names[tab - TabZi]));
-    const int row = g->selectedDataRow();
-    if (row == 0 || g->cell(1, row).isEmpty() || !listed(g)) return;
+    Grid* g = resultGrid(tab);
+    const int row = listedRow(g);
+    if (row == 0) return;
     const int n = firstFreeLayer(1);
     target_ = n;
     layers_[n - 1].scale = Measure::ScaleDenominator(g->cell(2, row));

@@ -19,10 +19,12 @@
 #include <QSet>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
 class AddressEntry;
+struct AddressEntryOptions;
 class GisViewer;
 class Grid;
 class MeasureTool;
@@ -39,6 +41,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class QVBoxLayout;
 class QLabel;
 
 class Ttotal_view2 : public QWidget {
@@ -151,7 +154,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The frame of a search tab while it is built: its page, the "검색" box and the address entry.
+    struct SearchForm {
+        QWidget* page = nullptr;
+        QVBoxLayout* layout = nullptr;
+        QGroupBox* box = nullptr;
+        QVBoxLayout* rows = nullptr;
+        AddressEntry* entry = nullptr;
+    };
+
     void buildUi();
+    QWidget* buildTab(Tab tab);
+    SearchForm beginSearchTab(Tab tab, const AddressEntryOptions& options);
+    // The "검색" button (Enter after `focusAfter` goes to it), the result panel and its list.
+    Grid* finishSearchTab(Tab tab, const SearchForm& f, void (AddressEntry::*focusAfter)(QWidget*), std::function<void()> search,
+                          std::function<void()> open);
     QWidget* buildTotalTab();
     QWidget* buildGdbTab();
     QWidget* buildCkTab();
@@ -170,11 +187,17 @@ private:
     void markAllParcels();
     void showGdbFile(const QString& storedFile);
     void showRow(int tab);   // ShowRowInLayer for the list of that tab
+    void loadPicture(int n, const QString& file, int progressFrom, int zoomItem);
     void loadIntoLayer(int n, const QString& file, int zoomItem);
     int readDpi(const QString& file, int n, bool estimateB);
     bool readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub = true);
     std::optional<std::pair<int, int>> readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message);
     void searchSheets(Tab tab);
+    bool addressGiven(Tab tab);
+    Grid* resultGrid(Tab tab) const;
+    void showFound(Tab tab, Grid* g, qsizetype count);
+    int listedRow(Grid* g, int keyColumn = 1) const;
+    void showInFreeLayer(Tab tab);
     void placeOverlay(int source);
     bool listed(Grid* g) const;
     void setListed(Grid* g, bool on);

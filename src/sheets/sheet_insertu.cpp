@@ -76,21 +76,9 @@ void Tsheet_insert::buildUi() {
                                                                : QStringLiteral("지적(임야)도 정보 입력");
     auto* infoBox = new QGroupBox(infoCaption, this);
     auto* il = new QFormLayout(infoBox);
-    AddressEntryOptions opt;
-    opt.districtOrder = info().districtByCode ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
-    opt.san = withSan ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
-    opt.numbers = AddressEntryOptions::Numbers::None;
-    entry_ = new AddressEntry(opt, infoBox);
+    entry_ = new AddressEntry(lotEntryOptions(info().districtByCode, withSan), infoBox);
     il->addRow(entry_);
-    mdoho_ = new SheetNumberField(infoBox);
-    il->addRow(QStringLiteral("도호 :"), mdoho_);
-    mscale_ = new QComboBox(infoBox);
-    mscale_->addItems(SheetStore::scaleTexts());
-    il->addRow(QStringLiteral("축척 :"), mscale_);
-    remark_ = new QPlainTextEdit(infoBox);
-    remark_->setMaximumHeight(80);
-    il->addRow(QStringLiteral("비고 :"), remark_);
+    addSheetFields(il, infoBox, 80, &mdoho_, &mscale_, &remark_);
     left->addWidget(infoBox);
 
     auto* runBox = new QGroupBox(QStringLiteral("실행"), this);
@@ -172,13 +160,9 @@ void Tsheet_insert::closeEvent(QCloseEvent* e) {
 }
 
 void Tsheet_insert::ClearSheetInput() {
-    view_->setPanMode(1);
+    clearPicture(view_);
     pathname_->clear();
     imgname_->clear();
-    if (!view_->isEmpty()) {
-        view_->ClearLayers();
-        view_->clearImage();
-    }
     bar_->setVisible(false);
     bar_->setValue(0);
     mdoho_->setText(QStringLiteral("0"));

@@ -49,33 +49,16 @@ void Tsheet_select::buildUi() {
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     root->addLayout(left, 0);
-    const auto districtOrder = k.districtByCode ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
 
     auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions opt;
-    opt.districtOrder = districtOrder;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
-    opt.san = k.editSearchBySan ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
-    opt.numbers = AddressEntryOptions::Numbers::None;
+    const AddressEntryOptions opt = lotEntryOptions(k.districtByCode, k.editSearchBySan);
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
-    auto* rangeRow = new QHBoxLayout;
-    range_ = new SheetRangeField(searchBox);
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
-    rangeRow->addWidget(range_, 1);
-    rangeRow->addWidget(search_);
-    sl->addLayout(rangeRow);
+    sl->addLayout(newRangeRow(searchBox, &range_, &search_));
     left->addWidget(searchBox);
 
-    resultPanel_ = new QGroupBox(QStringLiteral("검색된 ") + k.document, this);
-    auto* rl = new QVBoxLayout(resultPanel_);
-    xgrid_ = new Grid(resultPanel_);
-    setupResultGrid(xgrid_);
-    rl->addWidget(xgrid_);
-    bar_ = new QProgressBar(resultPanel_);
-    bar_->setRange(0, 100);
-    rl->addWidget(bar_);
+    resultPanel_ = newResultPanel(k.document, this, &xgrid_, &bar_);
     left->addWidget(resultPanel_, 1);
 
     auto* editBox = new QGroupBox(k.document + QStringLiteral(" 정보 수정"), this);
@@ -89,14 +72,7 @@ void Tsheet_select::buildUi() {
     ropt.san = AddressEntryOptions::San::None;
     reentry_ = new AddressEntry(ropt, editBox);
     el->addRow(reentry_);
-    mdoho_ = new SheetNumberField(editBox);
-    el->addRow(QStringLiteral("도호 :"), mdoho_);
-    mscale_ = new QComboBox(editBox);
-    mscale_->addItems(SheetStore::scaleTexts());
-    el->addRow(QStringLiteral("축척 :"), mscale_);
-    remark_ = new QPlainTextEdit(editBox);
-    remark_->setMaximumHeight(70);
-    el->addRow(QStringLiteral("비고 :"), remark_);
+    addSheetFields(el, editBox, 70, &mdoho_, &mscale_, &remark_);
     modify_ = new QPushButton(QStringLiteral("수정"), editBox);
     el->addRow(modify_);
     left->addWidget(editBox);
@@ -160,11 +136,7 @@ void Tsheet_select::buildUi() {
         connect(entry_->sanChoice(), qOverload<int>(&QComboBox::activated), this,
                 [this](int i) { resanck_->setCurrentIndex(i); });
 
-    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
-    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    bindViewerKeys(this, view_, zoom_);
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
 
@@ -192,11 +164,7 @@ void Tsheet_select::closeEvent(QCloseEvent* e) {
 }
 
 void Tsheet_select::ClearSheetSearch() {
-    view_->setPanMode(1);
-    if (!view_->isEmpty()) {
-        view_->ClearLayers();
-        view_->clearImage();
-    }
+    clearPicture(view_);
     bar_->setValue(0);
     xgrid_->clearRows();
     open_ = {};
@@ -212,17 +180,11 @@ void Tsheet_select::searchClick() {
     const RangeRead r = range_->ReadRange();
     if (!r.ok) return;
     WaitCursor wait;
-    SheetSearch s;
-    s.xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
-    if (info().editSearchBySan) s.san = entry_->san();
-    if (r.active) s.range = std::make_pair(int(r.first), int(r.last));
+    SheetSearch s = lotSearch(entry_, info().editSearchBySan, r);
     s.ordered = info().editOrdered;
     const QList<MapSheet> found = store_->search(s);
     ClearSheetSearch();
-    listed_ = false;
-    fillResults(xgrid_, found, bar_);
-    listed_ = true;
-    resultPanel_->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(info().document).arg(found.size()));
+    listResults(xgrid_, bar_, resultPanel_, info().document, found, &listed_);
     zoom_->setFocus();
 }
 

@@ -1,12 +1,22 @@
 #include "sheets/sheet_ui.h"
 
+#include "address/number_fields.h"
+#include "address/window_keys.h"
 #include "sheets/sheet_link.h"
+#include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 #include "viewer/wait_picture.h"
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace SheetUi {
 
@@ -45,6 +55,79 @@ void loadWithPlaceholder(ImagePanel* view, ScaleCombo* zoom, const QString& path
     view->loadFile(path);
     zoom->chooseItem(zoomItem);
     zoom->ScaleComboChange();
+}
+
+void clearPicture(ImagePanel* view) {
+    view->setPanMode(1);
+    if (!view->isEmpty()) {
+        view->ClearLayers();
+        view->clearImage();
+    }
+}
+
+AddressEntryOptions lotEntryOptions(bool districtByCode, bool withSan) {
+    AddressEntryOptions opt;
+    opt.districtOrder = districtByCode ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.san = withSan ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
+    opt.numbers = AddressEntryOptions::Numbers::None;
+    return opt;
+}
+
+QHBoxLayout* newRangeRow(QWidget* parent, SheetRangeField** range, QPushButton** search) {
+    auto* row = new QHBoxLayout;
+    *range = new SheetRangeField(parent);
+    *search = new QPushButton(QStringLiteral("검색"), parent);
+    row->addWidget(*range, 1);
+    row->addWidget(*search);
+    return row;
+}
+
+QGroupBox* newResultPanel(const QString& document, QWidget* parent, Grid** grid, QProgressBar** bar) {
+    auto* panel = new QGroupBox(QStringLiteral("검색된 ") + document, parent);
+    auto* rl = new QVBoxLayout(panel);
+    *grid = new Grid(panel);
+    setupResultGrid(*grid);
+    rl->addWidget(*grid);
+    *bar = new QProgressBar(panel);
+    (*bar)->setRange(0, 100);
+    rl->addWidget(*bar);
+    return panel;
+}
+
+void addSheetFields(QFormLayout* form, QWidget* parent, int remarkHeight, SheetNumberField** doho, QComboBox** scale,
+                    QPlainTextEdit** remark) {
+    *doho = new SheetNumberField(parent);
+    form->addRow(QStringLiteral("도호 :"), *doho);
+    *scale = new QComboBox(parent);
+    (*scale)->addItems(SheetStore::scaleTexts());
+    form->addRow(QStringLiteral("축척 :"), *scale);
+    *remark = new QPlainTextEdit(parent);
+    (*remark)->setMaximumHeight(remarkHeight);
+    form->addRow(QStringLiteral("비고 :"), *remark);
+}
+
+SheetSearch lotSearch(const AddressEntry* entry, bool bySan, const RangeRead& range) {
+    SheetSearch s;
+    s.xcode = C8_Lib::GetZipCode(entry->districtText(), entry->villageText());
+    if (bySan) s.san = entry->san();
+    if (range.active) s.range = std::make_pair(int(range.first), int(range.last));
+    return s;
+}
+
+void listResults(Grid* grid, QProgressBar* bar, QGroupBox* panel, const QString& document,
+                 const QList<MapSheet>& found, bool* listed) {
+    *listed = false;
+    fillResults(grid, found, bar);
+    *listed = true;
+    panel->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(document).arg(found.size()));
+}
+
+void bindViewerKeys(QWidget* window, ImagePanel* view, ScaleCombo* zoom) {
+    WindowKeys::bind(window, Qt::Key_F5, [view, zoom] { if (!view->isEmpty()) view->addMagnifier(zoom->zoomNumber()); });
+    WindowKeys::bind(window, Qt::Key_F6, [view] { view->CancelActiveLayer(); });
+    WindowKeys::bind(window, Qt::Key_F7, [zoom] { zoom->stepZoom(+1); });
+    WindowKeys::bind(window, Qt::Key_F8, [zoom] { zoom->stepZoom(-1); });
 }
 
 void removeLinkFiles() { SheetLink::removeLinkFiles(); }

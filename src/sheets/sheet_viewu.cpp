@@ -69,12 +69,7 @@ void Tsheet_view::buildUi() {
 
     auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions opt;
-    opt.districtOrder = zi ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
-    opt.san = zi ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
-    opt.numbers = AddressEntryOptions::Numbers::None;
-    entry_ = new AddressEntry(opt, searchBox);
+    entry_ = new AddressEntry(lotEntryOptions(zi, zi), searchBox);
     sl->addWidget(entry_);
     if (zi) {
         auto* f = new QFormLayout;
@@ -86,22 +81,10 @@ void Tsheet_view::buildUi() {
         f->addRow(QStringLiteral("발급지번 :"), jibon_);
         sl->addLayout(f);
     }
-    auto* rangeRow = new QHBoxLayout;
-    range_ = new SheetRangeField(searchBox);
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
-    rangeRow->addWidget(range_, 1);
-    rangeRow->addWidget(search_);
-    sl->addLayout(rangeRow);
+    sl->addLayout(newRangeRow(searchBox, &range_, &search_));
     left->addWidget(searchBox);
 
-    resultPanel_ = new QGroupBox(QStringLiteral("검색된 ") + info().viewDocument, this);
-    auto* rl = new QVBoxLayout(resultPanel_);
-    xgrid_ = new Grid(resultPanel_);
-    setupResultGrid(xgrid_);
-    rl->addWidget(xgrid_);
-    bar_ = new QProgressBar(resultPanel_);
-    bar_->setRange(0, 100);
-    rl->addWidget(bar_);
+    resultPanel_ = newResultPanel(info().viewDocument, this, &xgrid_, &bar_);
     left->addWidget(resultPanel_, 1);
 
     auto* remarkBox = new QGroupBox(QStringLiteral("비고"), this);
@@ -216,10 +199,7 @@ void Tsheet_view::buildUi() {
     };
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
-    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
+    bindViewerKeys(this, view_, zoom_);
     key(Qt::Key_F9, [this] { printDrawing(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
@@ -246,11 +226,7 @@ void Tsheet_view::closeEvent(QCloseEvent* e) {
 }
 
 void Tsheet_view::ClearSheetResults() {
-    view_->setPanMode(1);
-    if (!view_->isEmpty()) {
-        view_->ClearLayers();
-        view_->clearImage();
-    }
+    clearPicture(view_);
     bar_->setValue(0);
     xgrid_->clearRows();
     remark_->clear();
@@ -273,16 +249,10 @@ void Tsheet_view::searchClick() {
     const RangeRead r = range_->ReadRange();
     if (!r.ok) return;
     WaitCursor wait;
-    SheetSearch s;
-    s.xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
-    if (info().viewSearchBySan) s.san = entry_->san();
-    if (r.active) s.range = std::make_pair(int(r.first), int(r.last));
+    const SheetSearch s = lotSearch(entry_, info().viewSearchBySan, r);
     const QList<MapSheet> found = store_->search(s);
     ClearSheetResults();
-    listed_ = false;
-    fillResults(xgrid_, found, bar_);
-    listed_ = true;
-    resultPanel_->setTitle(QStringLiteral("검색된 %1 (%2건)").arg(info().viewDocument).arg(found.size()));
+    listResults(xgrid_, bar_, resultPanel_, info().viewDocument, found, &listed_);
     zoom_->setFocus();
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// Window pieces shared by the book kinds (resolution, control-point and clan books): the file
+// explorer of the registration windows and the picture with its zoom row.
+#include <QString>
+
+class ImagePanel;
+class QFileSystemModel;
+class QHBoxLayout;
+class QLineEdit;
+class QListWidget;
+class QTreeView;
+class QVBoxLayout;
+class QWidget;
+class ScaleCombo;
+
+namespace BookUi {
+
+// The explorer of a registration window, laid out in `layout` of `box`: the folder tree (folders
+// only, one column, no header, from `rootPath`; `model` owned by `window`), the file list (several
+// files at once) and the read-only folder and file name of the chosen file.
+struct Explorer {
+    QFileSystemModel* model = nullptr;
+    QTreeView* tree = nullptr;
+    QListWidget* files = nullptr;
+    QLineEdit* pathname = nullptr;
+    QLineEdit* imgname = nullptr;
+};
+Explorer newExplorer(QWidget* window, QWidget* box, QVBoxLayout* layout, const QString& rootPath, bool rootDecorated);
+
+// Makes the picture and its zoom list (list A, bound to the picture), both owned by `window`, and
+// returns the row "화면비율" [zoom list] for the caller to finish and place.
+QHBoxLayout* newZoomRow(QWidget* window, ImagePanel** view, ScaleCombo** zoom);
+
+} // namespace BookUi

@@ -1,0 +1,247 @@
+#include "bundles/bundle_store_common.h"
+
+#include "platform/vz_error.h"
+
+namespace BundleStoreCommon {
+
+namespace {
+
+QString table(const char* name) { return QString::fromLatin1(name); }
+
+void step(const Probe& probe, const QString& name) {
+    if (probe) probe(name);
+}
+
+} // namespace
+
+QVariant textValue(const QString& s) {
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+}
+
+QString Placeholders::next() {
+    const QChar c(QLatin1Char(char('a' + n_++)));
+    return QString(c) + c;
+}
+
+QString yearFolder(const QString& surveyDate, const std::function<QDate()>& today) {
+    const QString year = surveyDate.left(4);
+    if (year == QLatin1String("0000") || year.size() < 4) return DocumentStore::yearFolder(today().year());
+    bool ok = false;
+    const int y = year.toInt(&ok);
+    if (!ok) throw VzError(QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
+    return DocumentStore::yearFolder(y);
+}
+
+QString rightsMessage() { return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."); }
+
+qint64 returnedKey(SqlQuery& ins) {
+    if (!ins.next() || ins.integer(QStringLiteral("xbun")) <= 0)
+        throw VzError(QStringLiteral("데이터 베이스 오류입니다! 당담자와 상의하십시오."));
+    return ins.integer(QStringLiteral("xbun"));
+}
+
+QString parcelNotFoundMessage() { return QStringLiteral("선택한 지번을 찾을 수 없습니다! 다시 검색하십시오."); }
+
+QString attachmentNotFoundMessage() {
+    return QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오.");
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+void selectSerials(SqlQuery& q, const BundleTables& t, qint64 from, std::optional<qint64> to) {
+    q.add(QStringLiteral("select * from %1 ").arg(table(t.file)));
+    if (to)
+        q.add(QStringLiteral(" where xbun >= :aa and xbun <= :bb "))
+            .bind(QStringLiteral("aa"), from).bind(QStringLiteral("bb"), *to);
+    else
+        q.add(QStringLiteral(" where xbun = :aa ")).bind(QStringLiteral("aa"), from);
+    q.add(QStringLiteral(" order by xbun"));
+}
+
+// ---- parcels ----------------------------------------------------------------------------------
+
+qint64 countParcels(const BundleTables& t, qint64 xbun) {
+    SqlQuery q;
+    q.add(QStringLiteral("select count(*) as n from %1 ").arg(table(t.parcel))).add(QStringLiteral(" where xbun = :aa"))
+        .bind(QStringLiteral("aa"), xbun);
+    return q.first() ? q.integer(QStringLiteral("n")) : 0;
+}
+
+void insertParcelRow(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& xcode, int san,
+                     int juso1, int juso2, const QString& zimok) {
+    SqlQuery(db)
+        .add(QStringLiteral("INSERT INTO %1(xbun, xcode, san, juso1, juso2, zimok) VALUES ").arg(table(t.parcel)))
+        .add(QStringLiteral(" (:aa, :bb, :cc, :dd, :ee, :ff)"))
+        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), textValue(xcode))
+        .bind(QStringLiteral("cc"), san ? 1 : 0).bind(QStringLiteral("dd"), juso1)
+        .bind(QStringLiteral("ee"), juso2).bind(QStringLiteral("ff"), textValue(zimok))
+        .exec();
+}
+
+bool parcelExists(const BundleTables& t, qint64 xbun, const QString& xcode, int san, int juso1, int juso2,
+                  const QString& zimok) {
+    SqlQuery q;
+    q.add(QStringLiteral("select * from %1 ").arg(table(t.parcel)))
+        .add(QStringLiteral(" where xbun = :aa and xcode = :bb and san = :cc "))
+        .add(QStringLiteral(" and juso1 = :dd and juso2 = :ee and zimok = :ff"))
+        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), textValue(xcode))
+        .bind(QStringLiteral("cc"), san ? 1 : 0).bind(QStringLiteral("dd"), juso1)
+        .bind(QStringLiteral("ee"), juso2).bind(QStringLiteral("ff"), textValue(zimok));
+    return q.first();
+}
+
+int moveParcelsToVillage(const BundleTables& t, qint64 xbun, const QString& xcode) {
+    SqlQuery q;
+    q.add(QStringLiteral("update %1 ").arg(table(t.parcel))).add(QStringLiteral(" set xcode = :aa "))
+        .add(QStringLiteral(" where xbun = :bb"))
+        .bind(QStringLiteral("aa"), textValue(xcode)).bind(QStringLiteral("bb"), xbun).exec();
+    if (q.rowsAffected() <= 0) throw VzError(QStringLiteral("수정할 지번이 없습니다! 다시 검색하십시오."));
+    return q.rowsAffected();
+}
+
+void execOneParcel(SqlQuery& q, ParcelCommand command) {
+    q.exec();
+    if (q.rowsAffected() == 0) throw VzError(parcelNotFoundMessage());
+    if (q.rowsAffected() != 1)
+        throw VzError(command == ParcelCommand::Correct
+                          ? QStringLiteral("같은 값의 지번이 여러 개 있어 수정하지 않았습니다! 확인하십시오.")
+                          : QStringLiteral("같은 값의 지번이 여러 개 있어 삭제하지 않았습니다! 확인하십시오."));
+}
+
+// ---- attachments ------------------------------------------------------------------------------
+
+void insertAttachmentRow(QSqlDatabase& db, const BundleTables& t, qint64 xbun, int kind, const QString& fname) {
+    SqlQuery(db)
+        .add(QStringLiteral("INSERT INTO %1(xbun, kind, fname) VALUES ").arg(table(t.attachment)))
+        .add(QStringLiteral(" (:aa, :bb, :cc)"))
+        .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), kind)
+        .bind(QStringLiteral("cc"), fname)
+        .exec();
+}
+
+QString addAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& sourcePath,
+                      const DocumentStore& store, const QString& fpath, StoreTxn::NameGenerator names,
+                      const Probe& probe, QString* leftoverMessage) {
+    const QString attachment = table(t.attachment);
+    StoreTxn txn(ops, Db::database());
+    const int i = txn.addMove(sourcePath, store, fpath, std::move(names));
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+        step(probe, attachment);
+        insertAttachmentRow(db, t, xbun, kind, stored[i]);
+        step(probe, QStringLiteral("commit"));
+    });
+    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
+    return done.names.value(i);
+}
+
+void changeAttachmentKind(const BundleTables& t, qint64 xbun, int oldKind, const QString& fname, int newKind) {
+    DbTransaction tx;
+    SqlQuery q;
+    q.add(QStringLiteral("update %1 set kind = :aa ").arg(table(t.attachment)))
+        .add(QStringLiteral(" where xbun = :bb and kind = :cc and fname = :dd"))
+        .bind(QStringLiteral("aa"), newKind).bind(QStringLiteral("bb"), xbun)
+        .bind(QStringLiteral("cc"), oldKind).bind(QStringLiteral("dd"), textValue(fname))
+        .exec();
+    if (q.rowsAffected() != 1) throw VzError(attachmentNotFoundMessage());
+    tx.commit();
+}
+
+QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& fname,
+                           const QString& storePath, const QString& redir, const Probe& probe,
+                           QString* leftoverMessage) {
+    const QString attachment = table(t.attachment);
+    StoreTxn txn(ops, Db::database());
+    const int i = txn.addWithdraw(storePath, redir);
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+        step(probe, attachment);
+        SqlQuery q(db);
+        q.add(QStringLiteral("delete from %1 ").arg(attachment))
+            .add(QStringLiteral(" where xbun = :aa and kind = :bb and fname = :cc"))
+            .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), kind).bind(QStringLiteral("cc"), fname)
+            .exec();
+        if (q.rowsAffected() != 1) throw VzError(attachmentNotFoundMessage());
+        step(probe, QStringLiteral("commit"));
+    });
+    if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
+    return done.paths.value(i);
+}
+
+// ---- the bundle -------------------------------------------------------------------------------
+
+void BundleMove::addMain(StoreTxn& txn, const DocumentStore& store, const QString& from, const QString& folder,
+                         StoreTxn::NameGenerator names) {
+    main_ = txn.addMove(from, store, folder, std::move(names));
+}
+
+void BundleMove::addAttachment(StoreTxn& txn, const DocumentStore& store, const QString& from,
+                               const QString& folder, const QString& storedName, StoreTxn::NameGenerator names) {
+    oldNames_ << storedName;
+    index_ << txn.addMove(from, store, folder, std::move(names));
+}
+
+void BundleMove::renameAttachments(QSqlDatabase& db, const QStringList& stored, const Probe& probe,
+                                   const QString& goneMessage) const {
+    if (!moves()) return;
+    const QString attachment = table(t_.attachment);
+    for (int i = 0; i < oldNames_.size(); ++i) {
+        step(probe, QStringLiteral("%1 %2").arg(attachment).arg(i + 1));
+        SqlQuery a(db);
+        a.add(QStringLiteral("update %1 set fname = :aa ").arg(attachment))
+            .add(QStringLiteral(" where xbun = :bb and fname = :cc"))
+            .bind(QStringLiteral("aa"), stored[index_[i]]).bind(QStringLiteral("bb"), xbun_)
+            .bind(QStringLiteral("cc"), oldNames_[i])
+            .exec();
+        if (a.rowsAffected() != 1) throw VzError(goneMessage);
+    }
+    SqlQuery n(db);
+    n.add(QStringLiteral("select count(*) as n from %1 ").arg(attachment)).add(QStringLiteral(" where xbun = :aa"))
+        .bind(QStringLiteral("aa"), xbun_);
+    if (!n.first() || n.integer(QStringLiteral("n")) != oldNames_.size()) throw VzError(goneMessage);
+}
+
+void BundleMove::takeNames(const StoreTxn::Result& done, QString& fname, QStringList& attachmentNames) const {
+    if (!moves()) return;
+    fname = done.names.value(main_);
+    for (int i : index_) attachmentNames << done.names.value(i);
+}
+
+void setPlaceAndFindOpen(SqlQuery& u, Placeholders& names, bool move, const QString& newFolder,
+                         const QString& newName, qint64 xbun, const QString& fpath, const QString& fname) {
+    if (move) {
+        const QString a = names.next(), b = names.next();
+        u.add(QStringLiteral(", fpath = :%1, fname = :%2 ").arg(a, b)).bind(a, newFolder).bind(b, newName);
+    }
+    const QString a = names.next(), b = names.next(), c = names.next();
+    u.add(QStringLiteral(" where xbun = :%1 and fpath = :%2 and fname = :%3").arg(a, b, c))
+        .bind(a, xbun).bind(b, fpath).bind(c, fname);
+}
+
+StoreTxn::Result withdrawBundle(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
+                                const QString& fname, const QStringList& storePaths, int attachmentRows,
+                                const QString& redir, const Probe& probe, const QString& goneMessage) {
+    StoreTxn txn(ops, Db::database());
+    for (const QString& path : storePaths) txn.addWithdraw(path, redir);
+    return txn.commit([&](QSqlDatabase& db, const QStringList&) {
+        step(probe, table(t.file));
+        SqlQuery f(db);
+        f.add(QStringLiteral("delete from %1 ").arg(table(t.file)))
+            .add(QStringLiteral(" where xbun = :aa and fpath = :bb and fname = :cc"))
+            .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), fpath).bind(QStringLiteral("cc"), fname)
+            .exec();
+        if (f.rowsAffected() != 1) throw VzError(goneMessage);
+        step(probe, table(t.parcel));
+        SqlQuery(db).add(QStringLiteral("delete from %1 ").arg(table(t.parcel))).add(QStringLiteral(" where xbun = :aa"))
+            .bind(QStringLiteral("aa"), xbun).exec();
+        if (t.attachment) {
+            step(probe, table(t.attachment));
+            SqlQuery e(db);
+            e.add(QStringLiteral("delete from %1 ").arg(table(t.attachment))).add(QStringLiteral(" where xbun = :aa"))
+                .bind(QStringLiteral("aa"), xbun).exec();
+            // An attachment added elsewhere meanwhile would lose its row but keep its file.
+            if (e.rowsAffected() != attachmentRows) throw VzError(goneMessage);
+        }
+        step(probe, QStringLiteral("commit"));
+    });
+}
+
+} // namespace BundleStoreCommon
