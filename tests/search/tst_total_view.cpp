@@ -157,10 +157,6 @@ bool nearRed(const QImage& img, int cx, int cy) {
     return false;
 }
 
-void dbl(Grid* g, int row) {
-    g->selectDataRow(row);
-}
-
 } // namespace
 
 void TestTotalView::init() {

@@ -72,10 +72,6 @@ void addBackendRows() {
 
 QString currentBackend() { return backendName(); }
 
-static void finishOpen(bool withLookups) {
-    Schema::create(Db::database());
-    if (withLookups) LookupImport::importAll(Db::database(), QStringLiteral(VZ_SOURCE_DIR "/data/sample"));
-}
 
 void openSqlite(bool withLookups) {
     closeBackend();
