@@ -506,8 +506,9 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                     auto* b = new QPushButton(text, L.frame);
                     b->setToolTip(hint);
                     b->setAutoDefault(false);
-                    b->setMinimumWidth(0);
-                    b->setFixedWidth(40);
+                    // As narrow as its caption allows, so the row fits beside the layer.
+                    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 14);
+                    b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
                     tools->addWidget(b);
                     connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
                     if (manager) managerButtons_ << b;
