@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
 #include "shell/login_state.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -17,14 +18,9 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2007, 12, 3), QTime(15, 30, 22));
+using vztest::writeFile;
 
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
+const QDateTime kNow(QDate(2007, 12, 3), QTime(15, 30, 22));
 
 QStringList entriesBelow(const QString& dir) {
     QStringList out;

@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -17,27 +18,11 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
+using vztest::readAll;
+using vztest::writeFile;
+using vztest::entriesBelow;
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList entriesBelow(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-int count(const QString& table) { return vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+const auto count = vztest::rowCount;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/db.h"
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -17,19 +18,10 @@
 
 namespace {
 
+using vztest::readAll;
+using vztest::writeFile;
+
 const QDateTime kNow(QDate(2012, 3, 5), QTime(14, 7, 9));
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
 
 // Every file below dir with its bytes.
 QMap<QString, QByteArray> snapshot(const QString& dir) {
@@ -42,7 +34,7 @@ QMap<QString, QByteArray> snapshot(const QString& dir) {
     return out;
 }
 
-int count(const QString& table) { return vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+const auto count = vztest::rowCount;
 
 QString rows() {
     QStringList out;

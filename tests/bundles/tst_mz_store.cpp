@@ -4,6 +4,7 @@
 #include "platform/db.h"
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -16,29 +17,13 @@
 
 namespace {
 
+using vztest::readAll;
+using vztest::writeFile;
+using vztest::entriesBelow;
+
 const QDateTime kNow(QDate(2012, 3, 5), QTime(14, 7, 9));
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
-
-QStringList entriesBelow(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-int count(const QString& table) { return vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+const auto count = vztest::rowCount;
 
 // Gives the listed values in turn, then the last one again.
 MzStore::Random sequence(QList<int> values) {

@@ -7,6 +7,7 @@
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/login_state.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -19,29 +20,13 @@
 
 namespace {
 
+using vztest::readAll;
+using vztest::writeFile;
+using vztest::entriesBelow;
+
 const QDateTime kNow(QDate(2024, 12, 6), QTime(15, 30, 7));
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
-
-QStringList entriesBelow(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-int rows(const QString& table) { return vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+const auto rows = vztest::rowCount;
 
 CardPage page(const QString& source, int gubun, int juso1, int juso2, int frck, const QString& building = {}) {
     CardPage p;
@@ -195,7 +180,7 @@ private Q_SLOTS:
             }
             checkUntouched(what, 0, {});
         }
-        for (const QString& step : {"c_cardfile2 1", "c_cardfile2 2", "commit"}) {
+        for (const QString step : {"c_cardfile2 1", "c_cardfile2 2", "commit"}) {
             vztest::execSql("DELETE FROM c_cardfile2");
             resetFiles();
             auto s = colour();
@@ -259,7 +244,7 @@ private Q_SLOTS:
         auto s = colour();
         const qint64 key = s->registerPages({page(sources[0], 3, 123, 0, 0)}).first();
         const QStringList before = entriesBelow(storeDir);
-        for (const QString& step : {"update", "delete", "commit"}) {
+        for (const QString step : {"update", "delete", "commit"}) {
             s->setWriteProbe([step](const QString& at) { if (at == step) throw VzError("injected"); });
             if (QString(step) != "delete")
                 QVERIFY_THROWS_EXCEPTION(VzError, s->changePage(key, page(QString(), 12, 9, 9, 1)));

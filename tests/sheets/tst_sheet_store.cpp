@@ -5,6 +5,7 @@
 #include "platform/file_ops.h"
 #include "platform/vz_error.h"
 #include "sheets/sheet_store.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -16,19 +17,10 @@
 
 namespace {
 
+using vztest::readAll;
+using vztest::writeFile;
+
 const QDateTime kNow(QDate(2012, 3, 5), QTime(14, 7, 9));
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-    f.write(data);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList entriesBelow(const QString& dir) {
     QStringList out;
@@ -48,7 +40,7 @@ SheetStore::Random sequence(QList<int> values) {
     };
 }
 
-int count(const QString& table) { return vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+const auto count = vztest::rowCount;
 
 } // namespace
 
@@ -200,7 +192,7 @@ private slots:
     // the 산 filter only where asked for.
     void searchByVillageAndSheetNumber() {
         SheetStore s = make(SheetKind::Zi);
-        for (const QString& d : {"10", "9", "100", "2"}) s.registerSheet(reg(scan(d + ".jpg"), "12345", d, 0));
+        for (const QString d : {"10", "9", "100", "2"}) s.registerSheet(reg(scan(d + ".jpg"), "12345", d, 0));
         s.registerSheet(reg(scan("f.jpg"), "12345", "9", 1));
         s.registerSheet(reg(scan("o.jpg"), "54321", "9", 0));
         auto dohos = [&](const SheetSearch& q) {
