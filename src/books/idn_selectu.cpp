@@ -489,9 +489,10 @@ void Tidn_select::ygridClick() {
         zoom_->chooseItem(Login().idnscale);
         zoom_->ScaleComboChange();
     } else {
-        IdnUi::showPage(view_, zoom_, file, Login().idnscale);
+        IdnUi::showPage(view_, zoom_, file, Login().idnscale,
+                        [this] { view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1)); });
     }
-    view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1));
+    if (!view_->isLoading()) view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1));
     editTabs_->setCurrentIndex(1);
     showAttributes(row);
 }
@@ -535,11 +536,7 @@ void Tidn_select::choosePageFile(const QString& path) {
     const QFileInfo fi(path);
     pathname_->setText(fi.absolutePath() + QLatin1Char('/'));
     imgname_->setText(fi.fileName());
-    try {
-        IdnUi::showPage(view_, zoom_, fi.absoluteFilePath(), Login().idnscale);
-    } catch (const VzError&) {
-        Msg::info(this, ImageLoader::badFileMessage());
-    }
+    IdnUi::showPage(view_, zoom_, fi.absoluteFilePath(), Login().idnscale);
 }
 
 void Tidn_select::addPage() {

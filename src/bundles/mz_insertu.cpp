@@ -17,6 +17,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QCloseEvent>
@@ -224,13 +225,14 @@ bool Tmz_insert::chooseScan(const QString& path) {
     pathname_->setText(fileFolder(path));
     imgname_->setText(QFileInfo(path).fileName());
     try {
-        view_->loadFile(path);
+        ImageLoader::probe(path);   // a file that is no picture is refused at once
     } catch (const VzError&) {
         Msg::info(this, ImageLoader::badFileMessage());
         return false;
     }
     zoom_->chooseItem(item);
     zoom_->ScaleComboChange();
+    ScanOpen::open(this, view_, path);
     focusField(mdate_, true);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QApplication>
@@ -312,9 +313,9 @@ void Tmz_select::xgridClick() {
     const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
     const auto sheet = store().sheet(xbun);
     if (!sheet) throw VzError(MzStore::goneMessage());
-    view_->loadFile(store().filePath(sheet->fpath, sheet->fname));
     zoom_->chooseItem(item);
     zoom_->ScaleComboChange();
+    ScanOpen::openProbed(this, view_, store().filePath(sheet->fpath, sheet->fname));
     open_ = {xbun, sheet->fpath, sheet->fname};
     mdate_->setText(sheet->xdate);
     mxkind_->setCurrentText(C8_Lib::GetCkKindName(sheet->xkind));
