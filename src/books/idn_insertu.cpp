@@ -241,6 +241,7 @@ void Tidn_insert::xgridClick() {
 }
 
 void Tidn_insert::suiButton1Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     IdnRegistration reg;
     reg.sdate = sdate_->year().trimmed().isEmpty() ? QStringLiteral("0000") : sdate_->year();
     reg.kname = kname_->text();

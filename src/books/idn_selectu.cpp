@@ -560,6 +560,7 @@ void Tidn_select::addPage() {
 }
 
 void Tidn_select::withdrawPage() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!opened_ || ygrid_->dataRowCount() == 0) return;
     if (ygrid_->dataRowCount() == 1) {
         Msg::info(this, QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오"));
@@ -606,6 +607,7 @@ void Tidn_select::changeBook() {
 }
 
 void Tidn_select::withdrawBook() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!booksLoaded_ || !opened_) return;
     if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
         Msg::info(this, DocumentStore::noRestoreFolderMessage());

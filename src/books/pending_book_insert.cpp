@@ -226,6 +226,7 @@ void TBookInsert::fgridClick() {
 }
 
 void TBookInsert::registerBook() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (fgrid_->dataRowCount() == 0) {
         Msg::info(this, QStringLiteral("서류를 추가한 후 등록하십시오!"));
         fgrid_->setFocus();

@@ -597,6 +597,7 @@ void Tck_insert::focusFrontTab() {
 }
 
 void Tck_insert::suiButton1Click() {
+    picture_.view->waitForLoad();   // the shown scan is read before any file moves
     if (!Login().canManage()) {
         Msg::info(this, CkStore::rightsMessage());
         return;

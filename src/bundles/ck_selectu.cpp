@@ -689,6 +689,7 @@ void Tck_select::LoadBundleAttachments() {
 // ---- the bundle -----------------------------------------------------------------------------------
 
 void Tck_select::suiButton15Click() {
+    ImgView->waitForLoad();   // the shown scan is read before any file moves
     if (!rightsOk() || !open_.isOpen()) return;
     if (medate->text() == kNoDate || store_->base().badDate(medate->text())) {
         Msg::info(this, QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
@@ -787,6 +788,7 @@ void Tck_select::suiButton7Click() {
 }
 
 void Tck_select::suiButton4Click() {
+    ImgView->waitForLoad();   // the shown scan is read before any file moves
     if (!rightsOk() || ImgView->isEmpty() || !placing_ || !marker_ || !open_.isOpen()) return;
     placing_ = false;
     QString zimok;

@@ -248,6 +248,7 @@ bool Tmz_insert::ParcelAlreadyListed(const QString& key) const {
 }
 
 void Tmz_insert::suiButton4Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!DocWindow::fileChosen(this, pathname_, imgname_, choose_)) return;
     ReadOptions read;
     read.numbersFirst = true;
@@ -278,6 +279,7 @@ void Tmz_insert::suiButton5Click() {
 }
 
 void Tmz_insert::suiButton1Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!DocWindow::fileChosen(this, pathname_, imgname_, choose_)) return;
     if (store().badRegistrationYear(mdate_->text())) {
         Msg::info(this, QStringLiteral("도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오."));

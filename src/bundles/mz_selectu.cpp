@@ -379,6 +379,7 @@ void Tmz_select::zgridClick() {
 }
 
 void Tmz_select::suiButton15Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (view_->isEmpty() || !open_.isOpen()) return;
     if (!Login().canManage()) throw VzError(MzStore::rightsMessage());
     if (C8_Lib::BadYear4(mdate_->text())) {
@@ -430,6 +431,7 @@ std::optional<MzParcel> Tmz_select::readReParcel(const QString& emptyMessage) {
 }
 
 void Tmz_select::suiButton4Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!Login().canManage()) throw VzError(MzStore::rightsMessage());
     const auto p = readReParcel(QStringLiteral("주소를 입력하십시오!"));
     if (!p) return;

@@ -337,6 +337,7 @@ void Tcard_insert2::yjusogridClick() {
 }
 
 void Tcard_insert2::RegisterClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (grid_->dataRowCount() == 0) {
         Msg::info(this, QStringLiteral("서류를 추가한 후 등록하십시오!"));
         entry_->districtBox()->setFocus();

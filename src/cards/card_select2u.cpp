@@ -216,6 +216,7 @@ void Tcard_select2::ygridClick() {
 }
 
 void Tcard_select2::ChangeClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     const int row = ygrid_->selectedDataRow();
     if (row < 1) return;   // the empty last row has no page
     if (!Login().canManage()) throw VzError(CardStore::rightsMessage());
@@ -253,6 +254,7 @@ void Tcard_select2::ChangeClick() {
 }
 
 void Tcard_select2::DeleteClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     const int row = ygrid_->selectedDataRow();
     if (row < 1) return;
     if (!Login().canManage()) throw VzError(CardStore::rightsMessage());

@@ -224,6 +224,7 @@ bool Tsheet_insert::chooseScan(const QString& path) {
 }
 
 void Tsheet_insert::registerClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (pathname_->text().isEmpty() || imgname_->text().isEmpty()) {
         Msg::info(this, QStringLiteral("도면을 선택하십시오!"));
         choose_->setFocus();
