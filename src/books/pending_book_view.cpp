@@ -423,11 +423,14 @@ void TBookView::fgridClick() {
         showPage(view_, zoom_, file, Login().idnscale);
         return;
     }
-    // "기타도면" pages (large TIFF drawings) are read directly and halved above 10000 pixels.
-    const QImage picture = otherDrawingPicture(file);
-    view_->setImage(picture, file);
+    // "기타도면" pages (large TIFF drawings) are read off the window thread and halved above
+    // 10000 pixels.
     zoom_->chooseItem(9);
     zoom_->ScaleComboChange();
+    ScanOpen::open(this, view_, file, [this, file] {
+        const QImage halved = halvedDrawing(view_->image());
+        if (!halved.isNull()) view_->setImage(halved, file);
+    });
 }
 
 void TBookView::printPages() {

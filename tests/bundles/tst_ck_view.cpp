@@ -23,6 +23,7 @@ private Q_SLOTS:
     void colourProbeAndToolsWorkOnTheShownPicture();
     void scaleChangeNeedsLevelOneAndRebuildsTheList();
     void printsGoToThePrinter();
+    void magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures();
 };
 
 #include "address/address_entry.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
 #include "shell/report_page.h"
 #include "viewer/image_panel.h"
 #include "viewer/measure_tool.h"
+#include "viewer/viewer_tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +43,7 @@ private Q_SLOTS:
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 
 namespace {
@@ -351,6 +354,41 @@ void TestCkView::printsGoToThePrinter() {
     PrinterChoice::setPdfOutputDir(QString());
 }
 
+
+void TestCkView::magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures() {
+    MessageRecorder rec(false);   // the capture's questions are answered No
+    Tck_view w;
+    w.resize(1400, 900);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    Fixture::enter(w, "12", "3");
+    w.suiButton18Click();
+    w.ImgView()->waitForLoad();
+    ViewerToolSet* tools = w.viewerTools();
+    QGroupBox* panel = tools->lensPanel();
+    QCOMPARE(panel->title(), QString("돋보기"));
+    QVERIFY(!panel->isVisible());   // hidden until a lens is made
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(panel->isVisible());
+    QVERIFY(w.ImgView()->SelectedLayer());
+    QTest::keyClick(tools->magnificationSlider(), Qt::Key_End);
+    QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
+    QTest::keyClick(&w, Qt::Key_F6);   // cancel: the lens and the panel go
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!w.ImgView()->SelectedLayer());
+    QTest::mouseClick(tools->button(ViewerTool::Magnifier), Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);   // the user's setting stays
+    QPushButton* capture = nullptr;
+    for (QPushButton* b : w.managerButtons())
+        if (b->text() == QString("화면 캡쳐 저장")) capture = b;
+    QVERIFY(capture);
+    QTest::mousePress(capture, Qt::LeftButton);
+    QVERIFY(!panel->isVisible());   // the capture takes the view without the settings over it
+    QTest::mouseRelease(capture, Qt::LeftButton, {}, QPoint(-20, -20));   // let go beside it: no capture
+    QVERIFY(rec.texts.isEmpty());
+}
 
 QTEST_MAIN(TestCkView)
 #include "tst_ck_view.moc"
