@@ -57,6 +57,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -189,7 +190,10 @@ void Ttotal_view2::buildUi() {
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
     sel_ = new QTabWidget(this);
-    sel_->setFixedWidth(470);
+    // Every tab caption shown (no scroll arrows), with compact tabs.
+    sel_->tabBar()->setUsesScrollButtons(false);
+    sel_->tabBar()->setExpanding(false);
+    sel_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     for (int t = TabTotal; t < TabSettings; ++t) sel_->addTab(buildTab(Tab(t)), tabSpec(t).caption);
     auto* settings = new QWidget(this);
     auto* sl = new QVBoxLayout(settings);
@@ -198,6 +202,11 @@ void Ttotal_view2::buildUi() {
     memo_->setReadOnly(true);
     sl->addWidget(memo_);
     sel_->addTab(settings, tabSpec(TabSettings).caption);
+    // As wide as the widest search form and the row of tab captions need.
+    int width = 470;
+    for (int t = 0; t < sel_->count(); ++t) width = qMax(width, sel_->widget(t)->minimumSizeHint().width() + 12);
+    width = qMax(width, sel_->tabBar()->sizeHint().width() + 6);
+    sel_->setFixedWidth(width);
     top->addWidget(sel_);
 
     layerHost_ = new QWidget(this);
@@ -550,7 +559,15 @@ void Ttotal_view2::buildLayers(QWidget* host) {
             v->addLayout(L.picture.top);
             if (n == 1) {
                 // Tool panel "메뉴" of layer 1.
-                auto* tools = new QHBoxLayout;
+                // Two rows, so the panel fits a layer at 1600 x 1000 and at 125 % scaling.
+                auto* tools = new QGridLayout;
+                tools->setHorizontalSpacing(3);
+                tools->setVerticalSpacing(2);
+                int toolCount = 0;
+                auto place = [tools, &toolCount](QWidget* w) {
+                    tools->addWidget(w, toolCount / 6, toolCount % 6);
+                    ++toolCount;
+                };
                 auto tool = [&](const QString& hint, const QString& text, std::function<void()> f, bool manager = false) {
                     auto* b = new QPushButton(text, L.frame);
                     b->setToolTip(hint);
@@ -558,7 +575,7 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                     // As narrow as its caption allows, so the row fits beside the layer.
                     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 14);
                     b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-                    tools->addWidget(b);
+                    place(b);
                     connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
                     if (manager) managerButtons_ << b;
                     return b;
@@ -578,11 +595,11 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                 tool(QStringLiteral("화면 캡쳐 저장"), QStringLiteral("캡쳐저장"), [this] { output_->CaptureSave(); }, true);
                 tool(QStringLiteral("화면 캡쳐 출력"), QStringLiteral("캡쳐출력"), [this] { output_->CapturePrint(false); });
                 boejung_ = new QCheckBox(QStringLiteral("보정"), L.frame);
-                tools->addWidget(boejung_);
+                place(boejung_);
                 connect(boejung_, &QCheckBox::toggled, this, [this](bool on) {
                     if (on && view(1)->isEmpty()) boejung_->setChecked(false);
                 });
-                tools->addStretch();
+                tools->setColumnStretch(6, 1);
                 v->addLayout(tools);
                 // Brightness panel "조정": the counter and its up and down steps.
                 adjust_ = new QGroupBox(QStringLiteral("조정"), L.frame);

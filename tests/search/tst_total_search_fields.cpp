@@ -106,6 +106,11 @@ void retype(QLineEdit* f, const QString& text) {
     QTest::keyClicks(f, text);
 }
 
+// Ticks a check box where a clerk clicks it: on its square.
+void tick(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
 void showActive(QWidget& w) {
     w.resize(1600, 1000);
     w.show();
@@ -211,7 +216,7 @@ void TestTotalSearchFields::reversedRangeShowsExactlyOneMessage() {
     QVERIFY(rec.texts.isEmpty());
 
     NumberRangeField* range = rangeOf(w, tab, sheet);
-    QTest::mouseClick(range->box(), Qt::LeftButton);
+    tick(range->box());
     QVERIFY(range->checked());
     retype(range->firstField(), "2010");
     retype(range->lastField(), "2005");
@@ -259,7 +264,7 @@ void TestTotalSearchFields::stepButtonsHonourTheYearRange() {
     // With 2011 ~ 2011 typed in and ticked, 12-5 is passed over both ways.
     enterParcel(e, "12", "3");
     YearRangeField* years = w.years(tab);
-    QTest::mouseClick(years->box(), Qt::LeftButton);
+    tick(years->box());
     retype(years->firstField(), "2011");
     retype(years->lastField(), "2011");
     QTest::mouseClick(e->upButton(), Qt::LeftButton);
