@@ -12,7 +12,7 @@
 // A page row is named by (xcode, fcode, fname); a change that does not hit exactly that one row
 // is undone and reported. Book numbers are 64-bit and come from INSERT ... RETURNING.
 //
-// Changing commands need a logged-in user (any rights level: the edit window offers them to all).
+// Changing commands need rights level 0 or 1 (the windows that offer them are hidden from level 2).
 #include "books/book_common.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"

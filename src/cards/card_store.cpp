@@ -224,7 +224,7 @@ QList<qint64> CardStore::registerPages(const QList<CardPage>& pages) {
     return keys;
 }
 
-CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
+CardRow CardStore::changePage(qint64 xbun, const CardPage& v, QString* note) {
     requireColourManager();
     const std::optional<CardRow> old = page(xbun);
     if (!old) throw VzError(goneMessage());
@@ -233,9 +233,10 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
     const QString ext = extensionOf(old->fname);
     StoreTxn txn(ops_, Db::database());
     const int i = txn.addMove(store_.filePath(old->fpath, old->fname), store_, fpath,
-                              [base, ext](int attempt) { return CardStoreName(base, ext, attempt); });
+                              [base, ext](int attempt) { return CardStoreName(base, ext, attempt); },
+                              StoreTxn::StoredSource);
     CardRow now = *old;
-    txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
         if (probe_) probe_(QStringLiteral("update"));
         SqlQuery u(db);
         u.add(QStringLiteral("update c_cardfile2 set xcode = :aa, gubun = :bb, "))
@@ -253,6 +254,7 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
         now.fpath = fpath;
         now.fname = stored[i];
     });
+    if (note) *note = done.leftoverMessage();
     now.xcode = v.xcode;
     now.gubun = v.gubun;
     now.juso1 = v.juso1;
@@ -263,7 +265,7 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
     return now;
 }
 
-QString CardStore::withdrawPage(qint64 xbun) {
+QString CardStore::withdrawPage(qint64 xbun, QString* note) {
     requireColourManager();
     if (!redirExists())
         throw VzError(QStringLiteral("삭제할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
@@ -273,7 +275,7 @@ QString CardStore::withdrawPage(qint64 xbun) {
     const QString ext = extensionOf(old->fname);
     StoreTxn txn(ops_, Db::database());
     const int i = txn.addMove(store_.filePath(old->fpath, old->fname), restore, QString(),
-                              [this, ext](int) { return RecoveryName(ext); });
+                              [this, ext](int) { return RecoveryName(ext); }, StoreTxn::StoredSource);
     const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
         if (probe_) probe_(QStringLiteral("delete"));
         SqlQuery d(db);
@@ -285,5 +287,6 @@ QString CardStore::withdrawPage(qint64 xbun) {
         if (d.rowsAffected() != 1) throw VzError(goneMessage());
         if (probe_) probe_(QStringLiteral("commit"));
     });
+    if (note) *note = done.leftoverMessage();
     return done.paths.value(i);
 }
