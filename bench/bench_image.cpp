@@ -40,6 +40,7 @@
 #include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -486,6 +487,12 @@ int main(int argc, char** argv) {
              std::max(valueOf(at100, j.tag + QStringLiteral("_at100pct_window_thread_longest_block")),
                       valueOf(atFit, j.tag + QStringLiteral("_fitted_window_thread_longest_block"))),
              "ms (goal < 50 ms)");
+    }
+    {
+        // other work on the machine slows the parallel parts: say how busy it was
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            std::printf("note: load average %s on %d cores\n", load.readAll().simplified().constData(), QThread::idealThreadCount());
     }
     runChild({QStringLiteral("--smooth"), jpegs[0].path, QStringLiteral("scan100mp")});
     runChild({QStringLiteral("--smooth"), tif, QStringLiteral("sheet250mp_1bit")});

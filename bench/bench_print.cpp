@@ -150,6 +150,7 @@ int main(int argc, char** argv)
     figure("print_100mp_whole_picture", whole, "ms");
     figure("print_100mp_whole_picture_pdf", QFileInfo(dir.filePath("full.pdf")).size() / 1048576.0, "MiB");
     std::printf("print_100mp_fitted_vs_whole: %.2fx\n", reduced / whole);
+    std::fflush(stdout);
 
     const QString tif = dir.filePath("sheet_1bit.tif");
     makeOneBit(tif);
