@@ -918,7 +918,7 @@ private:
         const Pair* g = find(code);
         return g ? g->num : def;
     }
-    static int toInt(double v) { return int(std::clamp(v, -2147483648.0, 2147483647.0)); }
+    static int toInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }      // no overflow when negated or added
     int integer(int code, int def = 0) const {
         const Pair* g = find(code);
         return g ? toInt(g->num) : def;
