@@ -280,6 +280,9 @@ void TBookSelect::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (shown_) return;
     shown_ = true;
+    // Changing a book and withdrawing it are for levels 0 and 1; others enter pages only.
+    change_->setVisible(Login().canManage());
+    deletePanel_->setVisible(Login().canManage());
     sel_->setCurrentIndex(1);
     if (entry_) entry_->xjuso1Select();
     searchTabs_->setCurrentIndex(1);

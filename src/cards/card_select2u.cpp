@@ -253,7 +253,9 @@ void Tcard_select2::ChangeClick() {
     v.juso2 = editEntry_->subText().toInt();
     v.juso3 = building;
     v.frck = front_->isChecked() ? 0 : 1;
-    store_->changePage(ygrid_->cell(CKey, row).toLongLong(), v);
+    QString note;
+    store_->changePage(ygrid_->cell(CKey, row).toLongLong(), v, &note);
+    if (!note.isEmpty()) Msg::info(this, note);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     runSearch(true);
 }
@@ -267,7 +269,9 @@ void Tcard_select2::DeleteClick() {
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 서류를 삭제하겠습니까?"))) return;
-    const QString aside = store_->withdrawPage(ygrid_->cell(CKey, row).toLongLong());
-    Msg::info(this, aside + QStringLiteral(" 로 삭제가 완료되었습니다."));
+    QString note;
+    const QString aside = store_->withdrawPage(ygrid_->cell(CKey, row).toLongLong(), &note);
+    if (!note.isEmpty()) Msg::info(this, note);
+    Msg::info(this, (aside.isEmpty() ? redir_ : aside) + QStringLiteral(" 로 삭제가 완료되었습니다."));
     runSearch(true);
 }

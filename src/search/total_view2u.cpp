@@ -2,6 +2,7 @@
 
 #include "address/window_keys.h"
 #include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "books/idn_store.h"
 #include "bundles/ck_store.h"
 #include "bundles/gdb_store.h"
@@ -92,14 +93,6 @@ private:
     QImage picture_;
     int alpha_ = 255;
 };
-
-QLineEdit* smallField(const QString& text, int maxLength, const QString& hint, QWidget* parent) {
-    auto* e = new QLineEdit(text, parent);
-    e->setMaxLength(maxLength);
-    e->setToolTip(hint);
-    e->setMaximumWidth(60);
-    return e;
-}
 
 int toInt(const QString& text) {
     bool ok = false;
@@ -267,32 +260,56 @@ void addKindRow(QGroupBox* box, QVBoxLayout* rows, QCheckBox*& check, QComboBox*
     rows->addLayout(row);
 }
 
-// A check box with a "from ~ to" pair of small fields.
-void addRangeRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, int maxLength, const QString& hint, QCheckBox*& check,
-                 QLineEdit*& from, QLineEdit*& to) {
-    auto* row = new QHBoxLayout;
-    check = new QCheckBox(caption, box);
-    from = smallField(start, maxLength, hint, box);
-    to = smallField(start, maxLength, hint, box);
-    row->addWidget(check);
-    row->addWidget(from);
-    row->addWidget(new QLabel(QStringLiteral("~"), box));
-    row->addWidget(to);
-    row->addStretch();
-    rows->addLayout(row);
+// A year range row ("측량연도 :", "연도범위 :") with both years at `start`.
+YearRangeField* addYearRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start) {
+    YearRangeField* years = DocWindow::yearRange(caption, box);
+    years->setYears(start, start);
+    rows->addWidget(years);
+    return years;
 }
 
-void addYearRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, QCheckBox*& check, QLineEdit*& from, QLineEdit*& to) {
-    addRangeRow(box, rows, caption, start, 4, QStringLiteral("연도 4자리"), check, from, to);
+// A sheet-number range row of four digits, both numbers "0".
+SheetRangeField* addSheetRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& hint) {
+    auto* range = new SheetRangeField(box, 4, caption);
+    for (NumberField* f : {range->firstField(), range->lastField()}) f->setToolTip(hint);
+    rows->addWidget(range);
+    return range;
 }
+
+// The (from, to) of a range whose box is checked.
+std::optional<std::pair<int, int>> rangeValues(const RangeRead& r) {
+    if (!r.active) return std::nullopt;
+    return std::make_pair(int(r.first), int(r.last));
+}
+
+// The kind lists take no typing: Enter moves on to the tab's "검색", any typed character is
+// swallowed; the list is chosen with the mouse or the arrow keys.
+class KindListKeys : public QObject {
+public:
+    KindListKeys(QComboBox* list, QWidget* search) : QObject(list), search_(search) { list->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (search_) search_->setFocus();
+            return true;
+        }
+        return !k->text().isEmpty() && k->text().at(0).isPrint();
+    }
+
+private:
+    QPointer<QWidget> search_;
+};
 
 // Stepping through the lots of a bundle table, filtered by the kind of the "이동종목 :" row.
-StepConfig kindStepping(StepTable table, QCheckBox* kindBox, QComboBox* kindCombo, std::function<void()> search, bool trimmed = true) {
+StepConfig kindStepping(StepTable table, QCheckBox* kindBox, QComboBox* kindCombo, YearRangeField* years, std::function<void()> search,
+                        bool trimmed = true) {
     StepConfig step;
     step.table = table;
     step.trimmed = trimmed;
     step.kindBox = kindBox;
     step.kindCombo = kindCombo;
+    step.years = years;
     step.search = std::move(search);
     return step;
 }
@@ -364,8 +381,10 @@ QWidget* Ttotal_view2::buildTotalTab() {
 QWidget* Ttotal_view2::buildGdbTab() {
     const SearchForm f = beginSearchTab(TabGdb, AddressEntryOptions{});
     addKindRow(f.box, f.rows, gfeck_, gxkind_);
-    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), gyearck_, gfdate_, grdate_);
+    gyears_ = addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"));
     finishSearchTab(TabGdb, f, &AddressEntry::setAfterSubNumber, [this] { suiButton11Click(); }, [this] { ggridDblClick(); });
+    gyears_->setSearchButton(searchButtons_[TabGdb]);
+    new KindListKeys(gxkind_, searchButtons_[TabGdb]);
     auto* details = new QTabWidget(f.page);
     Grid* gj = makeParcelGrid(details, false);
     Grid* gf = makeFileGrid(details);
@@ -377,7 +396,7 @@ QWidget* Ttotal_view2::buildGdbTab() {
     grids_.insert(QStringLiteral("gjgrid"), gj);
     grids_.insert(QStringLiteral("gfgrid"), gf);
     f.layout->addWidget(details, 1);
-    f.entry->setStepping(kindStepping(StepTable::GdbJoined, gfeck_, gxkind_, [this] { suiButton11Click(); }));
+    f.entry->setStepping(kindStepping(StepTable::GdbJoined, gfeck_, gxkind_, gyears_, [this] { suiButton11Click(); }));
     connect(gfeck_, &QCheckBox::clicked, gxkind_, [this] { gxkind_->setFocus(); });
     connect(gf, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { gfgridDblClick(); }); });
     return f.page;
@@ -386,11 +405,14 @@ QWidget* Ttotal_view2::buildGdbTab() {
 QWidget* Ttotal_view2::buildCkTab() {
     const SearchForm f = beginSearchTab(TabCk, AddressEntryOptions{});
     addKindRow(f.box, f.rows, dhck_, xkind_);
-    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), feck_, fdate_, rdate_);
-    addRangeRow(f.box, f.rows, QStringLiteral("도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("도호 입력"), cdhck_, cdh1_, cdh2_);
+    ckYears_ = addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"));
+    ckDoho_ = addSheetRow(f.box, f.rows, QStringLiteral("도호범위 :"), QStringLiteral("도호 입력"));
     marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), f.box);
     f.rows->addWidget(marked_);
     finishSearchTab(TabCk, f, &AddressEntry::setAfterSubNumber, [this] { suiButton18Click(); }, [this] { xgridDblClick(); });
+    ckYears_->setSearchButton(searchButtons_[TabCk]);
+    ckDoho_->setSearchButton(searchButtons_[TabCk]);
+    new KindListKeys(xkind_, searchButtons_[TabCk]);
     extsel_ = new QTabWidget(f.page);
     Grid* z = makeParcelGrid(extsel_, true);
     Grid* y = makeFileGrid(extsel_);
@@ -404,7 +426,7 @@ QWidget* Ttotal_view2::buildCkTab() {
     grids_.insert(QStringLiteral("ygrid"), y);
     grids_.insert(QStringLiteral("igrid"), ig);
     f.layout->addWidget(extsel_, 1);
-    f.entry->setStepping(kindStepping(StepTable::CkJoined, dhck_, xkind_, [this] { suiButton18Click(); }));
+    f.entry->setStepping(kindStepping(StepTable::CkJoined, dhck_, xkind_, ckYears_, [this] { suiButton18Click(); }));
     connect(dhck_, &QCheckBox::clicked, xkind_, [this] { xkind_->setFocus(); });
     connect(y, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(z, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
@@ -459,9 +481,12 @@ QWidget* Ttotal_view2::buildIdnTab() {
 QWidget* Ttotal_view2::buildMzTab() {
     const SearchForm f = beginSearchTab(TabMz, AddressEntryOptions{});
     addKindRow(f.box, f.rows, mdhck_, mxkind_);
-    addYearRow(f.box, f.rows, QStringLiteral("연도범위 :"), QStringLiteral("0"), mextck_, mfdate_, mrdate_);
+    mYears_ = addYearRow(f.box, f.rows, QStringLiteral("연도범위 :"), QStringLiteral("0"));
+    mYears_->setClickFocusesFirst(false);
     finishSearchTab(TabMz, f, &AddressEntry::setAfterSubNumber, [this] { suiButton16Click(); }, [this] { mgridDblClick(); });
-    f.entry->setStepping(kindStepping(StepTable::MzJoined, mdhck_, mxkind_, [this] { suiButton16Click(); }, false));
+    mYears_->setSearchButton(searchButtons_[TabMz]);
+    new KindListKeys(mxkind_, searchButtons_[TabMz]);
+    f.entry->setStepping(kindStepping(StepTable::MzJoined, mdhck_, mxkind_, mYears_, [this] { suiButton16Click(); }, false));
     return f.page;
 }
 
@@ -472,9 +497,9 @@ QWidget* Ttotal_view2::buildSheetTab(Tab tab) {
     const SearchForm f = beginSearchTab(tab, o);
     if (tab == TabZi) ziForest_ = addChoiceRow(f.box, f.rows, QStringLiteral("토지"), QStringLiteral("임야"));
     const int i = tab - TabZi;
-    addRangeRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), rangeBox_[i], rangeEdit_[i][0],
-                rangeEdit_[i][1]);
+    sheetRanges_[i] = addSheetRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("연도 4자리"));
     finishSearchTab(tab, f, nullptr, [this, tab] { searchSheets(tab); }, [this, tab] { sheetDblClick(tab); });
+    sheetRanges_[i]->setSearchButton(searchButtons_[tab]);
     return f.page;
 }
 
@@ -666,6 +691,7 @@ void Ttotal_view2::attachLayerMenu(Grid* g) {
 void Ttotal_view2::FormCreate() {
     const ProfileFile ini = Ini();
     roots_ = TotalRoots::fromSettings();
+    kinds_ = KindNames::read();
     marked_->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1")) == QLatin1String("1"));
     cadurl_ = ini.readString(QStringLiteral("public"), QStringLiteral("cadurl"), QString());
     vpurl_ = ini.readString(QStringLiteral("public"), QStringLiteral("vpurl"), QString());
@@ -744,17 +770,24 @@ bool Ttotal_view2::readLot(Tab tab, const QString& emptyMessage, ParcelAddress& 
     return true;
 }
 
-std::optional<std::pair<int, int>> Ttotal_view2::readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message) {
-    if (!box || !box->isChecked()) return std::nullopt;
-    const int a = toInt(from->text()), b = toInt(to->text());
-    if (b < a) {
-        Msg::info(this, message);
-        from->setFocus();
-        from->selectAll();
-        throw VzError(QString());   // stops the command; the message is shown already
-    }
-    return std::make_pair(a, b);
+QCheckBox* Ttotal_view2::ckYearBox() const { return ckYears_->box(); }
+QLineEdit* Ttotal_view2::ckYear(int i) const { return i == 0 ? ckYears_->firstField() : ckYears_->lastField(); }
+QCheckBox* Ttotal_view2::ckDohoBox() const { return ckDoho_->box(); }
+QLineEdit* Ttotal_view2::ckDoho(int i) const { return i == 0 ? ckDoho_->firstField() : ckDoho_->lastField(); }
+QCheckBox* Ttotal_view2::sheetRangeBox(Tab tab) const { return sheetRanges_[tab - TabZi]->box(); }
+QLineEdit* Ttotal_view2::sheetRange(Tab tab, int i) const { return i == 0 ? sheetRanges_[tab - TabZi]->firstField() : sheetRanges_[tab - TabZi]->lastField(); }
+
+YearRangeField* Ttotal_view2::years(Tab tab) const {
+    return tab == TabCk ? ckYears_ : tab == TabGdb ? gyears_ : tab == TabMz ? mYears_ : nullptr;
 }
+
+SheetRangeField* Ttotal_view2::sheetRangeField(Tab tab) const {
+    if (tab == TabCk) return ckDoho_;
+    return tab >= TabZi && tab <= TabPd ? sheetRanges_[tab - TabZi] : nullptr;
+}
+
+QComboBox* Ttotal_view2::kindList(Tab tab) const { return tab == TabCk ? xkind_ : tab == TabGdb ? gxkind_ : tab == TabMz ? mxkind_ : nullptr; }
+QCheckBox* Ttotal_view2::kindBox(Tab tab) const { return tab == TabCk ? dhck_ : tab == TabGdb ? gfeck_ : tab == TabMz ? mdhck_ : nullptr; }
 
 // The village and the main number of the tab's entry, asked for before anything else.
 bool Ttotal_view2::addressGiven(Tab tab) {
@@ -797,7 +830,7 @@ void Ttotal_view2::suiButton22Click() {
     Grid* g = grid(QStringLiteral("tgrid"));
     g->clearRows();
     setListed(g, false);
-    const QList<TotalRow> rows = TotalSearch::parcel(a);
+    const QList<TotalRow> rows = TotalSearch::parcel(a, kinds_);
     for (const TotalRow& r : rows) g->selectDataRow(g->addRow({r.kind, r.description, r.fpath, r.fname}));
     showFound(TabTotal, g, rows.size());
 }
@@ -1038,18 +1071,19 @@ void Ttotal_view2::ResetGdbTab() {
 
 void Ttotal_view2::suiButton11Click() {
     if (!addressGiven(TabGdb)) return;
-    const auto years = readRange(gyearck_, gfdate_, grdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    const RangeRead years = gyears_->ReadRange();
+    if (!years.ok) return;
     ParcelAddress a;
     if (!readLot(TabGdb, QStringLiteral("주소를 입력하십시오!"), a)) return;
     GdbSearch s = TotalSearch::bundleSearch<GdbSearch>(a);
     s.kind = GdbStore::kindFilter(gfeck_->isChecked(), gxkind_->currentText(), C8_Lib::GetCkKindCode(gxkind_->currentText()));
-    s.years = years;
+    s.years = rangeValues(years);
     Grid* g = grid(QStringLiteral("ggrid"));
     setListed(g, false);
     const QList<GdbFound> found = GdbStore(QDir::rootPath()).search(s, GdbStore::Order::ByDate);
     ResetGdbTab();
     for (const GdbFound& f : found) {
-        const int r = g->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), QString::number(f.xbun), f.fpath, f.fname});
+        const int r = g->addRow({f.edate.left(4), kinds_.name(f.xkind), QString::number(f.xbun), f.fpath, f.fname});
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->selectDataRow(r);
     }
@@ -1120,15 +1154,16 @@ void Ttotal_view2::ResetCkTab() {
 
 void Ttotal_view2::suiButton18Click() {
     if (!addressGiven(TabCk)) return;
-    const auto years = readRange(feck_, fdate_, rdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    const RangeRead years = ckYears_->ReadRange();
+    if (!years.ok) return;
     ParcelAddress a;
     if (!readLot(TabCk, QStringLiteral("주소를 입력하십시오!"), a)) return;
     CkSearch s = TotalSearch::bundleSearch<CkSearch>(a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
-    s.years = years;
+    s.years = rangeValues(years);
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
-    if (cdhck_->isChecked()) {
-        const int from = toInt(cdh1_->text()), to = toInt(cdh2_->text());
+    if (ckDoho_->checked()) {   // applied as given: a reversed sheet range finds nothing
+        const int from = int(ckDoho_->firstField()->value()), to = int(ckDoho_->lastField()->value());
         found.erase(std::remove_if(found.begin(), found.end(), [&](const CkFound& f) { return !TotalSearch::dohoInRange(f.doho, from, to); }),
                     found.end());
     }
@@ -1141,7 +1176,7 @@ void Ttotal_view2::suiButton18Click() {
     ResetCkTab();
     setListed(g, false);
     for (const CkFound& f : found) {
-        const int r = g->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho, QString::number(f.parcels),
+        const int r = g->addRow({f.edate.left(4), kinds_.name(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho, QString::number(f.parcels),
                                  QString::number(f.xbun), f.fpath, f.fname});
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->item(r - 1, 4)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -1382,18 +1417,19 @@ void Ttotal_view2::owngridClick() {
 
 void Ttotal_view2::suiButton16Click() {
     if (!addressGiven(TabMz)) return;
-    const auto years = readRange(mextck_, mfdate_, mrdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    const RangeRead years = mYears_->ReadRange();
+    if (!years.ok) return;
     ParcelAddress a;
     if (!readLot(TabMz, QStringLiteral("주소를 입력하십시오!"), a, false)) return;
     MzSearch s = TotalSearch::bundleSearch<MzSearch>(a);
     s.kind = MzStore::kindFilter(mdhck_->isChecked(), mxkind_->currentText(), C8_Lib::GetCkKindCode(mxkind_->currentText()));
-    s.years = years;
+    s.years = rangeValues(years);
     Grid* g = grid(QStringLiteral("mgrid"));
     setListed(g, false);
     const QList<MzSheet> found = MzStore(QDir::rootPath()).search(s);
     g->clearRows();
     for (const MzSheet& m : found)
-        g->selectDataRow(g->addRow({m.xdate, C8_Lib::GetCkKindName(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
+        g->selectDataRow(g->addRow({m.xdate, kinds_.name(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
                                     QString::number(m.xbun), m.fpath, m.fname}));
     showFound(TabMz, g, found.size());
 }
@@ -1408,14 +1444,15 @@ void Ttotal_view2::suiButton30Click() { searchSheets(TabPd); }
 
 void Ttotal_view2::searchSheets(Tab tab) {
     const int i = tab - TabZi;
-    const auto range = readRange(rangeBox_[i], rangeEdit_[i][0], rangeEdit_[i][1], SheetStore::rangeMessage());
+    const RangeRead range = sheetRanges_[i]->ReadRange();
+    if (!range.ok) return;
     AddressEntry* e = entries_[tab];
     WaitCursor wait;
     const SheetKind kind = tab == TabZi ? SheetKind::Zi : tab == TabWd ? SheetKind::Wd : SheetKind::Pd;
     SheetSearch s;
     s.xcode = C8_Lib::GetZipCode(e->districtText(), e->villageText());
     if (tab == TabZi) s.san = ziForest_->isChecked() ? 1 : 0;
-    s.range = range;
+    s.range = rangeValues(range);
     s.ordered = tab != TabWd;
     const QList<MapSheet> found = SheetStore(kind, QDir::rootPath()).search(s);
     Grid* g = resultGrid(tab);

@@ -43,6 +43,8 @@ class QSlider;
 class QTabWidget;
 class QVBoxLayout;
 class QLabel;
+class SheetRangeField;
+class YearRangeField;
 
 class Ttotal_view2 : public QWidget {
     Q_OBJECT
@@ -130,13 +132,20 @@ public:
     QCheckBox* marked() const { return marked_; }
     QCheckBox* ckKindBox() const { return dhck_; }
     QComboBox* ckKind() const { return xkind_; }
-    QCheckBox* ckYearBox() const { return feck_; }
-    QLineEdit* ckYear(int i) const { return i == 0 ? fdate_ : rdate_; }
-    QCheckBox* ckDohoBox() const { return cdhck_; }
-    QLineEdit* ckDoho(int i) const { return i == 0 ? cdh1_ : cdh2_; }
+    QCheckBox* ckYearBox() const;
+    QLineEdit* ckYear(int i) const;
+    QCheckBox* ckDohoBox() const;
+    QLineEdit* ckDoho(int i) const;
     QRadioButton* idnAfter() const { return idnAfter_; }
-    QCheckBox* sheetRangeBox(Tab tab) const { return rangeBox_[tab - TabZi]; }
-    QLineEdit* sheetRange(Tab tab, int i) const { return rangeEdit_[tab - TabZi][i]; }
+    QCheckBox* sheetRangeBox(Tab tab) const;
+    QLineEdit* sheetRange(Tab tab, int i) const;
+    // The year range of the survey-map, GDB and area-book tabs; the sheet range of the map tabs
+    // and of the survey-map tab.
+    YearRangeField* years(Tab tab) const;
+    SheetRangeField* sheetRangeField(Tab tab) const;
+    QComboBox* kindList(Tab tab) const;
+    QCheckBox* kindBox(Tab tab) const;
+    QPushButton* searchButtonOf(Tab tab) const { return searchButtons_[tab]; }
     QRadioButton* ziForest() const { return ziForest_; }
     QPlainTextEdit* exifMemo() const { return memo_; }
     QPlainTextEdit* ckRemark() const { return remark_; }
@@ -191,7 +200,6 @@ private:
     void loadIntoLayer(int n, const QString& file, int zoomItem);
     int readDpi(const QString& file, int n, bool estimateB);
     bool readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub = true);
-    std::optional<std::pair<int, int>> readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message);
     void searchSheets(Tab tab);
     bool addressGiven(Tab tab);
     Grid* resultGrid(Tab tab) const;
@@ -203,6 +211,7 @@ private:
     void setListed(Grid* g, bool on);
 
     TotalRoots roots_;
+    KindNames kinds_;   // read once at creation
     QString cadurl_, vpurl_;
     std::array<Layer, 4> layers_;
     GisViewer* gis_ = nullptr;
@@ -220,24 +229,24 @@ private:
     QHash<QString, Grid*> grids_;
 
     // tab 1 and 2 filters
-    QCheckBox *gfeck_ = nullptr, *gyearck_ = nullptr;
+    QCheckBox* gfeck_ = nullptr;
     QComboBox* gxkind_ = nullptr;
-    QLineEdit *gfdate_ = nullptr, *grdate_ = nullptr;
+    YearRangeField* gyears_ = nullptr;
     QPlainTextEdit* gremark_ = nullptr;
-    QCheckBox *dhck_ = nullptr, *feck_ = nullptr, *cdhck_ = nullptr, *marked_ = nullptr;
+    QCheckBox *dhck_ = nullptr, *marked_ = nullptr;
     QComboBox* xkind_ = nullptr;
-    QLineEdit *fdate_ = nullptr, *rdate_ = nullptr, *cdh1_ = nullptr, *cdh2_ = nullptr;
+    YearRangeField* ckYears_ = nullptr;
+    SheetRangeField* ckDoho_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
     QTabWidget* extsel_ = nullptr;
     // tab 4 and 5
     QRadioButton* idnAfter_ = nullptr;
     QGroupBox* pagesPanel_ = nullptr;
-    QCheckBox *mdhck_ = nullptr, *mextck_ = nullptr;
+    QCheckBox* mdhck_ = nullptr;
     QComboBox* mxkind_ = nullptr;
-    QLineEdit *mfdate_ = nullptr, *mrdate_ = nullptr;
+    YearRangeField* mYears_ = nullptr;
     // tabs 6 to 8
-    std::array<QCheckBox*, 3> rangeBox_{};
-    std::array<std::array<QLineEdit*, 2>, 3> rangeEdit_{};
+    std::array<SheetRangeField*, 3> sheetRanges_{};
     QRadioButton* ziForest_ = nullptr;
     // tab 9
     QPlainTextEdit* memo_ = nullptr;

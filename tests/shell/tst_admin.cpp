@@ -171,6 +171,7 @@ private Q_SLOTS:
     }
 
     void categoryTree() {
+        vztest::setUser(0);
         auto refused = [](const GubunResult& r) { return r.kind == GubunResult::Refused; };
         QCOMPARE(int(GubunStore::save(1, 0, {}, "토지", yes).kind), int(GubunResult::Done));
         QCOMPARE(int(GubunStore::save(1, 0, {}, "임야", yes).kind), int(GubunResult::Done));
