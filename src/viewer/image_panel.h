@@ -28,6 +28,7 @@
 class ImagePanel;
 class QPainter;
 class RubberBandLayer;
+class SmoothLevels;
 
 // Why a picture is being composed; a layer may act on it (the parcel marker being placed reports
 // its centre on the screen and while flattening, not for a print).
@@ -263,7 +264,7 @@ private:
     void dropAllLayers();
     PanelLayer* layerAt(const QPointF& viewPos) const;
     void drawPicture(QPainter& p, const QRectF& bufferRect, const QPointF& origin, double scale,
-                     bool smooth);
+                     bool smooth, bool wait);
 
     QImage image_;          // the full picture
     QImage preview_;        // shown while the full picture loads
@@ -286,7 +287,6 @@ private:
     QRectF bandStartRect_;
     QPointF bandStartPos_;
     std::unique_ptr<Loader> loader_;
-    mutable QImage smoothCache_;     // reduced picture for smooth low-zoom painting
-    mutable double smoothCacheScale_ = 0;
+    std::unique_ptr<SmoothLevels> levels_;   // reduced pictures for smooth painting below 100 %
     quint64 imageSerial_ = 0;
 };
