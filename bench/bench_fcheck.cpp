@@ -2,6 +2,8 @@
 //   ./build/bench/bench_fcheck            SQLite in a temporary folder
 //   VZ_BENCH_PG="host=127.0.0.1 port=5432 user=postgres" ./build/bench/bench_fcheck   also PostgreSQL
 // Prints `fcheck_<backend>_mode<N>: <ms> ms` per statistic.
+#include "bench_db.h"
+
 #include "platform/db.h"
 #include "shell/fcheck_stats.h"
 #include "shell/lookup_import.h"
@@ -15,7 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-static void fill(QSqlDatabase db) {
+static qint64 fill(QSqlDatabase db) {
     Schema::create(db);
     LookupImport::importAll(db, QStringLiteral(VZ_DATA_DIR "/sample"));
     QSqlQuery q(db);
@@ -25,7 +27,9 @@ static void fill(QSqlDatabase db) {
     for (int i = 1; i <= 22; ++i) q.exec(QStringLiteral("INSERT INTO c_gubun3 (code2, name3) VALUES (%1, 'c%2')").arg((i % 6) + 1).arg(i));
     const QStringList villages{"25021", "25022", "25023", "25031", "25032", "25041", "25042", "25051", "25052"};
     QRandomGenerator rnd(42);
+    qint64 rows = 0;
     auto insertMany = [&](const QString& sql, int n, const std::function<void(QSqlQuery&, int)>& bind) {
+        rows += n;
         QSqlQuery ins(db);
         ins.prepare(sql);
         for (int i = 0; i < n; ++i) {
@@ -64,6 +68,7 @@ static void fill(QSqlDatabase db) {
                    });
     db.commit();
     q.exec(QStringLiteral("ANALYZE"));
+    return rows;
 }
 
 static void runAll(const char* backend) {
@@ -80,58 +85,9 @@ static void runAll(const char* backend) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("VMDB.sqlite"));
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        raw.setDatabaseName(path);
-        raw.open();
-        fill(raw);
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    DbConfig cfg;
-    cfg.sqlitePath = path;
-    QString err;
-    if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
+    benchdb::useSqlite(dir.filePath(QStringLiteral("VMDB.sqlite")), fill);
     runAll("sqlite");
     Db::disconnect();
-
-    const QString pg = qEnvironmentVariable("VZ_BENCH_PG");
-    if (pg.isEmpty()) {
-        std::printf("# PostgreSQL skipped (set VZ_BENCH_PG)\n");
-        return 0;
-    }
-    QMap<QString, QString> p;
-    for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) p[part.section('=', 0, 0)] = part.section('=', 1);
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
-        admin.setHostName(p.value("host", "127.0.0.1"));
-        admin.setPort(p.value("port", "5432").toInt());
-        admin.setUserName(p.value("user", "postgres"));
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open()) qFatal("%s", qPrintable(admin.lastError().text()));
-        QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS vz_bench_fcheck"));
-        QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE vz_bench_fcheck ENCODING 'UTF8' TEMPLATE template0"));
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-    cfg.driver = DbConfig::Driver::Postgres;
-    cfg.host = p.value("host", "127.0.0.1");
-    cfg.port = p.value("port", "5432").toInt();
-    cfg.user = p.value("user", "postgres");
-    cfg.name = QStringLiteral("vz_bench_fcheck");
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("fill"));
-        raw.setHostName(cfg.host);
-        raw.setPort(cfg.port);
-        raw.setUserName(cfg.user);
-        raw.setDatabaseName(cfg.name);
-        if (!raw.open()) qFatal("%s", qPrintable(raw.lastError().text()));
-        fill(raw);
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
-    runAll("postgres");
+    if (benchdb::usePostgres(QStringLiteral("vz_bench_fcheck"), fill)) runAll("postgres");
     return 0;
 }
