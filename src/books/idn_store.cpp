@@ -306,6 +306,34 @@ QList<int> IdnStore::pagesWithParcel(qint64 xcode, bool after, const QString& zi
     return out;
 }
 
+QList<IdnParcelPage> IdnStore::parcelPages(bool after, const QString& zipcode, int san, int juso1, int juso2) {
+    const QString t = after ? QStringLiteral("c_idnafter") : QStringLiteral("c_idnbefor");
+    SqlQuery q;
+    q.add(QStringLiteral("select ") + t + QStringLiteral(".xcode, ") + t + QStringLiteral(".fcode, c_idnbook.sdate, c_idnbook.bname, c_idnfile.fpath, c_idnfile.fname "))
+        .add(QStringLiteral(" from ") + t + QStringLiteral(", c_idnbook, c_idnfile "))
+        .add(QStringLiteral(" where ") + t + QStringLiteral(".zipcode = :aa and ") + t + QStringLiteral(".san = :bb "))
+        .add(QStringLiteral(" and ") + t + QStringLiteral(".juso1 = :cc and ") + t + QStringLiteral(".juso2 = :dd "))
+        .add(QStringLiteral(" and c_idnbook.xcode = ") + t + QStringLiteral(".xcode "))
+        .add(QStringLiteral(" and c_idnfile.xcode = ") + t + QStringLiteral(".xcode and c_idnfile.fcode = ") + t + QStringLiteral(".fcode "))
+        .add(QStringLiteral(" order by ") + t + QStringLiteral(".xcode, ") + t + QStringLiteral(".fcode"))
+        .bind(QStringLiteral("aa"), text(zipcode)).bind(QStringLiteral("bb"), san ? 1 : 0)
+        .bind(QStringLiteral("cc"), juso1).bind(QStringLiteral("dd"), juso2).exec();
+    QList<IdnParcelPage> out;
+    while (q.next()) {
+        IdnParcelPage p;
+        p.xcode = q.integer(QStringLiteral("xcode"));
+        p.fcode = int(q.integer(QStringLiteral("fcode")));
+        // A page named by several parcel rows (or stored twice) is listed once.
+        if (!out.isEmpty() && out.last().xcode == p.xcode && out.last().fcode == p.fcode) continue;
+        p.sdate = q.str(QStringLiteral("sdate"));
+        p.bname = q.str(QStringLiteral("bname"));
+        p.fpath = q.str(QStringLiteral("fpath"));
+        p.fname = q.str(QStringLiteral("fname"));
+        out << p;
+    }
+    return out;
+}
+
 QList<int> IdnStore::pagesWithApplicant(qint64 xcode, const QString& name, const QString& reg) {
     SqlQuery q;
     q.add(QStringLiteral("select * from c_idnown ")).add(QStringLiteral(" where xcode = :aa and oname = :bb and oreg = :cc "))

@@ -55,6 +55,14 @@ struct IdnApplicant {
     QString oreg;    // six digits or ""
 };
 
+// A page that carries a parcel, with its book (the integrated search's rows).
+struct IdnParcelPage {
+    qint64 xcode = 0;
+    int fcode = 0;
+    QString sdate, bname;
+    QString fpath, fname;
+};
+
 // One row of a book search (the applicant columns only for an applicant search).
 struct IdnFound {
     qint64 xcode = 0;
@@ -128,6 +136,9 @@ public:
     // Page numbers of a book that carry the parcel / the applicant.
     static QList<int> pagesWithParcel(qint64 xcode, bool after, const QString& zipcode, int san, int juso1, int juso2);
     static QList<int> pagesWithApplicant(qint64 xcode, const QString& name, const QString& reg);
+    // Every page of every book that carries the parcel before (or after) the movement, with its
+    // book's year and name, ordered by book and page; each page once. One statement.
+    static QList<IdnParcelPage> parcelPages(bool after, const QString& zipcode, int san, int juso1, int juso2);
     static std::optional<IdnApplicant> applicant(qint64 xcode, int fcode);
     static QList<IdnParcel> parcels(qint64 xcode, int fcode);    // before first, then after
     // The stored number of the first applicant of that exact name ("" when none).

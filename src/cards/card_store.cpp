@@ -127,8 +127,13 @@ QString CardStore::RecoveryName(const QString& extension) const {
 // ---- reading ----------------------------------------------------------------------------------------
 
 QList<CardRow> CardStore::search(const CardSearch& s) const {
+    // The category names come in the same statement: level 3, then its level 2 and level 1.
+    const QString t = table(collection_);
     SqlQuery q = SqlQuery(Db::database());
-    q.add(QStringLiteral("select * from ") + table(collection_) + QStringLiteral(" "));
+    q.add(QStringLiteral("select ") + t + QStringLiteral(".*, c_gubun3.name3 as gname3, c_gubun2.name2 as gname2, c_gubun1.name1 as gname1 "));
+    q.add(QStringLiteral(" from ") + t + QStringLiteral(" left join c_gubun3 on c_gubun3.code3 = ") + t + QStringLiteral(".gubun "));
+    q.add(QStringLiteral(" left join c_gubun2 on c_gubun2.code2 = c_gubun3.code2 "));
+    q.add(QStringLiteral(" left join c_gubun1 on c_gubun1.code1 = c_gubun2.code1 "));
     q.add(QStringLiteral(" where xcode = :aa "));
     if (s.forest) q.add(*s.forest ? kForest : kLand);
     q.add(QStringLiteral(" and juso1 = :bb "));
@@ -145,8 +150,17 @@ QList<CardRow> CardStore::search(const CardSearch& s) const {
     if (filter) q.bind(QStringLiteral("dd"), likePrefixPattern(s.building));
     q.exec();
     QList<CardRow> out;
-    while (q.next()) out << readRow(q);
-    for (CardRow& r : out) nameRow(r);
+    // A category without its row reads as the lookups' "not found" name.
+    auto name = [&q](const char* column) {
+        return q.isNull(QLatin1String(column)) ? C8_Lib::kNoDataOld : q.str(QLatin1String(column));
+    };
+    while (q.next()) {
+        CardRow r = readRow(q);
+        r.name1 = name("gname1");
+        r.name2 = name("gname2");
+        r.name3 = name("gname3");
+        out << r;
+    }
     return out;
 }
 

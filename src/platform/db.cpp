@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <atomic>
 
 DbConfig DbConfig::fromProfile(const ProfileFile& ini, const QString& home) {
     DbConfig c;
@@ -127,6 +128,12 @@ SqlQuery& SqlQuery::bindNull(const QString& name, QMetaType::Type type) {
     return bind(name, QVariant(QMetaType(type)));
 }
 
+namespace {
+std::atomic<quint64> statementsRun{0};
+}
+
+quint64 Db::statementCount() { return statementsRun.load(); }
+
 SqlQuery& SqlQuery::exec() {
     if (!db_.isOpen()) throw VzError(QStringLiteral("데이터 베이스와 연결되지 않았습니다."));
     // A NUL character ends a C string: the server would cut the value or refuse it with its own
@@ -134,6 +141,7 @@ SqlQuery& SqlQuery::exec() {
     for (const auto& b : binds_)
         if (b.second.typeId() == QMetaType::QString && b.second.toString().contains(QChar(0)))
             throw VzError(QStringLiteral("입력한 값에 사용할 수 없는 문자(NUL)가 있습니다! 확인하십시오."));
+    ++statementsRun;
     q_.finish();
     if (!prepared_) {
         if (!q_.prepare(text_)) fail();

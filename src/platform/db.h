@@ -41,6 +41,8 @@ bool isPostgres(const QSqlDatabase& db);
 // A PostgreSQL connection that no longer answers is opened again (the next command then runs on
 // a new session). Returns true when it had been lost.
 bool reopenIfLost(QSqlDatabase& db, const QString& sqlState = QString());
+// Statements run through SqlQuery since the program started (benchmarks and tests count them).
+quint64 statementCount();
 }
 
 class SqlQuery {
