@@ -19,6 +19,7 @@ constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
 // of a sane size; otherwise their outlines are filled (any stretch, turn and size is safe there).
 constexpr double kMaxGlyphRatio = 3.0;
 constexpr double kMaxGlyphPx = 400.0;
+constexpr double kMinGlyphPx = 4.0;       // smaller texts are shown as a bar
 constexpr double kMaxTextPx = 1e6;
 // A line of text is drawn up to this many characters (a longer one is no text but garbage).
 constexpr qsizetype kMaxTextChars = 2000;
@@ -344,6 +345,20 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
                 continue;
             const QString& shown = t.text.size() > kMaxTextChars ? t.text.left(kMaxTextChars) : t.text;
             if (t.emWidth < 0) t.emWidth = float(refMetrics.horizontalAdvance(shown) / 100.0);
+            if (hpx < kMinGlyphPx) {
+                // Too small to read: a bar where the line of text stands, in its colour.
+                const QPointF along = xv * (double(t.emWidth) / fc.capRatio);
+                const QPointF a = o + along * (t.halign == 1 ? -0.5 : t.halign == 2 ? -1.0 : 0.0) + yv * 0.35;
+                const QPointF e = a + along;
+                if (raster.active()) {
+                    const QPointF da = base.map(a), de = base.map(e);
+                    raster.line(da.x(), da.y(), de.x(), de.y(), 0xFF000000u | color.rgb());
+                } else {
+                    painter.setTransform(base);
+                    painter.drawLine(QLineF(a, e));
+                }
+                continue;
+            }
             // How far the text's frame is from a plain turn and scale: the ratio of the longest to
             // the shortest stretch of its unit square (1 for a square frame, large for a text
             // squeezed by a stretched view). Glyphs are drawn by the font engine only within a

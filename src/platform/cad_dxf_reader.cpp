@@ -849,9 +849,7 @@ public:
         while (line(codeLine)) {
             if (!line(valueLine)) break;                 // a code without a value ends the file
             int code = 0;
-            const std::string_view c = trim(codeLine);
-            const auto res = std::from_chars(c.data(), c.data() + c.size(), code);
-            if (res.ec != std::errc() || res.ptr != c.data() + c.size()) {
+            if (!groupCode(codeLine, code)) {
                 if (error) *error = kBadFormat;
                 return false;
             }
@@ -887,8 +885,56 @@ private:
                (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
     }
 
+    // A group code: a whole number, blanks around it allowed.
+    static bool groupCode(std::string_view c, int& code) {
+        size_t i = 0, n = c.size();
+        while (i < n && (c[i] == ' ' || c[i] == '\t')) ++i;
+        while (n > i && (c[n - 1] == ' ' || c[n - 1] == '\t' || c[n - 1] == '\r')) --n;
+        bool negative = false;
+        if (i < n && c[i] == '-') { negative = true; ++i; }
+        if (i == n || n - i > 9) return false;
+        int v = 0;
+        for (; i < n; ++i) {
+            if (c[i] < '0' || c[i] > '9') return false;
+            v = v * 10 + (c[i] - '0');
+        }
+        code = negative ? -v : v;
+        return true;
+    }
+
     // A decimal number as the format writes it; not finite counts as no number.
     static bool number(std::string_view v, double& out) {
+        // The common form (digits, a point, at most 15 digits in all) read directly: a whole
+        // number below 2^53 divided by a power of ten is rounded once, exactly as a full parse.
+        {
+            size_t i = 0, n = v.size();
+            while (i < n && v[i] == ' ') ++i;
+            while (n > i && (v[n - 1] == ' ' || v[n - 1] == '\r' || v[n - 1] == '\t')) --n;
+            const bool negative = i < n && v[i] == '-';
+            if (negative) ++i;
+            int64_t mant = 0;
+            int digits = 0, decimals = -1;
+            size_t k = i;
+            for (; k < n; ++k) {
+                const char ch = v[k];
+                if (ch >= '0' && ch <= '9') {
+                    mant = mant * 10 + (ch - '0');
+                    ++digits;
+                    if (decimals >= 0) ++decimals;
+                } else if (ch == '.' && decimals < 0) {
+                    decimals = 0;
+                } else {
+                    break;
+                }
+            }
+            if (k == n && digits > 0 && digits <= 15) {
+                static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                const double m = double(mant);
+                out = decimals > 0 ? m / pow10[decimals] : m;
+                if (negative) out = -out;
+                return true;
+            }
+        }
         v = trim(v);
         if (!v.empty() && v.front() == '+') v.remove_prefix(1);
         if (v.empty() || v.size() > 64) return false;
@@ -918,7 +964,7 @@ private:
         const Pair* g = find(code);
         return g ? g->num : def;
     }
-    static int toInt(double v) { return int(std::clamp(v, -2147483648.0, 2147483647.0)); }
+    static int toInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }      // no overflow when negated or added
     int integer(int code, int def = 0) const {
         const Pair* g = find(code);
         return g ? toInt(g->num) : def;
@@ -947,15 +993,27 @@ private:
 
     void setAttributes() {
         Attributes& at = a_.attributes;
-        const Pair* layer = find(8);
-        at.layer = layer ? std::string(trim(layer->value).substr(0, kMaxValueLength)) : std::string("0");
-        at.color = integer(62, 256);
-        at.color24 = integer(420, -1);
-        at.paper = integer(67, 0) == 1;
         double* d = a_.extrusion.dir;
-        d[0] = real(210, 0);
-        d[1] = real(220, 0);
-        d[2] = real(230, 1);
+        std::string_view layer("0");
+        bool haveLayer = false, haveColor = false, haveColor24 = false, havePaper = false;
+        at.color = 256;
+        at.color24 = -1;
+        at.paper = false;
+        d[0] = 0; d[1] = 0; d[2] = 1;
+        bool haveX = false, haveY = false, haveZ = false;
+        for (const Pair& g : groups_) {        // the first of each group counts
+            switch (g.code) {
+            case 8: if (!haveLayer) { layer = trim(g.value).substr(0, kMaxValueLength); haveLayer = true; } break;
+            case 62: if (!haveColor) { at.color = toInt(g.num); haveColor = true; } break;
+            case 420: if (!haveColor24) { at.color24 = toInt(g.num); haveColor24 = true; } break;
+            case 67: if (!havePaper) { at.paper = toInt(g.num) == 1; havePaper = true; } break;
+            case 210: if (!haveX) { d[0] = g.num; haveX = true; } break;
+            case 220: if (!haveY) { d[1] = g.num; haveY = true; } break;
+            case 230: if (!haveZ) { d[2] = g.num; haveZ = true; } break;
+            default: break;
+            }
+        }
+        at.layer.assign(layer.data(), layer.size());
     }
 
     bool flush(std::string_view type, QString* error) {

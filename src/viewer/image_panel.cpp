@@ -386,7 +386,7 @@ const QImage& ImagePanel::image() {
     return image_;
 }
 
-bool ImagePanel::isEmpty() const { return image_.isNull() && preview_.isNull(); }
+bool ImagePanel::isEmpty() const { return image_.isNull() && preview_.isNull() && !loader_; }
 
 QSize ImagePanel::imageSize() const { return preview_.isNull() ? image_.size() : fullSize_; }
 
@@ -688,11 +688,6 @@ PositionedLayer* ImagePanel::CreateMagnifierLayer(int zoomPercent) {
 PositionedLayer* ImagePanel::addMagnifier(int zoomPercent) {
     if (isEmpty()) return nullptr;
     panMode_ = 0;
-    MagnifierSettings s = magnifier_;
-    s.opacity = 255;
-    s.magnification = 10;
-    s.rotation = 0;
-    setMagnifierSettings(s);
     PositionedLayer* lens = CreateMagnifierLayer(zoomPercent);
     SelectMarkerLayer(lens);
     return lens;

@@ -137,7 +137,7 @@ public:
     // The full picture, in its own format (waits for a running open). Null while empty.
     const QImage& image();
     QImage picture() { return image(); }
-    bool isEmpty() const;             // no picture (0 x 0)
+    bool isEmpty() const;             // no picture (0 x 0) and none being opened
     QSize imageSize() const;          // full size, also while only the preview is in
     QString filePath() const { return filePath_; }
     int page() const { return page_; }
@@ -203,8 +203,8 @@ public:
     PositionedLayer* CreateMarkerLayer();
     // CreateMagnifierLayer: a lens of half-size 16000 / zoomPercent picture pixels at the view centre.
     PositionedLayer* CreateMagnifierLayer(int zoomPercent);
-    // Magnifier on: PanMode := 0, settings reset (opacity 255, magnification 10, rotation 0; the
-    // smoothing stays), a lens created and selected. nullptr while the panel is empty.
+    // Magnifier on: PanMode := 0, a lens created and selected. The settings stay as the user left
+    // them (every lens of the panel shares them). nullptr while the panel is empty.
     PositionedLayer* addMagnifier(int zoomPercent);
     MagnifierSettings magnifierSettings() const { return magnifier_; }
     void setMagnifierSettings(const MagnifierSettings& s);   // repaints every lens
