@@ -79,13 +79,18 @@ KindNames KindNames::read() {
 
 QString KindNames::name(int code) const { return names_.value(code, C8_Lib::kNoData); }
 
-QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a, const KindNames& kinds) {
+QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a, const KindNames& kinds, const std::function<void(int)>& progress) {
     QList<TotalRow> out;
     const QString sep = QStringLiteral("_");
+    auto done = [&](int percent) {
+        if (progress) progress(percent);
+    };
 
     // 1. Survey result maps.
     for (const CkFound& f : CkStore(listingRoot()).search(bundleSearch<CkSearch>(a)))
         out << TotalRow{TotalKind::Ck, drawingDescription(f.edate, kinds.name(f.xkind), f.xscale, f.doho), f.fpath, f.fname};
+
+    done(20);
 
     // 2. Black-and-white cards: the mountain flag is not a column of the cards.
     CardSearch card;
@@ -95,18 +100,24 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a, const KindNames& kin
     for (const CardRow& c : CardStore(CardCollection::Bw, listingRoot()).search(card))
         out << TotalRow{TotalKind::Card, c.name1 + sep + c.name2 + sep + c.name3 + sep + c.sideText(), c.fpath, c.fname};
 
+    done(40);
+
     // 3. Resolution book pages, before the movement, then after it.
     for (const bool after : {false, true})
         for (const IdnParcelPage& p : IdnStore::parcelPages(after, a.xcode, a.san, a.juso1, a.juso2))
             out << TotalRow{TotalKind::Idn, p.sdate + sep + p.bname, p.fpath, p.fname};
 
+    done(60);
     // 4. Area measurement books.
     for (const MzSheet& m : MzStore(listingRoot()).search(bundleSearch<MzSearch>(a)))
         out << TotalRow{TotalKind::Mz, drawingDescription(m.xdate, kinds.name(m.xkind), m.xscale, m.doho), m.fpath, m.fname};
 
+    done(80);
+
     // 5. GDB files.
     for (const GdbFound& g : GdbStore(listingRoot()).search(bundleSearch<GdbSearch>(a), GdbStore::Order::ByDate))
         out << TotalRow{TotalKind::Gdb, yearAndKind(g.edate, kinds.name(g.xkind)), g.fpath, g.fname};
+    done(100);
     return out;
 }
 

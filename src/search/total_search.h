@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -70,7 +71,8 @@ public:
     // Tab 0: the survey maps, black-and-white cards, resolution book pages (before, then after
     // the movement), area books and GDB files of one parcel, in that order. Six statements,
     // however many documents the parcel has.
-    static QList<TotalRow> parcel(const ParcelAddress& a, const KindNames& kinds);
+    // `progress` hears the percentage done after each kind.
+    static QList<TotalRow> parcel(const ParcelAddress& a, const KindNames& kinds, const std::function<void(int)>& progress = {});
 
     // The parcel part of a bundle search (CkSearch, MzSearch, GdbSearch); its other filters stay off.
     template <class Search>

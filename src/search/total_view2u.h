@@ -31,16 +31,20 @@ class MeasureTool;
 class PageOutput;
 class QAction;
 class QCheckBox;
+class QDoubleSpinBox;
+class OverlayLayer;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class QToolButton;
 class QVBoxLayout;
 class QLabel;
 class SheetRangeField;
@@ -87,6 +91,7 @@ public:
     void xgridDblClick();
     void ygridDblClick();
     void zgridClick();
+    void igridDblClick();                         // index map ("색인표")
     void cgridDblClick();
     void ngridDblClick();
     void njgridDblClick();
@@ -106,6 +111,7 @@ public:
     void toggleSync(int n);                       // "동기화"
     void openFileInLayer(int n, const QString& path);   // "파일열기" after the dialog
     void brightness15(bool on);                   // "명도15 + 보정"
+    void brightnessStep(int direction);           // the up (+1) and down (-1) steps of "조정"
     void syncFromLayer1();                        // layer 1's zoom change reaching layers 3 and 4
 
     // ---- overlay --------------------------------------------------------------------------------
@@ -113,6 +119,8 @@ public:
     void restartOverlay();                        // "새로 시작"
     void setOverlayOpacity(int value);            // the slider "투영 :"
     void gdbViewerOverlay();                      // "GDB 뷰어 오버랩"
+    void turnOverlay();                           // " 보정", "회전 :" and "right"/"left" of the overlay panel
+    double overlayAngle(int source) const;        // the turn of layer 3's or 4's overlay, degrees
 
     // ---- output ---------------------------------------------------------------------------------
     // "라벨출력" / "출력" of a layer; `printer` given by tests (PDF), else the chosen printer.
@@ -150,7 +158,16 @@ public:
     QPlainTextEdit* exifMemo() const { return memo_; }
     QPlainTextEdit* ckRemark() const { return remark_; }
     QWidget* overlayPanel() const { return overpan_; }
+    QGroupBox* adjustPanel() const { return adjust_; }
+    QLineEdit* brightnessCounter() const { return bright1_; }
+    QToolButton* brightnessButton(int direction) const { return direction > 0 ? brightUp_ : brightDown_; }
+    QMenu* layerMenu(int n) const { return layers_[n - 1].menu; }
+    QLabel* thumbnail() const { return thumb_; }
+    QProgressBar* progressBar() const { return layers_[0].picture.bar; }
     QSlider* opacitySlider() const { return opacity_; }
+    QCheckBox* overlayTurnBox() const { return overlayFix_; }
+    QComboBox* overlayDirection() const { return overlayDir_; }
+    QDoubleSpinBox* overlayAngleField() const { return overlayAngle_; }
     int TargetLayer() const { return target_; }
     int MapLayer() const { return mapLayer_; }
     int ImageDpi() const { return dpi_; }
@@ -194,9 +211,14 @@ private:
     void ResetGdbTab();
     void SelectSearchedParcel();
     void markAllParcels();
+    void fillIndexMaps(const QString& xcode);
+    void showThumbnail(const QPoint& at);
     void showGdbFile(const QString& storedFile);
     void showRow(int tab);   // ShowRowInLayer for the list of that tab
     void loadPicture(int n, const QString& file, int progressFrom, int zoomItem);
+    void setProgress(int percent);   // the window's progress bar (layer 1's), shown
+    void hideProgress();
+    QString measureScaleText() const;
     void loadIntoLayer(int n, const QString& file, int zoomItem);
     int readDpi(const QString& file, int n, bool estimateB);
     bool readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub = true);
@@ -207,6 +229,7 @@ private:
     int listedRow(Grid* g, int keyColumn = 1) const;
     void showInFreeLayer(Tab tab);
     void placeOverlay(int source);
+    OverlayLayer* activeOverlay() const;
     bool listed(Grid* g) const;
     void setListed(Grid* g, bool on);
 
@@ -253,8 +276,15 @@ private:
     // layer 1 tools
     QWidget* overpan_ = nullptr;
     QSlider* opacity_ = nullptr;
+    QCheckBox* overlayFix_ = nullptr;
+    QComboBox* overlayDir_ = nullptr;
+    QDoubleSpinBox* overlayAngle_ = nullptr;
     QCheckBox *boejung_ = nullptr;
-    QLabel* bright1_ = nullptr;
+    QLabel* thumb_ = nullptr;          // thumbnail of the parcel search's row
+    QGroupBox* adjust_ = nullptr;      // brightness panel "조정"
+    QLineEdit* bright1_ = nullptr;
+    QToolButton *brightUp_ = nullptr, *brightDown_ = nullptr;
+    QAction* adjustItem_ = nullptr;
     QAction* bright15_ = nullptr;
     MeasureTool* measure_ = nullptr;
     PageOutput* output_ = nullptr;

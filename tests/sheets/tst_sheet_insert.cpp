@@ -52,6 +52,7 @@ private slots:
         QCOMPARE(rec.last(), QString("도면을 선택하십시오!"));
         const QString src = scan("a.bmp");
         QVERIFY(w.chooseScan(src));
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(500, 300));
         w.address()->districtBox()->setCurrentText("벨모르읍");
         w.address()->xjuso1Select();
