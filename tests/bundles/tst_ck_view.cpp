@@ -397,6 +397,7 @@ void TestCkView::scanWithPhotoshopBlockKeepsItsResolution() {
     Fixture::enter(w, "55", "");
     w.suiButton18Click();
     QCOMPARE(w.xgrid()->dataRowCount(), 1);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.ImgView()->imageSize(), QSize(1000, 500));
     QCOMPARE(w.resolution(), 300);
     w.startMeasure();
