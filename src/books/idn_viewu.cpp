@@ -47,7 +47,7 @@ Tidn_view::Tidn_view(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("이동결의서 조회"));
     buildUi();
-    savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QString());
     try {
         store_ = std::make_unique<IdnStore>(savedir_);
     } catch (const VzError&) {
