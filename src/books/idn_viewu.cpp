@@ -50,7 +50,7 @@ Tidn_view::Tidn_view(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("이동결의서 조회"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);   // the title bar's minimise button
     buildUi();
-    savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QString());
     try {
         store_ = std::make_unique<IdnStore>(savedir_);
     } catch (const VzError&) {

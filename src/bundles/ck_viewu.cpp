@@ -309,7 +309,7 @@ void Tck_view::buildUi() {
 
 void Tck_view::FormCreate() {
     ProfileFile ini = Ini();
-    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QString());
     marked_->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1")) == QLatin1String("1"));
     const int cell = ini.readInteger(QStringLiteral("viewer"), QStringLiteral("cellval"), 0);
     Q_UNUSED(cell);   // the measuring tool reads the monitor model itself

@@ -161,7 +161,7 @@ void Tmz_view::buildUi() {
 
 void Tmz_view::FormCreate() {
     ProfileFile ini = Ini();
-    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QString());
     tools_->setStampPath(ImageTools::stampPathFromSettings(QStringLiteral("NameMarker01.bmp")));
     try {
         store_ = std::make_unique<MzStore>(savedir_);

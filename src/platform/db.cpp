@@ -50,6 +50,12 @@ bool connect(const DbConfig& cfg, QString* error, const QString& connectionName)
         db.setDatabaseName(cfg.sqlitePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
+        // No server named: the address 0.0.0.0 (the default) would reach this machine's own
+        // server, which is not the office's shared database.
+        if (cfg.host.trimmed().isEmpty() || cfg.host.trimmed() == QLatin1String("0.0.0.0")) {
+            if (error) *error = QStringLiteral("no database server named in [public] db_dir");
+            return false;
+        }
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(cfg.host);
         db.setPort(cfg.port);
