@@ -120,7 +120,12 @@ SqlQuery& SqlQuery::exec() {
         prepared_ = true;
     }
     for (const auto& b : binds_) q_.bindValue(b.first, b.second);
-    if (!q_.exec()) throw VzError(q_.lastError().text());
+    if (!q_.exec()) {
+        // A text longer than its column (SQLSTATE 22001) is told in the clerk's words.
+        if (q_.lastError().nativeErrorCode() == QLatin1String("22001"))
+            throw VzError(QStringLiteral("입력한 내용이 너무 깁니다! 글자 수를 줄인 후 다시 입력하십시오."));
+        throw VzError(q_.lastError().text());
+    }
     return *this;
 }
 

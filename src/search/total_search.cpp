@@ -70,7 +70,9 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
     const QString sep = QStringLiteral("_");
 
     // 1. Survey result maps.
-    for (const CkFound& f : CkStore(listingRoot()).search(bundleSearch<CkSearch>(a)))
+    CkSearch ck = bundleSearch<CkSearch>(a);
+    ck.order = CkSearch::Order::SurveyDate;
+    for (const CkFound& f : CkStore(listingRoot()).search(ck))
         out << TotalRow{TotalKind::Ck, drawingDescription(f.edate, f.xkind, f.xscale, f.doho), f.fpath, f.fname};
 
     // 2. Black-and-white cards: the mountain flag is not a column of the cards.

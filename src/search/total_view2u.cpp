@@ -1126,6 +1126,7 @@ void Ttotal_view2::suiButton18Click() {
     CkSearch s = TotalSearch::bundleSearch<CkSearch>(a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
     s.years = years;
+    s.order = CkSearch::Order::InspectionDate;
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
     if (cdhck_->isChecked()) {
         const int from = toInt(cdh1_->text()), to = toInt(cdh2_->text());
