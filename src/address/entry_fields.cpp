@@ -1,6 +1,7 @@
 #include "address/entry_fields.h"
 
 #include "address/focus_guard.h"
+#include "address/number_fields.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "shell/c8_lib.h"
@@ -27,19 +28,6 @@ bool allDigits(const QString& t)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
-}
-
-void focusOn(QWidget* w, bool selectAll)
-{
-    if (!w)
-        return;
-    w->setFocus(Qt::OtherFocusReason);
-    if (!selectAll)
-        return;
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->selectAll();
-    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit())
-        c->lineEdit()->selectAll();
 }
 
 const QChar kOpen = QLatin1Char('_');
@@ -132,7 +120,7 @@ void PositionCombo::setNext(QWidget* next, bool selectAll)
 void PositionCombo::moveOn()
 {
     if (next_ && next_->isVisibleTo(window()))
-        focusOn(next_, selectNext_);
+        focusField(next_, selectNext_);
 }
 
 bool PositionCombo::eventFilter(QObject* watched, QEvent* event)
@@ -187,7 +175,7 @@ ChoiceOnlyCombo::ChoiceOnlyCombo(QWidget* parent) : QComboBox(parent)
 {
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
         if (next_ && next_->isVisibleTo(window()))
-            focusOn(next_, selectNext_);
+            focusField(next_, selectNext_);
     });
 }
 
@@ -201,7 +189,7 @@ void ChoiceOnlyCombo::keyPressEvent(QKeyEvent* e)
 {
     if (isEnter(e)) {
         if (next_ && next_->isVisibleTo(window()))
-            focusOn(next_, selectNext_);
+            focusField(next_, selectNext_);
         e->accept();
         return;
     }
@@ -332,7 +320,7 @@ void chainOnEnter(const QList<QWidget*>& fields)
         QPointer<QWidget> next = fields[i + 1];
         QObject::connect(e, &QLineEdit::returnPressed, e, [next] {
             if (next && next->isVisibleTo(next->window()))
-                focusOn(next, true);
+                focusField(next, true);
         });
     }
 }

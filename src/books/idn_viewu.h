@@ -21,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class ScaleCombo;
+class ViewerToolSet;
 
 class Tidn_view : public QWidget {
     Q_OBJECT
@@ -51,6 +52,7 @@ public:
     ImagePanel* ImgView() const { return view_; }
     ScaleCombo* scaleCombo() const { return zoom_; }
     QList<QPushButton*> managerButtons() const { return managerButtons_; }
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -59,6 +61,7 @@ private:
     void buildUi();
     QString pageFile(int row) const;
     void showPage(int row);
+    void reopenPage();   // "다시 열기": the selected page again, counter "0"
 
     std::unique_ptr<IdnStore> store_;
     QString savedir_;
@@ -79,6 +82,7 @@ private:
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
     PageOutput* output_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     QCheckBox *edited_ = nullptr, *rangeOn_ = nullptr;
     QLineEdit *from_ = nullptr, *to_ = nullptr;
     QList<QPushButton*> managerButtons_;

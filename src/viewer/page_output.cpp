@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
+#include "platform/image_reduce.h"
 #include "platform/message_box.h"
 #include "platform/office_export.h"
 #include "platform/vz_error.h"
@@ -214,7 +215,7 @@ void printTrueSize(const QImage& picture, int dpi)
     if (picDpi > sendDpi) {
         const QSize need(std::max(1, int(std::ceil(part.width() * sendDpi / picDpi))),
                          std::max(1, int(std::ceil(part.height() * sendDpi / picDpi))));
-        part = part.scaled(need, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        part = ImageReduce::reduced(part, need);
     }
     p.drawImage(QRectF(offset, offset, src.width() * dotsPerPixel, src.height() * dotsPerPixel), part);
     if (!p.end())

@@ -26,15 +26,15 @@ private slots:
     void init() {
         VZ_OPEN_BACKEND();
         vztest::makeHome();
-        vztest::setUser(2, 7);
+        vztest::setUser(1, 7);
     }
 
     void waitingBookIsClassifiedRenumberedAndWithdrawn() {
         IdnFixture fx;
         const qint64 book = fx.registerBook(5);
-        vztest::setUser(2, 8);
+        vztest::setUser(1, 8);
         fx.registerBook(1, QStringLiteral("남의 대장"));   // someone else's waiting book
-        vztest::setUser(2, 7);
+        vztest::setUser(1, 7);
         MessageRecorder msgs;
         Tidn_select w;
         w.resize(1400, 850);
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(w.ygrid()->cell(4, 1), QStringLiteral("v"));
         QCOMPARE(w.ygrid()->selectedDataRow(), 2);   // next waiting page
         // ... and it is the page shown, not the one just entered.
-        QCOMPARE(QFileInfo(w.ImgView()->filePath()).fileName(), w.ygrid()->cell(6, 2));
+        QTRY_COMPARE(QFileInfo(w.ImgView()->filePath()).fileName(), w.ygrid()->cell(6, 2));
         QVERIFY(w.ygrid()->cell(6, 2) != w.ygrid()->cell(6, 1));
         QCOMPARE(vztest::scalar("select count(*) from c_idnbefor where zipcode = '25021' and juso1 = 12 and juso2 = 3").toInt(), 1);
         QCOMPARE(vztest::scalar("select oname from c_idnown where fcode = 1").toString(), QStringLiteral("홍길동"));

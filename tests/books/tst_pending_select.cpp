@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(w.fgrid()->cell(3, 2), QString("v"));
         QCOMPARE(w.fgrid()->selectedDataRow(), 3);
         // The page of the selected row is the one shown, not the page just entered.
-        QCOMPARE(QFileInfo(w.ImgView()->filePath()).fileName(), r.names[2]);
+        QTRY_COMPARE(QFileInfo(w.ImgView()->filePath()).fileName(), r.names[2]);
         const BookPage p = s.pages(r.xcode)[1];
         QCOMPARE(p.bkind, 2);
         QCOMPARE(p.juso1, 12);

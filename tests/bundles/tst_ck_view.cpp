@@ -129,6 +129,7 @@ void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {
     w.show();
     Fixture::enter(w, "12", "3");
     w.suiButton18Click();
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.xgrid()->dataRowCount(), 1);
     QCOMPARE(w.resultPanel()->title(), QString("검색된 측량결과도 (1건)"));
     QCOMPARE(w.xgrid()->cell(1, 1), QString("2009"));
@@ -148,6 +149,7 @@ void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {
     // The attachment and back: a parcel click reopens the map.
     w.ygrid()->selectDataRow(1);
     w.ygridDblClick();
+    w.ImgView()->waitForLoad();
     QVERIFY(w.attachmentShown());
     QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
     w.zgrid()->selectDataRow(1);
@@ -178,6 +180,7 @@ void TestCkView::searchingAnotherParcelOfTheShownBundleKeepsTheList() {
     QVERIFY(w.ImgView()->isEmpty());
     w.xgrid()->selectDataRow(2);
     w.xgridDblClick();
+    w.ImgView()->waitForLoad();
     QCOMPARE(w.ImgView()->imageSize(), QSize(1000, 500));
     QCOMPARE(w.resolution(), 0);   // 1000 / 19 = 52: no estimate
 }
@@ -230,6 +233,7 @@ void TestCkView::measurementOnARegisteredMapWritesTheArea() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     Fixture::enter(w, "12", "3");
     w.suiButton18Click();
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.resolution(), 200);
     ImagePanel* v = w.ImgView();
     v->setScale(1.0);

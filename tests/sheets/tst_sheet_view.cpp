@@ -86,6 +86,7 @@ private slots:
         QCOMPARE(w.xgrid()->cell(2, 1), QString("1/1200"));
         w.xgrid()->selectDataRow(2);
         w.xgridDblClick();
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(600, 400));
         QCOMPARE(w.remark()->toPlainText(), QString("비고 10"));
         w.grab().save(QDir::tempPath() + "/sheet_view.png");
