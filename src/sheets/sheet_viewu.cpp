@@ -112,7 +112,7 @@ void Tsheet_view::buildUi() {
     exportButtons_ << button(QStringLiteral("화면 저장하기"), QStringLiteral("화면 캡쳐 저장"),
                              [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureSave(); }, 2, 0);
     exportButtons_ << button(QStringLiteral("화면 출력하기"), QStringLiteral("화면 캡쳐 출력"),
-                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CapturePrint(false); }, 2, 1);
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CapturePrint(true); }, 2, 1);
     button(QStringLiteral("도면 출력"), QString(), [this] { printDrawing(); }, 3, 0);
     ratio_ = new QCheckBox(QStringLiteral(" 비율출력"), tools);
     tl->addWidget(ratio_, 3, 1);
@@ -141,6 +141,12 @@ void Tsheet_view::buildUi() {
     right->addWidget(view_, 1);
     measure_ = new MeasureTool(view_, this, this);
     right->addWidget(measure_);
+    memo1_ = new QPlainTextEdit(this);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setReadOnly(true);
+    memo1_->setMaximumHeight(60);
+    memo1_->setToolTip(QStringLiteral("EXIF"));
+    right->addWidget(memo1_);
     output_ = new PageOutput(view_, this);
 
     // ---- pop-up ----
@@ -158,7 +164,9 @@ void Tsheet_view::buildUi() {
     menu_->addSeparator();
     if (zi) {
         item(QStringLiteral("지적(임야)도 등본 발급"), [this] { IssueMapCopy(); });
-        item(QStringLiteral("A3 축소 출력"), [this] { output_->PrintPageA3(QString()); });
+        item(QStringLiteral("A3 축소 출력"), [this] {
+            if (xgrid_->dataRowCount() > 0) output_->PrintPageA3(storedFileOfCurrentRow());
+        });
     }
     item(QStringLiteral("프린트 출력"), [this] { printDrawing(); });
     item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), true); });
@@ -230,6 +238,7 @@ void Tsheet_view::ClearSheetResults() {
     bar_->setValue(0);
     xgrid_->clearRows();
     remark_->clear();
+    memo1_->clear();
     if (!measure_->model().vertices().isEmpty()) measure_->reset();
     measure_->documentShown(0);
     dpi_ = 0;
@@ -262,13 +271,7 @@ void Tsheet_view::xgridDblClick() {
     if (!s.isOpen() || !listed_) return;
     const QString file = store_->filePath(s.fpath, s.fname);
     loadWithPlaceholder(view_, zoom_, file, zoom_->currentIndex());
-    int exif = 0;
-    try {
-        exif = TExif::xResolution(TExif(file).Tags());
-    } catch (const VzError&) {
-        exif = 0;
-    }
-    dpi_ = exif;
+    dpi_ = ReadExifDpi(file, memo1_);
     measure_->documentShown(dpi_);
     remark_->clear();
     remark_->setPlainText(xgrid_->cell(CRemark, row));
@@ -289,10 +292,9 @@ void Tsheet_view::startMeasure() {
 void Tsheet_view::finishMeasure() { measure_->finish(); }
 
 void Tsheet_view::printDrawing() {
-    PageOutput::PageRequest r;
-    r.rule = PageOutput::PageRequest::Always;
-    r.zoomPercent = ratio_->isChecked() ? std::max(1, int(view_->scale() * 100 + 0.5)) : 100;
-    output_->PrintPage(r);
+    if (xgrid_->dataRowCount() == 0) return;
+    output_->PrintDrawing(storedFileOfCurrentRow(),
+                          ratio_->isChecked() ? std::optional<QString>(zoom_->currentText()) : std::nullopt);
 }
 
 void Tsheet_view::sendToMicroStation() {

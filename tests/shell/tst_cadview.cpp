@@ -1,6 +1,7 @@
 // The CAD drawing viewer: zoom rectangle, coordinates under the mouse, layers, half box, print.
 #include "platform/message_box.h"
 #include "shell/CADViewu.h"
+#include "output_checks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +10,10 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QFileDialog>
 #include <QtTest>
 
 namespace {
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void halfBoxShowsRightHalfAndTogglesBack();
     void printTurnsPageToTheDrawingsShape();
     void printWithoutPrinterGivesMessage();
+    void openingADrawingTicksBlackWhiteAgain();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -288,6 +292,29 @@ void TestCadView::printWithoutPrinterGivesMessage() {
     QVERIFY(view.openFile(write("p.dxf", dxf({line("0", 0, 0, 1, 1)}))));
     view.BitBtn3Click();
     QCOMPARE(rec.last(), QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"));
+}
+
+// The clerk clears "Black/White", then opens another drawing through "파일열기": it opens black
+// on white with the box ticked again.
+void TestCadView::openingADrawingTicksBlackWhiteAgain() {
+    TCADView view;
+    view.resize(500, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.openFile(write("first.dxf", dxf({line("0", 0, 0, 100, 100)}))));
+    QTest::mouseClick(view.cbBlackWhite, Qt::LeftButton, {}, QPoint(8, view.cbBlackWhite->height() / 2));
+    QVERIFY(!view.cbBlackWhite->isChecked());
+    QCOMPARE(view.drawing()->defaultColor(), QColor(Qt::white));
+    const QString second = write("second.dxf", dxf({line("0", 0, 0, 50, 80)}));
+    bool answered = false;
+    vztest::onNextModal([&](QWidget* dialog) {
+        answered = vztest::typeFileName(dialog, second);
+    });
+    QTest::mouseClick(view.Button1, Qt::LeftButton);
+    QVERIFY(answered);
+    QCOMPARE(view.panel0->text(), second);
+    QVERIFY(view.cbBlackWhite->isChecked());
+    QCOMPARE(view.drawing()->defaultColor(), QColor(Qt::black));
 }
 
 QTEST_MAIN(TestCadView)
