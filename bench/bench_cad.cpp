@@ -1,6 +1,7 @@
-// Opening and drawing a large DXF drawing: a parcel map of 200,000 entities (lines, parcel
-// polylines, arcs, circles, lot-number texts, block inserts) made here, then opened and drawn
-// into a 1600 x 1000 image as the viewer does.
+// Opening and drawing a large DXF drawing: parcel maps of 200,000 and 1,000,000 entities (lines,
+// parcel polylines, arcs, circles, lot-number texts, block inserts) made here, then opened and
+// drawn into a 1600 x 1000 image as the viewer does, beside a plain scan of the same file; then
+// repaints of stretched drawings with text.
 //   bench_cad [entities] [--png file]
 #include "platform/cad_drawing.h"
 
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -76,56 +79,135 @@ QByteArray makeDrawing(int entities) {
 
 double ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// The baseline of reading: the file read from disk and walked line by line, each group's
+// code and value found, nothing made of them.
+double plainScan(const QString& path, size_t* pairs) {
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    size_t lines = 0;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        ++lines;
+        p = nl ? nl + 1 : end;
+    }
+    *pairs = lines / 2;
+    return ms(t);
+}
+
+// One text line of 174 characters, 2.7 high and turned upright, among a few lines: the drawing
+// that a stretched view squeezes along its text.
+QByteArray uprightTextDrawing() {
+    QByteArray s = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    QString text;
+    while (text.size() < 174) text += QStringLiteral("경계점좌표등록부");
+    text.truncate(174);
+    s += "0\nTEXT\n8\n0\n10\n5\n20\n5\n40\n2.7\n50\n90\n1\n" + text.toUtf8() + "\n";
+    s += "0\nLINE\n8\n0\n10\n-5\n20\n0\n11\n10\n21\n600\n";
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+// Open and first draw of a map of `entities`, printed with the plain scan of its file beside.
+struct Run {
+    std::unique_ptr<CadDrawing> drawing;
+    QRectF target;
+};
+Run openAndDraw(int entities, QImage& img, const QTemporaryDir& dir, const char* tag) {
+    const QByteArray bytes = makeDrawing(entities);
+    const QString path = dir.filePath(QStringLiteral("map_%1.dxf").arg(entities));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return {};
+        f.write(bytes);
+    }
+    std::printf("%s_entities: %d\n", tag, entities);
+    std::printf("%s_file_size: %.1f MB\n", tag, bytes.size() / 1e6);
+    size_t pairs = 0;
+    plainScan(path, &pairs);                      // once to warm the file cache, as the open below finds it
+    const double scanMs = plainScan(path, &pairs);
+    std::printf("%s_plain_scan: %.1f ms\n", tag, scanMs);
+
+    QElapsedTimer t;
+    t.start();
+    QString err;
+    Run run;
+    run.drawing = CadDrawing::open(path, &err);
+    const double openMs = ms(t);
+    if (!run.drawing) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(err));
+        return {};
+    }
+    std::printf("%s_open: %.1f ms\n", tag, openMs);
+    std::printf("%s_drawn_items: %zu\n", tag, run.drawing->itemCount());
+    // The viewer's rectangle at 100 %: the drawing's aspect from the width.
+    const auto e = run.drawing->extents();
+    run.target = QRectF(0, 0, img.width(), std::round(img.width() * e.height() / e.width()));
+    t.restart();
+    {
+        QPainter p(&img);
+        img.fill(Qt::black);
+        run.drawing->draw(p, run.target);
+    }
+    const double firstDraw = ms(t);
+    std::printf("%s_first_draw: %.1f ms\n", tag, firstDraw);
+    std::printf("%s_open_and_first_draw: %.1f ms\n", tag, openMs + firstDraw);
+    std::printf("%s_open_and_first_draw_vs_plain_scan: %.2fx\n", tag, (openMs + firstDraw) / scanMs);
+    return run;
+}
+
+// A full draw stretched over a paint box of `size`, after one draw at that size (the viewer's
+// repaint of a drawing whose picture must be made again: layers, colours).
+double stretchedRepaint(const CadDrawing& d, QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    const QRectF box(0, 0, size.width(), size.height());
+    {
+        QPainter p(&img);
+        d.draw(p, box);
+    }
+    QElapsedTimer t;
+    t.start();
+    QPainter p(&img);
+    d.draw(p, box);
+    p.end();
+    return ms(t);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    int entities = 200000;
+    QList<int> sizes = {200000, 1000000};
     QString png;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--png") && i + 1 < args.size()) png = args[++i];
-        else if (args[i].toInt() > 0) entities = args[i].toInt();
+        else if (args[i].toInt() > 0) sizes = {args[i].toInt()};
     }
-
-    const QByteArray bytes = makeDrawing(entities);
     QTemporaryDir dir;
-    const QString path = dir.filePath("map.dxf");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-        f.write(bytes);
-    }
-    std::printf("entities: %d\n", entities);
-    std::printf("file_size: %.1f MB\n", bytes.size() / 1e6);
-
-    QElapsedTimer t;
-    t.start();
-    QString err;
-    auto drawing = CadDrawing::open(path, &err);
-    const double openMs = ms(t);
-    if (!drawing) {
-        std::fprintf(stderr, "open failed: %s\n", qPrintable(err));
-        return 1;
-    }
-    std::printf("open: %.1f ms\n", openMs);
-    std::printf("drawn_items: %zu\n", drawing->itemCount());
-
     QImage img(1600, 1000, QImage::Format_RGB32);
-    // The viewer's rectangle at 100 %: the drawing's aspect from the width.
-    const auto e = drawing->extents();
-    const QRectF target(0, 0, 1600, std::round(1600 * e.height() / e.width()));
-    t.restart();
+
+    // Goals: open and first draw under 0.3 s for 200,000 entities, under 1.5 s for 1,000,000.
+    Run big;
+    for (int n : sizes) {
+        const QByteArray tag = n % 1000000 == 0 ? QByteArray::number(n / 1000000) + "M" : QByteArray::number(n / 1000) + "k";
+        Run r = openAndDraw(n, img, dir, tag.constData());
+        if (!r.drawing) return 1;
+        if (!big.drawing) big = std::move(r);
+    }
+    CadDrawing* drawing = big.drawing.get();
+    const QRectF target = big.target;
     {
         QPainter p(&img);
         img.fill(Qt::black);
         drawing->draw(p, target);
     }
-    const double firstDraw = ms(t);
-    std::printf("first_draw: %.1f ms\n", firstDraw);
-    std::printf("open_and_first_draw: %.1f ms\n", openMs + firstDraw);
 
+    QElapsedTimer t;
     t.restart();
     {
         QPainter p(&img);
@@ -166,6 +248,18 @@ int main(int argc, char** argv) {
         p.drawImage(0, 0, img);
     }
     std::printf("repaint_from_cache: %.2f ms\n", ms(t));
+
+    // Stretched over 1900 x 1330 (goal: under 100 ms a repaint): the map with its lot-number
+    // texts, and an upright text line squeezed along its line, there and in an 864 x 300 box.
+    std::printf("stretched_repaint_map_1900x1330: %.1f ms\n", stretchedRepaint(*drawing, QSize(1900, 1330)));
+    QString err;
+    auto upright = CadDrawing::fromBytes(uprightTextDrawing(), QStringLiteral("upright.dxf"), &err);
+    if (!upright) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    std::printf("stretched_repaint_upright_text_1900x1330: %.1f ms\n", stretchedRepaint(*upright, QSize(1900, 1330)));
+    std::printf("stretched_repaint_upright_text_864x300: %.1f ms\n", stretchedRepaint(*upright, QSize(864, 300)));
 
     if (!png.isEmpty()) {
         QPainter p(&img);

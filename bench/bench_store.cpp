@@ -4,10 +4,12 @@
 //
 // Makes its own scans in a folder under /tmp, then registers them one command at a time (one
 // StoreTxn per file with its row in a SQLite database) into a store on the same file system and
-// into one on another file system (/dev/shm when present), and copies (cp) and moves (mv) the
-// same files followed by sync in the same run. Prints per-file times and the ratios.
-// store_copy keeps the source (bytes copied, flushed, size checked, row committed);
-// store_move removes it after the commit (a hard link on the same file system).
+// into one on a second file system, against like work in the same run:
+// - store_move (a hard link on the same file system, the source removed after the commit) against
+//   link_flush: link, flush of the new file and of both folders, unlink, per file;
+// - store_copy (bytes copied, flushed, size checked, row committed) against cp + sync of the same
+//   files. The second file system is a real one (another device, not tmpfs) when the machine has
+//   one writable; else /dev/shm, and the figures say `tmpfs` (sync does nothing there).
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
 #include "platform/store_txn.h"
@@ -23,7 +25,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,7 +44,6 @@ void ratio(const QString& name, double value) {
 
 // cp / mv of every source into dst, then sync; seconds. After mv the sources are gone.
 double cpSync(const QStringList& sources, const QString& dst) { return benchfiles::shellSync(QStringLiteral("cp"), sources, dst); }
-double mvSync(const QStringList& sources, const QString& dst) { return benchfiles::shellSync(QStringLiteral("mv"), sources, dst); }
 
 // One StoreTxn per file, with its row; seconds.
 double registerAll(const QStringList& sources, const QString& savedir, QSqlDatabase& db, int options) {
@@ -65,6 +69,47 @@ double registerAll(const QStringList& sources, const QString& savedir, QSqlDatab
     return t.nsecsElapsed() / 1e9;
 }
 
+void flushPath(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) qFatal("cannot open %s", qPrintable(path));
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The like work of a move by hard link: link, flush the new file and its folder, unlink the
+// source, flush its folder; seconds.
+double linkFlush(const QStringList& sources, const QString& dst) {
+    QDir(dst).removeRecursively();
+    QDir().mkpath(dst);
+    QProcess::execute(QStringLiteral("sync"), {});
+    QElapsedTimer t;
+    t.start();
+    for (const QString& s : sources) {
+        const QString target = dst + QLatin1Char('/') + QFileInfo(s).fileName();
+        if (::link(QFile::encodeName(s).constData(), QFile::encodeName(target).constData()) != 0) qFatal("link failed");
+        flushPath(target);
+        flushPath(dst);
+        ::unlink(QFile::encodeName(s).constData());
+        flushPath(QFileInfo(s).absolutePath());
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+// A writable folder on another real file system than `here` (not tmpfs), or empty.
+QString otherRealFileSystem(const QString& here) {
+    const QByteArray dev = QStorageInfo(here).device();
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        const QByteArray type = v.fileSystemType();
+        if (!v.isValid() || !v.isReady() || v.isReadOnly() || v.device() == dev) continue;
+        if (type.contains("tmpfs") || type == "proc" || type == "sysfs" || type == "overlay" || type == "squashfs") continue;
+        if (!v.device().startsWith("/dev/")) continue;
+        const QString probe = v.rootPath() + QStringLiteral("/tmp");
+        if (QFileInfo(probe).isDir() && QFileInfo(probe).isWritable()) return probe;
+        if (QFileInfo(v.rootPath()).isWritable()) return v.rootPath();
+    }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,36 +132,45 @@ int main(int argc, char** argv) {
     if (!db.open()) qFatal("sqlite: %s", qPrintable(db.lastError().text()));
     QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t_file (xbun INTEGER PRIMARY KEY AUTOINCREMENT, fpath TEXT, fname TEXT)"));
 
-    std::unique_ptr<QTemporaryDir> shm;
-    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/bench_store-XXXXXX"));
+    std::unique_ptr<QTemporaryDir> other;
+    QString otherLabel;
+    const QString real = otherRealFileSystem(work.path());
+    if (!real.isEmpty()) {
+        other = std::make_unique<QTemporaryDir>(real + QStringLiteral("/bench_store-XXXXXX"));
+        otherLabel = QStringLiteral("other_fs");
+    } else if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/bench_store-XXXXXX"));
+        otherLabel = QStringLiteral("other_fs_tmpfs");
+        std::printf("note: no second real file system is writable here; the other one is tmpfs (/dev/shm)\n");
+    }
 
     struct Target { QString label; QString root; };
     QList<Target> targets{{QStringLiteral("same_fs"), work.path()}};
-    targets << Target{shm ? QStringLiteral("other_fs") : QStringLiteral("other_folder"), shm ? shm->path() : work.filePath("other")};
+    if (other) targets << Target{otherLabel, other->path()};
 
     std::printf("files: %d\nfile_size: %lld MB\n", files, static_cast<long long>(megabytes));
     for (const Target& tg : targets) {
         const QString storeDir = tg.root + QStringLiteral("/store");
         const QString cpDir = tg.root + QStringLiteral("/cp");
+        const bool sameFs = tg.label == QLatin1String("same_fs");
 
         const double cp = cpSync(sources, cpDir);
         QDir(cpDir).removeRecursively();
         const double copy = registerAll(sources, storeDir, db, StoreTxn::KeepSource | StoreTxn::CopyBytes);
-        const double move = registerAll(sources, storeDir, db, StoreTxn::Default);
-        benchfiles::makeScans(srcDir, files, bytes); // the move took them away (not timed)
-        const double mv = mvSync(sources, cpDir);
-        QDir(cpDir).removeRecursively();
-        benchfiles::makeScans(srcDir, files, bytes);
-        QDir(storeDir).removeRecursively();
-
         line(QStringLiteral("cp_sync_%1_per_file").arg(tg.label), cp * 1000 / files, "ms");
         line(QStringLiteral("store_copy_%1_per_file").arg(tg.label), copy * 1000 / files, "ms");
-        line(QStringLiteral("store_move_%1_per_file").arg(tg.label), move * 1000 / files, "ms");
         ratio(QStringLiteral("store_copy_%1_vs_cp_sync").arg(tg.label), copy / cp);
-        line(QStringLiteral("mv_sync_%1_per_file").arg(tg.label), mv * 1000 / files, "ms");
-        ratio(QStringLiteral("store_move_%1_vs_cp_sync").arg(tg.label), move / cp);
-        ratio(QStringLiteral("store_move_%1_vs_mv_sync").arg(tg.label), move / mv);
+        if (sameFs) {
+            const double move = registerAll(sources, storeDir, db, StoreTxn::Default);
+            benchfiles::makeScans(srcDir, files, bytes); // the move took them away (not timed)
+            const double link = linkFlush(benchfiles::scansIn(srcDir), cpDir);
+            QDir(cpDir).removeRecursively();
+            benchfiles::makeScans(srcDir, files, bytes);
+            line(QStringLiteral("store_move_%1_per_file").arg(tg.label), move * 1000 / files, "ms");
+            line(QStringLiteral("link_flush_%1_per_file").arg(tg.label), link * 1000 / files, "ms");
+            ratio(QStringLiteral("store_move_%1_vs_link_flush").arg(tg.label), move / link);
+        }
+        QDir(storeDir).removeRecursively();
     }
     db.close();
     db = QSqlDatabase();

@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql
-      libsodium-dev libxlsxwriter-dev libopenjp2-7-dev libdxflib-dev
+      libsodium-dev libxlsxwriter-dev libopenjp2-7-dev
       fonts-noto-cjk postgresql xvfb xauth poppler-utils)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -22,5 +22,10 @@ if [ -n "$PGBIN" ]; then
 else
   echo "PostgreSQL not found: database tests run on SQLite only"
 fi
-cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+
+# The readers of outside files once more, with AddressSanitizer and UBSan, in a small build of
+# their own: their tests' fixtures and a bounded mutation loop over each reader.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZ_SANITIZE_READERS=ON >/dev/null
+cmake --build build-sanitize --parallel "$(nproc)"
+(cd build-sanitize && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)

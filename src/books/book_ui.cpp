@@ -1,4 +1,6 @@
 #include "books/book_ui.h"
+#include "viewer/viewer_tools.h"
+#include <QGroupBox>
 
 #include "address/number_fields.h"
 #include "viewer/image_panel.h"
@@ -57,6 +59,30 @@ void newPrintRange(QWidget* window, QWidget* printButton, NumberField** first, N
     }
     (*first)->setNext(*last, true);
     (*last)->setNext(printButton);
+}
+
+ViewerToolSet* addRegisterViewerTools(QWidget* window, ImagePanel* view, ScaleCombo* zoom, QHBoxLayout* top,
+                                      QVBoxLayout* right) {
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Smoothing, QStringLiteral(" 화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기 활성화"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::Cancel, QStringLiteral("돋보기 기능 취소"), QStringLiteral("활성화 된 기능 취소")}};
+    spec.menu = {{ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
+                 {ViewerTool::Cancel, QStringLiteral("돋보기 취소")},
+                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
+                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")}};
+    spec.keys = {{Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.lens = ViewerToolSpec::LensShown;
+    spec.lensTitle = QStringLiteral("돋보기");
+    spec.lensButtonsInPanel = true;
+    auto* set = new ViewerToolSet(window, view, zoom, spec);
+    top->addWidget(set->toolBar());
+    top->addStretch(1);
+    right->addLayout(top);
+    right->addWidget(set->lensPanel());
+    return set;
 }
 
 } // namespace BookUi

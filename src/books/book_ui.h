@@ -13,6 +13,7 @@ class QTreeView;
 class QVBoxLayout;
 class QWidget;
 class ScaleCombo;
+class ViewerToolSet;
 
 namespace BookUi {
 
@@ -36,5 +37,12 @@ QHBoxLayout* newZoomRow(QWidget* window, ImagePanel** view, ScaleCombo** zoom);
 // digits starting at "0", owned by `window`; Enter in the first goes to the last, Enter in the
 // last to `printButton`.
 void newPrintRange(QWidget* window, QWidget* printButton, NumberField** first, NumberField** last);
+
+// The viewer functions of the registration windows, added to `right` above the picture: " 화면보정",
+// "90도 회전", "180도 회전", the magnifier panel "돋보기" (배율, 회전, 투명, " 부드럽게" with
+// "돋보기 활성화" and "돋보기 기능 취소"), the pop-up menu "돋보기 실행", "돋보기 취소", "90˚ 회전",
+// "180˚ 회전" and the zoom keys F7 and F8.
+ViewerToolSet* addRegisterViewerTools(QWidget* window, ImagePanel* view, ScaleCombo* zoom, QHBoxLayout* top,
+                                      QVBoxLayout* right);
 
 } // namespace BookUi

@@ -102,17 +102,7 @@ void Tidn_insert::buildUi() {
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
     QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
-    for (auto [caption, f] : std::initializer_list<std::pair<QString, std::function<void()>>>{
-             {QStringLiteral(" 화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }},
-             {QStringLiteral("90도 회전"), [this] { view_->rotate90(); }},
-             {QStringLiteral("180도 회전"), [this] { view_->rotate180(); }},
-             {QStringLiteral("돋보기"), [this] { view_->addMagnifier(zoom_->zoomNumber()); }}}) {
-        auto* b = new QPushButton(caption, this);
-        top->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-    }
-    top->addStretch();
-    right->addLayout(top);
+    viewerTools_ = BookUi::addRegisterViewerTools(this, view_, zoom_, top, right);
     right->addWidget(view_, 1);
 
     auto guarded = [this](std::function<void()> f) { return [this, f] { guardedCommand(this, f); }; };
@@ -125,8 +115,6 @@ void Tidn_insert::buildUi() {
     sdate_->setNext(kname_);
     connect(kname_, &QLineEdit::returnPressed, this, [this] { bname_->setFocus(); bname_->selectAll(); });
     connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
-    WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_10_h.htm"));
 }
 
@@ -253,6 +241,7 @@ void Tidn_insert::xgridClick() {
 }
 
 void Tidn_insert::suiButton1Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     IdnRegistration reg;
     reg.sdate = sdate_->year().trimmed().isEmpty() ? QStringLiteral("0000") : sdate_->year();
     reg.kname = kname_->text();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class EnforcementYearField;
+class ViewerToolSet;
 class Grid;
 class ImagePanel;
 class QFileSystemModel;
@@ -17,6 +18,7 @@ class ScaleCombo;
 class Tidn_insert : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     explicit Tidn_insert(QWidget* parent = nullptr);
 
     void setFolder(const QString& path);   // folder tree click
@@ -61,4 +63,5 @@ private:
     QProgressBar* bar_ = nullptr;
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
 };

@@ -491,9 +491,10 @@ void Tidn_select::ygridClick() {
         zoom_->chooseItem(Login().idnscale);
         zoom_->ScaleComboChange();
     } else {
-        IdnUi::showPage(view_, zoom_, file, Login().idnscale);
+        IdnUi::showPage(view_, zoom_, file, Login().idnscale,
+                        [this] { view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1)); });
     }
-    view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1));
+    if (!view_->isLoading()) view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1));
     editTabs_->setCurrentIndex(1);
     showAttributes(row);
 }
@@ -537,11 +538,7 @@ void Tidn_select::choosePageFile(const QString& path) {
     const QFileInfo fi(path);
     pathname_->setText(fi.absolutePath() + QLatin1Char('/'));
     imgname_->setText(fi.fileName());
-    try {
-        IdnUi::showPage(view_, zoom_, fi.absoluteFilePath(), Login().idnscale);
-    } catch (const VzError&) {
-        Msg::info(this, ImageLoader::badFileMessage());
-    }
+    IdnUi::showPage(view_, zoom_, fi.absoluteFilePath(), Login().idnscale);
 }
 
 void Tidn_select::addPage() {
@@ -565,6 +562,7 @@ void Tidn_select::addPage() {
 }
 
 void Tidn_select::withdrawPage() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!opened_ || ygrid_->dataRowCount() == 0) return;
     if (ygrid_->dataRowCount() == 1) {
         Msg::info(this, QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오"));
@@ -611,6 +609,7 @@ void Tidn_select::changeBook() {
 }
 
 void Tidn_select::withdrawBook() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!booksLoaded_ || !opened_) return;
     if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
         Msg::info(this, DocumentStore::noRestoreFolderMessage());

@@ -3,6 +3,7 @@
 #include "platform/db.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
+#include "shell/dispatch.h"
 #include "shell/login_state.h"
 
 #include <QFileInfo>
@@ -116,7 +117,8 @@ QString IdnStore::pageChangedMessage() {
 }
 
 void IdnStore::requireUser() const {
-    if (!Login().loggedIn()) throw VzError(QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
+    // The register and edit windows are offered to levels 0 and 1 only; level 2 changes nothing.
+    if (!Login().canManage()) throw VzError(WindowDispatch::noRightsMessage());
 }
 
 // ---- registration ---------------------------------------------------------------------------------
@@ -313,6 +315,34 @@ QList<int> IdnStore::pagesWithParcel(qint64 xcode, bool after, const QString& zi
     return out;
 }
 
+QList<IdnParcelPage> IdnStore::parcelPages(bool after, const QString& zipcode, int san, int juso1, int juso2) {
+    const QString t = after ? QStringLiteral("c_idnafter") : QStringLiteral("c_idnbefor");
+    SqlQuery q;
+    q.add(QStringLiteral("select ") + t + QStringLiteral(".xcode, ") + t + QStringLiteral(".fcode, c_idnbook.sdate, c_idnbook.bname, c_idnfile.fpath, c_idnfile.fname "))
+        .add(QStringLiteral(" from ") + t + QStringLiteral(", c_idnbook, c_idnfile "))
+        .add(QStringLiteral(" where ") + t + QStringLiteral(".zipcode = :aa and ") + t + QStringLiteral(".san = :bb "))
+        .add(QStringLiteral(" and ") + t + QStringLiteral(".juso1 = :cc and ") + t + QStringLiteral(".juso2 = :dd "))
+        .add(QStringLiteral(" and c_idnbook.xcode = ") + t + QStringLiteral(".xcode "))
+        .add(QStringLiteral(" and c_idnfile.xcode = ") + t + QStringLiteral(".xcode and c_idnfile.fcode = ") + t + QStringLiteral(".fcode "))
+        .add(QStringLiteral(" order by ") + t + QStringLiteral(".xcode, ") + t + QStringLiteral(".fcode"))
+        .bind(QStringLiteral("aa"), text(zipcode)).bind(QStringLiteral("bb"), san ? 1 : 0)
+        .bind(QStringLiteral("cc"), juso1).bind(QStringLiteral("dd"), juso2).exec();
+    QList<IdnParcelPage> out;
+    while (q.next()) {
+        IdnParcelPage p;
+        p.xcode = q.integer(QStringLiteral("xcode"));
+        p.fcode = int(q.integer(QStringLiteral("fcode")));
+        // A page named by several parcel rows (or stored twice) is listed once.
+        if (!out.isEmpty() && out.last().xcode == p.xcode && out.last().fcode == p.fcode) continue;
+        p.sdate = q.str(QStringLiteral("sdate"));
+        p.bname = q.str(QStringLiteral("bname"));
+        p.fpath = q.str(QStringLiteral("fpath"));
+        p.fname = q.str(QStringLiteral("fname"));
+        out << p;
+    }
+    return out;
+}
+
 QList<int> IdnStore::pagesWithApplicant(qint64 xcode, const QString& name, const QString& reg) {
     SqlQuery q;
     q.add(QStringLiteral("select * from c_idnown ")).add(QStringLiteral(" where xcode = :aa and oname = :bb and oreg = :cc "))
@@ -391,11 +421,9 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
         throw VzError(QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오"));
     const IdnPage page = pageRow(xcode, fcode, fname);
     const QString path = filePath(page.fpath, page.fname);
-    QStringList missing;
     StoreTxn txn(ops_, Db::database());
-    if (ops_.exists(path)) txn.addWithdraw(path, redir);
-    else missing << path;
-    txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    txn.addWithdraw(path, redir);
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
         SqlQuery del(db);
         del.add(QStringLiteral("delete from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb and fname = :cc"))
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).bind(QStringLiteral("cc"), text(fname)).exec();
@@ -403,25 +431,20 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
         deletePageRows(db, xcode, fcode, false);
         shiftPages(db, xcode, fcode, false);
     });
-    return missing;
+    return done.missing;
 }
 
 QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
     requireUser();
     if (!book(xcode)) throw VzError(noBookMessage() + QString::number(xcode));
-    QStringList missing;
     StoreTxn txn(ops_, Db::database());
-    for (const IdnPage& p : pages(xcode)) {
-        const QString path = filePath(p.fpath, p.fname);
-        if (ops_.exists(path)) txn.addWithdraw(path, redir);
-        else missing << path;
-    }
-    txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    for (const IdnPage& p : pages(xcode)) txn.addWithdraw(filePath(p.fpath, p.fname), redir);
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
         for (const char* t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor", "c_idnafter"})
             SqlQuery(db).add(QStringLiteral("delete from ") + QLatin1String(t)).add(QStringLiteral(" where xcode = :aa"))
                 .bind(QStringLiteral("aa"), xcode).exec();
     });
-    return missing;
+    return done.missing;
 }
 
 QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname) {
@@ -438,27 +461,19 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
     if (move && all.isEmpty()) throw VzError(noBookMessage() + QString::number(xcode));
     const QString folder = bookFolder(sdate, xcode);
 
-    QStringList missing;
     StoreTxn txn(ops_, Db::database());
-    QList<int> moved;   // page index -> file index
     if (move) {
         for (const IdnPage& p : all) {
-            const QString path = filePath(p.fpath, p.fname);
-            if (!ops_.exists(path)) {
-                missing << path;
-                moved << -1;
-                continue;
-            }
             const QString name = p.fname;
-            moved << txn.addMove(path, store_, folder, [name](int attempt) {
-                return DocumentStore::numberedName(name, attempt);
-            });
+            txn.addMove(filePath(p.fpath, p.fname), store_, folder,
+                        [name](int attempt) { return DocumentStore::numberedName(name, attempt); },
+                        StoreTxn::StoredSource);
         }
     }
-    txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
         if (move) {
             for (int i = 0; i < all.size(); ++i) {
-                const QString newName = moved[i] >= 0 ? names[moved[i]] : all[i].fname;
+                const QString newName = names[i];
                 SqlQuery u(db);
                 u.add(QStringLiteral("update c_idnfile set fpath = :aa, fname = :bb "))
                     .add(QStringLiteral(" where xcode = :cc and fcode = :dd and fname = :ee"))
@@ -474,7 +489,7 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
             .bind(QStringLiteral("cc"), text(bname.trimmed())).bind(QStringLiteral("dd"), xcode).exec();
         if (u.rowsAffected() != 1) throw VzError(noBookMessage() + QString::number(xcode));
     });
-    return missing;
+    return done.missing;
 }
 
 IdnPage IdnStore::pageRow(qint64 xcode, int fcode, const QString& fname) const {

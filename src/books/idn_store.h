@@ -12,7 +12,7 @@
 // A page row is named by (xcode, fcode, fname); a change that does not hit exactly that one row
 // is undone and reported. Book numbers are 64-bit and come from INSERT ... RETURNING.
 //
-// Changing commands need a logged-in user (any rights level: the edit window offers them to all).
+// Changing commands need rights level 0 or 1 (the windows that offer them are hidden from level 2).
 #include "books/book_common.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
@@ -53,6 +53,14 @@ struct IdnParcel {
 struct IdnApplicant {
     QString oname;   // trimmed
     QString oreg;    // six digits or ""
+};
+
+// A page that carries a parcel, with its book (the integrated search's rows).
+struct IdnParcelPage {
+    qint64 xcode = 0;
+    int fcode = 0;
+    QString sdate, bname;
+    QString fpath, fname;
 };
 
 // One row of a book search (the applicant columns only for an applicant search).
@@ -128,6 +136,9 @@ public:
     // Page numbers of a book that carry the parcel / the applicant.
     static QList<int> pagesWithParcel(qint64 xcode, bool after, const QString& zipcode, int san, int juso1, int juso2);
     static QList<int> pagesWithApplicant(qint64 xcode, const QString& name, const QString& reg);
+    // Every page of every book that carries the parcel before (or after) the movement, with its
+    // book's year and name, ordered by book and page; each page once. One statement.
+    static QList<IdnParcelPage> parcelPages(bool after, const QString& zipcode, int san, int juso1, int juso2);
     static std::optional<IdnApplicant> applicant(qint64 xcode, int fcode);
     static QList<IdnParcel> parcels(qint64 xcode, int fcode);    // before first, then after
     // The stored number of the first applicant of that exact name ("" when none).

@@ -1,9 +1,11 @@
 #include "books/idn_ui.h"
+#include "books/pending_book_window.h"
 
 #include "address/number_fields.h"
 #include "shell/grid.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QFileInfo>
@@ -18,12 +20,10 @@
 
 namespace IdnUi {
 
-void showPage(ImagePanel* view, ScaleCombo* zoom, const QString& file, int zoomItem) {
-    if (QFileInfo(file).size() > 1048576) WaitPicture::show(view, zoom);
+void showPage(ImagePanel* view, ScaleCombo* zoom, const QString& file, int zoomItem,
+              std::function<void()> then) {
     if (!view->isEmpty()) view->ClearLayers();
-    view->loadFile(file);
-    zoom->chooseItem(zoomItem);
-    zoom->ScaleComboChange();
+    BookWindow::showPage(view, zoom, file, zoomItem, std::move(then));
 }
 
 QWidget* newYearOrTextTab(const QString& textCaption, QRadioButton** byYear, EnforcementYearField** year,

@@ -2,6 +2,7 @@
 // Small pieces the resolution-book windows share.
 #include <QColor>
 #include <QString>
+#include <functional>
 
 class EnforcementYearField;
 class Grid;
@@ -19,9 +20,11 @@ namespace IdnUi {
 inline const QColor kLoadedRow(255, 255, 223);   // rows read from the database
 inline const QColor kEnteredRow(255, 255, 247);  // rows the user entered
 // Shows a stored page: files above 1 MB get the wait picture (Lib/msg01.jpg at 100%) first; the
-// page is then read in whatever raster format it has (TIFF pages too) and the zoom list set to
-// `zoomItem`. A missing or broken file throws the file message.
-void showPage(ImagePanel* view, ScaleCombo* zoom, const QString& file, int zoomItem);
+// zoom list is set to `zoomItem` and the page opened preview-first in whatever raster format it
+// has (TIFF pages too); `then` runs once the full page is in. A missing or broken file shows the
+// file message in the standard error box.
+void showPage(ImagePanel* view, ScaleCombo* zoom, const QString& file, int zoomItem,
+              std::function<void()> then = {});
 
 // The book search tab: "시행연도 :" with the year (chosen at first) or `textCaption` with a text of
 // at most 50 characters (disabled until chosen). Choosing a button enables its field, disables the

@@ -21,6 +21,8 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/image_tools.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +49,7 @@ enum { PNo = 1, PKind, PGubun, PPath, PName };            // page list
 Tidn_view::Tidn_view(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("이동결의서 조회"));
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);   // the title bar's minimise button
     buildUi();
     savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
     try {
@@ -141,22 +144,6 @@ void Tidn_view::buildUi() {
     };
     tools->addWidget(new QLabel(QStringLiteral("화면비율"), this), 0, 0);
     tools->addWidget(zoom_, 0, 1);
-    button(QStringLiteral("마커"), [this] {
-        const QString marker = Ini().readString(QStringLiteral("viewer"), QStringLiteral("marker"),
-                                                AppPaths::toolsDir() + QStringLiteral("NameMarker06.bmp"));
-        QImageReader r(marker);
-        const QImage stamp = r.read();
-        if (stamp.isNull()) { Msg::info(this, QStringLiteral("지정한 마커를 찾을 수 없습니다! 환경을 설정하십시오.")); return; }
-        view_->addStamp(stamp);
-    }, 0, 2);
-    button(QStringLiteral("적용"), [this] { if (!view_->isEmpty()) { view_->FlattenLayers(); view_->setPanMode(1); edited_->setChecked(true); } }, 0, 3);
-    button(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); }, 0, 4);
-    button(QStringLiteral("돋보기 활성화"), [this] { view_->addMagnifier(zoom_->zoomNumber()); }, 0, 5);
-    button(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }, 1, 0);
-    button(QStringLiteral("90도 회전"), [this] { view_->rotate90(); }, 1, 1);
-    button(QStringLiteral("180도 회전"), [this] { view_->rotate180(); }, 1, 2);
-    button(QStringLiteral("명도 +"), [this] { if (!view_->isEmpty()) { view_->adjustBrightness(5); edited_->setChecked(true); } }, 1, 3);
-    button(QStringLiteral("명도 -"), [this] { if (!view_->isEmpty()) { view_->adjustBrightness(-5); edited_->setChecked(true); } }, 1, 4);
     auto* print = button(QStringLiteral("출력"), [this] { printPages(); }, 2, 0);
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
     rangeOn_ = new QCheckBox(QStringLiteral("인쇄범위"), this);
@@ -182,24 +169,41 @@ void Tidn_view::buildUi() {
     managerButtons_ << button(QStringLiteral("한글로 저장"), manager([this] { output_->HwpSave(false, false); }), 3, 4);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 한글로 저장"), manager([this] { output_->HwpSave(true, false); }), 3, 5);
     right->addLayout(tools);
+
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
+                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기 활성화"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::LensSettings, QStringLiteral("돋보기 환경"), QStringLiteral("돋보기 환경")},
+                    {ViewerTool::Brightness, QStringLiteral("명도:")},
+                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")}};
+    spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
+                 {ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
+                 {ViewerTool::Stamp, QStringLiteral("마커 실행")},
+                 {ViewerTool::Apply, QStringLiteral("기능 적용")},
+                 {ViewerTool::Cancel, QStringLiteral("기능 취소")},
+                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
+                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")},
+                 {ViewerTool::Custom, QStringLiteral("인쇄 미리보기"), QString(), [this] {
+                      output_->PreviewPage(edited_->isChecked() ? QString() : pageFile(ygrid_->selectedDataRow()));
+                  }}};
+    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
+                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.lens = ViewerToolSpec::LensToggled;
+    spec.stampFile = QStringLiteral("NameMarker06.bmp");
+    spec.reopen = [this] { reopenPage(); };
+    viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
+    viewerTools_->bindEditedOutput(edited_);
+    right->addWidget(viewerTools_->toolBar());
+    right->addWidget(viewerTools_->lensPanel());
     auto* viewRow = new QHBoxLayout;
     viewRow->addWidget(view_, 1);
     sidePanel_ = IdnUi::newDuplicatePanel(QStringLiteral("중복 서류"), 120, this, &zgrid_);
     viewRow->addWidget(sidePanel_);
     right->addLayout(viewRow, 1);
-
-    auto* menu = new QMenu(this);
-    auto item = [this, menu](const QString& text, std::function<void()> f) {
-        connect(menu->addAction(text), &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
-    };
-    item(QStringLiteral("다시 열기"), [this] { if (!view_->isEmpty()) { xgridDblClick(); zoom_->setFocus(); } });
-    item(QStringLiteral("돋보기 실행"), [this] { view_->addMagnifier(zoom_->zoomNumber()); });
-    item(QStringLiteral("기능 취소"), [this] { view_->CancelActiveLayer(); });
-    item(QStringLiteral("90˚ 회전"), [this] { view_->rotate90(); });
-    item(QStringLiteral("180˚ 회전"), [this] { view_->rotate180(); });
-    item(QStringLiteral("인쇄 미리보기"), [this] { output_->PreviewPage(edited_->isChecked() ? QString() : pageFile(ygrid_->selectedDataRow())); });
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) { menu->popup(view_->mapToGlobal(p)); });
 
     // ---- wiring ----
     connect(ownChoice_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
@@ -231,10 +235,6 @@ void Tidn_view::buildUi() {
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     WindowKeys::bindLotKeys(this, entry_);
-    key(Qt::Key_F5, [this] { view_->addMagnifier(zoom_->zoomNumber()); });
-    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
     key(Qt::Key_F9, [this] { printPages(); });
     WindowHelp::install(this, QStringLiteral("3_11_h.htm"));
 }
@@ -385,6 +385,17 @@ void Tidn_view::showPage(int row) {
     const QString kind = ygrid_->cell(PKind, row);
     IdnUi::showPage(view_, zoom_, pageFile(row), BookCommon::isDrawingKind(kind) ? Login().ckscale : Login().idnscale);
     edited_->setChecked(false);
+}
+
+void Tidn_view::reopenPage() {
+    const int row = ygrid_->selectedDataRow();
+    if (pagesLoaded_ && row > 0 && !ygrid_->cell(PNo, row).isEmpty()) {
+        showPage(row);
+    } else {
+        view_->ClearLayers();
+        view_->clearImage();
+    }
+    viewerTools_->tools()->resetBrightness();
 }
 
 void Tidn_view::ygridClick() {

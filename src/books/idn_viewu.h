@@ -22,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class ScaleCombo;
+class ViewerToolSet;
 
 class Tidn_view : public QWidget {
     Q_OBJECT
@@ -55,6 +56,7 @@ public:
     QCheckBox* rangeBox() const { return rangeOn_; }
     QLineEdit* psu1() const;
     QLineEdit* psu2() const;
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -63,6 +65,7 @@ private:
     void buildUi();
     QString pageFile(int row) const;
     void showPage(int row);
+    void reopenPage();   // "다시 열기": the selected page again, counter "0"
 
     std::unique_ptr<IdnStore> store_;
     QString savedir_;
@@ -83,6 +86,7 @@ private:
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
     PageOutput* output_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     QCheckBox *edited_ = nullptr, *rangeOn_ = nullptr;
     NumberField *from_ = nullptr, *to_ = nullptr;
     QList<QPushButton*> managerButtons_;

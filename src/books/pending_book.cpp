@@ -5,6 +5,7 @@
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
+#include "shell/dispatch.h"
 #include "shell/login_state.h"
 
 #include <QDir>
@@ -75,8 +76,17 @@ QString PendingBookStore::goneMessage() {
     return QStringLiteral("대장 또는 서류가 그 사이에 변경되었거나 삭제되었습니다! 다시 검색하십시오.");
 }
 
-void PendingBookStore::checkUser() const {
-    if (!Login().loggedIn()) throw VzError(QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
+void PendingBookStore::checkManager() const {
+    if (!Login().canManage()) throw VzError(WindowDispatch::noRightsMessage());
+}
+
+void PendingBookStore::checkClassifier(qint64 xcode) const {
+    WindowDispatch::requireOffered(info_.code + QStringLiteral("_select"));
+    if (Login().canManage()) return;
+    // Below level 1 a user enters the pages of the books he registered himself, nobody else's.
+    const std::optional<PendingBook> b = book(xcode);
+    if (!b) throw VzError(goneMessage());
+    if (b->iuser != Login().usercode) throw VzError(WindowDispatch::noRightsMessage());
 }
 
 // ---- names --------------------------------------------------------------------------------------
@@ -113,7 +123,7 @@ bool PendingBookStore::isImageFileName(const QString& name) {
 
 BookRegistered PendingBookStore::registerBook(const QString& kname, const QString& bname,
                                               const QList<BookPageSource>& pages) {
-    checkUser();
+    WindowDispatch::requireOffered(info_.code + QStringLiteral("_insert"));
     if (pages.isEmpty()) throw VzError(QStringLiteral("서류를 추가한 후 등록하십시오!"));
     if (kname.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
@@ -325,7 +335,7 @@ QList<int> PendingBookStore::registrationPages(qint64 xcode, bool byNumber, cons
 // ---- changes ------------------------------------------------------------------------------------
 
 void PendingBookStore::changeBook(qint64 xcode, const QString& kname, const QString& bname) {
-    checkUser();
+    checkManager();
     if (kname.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
     SqlQuery q;
@@ -338,7 +348,7 @@ void PendingBookStore::changeBook(qint64 xcode, const QString& kname, const QStr
 
 void PendingBookStore::classifyKpPage(qint64 xcode, int fcode, const QString& fname, int bkind,
                                       const QString& zipcode, int san, int juso1, int juso2) {
-    checkUser();
+    checkClassifier(xcode);
     if (info_.kind != BookKind::Kp) throw VzError(QStringLiteral("기준점표석대장이 아닙니다."));
     const bool parcel = juso1 != 0;
     SqlQuery q;
@@ -354,7 +364,7 @@ void PendingBookStore::classifyKpPage(qint64 xcode, int fcode, const QString& fn
 
 void PendingBookStore::classifyBbPage(qint64 xcode, int fcode, const QString& fname, int bkind,
                                       const QString& name, const QString& number) {
-    checkUser();
+    checkClassifier(xcode);
     if (info_.kind != BookKind::Bb) throw VzError(QStringLiteral("종중등록대장이 아닙니다."));
     SqlQuery q;
     q.add(QStringLiteral("update c_bbfile set bkind = :aa, bname = :bb, bid = :cc "))
@@ -370,7 +380,7 @@ bool PendingBookStore::restoreFolderExists() const {
 }
 
 QStringList PendingBookStore::withdrawBook(qint64 xcode, const QList<BookPage>& listed, QString* leftovers) {
-    checkUser();
+    checkManager();
     if (!restoreFolderExists()) throw VzError(noRestoreMessage());
     // The pages as they stand now must be the pages the user saw.
     const QList<BookPage> now = pages(xcode);

@@ -16,6 +16,10 @@
 // Withdrawal moves every page file into the restore folder as "re_" + name and deletes the rows
 // of the three tables in one transaction; a page or book changed elsewhere meanwhile stops it.
 //
+// Rights: registering and entering pages need the entries the main window offers to the user's
+// level ("..._insert", "..._select"); below level 1 only the pages of one's own books are entered.
+// Changing a book and withdrawing it need level 0 or 1.
+//
 // Book codes are 64-bit throughout.
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
@@ -158,7 +162,8 @@ public:
 
 private:
     void probe(const QString& step) const { if (probe_) probe_(step); }
-    void checkUser() const;
+    void checkManager() const;
+    void checkClassifier(qint64 xcode) const;
     QList<PendingBook> readBooks(SqlQuery& q) const;
 
     BookKindInfo info_;

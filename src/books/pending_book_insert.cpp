@@ -101,20 +101,7 @@ void TBookInsert::buildUi() {
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
     QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
-    auto* smooth = new QPushButton(QStringLiteral("화면보정"), this);
-    smooth->setCheckable(true);
-    connect(smooth, &QPushButton::toggled, view_, &ImagePanel::setSmoothing);
-    auto* r90 = new QPushButton(QStringLiteral("90도 회전"), this);
-    auto* r180 = new QPushButton(QStringLiteral("180도 회전"), this);
-    auto* lens = new QPushButton(QStringLiteral("돋보기 활성화"), this);
-    auto* lensOff = new QPushButton(QStringLiteral("돋보기 기능 취소"), this);
-    connect(r90, &QPushButton::clicked, view_, &ImagePanel::rotate90);
-    connect(r180, &QPushButton::clicked, view_, &ImagePanel::rotate180);
-    connect(lens, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { view_->addMagnifier(zoom_->zoomNumber()); }); });
-    connect(lensOff, &QPushButton::clicked, this, [this] { view_->CancelActiveLayer(); });
-    for (QPushButton* b : {smooth, r90, r180, lens, lensOff}) top->addWidget(b);
-    top->addStretch(1);
-    right->addLayout(top);
+    viewerTools_ = BookUi::addRegisterViewerTools(this, view_, zoom_, top, right);
     right->addWidget(view_, 1);
 
     auto guarded = [this](void (TBookInsert::*cmd)()) { return [this, cmd] { guardedCommand(this, [&] { (this->*cmd)(); }); }; };
@@ -129,8 +116,6 @@ void TBookInsert::buildUi() {
     connect(kname_, &QLineEdit::returnPressed, bname_, [this] { bname_->setFocus(); bname_->selectAll(); });
     connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
 
-    WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(1); });
-    WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_10_h.htm"));
 }
 
@@ -241,6 +226,7 @@ void TBookInsert::fgridClick() {
 }
 
 void TBookInsert::registerBook() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (fgrid_->dataRowCount() == 0) {
         Msg::info(this, QStringLiteral("서류를 추가한 후 등록하십시오!"));
         fgrid_->setFocus();

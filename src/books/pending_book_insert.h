@@ -11,6 +11,7 @@
 #include <memory>
 
 class Grid;
+class ViewerToolSet;
 class ImagePanel;
 class QFileSystemModel;
 class QLineEdit;
@@ -23,6 +24,7 @@ class ScaleCombo;
 class TBookInsert : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     TBookInsert(BookKind kind, QWidget* parent = nullptr);
     ~TBookInsert() override;
 
@@ -67,6 +69,7 @@ private:
     Grid* fgrid_ = nullptr;
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton *add_ = nullptr, *register_ = nullptr;
 };

@@ -280,6 +280,9 @@ void TBookSelect::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (shown_) return;
     shown_ = true;
+    // Changing a book and withdrawing it are for levels 0 and 1; others enter pages only.
+    change_->setVisible(Login().canManage());
+    deletePanel_->setVisible(Login().canManage());
     sel_->setCurrentIndex(1);
     if (entry_) entry_->xjuso1Select();
     searchTabs_->setCurrentIndex(1);
@@ -475,6 +478,7 @@ void TBookSelect::enterPage() {
 }
 
 void TBookSelect::changeBook() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!bookFlag_ || !pageFlag_ || currentBook() == 0) return;
     if (sKname_->text().trimmed().isEmpty() || sBname_->text().trimmed().isEmpty()) {
         Msg::info(this, QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
@@ -489,6 +493,7 @@ void TBookSelect::changeBook() {
 }
 
 void TBookSelect::withdrawBook() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (currentBook() == 0) return;
     if (!store_->restoreFolderExists()) {
         Msg::info(this, PendingBookStore::noRestoreMessage());

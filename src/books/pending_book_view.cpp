@@ -18,6 +18,7 @@
 #include "viewer/image_tools.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,8 +137,6 @@ void TBookView::buildUi() {
     zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
     zoom_->setPanel(view_);
     tools_ = new ImageTools(view_, this);
-    tools_->setZoomList(zoom_);
-    tools_->setReopenHandler([this] { fgridClick(); });
     output_ = std::make_unique<PageOutput>(view_, this);
 
     auto* bar1 = new QHBoxLayout;
@@ -151,27 +150,44 @@ void TBookView::buildUi() {
     };
     bar1->addWidget(new QLabel(QStringLiteral("화면비율"), this));
     bar1->addWidget(zoom_);
-    button(bar1, QStringLiteral("마커"), QStringLiteral("마커 활성화"), [this] { tools_->addStamp(); });
-    button(bar1, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용"), [this] { tools_->apply(); });
-    button(bar1, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소"), [this] { view_->CancelActiveLayer(); });
-    button(bar1, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화"), [this] { view_->addMagnifier(zoom_->zoomNumber()); });
-    bar1->addWidget(new QLabel(QStringLiteral("명도:"), this));
-    brightness_ = new QLabel(QStringLiteral("0"), this);
-    bar1->addWidget(brightness_);
-    button(bar1, QStringLiteral("+"), QString(), [this] { tools_->brightnessUp(); });
-    button(bar1, QStringLiteral("-"), QString(), [this] { tools_->brightnessDown(); });
-    connect(tools_, &ImageTools::brightnessChanged, this, [this](int v) { brightness_->setText(QString::number(v)); });
-    smooth_ = new QCheckBox(QStringLiteral("화면보정"), this);
-    connect(smooth_, &QCheckBox::toggled, view_, &ImagePanel::setSmoothing);
-    bar1->addWidget(smooth_);
-    button(bar1, QStringLiteral("90도 회전"), QString(), [this] { view_->rotate90(); });
-    button(bar1, QStringLiteral("180도 회전"), QString(), [this] { view_->rotate180(); });
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
+                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::LensSettings, QStringLiteral("환경"), QStringLiteral("돋보기 환경")},
+                    {ViewerTool::Brightness, QStringLiteral("명도:")},
+                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")}};
+    spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
+                 {ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
+                 {ViewerTool::Custom, QStringLiteral("마커 실행"), QString(),
+                  [this] { exportCommand([this] { output_->CapturePrint(false); }); }},
+                 {ViewerTool::Apply, QStringLiteral("기능 적용")},
+                 {ViewerTool::Cancel, QStringLiteral("기능 취소")},
+                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
+                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")}};
+    if (k == BookKind::Kp) {
+        spec.menu.append({ViewerTool::Custom, QStringLiteral("인쇄 미리보기"), QString(), [this] {
+            output_->PreviewPage(tools_->editedOutput() ? QString() : storedFile(fgrid_->selectedDataRow()));
+        }});
+        spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
+                     {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    }
+    spec.lens = ViewerToolSpec::LensToggled;
+    spec.reopen = [this] {
+        fgridClick();
+        tools_->resetBrightness();
+    };
+    viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec, tools_);
+    smooth_ = viewerTools_->smoothingBox();
+    bar1->addWidget(viewerTools_->toolBar());
     bar1->addStretch(1);
 
     auto* print = button(bar2, QStringLiteral("출력"), QStringLiteral("프린터 출력"), [this] { printPages(); });
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
-    connect(tools_, &ImageTools::editedOutputChanged, edited_, &QCheckBox::setChecked);
-    connect(edited_, &QCheckBox::toggled, tools_, &ImageTools::setEditedOutput);
+    viewerTools_->bindEditedOutput(edited_);
     bar2->addWidget(edited_);
     if (k == BookKind::Kp) {
         range_ = new QCheckBox(QStringLiteral("인쇄범위"), this);
@@ -207,6 +223,7 @@ void TBookView::buildUi() {
     bar2->addStretch(1);
     right->addLayout(bar1);
     right->addLayout(bar2);
+    right->addWidget(viewerTools_->lensPanel());
 
     auto* viewRow = new QHBoxLayout;
     viewRow->addWidget(view_, 1);
@@ -220,22 +237,6 @@ void TBookView::buildUi() {
     viewRow->addWidget(ownPanel_);
     right->addLayout(viewRow, 1);
 
-    // ---- popup menu ----
-    auto* menu = new QMenu(this);
-    auto item = [this, menu](const QString& text, std::function<void()> f) {
-        connect(menu->addAction(text), &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
-    };
-    item(QStringLiteral("다시 열기"), [this] { tools_->reopen(); });
-    item(QStringLiteral("돋보기 실행"), [this] { view_->addMagnifier(zoom_->zoomNumber()); });
-    item(QStringLiteral("마커 실행"), [this] { exportCommand([this] { output_->CapturePrint(false); }); });
-    item(QStringLiteral("기능 적용"), [this] { tools_->apply(); });
-    item(QStringLiteral("기능 취소"), [this] { view_->CancelActiveLayer(); });
-    item(QStringLiteral("90˚ 회전"), [this] { view_->rotate90(); });
-    item(QStringLiteral("180˚ 회전"), [this] { view_->rotate180(); });
-    if (k == BookKind::Kp)
-        item(QStringLiteral("인쇄 미리보기"), [this] { output_->PreviewPage(tools_->editedOutput() ? QString() : storedFile(fgrid_->selectedDataRow())); });
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) { menu->popup(view_->mapToGlobal(p)); });
     connect(view_, &ImagePanel::viewClicked, zoom_, [this] { zoom_->setFocus(); });
 
     // ---- commands ----
@@ -246,10 +247,6 @@ void TBookView::buildUi() {
 
     if (k == BookKind::Kp) {
         WindowKeys::bindLotKeys(this, entry_);
-        WindowKeys::bind(this, Qt::Key_F5, [this] { view_->addMagnifier(zoom_->zoomNumber()); });
-        WindowKeys::bind(this, Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-        WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(1); });
-        WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
         WindowKeys::bind(this, Qt::Key_F9, [this] { printPages(); });
         WindowHelp::install(this, QStringLiteral("3_11_h.htm"));
     }
@@ -433,7 +430,6 @@ void TBookView::fgridClick() {
         return;
     }
     tools_->resetBrightness();
-    brightness_->setText(QStringLiteral("0"));
     smooth_->setChecked(false);
     tools_->setEditedOutput(false);
     if (kindName != QStringLiteral("기타도면")) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class AddressEntry;
+class ViewerToolSet;
 class Grid;
 class ImagePanel;
 class ImageTools;
@@ -29,6 +30,7 @@ class ScaleCombo;
 class TBookView : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     TBookView(BookKind kind, QWidget* parent = nullptr);
     ~TBookView() override;
 
@@ -90,6 +92,6 @@ private:
     ScaleCombo* zoom_ = nullptr;
     QCheckBox *range_ = nullptr, *edited_ = nullptr, *smooth_ = nullptr;
     NumberField *psu1_ = nullptr, *psu2_ = nullptr;
-    QLabel* brightness_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     QList<QPushButton*> exportButtons_;
 };

@@ -6,16 +6,17 @@
 #include "shell/login_state.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 
 namespace BookWindow {
 
-void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoomItem) {
+void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoomItem, std::function<void()> then) {
     if (C8_Lib::GetFileSizeOf(path) > kLargeFile) WaitPicture::show(panel, zoom);
-    panel->loadFile(path);
     zoom->chooseItem(zoomItem);
     zoom->ScaleComboChange();
+    ScanOpen::open(panel->window(), panel, path, std::move(then));
 }
 
 QImage otherDrawingPicture(const QString& path) {

@@ -19,9 +19,10 @@ constexpr qint64 kLargeFile = 1048576;
 
 // Shows a page file: when it is larger than kLargeFile, Lib/msg01.jpg is shown first at 100%
 // (item 9), so the user sees that a large file is loading; then the file itself at the zoom
-// item `zoomItem`. An unreadable file throws VzError (the standard error box); the panel then
-// keeps what it showed.
-void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoomItem);
+// item `zoomItem`, opened preview-first off the window thread; `then` runs once the full page is
+// in. An unreadable file shows its message in the standard error box; the panel then keeps what
+// it showed.
+void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoomItem, std::function<void()> then = {});
 
 // The picture of a "기타도면" page: the first page of the file read directly (TIFF included);
 // a picture wider than 10000 pixels is halved in both directions.

@@ -170,13 +170,13 @@ QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int
 
 void BundleMove::addMain(StoreTxn& txn, const DocumentStore& store, const QString& from, const QString& folder,
                          StoreTxn::NameGenerator names) {
-    main_ = txn.addMove(from, store, folder, std::move(names));
+    main_ = txn.addMove(from, store, folder, std::move(names), StoreTxn::StoredSource);
 }
 
 void BundleMove::addAttachment(StoreTxn& txn, const DocumentStore& store, const QString& from,
                                const QString& folder, const QString& storedName, StoreTxn::NameGenerator names) {
     oldNames_ << storedName;
-    index_ << txn.addMove(from, store, folder, std::move(names));
+    index_ << txn.addMove(from, store, folder, std::move(names), StoreTxn::StoredSource);
 }
 
 void BundleMove::renameAttachments(QSqlDatabase& db, const QStringList& stored, const Probe& probe,

@@ -22,6 +22,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -353,13 +354,15 @@ void Tck_insert::ResetCkRegisterForm() {
 
 bool Tck_insert::loadIntoView(const QString& path, int from, int to, bool restoreZoom) {
     try {
-        picture_.load(path, from, to, restoreZoom ? picture_.zoom->currentIndex() : DocWindow::kFullSizeItem);
+        ImageLoader::probe(path);   // a file that is no picture is refused at once
     } catch (const VzError&) {
         picture_.bar->setVisible(false);
         Msg::info(this, ImageLoader::badFileMessage());
         return false;
     }
-    picture_.bar->setVisible(false);
+    QProgressBar* bar = picture_.bar;
+    picture_.open(this, path, from, to, restoreZoom ? picture_.zoom->currentIndex() : DocWindow::kFullSizeItem,
+                  [bar] { bar->setVisible(false); });
     return true;
 }
 
@@ -596,6 +599,7 @@ void Tck_insert::focusFrontTab() {
 }
 
 void Tck_insert::suiButton1Click() {
+    picture_.view->waitForLoad();   // the shown scan is read before any file moves
     if (!Login().canManage()) {
         Msg::info(this, CkStore::rightsMessage());
         return;

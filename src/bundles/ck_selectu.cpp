@@ -18,6 +18,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -619,9 +620,9 @@ void Tck_select::openRow(int dataRow) {
 
 void Tck_select::loadScan() {
     attachmentShown_ = false;
-    ImgView->loadFile(store_->base().filePath(open_.fpath, open_.fname));
     ScaleCombo1->chooseItem(Login().ckscale);
     ScaleCombo1->ScaleComboChange();
+    ScanOpen::openProbed(this, ImgView, store_->base().filePath(open_.fpath, open_.fname));
 }
 
 void Tck_select::markSearchedParcel() {
@@ -689,6 +690,7 @@ void Tck_select::LoadBundleAttachments() {
 // ---- the bundle -----------------------------------------------------------------------------------
 
 void Tck_select::suiButton15Click() {
+    ImgView->waitForLoad();   // the shown scan is read before any file moves
     if (!rightsOk() || !open_.isOpen()) return;
     if (medate->text() == kNoDate || store_->base().badDate(medate->text())) {
         Msg::info(this, QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
@@ -787,6 +789,7 @@ void Tck_select::suiButton7Click() {
 }
 
 void Tck_select::suiButton4Click() {
+    ImgView->waitForLoad();   // the shown scan is read before any file moves
     if (!rightsOk() || ImgView->isEmpty() || !placing_ || !marker_ || !open_.isOpen()) return;
     placing_ = false;
     QString zimok;
@@ -921,9 +924,9 @@ void Tck_select::chooseAttachment(const QString& path) {
     pathname2->setText(QDir::toNativeSeparators(fi.absolutePath()) + QDir::separator());
     imgname2->setText(fi.fileName());
     attachmentShown_ = true;
-    ImgView->loadFile(fi.absoluteFilePath());
     ScaleCombo1->chooseItem(6);
     ScaleCombo1->ScaleComboChange();
+    ScanOpen::openProbed(this, ImgView, fi.absoluteFilePath());
     suiButton12->setEnabled(true);
 }
 
@@ -986,9 +989,9 @@ void Tck_select::ygridDblClick(int dataRow) {
     cancelPlacing();
     kindbox->setCurrentIndex(a.kind);
     attachmentShown_ = true;
-    ImgView->loadFile(store_->base().filePath(open_.fpath, a.fname));
     ScaleCombo1->chooseItem(a.kind == 0 ? Login().ckscale : Login().idnscale);
     ScaleCombo1->ScaleComboChange();
+    ScanOpen::openProbed(this, ImgView, store_->base().filePath(open_.fpath, a.fname));
 }
 
 // The window's meta-object is compiled here, beside its code, so linking it never pulls in the

@@ -26,6 +26,7 @@
 #include "viewer/page_output.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -211,6 +212,24 @@ void Tck_view::buildUi() {
     pp->addWidget(prtCancel);
     prtpanel_->hide();
     right->addWidget(prtpanel_);
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Smoothing, QStringLiteral(" 화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")},
+                    {ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
+                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
+                    {ViewerTool::Brightness, QStringLiteral("명도:")}};
+    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
+                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.lens = ViewerToolSpec::LensByMagnifier;
+    spec.lensTitle = QStringLiteral("돋보기");
+    spec.stampFile = QStringLiteral("NameMarker01.bmp");
+    spec.reopen = [this] { N7Click(); };
+    viewerTools_ = new ViewerToolSet(this, picture_.view, picture_.zoom, spec);
+    picture_.top->addWidget(viewerTools_->toolBar());
+    right->addWidget(viewerTools_->lensPanel());
     right->addWidget(picture_.view, 1);
     measure_ = new MeasureTool(picture_.view, this, this);
     right->addWidget(measure_);
@@ -223,8 +242,8 @@ void Tck_view::buildUi() {
         connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
     };
     item(QStringLiteral("다시 열기"), [this] { N7Click(); });
-    item(QStringLiteral("돋보기"), [this] { picture_.view->addMagnifier(picture_.zoom->zoomNumber()); });
-    item(QStringLiteral("돋보기 취소"), [this] { picture_.view->CancelActiveLayer(); });
+    item(QStringLiteral("돋보기"), [this] { viewerTools_->run(ViewerTool::Magnifier); });
+    item(QStringLiteral("돋보기 취소"), [this] { viewerTools_->run(ViewerTool::Cancel); });
     menu_->addSeparator();
     item(QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); });
     item(QStringLiteral("종료 (계산)"), [this] { finishMeasure(); });
@@ -290,10 +309,10 @@ void Tck_view::buildUi() {
     };
 
     WindowKeys::bindLotKeys(this, entry_);
-    WindowKeys::bind(this, Qt::Key_F5, [this] { if (!picture_.view->isEmpty()) picture_.view->addMagnifier(picture_.zoom->zoomNumber()); });
-    WindowKeys::bind(this, Qt::Key_F6, [this] { picture_.view->CancelActiveLayer(); });
-    WindowKeys::bind(this, Qt::Key_F7, [this] { picture_.zoom->stepZoom(+1); });
-    WindowKeys::bind(this, Qt::Key_F8, [this] { picture_.zoom->stepZoom(-1); });
+    // the screen captures take the view without the magnifier settings over it
+    for (QPushButton* b : managerButtons_)
+        if (b->text().contains(QStringLiteral("캡쳐")))
+            connect(b, &QPushButton::pressed, viewerTools_->lensPanel(), &QWidget::hide);
     WindowKeys::bind(this, Qt::Key_F9, [this] { printUnscaled(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
@@ -429,6 +448,7 @@ void Tck_view::markParcelRow(int row) {
 }
 
 void Tck_view::MarkSearchedParcel() {
+    picture_.view->waitForLoad();   // the parcels of a bundle still opening come with its map
     const QString key = entry_->districtText() + entry_->villageText() +
                         (entry_->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + entry_->mainText() + entry_->subText();
     if (const int r = DocWindow::rowOfKey(zgrid_, ZDistrict, ZSub, key)) {
@@ -445,15 +465,21 @@ void Tck_view::xgridDblClick() {
     const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
     if (const auto b = store_->bundle(xbun)) remark_->appendPlainText(b->remark);
     const QString file = store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
-    picture_.load(file, 0, 30, picture_.zoom->currentIndex());   // a file that cannot be shown ends the command
+    // a file that cannot be shown ends the open with its message; the details stay reset
+    // the parcel searched now, whatever the fields hold when the map is in
+    SearchedParcel searched{entry_->san(), C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText()),
+                            entry_->mainText(), entry_->subText()};
+    picture_.open(this, file, 0, 30, picture_.zoom->currentIndex(),
+                  [this, xbun, file, searched] { showBundle(xbun, file, searched); });
+}
 
+void Tck_view::showBundle(qint64 xbun, const QString& file, const SearchedParcel& typed) {
     dpi_ = CkStore::resolution(ReadExifDpi(file, memo1_), picture_.view->imageSize().width());
     measure_->documentShown(dpi_);
 
     // Parcels; the searched one is the last with the typed lot numbers as they stand.
     parcelsListed_ = false;
     const QList<CkParcel> parcels = store_->parcels(xbun);
-    const QString xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
     int searched = 1;
     for (int i = 0; i < parcels.size(); ++i) {
         const CkParcel& p = parcels[i];
@@ -465,8 +491,7 @@ void Tck_view::xgridDblClick() {
                                       p.xv ? QString::number(*p.xv) : QString(), p.yv ? QString::number(*p.yv) : QString()});
         zgrid_->item(r - 1, ZKind)->setTextAlignment(Qt::AlignCenter);
         zgrid_->item(r - 1, ZZimok)->setTextAlignment(Qt::AlignCenter);
-        if (p.san == entry_->san() && p.xcode == xcode && QString::number(p.juso1) == entry_->mainText() &&
-            sub == entry_->subText())
+        if (p.san == typed.san && p.xcode == typed.xcode && QString::number(p.juso1) == typed.main && sub == typed.sub)
             searched = r;
         picture_.bar->setValue(30 + (i + 1) * 60 / parcels.size());
     }
@@ -497,11 +522,12 @@ void Tck_view::ygridDblClick() {
     const int remembered = picture_.zoom->currentIndex();
     const QString file = store_->filePath(xgrid_->cell(RPath, result), ygrid_->cell(YName, row));
     const int item = ygrid_->cell(YKind, row) == CkStore::attachmentKindText(0) ? remembered : Login().idnscale;
-    picture_.load(file, 0, 60, item);
-    picture_.bar->setValue(100);
-    picture_.bar->setVisible(false);
-    attachmentShown_ = true;
-    measure_->documentShown(dpi_);
+    picture_.open(this, file, 0, 60, item, [this] {
+        picture_.bar->setValue(100);
+        picture_.bar->setVisible(false);
+        attachmentShown_ = true;
+        measure_->documentShown(dpi_);
+    });
 }
 
 void Tck_view::zgridClick() {
@@ -509,6 +535,7 @@ void Tck_view::zgridClick() {
     if (row == 0 || zgrid_->cell(ZZimok, row).isEmpty() || !parcelsListed_) return;
     if (attachmentShown_) {
         xgridDblClick();
+        picture_.view->waitForLoad();   // the bundle's parcels come with its map
         zgrid_->selectDataRow(row);
     }
     picture_.view->centreOn(QPointF(zgrid_->cell(ZXv, row).toInt(), zgrid_->cell(ZYv, row).toInt()));

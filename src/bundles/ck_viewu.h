@@ -12,6 +12,7 @@
 #include <memory>
 
 class AddressEntry;
+class ViewerToolSet;
 class Grid;
 class ImagePanel;
 class MeasureTool;
@@ -83,6 +84,7 @@ public:
     ScalePanel* scalePanel() const { return scalePanel_; }
     QMenu* contextMenu() const { return menu_; }
     QList<QPushButton*> managerButtons() const { return managerButtons_; }
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     int resolution() const { return dpi_; }
     bool pickMode() const { return pickMode_; }
     bool attachmentShown() const { return attachmentShown_; }
@@ -94,6 +96,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    struct SearchedParcel {
+        int san = 0;
+        QString xcode, main, sub;
+    };
+    // the rest of an open, once the map is in
+    void showBundle(qint64 xbun, const QString& file, const SearchedParcel& typed);
     void buildUi();
     void FormCreate();
     void MarkSearchedParcel();
@@ -133,4 +141,5 @@ private:
     PageOutput* output_ = nullptr;
     QMenu* menu_ = nullptr;
     QList<QPushButton*> managerButtons_;
+    ViewerToolSet* viewerTools_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "shell/moduleu.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QCheckBox>
@@ -46,6 +47,20 @@ void DocPicture::load(const QString& path, int from, int to, int zoomItem) const
     bar->setValue(to);
     zoom->chooseItem(zoomItem);
     zoom->ScaleComboChange();
+}
+
+void DocPicture::open(QWidget* window, const QString& path, int from, int to, int zoomItem,
+                      std::function<void()> then) const {
+    bar->setVisible(true);
+    WaitPicture::show(view, zoom, DocWindow::kFullSizeItem);
+    bar->setValue(from);
+    zoom->chooseItem(zoomItem);
+    zoom->ScaleComboChange();
+    QProgressBar* b = bar;
+    ScanOpen::open(window, view, path, [b, to, then = std::move(then)] {
+        b->setValue(to);
+        if (then) then();
+    });
 }
 
 void DocPicture::clear() const {

@@ -44,6 +44,12 @@ struct DocPicture {
     // item `zoomItem` is chosen and applied. The bar stays visible. A file that cannot be shown
     // throws VzError (ImageLoader's message); the panel then holds the wait notice.
     void load(const QString& path, int from, int to, int zoomItem) const;
+    // As load, but the file opens preview-first off the window thread (the zoom item is chosen
+    // first, so the visible part comes first); once the full picture is in, the bar goes to `to`
+    // and `then` runs. A file that cannot be shown gives its message in the standard error box
+    // (parent `window`); the panel then holds the wait notice and `then` does not run.
+    void open(QWidget* window, const QString& path, int from, int to, int zoomItem,
+              std::function<void()> then = {}) const;
     // Empties the panel (layers and picture, when there is one) and hides the bar at 0.
     void clear() const;
 };

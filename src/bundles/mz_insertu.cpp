@@ -18,6 +18,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QCloseEvent>
@@ -223,13 +224,14 @@ bool Tmz_insert::chooseScan(const QString& path) {
     pathname_->setText(fileFolder(path));
     imgname_->setText(QFileInfo(path).fileName());
     try {
-        view_->loadFile(path);
+        ImageLoader::probe(path);   // a file that is no picture is refused at once
     } catch (const VzError&) {
         Msg::info(this, ImageLoader::badFileMessage());
         return false;
     }
     zoom_->chooseItem(item);
     zoom_->ScaleComboChange();
+    ScanOpen::open(this, view_, path);
     focusField(mdate_, true);
     return true;
 }
@@ -245,6 +247,7 @@ bool Tmz_insert::ParcelAlreadyListed(const QString& key) const {
 }
 
 void Tmz_insert::suiButton4Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!DocWindow::fileChosen(this, pathname_, imgname_, choose_)) return;
     ReadOptions read;
     read.numbersFirst = true;
@@ -275,6 +278,7 @@ void Tmz_insert::suiButton5Click() {
 }
 
 void Tmz_insert::suiButton1Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!DocWindow::fileChosen(this, pathname_, imgname_, choose_)) return;
     if (store().badRegistrationYear(mdate_->text())) {
         Msg::info(this, QStringLiteral("도면 연도의 형식이 잘못 입력되었습니다! 확인하십시오."));

@@ -17,6 +17,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QApplication>
@@ -312,9 +313,9 @@ void Tmz_select::xgridClick() {
     const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
     const auto sheet = store().sheet(xbun);
     if (!sheet) throw VzError(MzStore::goneMessage());
-    view_->loadFile(store().filePath(sheet->fpath, sheet->fname));
     zoom_->chooseItem(item);
     zoom_->ScaleComboChange();
+    ScanOpen::openProbed(this, view_, store().filePath(sheet->fpath, sheet->fname));
     open_ = {xbun, sheet->fpath, sheet->fname};
     mdate_->setText(sheet->xdate);
     mxkind_->setCurrentText(C8_Lib::GetCkKindName(sheet->xkind));
@@ -378,6 +379,7 @@ void Tmz_select::zgridClick() {
 }
 
 void Tmz_select::suiButton15Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (view_->isEmpty() || !open_.isOpen()) return;
     if (!Login().canManage()) throw VzError(MzStore::rightsMessage());
     if (C8_Lib::BadYear4(mdate_->text())) {
@@ -429,6 +431,7 @@ std::optional<MzParcel> Tmz_select::readReParcel(const QString& emptyMessage) {
 }
 
 void Tmz_select::suiButton4Click() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (!Login().canManage()) throw VzError(MzStore::rightsMessage());
     const auto p = readReParcel(QStringLiteral("주소를 입력하십시오!"));
     if (!p) return;

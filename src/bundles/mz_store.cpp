@@ -278,7 +278,7 @@ MzChangeResult MzStore::changeSheet(const MzOpenSheet& open, const MzSheetChange
         result.fpath = storeFolder(ps.isEmpty() ? QString(C8_Lib::kNoZipCode) : ps.first().xcode, c.year);
         const int member = Login().usercode;
         scan = txn.addMove(filePath(old.fpath, old.fname), store_, result.fpath,
-                           [this, member](int) { return makeStoreFileName(member); });
+                           [this, member](int) { return makeStoreFileName(member); }, StoreTxn::StoredSource);
     }
     const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
         probe(QStringLiteral("c_mzfile"));

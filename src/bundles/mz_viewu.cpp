@@ -19,6 +19,7 @@
 #include "viewer/image_tools.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QApplication>
@@ -92,9 +93,7 @@ void Tmz_view::buildUi() {
     zoom_ = new ScaleCombo(ScaleCombo::ListB, this);
     zoom_->setPanel(view_);
     output_ = new PageOutput(view_, this);
-    tools_ = new ImageTools(view_, this);
-    tools_->setZoomList(zoom_);
-    tools_->setReopenHandler([this] { xgridDblClick(); });
+
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("화면비율"), this));
@@ -107,21 +106,29 @@ void Tmz_view::buildUi() {
         connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
         return b;
     };
-    button(QStringLiteral("마커"), QString(), [this] { if (!view_->isEmpty()) tools_->addStamp(); }, 0, 0);
-    button(QStringLiteral("적용"), QString(), [this] { tools_->apply(); }, 0, 1);
-    button(QStringLiteral("취소"), QString(), [this] { view_->CancelActiveLayer(); }, 0, 2);
-    button(QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화"),
-           [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); }, 0, 3);
-    toolBox->addWidget(new QLabel(QStringLiteral("명도:"), this), 0, 4);
-    brightness_ = new QLabel(QStringLiteral("0"), this);
-    toolBox->addWidget(brightness_, 0, 5);
-    button(QStringLiteral("▲"), QString(), [this] { if (!view_->isEmpty()) tools_->brightnessUp(); }, 0, 6);
-    button(QStringLiteral("▼"), QString(), [this] { if (!view_->isEmpty()) tools_->brightnessDown(); }, 0, 7);
-    auto* smooth = new QCheckBox(QStringLiteral("화면보정"), this);
-    connect(smooth, &QCheckBox::toggled, view_, &ImagePanel::setSmoothing);
-    toolBox->addWidget(smooth, 1, 0);
-    button(QStringLiteral("90도 회전"), QString(), [this] { if (!view_->isEmpty()) view_->rotate90(); }, 1, 1);
-    button(QStringLiteral("180도 회전"), QString(), [this] { if (!view_->isEmpty()) view_->rotate180(); }, 1, 2);
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
+                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::LensSettings, QStringLiteral("환경"), QStringLiteral("돋보기 환경")},
+                    {ViewerTool::Brightness, QStringLiteral("명도:")},
+                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")}};
+    spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
+                 {ViewerTool::Magnifier, QStringLiteral("돋보기")},
+                 {ViewerTool::Cancel, QStringLiteral("돋보기 취소")}};
+    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
+                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.lens = ViewerToolSpec::LensToggled;
+    spec.cancelHidesLens = true;
+    spec.stampFile = QStringLiteral("NameMarker01.bmp");
+    spec.reopen = [this] { N7Click(); };
+    viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
+    tools_ = viewerTools_->tools();
+    menu_ = viewerTools_->menu();
+    toolBox->addWidget(viewerTools_->toolBar(), 0, 0, 1, 8);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), QString(), [this] { output_->CapturePrint(false); }, 1, 3);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QString(), [this] { output_->CaptureToWord(); }, 1, 4);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), QString(), [this] { output_->CaptureSave(); }, 1, 5);
@@ -139,21 +146,10 @@ void Tmz_view::buildUi() {
     right->addLayout(bar);
     right->addWidget(view_, 1);
 
-    menu_ = new QMenu(this);
-    auto item = [this](const QString& text, std::function<void()> f) {
-        QAction* a = menu_->addAction(text);
-        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
-    };
-    item(QStringLiteral("다시 열기"), [this] { N7Click(); });
-    item(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+    right->addWidget(viewerTools_->lensPanel());
 
     // ---- wiring ----
-    connect(tools_, &ImageTools::editedOutputChanged, edited_, &QCheckBox::setChecked);
-    connect(edited_, &QCheckBox::toggled, tools_, &ImageTools::setEditedOutput);
-    connect(tools_, &ImageTools::brightnessChanged, brightness_, [this](int v) { brightness_->setNum(v); });
+    viewerTools_->bindEditedOutput(edited_);
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
@@ -166,10 +162,6 @@ void Tmz_view::buildUi() {
     WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(entry_->mainNumber()); });
     WindowKeys::bind(this, Qt::Key_F2, [this] { WindowKeys::stepLot(entry_->subNumber()); });
     WindowKeys::bind(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
-    WindowKeys::bind(this, Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    WindowKeys::bind(this, Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-    WindowKeys::bind(this, Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    WindowKeys::bind(this, Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
     WindowKeys::bind(this, Qt::Key_F9, [this] { printSheet(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
@@ -278,11 +270,11 @@ void Tmz_view::xgridDblClick() {
     ResetDetail();
     if (!store_) store_ = std::make_unique<MzStore>(savedir_);
     WaitPicture::show(view_, zoom_, 8);
-    view_->loadFile(store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row)));
     tools_->resetBrightness();
     tools_->setEditedOutput(false);
     zoom_->chooseItem(Login().idnscale);
     zoom_->ScaleComboChange();
+    ScanOpen::open(this, view_, store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row)));
 
     parcelsListed_ = false;
     const QList<MzParcel> parcels = store_->parcels(xgrid_->cell(RXbun, row).toLongLong());

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AddressEntry;
+class ViewerToolSet;
 class Grid;
 class ImagePanel;
 class ImageTools;
@@ -24,6 +25,7 @@ class YearRangeField;
 class Tmz_view : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     explicit Tmz_view(QWidget* parent = nullptr);
     ~Tmz_view() override;
 
@@ -72,7 +74,7 @@ private:
     QPushButton* search_ = nullptr;
     QGroupBox *resultPanel_ = nullptr, *parcelPanel_ = nullptr;
     Grid *xgrid_ = nullptr, *zgrid_ = nullptr;
-    QLabel* brightness_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     QMenu* menu_ = nullptr;
     QList<QPushButton*> managerButtons_;
 };

@@ -4,6 +4,7 @@
 #include "address/window_keys.h"
 #include "cards/card_category.h"
 #include "cards/card_ui.h"
+#include "viewer/viewer_tools.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
@@ -102,16 +103,7 @@ void Tcard_insert2::buildUi() {
     auto* tools = new QHBoxLayout;
     tools->addWidget(new QLabel(QStringLiteral("화면비율"), viewer));
     tools->addWidget(zoom_);
-    auto tool = [&](const QString& caption, std::function<void()> f) {
-        auto* b = new QPushButton(caption, viewer);
-        tools->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-    };
-    tool(QStringLiteral("90˚"), [this] { view_->rotate90(); });
-    tool(QStringLiteral("180˚"), [this] { view_->rotate180(); });
-    tool(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    tool(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); });
-    tool(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); });
+    viewerTools_ = CardUi::addEditViewerTools(this, view_, zoom_, tools);
     tools->addStretch(1);
     vl->addLayout(tools);
     vl->addWidget(view_, 1);
@@ -231,9 +223,9 @@ void Tcard_insert2::clearPages() {
 
 void Tcard_insert2::loadFile(const QString& path) {
     view_->ClearLayers();
-    view_->loadFile(path);
     zoom_->chooseItem(Login().cardscale);
     zoom_->ScaleComboChange();
+    ScanOpen::open(this, view_, path);
 }
 
 void Tcard_insert2::FileListClick() {
@@ -345,6 +337,7 @@ void Tcard_insert2::yjusogridClick() {
 }
 
 void Tcard_insert2::RegisterClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (grid_->dataRowCount() == 0) {
         Msg::info(this, QStringLiteral("서류를 추가한 후 등록하십시오!"));
         entry_->districtBox()->setFocus();

@@ -19,10 +19,12 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class ScaleCombo;
+class ViewerToolSet;
 
 class Tcard_insert2 : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     explicit Tcard_insert2(QWidget* parent = nullptr);
     ~Tcard_insert2() override;
 
@@ -67,6 +69,7 @@ private:
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     QListWidget* files_ = nullptr;
     QLineEdit *folderEdit_ = nullptr, *nameEdit_ = nullptr, *folderPath_ = nullptr;
     AddressEntry* entry_ = nullptr;

@@ -4,6 +4,7 @@
 #include "address/window_keys.h"
 #include "cards/card_category.h"
 #include "cards/card_ui.h"
+#include "viewer/viewer_tools.h"
 #include "platform/document_store.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -101,16 +102,7 @@ void Tcard_select2::buildUi() {
     auto* tools = new QHBoxLayout;
     tools->addWidget(new QLabel(QStringLiteral("화면비율"), viewer));
     tools->addWidget(zoom_);
-    auto tool = [&](const QString& caption, std::function<void()> f) {
-        auto* b = new QPushButton(caption, viewer);
-        tools->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-    };
-    tool(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); });
-    tool(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    tool(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); });
-    tool(QStringLiteral("90˚"), [this] { view_->rotate90(); });
-    tool(QStringLiteral("180˚"), [this] { view_->rotate180(); });
+    viewerTools_ = CardUi::addEditViewerTools(this, view_, zoom_, tools);
     tools->addStretch(1);
     vl->addLayout(tools);
     vl->addWidget(view_, 1);
@@ -216,14 +208,15 @@ void Tcard_select2::ygridClick() {
     const int row = ygrid_->selectedDataRow();
     if (!searched_ || row < 1 || ygrid_->cell(C1, row).isEmpty()) return;
     view_->ClearLayers();
-    view_->loadFile(store_->filePath(ygrid_->cell(CPath, row)));
     zoom_->chooseItem(Login().cardscale);
     zoom_->ScaleComboChange();
+    ScanOpen::open(this, view_, store_->filePath(ygrid_->cell(CPath, row)));
     editEntry_->buildingEdit()->setText(ygrid_->cell(CBuilding, row));
     (ygrid_->cell(CSide, row) == QStringLiteral("앞면") ? front_ : back_)->setChecked(true);
 }
 
 void Tcard_select2::ChangeClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     const int row = ygrid_->selectedDataRow();
     if (row < 1) return;   // the empty last row has no page
     if (!Login().canManage()) throw VzError(CardStore::rightsMessage());
@@ -253,12 +246,15 @@ void Tcard_select2::ChangeClick() {
     v.juso2 = editEntry_->subText().toInt();
     v.juso3 = building;
     v.frck = front_->isChecked() ? 0 : 1;
-    store_->changePage(ygrid_->cell(CKey, row).toLongLong(), v);
+    QString note;
+    store_->changePage(ygrid_->cell(CKey, row).toLongLong(), v, &note);
+    if (!note.isEmpty()) Msg::info(this, note);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     runSearch(true);
 }
 
 void Tcard_select2::DeleteClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     const int row = ygrid_->selectedDataRow();
     if (row < 1) return;
     if (!Login().canManage()) throw VzError(CardStore::rightsMessage());
@@ -267,7 +263,9 @@ void Tcard_select2::DeleteClick() {
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 서류를 삭제하겠습니까?"))) return;
-    const QString aside = store_->withdrawPage(ygrid_->cell(CKey, row).toLongLong());
-    Msg::info(this, aside + QStringLiteral(" 로 삭제가 완료되었습니다."));
+    QString note;
+    const QString aside = store_->withdrawPage(ygrid_->cell(CKey, row).toLongLong(), &note);
+    if (!note.isEmpty()) Msg::info(this, note);
+    Msg::info(this, (aside.isEmpty() ? redir_ : aside) + QStringLiteral(" 로 삭제가 완료되었습니다."));
     runSearch(true);
 }

@@ -18,10 +18,12 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class ScaleCombo;
+class ViewerToolSet;
 
 class Tcard_select2 : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     explicit Tcard_select2(QWidget* parent = nullptr);
     ~Tcard_select2() override;
 
@@ -57,6 +59,7 @@ private:
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     AddressEntry *searchEntry_ = nullptr, *editEntry_ = nullptr;
     QCheckBox* san_ = nullptr;
     QPushButton *searchButton_ = nullptr, *change_ = nullptr, *delete_ = nullptr;

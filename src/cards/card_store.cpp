@@ -127,8 +127,13 @@ QString CardStore::RecoveryName(const QString& extension) const {
 // ---- reading ----------------------------------------------------------------------------------------
 
 QList<CardRow> CardStore::search(const CardSearch& s) const {
+    // The category names come in the same statement: level 3, then its level 2 and level 1.
+    const QString t = table(collection_);
     SqlQuery q = SqlQuery(Db::database());
-    q.add(QStringLiteral("select * from ") + table(collection_) + QStringLiteral(" "));
+    q.add(QStringLiteral("select ") + t + QStringLiteral(".*, c_gubun3.name3 as gname3, c_gubun2.name2 as gname2, c_gubun1.name1 as gname1 "));
+    q.add(QStringLiteral(" from ") + t + QStringLiteral(" left join c_gubun3 on c_gubun3.code3 = ") + t + QStringLiteral(".gubun "));
+    q.add(QStringLiteral(" left join c_gubun2 on c_gubun2.code2 = c_gubun3.code2 "));
+    q.add(QStringLiteral(" left join c_gubun1 on c_gubun1.code1 = c_gubun2.code1 "));
     q.add(QStringLiteral(" where xcode = :aa "));
     if (s.forest) q.add(*s.forest ? kForest : kLand);
     q.add(QStringLiteral(" and juso1 = :bb "));
@@ -145,8 +150,17 @@ QList<CardRow> CardStore::search(const CardSearch& s) const {
     if (filter) q.bind(QStringLiteral("dd"), likePrefixPattern(s.building));
     q.exec();
     QList<CardRow> out;
-    while (q.next()) out << readRow(q);
-    for (CardRow& r : out) nameRow(r);
+    // A category without its row reads as the lookups' "not found" name.
+    auto name = [&q](const char* column) {
+        return q.isNull(QLatin1String(column)) ? C8_Lib::kNoDataOld : q.str(QLatin1String(column));
+    };
+    while (q.next()) {
+        CardRow r = readRow(q);
+        r.name1 = name("gname1");
+        r.name2 = name("gname2");
+        r.name3 = name("gname3");
+        out << r;
+    }
     return out;
 }
 
@@ -210,7 +224,7 @@ QList<qint64> CardStore::registerPages(const QList<CardPage>& pages) {
     return keys;
 }
 
-CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
+CardRow CardStore::changePage(qint64 xbun, const CardPage& v, QString* note) {
     requireColourManager();
     const std::optional<CardRow> old = page(xbun);
     if (!old) throw VzError(goneMessage());
@@ -219,9 +233,10 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
     const QString ext = extensionOf(old->fname);
     StoreTxn txn(ops_, Db::database());
     const int i = txn.addMove(store_.filePath(old->fpath, old->fname), store_, fpath,
-                              [base, ext](int attempt) { return CardStoreName(base, ext, attempt); });
+                              [base, ext](int attempt) { return CardStoreName(base, ext, attempt); },
+                              StoreTxn::StoredSource);
     CardRow now = *old;
-    txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
         if (probe_) probe_(QStringLiteral("update"));
         SqlQuery u(db);
         u.add(QStringLiteral("update c_cardfile2 set xcode = :aa, gubun = :bb, "))
@@ -239,6 +254,7 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
         now.fpath = fpath;
         now.fname = stored[i];
     });
+    if (note) *note = done.leftoverMessage();
     now.xcode = v.xcode;
     now.gubun = v.gubun;
     now.juso1 = v.juso1;
@@ -249,7 +265,7 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v) {
     return now;
 }
 
-QString CardStore::withdrawPage(qint64 xbun) {
+QString CardStore::withdrawPage(qint64 xbun, QString* note) {
     requireColourManager();
     if (!redirExists())
         throw VzError(QStringLiteral("삭제할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
@@ -259,7 +275,7 @@ QString CardStore::withdrawPage(qint64 xbun) {
     const QString ext = extensionOf(old->fname);
     StoreTxn txn(ops_, Db::database());
     const int i = txn.addMove(store_.filePath(old->fpath, old->fname), restore, QString(),
-                              [this, ext](int) { return RecoveryName(ext); });
+                              [this, ext](int) { return RecoveryName(ext); }, StoreTxn::StoredSource);
     const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
         if (probe_) probe_(QStringLiteral("delete"));
         SqlQuery d(db);
@@ -271,5 +287,6 @@ QString CardStore::withdrawPage(qint64 xbun) {
         if (d.rowsAffected() != 1) throw VzError(goneMessage());
         if (probe_) probe_(QStringLiteral("commit"));
     });
+    if (note) *note = done.leftoverMessage();
     return done.paths.value(i);
 }

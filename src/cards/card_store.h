@@ -118,10 +118,11 @@ public:
     // Registers every page of the list in one command; returns the new keys in list order.
     QList<qint64> registerPages(const QList<CardPage>& pages);
     // Moves the page to the folder and name of its new values and writes them. Returns the row.
-    CardRow changePage(qint64 xbun, const CardPage& values);
+    // *note gets the notice for a page file that was already gone ("" when none).
+    CardRow changePage(qint64 xbun, const CardPage& values, QString* note = nullptr);
     // Moves the page's file into the restore folder and deletes its row. Returns the full path
-    // of the set-aside file.
-    QString withdrawPage(qint64 xbun);
+    // of the set-aside file ("" when the file was already gone; *note then names it).
+    QString withdrawPage(qint64 xbun, QString* note = nullptr);
     // The restore folder exists.
     bool redirExists() const;
 

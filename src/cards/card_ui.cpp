@@ -1,4 +1,6 @@
 #include "cards/card_ui.h"
+#include "viewer/viewer_tools.h"
+#include <QBoxLayout>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -30,6 +32,25 @@ CategoryBoxes addCategoryRows(QFormLayout* form, QWidget* parent) {
     form->addRow(QStringLiteral("구분2 :"), b.g2);
     form->addRow(QStringLiteral("구분3 :"), b.g3);
     return b;
+}
+
+ViewerToolSet* addEditViewerTools(QWidget* window, ImagePanel* view, ScaleCombo* zoom, QBoxLayout* bar) {
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Smoothing, QStringLiteral("화면보정")}};
+    spec.menu = {{ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
+                 {ViewerTool::Cancel, QStringLiteral("돋보기 취소")},
+                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
+                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")}};
+    spec.lens = ViewerToolSpec::LensHidden;
+    spec.lensTitle = QStringLiteral("돋보기");
+    spec.magnificationInBar = true;
+    auto* set = new ViewerToolSet(window, view, zoom, spec);
+    bar->addWidget(set->toolBar());
+    return set;
 }
 
 } // namespace CardUi

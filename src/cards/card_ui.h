@@ -4,7 +4,11 @@
 
 #include <QString>
 
+class ImagePanel;
+class QBoxLayout;
 class QComboBox;
+class ScaleCombo;
+class ViewerToolSet;
 class QFormLayout;
 class QWidget;
 
@@ -22,5 +26,10 @@ struct CategoryBoxes {
     QComboBox* g3 = nullptr;
 };
 CategoryBoxes addCategoryRows(QFormLayout* form, QWidget* parent);
+
+// The viewer tools of the register and change windows: "90˚", "180˚", "돋보기" (with its
+// magnification slider beside it), "취소", "화면보정" in `bar`, the hidden settings panel
+// "돋보기" and the pop-up menu "돋보기 실행", "돋보기 취소", "90˚ 회전", "180˚ 회전".
+ViewerToolSet* addEditViewerTools(QWidget* window, ImagePanel* view, ScaleCombo* zoom, QBoxLayout* bar);
 
 } // namespace CardUi

@@ -15,6 +15,7 @@
 #include "viewer/image_tools.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,71 +113,61 @@ void Tcard_view::buildUi() {
     view_ = new ImagePanel(viewerBox);
     zoom_ = new ScaleCombo(ScaleCombo::ListB, viewerBox);
     zoom_->setPanel(view_);
-    tools_ = new ImageTools(view_, this);
-    tools_->setZoomList(zoom_);
-    tools_->setReopenHandler([this] { ygridDblClick(); });
     output_ = new PageOutput(view_, this);
     auto* bar = new QHBoxLayout;
-    auto tool = [&](const QString& caption, std::function<void()> f) {
-        auto* b = new QPushButton(caption, viewerBox);
-        bar->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-        return b;
-    };
     bar->addWidget(new QLabel(QStringLiteral("화면비율"), viewerBox));
     bar->addWidget(zoom_);
-    tool(QStringLiteral("비율저장"), [this] { tools_->storeZoom(zoom_->currentIndex()); });
-    tool(QStringLiteral("마커"), [this] { tools_->addStamp(); });
-    tool(QStringLiteral("적용"), [this] { tools_->apply(); });
-    tool(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); });
-    tool(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    bar->addWidget(new QLabel(QStringLiteral("명도:"), viewerBox));
-    brightness_ = new QLabel(QStringLiteral("0"), viewerBox);
-    bar->addWidget(brightness_);
-    tool(QStringLiteral("+"), [this] { tools_->brightnessUp(); });
-    tool(QStringLiteral("-"), [this] { tools_->brightnessDown(); });
-    tool(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); });
-    tool(QStringLiteral("90˚"), [this] { view_->rotate90(); });
-    tool(QStringLiteral("180˚"), [this] { view_->rotate180(); });
+
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::ZoomStore, QStringLiteral("비율저장")},
+                    {ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
+                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::LensSettings, QStringLiteral("환경"), QStringLiteral("돋보기 환경")},
+                    {ViewerTool::Brightness, QStringLiteral("명도:")},
+                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")},
+                    {ViewerTool::BlackWhite, QStringLiteral("흑/백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환")}};
+    spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
+                 {ViewerTool::BlackWhite, QStringLiteral("흑/백 이미지 변환")},
+                 {ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
+                 {ViewerTool::Stamp, QStringLiteral("마커 실행")},
+                 {ViewerTool::Apply, QStringLiteral("기능 적용")},
+                 {ViewerTool::Cancel, QStringLiteral("기능 취소")},
+                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
+                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")},
+                 {ViewerTool::Separator, QString()}};
+    const bool colourCollection = collection_ == CardCollection::Color;
+    const QStringList halves = colourCollection
+        ? QStringList{QStringLiteral("양측 분할출력"), QStringLiteral("좌측 분할출력"), QStringLiteral("우측 분할출력")}
+        : QStringList{QStringLiteral("양쪽 분할 출력"), QStringLiteral("우측 분할 출력"), QStringLiteral("좌측 분할 출력")};
+    for (const QString& caption : halves) {
+        const bool left = !caption.contains(QStringLiteral("우측"));
+        const bool right = !caption.contains(QStringLiteral("좌측"));
+        spec.menu.append({ViewerTool::Custom, caption, QString(), [this, left, right] { HalfPrint(left, right); }});
+    }
+    spec.menu.append({ViewerTool::Custom, QStringLiteral("인쇄 미리보기"), QString(), [this] { PreviewClick(); }});
+    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
+                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.lens = ViewerToolSpec::LensToggled;
+    spec.reopen = [this] { ygridDblClick(); };
+    viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
+    tools_ = viewerTools_->tools();
+    menu_ = viewerTools_->menu();
+    bar->addWidget(viewerTools_->toolBar());
     bar->addStretch(1);
     right->addLayout(bar);
+    right->addWidget(viewerTools_->lensPanel());
     right->addWidget(view_, 1);
     right->addWidget(new QLabel(QStringLiteral("F1:본번증가  F2:부번증가  F3:부번삭제  F5:돋보기  F6:취소  F7:확대  F8:축소  F9:출력  F12:도움말"), viewerBox));
-
-    menu_ = new QMenu(this);
-    auto item = [this](const QString& text, std::function<void()> f) {
-        QAction* a = menu_->addAction(text);
-        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
-    };
-    item(QStringLiteral("다시 열기"), [this] { tools_->reopen(); });
-    item(QStringLiteral("흑/백 이미지 변환"), [this] { tools_->convertBlackWhite(); });
-    item(QStringLiteral("돋보기 실행"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    item(QStringLiteral("마커 실행"), [this] { tools_->addStamp(); });
-    item(QStringLiteral("기능 적용"), [this] { tools_->apply(); });
-    item(QStringLiteral("기능 취소"), [this] { view_->CancelActiveLayer(); });
-    item(QStringLiteral("90˚ 회전"), [this] { view_->rotate90(); });
-    item(QStringLiteral("180˚ 회전"), [this] { view_->rotate180(); });
-    menu_->addSeparator();
-    if (collection_ == CardCollection::Color) {
-        item(QStringLiteral("양측 분할출력"), [this] { HalfPrint(true, true); });
-        item(QStringLiteral("좌측 분할출력"), [this] { HalfPrint(true, false); });
-        item(QStringLiteral("우측 분할출력"), [this] { HalfPrint(false, true); });
-    } else {
-        item(QStringLiteral("양쪽 분할 출력"), [this] { HalfPrint(true, true); });
-        item(QStringLiteral("우측 분할 출력"), [this] { HalfPrint(false, true); });
-        item(QStringLiteral("좌측 분할 출력"), [this] { HalfPrint(true, false); });
-    }
-    item(QStringLiteral("인쇄 미리보기"), [this] { PreviewClick(); });
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
 
     // ---- wiring ----
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
-    connect(tools_, &ImageTools::brightnessChanged, this, [this](int v) { brightness_->setText(QString::number(v)); });
-    connect(tools_, &ImageTools::editedOutputChanged, edited_, &QCheckBox::setChecked);
-    connect(edited_, &QCheckBox::toggled, tools_, &ImageTools::setEditedOutput);
+    viewerTools_->bindEditedOutput(edited_);
     entry_->setAfterBuilding(search_);
     entry_->setAfterSubNumber(entry_->buildingEdit());
     StepConfig step;
@@ -188,10 +179,6 @@ void Tcard_view::buildUi() {
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     WindowKeys::bindLotKeys(this, entry_, WindowKeys::LotStep::Strict);
-    key(Qt::Key_F5, [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    key(Qt::Key_F6, [this] { view_->CancelActiveLayer(); });
-    key(Qt::Key_F7, [this] { zoom_->stepZoom(+1); });
-    key(Qt::Key_F8, [this] { zoom_->stepZoom(-1); });
     key(Qt::Key_F9, [this] { PrintClick(); });
     WindowHelp::install(this, QStringLiteral("3_7_h.htm"));
 }
@@ -276,16 +263,16 @@ void Tcard_view::ygridDblClick() {
     const int row = ygrid_->selectedDataRow();
     if (!searched_ || row < 1 || ygrid_->cell(C1, row).isEmpty()) return;
     view_->ClearLayers();
-    view_->loadFile(storedFile(row));
     tools_->setEditedOutput(false);
     const QString kind = ygrid_->cell(C2, row);
     int item = Login().cardscale;
     if (kind != QStringLiteral("카드")) item = collection_ == CardCollection::Color ? Login().cardscale / 2 : 4;
     zoom_->chooseItem(item);
     zoom_->ScaleComboChange();
-    if (kind == QStringLiteral("부책")) view_->centreOn(QPointF(view_->imageSize().width() / 2, 1));
+    ScanOpen::open(this, view_, storedFile(row), [this, kind] {
+        if (kind == QStringLiteral("부책")) view_->centreOn(QPointF(view_->imageSize().width() / 2, 1));
+    });
     tools_->resetBrightness();
-    brightness_->setText(QStringLiteral("0"));
 }
 
 void Tcard_view::printJob(int row, bool shown, const CardCopySettings& s) {

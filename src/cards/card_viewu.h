@@ -13,6 +13,7 @@ class AddressEntry;
 class Grid;
 class ImagePanel;
 class ImageTools;
+class ViewerToolSet;
 class PageOutput;
 class QCheckBox;
 class QGroupBox;
@@ -49,6 +50,7 @@ public:
     QMenu* contextMenu() const { return menu_; }
     QList<QPushButton*> managerButtons() const { return managerButtons_; }
     ImageTools* tools() const { return tools_; }
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     bool searched() const { return searched_; }
     const CardStore* store() const { return store_.get(); }
 
@@ -82,7 +84,7 @@ private:
     QGroupBox* resultPanel_ = nullptr;
     Grid* ygrid_ = nullptr;
     QCheckBox *edited_ = nullptr, *single_ = nullptr;
-    QLabel* brightness_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
     QMenu* menu_ = nullptr;
     QList<QPushButton*> managerButtons_;
 };

@@ -15,6 +15,14 @@
 namespace {
 
 constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
+// Texts are drawn by the font engine only while their frame is nearly square and their glyphs
+// of a sane size; otherwise their outlines are filled (any stretch, turn and size is safe there).
+constexpr double kMaxGlyphRatio = 3.0;
+constexpr double kMaxGlyphPx = 400.0;
+constexpr double kMinGlyphPx = 4.0;       // smaller texts are shown as a bar
+constexpr double kMaxTextPx = 1e6;
+// A line of text is drawn up to this many characters (a longer one is no text but garbage).
+constexpr qsizetype kMaxTextChars = 2000;
 
 const QString kDwgRefused = QStringLiteral(
     "DWG 도면은 이 프로그램에서 열 수 없습니다. CAD 프로그램에서 도면을 DXF 형식으로 저장한 뒤 DXF 파일을 여십시오.");
@@ -30,16 +38,8 @@ bool looksLikeDwg(const QByteArray& head) {
 }
 
 struct FontCache {
-    QFont font;
-    double capRatio = 0.72;     // cap height per pixel of font size
-    FontCache() {
-        font = QFont(QStringLiteral("Noto Sans CJK KR"));
-        font.setStyleHint(QFont::SansSerif);
-        font.setPixelSize(100);
-        const QFontMetricsF fm(font);
-        const double cap = fm.capHeight();
-        if (cap > 10 && cap < 100) capRatio = cap / 100.0;
-    }
+    QFont font = cad::textFont();
+    double capRatio = cad::textCapRatio();
     static FontCache& get() {
         static FontCache cache;
         return cache;
@@ -275,6 +275,7 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
 
     FontCache& fc = FontCache::get();
     QFont font = fc.font;
+    const QFontMetricsF refMetrics(fc.font);
     int fontPx = -1;
 
     // Device pixels for the lines: straight into the image's scan lines where the painter
@@ -338,27 +339,56 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
             const QPointF yv = xf.map(t.origin + t.yAxis) - o;
             const double hpx = std::hypot(yv.x(), yv.y());
             const double wpx = std::hypot(xv.x(), xv.y());
-            if (!(hpx >= 2.0) || hpx > 4000 || !(wpx > 0)) continue;
-            if (!visible.contains(o) && !visible.intersects(QRectF(o - QPointF(hpx * 50, hpx * 50), QSizeF(hpx * 100, hpx * 100))))
+            if (!(hpx >= 2.0) || !(hpx < kMaxTextPx) || !(wpx > 0) || !(wpx < kMaxTextPx)) continue;
+            const double reach = std::max(hpx, wpx);
+            if (!visible.contains(o) && !visible.intersects(QRectF(o - QPointF(reach * 50, reach * 50), QSizeF(reach * 100, reach * 100))))
                 continue;
-            const int px = std::max(1, int(std::lround(hpx / fc.capRatio)));
-            if (px != fontPx) {
-                font.setPixelSize(px);
-                painter.setFont(font);
-                fontPx = px;
+            const QString& shown = t.text.size() > kMaxTextChars ? t.text.left(kMaxTextChars) : t.text;
+            if (t.emWidth < 0) t.emWidth = float(refMetrics.horizontalAdvance(shown) / 100.0);
+            if (hpx < kMinGlyphPx) {
+                // Too small to read: a bar where the line of text stands, in its colour.
+                const QPointF along = xv * (double(t.emWidth) / fc.capRatio);
+                const QPointF a = o + along * (t.halign == 1 ? -0.5 : t.halign == 2 ? -1.0 : 0.0) + yv * 0.35;
+                const QPointF e = a + along;
+                if (raster.active()) {
+                    const QPointF da = base.map(a), de = base.map(e);
+                    raster.line(da.x(), da.y(), de.x(), de.y(), 0xFF000000u | color.rgb());
+                } else {
+                    painter.setTransform(base);
+                    painter.drawLine(QLineF(a, e));
+                }
+                continue;
             }
-            if (t.emWidth < 0) {
-                QFont m = fc.font;
-                t.emWidth = float(QFontMetricsF(m).horizontalAdvance(t.text) / 100.0);
+            // How far the text's frame is from a plain turn and scale: the ratio of the longest to
+            // the shortest stretch of its unit square (1 for a square frame, large for a text
+            // squeezed by a stretched view). Glyphs are drawn by the font engine only within a
+            // bound ratio and size; past it they are filled as outlines.
+            const double gxx = xv.x() * xv.x() + xv.y() * xv.y(), gyy = yv.x() * yv.x() + yv.y() * yv.y();
+            const double gxy = xv.x() * yv.x() + xv.y() * yv.y();
+            const double tr = (gxx + gyy) / 2, det = std::sqrt(std::max(0.0, tr * tr - (gxx * gyy - gxy * gxy)));
+            const double s1 = std::sqrt(tr + det), s2 = std::sqrt(std::max(0.0, tr - det));
+            const double ratio = s2 > 0 ? s1 / s2 : HUGE_VAL;
+            if (ratio <= kMaxGlyphRatio && hpx <= kMaxGlyphPx) {
+                const int px = std::max(1, int(std::lround(hpx / fc.capRatio)));
+                if (px != fontPx) {
+                    font.setPixelSize(px);
+                    painter.setFont(font);
+                    fontPx = px;
+                }
+                const double c = px * fc.capRatio;
+                painter.setTransform(QTransform(xv.x() / c, xv.y() / c, -yv.x() / c, -yv.y() / c, o.x(), o.y()) * base);
+                const double adv = double(t.emWidth) * px;
+                const double shift = t.halign == 1 ? -adv / 2 : t.halign == 2 ? -adv : 0.0;
+                painter.drawText(QPointF(shift, 0), shown);
+            } else {
+                if (t.outline.isEmpty()) t.outline.addText(QPointF(0, 0), fc.font, shown);
+                const double c = 100 * fc.capRatio;
+                const double adv = double(t.emWidth) * 100;
+                const double shift = t.halign == 1 ? -adv / 2 : t.halign == 2 ? -adv : 0.0;
+                painter.setTransform(QTransform::fromTranslate(shift, 0) *
+                                     QTransform(xv.x() / c, xv.y() / c, -yv.x() / c, -yv.y() / c, o.x(), o.y()) * base);
+                painter.fillPath(t.outline, color);
             }
-            const double k = hpx / (px * fc.capRatio);
-            const QPointF ux = xv / wpx, uy = yv / hpx;
-            const double wf = wpx / hpx;
-            const QTransform tx(ux.x() * k * wf, ux.y() * k * wf, -uy.x() * k, -uy.y() * k, o.x(), o.y());
-            painter.setTransform(tx * base);
-            const double adv = double(t.emWidth) * px;
-            const double shift = t.halign == 1 ? -adv / 2 : t.halign == 2 ? -adv : 0.0;
-            painter.drawText(QPointF(shift, 0), t.text);
         }
         painter.setTransform(base);
     }

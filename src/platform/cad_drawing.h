@@ -1,7 +1,7 @@
 #pragma once
 // CadDrawing: one open CAD drawing, as the drawing viewer uses it.
 //
-// Opens DXF drawings (through dxflib) and HPGL / HPGL/2 plot files (our own reader); DWG files
+// Opens DXF drawings (our own reader) and HPGL / HPGL/2 plot files (our own reader); DWG files
 // are refused with a message that asks for a DXF copy. Gives the drawing's extents, its layers
 // with their visibility, the default colour (colour 7 of a DXF drawing, pen 1 of a plot), and
 // draws the whole drawing scaled into a rectangle of any QPainter device, optionally limited

@@ -1,6 +1,8 @@
 #include "platform/cad_drawing_model.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,35 @@ QRgb aciColor(int index) {
     const int v = value[row / 2];
     const int s = (row % 2) ? 127 : 255;
     return QColor::fromHsv(hue, s, v).rgb();
+}
+
+namespace {
+
+struct TextFont {
+    QFont font;
+    double capRatio = 0.72;
+    TextFont() {
+        font = QFont(QStringLiteral("Noto Sans CJK KR"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPixelSize(100);
+        const QFontMetricsF fm(font);
+        const double cap = fm.capHeight();
+        if (cap > 10 && cap < 100) capRatio = cap / 100.0;
+    }
+    static const TextFont& get() {
+        static const TextFont f;
+        return f;
+    }
+};
+
+} // namespace
+
+const QFont& textFont() { return TextFont::get().font; }
+double textCapRatio() { return TextFont::get().capRatio; }
+
+double textAdvance(const QString& text) {
+    const TextFont& f = TextFont::get();
+    return QFontMetricsF(f.font).horizontalAdvance(text) / (100.0 * f.capRatio);
 }
 
 void Container::noteZ(double z) {

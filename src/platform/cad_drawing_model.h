@@ -6,6 +6,7 @@
 // block inserts included, into batches in drawing coordinates, one batch per layer and colour,
 // ready for fast painting. Every count is bounded: a drawing that would grow past the budget
 // is refused with an error text instead of eating the memory of the workstation.
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRgb>
@@ -14,8 +15,11 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <utility>
 #include <unordered_map>
 #include <vector>
+
+class QFont;
 
 namespace cad {
 
@@ -51,6 +55,7 @@ struct Text {
     int halign = 0;        // 0 left, 1 centre, 2 right
     QString text;
     mutable float emWidth = -1;   // advance in text heights, measured when first painted
+    mutable QPainterPath outline; // glyph outlines at the reference font size, made when first needed
 };
 
 struct ShapeAttr {
@@ -121,7 +126,16 @@ struct Model {
     bool empty = true;
     bool is3d = false;
     QString unitsName;            // "mm" for plot files, empty for drawings in their own units
+    // Kinds of entity the reader met but does not draw, with their counts, in the order met.
+    std::vector<std::pair<QString, int>> skipped;
 };
+
+// The font texts are drawn with, at a size of 100 pixels, and its cap height per pixel (one
+// text height of a drawing is one cap height).
+const QFont& textFont();
+double textCapRatio();
+// Advance of a line of text in text heights.
+double textAdvance(const QString& text);
 
 // Limits that keep a hostile file from exhausting memory or time.
 struct Budget {

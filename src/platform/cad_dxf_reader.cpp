@@ -2,16 +2,13 @@
 
 #include "platform/text_codec.h"
 
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
-
+#include <QFontMetricsF>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,7 +17,8 @@ namespace cad {
 
 namespace {
 
-constexpr size_t kMaxValueLength = 1000;        // dxflib reads lines of at most 1023 characters
+constexpr size_t kMaxValueLength = 1000;        // characters of one text group
+constexpr size_t kMaxMTextLength = 64000;
 constexpr size_t kMaxGroupsPerEntity = 4'000'000;
 constexpr size_t kMaxEntities = 5'000'000;
 
@@ -36,230 +34,59 @@ std::string_view trim(std::string_view s) {
 struct Pair {
     int code;
     std::string_view value;
+    double num;            // the value of a numeric group
 };
 
 // ---------------------------------------------------------------------------------------------
-// First pass: the group pairs the viewer needs, in a form dxflib reads safely.
+// What one entity gives the adapter, read from its groups.
 
-class Sanitizer {
-public:
-    Sanitizer(const QByteArray& bytes, const Budget& budget) : p_(bytes.constData()), end_(p_ + bytes.size()), budget_(budget) {
-        out_.reserve(size_t(bytes.size()) + 64);
-    }
-
-    bool run(QString* error) {
-        std::string_view type;
-        bool haveType = false;
-        std::string_view codeLine, valueLine;
-        while (line(codeLine)) {
-            if (!line(valueLine)) break;                 // a code without a value ends the file
-            int code = 0;
-            const std::string_view c = trim(codeLine);
-            const auto res = std::from_chars(c.data(), c.data() + c.size(), code);
-            if (res.ec != std::errc() || res.ptr != c.data() + c.size()) {
-                if (error) *error = kBadFormat;
-                return false;
-            }
-            if (code == 0) {
-                if (haveType && !flush(trim(type), error)) return false;
-                if (done_) break;
-                type = valueLine;
-                haveType = true;
-                groups_.clear();
-                broken_ = false;
-                continue;
-            }
-            if (code < 0 || code >= 1000 || code == 999) continue;   // extended data, comments
-            // dxflib leaves a number it cannot read uninitialised. Such a group is left out, and
-            // a shape with it is not drawn at all (rather than at the origin).
-            if (!used(code)) continue;
-            if (numeric(code) && !numberText(valueLine)) {
-                broken_ = true;
-                continue;
-            }
-            if (groups_.size() >= kMaxGroupsPerEntity) {
-                if (error) *error = kTooLarge;
-                return false;
-            }
-            groups_.push_back({code, valueLine});
-        }
-        if (haveType && !done_ && !flush(trim(type), error)) return false;
-        out_ += "0\nEOF\n";
-        return true;
-    }
-
-    std::string& output() { return out_; }
-    std::string version;
-    std::string codePage;
-    size_t entities = 0;
-
-private:
-    // The groups the drawing is made from; the rest (handles, line types, weights, ...) is
-    // not handed on.
-    static bool used(int code) {
-        return (code >= 1 && code <= 3) || code == 8 || (code >= 10 && code <= 14) || (code >= 20 && code <= 24) ||
-               (code >= 30 && code <= 34) || code == 38 || (code >= 40 && code <= 45) || code == 50 || code == 51 ||
-               code == 62 || code == 66 || code == 67 || (code >= 70 && code <= 76) || code == 90 || code == 210 ||
-               code == 220 || code == 230 || code == 420 || code == 9;
-    }
-
-    // A decimal number as dxflib reads it (syntax only; sizes are checked on the values).
-    static bool numberText(std::string_view v) {
-        v = trim(v);
-        if (v.empty() || v.size() > 64) return false;
-        bool digit = false;
-        for (char ch : v) {
-            if (ch >= '0' && ch <= '9') digit = true;
-            else if (!(ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
-        }
-        return digit;
-    }
-
-    static bool numeric(int code) {
-        return (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
-               (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
-    }
-
-    bool line(std::string_view& s) {
-        if (p_ >= end_) return false;
-        const char* nl = static_cast<const char*>(std::memchr(p_, '\n', size_t(end_ - p_)));
-        const char* e = nl ? nl : end_;
-        s = std::string_view(p_, size_t(e - p_));
-        if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-        p_ = nl ? nl + 1 : end_;
-        return true;
-    }
-
-    const Pair* find(int code) const {
-        for (const Pair& g : groups_)
-            if (g.code == code) return &g;
-        return nullptr;
-    }
-    size_t count(int code) const {
-        size_t n = 0;
-        for (const Pair& g : groups_) n += g.code == code;
-        return n;
-    }
-
-    void put(int code, std::string_view value) {
-        char buf[16];
-        const auto r = std::to_chars(buf, buf + sizeof buf, code);
-        out_.append(buf, r.ptr);
-        out_ += '\n';
-        if (value.size() > kMaxValueLength) value = value.substr(0, kMaxValueLength);
-        const size_t at = out_.size();
-        out_.append(value.data(), value.size());
-        for (size_t i = at; i < out_.size(); ++i)
-            if (out_[i] == '\0' || out_[i] == '\r') out_[i] = ' ';
-        out_ += '\n';
-    }
-    void putCount(int code, size_t n) { put(code, std::to_string(n)); }
-
-    static bool skipped(int code) {
-        return code == 5 || code == 100 || code == 102 || code == 330 || code == 360 || code > 999;
-    }
-
-    void putGroups(std::initializer_list<int> drop = {}) {
-        for (const Pair& g : groups_) {
-            if (skipped(g.code)) continue;
-            if (std::find(drop.begin(), drop.end(), g.code) != drop.end()) continue;
-            put(g.code, g.value);
-        }
-    }
-
-    bool flush(std::string_view type, QString* error) {
-        if (type == "SECTION") {
-            const Pair* name = find(2);
-            section_ = name ? std::string(trim(name->value)) : std::string();
-            if (section_ == "HEADER") readHeader();
-            return true;
-        }
-        if (type == "ENDSEC") { section_ = "-"; return true; }
-        if (type == "EOF") { done_ = true; return true; }
-
-        if (section_ == "TABLES") {
-            if (type == "LAYER") {
-                put(0, "LAYER");
-                for (const Pair& g : groups_)
-                    if (g.code == 2 || g.code == 70 || g.code == 62 || g.code == 420) put(g.code, g.value);
-            }
-            return true;
-        }
-        if (!(section_.empty() || section_ == "BLOCKS" || section_ == "ENTITIES")) return true;
-
-        if (++entities > std::min(kMaxEntities, budget_.maxItems)) {
-            if (error) *error = kTooLarge;
-            return false;
-        }
-        if (broken_ && type != "BLOCK" && type != "ENDBLK" && type != "SEQEND") return true;
-        if (type == "BLOCK") {
-            put(0, "BLOCK");
-            for (const Pair& g : groups_)
-                if (g.code == 2 || g.code == 70 || g.code == 10 || g.code == 20 || g.code == 30) put(g.code, g.value);
-        } else if (type == "ENDBLK" || type == "SEQEND") {
-            put(0, type);
-        } else if (type == "LWPOLYLINE") {
-            put(0, type);
-            putCount(90, count(10));
-            bool seenVertex = false;
-            for (const Pair& g : groups_) {
-                if (skipped(g.code) || g.code == 90) continue;
-                if (g.code == 10) seenVertex = true;
-                if (!seenVertex && (g.code == 42 || g.code == 20 || g.code == 30)) continue;
-                put(g.code, g.value);
-            }
-        } else if (type == "SPLINE") {
-            put(0, type);
-            putCount(72, count(40));
-            putCount(73, count(10));
-            putCount(74, count(11));
-            putGroups({72, 73, 74});
-        } else if (type == "LEADER") {
-            put(0, type);
-            putCount(76, count(10));
-            putGroups({76});
-        } else if (type == "DIMENSION") {
-            // A dimension is drawn through its block, which holds its lines, arrows and text.
-            const Pair* block = find(2);
-            if (!block || trim(block->value).empty()) return true;
-            put(0, "INSERT");
-            for (const Pair& g : groups_)
-                if (g.code == 2 || g.code == 8 || g.code == 62 || g.code == 420 || g.code == 67) put(g.code, g.value);
-        } else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
-            put(0, type);
-            putGroups();
-            // The fourth corner defaults to the third (and the third to the second).
-            for (int k : {12, 13}) {
-                if (find(k)) continue;
-                for (int axis = 0; axis < 3; ++axis)
-                    if (const Pair* g = find(k - 1 + axis * 10)) put(k + axis * 10, g->value);
-            }
-        } else if (type == "LINE" || type == "POINT" || type == "CIRCLE" || type == "ARC" || type == "ELLIPSE" ||
-                   type == "POLYLINE" || type == "VERTEX" || type == "TEXT" || type == "MTEXT" ||
-                   type == "ATTRIB" || type == "INSERT") {
-            put(0, type);
-            putGroups();
-        }
-        return true;
-    }
-
-    void readHeader() {
-        for (size_t i = 0; i + 1 < groups_.size(); ++i) {
-            if (groups_[i].code != 9) continue;
-            const std::string_view key = trim(groups_[i].value);
-            if (key == "$ACADVER") version = std::string(trim(groups_[i + 1].value));
-            else if (key == "$DWGCODEPAGE") codePage = std::string(trim(groups_[i + 1].value));
-        }
-    }
-
-    const char* p_;
-    const char* end_;
-    Budget budget_;
-    std::string out_;
-    std::vector<Pair> groups_;
-    std::string section_;
-    bool done_ = false;
-    bool broken_ = false;
+struct Attributes {
+    std::string layer;
+    int color = 256;
+    int color24 = -1;
+    bool paper = false;
+    const std::string& getLayer() const { return layer; }
+    int getColor() const { return color; }
+    int getColor24() const { return color24; }
+    bool isInPaperSpace() const { return paper; }
+};
+struct Extrusion {
+    double dir[3] = {0, 0, 1};
+    const double* getDirection() const { return dir; }
+};
+struct LayerData { std::string name; int flags = 0; bool off = false; };
+struct BlockData { std::string name; int flags = 0; double bpx = 0, bpy = 0; };
+struct PointData { double x = 0, y = 0, z = 0; };
+struct LineData { double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0; };
+struct ArcData { double cx = 0, cy = 0, cz = 0, radius = 0, angle1 = 0, angle2 = 0; };
+struct CircleData { double cx = 0, cy = 0, cz = 0, radius = 0; };
+struct EllipseData { double cx = 0, cy = 0, cz = 0, mx = 0, my = 0, mz = 0, ratio = 1, angle1 = 0, angle2 = 2 * M_PI; };
+struct PolylineData { int flags = 0; unsigned m = 0, n = 0; double elevation = 0; };
+struct VertexData { double x = 0, y = 0, z = 0, bulge = 0; };
+struct SplineData { unsigned degree = 3; int flags = 0; };
+struct ControlPointData { double x = 0, y = 0, z = 0, w = 1; };
+struct FitPointData { double x = 0, y = 0, z = 0; };
+struct KnotData { double k = 0; };
+struct LeaderVertexData { double x = 0, y = 0, z = 0; };
+struct TextData {
+    double ipx = 0, ipy = 0, ipz = 0, apx = NAN, apy = NAN, apz = 0, height = 0, xScaleFactor = 1;
+    int textGenerationFlags = 0, hJustification = 0, vJustification = 0;
+    std::string text;
+    double angle = 0;       // radians
+};
+struct MTextData {
+    double ipx = 0, ipy = 0, ipz = 0, dirx = 0, diry = 0, dirz = 0, height = 0, width = 0;
+    int attachmentPoint = 1;
+    double lineSpacingFactor = 1;
+    std::string text;
+    double angle = 0;       // radians
+};
+struct TraceData { double x[4] = {}, y[4] = {}, z[4] = {}; };
+struct InsertData {
+    std::string name;
+    double ipx = 0, ipy = 0, ipz = 0, sx = 1, sy = 1, sz = 1, angle = 0;   // angle in degrees
+    int cols = 1, rows = 1;
+    double colSp = 0, rowSp = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -352,7 +179,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Second pass: dxflib calls into this adapter, which fills containers.
+// The reader below calls into this adapter, which fills containers.
 
 struct Ocs {
     bool identity = true;
@@ -388,11 +215,19 @@ struct Ocs {
     }
 };
 
-class Adapter : public DL_CreationAdapter {
+class Reader;
+
+class Adapter {
+    friend class Reader;
+
 public:
     Adapter(const TextDecoder& decode, size_t maxItems) : decode_(decode), maxItems_(maxItems) {
         model_.name = QStringLiteral("*Model_Space");
     }
+
+    Attributes attributes;      // of the entity being read
+    Extrusion extrusion;
+    const Extrusion* getExtrusion() const { return &extrusion; }
 
     std::vector<Container> blocks;
     std::vector<std::string> blockNames;
@@ -427,9 +262,8 @@ public:
         return i;
     }
 
-    void addLayer(const DL_LayerData& d) override {
+    void addLayer(const LayerData& d, const Attributes& a) {
         const int i = layerIndex(d.name);
-        const DL_Attributes a = getAttributes();
         LayerInfo& l = layers[size_t(i)];
         int aci = a.getColor();
         l.visible = !(aci < 0 || d.off || (d.flags & 1));
@@ -438,7 +272,7 @@ public:
         l.color.rgb24 = a.getColor24() >= 0 ? (a.getColor24() & 0xFFFFFF) : -1;
     }
 
-    void addBlock(const DL_BlockData& d) override {
+    void addBlock(const BlockData& d) {
         const int i = blockIndex(d.name);
         finishPolyline();
         inBlock_ = true;
@@ -449,13 +283,13 @@ public:
         if (!finitePoint(c.base)) c.base = QPointF();
         current_ = (d.flags & 4) ? -1 : i;      // external references are not in this file
     }
-    void endBlock() override {
+    void endBlock() {
         finishPolyline();
         current_ = -1;
         inBlock_ = false;
     }
 
-    void addPoint(const DL_PointData& d) override {
+    void addPoint(const PointData& d) {
         const QPointF p(d.x, d.y);
         if (!finitePoint(p) || !spend(1)) return;
         Container& c = target();
@@ -463,22 +297,22 @@ public:
         c.noteZ(d.z);
     }
 
-    void addLine(const DL_LineData& d) override {
+    void addLine(const LineData& d) {
         addPoly({QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)}, false, false, Ocs());
         target().noteZ(d.z1);
         target().noteZ(d.z2);
     }
 
-    void addArc(const DL_ArcData& d) override {
+    void addArc(const ArcData& d) {
         double sweep = d.angle2 - d.angle1;
         if (!std::isfinite(sweep)) return;
         sweep = std::fmod(sweep, 360.0);
         if (sweep <= 0) sweep += 360.0;
         addCircular(d.cx, d.cy, d.cz, d.radius, d.angle1 * M_PI / 180, sweep * M_PI / 180);
     }
-    void addCircle(const DL_CircleData& d) override { addCircular(d.cx, d.cy, d.cz, d.radius, 0, 2 * M_PI); }
+    void addCircle(const CircleData& d) { addCircular(d.cx, d.cy, d.cz, d.radius, 0, 2 * M_PI); }
 
-    void addEllipse(const DL_EllipseData& d) override {
+    void addEllipse(const EllipseData& d) {
         const QPointF c(d.cx, d.cy), m(d.mx, d.my);
         if (!finitePoint(c) || !finitePoint(m) || !finiteCoord(d.ratio) || !std::isfinite(d.angle1) || !std::isfinite(d.angle2))
             return;
@@ -498,7 +332,7 @@ public:
         target().noteZ(d.cz);
     }
 
-    void addPolyline(const DL_PolylineData& d) override {
+    void addPolyline(const PolylineData& d) {
         finishPolyline();
         poly_.open = true;
         poly_.flags = d.flags;
@@ -509,19 +343,19 @@ public:
         poly_.a = attr();
         poly_.v.clear();
     }
-    void addVertex(const DL_VertexData& d) override {
+    void addVertex(const VertexData& d) {
         if (!poly_.open) return;
         if (!spend(1)) return;
         poly_.v.push_back({QPointF(d.x, d.y), d.z, d.bulge});
     }
-    void endEntity() override {
+    void endEntity() {
         finishPolyline();
         finishSpline();
         finishLeader();
     }
-    void endSequence() override { finishPolyline(); }
+    void endSequence() { finishPolyline(); }
 
-    void addSpline(const DL_SplineData& d) override {
+    void addSpline(const SplineData& d) {
         finishSpline();
         spline_ = SplineState();
         spline_.open = true;
@@ -529,40 +363,39 @@ public:
         spline_.closed = d.flags & 1;
         spline_.a = attr();
     }
-    void addControlPoint(const DL_ControlPointData& d) override {
+    void addControlPoint(const ControlPointData& d) {
         if (spline_.open && spend(1)) spline_.ctrl.push_back({d.x, d.y, d.z, d.w});
     }
-    void addFitPoint(const DL_FitPointData& d) override {
+    void addFitPoint(const FitPointData& d) {
         if (spline_.open && spend(1)) spline_.fit.push_back(QPointF(d.x, d.y));
     }
-    void addKnot(const DL_KnotData& d) override {
+    void addKnot(const KnotData& d) {
         if (spline_.open) spline_.knots.push_back(d.k);
     }
 
-    void addLeader(const DL_LeaderData&) override {
+    void addLeader(const int&) {
         finishLeader();
         leader_.open = true;
         leader_.a = attr();
         leader_.pts.clear();
     }
-    void addLeaderVertex(const DL_LeaderVertexData& d) override {
+    void addLeaderVertex(const LeaderVertexData& d) {
         if (leader_.open && spend(1)) leader_.pts.push_back(QPointF(d.x, d.y));
     }
 
-    void addText(const DL_TextData& d) override { text(d); }
-    void addAttribute(const DL_AttributeData& d) override { text(d); }
+    void addText(const TextData& d) { text(d); }
+    void addAttribute(const TextData& d) { text(d); }
 
-    void addMTextChunk(const std::string& chunk) override { mtext_ += chunk; }
-    void addMText(const DL_MTextData& d) override {
-        std::string raw = mtext_ + d.text;
-        mtext_.clear();
+    void addMText(const MTextData& d) {
+        const std::string& raw = d.text;
         const QPointF p(d.ipx, d.ipy);
         const double h = d.height;
         if (!finitePoint(p) || !(h > 0) || !finiteCoord(h)) return;
         double angle = d.angle;
         if ((d.dirx != 0 || d.diry != 0) && std::isfinite(d.dirx) && std::isfinite(d.diry)) angle = std::atan2(d.diry, d.dirx);
         if (!std::isfinite(angle)) angle = 0;
-        const QStringList lines = plainDxfText(decode_(raw), true).split(QLatin1Char('\n'));
+        QStringList lines = plainDxfText(decode_(raw), true).split(QLatin1Char('\n'));
+        if (d.width > 0 && finiteCoord(d.width)) lines = wrapLines(lines, d.width / h);
         const QPointF xdir(std::cos(angle), std::sin(angle));
         const QPointF ydir(-xdir.y(), xdir.x());
         const int attach = std::clamp(d.attachmentPoint, 1, 9);
@@ -589,11 +422,55 @@ public:
         target().noteZ(d.ipz);
     }
 
-    void addSolid(const DL_SolidData& d) override { quad(d, true, true); }
-    void addTrace(const DL_TraceData& d) override { quad(d, true, true); }
-    void add3dFace(const DL_3dFaceData& d) override { quad(d, false, false); }
+    // Paragraphs broken into lines no wider than `width` text heights: at blanks, and inside a
+    // word only when the word alone is wider.
+    static QStringList wrapLines(const QStringList& paragraphs, double width) {
+        QStringList out;
+        for (const QString& para : paragraphs) {
+            if (para.size() > 20000 || textAdvance(para) <= width) { out << para; continue; }
+            QString line;
+            double lineWidth = 0;
+            auto push = [&] {
+                out << line;
+                line.clear();
+                lineWidth = 0;
+            };
+            qsizetype i = 0;
+            while (i < para.size()) {
+                qsizetype j = i;
+                while (j < para.size() && para[j] != QLatin1Char(' ')) ++j;
+                qsizetype k = j;
+                while (k < para.size() && para[k] == QLatin1Char(' ')) ++k;
+                const QString word = para.mid(i, j - i), gap = para.mid(j, k - j);
+                const double ww = textAdvance(word);
+                if (!line.isEmpty() && lineWidth + ww > width) push();
+                if (ww > width) {
+                    for (const QChar c : word) {
+                        const double cw = textAdvance(QString(c));
+                        if (!line.isEmpty() && lineWidth + cw > width) push();
+                        line += c;
+                        lineWidth += cw;
+                    }
+                } else {
+                    line += word;
+                    lineWidth += ww;
+                }
+                if (!gap.isEmpty()) {
+                    line += gap;
+                    lineWidth += textAdvance(gap);
+                }
+                i = k;
+            }
+            if (!line.trimmed().isEmpty()) out << line;
+        }
+        return out;
+    }
 
-    void addInsert(const DL_InsertData& d) override {
+    void addSolid(const TraceData& d) { quad(d, true, true); }
+    void addTrace(const TraceData& d) { quad(d, true, true); }
+    void add3dFace(const TraceData& d) { quad(d, false, false); }
+
+    void addInsert(const InsertData& d) {
         if (!spend(1)) return;
         const QPointF ip(d.ipx, d.ipy);
         const double big = 1e9;
@@ -649,7 +526,7 @@ private:
     }
 
     ShapeAttr attr() {
-        const DL_Attributes& a = attributes;      // the current entity's, set by dxflib
+        const Attributes& a = attributes;         // the current entity's, set by the reader
         ShapeAttr s;
         const std::string& layer = a.getLayer();
         if (lastLayer_ < 0 || layer != lastLayerName_) {
@@ -706,7 +583,7 @@ private:
         target().noteZ(cz);
     }
 
-    void quad(const DL_TraceData& d, bool fill, bool swap) {
+    void quad(const TraceData& d, bool fill, bool swap) {
         QPointF p[4];
         for (int i = 0; i < 4; ++i) p[i] = QPointF(d.x[i], d.y[i]);
         if (swap) std::swap(p[2], p[3]);       // corners 3 and 4 of a solid run crosswise
@@ -715,7 +592,7 @@ private:
         for (int i = 0; i < 4; ++i) target().noteZ(d.z[i]);
     }
 
-    void text(const DL_TextData& d) {
+    void text(const TextData& d) {
         const QPointF ip(d.ipx, d.ipy);
         QPointF p = ip;
         const bool aligned = d.hJustification != 0 || d.vJustification != 0;
@@ -846,6 +723,16 @@ private:
         spline_.open = false;
         SplineState s = std::move(spline_);
         spline_ = SplineState();
+        bool knotsOk = false;
+        const std::vector<QPointF> pts = sampleSpline(s, &knotsOk);
+        for (const Ctrl& c : s.ctrl) target().noteZ(c.z);
+        if (pts.size() >= 2) addPolyRange(pts.data(), pts.size(), s.closed && !knotsOk, false, Ocs(), &s.a);
+    }
+
+public:
+    // Points along a spline: sampled when its knots are sound, else its fit points or its
+    // control points.
+    static std::vector<QPointF> sampleSpline(const SplineState& s, bool* sound = nullptr) {
         std::vector<QPointF> pts;
         const size_t nc = s.ctrl.size();
         const int p = std::max(1, s.degree);
@@ -853,6 +740,7 @@ private:
         for (size_t i = 1; knotsOk && i < s.knots.size(); ++i)
             if (!std::isfinite(s.knots[i]) || s.knots[i] < s.knots[i - 1]) knotsOk = false;
         if (knotsOk && s.knots[size_t(p)] >= s.knots[nc]) knotsOk = false;
+        if (sound) *sound = knotsOk;
         if (knotsOk) {
             // Sampled with de Boor's rule in homogeneous coordinates (rational splines included).
             const size_t samples = std::min<size_t>(std::max<size_t>(nc * 8, 16), 4096);
@@ -884,10 +772,43 @@ private:
         } else {
             for (const Ctrl& c : s.ctrl) pts.push_back(QPointF(c.x, c.y));
         }
-        for (const Ctrl& c : s.ctrl) target().noteZ(c.z);
-        if (pts.size() >= 2) addPolyRange(pts.data(), pts.size(), s.closed && !knotsOk, false, Ocs(), &s.a);
+        return pts;
     }
 
+    // A hatch: its boundary loops (in the hatch's own coordinates) drawn, and filled when the
+    // pattern is solid. Loops are joined into one polygon so that islands stay holes.
+    void addHatch(const std::vector<std::vector<QPointF>>& loops, bool solid, const Ocs& o) {
+        std::vector<QPointF> joined;
+        for (const std::vector<QPointF>& loop : loops) {
+            if (loop.size() < 2) continue;
+            addPolyRange(loop.data(), loop.size(), true, false, o);
+            if (!solid || loop.size() < 3) continue;
+            if (!joined.empty()) joined.push_back(joined.front());
+            joined.insert(joined.end(), loop.begin(), loop.end());
+            joined.push_back(loop.front());
+        }
+        if (joined.size() >= 3) addPolyRange(joined.data(), joined.size(), true, true, o);
+    }
+
+    // Straight lines in world coordinates (frames of pictures and tables).
+    void addSegments(const std::vector<QPointF>& ends) {
+        for (size_t i = 0; i + 1 < ends.size(); i += 2) addPoly({ends[i], ends[i + 1]}, false, false, Ocs());
+    }
+
+    // Kinds of entity that are not drawn, counted by name.
+    void countSkipped(std::string_view type) {
+        const std::string key(type.substr(0, 40));
+        auto it = skippedIdx_.find(key);
+        if (it == skippedIdx_.end()) {
+            skippedIdx_.emplace(key, skipped.size());
+            skipped.emplace_back(QString::fromLatin1(key.data(), qsizetype(key.size())), 1);
+        } else {
+            ++skipped[it->second].second;
+        }
+    }
+    std::vector<std::pair<QString, int>> skipped;
+
+private:
     void finishLeader() {
         if (!leader_.open) return;
         leader_.open = false;
@@ -906,9 +827,571 @@ private:
     PolyState poly_;
     SplineState spline_;
     LeaderState leader_;
-    std::string mtext_;
+    std::unordered_map<std::string, size_t> skippedIdx_;
     int lastLayer_ = -1;
     std::string lastLayerName_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The reader: walks the group pairs once, collects each entity's groups with their numbers read
+// in place, and hands the entity to the adapter. Vertex, knot and edge counts are never
+// trusted: what really follows is read. A number that cannot be read drops its entity.
+
+class Reader {
+public:
+    Reader(const QByteArray& bytes, const Budget& budget, Adapter& adapter, TextDecoder& decode)
+        : p_(bytes.constData()), end_(p_ + bytes.size()), budget_(budget), a_(adapter), decode_(decode) {}
+
+    bool run(QString* error) {
+        std::string_view type;
+        bool haveType = false;
+        std::string_view codeLine, valueLine;
+        while (line(codeLine)) {
+            if (!line(valueLine)) break;                 // a code without a value ends the file
+            int code = 0;
+            if (!groupCode(codeLine, code)) {
+                if (error) *error = kBadFormat;
+                return false;
+            }
+            if (code == 0) {
+                if (haveType && !flush(trim(type), error)) return false;
+                type = valueLine;
+                haveType = true;
+                groups_.clear();
+                broken_ = false;
+                // What follows the end of the file is not read (some programs append notes).
+                if (trim(valueLine) == "EOF") return true;
+                continue;
+            }
+            if (code < 0 || code >= 1000 || code == 999) continue;   // extended data, comments
+            double num = 0;
+            if (numeric(code) && !number(valueLine, num)) {
+                broken_ = true;
+                continue;
+            }
+            if (groups_.size() >= kMaxGroupsPerEntity) {
+                if (error) *error = kTooLarge;
+                return false;
+            }
+            groups_.push_back({code, valueLine, num});
+        }
+        if (haveType && !flush(trim(type), error)) return false;
+        return true;
+    }
+
+private:
+    static bool numeric(int code) {
+        return (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
+               (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
+    }
+
+    // A group code: a whole number, blanks around it allowed.
+    static bool groupCode(std::string_view c, int& code) {
+        size_t i = 0, n = c.size();
+        while (i < n && (c[i] == ' ' || c[i] == '\t')) ++i;
+        while (n > i && (c[n - 1] == ' ' || c[n - 1] == '\t' || c[n - 1] == '\r')) --n;
+        bool negative = false;
+        if (i < n && c[i] == '-') { negative = true; ++i; }
+        if (i == n || n - i > 9) return false;
+        int v = 0;
+        for (; i < n; ++i) {
+            if (c[i] < '0' || c[i] > '9') return false;
+            v = v * 10 + (c[i] - '0');
+        }
+        code = negative ? -v : v;
+        return true;
+    }
+
+    // A decimal number as the format writes it; not finite counts as no number.
+    static bool number(std::string_view v, double& out) {
+        // The common form (digits, a point, at most 15 digits in all) read directly: a whole
+        // number below 2^53 divided by a power of ten is rounded once, exactly as a full parse.
+        {
+            size_t i = 0, n = v.size();
+            while (i < n && v[i] == ' ') ++i;
+            while (n > i && (v[n - 1] == ' ' || v[n - 1] == '\r' || v[n - 1] == '\t')) --n;
+            const bool negative = i < n && v[i] == '-';
+            if (negative) ++i;
+            int64_t mant = 0;
+            int digits = 0, decimals = -1;
+            size_t k = i;
+            for (; k < n; ++k) {
+                const char ch = v[k];
+                if (ch >= '0' && ch <= '9') {
+                    mant = mant * 10 + (ch - '0');
+                    ++digits;
+                    if (decimals >= 0) ++decimals;
+                } else if (ch == '.' && decimals < 0) {
+                    decimals = 0;
+                } else {
+                    break;
+                }
+            }
+            if (k == n && digits > 0 && digits <= 15) {
+                static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                const double m = double(mant);
+                out = decimals > 0 ? m / pow10[decimals] : m;
+                if (negative) out = -out;
+                return true;
+            }
+        }
+        v = trim(v);
+        if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+        if (v.empty() || v.size() > 64) return false;
+        const char first = v.front();
+        if (!((first >= '0' && first <= '9') || first == '-' || first == '.')) return false;   // no "nan", "inf"
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), out);
+        if (r.ec == std::errc() && r.ptr == v.data() + v.size()) return std::isfinite(out);
+        return parseNumber(v.data(), v.data() + v.size(), out);     // a decimal comma
+    }
+
+    bool line(std::string_view& s) {
+        if (p_ >= end_) return false;
+        const char* nl = static_cast<const char*>(std::memchr(p_, '\n', size_t(end_ - p_)));
+        const char* e = nl ? nl : end_;
+        s = std::string_view(p_, size_t(e - p_));
+        if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+        p_ = nl ? nl + 1 : end_;
+        return true;
+    }
+
+    const Pair* find(int code) const {
+        for (const Pair& g : groups_)
+            if (g.code == code) return &g;
+        return nullptr;
+    }
+    double real(int code, double def = 0) const {
+        const Pair* g = find(code);
+        return g ? g->num : def;
+    }
+    static int toInt(double v) { return int(std::clamp(v, -1e9, 1e9)); }      // no overflow when negated or added
+    int integer(int code, int def = 0) const {
+        const Pair* g = find(code);
+        return g ? toInt(g->num) : def;
+    }
+    static std::string text(std::string_view v) {
+        std::string s(v.substr(0, kMaxValueLength));
+        for (char& ch : s)
+            if (ch == '\0') ch = ' ';
+        return s;
+    }
+    std::string text(int code) const {
+        const Pair* g = find(code);
+        return g ? text(g->value) : std::string();
+    }
+
+    void readHeader() {
+        std::string version, codePage;
+        for (size_t i = 0; i + 1 < groups_.size(); ++i) {
+            if (groups_[i].code != 9) continue;
+            const std::string_view key = trim(groups_[i].value);
+            if (key == "$ACADVER") version = std::string(trim(groups_[i + 1].value));
+            else if (key == "$DWGCODEPAGE") codePage = std::string(trim(groups_[i + 1].value));
+        }
+        decode_ = TextDecoder(version, codePage);
+    }
+
+    void setAttributes() {
+        Attributes& at = a_.attributes;
+        double* d = a_.extrusion.dir;
+        std::string_view layer("0");
+        bool haveLayer = false, haveColor = false, haveColor24 = false, havePaper = false;
+        at.color = 256;
+        at.color24 = -1;
+        at.paper = false;
+        d[0] = 0; d[1] = 0; d[2] = 1;
+        bool haveX = false, haveY = false, haveZ = false;
+        for (const Pair& g : groups_) {        // the first of each group counts
+            switch (g.code) {
+            case 8: if (!haveLayer) { layer = trim(g.value).substr(0, kMaxValueLength); haveLayer = true; } break;
+            case 62: if (!haveColor) { at.color = toInt(g.num); haveColor = true; } break;
+            case 420: if (!haveColor24) { at.color24 = toInt(g.num); haveColor24 = true; } break;
+            case 67: if (!havePaper) { at.paper = toInt(g.num) == 1; havePaper = true; } break;
+            case 210: if (!haveX) { d[0] = g.num; haveX = true; } break;
+            case 220: if (!haveY) { d[1] = g.num; haveY = true; } break;
+            case 230: if (!haveZ) { d[2] = g.num; haveZ = true; } break;
+            default: break;
+            }
+        }
+        at.layer.assign(layer.data(), layer.size());
+    }
+
+    bool flush(std::string_view type, QString* error) {
+        if (type == "SECTION") {
+            const Pair* name = find(2);
+            section_ = name ? std::string(trim(name->value)) : std::string();
+            if (section_ == "HEADER") readHeader();
+            return true;
+        }
+        if (type == "ENDSEC") { section_ = "-"; return true; }
+
+        if (section_ == "TABLES") {
+            if (type == "LAYER" && !broken_) {
+                LayerData d;
+                d.name = text(2);
+                d.flags = integer(70);
+                Attributes at;
+                at.color = integer(62, 256);
+                at.color24 = integer(420, -1);
+                a_.addLayer(d, at);
+            }
+            return true;
+        }
+        if (!(section_.empty() || section_ == "BLOCKS" || section_ == "ENTITIES")) return true;
+
+        if (++entities_ > std::min(kMaxEntities, budget_.maxItems)) {
+            if (error) *error = kTooLarge;
+            return false;
+        }
+        if (type == "BLOCK") {
+            BlockData d;
+            d.name = text(2);
+            d.flags = integer(70);
+            d.bpx = real(10);
+            d.bpy = real(20);
+            a_.addBlock(d);
+            return true;
+        }
+        if (type == "ENDBLK") { a_.endBlock(); return true; }
+        if (type == "SEQEND") { a_.endSequence(); return true; }
+        if (type == "VERTEX") {
+            if (broken_) return true;
+            setAttributes();
+            a_.addVertex({real(10), real(20), real(30), real(42)});
+            return true;
+        }
+        a_.endEntity();                 // any other entity ends an open polyline
+        if (broken_) return true;
+        setAttributes();
+        entity(type);
+        a_.endEntity();
+        return true;
+    }
+
+    void entity(std::string_view type) {
+        if (type == "LINE") {
+            a_.addLine({real(10), real(20), real(30), real(11), real(21), real(31)});
+        } else if (type == "POINT") {
+            a_.addPoint({real(10), real(20), real(30)});
+        } else if (type == "CIRCLE") {
+            a_.addCircle({real(10), real(20), real(30), real(40)});
+        } else if (type == "ARC") {
+            a_.addArc({real(10), real(20), real(30), real(40), real(50), real(51)});
+        } else if (type == "ELLIPSE") {
+            a_.addEllipse({real(10), real(20), real(30), real(11), real(21), real(31), real(40, 1), real(41, 0), real(42, 2 * M_PI)});
+        } else if (type == "POLYLINE") {
+            PolylineData d;
+            d.flags = integer(70);
+            d.m = unsigned(std::clamp(integer(71), 0, 1 << 20));
+            d.n = unsigned(std::clamp(integer(72), 0, 1 << 20));
+            d.elevation = real(30);
+            a_.addPolyline(d);
+        } else if (type == "LWPOLYLINE") {
+            lwpolyline();
+        } else if (type == "SPLINE") {
+            spline();
+        } else if (type == "LEADER") {
+            a_.addLeader(0);
+            for (const QPointF& p : points(10, 20)) a_.addLeaderVertex({p.x(), p.y(), 0});
+        } else if (type == "TEXT" || type == "ATTRIB") {
+            if (type == "ATTRIB" && (integer(70) & 1)) return;     // an invisible attribute
+            TextData d;
+            d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
+            if (find(11) && find(21)) { d.apx = real(11); d.apy = real(21); d.apz = real(31); }
+            d.height = real(40);
+            d.xScaleFactor = real(41, 1);
+            d.angle = real(50) * M_PI / 180;
+            d.textGenerationFlags = integer(71);
+            d.hJustification = integer(72);
+            d.vJustification = integer(type == "ATTRIB" ? 74 : 73);
+            d.text = text(1);
+            a_.addText(d);
+        } else if (type == "MTEXT") {
+            MTextData d;
+            d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
+            d.dirx = real(11); d.diry = real(21); d.dirz = real(31);
+            d.height = real(40);
+            d.width = real(41);
+            d.attachmentPoint = integer(71, 1);
+            d.lineSpacingFactor = real(44, 1);
+            d.angle = real(50) * M_PI / 180;
+            for (const Pair& g : groups_)
+                if (g.code == 3 && d.text.size() < kMaxMTextLength) d.text += text(g.value);
+            d.text += text(1);
+            a_.addMText(d);
+        } else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
+            TraceData d;
+            for (int k = 0; k < 4; ++k) {
+                const int kk = (k >= 2 && !find(10 + k)) ? (k == 3 && find(12) ? 12 : 11) : 10 + k;   // missing corners repeat the last one
+                d.x[k] = real(kk);
+                d.y[k] = real(kk + 10);
+                d.z[k] = real(kk + 20);
+            }
+            if (type == "3DFACE") a_.add3dFace(d);
+            else if (type == "SOLID") a_.addSolid(d);
+            else a_.addTrace(d);
+        } else if (type == "INSERT") {
+            InsertData d;
+            d.name = text(2);
+            d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
+            d.sx = real(41, 1); d.sy = real(42, 1); d.sz = real(43, 1);
+            d.angle = real(50);
+            d.cols = integer(70, 1);
+            d.rows = integer(71, 1);
+            d.colSp = real(44);
+            d.rowSp = real(45);
+            a_.addInsert(d);
+        } else if (type == "DIMENSION") {
+            // A dimension is drawn through its block, which holds its lines, arrows and text.
+            InsertData d;
+            d.name = std::string(trim(text(2)));
+            if (!d.name.empty()) a_.addInsert(d);
+        } else if (type == "HATCH") {
+            hatch();
+        } else if (type == "IMAGE") {
+            image();
+        } else if (type == "ACAD_TABLE") {
+            table();
+        } else if (type != "ATTDEF" && type != "VIEWPORT") {
+            a_.countSkipped(type);
+        }
+    }
+
+    // Points of repeated x and y groups in their order (a new point at each x).
+    std::vector<QPointF> points(int xCode, int yCode, size_t from = 0, size_t to = SIZE_MAX) const {
+        std::vector<QPointF> pts;
+        to = std::min(to, groups_.size());
+        for (size_t i = from; i < to; ++i) {
+            if (groups_[i].code == xCode) pts.emplace_back(groups_[i].num, 0.0);
+            else if (groups_[i].code == yCode && !pts.empty()) pts.back().setY(groups_[i].num);
+        }
+        return pts;
+    }
+
+    void lwpolyline() {
+        PolylineData d;
+        d.flags = integer(70) & 1;
+        d.elevation = real(38);
+        a_.addPolyline(d);
+        VertexData v;
+        bool any = false;
+        for (const Pair& g : groups_) {
+            if (g.code == 10) {
+                if (any) a_.addVertex(v);
+                v = VertexData();
+                v.x = g.num;
+                any = true;
+            } else if (!any) {
+                continue;                       // a bulge or y before the first vertex
+            } else if (g.code == 20) {
+                v.y = g.num;
+            } else if (g.code == 42) {
+                v.bulge = g.num;
+            }
+        }
+        if (any) a_.addVertex(v);
+    }
+
+    void spline() {
+        SplineData d;
+        d.degree = unsigned(std::clamp(integer(71, 3), 0, 10));
+        d.flags = integer(70);
+        a_.addSpline(d);
+        std::vector<double> weights;
+        for (const Pair& g : groups_) {
+            if (g.code == 40) a_.addKnot({g.num});
+            else if (g.code == 41) weights.push_back(g.num);
+        }
+        size_t k = 0;
+        ControlPointData c;
+        bool any = false;
+        for (const Pair& g : groups_) {
+            if (g.code == 10) {
+                if (any) a_.addControlPoint(c);
+                c = ControlPointData();
+                c.x = g.num;
+                c.w = k < weights.size() ? weights[k] : 1.0;
+                ++k;
+                any = true;
+            } else if (any && g.code == 20) c.y = g.num;
+            else if (any && g.code == 30) c.z = g.num;
+        }
+        if (any) a_.addControlPoint(c);
+        for (const QPointF& p : points(11, 21)) a_.addFitPoint({p.x(), p.y(), 0});
+    }
+
+    // Points along an arc of centre c with axes u, v from t0 over sweep (radians).
+    static void arcPoints(std::vector<QPointF>& out, const QPointF& c, const QPointF& u, const QPointF& v, double t0, double sweep) {
+        const int n = int(std::clamp(std::ceil(std::abs(sweep) / (2 * M_PI) * 72), 2.0, 288.0));
+        for (int k = 0; k <= n; ++k) {
+            const double t = t0 + sweep * k / n;
+            out.push_back(c + u * std::cos(t) + v * std::sin(t));
+        }
+    }
+
+    // The boundary paths of a hatch, each as one closed run of points; the pattern's lines are
+    // not drawn, a solid pattern is filled.
+    void hatch() {
+        std::vector<std::vector<QPointF>> loops;
+        const size_t n = groups_.size();
+        size_t i = 0;
+        while (i < n && groups_[i].code != 91) ++i;
+        // The paths end where the pattern's style and definition begin.
+        size_t end = i;
+        while (end < n && groups_[end].code != 75 && groups_[end].code != 76 && groups_[end].code != 98) ++end;
+        while (i < end) {
+            if (groups_[i].code != 92) { ++i; continue; }
+            const int kind = toInt(groups_[i].num);
+            size_t j = i + 1;
+            size_t next = j;
+            while (next < end && groups_[next].code != 92) ++next;
+            std::vector<QPointF> loop;
+            if (kind & 2) {                                  // polyline path
+                std::vector<PolyVertexIn> v;
+                for (size_t k = j; k < next; ++k) {
+                    const Pair& g = groups_[k];
+                    if (g.code == 10) v.push_back({QPointF(g.num, 0), 0});
+                    else if (g.code == 20 && !v.empty()) v.back().p.setY(g.num);
+                    else if (g.code == 42 && !v.empty()) v.back().bulge = g.num;
+                }
+                for (size_t k = 0; k < v.size(); ++k) {
+                    const QPointF p0 = v[k].p, p1 = v[(k + 1) % v.size()].p;
+                    const double b = std::isfinite(v[k].bulge) ? std::clamp(v[k].bulge, -1e6, 1e6) : 0;
+                    if (std::abs(b) < 1e-9 || p0 == p1 || v.size() < 2) { loop.push_back(p0); continue; }
+                    const QPointF d = p1 - p0;
+                    const double len = std::hypot(d.x(), d.y());
+                    const QPointF left(-d.y() / len, d.x() / len);
+                    const QPointF c = (p0 + p1) / 2 + left * (len / 2 * (1 - b * b) / (2 * b));
+                    const double r = std::hypot(p0.x() - c.x(), p0.y() - c.y());
+                    std::vector<QPointF> arc;
+                    arcPoints(arc, c, QPointF(r, 0), QPointF(0, r), std::atan2(p0.y() - c.y(), p0.x() - c.x()), 4 * std::atan(b));
+                    loop.insert(loop.end(), arc.begin(), arc.end() - 1);
+                }
+            } else {                                         // edges
+                size_t k = j;
+                while (k < next) {
+                    if (groups_[k].code != 72) { ++k; continue; }
+                    const int edge = toInt(groups_[k].num);
+                    size_t e = k + 1;
+                    while (e < next && groups_[e].code != 72) ++e;
+                    edgePoints(loop, edge, k + 1, e);
+                    k = e;
+                }
+            }
+            if (loop.size() >= 2) loops.push_back(std::move(loop));
+            i = next;
+        }
+        const Pair* elevation = find(30);
+        const Ocs o = Ocs::of(a_.getExtrusion()->getDirection(), elevation ? elevation->num : 0);
+        a_.addHatch(loops, integer(70) & 1, o);
+    }
+
+    struct PolyVertexIn { QPointF p; double bulge; };
+
+    double realIn(int code, size_t from, size_t to, double def = 0) const {
+        for (size_t i = from; i < to; ++i)
+            if (groups_[i].code == code) return groups_[i].num;
+        return def;
+    }
+
+    void edgePoints(std::vector<QPointF>& out, int edge, size_t from, size_t to) const {
+        auto drop = [&] { if (!out.empty()) out.pop_back(); };   // an edge starts where the last ended
+        switch (edge) {
+        case 1:
+            drop();
+            out.emplace_back(realIn(10, from, to), realIn(20, from, to));
+            out.emplace_back(realIn(11, from, to), realIn(21, from, to));
+            break;
+        case 2: case 3: {
+            const QPointF c(realIn(10, from, to), realIn(20, from, to));
+            QPointF u, v;
+            if (edge == 2) {
+                const double r = realIn(40, from, to);
+                u = QPointF(r, 0);
+                v = QPointF(0, r);
+            } else {
+                u = QPointF(realIn(11, from, to), realIn(21, from, to));
+                v = QPointF(-u.y(), u.x()) * realIn(40, from, to, 1);
+            }
+            double a0 = realIn(50, from, to), a1 = realIn(51, from, to, 360);
+            double sweep = std::fmod(a1 - a0, 360.0);
+            if (sweep <= 0) sweep += 360.0;
+            double t0 = a0 * M_PI / 180;
+            if (realIn(73, from, to, 1) == 0) {          // clockwise: its angles are given mirrored
+                t0 = -t0;
+                sweep = -sweep;
+            }
+            drop();
+            arcPoints(out, c, u, v, t0, sweep * M_PI / 180);
+            break;
+        }
+        case 4: {
+            Adapter::SplineState s;
+            s.degree = std::clamp(toInt(realIn(94, from, to, 3)), 1, 10);
+            std::vector<double> weights;
+            for (size_t i = from; i < to; ++i) {
+                const Pair& g = groups_[i];
+                if (g.code == 40) s.knots.push_back(g.num);
+                else if (g.code == 42) weights.push_back(g.num);
+                else if (g.code == 10) s.ctrl.push_back({g.num, 0, 0, s.ctrl.size() < weights.size() ? weights[s.ctrl.size()] : 1.0});
+                else if (g.code == 20 && !s.ctrl.empty()) s.ctrl.back().y = g.num;
+                else if (g.code == 11) s.fit.emplace_back(g.num, 0.0);
+                else if (g.code == 21 && !s.fit.empty()) s.fit.back().setY(g.num);
+            }
+            // Weights follow their control points.
+            for (size_t w = 0; w < weights.size() && w < s.ctrl.size(); ++w) s.ctrl[w].w = weights[w];
+            const std::vector<QPointF> pts = Adapter::sampleSpline(s);
+            drop();
+            out.insert(out.end(), pts.begin(), pts.end());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // A picture is shown as its frame: from its corner along its pixel vectors times its size.
+    void image() {
+        const QPointF p(real(10), real(20)), u(real(11), real(21)), v(real(12), real(22));
+        const double w = real(13), h = real(23);
+        const QPointF a = p, b = p + u * w, c = p + u * w + v * h, d = p + v * h;
+        a_.addSegments({a, b, b, c, c, d, d, a});
+    }
+
+    // A table is shown as its grid of rows and columns from its top-left corner.
+    void table() {
+        QPointF dir(real(11, 1), real(21, 0));
+        const double len = std::hypot(dir.x(), dir.y());
+        dir = len > 0 ? dir / len : QPointF(1, 0);
+        const QPointF down(dir.y(), -dir.x());
+        const QPointF p(real(10), real(20));
+        std::vector<double> heights, widths;
+        for (const Pair& g : groups_) {
+            if (g.code == 141 && heights.size() < 10000) heights.push_back(g.num);
+            else if (g.code == 142 && widths.size() < 10000) widths.push_back(g.num);
+        }
+        double H = 0, W = 0;
+        for (double h : heights) H += h;
+        for (double w : widths) W += w;
+        std::vector<QPointF> ends;
+        double y = 0;
+        ends.push_back(p); ends.push_back(p + dir * W);
+        for (double h : heights) { y += h; ends.push_back(p + down * y); ends.push_back(p + down * y + dir * W); }
+        double x = 0;
+        ends.push_back(p); ends.push_back(p + down * H);
+        for (double w : widths) { x += w; ends.push_back(p + dir * x); ends.push_back(p + dir * x + down * H); }
+        if (W > 0 || H > 0) a_.addSegments(ends);
+    }
+
+    const char* p_;
+    const char* end_;
+    Budget budget_;
+    Adapter& a_;
+    TextDecoder& decode_;
+    std::vector<Pair> groups_;
+    std::string section_;
+    size_t entities_ = 0;
+    bool broken_ = false;
 };
 
 } // namespace
@@ -991,21 +1474,10 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
             *error = QStringLiteral("이진(Binary) DXF 파일은 열 수 없습니다. 도면을 ASCII DXF로 저장한 뒤 여십시오.");
         return false;
     }
-    Sanitizer pass(bytes, budget);
-    if (!pass.run(error)) return false;
-
-    const TextDecoder decode(pass.version, pass.codePage);
+    TextDecoder decode("", "");
     Adapter adapter(decode, budget.maxItems);
-    {
-        std::istringstream stream(std::move(pass.output()));
-        DL_Dxf dxf;
-        try {
-            dxf.in(stream, &adapter);
-        } catch (const std::exception&) {
-            if (error) *error = kBadFormat;
-            return false;
-        }
-    }
+    Reader reader(bytes, budget, adapter, decode);
+    if (!reader.run(error)) return false;
     adapter.endEntity();
     if (adapter.overBudget) {
         if (error) *error = kTooLarge;
@@ -1015,7 +1487,9 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
     const Container& top = adapter.model_.shapeCount() == 0 ? adapter.paper_ : adapter.model_;
     // Layers referenced only inside unused blocks still belong to the drawing's list.
     ModelBuilder builder(adapter.blocks, adapter.layers, budget);
-    return builder.build(top, out, error);
+    if (!builder.build(top, out, error)) return false;
+    out.skipped = std::move(adapter.skipped);
+    return true;
 }
 
 } // namespace cad

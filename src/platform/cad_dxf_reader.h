@@ -1,12 +1,12 @@
 #pragma once
-// DXF drawings (ASCII) into the CadDrawing model, parsed by dxflib.
+// DXF drawings (ASCII) into the CadDrawing model, read by our own reader.
 //
-// Before dxflib sees a file, a first pass walks its group pairs and hands on only what the
-// viewer draws, in a form dxflib reads safely: vertex counts are replaced by the counts that
-// really follow (dxflib allocates by the declared count and indexes without checks), lines are
-// cut to dxflib's line length (a longer one stalls its stream reader), dimensions become
-// inserts of their blocks, and the tables, objects and extended data that are not drawn are
-// left out. The second pass (dxflib) fills the model.
+// One pass walks the file's group pairs, reads the numbers in place and hands each entity to
+// an adapter that fills the model's containers. Vertex, knot and edge counts are never trusted
+// (what really follows is read), a number that cannot be read drops its entity, text after the
+// end of the file is ignored, and tables, objects and extended data are skipped. Hatches are
+// drawn by their boundaries (filled when solid), pictures and tables by their frames; every
+// other kind of entity that is not drawn is counted by name in Model::skipped.
 #include "platform/cad_drawing_model.h"
 
 #include <QByteArray>

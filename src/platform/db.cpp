@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <atomic>
 
 DbConfig DbConfig::fromProfile(const ProfileFile& ini, const QString& home) {
     DbConfig c;
@@ -112,8 +113,15 @@ SqlQuery& SqlQuery::bindNull(const QString& name, QMetaType::Type type) {
     return bind(name, QVariant(QMetaType(type)));
 }
 
+namespace {
+std::atomic<quint64> statementsRun{0};
+}
+
+quint64 Db::statementCount() { return statementsRun.load(); }
+
 SqlQuery& SqlQuery::exec() {
     if (!db_.isOpen()) throw VzError(QStringLiteral("데이터 베이스와 연결되지 않았습니다."));
+    ++statementsRun;
     q_.finish();
     if (!prepared_) {
         if (!q_.prepare(text_)) throw VzError(q_.lastError().text());

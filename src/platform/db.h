@@ -38,6 +38,8 @@ void disconnect(const QString& connectionName = kConnection);
 bool isOpen(const QString& connectionName = kConnection);
 QSqlDatabase database(const QString& connectionName = kConnection);
 bool isPostgres(const QSqlDatabase& db);
+// Statements run through SqlQuery since the program started (benchmarks and tests count them).
+quint64 statementCount();
 }
 
 class SqlQuery {

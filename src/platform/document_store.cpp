@@ -42,7 +42,12 @@ void DocumentStore::checkName(const QString& name) {
 
 void DocumentStore::checkFolder(const QString& fpath) {
     if (hasControl(fpath)) refuse(fpath, QStringLiteral("제어 문자"));
-    if (fpath.startsWith(QLatin1Char('\\')) || fpath.startsWith(QLatin1Char('/'))) refuse(fpath, QStringLiteral("절대 경로"));
+    // One leading separator ("\\2009\\", as older rows write a folder below the store) means the
+    // same folder as without it; two (a network path) are refused.
+    const QString lead = fpath.left(2);
+    if (lead.size() == 2 && (lead[0] == QLatin1Char('\\') || lead[0] == QLatin1Char('/'))
+        && (lead[1] == QLatin1Char('\\') || lead[1] == QLatin1Char('/')))
+        refuse(fpath, QStringLiteral("절대 경로"));
     const QStringList parts = QString(fpath).replace(QLatin1Char('/'), QLatin1Char('\\')).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         if (part == QLatin1String("..")) refuse(fpath, QStringLiteral("상위 폴더 \"..\""));

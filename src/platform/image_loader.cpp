@@ -1,4 +1,5 @@
 #include "platform/image_loader.h"
+#include "platform/image_reduce.h"
 
 #include "platform/vz_error.h"
 
@@ -327,7 +328,10 @@ QImage ImageLoader::loadPreview(const QString& path, const QSize& bound, int pag
     }
     QImage full = load(path, page, p);
     if (full.size() == target) return full;
-    return full.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // area averages straight from the picture's format: a 1-bit page is not widened to 32 bits
+    const QImage small = ImageReduce::reduced(full, target);
+    if (small.isNull()) fail("too little memory", path);
+    return small;
 }
 
 QImage ImageLoader::loadRegion(const QString& path, const QRect& region, int page, const Probe& p) {

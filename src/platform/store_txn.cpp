@@ -23,9 +23,13 @@ bool databaseAnswers(const QSqlDatabase& db) {
 } // namespace
 
 QString StoreTxn::Result::leftoverMessage() const {
-    if (leftovers.isEmpty()) return QString();
-    return QStringLiteral("작업은 완료되었지만 다음 원본 파일을 지우지 못했습니다. 직접 지우십시오.\n")
-           + leftovers.join(QLatin1Char('\n'));
+    QStringList parts;
+    if (!missing.isEmpty())
+        parts << QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n'));
+    if (!leftovers.isEmpty())
+        parts << QStringLiteral("작업은 완료되었지만 다음 원본 파일을 지우지 못했습니다. 직접 지우십시오.\n")
+                     + leftovers.join(QLatin1Char('\n'));
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 StoreTxn::StoreTxn(FileOps& ops, QSqlDatabase db) : ops_(ops), db_(std::move(db)) {}
@@ -115,9 +119,16 @@ StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
     bool keepFiles = false;
     try {
         // 1. sources and target folders
-        for (const Item& item : items_) {
-            if (!ops_.exists(item.source))
-                throw VzError(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(QDir::toNativeSeparators(item.source)));
+        for (Item& item : items_) {
+            if (!ops_.exists(item.source)) {
+                const bool stored = item.withdraw || (item.options & StoredSource);
+                const QString folder = QFileInfo(item.source).path();
+                if (!stored)
+                    throw VzError(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(QDir::toNativeSeparators(item.source)));
+                if (!ops_.exists(folder, true))
+                    throw VzError(QStringLiteral("문서 저장 폴더에 접근할 수 없습니다: %1").arg(QDir::toNativeSeparators(folder)));
+                item.missing = true;
+            }
             if (!ops_.exists(item.root, true)) {
                 if (item.withdraw) throw VzError(DocumentStore::noRestoreFolderMessage());
                 throw VzError(QStringLiteral("문서 저장 폴더가 없습니다: %1").arg(QDir::toNativeSeparators(item.root)));
@@ -129,16 +140,17 @@ StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
             }
         }
         // 2, 3. names and contents
-        for (Item& item : items_) place(item);
+        for (Item& item : items_)
+            if (!item.missing) place(item);
         QStringList synced;
         for (const Item& item : items_) {
-            if (synced.contains(item.targetDir)) continue;
+            if (item.missing || synced.contains(item.targetDir)) continue;
             ops_.syncDir(item.targetDir);
             synced << item.targetDir;
         }
         // 4. rows
         QStringList names;
-        for (const Item& item : items_) names << QFileInfo(item.target).fileName();
+        for (const Item& item : items_) names << QFileInfo(item.missing ? item.source : item.target).fileName();
         {
             DbTransaction tx(db_);
             rows(db_, names);
@@ -157,9 +169,12 @@ StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
         // 5. sources
         Result result;
         result.names = names;
-        for (const Item& item : items_) result.paths << item.target;
         for (const Item& item : items_) {
-            if (item.options & KeepSource) continue;
+            result.paths << (item.missing ? QString() : item.target);
+            if (item.missing) result.missing << QDir::toNativeSeparators(item.source);
+        }
+        for (const Item& item : items_) {
+            if ((item.options & KeepSource) || item.missing) continue;
             QString err;
             if (!ops_.remove(item.source, &err))
                 result.leftovers << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(item.source), err);

@@ -55,6 +55,7 @@ public:
         Default = 0,
         KeepSource = 0x1, // copy only: the source stays where it is
         CopyBytes = 0x2,  // never link, always copy (for sources whose inode must not be shared)
+        StoredSource = 0x4, // the source is a file of the store that a row names (a change moving it)
     };
     static constexpr int kMaxNameDraws = 20;
     static constexpr int kMaxRecoveryDraws = 1000;
@@ -63,7 +64,10 @@ public:
         QStringList names;     // final stored names, in the order the files were added
         QStringList paths;     // their full paths
         QStringList leftovers; // "path (reason)" of sources that could not be removed
-        bool clean() const { return leftovers.isEmpty(); }
+        QStringList missing;   // stored files the rows named but that were already gone
+        bool clean() const { return leftovers.isEmpty() && missing.isEmpty(); }
+        // Whether file i was really moved (false for a missing stored file).
+        bool moved(int i) const { return !paths.value(i).isEmpty(); }
         QString leftoverMessage() const;
     };
 
@@ -74,6 +78,11 @@ public:
                 NameGenerator names, int options = Default);
     // A stored file into the restore folder redir as "re_" + its name (DocumentStore::recoveryName
     // on a clash); the stored file is removed after the commit. redir must exist.
+    //
+    // Missing stored files (withdrawals, and moves with StoredSource): when the file's own folder
+    // is there but the file is not, the command goes on without it: its name is kept in names,
+    // its path is "" and it is listed in Result::missing (and in leftoverMessage()). When the
+    // folder itself cannot be reached (share gone, year folder missing) the command is refused.
     int addWithdraw(const QString& storePath, const QString& redir);
 
     // Runs the steps above. Throws VzError when the command did not happen. Call once.
@@ -91,6 +100,7 @@ private:
         int maxDraws = kMaxNameDraws;
         int options = Default;
         bool withdraw = false;
+        bool missing = false; // a stored source that was already gone
         QString target;    // the name taken in step 2
     };
 

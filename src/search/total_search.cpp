@@ -5,6 +5,7 @@
 #include "bundles/gdb_store.h"
 #include "bundles/mz_store.h"
 #include "cards/card_store.h"
+#include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
@@ -19,10 +20,10 @@ namespace {
 QString listingRoot() { return QDir::rootPath(); }
 
 // "2009년_<kind>" of a bundle row, then "_<scale>_<sheet>" for the drawings.
-QString yearAndKind(const QString& date, int xkind) { return date.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(xkind); }
-QString drawingDescription(const QString& date, int xkind, int xscale, const QString& doho) {
+QString yearAndKind(const QString& date, const QString& kind) { return date.left(4) + QStringLiteral("년_") + kind; }
+QString drawingDescription(const QString& date, const QString& kind, int xscale, const QString& doho) {
     const QString sep = QStringLiteral("_");
-    return yearAndKind(date, xkind) + sep + C8_Lib::ScaleToText(xscale) + sep + doho;
+    return yearAndKind(date, kind) + sep + C8_Lib::ScaleToText(xscale) + sep + doho;
 }
 } // namespace
 
@@ -65,13 +66,31 @@ QString TotalKind::sectionOf(const QString& kind) {
     return QString();
 }
 
-QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
+KindNames KindNames::read() {
+    KindNames k;
+    SqlQuery q;
+    q.add(QStringLiteral("select * from c_ckkind order by xcode")).exec();
+    while (q.next()) {
+        const int code = int(q.integer(QStringLiteral("xcode")));
+        if (!k.names_.contains(code)) k.names_.insert(code, q.str(QStringLiteral("xname")));
+    }
+    return k;
+}
+
+QString KindNames::name(int code) const { return names_.value(code, C8_Lib::kNoData); }
+
+QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a, const KindNames& kinds, const std::function<void(int)>& progress) {
     QList<TotalRow> out;
     const QString sep = QStringLiteral("_");
+    auto done = [&](int percent) {
+        if (progress) progress(percent);
+    };
 
     // 1. Survey result maps.
     for (const CkFound& f : CkStore(listingRoot()).search(bundleSearch<CkSearch>(a)))
-        out << TotalRow{TotalKind::Ck, drawingDescription(f.edate, f.xkind, f.xscale, f.doho), f.fpath, f.fname};
+        out << TotalRow{TotalKind::Ck, drawingDescription(f.edate, kinds.name(f.xkind), f.xscale, f.doho), f.fpath, f.fname};
+
+    done(20);
 
     // 2. Black-and-white cards: the mountain flag is not a column of the cards.
     CardSearch card;
@@ -81,26 +100,24 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a) {
     for (const CardRow& c : CardStore(CardCollection::Bw, listingRoot()).search(card))
         out << TotalRow{TotalKind::Card, c.name1 + sep + c.name2 + sep + c.name3 + sep + c.sideText(), c.fpath, c.fname};
 
-    // 3. Resolution book pages, before the movement, then after it.
-    IdnStore books(listingRoot());
-    for (const bool after : {false, true}) {
-        for (const IdnFound& b : IdnStore::searchByParcel(after, a.xcode, a.san, a.juso1, a.juso2)) {
-            const QList<IdnPage> pages = books.pages(b.xcode);
-            for (const int fcode : pagesWithParcel(b.xcode, after, a.xcode, a.san, a.juso1, a.juso2)) {
-                const auto p = std::find_if(pages.begin(), pages.end(), [fcode](const IdnPage& x) { return x.fcode == fcode; });
-                if (p == pages.end()) continue;   // a parcel row of a page that is gone
-                out << TotalRow{TotalKind::Idn, b.sdate + sep + b.bname, p->fpath, p->fname};
-            }
-        }
-    }
+    done(40);
 
+    // 3. Resolution book pages, before the movement, then after it.
+    for (const bool after : {false, true})
+        for (const IdnParcelPage& p : IdnStore::parcelPages(after, a.xcode, a.san, a.juso1, a.juso2))
+            out << TotalRow{TotalKind::Idn, p.sdate + sep + p.bname, p.fpath, p.fname};
+
+    done(60);
     // 4. Area measurement books.
     for (const MzSheet& m : MzStore(listingRoot()).search(bundleSearch<MzSearch>(a)))
-        out << TotalRow{TotalKind::Mz, drawingDescription(m.xdate, m.xkind, m.xscale, m.doho), m.fpath, m.fname};
+        out << TotalRow{TotalKind::Mz, drawingDescription(m.xdate, kinds.name(m.xkind), m.xscale, m.doho), m.fpath, m.fname};
+
+    done(80);
 
     // 5. GDB files.
     for (const GdbFound& g : GdbStore(listingRoot()).search(bundleSearch<GdbSearch>(a), GdbStore::Order::ByDate))
-        out << TotalRow{TotalKind::Gdb, yearAndKind(g.edate, g.xkind), g.fpath, g.fname};
+        out << TotalRow{TotalKind::Gdb, yearAndKind(g.edate, kinds.name(g.xkind)), g.fpath, g.fname};
+    done(100);
     return out;
 }
 

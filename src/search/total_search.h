@@ -7,12 +7,14 @@
 // GdbStore, SheetStore); nothing here writes to the database.
 #include "address/parcel_address.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -53,11 +55,24 @@ struct TotalIdnPage {
     QString fpath, fname;
 };
 
+// The survey kind names (c_ckkind), read in one statement and kept by the window, so that a list
+// of rows costs no lookup per row. A code without a row reads "자료없음", as the single lookup.
+class KindNames {
+public:
+    static KindNames read();
+    QString name(int code) const;
+
+private:
+    QHash<int, QString> names_;
+};
+
 class TotalSearch {
 public:
     // Tab 0: the survey maps, black-and-white cards, resolution book pages (before, then after
-    // the movement), area books and GDB files of one parcel, in that order.
-    static QList<TotalRow> parcel(const ParcelAddress& a);
+    // the movement), area books and GDB files of one parcel, in that order. Six statements,
+    // however many documents the parcel has.
+    // `progress` hears the percentage done after each kind.
+    static QList<TotalRow> parcel(const ParcelAddress& a, const KindNames& kinds, const std::function<void(int)>& progress = {});
 
     // The parcel part of a bundle search (CkSearch, MzSearch, GdbSearch); its other filters stay off.
     template <class Search>

@@ -2,6 +2,7 @@
 
 #include "address/window_keys.h"
 #include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "books/idn_store.h"
 #include "bundles/ck_store.h"
 #include "bundles/gdb_store.h"
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDate>
 #include <QFile>
 #include <QFileDialog>
@@ -55,9 +57,46 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// A blended copy of another layer's picture laid over layer 1 (the overlay of "레이어 1 대사").
+class OverlayLayer : public PanelLayer {
+public:
+    explicit OverlayLayer(const QImage& picture) : picture_(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {}
+    void setOpacity(int alpha) {
+        alpha_ = std::clamp(alpha, 0, 255);
+        update();
+    }
+    int opacity() const { return alpha_; }
+    // Turned about its own centre, in degrees clockwise (negative: anticlockwise).
+    void setAngle(double degrees) {
+        angle_ = degrees;
+        update();
+    }
+    double angle() const { return angle_; }
+    const QImage& picture() const { return picture_; }
+    void paint(LayerPaintContext& ctx) override {
+        const QRectF target = ctx.toBuffer(location());
+        ctx.painter.save();
+        ctx.painter.setOpacity(alpha_ / 255.0);
+        if (angle_ != 0) {
+            ctx.painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            ctx.painter.translate(target.center());
+            ctx.painter.rotate(angle_);
+            ctx.painter.translate(-target.center());
+        }
+        ctx.painter.drawImage(target, picture_);
+        ctx.painter.restore();
+    }
+
+private:
+    QImage picture_;
+    int alpha_ = 255;
+    double angle_ = 0;
+};
 
 namespace {
 
@@ -71,35 +110,6 @@ struct WaitCursor {
 
 QString sanText(int san) { return san ? QStringLiteral("임야") : QStringLiteral("토지"); }
 
-// A blended copy of another layer's picture laid over layer 1 (the overlay of "레이어 1 대사").
-class OverlayLayer : public PanelLayer {
-public:
-    explicit OverlayLayer(const QImage& picture) : picture_(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {}
-    void setOpacity(int alpha) {
-        alpha_ = std::clamp(alpha, 0, 255);
-        update();
-    }
-    int opacity() const { return alpha_; }
-    const QImage& picture() const { return picture_; }
-    void paint(LayerPaintContext& ctx) override {
-        ctx.painter.save();
-        ctx.painter.setOpacity(alpha_ / 255.0);
-        ctx.painter.drawImage(ctx.toBuffer(location()), picture_);
-        ctx.painter.restore();
-    }
-
-private:
-    QImage picture_;
-    int alpha_ = 255;
-};
-
-QLineEdit* smallField(const QString& text, int maxLength, const QString& hint, QWidget* parent) {
-    auto* e = new QLineEdit(text, parent);
-    e->setMaxLength(maxLength);
-    e->setToolTip(hint);
-    e->setMaximumWidth(60);
-    return e;
-}
 
 int toInt(const QString& text) {
     bool ok = false;
@@ -180,7 +190,10 @@ void Ttotal_view2::buildUi() {
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(4, 4, 4, 4);
     sel_ = new QTabWidget(this);
-    sel_->setFixedWidth(470);
+    // Every tab caption shown (no scroll arrows), with compact tabs.
+    sel_->tabBar()->setUsesScrollButtons(false);
+    sel_->tabBar()->setExpanding(false);
+    sel_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     for (int t = TabTotal; t < TabSettings; ++t) sel_->addTab(buildTab(Tab(t)), tabSpec(t).caption);
     auto* settings = new QWidget(this);
     auto* sl = new QVBoxLayout(settings);
@@ -189,6 +202,11 @@ void Ttotal_view2::buildUi() {
     memo_->setReadOnly(true);
     sl->addWidget(memo_);
     sel_->addTab(settings, tabSpec(TabSettings).caption);
+    // As wide as the widest search form and the row of tab captions need.
+    int width = 470;
+    for (int t = 0; t < sel_->count(); ++t) width = qMax(width, sel_->widget(t)->minimumSizeHint().width() + 12);
+    width = qMax(width, sel_->tabBar()->sizeHint().width() + 6);
+    sel_->setFixedWidth(width);
     top->addWidget(sel_);
 
     layerHost_ = new QWidget(this);
@@ -197,6 +215,13 @@ void Ttotal_view2::buildUi() {
     top->addWidget(layerHost_, 1);
     buildLayerMenus();
     for (Grid* g : grids_) attachLayerMenu(g);
+    thumb_ = new QLabel(this);
+    thumb_->setFixedSize(200, 200);
+    thumb_->setFrameShape(QFrame::Box);
+    thumb_->setAlignment(Qt::AlignCenter);
+    thumb_->setStyleSheet(QStringLiteral("background: white"));
+    thumb_->installEventFilter(this);
+    thumb_->setVisible(false);
 
     WindowKeys::bindLotKeys(this, entries_[TabCk]);
     WindowKeys::bind(this, Qt::Key_F5, [this] {
@@ -267,32 +292,56 @@ void addKindRow(QGroupBox* box, QVBoxLayout* rows, QCheckBox*& check, QComboBox*
     rows->addLayout(row);
 }
 
-// A check box with a "from ~ to" pair of small fields.
-void addRangeRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, int maxLength, const QString& hint, QCheckBox*& check,
-                 QLineEdit*& from, QLineEdit*& to) {
-    auto* row = new QHBoxLayout;
-    check = new QCheckBox(caption, box);
-    from = smallField(start, maxLength, hint, box);
-    to = smallField(start, maxLength, hint, box);
-    row->addWidget(check);
-    row->addWidget(from);
-    row->addWidget(new QLabel(QStringLiteral("~"), box));
-    row->addWidget(to);
-    row->addStretch();
-    rows->addLayout(row);
+// A year range row ("측량연도 :", "연도범위 :") with both years at `start`.
+YearRangeField* addYearRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start) {
+    YearRangeField* years = DocWindow::yearRange(caption, box);
+    years->setYears(start, start);
+    rows->addWidget(years);
+    return years;
 }
 
-void addYearRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& start, QCheckBox*& check, QLineEdit*& from, QLineEdit*& to) {
-    addRangeRow(box, rows, caption, start, 4, QStringLiteral("연도 4자리"), check, from, to);
+// A sheet-number range row of four digits, both numbers "0".
+SheetRangeField* addSheetRow(QGroupBox* box, QVBoxLayout* rows, const QString& caption, const QString& hint) {
+    auto* range = new SheetRangeField(box, 4, caption);
+    for (NumberField* f : {range->firstField(), range->lastField()}) f->setToolTip(hint);
+    rows->addWidget(range);
+    return range;
 }
+
+// The (from, to) of a range whose box is checked.
+std::optional<std::pair<int, int>> rangeValues(const RangeRead& r) {
+    if (!r.active) return std::nullopt;
+    return std::make_pair(int(r.first), int(r.last));
+}
+
+// The kind lists take no typing: Enter moves on to the tab's "검색", any typed character is
+// swallowed; the list is chosen with the mouse or the arrow keys.
+class KindListKeys : public QObject {
+public:
+    KindListKeys(QComboBox* list, QWidget* search) : QObject(list), search_(search) { list->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (search_) search_->setFocus();
+            return true;
+        }
+        return !k->text().isEmpty() && k->text().at(0).isPrint();
+    }
+
+private:
+    QPointer<QWidget> search_;
+};
 
 // Stepping through the lots of a bundle table, filtered by the kind of the "이동종목 :" row.
-StepConfig kindStepping(StepTable table, QCheckBox* kindBox, QComboBox* kindCombo, std::function<void()> search, bool trimmed = true) {
+StepConfig kindStepping(StepTable table, QCheckBox* kindBox, QComboBox* kindCombo, YearRangeField* years, std::function<void()> search,
+                        bool trimmed = true) {
     StepConfig step;
     step.table = table;
     step.trimmed = trimmed;
     step.kindBox = kindBox;
     step.kindCombo = kindCombo;
+    step.years = years;
     step.search = std::move(search);
     return step;
 }
@@ -364,8 +413,10 @@ QWidget* Ttotal_view2::buildTotalTab() {
 QWidget* Ttotal_view2::buildGdbTab() {
     const SearchForm f = beginSearchTab(TabGdb, AddressEntryOptions{});
     addKindRow(f.box, f.rows, gfeck_, gxkind_);
-    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), gyearck_, gfdate_, grdate_);
+    gyears_ = addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"));
     finishSearchTab(TabGdb, f, &AddressEntry::setAfterSubNumber, [this] { suiButton11Click(); }, [this] { ggridDblClick(); });
+    gyears_->setSearchButton(searchButtons_[TabGdb]);
+    new KindListKeys(gxkind_, searchButtons_[TabGdb]);
     auto* details = new QTabWidget(f.page);
     Grid* gj = makeParcelGrid(details, false);
     Grid* gf = makeFileGrid(details);
@@ -377,7 +428,7 @@ QWidget* Ttotal_view2::buildGdbTab() {
     grids_.insert(QStringLiteral("gjgrid"), gj);
     grids_.insert(QStringLiteral("gfgrid"), gf);
     f.layout->addWidget(details, 1);
-    f.entry->setStepping(kindStepping(StepTable::GdbJoined, gfeck_, gxkind_, [this] { suiButton11Click(); }));
+    f.entry->setStepping(kindStepping(StepTable::GdbJoined, gfeck_, gxkind_, gyears_, [this] { suiButton11Click(); }));
     connect(gfeck_, &QCheckBox::clicked, gxkind_, [this] { gxkind_->setFocus(); });
     connect(gf, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { gfgridDblClick(); }); });
     return f.page;
@@ -386,11 +437,14 @@ QWidget* Ttotal_view2::buildGdbTab() {
 QWidget* Ttotal_view2::buildCkTab() {
     const SearchForm f = beginSearchTab(TabCk, AddressEntryOptions{});
     addKindRow(f.box, f.rows, dhck_, xkind_);
-    addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"), feck_, fdate_, rdate_);
-    addRangeRow(f.box, f.rows, QStringLiteral("도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("도호 입력"), cdhck_, cdh1_, cdh2_);
+    ckYears_ = addYearRow(f.box, f.rows, QStringLiteral("측량연도 :"), QStringLiteral("0000"));
+    ckDoho_ = addSheetRow(f.box, f.rows, QStringLiteral("도호범위 :"), QStringLiteral("도호 입력"));
     marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), f.box);
     f.rows->addWidget(marked_);
     finishSearchTab(TabCk, f, &AddressEntry::setAfterSubNumber, [this] { suiButton18Click(); }, [this] { xgridDblClick(); });
+    ckYears_->setSearchButton(searchButtons_[TabCk]);
+    ckDoho_->setSearchButton(searchButtons_[TabCk]);
+    new KindListKeys(xkind_, searchButtons_[TabCk]);
     extsel_ = new QTabWidget(f.page);
     Grid* z = makeParcelGrid(extsel_, true);
     Grid* y = makeFileGrid(extsel_);
@@ -404,9 +458,10 @@ QWidget* Ttotal_view2::buildCkTab() {
     grids_.insert(QStringLiteral("ygrid"), y);
     grids_.insert(QStringLiteral("igrid"), ig);
     f.layout->addWidget(extsel_, 1);
-    f.entry->setStepping(kindStepping(StepTable::CkJoined, dhck_, xkind_, [this] { suiButton18Click(); }));
+    f.entry->setStepping(kindStepping(StepTable::CkJoined, dhck_, xkind_, ckYears_, [this] { suiButton18Click(); }));
     connect(dhck_, &QCheckBox::clicked, xkind_, [this] { xkind_->setFocus(); });
     connect(y, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
+    connect(ig, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { igridDblClick(); }); });
     connect(z, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
     return f.page;
 }
@@ -459,9 +514,12 @@ QWidget* Ttotal_view2::buildIdnTab() {
 QWidget* Ttotal_view2::buildMzTab() {
     const SearchForm f = beginSearchTab(TabMz, AddressEntryOptions{});
     addKindRow(f.box, f.rows, mdhck_, mxkind_);
-    addYearRow(f.box, f.rows, QStringLiteral("연도범위 :"), QStringLiteral("0"), mextck_, mfdate_, mrdate_);
+    mYears_ = addYearRow(f.box, f.rows, QStringLiteral("연도범위 :"), QStringLiteral("0"));
+    mYears_->setClickFocusesFirst(false);
     finishSearchTab(TabMz, f, &AddressEntry::setAfterSubNumber, [this] { suiButton16Click(); }, [this] { mgridDblClick(); });
-    f.entry->setStepping(kindStepping(StepTable::MzJoined, mdhck_, mxkind_, [this] { suiButton16Click(); }, false));
+    mYears_->setSearchButton(searchButtons_[TabMz]);
+    new KindListKeys(mxkind_, searchButtons_[TabMz]);
+    f.entry->setStepping(kindStepping(StepTable::MzJoined, mdhck_, mxkind_, mYears_, [this] { suiButton16Click(); }, false));
     return f.page;
 }
 
@@ -472,9 +530,9 @@ QWidget* Ttotal_view2::buildSheetTab(Tab tab) {
     const SearchForm f = beginSearchTab(tab, o);
     if (tab == TabZi) ziForest_ = addChoiceRow(f.box, f.rows, QStringLiteral("토지"), QStringLiteral("임야"));
     const int i = tab - TabZi;
-    addRangeRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("0"), 10, QStringLiteral("연도 4자리"), rangeBox_[i], rangeEdit_[i][0],
-                rangeEdit_[i][1]);
+    sheetRanges_[i] = addSheetRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("연도 4자리"));
     finishSearchTab(tab, f, nullptr, [this, tab] { searchSheets(tab); }, [this, tab] { sheetDblClick(tab); });
+    sheetRanges_[i]->setSearchButton(searchButtons_[tab]);
     return f.page;
 }
 
@@ -501,7 +559,15 @@ void Ttotal_view2::buildLayers(QWidget* host) {
             v->addLayout(L.picture.top);
             if (n == 1) {
                 // Tool panel "메뉴" of layer 1.
-                auto* tools = new QHBoxLayout;
+                // Two rows, so the panel fits a layer at 1600 x 1000 and at 125 % scaling.
+                auto* tools = new QGridLayout;
+                tools->setHorizontalSpacing(3);
+                tools->setVerticalSpacing(2);
+                int toolCount = 0;
+                auto place = [tools, &toolCount](QWidget* w) {
+                    tools->addWidget(w, toolCount / 6, toolCount % 6);
+                    ++toolCount;
+                };
                 auto tool = [&](const QString& hint, const QString& text, std::function<void()> f, bool manager = false) {
                     auto* b = new QPushButton(text, L.frame);
                     b->setToolTip(hint);
@@ -509,7 +575,7 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                     // As narrow as its caption allows, so the row fits beside the layer.
                     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 14);
                     b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-                    tools->addWidget(b);
+                    place(b);
                     connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
                     if (manager) managerButtons_ << b;
                     return b;
@@ -529,15 +595,35 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                 tool(QStringLiteral("화면 캡쳐 저장"), QStringLiteral("캡쳐저장"), [this] { output_->CaptureSave(); }, true);
                 tool(QStringLiteral("화면 캡쳐 출력"), QStringLiteral("캡쳐출력"), [this] { output_->CapturePrint(false); });
                 boejung_ = new QCheckBox(QStringLiteral("보정"), L.frame);
-                tools->addWidget(boejung_);
+                place(boejung_);
                 connect(boejung_, &QCheckBox::toggled, this, [this](bool on) {
                     if (on && view(1)->isEmpty()) boejung_->setChecked(false);
                 });
-                bright1_ = new QLabel(QStringLiteral("0"), L.frame);
-                tools->addWidget(new QLabel(QStringLiteral("명도 :"), L.frame));
-                tools->addWidget(bright1_);
-                tools->addStretch();
+                tools->setColumnStretch(6, 1);
                 v->addLayout(tools);
+                // Brightness panel "조정": the counter and its up and down steps.
+                adjust_ = new QGroupBox(QStringLiteral("조정"), L.frame);
+                auto* al = new QHBoxLayout(adjust_);
+                al->setContentsMargins(4, 0, 4, 0);
+                al->addWidget(new QLabel(QStringLiteral("명도 :"), adjust_));
+                bright1_ = new QLineEdit(QStringLiteral("0"), adjust_);
+                bright1_->setReadOnly(true);
+                bright1_->setToolTip(QStringLiteral("이미지 명도 조절"));
+                bright1_->setMaximumWidth(50);
+                al->addWidget(bright1_);
+                auto* up = new QToolButton(adjust_);
+                up->setArrowType(Qt::UpArrow);
+                auto* down = new QToolButton(adjust_);
+                down->setArrowType(Qt::DownArrow);
+                al->addWidget(up);
+                al->addWidget(down);
+                al->addStretch();
+                adjust_->setVisible(false);
+                v->addWidget(adjust_);
+                connect(up, &QToolButton::clicked, this, [this] { guardedCommand(this, [this] { brightnessStep(+1); }); });
+                connect(down, &QToolButton::clicked, this, [this] { guardedCommand(this, [this] { brightnessStep(-1); }); });
+                brightUp_ = up;
+                brightDown_ = down;
             }
             v->addWidget(L.picture.view, 1);
             if (n == 1) {
@@ -551,13 +637,32 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                 ol->addWidget(opacity_, 1);
                 auto* again = new QPushButton(QStringLiteral("새로 시작"), overpan_);
                 ol->addWidget(again);
+                // Turning the overlay to match a scan that lies askew: the angle, its direction and
+                // " 보정" that applies them.
+                overlayFix_ = new QCheckBox(QStringLiteral(" 보정"), overpan_);
+                overlayFix_->setToolTip(QStringLiteral("오버랩 도면 회전 적용"));
+                overlayDir_ = new QComboBox(overpan_);
+                overlayDir_->addItems({QStringLiteral("right"), QStringLiteral("left")});
+                overlayDir_->setToolTip(QStringLiteral("right: 시계 방향, left: 반시계 방향"));
+                overlayAngle_ = new QDoubleSpinBox(overpan_);
+                overlayAngle_->setRange(0, 180);
+                overlayAngle_->setDecimals(1);
+                overlayAngle_->setSingleStep(0.1);
+                overlayAngle_->setToolTip(QStringLiteral("회전 각도 (도)"));
+                ol->addWidget(overlayFix_);
+                ol->addWidget(new QLabel(QStringLiteral("회전 :"), overpan_));
+                ol->addWidget(overlayAngle_);
+                ol->addWidget(overlayDir_);
+                connect(overlayFix_, &QCheckBox::toggled, this, [this] { turnOverlay(); });
+                connect(overlayDir_, &QComboBox::currentIndexChanged, this, [this] { turnOverlay(); });
+                connect(overlayAngle_, &QDoubleSpinBox::valueChanged, this, [this] { turnOverlay(); });
                 overpan_->setVisible(false);
                 v->addWidget(overpan_);
                 connect(opacity_, &QSlider::valueChanged, this, [this](int value) { setOverlayOpacity(value); });
                 connect(again, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { restartOverlay(); }); });
                 measure_ = new MeasureTool(L.picture.view, this, L.frame);
                 measure_->askForScale = false;
-                measure_->scaleText = [this] { return layers_[0].scale ? QStringLiteral("1/%1").arg(layers_[0].scale) : QStringLiteral("0"); };
+                measure_->scaleText = [this] { return measureScaleText(); };
                 measure_->appendRemark = [this](const QString& line) { remark_->appendPlainText(line); };
                 measure_->setVisible(false);
                 v->addWidget(measure_);
@@ -604,11 +709,8 @@ void Ttotal_view2::buildLayerMenus() {
         add(QStringLiteral("90도 회전"), [this, n] { view(n)->rotate90(); });
         add(QStringLiteral("180도 회전"), [this, n] { view(n)->rotate180(); });
         if (n == 1) {
-            add(QStringLiteral("명도 +5"), [this] {
-                if (view(1)->isEmpty()) return;
-                view(1)->adjustBrightness(5);
-                bright1_->setText(QString::number(bright1_->text().toInt() + 1));
-            });
+            adjustItem_ = add(QStringLiteral("이미지 조정"), [this] { adjust_->setVisible(adjustItem_->isChecked()); });
+            adjustItem_->setCheckable(true);
             bright15_ = add(QStringLiteral("명도15 + 보정"), [this] { brightness15(bright15_->isChecked()); });
             bright15_->setCheckable(true);
             add(QStringLiteral("돋보기"), [this] {
@@ -622,7 +724,10 @@ void Ttotal_view2::buildLayerMenus() {
             });
             add(QStringLiteral("종료 (계산)"), [this] { measure_->finish(); });
             add(QStringLiteral("GDB 뷰어 오버랩"), [this] { gdbViewerOverlay(); });
-            m->addAction(QStringLiteral("오버랩 회전"));   // no action of its own
+            // Switches the turn of the overlay (" 보정") on or off.
+            add(QStringLiteral("오버랩 회전"), [this] {
+                if (overpan_->isVisible()) overlayFix_->setChecked(!overlayFix_->isChecked());
+            });
         } else {
             L.overlayItem = add(QStringLiteral("레이어 1 대사"), [this, n] { overlayLayer1(n); });
             L.overlayItem->setCheckable(true);
@@ -660,12 +765,17 @@ void Ttotal_view2::attachLayerMenu(Grid* g) {
         QAction* a = m->addAction(QStringLiteral("레이어 %1").arg(n));
         connect(a, &QAction::triggered, this, [this, n] { guardedCommand(this, [this, n] { chooseLayer(n); }); });
     }
-    connect(g, &QWidget::customContextMenuRequested, this, [g, m](const QPoint& at) { m->popup(g->viewport()->mapToGlobal(at)); });
+    connect(g, &QWidget::customContextMenuRequested, this, [this, g, m](const QPoint& at) {
+        const QPoint global = g->viewport()->mapToGlobal(at);
+        guardedCommand(this, [&] { showThumbnail(mapFromGlobal(global)); });
+        m->popup(global);
+    });
 }
 
 void Ttotal_view2::FormCreate() {
     const ProfileFile ini = Ini();
     roots_ = TotalRoots::fromSettings();
+    kinds_ = KindNames::read();
     marked_->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1")) == QLatin1String("1"));
     cadurl_ = ini.readString(QStringLiteral("public"), QStringLiteral("cadurl"), QString());
     vpurl_ = ini.readString(QStringLiteral("public"), QStringLiteral("vpurl"), QString());
@@ -707,6 +817,10 @@ void Ttotal_view2::closeEvent(QCloseEvent* e) {
 }
 
 bool Ttotal_view2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == thumb_ && event->type() == QEvent::MouseButtonPress) {
+        thumb_->hide();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonDblClick)
         for (int n = 1; n <= 4; ++n)
             if (watched == layers_[n - 1].frame) {
@@ -744,17 +858,24 @@ bool Ttotal_view2::readLot(Tab tab, const QString& emptyMessage, ParcelAddress& 
     return true;
 }
 
-std::optional<std::pair<int, int>> Ttotal_view2::readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message) {
-    if (!box || !box->isChecked()) return std::nullopt;
-    const int a = toInt(from->text()), b = toInt(to->text());
-    if (b < a) {
-        Msg::info(this, message);
-        from->setFocus();
-        from->selectAll();
-        throw VzError(QString());   // stops the command; the message is shown already
-    }
-    return std::make_pair(a, b);
+QCheckBox* Ttotal_view2::ckYearBox() const { return ckYears_->box(); }
+QLineEdit* Ttotal_view2::ckYear(int i) const { return i == 0 ? ckYears_->firstField() : ckYears_->lastField(); }
+QCheckBox* Ttotal_view2::ckDohoBox() const { return ckDoho_->box(); }
+QLineEdit* Ttotal_view2::ckDoho(int i) const { return i == 0 ? ckDoho_->firstField() : ckDoho_->lastField(); }
+QCheckBox* Ttotal_view2::sheetRangeBox(Tab tab) const { return sheetRanges_[tab - TabZi]->box(); }
+QLineEdit* Ttotal_view2::sheetRange(Tab tab, int i) const { return i == 0 ? sheetRanges_[tab - TabZi]->firstField() : sheetRanges_[tab - TabZi]->lastField(); }
+
+YearRangeField* Ttotal_view2::years(Tab tab) const {
+    return tab == TabCk ? ckYears_ : tab == TabGdb ? gyears_ : tab == TabMz ? mYears_ : nullptr;
 }
+
+SheetRangeField* Ttotal_view2::sheetRangeField(Tab tab) const {
+    if (tab == TabCk) return ckDoho_;
+    return tab >= TabZi && tab <= TabPd ? sheetRanges_[tab - TabZi] : nullptr;
+}
+
+QComboBox* Ttotal_view2::kindList(Tab tab) const { return tab == TabCk ? xkind_ : tab == TabGdb ? gxkind_ : tab == TabMz ? mxkind_ : nullptr; }
+QCheckBox* Ttotal_view2::kindBox(Tab tab) const { return tab == TabCk ? dhck_ : tab == TabGdb ? gfeck_ : tab == TabMz ? mdhck_ : nullptr; }
 
 // The village and the main number of the tab's entry, asked for before anything else.
 bool Ttotal_view2::addressGiven(Tab tab) {
@@ -797,9 +918,10 @@ void Ttotal_view2::suiButton22Click() {
     Grid* g = grid(QStringLiteral("tgrid"));
     g->clearRows();
     setListed(g, false);
-    const QList<TotalRow> rows = TotalSearch::parcel(a);
+    const QList<TotalRow> rows = TotalSearch::parcel(a, kinds_, [this](int percent) { setProgress(percent); });
     for (const TotalRow& r : rows) g->selectDataRow(g->addRow({r.kind, r.description, r.fpath, r.fname}));
     showFound(TabTotal, g, rows.size());
+    hideProgress();
 }
 
 void Ttotal_view2::tgridDblClick() {
@@ -820,6 +942,26 @@ void Ttotal_view2::showGdbFile(const QString& storedFile) {
     if (!GdbAttachment::prepareWorkFile(storedFile)) throw VzError(ImageLoader::badFileMessage());
     QString why;
     if (!gis_->importGdbFile(GdbAttachment::workFile(), storedFile, &why)) throw VzError(why);
+}
+
+// The thumbnail of the parcel search's selected row, shown when a layer choice menu opens at `at`
+// (window coordinates) and [viewer] sumck is not "0". Survey maps, cards and book pages load their
+// picture; the other kinds show the thumbnail as it was.
+void Ttotal_view2::showThumbnail(const QPoint& at) {
+    Grid* t = grid(QStringLiteral("tgrid"));
+    const int row = t->selectedDataRow();
+    if (row == 0 || t->cell(3, row).isEmpty()) return;
+    if (Ini().readString(QStringLiteral("viewer"), QStringLiteral("sumck"), QStringLiteral("0")) == QLatin1String("0")) return;
+    const QString kind = t->cell(1, row);
+    if (kind == TotalKind::Ck || kind == TotalKind::Card || kind == TotalKind::Idn) {
+        const QString file = roots_.file(TotalKind::sectionOf(kind), t->cell(3, row), t->cell(4, row));
+        const QImage small = ImageLoader::loadPreview(file, thumb_->size());
+        if (small.isNull()) throw VzError(ImageLoader::badFileMessage());
+        thumb_->setPixmap(QPixmap::fromImage(small.scaled(thumb_->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    thumb_->move(at.x(), at.y() + 100);
+    thumb_->raise();
+    thumb_->show();
 }
 
 // ---- layers ------------------------------------------------------------------------------------
@@ -879,6 +1021,19 @@ int Ttotal_view2::readDpi(const QString& file, int n, bool estimateB) {
     if (exif > 0) return exif;
     const int width = view(n)->imageSize().width();
     return estimateB ? TotalSearch::estimateB(width) : TotalSearch::estimateA(width);
+}
+
+void Ttotal_view2::setProgress(int percent) {
+    QProgressBar* bar = layers_[0].picture.bar;
+    bar->setVisible(true);
+    bar->setValue(percent);
+    bar->repaint();
+}
+
+void Ttotal_view2::hideProgress() {
+    QProgressBar* bar = layers_[0].picture.bar;
+    bar->setVisible(false);
+    bar->setValue(0);
 }
 
 void Ttotal_view2::ShowRowInLayer() { showRow(sel_->currentIndex()); }
@@ -1018,6 +1173,30 @@ void Ttotal_view2::openFileInLayer(int n, const QString& path) {
     if (n == 1) bright1_->setText(QStringLiteral("0"));
 }
 
+// The scale a measurement on layer 1 uses: the selected survey map's on "측량결과도", 1/1200 on
+// "이동결의서", the selected sheet's on the map-sheet tabs; "0" (no scale) on the others.
+QString Ttotal_view2::measureScaleText() const {
+    const int tab = sel_->currentIndex();
+    if (tab == TabIdn) return QStringLiteral("1/1200");
+    int column = 0;
+    if (tab == TabCk) column = 3;
+    else if (tab >= TabZi && tab <= TabPd) column = 2;
+    else return QStringLiteral("0");
+    Grid* g = resultGrid(Tab(tab));
+    const int row = g->selectedDataRow();
+    const QString text = row ? g->cell(column, row) : QString();
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+void Ttotal_view2::brightnessStep(int direction) {
+    if (view(1)->isEmpty()) return;
+    const int n = bright1_->text().toInt();
+    // Darkening goes back only as far as the picture was lightened since the counter was "0".
+    if (n < 0 || (direction < 0 && n <= 0)) return;
+    bright1_->setText(QString::number(n + direction));
+    view(1)->adjustBrightness(5 * direction);
+}
+
 void Ttotal_view2::brightness15(bool on) {
     if (bright15_) bright15_->setChecked(on);
     if (view(1)->isEmpty()) return;
@@ -1038,18 +1217,19 @@ void Ttotal_view2::ResetGdbTab() {
 
 void Ttotal_view2::suiButton11Click() {
     if (!addressGiven(TabGdb)) return;
-    const auto years = readRange(gyearck_, gfdate_, grdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    const RangeRead years = gyears_->ReadRange();
+    if (!years.ok) return;
     ParcelAddress a;
     if (!readLot(TabGdb, QStringLiteral("주소를 입력하십시오!"), a)) return;
     GdbSearch s = TotalSearch::bundleSearch<GdbSearch>(a);
     s.kind = GdbStore::kindFilter(gfeck_->isChecked(), gxkind_->currentText(), C8_Lib::GetCkKindCode(gxkind_->currentText()));
-    s.years = years;
+    s.years = rangeValues(years);
     Grid* g = grid(QStringLiteral("ggrid"));
     setListed(g, false);
     const QList<GdbFound> found = GdbStore(QDir::rootPath()).search(s, GdbStore::Order::ByDate);
     ResetGdbTab();
     for (const GdbFound& f : found) {
-        const int r = g->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), QString::number(f.xbun), f.fpath, f.fname});
+        const int r = g->addRow({f.edate.left(4), kinds_.name(f.xkind), QString::number(f.xbun), f.fpath, f.fname});
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->selectDataRow(r);
     }
@@ -1120,15 +1300,16 @@ void Ttotal_view2::ResetCkTab() {
 
 void Ttotal_view2::suiButton18Click() {
     if (!addressGiven(TabCk)) return;
-    const auto years = readRange(feck_, fdate_, rdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    const RangeRead years = ckYears_->ReadRange();
+    if (!years.ok) return;
     ParcelAddress a;
     if (!readLot(TabCk, QStringLiteral("주소를 입력하십시오!"), a)) return;
     CkSearch s = TotalSearch::bundleSearch<CkSearch>(a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
-    s.years = years;
+    s.years = rangeValues(years);
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
-    if (cdhck_->isChecked()) {
-        const int from = toInt(cdh1_->text()), to = toInt(cdh2_->text());
+    if (ckDoho_->checked()) {   // applied as given: a reversed sheet range finds nothing
+        const int from = int(ckDoho_->firstField()->value()), to = int(ckDoho_->lastField()->value());
         found.erase(std::remove_if(found.begin(), found.end(), [&](const CkFound& f) { return !TotalSearch::dohoInRange(f.doho, from, to); }),
                     found.end());
     }
@@ -1141,7 +1322,7 @@ void Ttotal_view2::suiButton18Click() {
     ResetCkTab();
     setListed(g, false);
     for (const CkFound& f : found) {
-        const int r = g->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho, QString::number(f.parcels),
+        const int r = g->addRow({f.edate.left(4), kinds_.name(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho, QString::number(f.parcels),
                                  QString::number(f.xbun), f.fpath, f.fname});
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->item(r - 1, 4)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -1150,6 +1331,7 @@ void Ttotal_view2::suiButton18Click() {
     }
     showFound(TabCk, g, found.size());
     if (found.size() == 1) g->selectDataRow(1);
+    fillIndexMaps(a.xcode);
 }
 
 void Ttotal_view2::SelectSearchedParcel() {
@@ -1205,24 +1387,31 @@ void Ttotal_view2::xgridDblClick() {
     AddressEntry* e = entries_[TabCk];
     const QString xcode = C8_Lib::GetZipCode(e->districtText(), e->villageText());
     int searched = 0;
-    for (const CkParcel& p : store.parcels(xbun)) {
+    const QList<CkParcel> parcels = store.parcels(xbun);
+    for (const CkParcel& p : parcels) {
         const QString sub = p.juso2 ? QString::number(*p.juso2) : QString();
         const int r = z->addRow({C8_Lib::GetRidongName(p.xcode, 1), C8_Lib::GetRidongName(p.xcode, 2), sanText(p.san), QString::number(p.juso1), sub,
                                  C8_Lib::GetZimokName(p.zimok), p.xv ? QString::number(*p.xv) : QString(), p.yv ? QString::number(*p.yv) : QString()});
         z->item(r - 1, 3)->setTextAlignment(Qt::AlignCenter);
         z->item(r - 1, 6)->setTextAlignment(Qt::AlignCenter);
         if (p.san == e->san() && p.xcode.trimmed() == xcode && QString::number(p.juso1) == e->mainText() && sub == e->subText()) searched = r;
+        setProgress(30 + int(qint64(r) * 60 / parcels.size()));
     }
     z->setAllRowBackground(kDetailRow);
     setListed(z, true);
     for (const CkAttachment& at : store.attachments(xbun)) y->addRow({CkStore::attachmentKindText(at.kind), at.fname});
     y->setAllRowBackground(kDetailRow);
     setListed(y, true);
-    if (marked_->isChecked() && n == 1) markAllParcels();
     if (z->dataRowCount() > 0) {
         z->selectDataRow(z->dataRowCount());
         if (searched) z->selectDataRow(searched);
     }
+    if (marked_->isChecked() && n == 1) {
+        markAllParcels();
+        if (searched) z->selectDataRow(searched);
+    }
+    setProgress(100);
+    hideProgress();
 }
 
 void Ttotal_view2::ygridDblClick() {
@@ -1245,6 +1434,36 @@ void Ttotal_view2::ygridDblClick() {
     const int n = firstFreeLayer(1);
     const int zoom = y->cell(1, row) == CkStore::attachmentKindText(0) ? Login().ckscale : Login().idnscale;
     loadPicture(n, file, 60, zoom);
+    attachmentShown_ = true;
+}
+
+// The index maps ("색인표") of the searched village: the pictures in the folder "색인표" of the
+// survey-map store whose names begin with the village code, by name.
+void Ttotal_view2::fillIndexMaps(const QString& xcode) {
+    Grid* ig = grid(QStringLiteral("igrid"));
+    ig->clearRows();
+    setListed(ig, false);
+    if (roots_.ck.isEmpty() || xcode.trimmed().isEmpty()) return;
+    const QDir folder(QDir(roots_.ck).filePath(QStringLiteral("색인표")));
+    const QStringList filters = {xcode.trimmed() + QStringLiteral("*.jpg"), xcode.trimmed() + QStringLiteral("*.jpeg"),
+                                 xcode.trimmed() + QStringLiteral("*.png"), xcode.trimmed() + QStringLiteral("*.bmp"),
+                                 xcode.trimmed() + QStringLiteral("*.tif")};
+    for (const QString& name : folder.entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        ig->addRow({QStringLiteral("색인표"), name});
+    ig->setAllRowBackground(kDetailRow);
+    setListed(ig, true);
+}
+
+// An index map goes to the first free image layer (none when all are taken), at the zoom item
+// layer 1's list had.
+void Ttotal_view2::igridDblClick() {
+    Grid* ig = grid(QStringLiteral("igrid"));
+    const int row = ig->selectedDataRow();
+    if (row == 0 || ig->cell(2, row).isEmpty() || !listed(ig)) return;
+    const int n = firstFreeLayer(0);
+    if (n == 0) return;
+    const int zoom = layers_[0].picture.zoom->currentIndex();
+    loadPicture(n, roots_.file(QStringLiteral("ck"), QStringLiteral("색인표\\"), ig->cell(2, row)), 30, zoom);
     attachmentShown_ = true;
 }
 
@@ -1316,8 +1535,10 @@ void Ttotal_view2::suiButton19Click() {
         const int r = g->addRow({b.sdate, b.kname, b.bname, QString::number(b.xcode)});
         g->item(r - 1, 1)->setTextAlignment(Qt::AlignCenter);
         g->selectDataRow(r);
+        setProgress(int(qint64(r) * 100 / books.size()));
     }
     showFound(TabIdn, g, books.size());
+    hideProgress();
 }
 
 void Ttotal_view2::ngridDblClick() {
@@ -1330,8 +1551,11 @@ void Ttotal_view2::ngridDblClick() {
     nj->clearRows();
     setListed(nj, false);
     const QList<IdnPage> pages = IdnStore(QDir::rootPath()).pages(book);
-    for (const IdnPage& p : pages)
-        nj->addRow({QString::number(p.fcode), p.xkind ? C8_Lib::GetIdnKindName(p.xkind) : QString(), p.fpath, p.fname});
+    for (const IdnPage& p : pages) {
+        const int r = nj->addRow({QString::number(p.fcode), p.xkind ? C8_Lib::GetIdnKindName(p.xkind) : QString(), p.fpath, p.fname});
+        setProgress(int(qint64(r) * 100 / pages.size()));
+    }
+    hideProgress();
     nj->setAllRowBackground(kResultRow);
     setListed(nj, true);
     AddressEntry* e = entries_[TabIdn];
@@ -1382,18 +1606,19 @@ void Ttotal_view2::owngridClick() {
 
 void Ttotal_view2::suiButton16Click() {
     if (!addressGiven(TabMz)) return;
-    const auto years = readRange(mextck_, mfdate_, mrdate_, QStringLiteral("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    const RangeRead years = mYears_->ReadRange();
+    if (!years.ok) return;
     ParcelAddress a;
     if (!readLot(TabMz, QStringLiteral("주소를 입력하십시오!"), a, false)) return;
     MzSearch s = TotalSearch::bundleSearch<MzSearch>(a);
     s.kind = MzStore::kindFilter(mdhck_->isChecked(), mxkind_->currentText(), C8_Lib::GetCkKindCode(mxkind_->currentText()));
-    s.years = years;
+    s.years = rangeValues(years);
     Grid* g = grid(QStringLiteral("mgrid"));
     setListed(g, false);
     const QList<MzSheet> found = MzStore(QDir::rootPath()).search(s);
     g->clearRows();
     for (const MzSheet& m : found)
-        g->selectDataRow(g->addRow({m.xdate, C8_Lib::GetCkKindName(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
+        g->selectDataRow(g->addRow({m.xdate, kinds_.name(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
                                     QString::number(m.xbun), m.fpath, m.fname}));
     showFound(TabMz, g, found.size());
 }
@@ -1408,14 +1633,15 @@ void Ttotal_view2::suiButton30Click() { searchSheets(TabPd); }
 
 void Ttotal_view2::searchSheets(Tab tab) {
     const int i = tab - TabZi;
-    const auto range = readRange(rangeBox_[i], rangeEdit_[i][0], rangeEdit_[i][1], SheetStore::rangeMessage());
+    const RangeRead range = sheetRanges_[i]->ReadRange();
+    if (!range.ok) return;
     AddressEntry* e = entries_[tab];
     WaitCursor wait;
     const SheetKind kind = tab == TabZi ? SheetKind::Zi : tab == TabWd ? SheetKind::Wd : SheetKind::Pd;
     SheetSearch s;
     s.xcode = C8_Lib::GetZipCode(e->districtText(), e->villageText());
     if (tab == TabZi) s.san = ziForest_->isChecked() ? 1 : 0;
-    s.range = range;
+    s.range = rangeValues(range);
     s.ordered = tab != TabWd;
     const QList<MapSheet> found = SheetStore(kind, QDir::rootPath()).search(s);
     Grid* g = resultGrid(tab);
@@ -1449,6 +1675,7 @@ void Ttotal_view2::placeOverlay(int source) {
     layer->setLocation(TotalSearch::overlayRect(centre, picture.size(), S.scale, layers_[0].scale));
     S.overlay = v1->add(std::move(layer));
     v1->SelectMarkerLayer(S.overlay);
+    turnOverlay();
     opacity_->setValue(127);
     setOverlayOpacity(127);
 }
@@ -1483,6 +1710,26 @@ void Ttotal_view2::restartOverlay() {
     S.overlay = nullptr;
     view(1)->setPanMode(0);
     placeOverlay(3);
+}
+
+// The selected overlay, else the one placed last that is still there.
+OverlayLayer* Ttotal_view2::activeOverlay() const {
+    if (auto* o = dynamic_cast<OverlayLayer*>(layers_[0].picture.view->SelectedLayer())) return o;
+    for (int k : {4, 3})
+        if (layers_[k - 1].overlay && layers_[0].picture.view->hasLayer(layers_[k - 1].overlay)) return static_cast<OverlayLayer*>(layers_[k - 1].overlay);
+    return nullptr;
+}
+
+void Ttotal_view2::turnOverlay() {
+    OverlayLayer* o = activeOverlay();
+    if (!o) return;
+    const double angle = overlayAngle_->value() * (overlayDir_->currentIndex() == 1 ? -1 : 1);
+    o->setAngle(overlayFix_->isChecked() ? angle : 0);
+}
+
+double Ttotal_view2::overlayAngle(int source) const {
+    auto* o = static_cast<OverlayLayer*>(layers_[source - 1].overlay);
+    return o && layers_[0].picture.view->hasLayer(o) ? o->angle() : 0;
 }
 
 void Ttotal_view2::setOverlayOpacity(int value) {

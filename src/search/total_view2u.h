@@ -31,18 +31,24 @@ class MeasureTool;
 class PageOutput;
 class QAction;
 class QCheckBox;
+class QDoubleSpinBox;
+class OverlayLayer;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class QToolButton;
 class QVBoxLayout;
 class QLabel;
+class SheetRangeField;
+class YearRangeField;
 
 class Ttotal_view2 : public QWidget {
     Q_OBJECT
@@ -85,6 +91,7 @@ public:
     void xgridDblClick();
     void ygridDblClick();
     void zgridClick();
+    void igridDblClick();                         // index map ("색인표")
     void cgridDblClick();
     void ngridDblClick();
     void njgridDblClick();
@@ -104,6 +111,7 @@ public:
     void toggleSync(int n);                       // "동기화"
     void openFileInLayer(int n, const QString& path);   // "파일열기" after the dialog
     void brightness15(bool on);                   // "명도15 + 보정"
+    void brightnessStep(int direction);           // the up (+1) and down (-1) steps of "조정"
     void syncFromLayer1();                        // layer 1's zoom change reaching layers 3 and 4
 
     // ---- overlay --------------------------------------------------------------------------------
@@ -111,6 +119,8 @@ public:
     void restartOverlay();                        // "새로 시작"
     void setOverlayOpacity(int value);            // the slider "투영 :"
     void gdbViewerOverlay();                      // "GDB 뷰어 오버랩"
+    void turnOverlay();                           // " 보정", "회전 :" and "right"/"left" of the overlay panel
+    double overlayAngle(int source) const;        // the turn of layer 3's or 4's overlay, degrees
 
     // ---- output ---------------------------------------------------------------------------------
     // "라벨출력" / "출력" of a layer; `printer` given by tests (PDF), else the chosen printer.
@@ -130,18 +140,34 @@ public:
     QCheckBox* marked() const { return marked_; }
     QCheckBox* ckKindBox() const { return dhck_; }
     QComboBox* ckKind() const { return xkind_; }
-    QCheckBox* ckYearBox() const { return feck_; }
-    QLineEdit* ckYear(int i) const { return i == 0 ? fdate_ : rdate_; }
-    QCheckBox* ckDohoBox() const { return cdhck_; }
-    QLineEdit* ckDoho(int i) const { return i == 0 ? cdh1_ : cdh2_; }
+    QCheckBox* ckYearBox() const;
+    QLineEdit* ckYear(int i) const;
+    QCheckBox* ckDohoBox() const;
+    QLineEdit* ckDoho(int i) const;
     QRadioButton* idnAfter() const { return idnAfter_; }
-    QCheckBox* sheetRangeBox(Tab tab) const { return rangeBox_[tab - TabZi]; }
-    QLineEdit* sheetRange(Tab tab, int i) const { return rangeEdit_[tab - TabZi][i]; }
+    QCheckBox* sheetRangeBox(Tab tab) const;
+    QLineEdit* sheetRange(Tab tab, int i) const;
+    // The year range of the survey-map, GDB and area-book tabs; the sheet range of the map tabs
+    // and of the survey-map tab.
+    YearRangeField* years(Tab tab) const;
+    SheetRangeField* sheetRangeField(Tab tab) const;
+    QComboBox* kindList(Tab tab) const;
+    QCheckBox* kindBox(Tab tab) const;
+    QPushButton* searchButtonOf(Tab tab) const { return searchButtons_[tab]; }
     QRadioButton* ziForest() const { return ziForest_; }
     QPlainTextEdit* exifMemo() const { return memo_; }
     QPlainTextEdit* ckRemark() const { return remark_; }
     QWidget* overlayPanel() const { return overpan_; }
+    QGroupBox* adjustPanel() const { return adjust_; }
+    QLineEdit* brightnessCounter() const { return bright1_; }
+    QToolButton* brightnessButton(int direction) const { return direction > 0 ? brightUp_ : brightDown_; }
+    QMenu* layerMenu(int n) const { return layers_[n - 1].menu; }
+    QLabel* thumbnail() const { return thumb_; }
+    QProgressBar* progressBar() const { return layers_[0].picture.bar; }
     QSlider* opacitySlider() const { return opacity_; }
+    QCheckBox* overlayTurnBox() const { return overlayFix_; }
+    QComboBox* overlayDirection() const { return overlayDir_; }
+    QDoubleSpinBox* overlayAngleField() const { return overlayAngle_; }
     int TargetLayer() const { return target_; }
     int MapLayer() const { return mapLayer_; }
     int ImageDpi() const { return dpi_; }
@@ -185,13 +211,17 @@ private:
     void ResetGdbTab();
     void SelectSearchedParcel();
     void markAllParcels();
+    void fillIndexMaps(const QString& xcode);
+    void showThumbnail(const QPoint& at);
     void showGdbFile(const QString& storedFile);
     void showRow(int tab);   // ShowRowInLayer for the list of that tab
     void loadPicture(int n, const QString& file, int progressFrom, int zoomItem);
+    void setProgress(int percent);   // the window's progress bar (layer 1's), shown
+    void hideProgress();
+    QString measureScaleText() const;
     void loadIntoLayer(int n, const QString& file, int zoomItem);
     int readDpi(const QString& file, int n, bool estimateB);
     bool readLot(Tab tab, const QString& emptyMessage, ParcelAddress& a, bool trimSub = true);
-    std::optional<std::pair<int, int>> readRange(QCheckBox* box, QLineEdit* from, QLineEdit* to, const QString& message);
     void searchSheets(Tab tab);
     bool addressGiven(Tab tab);
     Grid* resultGrid(Tab tab) const;
@@ -199,10 +229,12 @@ private:
     int listedRow(Grid* g, int keyColumn = 1) const;
     void showInFreeLayer(Tab tab);
     void placeOverlay(int source);
+    OverlayLayer* activeOverlay() const;
     bool listed(Grid* g) const;
     void setListed(Grid* g, bool on);
 
     TotalRoots roots_;
+    KindNames kinds_;   // read once at creation
     QString cadurl_, vpurl_;
     std::array<Layer, 4> layers_;
     GisViewer* gis_ = nullptr;
@@ -220,32 +252,39 @@ private:
     QHash<QString, Grid*> grids_;
 
     // tab 1 and 2 filters
-    QCheckBox *gfeck_ = nullptr, *gyearck_ = nullptr;
+    QCheckBox* gfeck_ = nullptr;
     QComboBox* gxkind_ = nullptr;
-    QLineEdit *gfdate_ = nullptr, *grdate_ = nullptr;
+    YearRangeField* gyears_ = nullptr;
     QPlainTextEdit* gremark_ = nullptr;
-    QCheckBox *dhck_ = nullptr, *feck_ = nullptr, *cdhck_ = nullptr, *marked_ = nullptr;
+    QCheckBox *dhck_ = nullptr, *marked_ = nullptr;
     QComboBox* xkind_ = nullptr;
-    QLineEdit *fdate_ = nullptr, *rdate_ = nullptr, *cdh1_ = nullptr, *cdh2_ = nullptr;
+    YearRangeField* ckYears_ = nullptr;
+    SheetRangeField* ckDoho_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
     QTabWidget* extsel_ = nullptr;
     // tab 4 and 5
     QRadioButton* idnAfter_ = nullptr;
     QGroupBox* pagesPanel_ = nullptr;
-    QCheckBox *mdhck_ = nullptr, *mextck_ = nullptr;
+    QCheckBox* mdhck_ = nullptr;
     QComboBox* mxkind_ = nullptr;
-    QLineEdit *mfdate_ = nullptr, *mrdate_ = nullptr;
+    YearRangeField* mYears_ = nullptr;
     // tabs 6 to 8
-    std::array<QCheckBox*, 3> rangeBox_{};
-    std::array<std::array<QLineEdit*, 2>, 3> rangeEdit_{};
+    std::array<SheetRangeField*, 3> sheetRanges_{};
     QRadioButton* ziForest_ = nullptr;
     // tab 9
     QPlainTextEdit* memo_ = nullptr;
     // layer 1 tools
     QWidget* overpan_ = nullptr;
     QSlider* opacity_ = nullptr;
+    QCheckBox* overlayFix_ = nullptr;
+    QComboBox* overlayDir_ = nullptr;
+    QDoubleSpinBox* overlayAngle_ = nullptr;
     QCheckBox *boejung_ = nullptr;
-    QLabel* bright1_ = nullptr;
+    QLabel* thumb_ = nullptr;          // thumbnail of the parcel search's row
+    QGroupBox* adjust_ = nullptr;      // brightness panel "조정"
+    QLineEdit* bright1_ = nullptr;
+    QToolButton *brightUp_ = nullptr, *brightDown_ = nullptr;
+    QAction* adjustItem_ = nullptr;
     QAction* bright15_ = nullptr;
     MeasureTool* measure_ = nullptr;
     PageOutput* output_ = nullptr;

@@ -14,6 +14,8 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
+#include "viewer/wait_picture.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -90,17 +92,7 @@ void Tsheet_insert::buildUi() {
 
     auto* tools = new QGroupBox(QStringLiteral("뷰어 기능"), this);
     auto* tl = new QGridLayout(tools);
-    auto button = [&](const QString& caption, std::function<void()> f, int r, int c) {
-        auto* b = new QPushButton(caption, tools);
-        tl->addWidget(b, r, c);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-    };
-    button(QStringLiteral("화면보정"), [this] { view_->setSmoothing(!view_->smoothing()); }, 0, 0);
-    button(QStringLiteral("90˚"), [this] { if (!view_->isEmpty()) view_->rotate90(); }, 0, 1);
-    button(QStringLiteral("180˚"), [this] { if (!view_->isEmpty()) view_->rotate180(); }, 1, 0);
-    button(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); }, 1, 1);
-    button(QStringLiteral("취소"), [this] { view_->CancelActiveLayer(); }, 2, 0);
-    button(QStringLiteral("출력"), [this] { PageOutput(view_, this).CapturePrint(false); }, 2, 1);
+    toolsLayout_ = tl;
     auto* legend = new QLabel(QStringLiteral(" F10 : 뷰어 확대\n F11 : 뷰어 축소\n F12 : 도움말"), tools);
     tl->addWidget(legend, 3, 0, 1, 2);
     left->addWidget(tools);
@@ -122,6 +114,25 @@ void Tsheet_insert::buildUi() {
     vl->addWidget(view_, 1);
     root->addWidget(right, 1);
 
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Smoothing, QStringLiteral("화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Custom, QStringLiteral("출력"), QStringLiteral("화면 캡쳐 출력"),
+                     [this] { PageOutput(view_, this).CapturePrint(false); }}};
+    spec.columns = 2;
+    spec.menu = {{ViewerTool::Magnifier, QStringLiteral("돋보기")},
+                 {ViewerTool::Cancel, QStringLiteral("돋보기 취소")},
+                 {ViewerTool::Custom, QStringLiteral("화면 출력"), QString(), [this] { PageOutput(view_, this).CapturePrint(false); }}};
+    spec.keys = {{Qt::Key_F10, ViewerTool::ZoomIn}, {Qt::Key_F11, ViewerTool::ZoomOut}};
+    spec.lens = ViewerToolSpec::LensShown;
+    spec.lensTitle = QStringLiteral("돋보기");
+    viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
+    toolsLayout_->addWidget(viewerTools_->toolBar(), 0, 0, 1, 2);
+    toolsLayout_->addWidget(viewerTools_->lensPanel(), 1, 0, 1, 2);
+
     connect(choose_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { chooseClick(); }); });
     connect(register_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { registerClick(); }); });
     entry_->setNextField(mdoho_, true);
@@ -129,8 +140,6 @@ void Tsheet_insert::buildUi() {
     connect(mscale_, qOverload<int>(&QComboBox::activated), this, [this] { remark_->setFocus(); });
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
-    key(Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
-    key(Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));
 }
 
@@ -198,21 +207,25 @@ bool Tsheet_insert::chooseScan(const QString& path) {
     pathname_->setText(QFileInfo(path).absolutePath() + QLatin1Char('/'));
     imgname_->setText(QFileInfo(path).fileName());
     bar_->setValue(50);
-    bool ok = true;
     try {
-        loadWithPlaceholder(view_, zoom_, path, remembered);
+        ImageLoader::probe(path);   // the header: a file that is no picture is refused at once
+    } catch (const VzError&) {
+        WaitPicture::show(view_, zoom_);
+        Msg::info(this, ImageLoader::badFileMessage());
+        afterChoice();
+        return false;
+    }
+    loadWithPlaceholder(view_, zoom_, path, remembered, [this] {
         bar_->setValue(100);
         bar_->setVisible(false);
-    } catch (const VzError&) {
-        Msg::info(this, ImageLoader::badFileMessage());
-        ok = false;
-    }
-    if (ok) entry_->districtBox()->setFocus();
-    afterChoice();
-    return ok;
+        afterChoice();
+    });
+    entry_->districtBox()->setFocus();
+    return true;
 }
 
 void Tsheet_insert::registerClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (pathname_->text().isEmpty() || imgname_->text().isEmpty()) {
         Msg::info(this, QStringLiteral("도면을 선택하십시오!"));
         choose_->setFocus();

@@ -10,6 +10,8 @@
 #include <memory>
 
 class AddressEntry;
+class ViewerToolSet;
+class QGridLayout;
 class ImagePanel;
 class QComboBox;
 class QLineEdit;
@@ -22,6 +24,7 @@ class SheetNumberField;
 class Tsheet_insert : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
     Tsheet_insert(SheetKind kind, QWidget* parent = nullptr);
     ~Tsheet_insert() override;
 
@@ -60,6 +63,8 @@ private:
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
+    QGridLayout* toolsLayout_ = nullptr;
     QProgressBar* bar_ = nullptr;
     AddressEntry* entry_ = nullptr;
     QLineEdit *pathname_ = nullptr, *imgname_ = nullptr;

@@ -216,6 +216,7 @@ void Tsheet_select::reopen() {
 }
 
 void Tsheet_select::modifyClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     if (view_->isEmpty() || !open_.isOpen()) return;
     if (!Login().canManage()) throw VzError(SheetStore::rightsMessage());
     if (!Msg::ask(this, QStringLiteral("선택한 %1를 수정하겠습니까?").arg(info().document))) return;
@@ -245,6 +246,7 @@ void Tsheet_select::modifyClick() {
 }
 
 void Tsheet_select::withdrawClick() {
+    view_->waitForLoad();   // the shown scan is read before any file moves
     const int row = xgrid_->selectedDataRow();
     const OpenSheet s = listedSheet(xgrid_, row);
     if (xgrid_->dataRowCount() == 0 || !s.isOpen()) return;

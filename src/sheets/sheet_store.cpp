@@ -4,6 +4,7 @@
 #include "platform/document_store.h"
 #include "platform/store_txn.h"
 #include "platform/vz_error.h"
+#include "shell/dispatch.h"
 #include "shell/login_state.h"
 
 #include <QDir>
@@ -132,7 +133,8 @@ MapSheet SheetStore::current(const OpenSheet& open) const {
 // ---- commands ---------------------------------------------------------------------------------
 
 MapSheet SheetStore::registerSheet(const SheetRegistration& reg) {
-    checkRights();
+    // Registration is open to every level the main window offers the register window to.
+    WindowDispatch::requireOffered(info_->code + QStringLiteral("_insert"));
     if (reg.scanPath.trimmed().isEmpty()) throw VzError(QStringLiteral("도면을 선택하십시오!"));
     checkFields(reg.xcode, reg.doho, reg.xscale);
     const int member = Login().usercode;
@@ -190,7 +192,8 @@ SheetChangeResult SheetStore::changeSheet(const OpenSheet& open, const SheetChan
     int scan = -1;
     if (move)
         scan = txn.addMove(filePath(old.fpath, old.fname), store_, result.fpath,
-                           [this, c, member](int) { return storeName(c.xcode, c.doho, member); });
+                           [this, c, member](int) { return storeName(c.xcode, c.doho, member); },
+                           StoreTxn::StoredSource);
     const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
         probe(info_->table);
         SqlQuery u(db);

@@ -10,7 +10,7 @@
 // r1 and r2 from RandomPositive(100) (1..99). A taken name is drawn again.
 //
 // Registration, change and withdrawal each go through one StoreTxn: either the row and its file
-// both changed or nothing did. Changing commands need rights level 0 or 1. Keys are 64-bit and
+// both changed or nothing did. Registering needs the level the main window offers the register window to; changing and withdrawing need rights level 0 or 1. Keys are 64-bit and
 // come from INSERT ... RETURNING; an update or delete must touch exactly the one row that was
 // opened (same key, folder and name), anything else is undone and reported.
 #include "platform/document_store.h"

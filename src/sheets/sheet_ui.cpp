@@ -7,6 +7,7 @@
 #include "shell/grid.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
 #include <QComboBox>
@@ -50,11 +51,11 @@ OpenSheet listedSheet(const Grid* grid, int dataRow) {
     return s;
 }
 
-void loadWithPlaceholder(ImagePanel* view, ScaleCombo* zoom, const QString& path, int zoomItem) {
+void loadWithPlaceholder(ImagePanel* view, ScaleCombo* zoom, const QString& path, int zoomItem, std::function<void()> then) {
     WaitPicture::show(view, zoom);
-    view->loadFile(path);
     zoom->chooseItem(zoomItem);
     zoom->ScaleComboChange();
+    ScanOpen::open(view->window(), view, path, std::move(then));
 }
 
 void clearPicture(ImagePanel* view) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QStringList>
+#include <functional>
 
 class Grid;
 class ImagePanel;
@@ -43,9 +44,11 @@ void fillResults(Grid* grid, const QList<MapSheet>& found, QProgressBar* bar);
 // The row's sheet as listed.
 OpenSheet listedSheet(const Grid* grid, int dataRow);
 
-// Shows Lib/msg01.jpg at 100% while the file loads, then the file at the zoom item `zoomItem`.
-// A file that cannot be read throws VzError (the placeholder stays).
-void loadWithPlaceholder(ImagePanel* view, ScaleCombo* zoom, const QString& path, int zoomItem);
+// Shows Lib/msg01.jpg at 100% while the file loads, then opens the file preview-first at the zoom
+// item `zoomItem`; `then` runs once the full picture is in. A file that cannot be read shows its
+// message in the standard error box (the placeholder stays).
+void loadWithPlaceholder(ImagePanel* view, ScaleCombo* zoom, const QString& path, int zoomItem,
+                         std::function<void()> then = {});
 
 // Empties the picture (layers and image) and sets it back to panning.
 void clearPicture(ImagePanel* view);

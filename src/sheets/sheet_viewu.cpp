@@ -20,6 +20,7 @@
 #include "viewer/measure_tool.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -104,8 +105,6 @@ void Tsheet_view::buildUi() {
         connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
         return b;
     };
-    button(QStringLiteral("돋보기"), QString(), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); }, 0, 0);
-    button(QStringLiteral("돋보기 취소"), QString(), [this] { view_->CancelActiveLayer(); }, 0, 1);
     exportButtons_ << button(QStringLiteral("2D 내보내기"), QStringLiteral("MicroStation으로 보내기"), [this] { sendToMicroStation(); }, 1, 0);
     exportButtons_ << button(QStringLiteral("화면 내보내기"), QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"),
                              [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureToWord(); }, 1, 1);
@@ -116,13 +115,11 @@ void Tsheet_view::buildUi() {
     button(QStringLiteral("도면 출력"), QString(), [this] { printDrawing(); }, 3, 0);
     ratio_ = new QCheckBox(QStringLiteral(" 비율출력"), tools);
     tl->addWidget(ratio_, 3, 1);
-    button(QStringLiteral("화면보정"), QString(), [this] { view_->setSmoothing(!view_->smoothing()); }, 4, 0);
-    button(QStringLiteral("90˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate90(); }, 4, 1);
-    button(QStringLiteral("180˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate180(); }, 5, 0);
     button(QStringLiteral("프린터 변경"), QString(), [this] { PrinterChoice::choose(this); }, 5, 1);
     button(QStringLiteral("거리, 면적 측정"), QString(), [this] { startMeasure(); }, 6, 0);
     button(QStringLiteral("종료(산출)"), QString(), [this] { finishMeasure(); }, 6, 1);
     left->addWidget(tools);
+    toolsLayout_ = tl;
 
     // ---- picture ----
     auto* right = new QVBoxLayout;
@@ -149,15 +146,35 @@ void Tsheet_view::buildUi() {
     right->addWidget(memo1_);
     output_ = new PageOutput(view_, this);
 
+    // the viewer's tools: "돋보기" group (lens and its settings) and "필터"
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::Cancel, QStringLiteral("돋보기 취소"), QStringLiteral("활성화 된 기능 취소")}};
+    spec.lens = ViewerToolSpec::LensShown;
+    spec.lensTitle = QStringLiteral("돋보기");
+    spec.lensButtonsInPanel = true;
+    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
+                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
+    ViewerToolSpec filter;
+    filter.buttons = {{ViewerTool::Smoothing, QStringLiteral("화면보정")},
+                      {ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
+                      {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")}};
+    filter.menu = {{ViewerTool::Custom, QStringLiteral("다시 열기"), QString(), [this] { reopen(); }},
+                   {ViewerTool::Magnifier, QStringLiteral("돋보기")},
+                   {ViewerTool::Cancel, QStringLiteral("돋보기 취소")}};
+    filterTools_ = new ViewerToolSet(this, view_, zoom_, filter);
+    auto* filterBox = new QGroupBox(QStringLiteral("필터"), this);
+    (new QVBoxLayout(filterBox))->addWidget(filterTools_->toolBar());
+    toolsLayout_->addWidget(viewerTools_->lensPanel(), 7, 0, 1, 2);
+    toolsLayout_->addWidget(filterBox, 8, 0, 1, 2);
+
     // ---- pop-up ----
-    menu_ = new QMenu(this);
+    menu_ = filterTools_->menu();
     auto item = [this](const QString& text, std::function<void()> f) {
         QAction* a = menu_->addAction(text);
         connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
     };
-    item(QStringLiteral("다시 열기"), [this] { reopen(); });
-    item(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
     menu_->addSeparator();
     item(QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); });
     item(QStringLiteral("종료(산출)"), [this] { finishMeasure(); });
@@ -170,9 +187,6 @@ void Tsheet_view::buildUi() {
     }
     item(QStringLiteral("프린트 출력"), [this] { printDrawing(); });
     item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), true); });
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
 
     // ---- wiring ----
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { searchClick(); }); });
@@ -207,7 +221,6 @@ void Tsheet_view::buildUi() {
     };
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
-    bindViewerKeys(this, view_, zoom_);
     key(Qt::Key_F9, [this] { printDrawing(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
@@ -271,11 +284,11 @@ void Tsheet_view::xgridDblClick() {
     if (!s.isOpen() || !listed_) return;
     const QString file = store_->filePath(s.fpath, s.fname);
     loadWithPlaceholder(view_, zoom_, file, zoom_->currentIndex());
-    dpi_ = ReadExifDpi(file, memo1_);
-    measure_->documentShown(dpi_);
     remark_->clear();
     remark_->setPlainText(xgrid_->cell(CRemark, row));
     zoom_->setFocus();
+    dpi_ = ReadExifDpi(file, memo1_);
+    measure_->documentShown(dpi_);
 }
 
 void Tsheet_view::reopen() {

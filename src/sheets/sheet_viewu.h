@@ -11,6 +11,8 @@
 #include <memory>
 
 class AddressEntry;
+class ViewerToolSet;
+class QGridLayout;
 class Grid;
 class ImagePanel;
 class MeasureTool;
@@ -29,6 +31,8 @@ class SheetRangeField;
 class Tsheet_view : public QWidget {
     Q_OBJECT
 public:
+    ViewerToolSet* viewerTools() const { return viewerTools_; }
+    ViewerToolSet* filterTools() const { return filterTools_; }
     Tsheet_view(SheetKind kind, QWidget* parent = nullptr);
     ~Tsheet_view() override;
 
@@ -85,6 +89,9 @@ private:
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
+    ViewerToolSet* filterTools_ = nullptr;
+    QGridLayout* toolsLayout_ = nullptr;
     QProgressBar* bar_ = nullptr;
     AddressEntry* entry_ = nullptr;
     SheetRangeField* range_ = nullptr;

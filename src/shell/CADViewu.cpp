@@ -301,6 +301,12 @@ bool TCADView::openFile(const QString& path) {
     for (int i = 0; i < drawing_->layerCount(); ++i) cbLayers->addItem(drawing_->layerName(i), i);
     fmLayers->fill(drawing_.get());
     repaintBox();
+    // What the drawing holds but is not drawn is said once, when the drawing opens.
+    if (!drawing_->model().skipped.empty()) {
+        QStringList kinds;
+        for (const auto& [kind, count] : drawing_->model().skipped) kinds << kind + QLatin1Char(' ') + QString::number(count) + QStringLiteral("개");
+        Msg::info(this, QStringLiteral("그리지 않은 개체: ") + kinds.join(QStringLiteral(", ")));
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/dispatch.h"
 
+#include "platform/vz_error.h"
 #include "shell/configu.h"
 
 #include <QHash>
@@ -156,6 +157,17 @@ bool guardHolds(const Entry& e, const LoginState& s) {
 bool hiddenFor(const Entry& e, int userpower) { return e.hiddenAt.contains(userpower); }
 
 bool rightsAllow(const Entry& e, const LoginState& s) { return s.loggedIn() && !hiddenFor(e, s.userpower); }
+
+bool offeredTo(const QString& key, int userpower) {
+    const Entry* e = find(key);
+    return e && userpower >= PowerSystem && userpower <= PowerUser && !hiddenFor(*e, userpower);
+}
+
+QString noRightsMessage() { return QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."); }
+
+void requireOffered(const QString& key) {
+    if (!offeredTo(key, Login().userpower)) throw VzError(noRightsMessage());
+}
 
 Verdict check(const QString& key, const LoginState& s) {
     const Entry* e = find(key);

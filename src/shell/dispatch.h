@@ -61,6 +61,14 @@ const Entry* find(const QString& key);
 bool guardHolds(const Entry& e, const LoginState& s);
 bool rightsAllow(const Entry& e, const LoginState& s);
 bool hiddenFor(const Entry& e, int userpower);
+// Whether the main window offers the entry `key` to a logged-in user of that rights level. The
+// commands of a window check this themselves, so an entry that is offered works and one that is
+// not refuses however it is reached.
+bool offeredTo(const QString& key, int userpower);
+// Throws VzError("사용 권한이 없는 기능입니다! 확인하십시오.") unless offeredTo(key, Login().userpower).
+void requireOffered(const QString& key);
+// The text of a refused right.
+QString noRightsMessage();
 
 enum class Verdict {
     Go,            // guard and rights hold, and there is something to do

@@ -160,7 +160,7 @@ private:
 };
 
 // The segments from the start of the file up to the start of the compressed picture data.
-QList<Segment> readJpegMarkers(const QByteArray& d) {
+QList<Segment> readJpegMarkers(const QByteArray& d, QString* error) {
     if (d.size() < 2 || quint8(d[0]) != 0xFF || quint8(d[1]) != 0xD8) throw VzError(TExif::notJpegMessage());
     QList<Segment> segs;
     qint64 pos = 2;
@@ -181,7 +181,11 @@ QList<Segment> readJpegMarkers(const QByteArray& d) {
         if (size - pos < 2) break;
         s.length = (quint8(d[pos]) << 8) | quint8(d[pos + 1]);
         pos += 2;
-        if (s.length < 2) throw VzError(TExif::notJpegMessage());
+        if (s.length < 2) {
+            // The segments before it are still read.
+            *error = TExif::notJpegMessage();
+            break;
+        }
         const qint64 n = std::min<qint64>(s.length - 2, size - pos);
         s.data = d.mid(pos, n);
         pos += n;
@@ -200,22 +204,51 @@ void readExifBlock(const QByteArray& data, QStringList& out) {
     b.readIfd(6, first, 0, 0);
 }
 
-void readIptcBlock(const QByteArray& data, QStringList& out) {
-    if (!data.startsWith("Phot")) return;
-    qint64 pos = 24;
-    const qint64 size = data.size();
-    while (pos < size && quint8(data[pos]) != 0x1C) ++pos;
-    while (pos < size && quint8(data[pos]) == 0x1C) {
-        if (size - pos < 5) badExif();
+// IPTC records of one resource: 0x1C, record, dataset, 16-bit size, value.
+void readIptcRecords(const QByteArray& data, qint64 pos, qint64 end, QStringList& out) {
+    while (pos < end && quint8(data[pos]) == 0x1C) {
+        if (end - pos < 5) badExif();
         const int record = quint8(data[pos + 1]);
         const int dataset = quint8(data[pos + 2]);
         const int len = (quint8(data[pos + 3]) << 8) | quint8(data[pos + 4]);
         pos += 5;
-        if (len > size - pos) badExif();
+        if (len & 0x8000) badExif();          // extended sizes are not written by scanners
+        if (len > end - pos) badExif();
         if (out.size() >= kMaxLines) badExif();
         out << TExif::IptcTagName(record, dataset) + QLatin1Char('=')
                    + TextCodec::decodeExternal(data.mid(pos, len));
         pos += len;
+    }
+}
+
+// A Photoshop block: its signature text ending in a zero byte, then resources, each "8BIM", a
+// 16-bit id, a name (length byte and text, padded to an even length), a 32-bit size and the
+// data (padded to an even length). IPTC records stand only in resource 0x0404; the other
+// resources (resolution, thumbnails, paths) are binary data, never records.
+void readIptcBlock(const QByteArray& data, QStringList& out) {
+    if (!data.startsWith("Phot")) return;
+    const qint64 size = data.size();
+    qint64 pos = data.indexOf('\0');
+    if (pos < 0) return;
+    ++pos;
+    auto be16 = [&](qint64 at) { return (quint8(data[at]) << 8) | quint8(data[at + 1]); };
+    auto be32 = [&](qint64 at) {
+        return (quint32(quint8(data[at])) << 24) | (quint32(quint8(data[at + 1])) << 16) |
+               (quint32(quint8(data[at + 2])) << 8) | quint32(quint8(data[at + 3]));
+    };
+    while (size - pos >= 4) {
+        const QByteArray sig = data.mid(pos, 4);
+        if (sig != "8BIM" && sig != "PHUT" && sig != "AgHg" && sig != "DCSR") badExif();
+        if (size - pos < 7) badExif();
+        const int id = be16(pos + 4);
+        const int nameLen = quint8(data[pos + 6]);
+        qint64 p = pos + 6 + ((nameLen + 2) & ~1);       // length byte and name, padded to even
+        if (size - p < 4) badExif();
+        const qint64 len = be32(p);
+        p += 4;
+        if (len > size - p) badExif();
+        if (id == 0x0404) readIptcRecords(data, p, p + len, out);
+        pos = p + len + (len & 1);
     }
 }
 
@@ -250,8 +283,12 @@ TExif TExif::fromBytes(const QByteArray& data) {
 }
 
 void TExif::parse(const QByteArray& data) {
+    // Each block is read on its own: a bad block ends the reading, and what the blocks before
+    // it (and the bad block up to its fault) gave is kept. Only a file that gave nothing
+    // throws.
+    QList<Segment> segs;
     try {
-        const QList<Segment> segs = readJpegMarkers(data);
+        segs = readJpegMarkers(data, &error_);
         bool exifDone = false;
         for (const Segment& s : segs) {
             if (s.marker == 0xE1 && !exifDone) {
@@ -263,8 +300,8 @@ void TExif::parse(const QByteArray& data) {
         }
     } catch (const VzError& e) {
         error_ = e.text();
-        throw;
     }
+    if (!error_.isEmpty() && tags_.isEmpty()) throw VzError(error_);
 }
 
 int TExif::xResolution(const QStringList& tags, bool* ok) {

@@ -5,7 +5,8 @@
 //
 // Everything is read from one byte buffer with every offset and count checked against it: a
 // broken or hostile file ends in an error, never in a crash or an endless loop. Segments are read
-// up to the start of the compressed picture data.
+// up to the start of the compressed picture data. A bad block ends the reading but keeps the
+// lines read before it; only a file that gave no line at all throws.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,8 @@ class TExif {
 public:
     // Reads the file. A missing file gives no lines and no error; a TIFF, PNG or other picture
     // that is not a JPEG gives no lines and no error either. A broken JPEG or EXIF block throws
-    // VzError with errorText().
+    // VzError with errorText() when no line was read before it; after some lines it keeps them
+    // and only sets errorText().
     explicit TExif(const QString& fileName);
     // Reads a JPEG held in memory; throws like the constructor (anything not a JPEG throws
     // "JPEG 파일이 아니거나 형식을 알 수 없는 파일입니다.").

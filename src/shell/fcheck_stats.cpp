@@ -31,24 +31,32 @@ void step(const std::function<void(int)>& progress, int done, int all) {
     if (progress && all > 0) progress(static_cast<int>(100LL * done / all));
 }
 
+// Counts are made on the page table alone (grouped by its own codes); the few grouped rows are
+// named afterwards. Lookup codes are unique, so the counts are those of naming every page first.
 StatTable cardKinds(const QString& table, bool byVillage) {
     StatTable t;
     SqlQuery q = Tmodule::query();
-    // The card kind of each page: its level-3 code's parent named "카드", or a bound book.
-    const QString pages = QStringLiteral(
-        " from (select t.xcode, case when g2.name2 = :aa then 1 else 2 end as kind from ") + table +
-        QStringLiteral(" t join c_gubun3 g3 on g3.code3 = t.gubun left join c_gubun2 g2 on g2.code2 = g3.code2) t ");
+    // The card kind of each (village,) category: its level-3 code's parent named "카드", or a bound book.
+    const QString counts = byVillage
+        ? QStringLiteral("select xcode, gubun, count(*) as n from ") + table + QStringLiteral(" group by xcode, gubun")
+        : QStringLiteral("select gubun, count(*) as n from ") + table + QStringLiteral(" group by gubun");
+    const QString kinds = QStringLiteral(" from (select ") + (byVillage ? QStringLiteral("c.xcode, ") : QString()) +
+        QStringLiteral("case when g2.name2 = :aa then 1 else 2 end as kind, c.n from (") + counts +
+        QStringLiteral(") c join c_gubun3 g3 on g3.code3 = c.gubun left join c_gubun2 g2 on g2.code2 = g3.code2) k ");
     if (!byVillage) {
         t.listWidth = 200;
         t.headers = {QStringLiteral("구분"), QStringLiteral("갯수")};
         t.widths = {80, 70};
-        q.add(QStringLiteral("select t.kind, count(*) as cttotal ") + pages + QStringLiteral(" group by t.kind order by t.kind"));
+        q.add(QStringLiteral("select k.kind, cast(sum(k.n) as bigint) as cttotal ") + kinds +
+              QStringLiteral(" group by k.kind order by k.kind"));
     } else {
         t.listWidth = 400;
         t.headers = {QStringLiteral("코드"), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("갯수")};
         t.widths = {60, 60, 60, 80, 70};
-        q.add(QStringLiteral("select t.xcode, u.umguname, z.ridongname, t.kind, count(*) as cttotal ") + pages + kPlaceJoin)
-         .add(QStringLiteral(" group by t.xcode, u.umguname, z.ridongname, t.kind order by t.xcode, t.kind"));
+        q.add(QStringLiteral("select t.xcode, u.umguname, z.ridongname, t.kind, t.cttotal from ("))
+         .add(QStringLiteral("select k.xcode, k.kind, cast(sum(k.n) as bigint) as cttotal ") + kinds +
+              QStringLiteral(" group by k.xcode, k.kind) t ") + kPlaceJoin)
+         .add(QStringLiteral(" order by t.xcode, t.kind"));
     }
     q.bind(QStringLiteral(":aa"), kCard).exec();
     qint64 total = 0;
@@ -79,12 +87,13 @@ StatTable cardCategories(const QString& table, bool bySide) {
     t.headers << QStringLiteral("갯수");
     t.widths << 70;
     SqlQuery q = Tmodule::query();
-    const QString side = bySide ? QStringLiteral(", case when t.frck <> 0 then 1 else 0 end") : QString();
+    const QString side = bySide ? QStringLiteral(", case when frck <> 0 then 1 else 0 end") : QString();
     q.add(QStringLiteral("select t.xcode, t.gubun, u.umguname, z.ridongname, g1.name1, g2.name2, g3.name3"))
-     .add(bySide ? QStringLiteral(", case when t.frck <> 0 then 1 else 0 end as back") : QString())
-     .add(QStringLiteral(", count(t.gubun) as cttotal from ") + table + QStringLiteral(" t ") + kPlaceJoin + kGubunJoin)
-     .add(QStringLiteral(" group by t.xcode, t.gubun, u.umguname, z.ridongname, g1.name1, g2.name2, g3.name3") + side)
-     .add(QStringLiteral(" order by t.xcode, t.gubun") + side)
+     .add(bySide ? QStringLiteral(", t.back") : QString())
+     .add(QStringLiteral(", t.cttotal from (select xcode, gubun") + side + (bySide ? QStringLiteral(" as back") : QString()))
+     .add(QStringLiteral(", count(gubun) as cttotal from ") + table + QStringLiteral(" group by xcode, gubun") + side)
+     .add(QStringLiteral(") t ") + kPlaceJoin + kGubunJoin)
+     .add(QStringLiteral(" order by t.xcode, t.gubun") + (bySide ? QStringLiteral(", t.back") : QString()))
      .exec();
     qint64 total = 0;
     while (q.next()) {
@@ -140,9 +149,9 @@ StatTable sheetsByVillage(const QString& table, const QString& caption, bool byS
     t.widths << 110;
     SqlQuery q = Tmodule::query();
     const QString scale = byScale ? QStringLiteral(", t.xscale") : QString();
-    q.add(QStringLiteral("select t.xcode") + scale + QStringLiteral(", u.umguname, z.ridongname, count(t.xbun) as cttotal from "))
-     .add(table + QStringLiteral(" t ") + kPlaceJoin)
-     .add(QStringLiteral(" group by t.xcode") + scale + QStringLiteral(", u.umguname, z.ridongname"))
+    q.add(QStringLiteral("select t.xcode") + scale + QStringLiteral(", u.umguname, z.ridongname, t.cttotal from ("))
+     .add(QStringLiteral("select t.xcode") + scale + QStringLiteral(", count(t.xbun) as cttotal from ") + table + QStringLiteral(" t "))
+     .add(QStringLiteral(" group by t.xcode") + scale + QStringLiteral(") t ") + kPlaceJoin)
      .add(QStringLiteral(" order by t.xcode") + scale)
      .exec();
     qint64 total = 0;

@@ -1,5 +1,7 @@
 #include "shell/gubun_store.h"
 
+#include "shell/dispatch.h"
+#include "shell/login_state.h"
 #include "shell/moduleu.h"
 
 namespace {
@@ -125,6 +127,9 @@ QList<GubunRow> list1() {
 
 GubunResult save(int level, int code, const QStringList& parents, const QString& name, const std::function<bool()>& confirm) {
     if (name.isEmpty() || level < 1 || level > 3 || code < 0) return {};
+    // Only the levels the main window offers the code window to change the codes.
+    if (!WindowDispatch::offeredTo(QStringLiteral("gubun"), Login().userpower))
+        return {GubunResult::Refused, WindowDispatch::noRightsMessage()};
     const Level& L = levelInfo(level);
     int parent = 0;
     if (level == 3) parent = code2Of(parents.value(0), parents.value(1));

@@ -1,5 +1,6 @@
 #include "shell/report_page.h"
 
+#include "platform/image_reduce.h"
 #include "platform/vz_error.h"
 
 #include <QPageLayout>
@@ -319,9 +320,7 @@ void ReportPage::paintPicture(QPainter& p, const ReportItem& it, const QRectF& b
     QImage part = src == pic.rect() ? pic : pic.copy(src);
     if (part.width() > needW || part.height() > needH) {
         const QSize need(std::min(needW, part.width()), std::min(needH, part.height()));
-        if (part.width() > 2 * need.width() && part.height() > 2 * need.height())
-            part = part.scaled(need * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        part = part.scaled(need, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        part = ImageReduce::reduced(part, need);
     }
     if (colorOption == Monochrome && !part.isGrayscale())
         part = part.convertToFormat(QImage::Format_Grayscale8);

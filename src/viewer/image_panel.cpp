@@ -4,6 +4,7 @@
 #include "platform/vz_error.h"
 #include "viewer/image_tools.h"
 #include "viewer/panel_layers.h"
+#include "viewer/smooth_levels.h"
 
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -216,6 +217,7 @@ ImagePanel::ImagePanel(QWidget* parent) : QAbstractScrollArea(parent) {
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
     setFocusPolicy(Qt::StrongFocus);
+    levels_ = std::make_unique<SmoothLevels>([this] { viewport()->update(); });
 }
 
 ImagePanel::~ImagePanel() {
@@ -365,7 +367,7 @@ void ImagePanel::applyLoaded(const QImage& image, const QString& path, int page)
     filePath_ = path;
     page_ = page;
     ++imageSerial_;
-    smoothCache_ = QImage();
+    levels_->drop();
     updateScrollBars();
     viewport()->update();
     Q_EMIT imageChanged();
@@ -385,7 +387,7 @@ const QImage& ImagePanel::image() {
     return image_;
 }
 
-bool ImagePanel::isEmpty() const { return image_.isNull() && preview_.isNull(); }
+bool ImagePanel::isEmpty() const { return image_.isNull() && preview_.isNull() && !loader_; }
 
 QSize ImagePanel::imageSize() const { return preview_.isNull() ? image_.size() : fullSize_; }
 
@@ -417,7 +419,6 @@ void ImagePanel::setScale(double s) {
     const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
     const QPointF keep = viewToImageF(centre);
     scale_ = s;
-    smoothCache_ = QImage();
     updateScrollBars();
     setOffset(centre - keep * scale_);
     viewport()->update();
@@ -470,7 +471,7 @@ void ImagePanel::setBackgroundColor(const QColor& c) {
 void ImagePanel::setSmoothing(bool on) {
     if (on == smoothing_) return;
     smoothing_ = on;
-    smoothCache_ = QImage();
+    if (!on) levels_->drop();
     viewport()->update();
 }
 
@@ -482,7 +483,7 @@ void ImagePanel::rotate90() {
     image_ = r;
     fullSize_ = image_.size();
     ++imageSerial_;
-    smoothCache_ = QImage();
+    levels_->drop();
     updateScrollBars();
     viewport()->update();
     Q_EMIT imageChanged();
@@ -493,7 +494,7 @@ void ImagePanel::rotate180() {
     if (image_.isNull()) return;
     ImageOps::rotate180(image_);
     ++imageSerial_;
-    smoothCache_ = QImage();
+    levels_->drop();
     viewport()->update();
     Q_EMIT imageChanged();
 }
@@ -504,7 +505,7 @@ void ImagePanel::adjustBrightness(int step) {
     ImageOps::adjustBrightness(image_, step);
     image_ = normalised(image_);
     ++imageSerial_;
-    smoothCache_ = QImage();
+    levels_->drop();
     viewport()->repaint();
     Q_EMIT imageChanged();
 }
@@ -516,7 +517,7 @@ void ImagePanel::convertToBlackWhite() {
     if (bw.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
     image_ = bw;
     ++imageSerial_;
-    smoothCache_ = QImage();
+    levels_->drop();
     viewport()->update();
     Q_EMIT imageChanged();
 }
@@ -610,7 +611,6 @@ void ImagePanel::ClearLayers() {
     dropAllLayers();
     if (scale_ != 1.0) {
         scale_ = 1.0;
-        smoothCache_ = QImage();
         updateScrollBars();
         Q_EMIT scaleChanged(scale_);
     }
@@ -663,7 +663,7 @@ void ImagePanel::FlattenLayers() {
     dropAllLayers();
     image_ = out;
     ++imageSerial_;
-    smoothCache_ = QImage();
+    levels_->drop();
     viewport()->update();
     Q_EMIT imageChanged();
 }
@@ -689,11 +689,6 @@ PositionedLayer* ImagePanel::CreateMagnifierLayer(int zoomPercent) {
 PositionedLayer* ImagePanel::addMagnifier(int zoomPercent) {
     if (isEmpty()) return nullptr;
     panMode_ = 0;
-    MagnifierSettings s = magnifier_;
-    s.opacity = 255;
-    s.magnification = 10;
-    s.rotation = 0;
-    setMagnifierSettings(s);
     PositionedLayer* lens = CreateMagnifierLayer(zoomPercent);
     SelectMarkerLayer(lens);
     return lens;
@@ -762,48 +757,10 @@ void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, co
     }
 }
 
-// Area average of the source part `src` (full-picture pixels) down to `target` pixels.
-QImage boxReduce(const QImage& img, const QRect& srcRect, const QSize& target) {
-    QImage out(target, QImage::Format_RGB32);
-    if (out.isNull() || srcRect.isEmpty()) return out;
-    const RowFetcher fetch(img);
-    const int tw = target.width(), th = target.height();
-    std::vector<int> colOf(size_t(srcRect.width()));
-    for (int x = 0; x < srcRect.width(); ++x)
-        colOf[size_t(x)] = std::min(tw - 1, int(qint64(x) * tw / srcRect.width()));
-    const size_t tws = static_cast<size_t>(tw);
-    std::vector<quint32> sr(tws), sg(tws), sb(tws), n(tws);
-    int y = 0;
-    for (int ty = 0; ty < th; ++ty) {
-        std::fill(sr.begin(), sr.end(), 0u);
-        std::fill(sg.begin(), sg.end(), 0u);
-        std::fill(sb.begin(), sb.end(), 0u);
-        std::fill(n.begin(), n.end(), 0u);
-        const int yEnd = std::max(y + 1, int(qint64(ty + 1) * srcRect.height() / th));
-        for (; y < yEnd && y < srcRect.height(); ++y) {
-            const uchar* s = img.constScanLine(srcRect.top() + y);
-            for (int x = 0; x < srcRect.width(); ++x) {
-                const QRgb c = fetch.at(s, srcRect.left() + x);
-                const size_t t = size_t(colOf[size_t(x)]);
-                sr[t] += qRed(c);
-                sg[t] += qGreen(c);
-                sb[t] += qBlue(c);
-                ++n[t];
-            }
-        }
-        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(ty));
-        for (int t = 0; t < tw; ++t) {
-            const quint32 k = std::max(1u, n[size_t(t)]);
-            o[t] = qRgb(int(sr[size_t(t)] / k), int(sg[size_t(t)] / k), int(sb[size_t(t)] / k));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 void ImagePanel::drawPicture(QPainter& p, const QRectF& bufferRect, const QPointF& origin, double scale,
-                             bool smooth) {
+                             bool smooth, bool wait) {
     QImage& buf = *static_cast<QImage*>(p.device());
     if (!preview_.isNull()) {
         // the preview covers previewRect_ of the full picture, possibly reduced
@@ -833,28 +790,11 @@ void ImagePanel::drawPicture(QPainter& p, const QRectF& bufferRect, const QPoint
                       area.width() / scale, area.height() / scale);
     QRect srcPix = srcF.toAlignedRect().intersected(QRect(QPoint(0, 0), full));
     if (srcPix.isEmpty()) return;
-    if (scale * f < 1.0) {
-        // reduce by area averaging; the whole picture is kept reduced when that is small enough
-        const double s = scale * f;
-        const QSize whole(std::max(1, int(std::ceil(src.width() * s))), std::max(1, int(std::ceil(src.height() * s))));
-        if (qint64(whole.width()) * whole.height() <= 16LL * 1024 * 1024) {
-            if (smoothCache_.isNull() || smoothCacheScale_ != s) {
-                smoothCache_ = boxReduce(src, src.rect(), whole);
-                smoothCacheScale_ = s;
-            }
-            const double g = double(smoothCache_.width()) / full.width();
-            drawNearest(buf, area, smoothCache_, g, cover, origin, scale);
-            return;
-        }
-        const QRect sp(int(srcPix.left() * f), int(srcPix.top() * f),
-                       std::max(1, int(std::ceil(srcPix.width() * f))), std::max(1, int(std::ceil(srcPix.height() * f))));
-        const QRect spc = sp.intersected(src.rect());
-        const QSize t(std::max(1, int(std::lround(spc.width() * scale / f))),
-                      std::max(1, int(std::lround(spc.height() * scale / f))));
-        const QImage reduced = boxReduce(src, spc, t);
-        p.drawImage(QRectF(origin + QPointF(spc.left() / f, spc.top() / f) * scale,
-                           QSizeF(spc.width() / f * scale, spc.height() / f * scale)),
-                    reduced);
+    if (scale < 1.0) {
+        // reduced levels built once per picture; nearest until they are there (a screen paint
+        // does not wait: the view repaints when they are ready)
+        if (!levels_->paint(buf, area, src, imageSerial_, origin, scale, wait))
+            drawNearest(buf, area, src, f, cover, origin, scale);
         return;
     }
     // enlarging: bilinear over the few picture pixels in view (one pixel of margin)
@@ -885,7 +825,8 @@ void ImagePanel::composeInto(QImage& buffer, const QPointF& origin, double scale
     if (buffer.isNull()) return;
     if (background.isValid()) buffer.fill(background);
     QPainter p(&buffer);
-    drawPicture(p, QRectF(buffer.rect()), origin, scale, smoothing_ && purpose != RenderPurpose::Flatten);
+    drawPicture(p, QRectF(buffer.rect()), origin, scale, smoothing_ && purpose != RenderPurpose::Flatten,
+                purpose != RenderPurpose::Screen);
     if (!withLayers) return;
     LayerPaintContext ctx{p, buffer, origin, scale, purpose};
     for (size_t i = 0; i < layers_.size(); ++i) {

@@ -28,6 +28,7 @@
 class ImagePanel;
 class QPainter;
 class RubberBandLayer;
+class SmoothLevels;
 
 // Why a picture is being composed; a layer may act on it (the parcel marker being placed reports
 // its centre on the screen and while flattening, not for a print).
@@ -136,7 +137,7 @@ public:
     // The full picture, in its own format (waits for a running open). Null while empty.
     const QImage& image();
     QImage picture() { return image(); }
-    bool isEmpty() const;             // no picture (0 x 0)
+    bool isEmpty() const;             // no picture (0 x 0) and none being opened
     QSize imageSize() const;          // full size, also while only the preview is in
     QString filePath() const { return filePath_; }
     int page() const { return page_; }
@@ -202,8 +203,8 @@ public:
     PositionedLayer* CreateMarkerLayer();
     // CreateMagnifierLayer: a lens of half-size 16000 / zoomPercent picture pixels at the view centre.
     PositionedLayer* CreateMagnifierLayer(int zoomPercent);
-    // Magnifier on: PanMode := 0, settings reset (opacity 255, magnification 10, rotation 0; the
-    // smoothing stays), a lens created and selected. nullptr while the panel is empty.
+    // Magnifier on: PanMode := 0, a lens created and selected. The settings stay as the user left
+    // them (every lens of the panel shares them). nullptr while the panel is empty.
     PositionedLayer* addMagnifier(int zoomPercent);
     MagnifierSettings magnifierSettings() const { return magnifier_; }
     void setMagnifierSettings(const MagnifierSettings& s);   // repaints every lens
@@ -264,7 +265,7 @@ private:
     void dropAllLayers();
     PanelLayer* layerAt(const QPointF& viewPos) const;
     void drawPicture(QPainter& p, const QRectF& bufferRect, const QPointF& origin, double scale,
-                     bool smooth);
+                     bool smooth, bool wait);
 
     QImage image_;          // the full picture
     QImage preview_;        // shown while the full picture loads
@@ -287,7 +288,6 @@ private:
     QRectF bandStartRect_;
     QPointF bandStartPos_;
     std::unique_ptr<Loader> loader_;
-    mutable QImage smoothCache_;     // reduced picture for smooth low-zoom painting
-    mutable double smoothCacheScale_ = 0;
+    std::unique_ptr<SmoothLevels> levels_;   // reduced pictures for smooth painting below 100 %
     quint64 imageSerial_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
+#include "platform/image_reduce.h"
 #include "platform/message_box.h"
 #include "platform/office_export.h"
 #include "platform/vz_error.h"
@@ -230,7 +231,7 @@ void printAtSize(const QImage& picture, const QSize& pixels, int dpi)
     const QSize need(std::max(1, int(std::ceil(src.width() * dx * sendDpi / res))),
                      std::max(1, int(std::ceil(src.height() * dy * sendDpi / res))));
     if (need.width() < part.width() || need.height() < part.height())
-        part = part.scaled(need.boundedTo(part.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        part = ImageReduce::reduced(part, need.boundedTo(part.size()));
     p.drawImage(QRectF(offset, offset, src.width() * dx, src.height() * dy), part);
     if (!p.end())
         throw VzError(printerErrorMessage());

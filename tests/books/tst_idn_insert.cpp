@@ -21,7 +21,7 @@ private slots:
     void init() {
         VZ_OPEN_BACKEND();
         vztest::makeHome();
-        vztest::setUser(2, 7);
+        vztest::setUser(1, 7);
     }
 
     void folderBecomesAWaitingBook() {

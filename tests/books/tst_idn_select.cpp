@@ -25,15 +25,15 @@ private slots:
     void init() {
         VZ_OPEN_BACKEND();
         vztest::makeHome();
-        vztest::setUser(2, 7);
+        vztest::setUser(1, 7);
     }
 
     void waitingBookIsClassifiedRenumberedAndWithdrawn() {
         IdnFixture fx;
         const qint64 book = fx.registerBook(5);
-        vztest::setUser(2, 8);
+        vztest::setUser(1, 8);
         fx.registerBook(1, QStringLiteral("남의 대장"));   // someone else's waiting book
-        vztest::setUser(2, 7);
+        vztest::setUser(1, 7);
         MessageRecorder msgs;
         Tidn_select w;
         w.resize(1400, 850);

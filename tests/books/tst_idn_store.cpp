@@ -82,7 +82,7 @@ private slots:
         QDir().mkpath(srcDir);
         QDir().mkpath(storeDir);
         QDir().mkpath(redir);
-        vztest::setUser(2, 7);
+        vztest::setUser(1, 7);
     }
 
     void bookPageStoreNamesFollowTheRule() {

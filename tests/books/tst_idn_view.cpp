@@ -5,6 +5,7 @@
 #include "idn_fixture.h"
 
 #include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
@@ -13,13 +14,19 @@
 #include "shell/report_page.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
+#include "viewer/viewer_tools.h"
+#include "platform/image_loader.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QSlider>
 #include <QApplication>
 #include <QtTest>
 
@@ -87,6 +94,146 @@ private slots:
         QCOMPARE(msgs.last(), QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
     }
 
+    // The book of the year 2007 found on the first tab and page `page` shown by a click on its row.
+    static void showBookPage(Tidn_view& w, int page) {
+        w.searchTabs()->setCurrentIndex(0);
+        w.yearField()->setFocus();
+        w.yearField()->selectAll();
+        QTest::keyClicks(w.yearField(), QStringLiteral("2007"));
+        QPushButton* search = nullptr;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("검색")) search = b;
+        QVERIFY(search);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(w.xgrid()->dataRowCount(), 1);
+        QVERIFY(w.ygrid()->dataRowCount() >= page);
+        const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
+        QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(w.ygrid()->selectedDataRow(), page);
+        w.ImgView()->waitForLoad();
+        QVERIFY(!w.ImgView()->isEmpty());
+    }
+
+    void brightnessDownOnlyUndoesWhatWasLightened() {
+        IdnFixture fx;
+        fx.registerBook(3);
+        MessageRecorder msgs;
+        Tidn_view w;
+        w.resize(1300, 850);
+        w.show();
+        showBookPage(w, 2);
+        ViewerToolSet* tools = w.viewerTools();
+        QLineEdit* counter = tools->brightnessField();
+        const QRgb original = w.ImgView()->image().pixel(10, 10);
+        QCOMPARE(counter->text(), QStringLiteral("0"));
+        QTest::mouseClick(tools->brightnessDown(), Qt::LeftButton);   // nothing lightened: nothing happens
+        QCOMPARE(counter->text(), QStringLiteral("0"));
+        QCOMPARE(w.ImgView()->image().pixel(10, 10), original);
+        QTest::mouseClick(tools->brightnessUp(), Qt::LeftButton);
+        QTest::mouseClick(tools->brightnessUp(), Qt::LeftButton);
+        QCOMPARE(counter->text(), QStringLiteral("2"));
+        QCOMPARE(qRed(w.ImgView()->image().pixel(10, 10)), std::min(255, qRed(original) + 10));
+        QTest::mouseClick(tools->brightnessDown(), Qt::LeftButton);
+        QCOMPARE(counter->text(), QStringLiteral("1"));
+        QTest::mouseClick(tools->brightnessDown(), Qt::LeftButton);
+        QTest::mouseClick(tools->brightnessDown(), Qt::LeftButton);
+        QCOMPARE(counter->text(), QStringLiteral("0"));
+        QCOMPARE(w.ImgView()->image().pixel(10, 10), original);
+        QCheckBox* edited = nullptr;
+        for (QCheckBox* c : w.findChildren<QCheckBox*>())
+            if (c->text() == QStringLiteral("수정출력")) edited = c;
+        QVERIFY(edited && edited->isChecked());   // the steps print the picture as shown
+    }
+
+    void reopenShowsTheStoredPageAgainAndKeepsTheSelection() {
+        IdnFixture fx;
+        fx.registerBook(4);
+        MessageRecorder msgs;
+        Tidn_view w;
+        w.resize(1300, 850);
+        w.show();
+        showBookPage(w, 3);
+        const QString file = w.ImgView()->filePath();
+        const QImage stored = ImageLoader::load(file).convertToFormat(QImage::Format_RGB32);
+        ViewerToolSet* tools = w.viewerTools();
+        QTest::mouseClick(tools->brightnessUp(), Qt::LeftButton);
+        QTest::mouseClick(tools->button(ViewerTool::Rotate90), Qt::LeftButton);
+        QVERIFY(w.ImgView()->imageSize() != stored.size());
+        QAction* reopen = tools->action(ViewerTool::Reopen);
+        QVERIFY(reopen);
+        QCOMPARE(reopen->text(), QStringLiteral("다시 열기"));
+        reopen->trigger();
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ygrid()->selectedDataRow(), 3);
+        QCOMPARE(w.ImgView()->filePath(), file);
+        QCOMPARE(w.ImgView()->image().convertToFormat(QImage::Format_RGB32), stored);
+        QCOMPARE(tools->brightnessField()->text(), QStringLiteral("0"));
+        QVERIFY(msgs.texts.isEmpty());
+    }
+
+    void pagesOpenOffTheWindowThreadAndTheLastClickWins() {
+        IdnFixture fx;
+        fx.registerBook(3);
+        MessageRecorder msgs;
+        Tidn_view w;
+        w.resize(1300, 850);
+        w.show();
+        showBookPage(w, 1);
+        const QString first = w.ImgView()->filePath();
+        auto click = [&](int page) {
+            const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
+            QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        click(2);
+        QVERIFY(w.ImgView()->isLoading());   // the click came back before the page was read
+        click(3);
+        w.ImgView()->waitForLoad();
+        QVERIFY(!w.ImgView()->isLoading());
+        QCOMPARE(w.ImgView()->imageSize(), QSize(63, 40));   // page 3, not page 2
+        QVERIFY(w.ImgView()->filePath() != first);
+        // a page whose file is gone: the file message, the picture shown stays
+        QVERIFY(QFile::remove(w.ImgView()->filePath()));
+        click(2);
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(62, 40));
+        QVERIFY(msgs.texts.isEmpty());
+        click(3);
+        w.ImgView()->waitForLoad();
+        QCOMPARE(msgs.kinds.size(), 1);
+        QCOMPARE(msgs.kinds.last(), Msg::Kind::Error);   // the standard error box
+        QCOMPARE(w.ImgView()->imageSize(), QSize(62, 40));
+    }
+
+    void magnifierKeepsTheSettingsTheUserChose() {
+        IdnFixture fx;
+        fx.registerBook(2);
+        MessageRecorder msgs;
+        Tidn_view w;
+        w.resize(1300, 850);
+        w.show();
+        showBookPage(w, 1);
+        ViewerToolSet* tools = w.viewerTools();
+        QVERIFY(!tools->lensPanel()->isVisible());
+        QTest::mouseClick(tools->button(ViewerTool::LensSettings), Qt::LeftButton);   // "돋보기 환경"
+        QVERIFY(tools->lensPanel()->isVisible());
+        QSlider* magnification = tools->magnificationSlider();
+        magnification->setFocus();
+        QTest::keyClick(magnification, Qt::Key_End);   // x10
+        QTest::keyClick(tools->opacitySlider(), Qt::Key_PageDown);
+        QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
+        const int opacity = w.ImgView()->magnifierSettings().opacity;
+        QVERIFY(opacity < 255);
+        QTest::mouseClick(tools->button(ViewerTool::Magnifier), Qt::LeftButton);   // "돋보기 활성화"
+        QVERIFY(w.ImgView()->SelectedLayer());
+        QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
+        QCOMPARE(w.ImgView()->magnifierSettings().opacity, opacity);
+        QCOMPARE(magnification->value(), 50);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F5);   // a second lens, with the same settings
+        QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
+        QCOMPARE(magnification->value(), 50);
+    }
     // "출력" of the resolution book goes through the preview (the clerk prints from there), one
     // preview per page of a range; a range past the last page ends with the error box; the 한글
     // buttons ask and write nothing.

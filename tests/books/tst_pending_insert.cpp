@@ -43,6 +43,7 @@ private slots:
         QCOMPARE(w->fileList()->count(), 5);
         w->fileList()->setCurrentRow(0);
         w->fileClick();
+        w->ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w->ImgView()->imageSize(), QSize(300, 200));
         w->addPages();   // one selected: every file of the list is taken
         QCOMPARE(w->fgrid()->dataRowCount(), 5);

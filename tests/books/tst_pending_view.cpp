@@ -76,6 +76,7 @@ private slots:
         w.ogridClick();
         QCOMPARE(w.fgrid()->selectedDataRow(), 4);
         w.fgridClick();
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(300, 200));
         w.grab().save(QDir::tempPath() + "/kp_view.png");
 
@@ -116,6 +117,7 @@ private slots:
         QCOMPARE(w.fgrid()->selectedDataRow(), 2);
         QCOMPARE(w.fgrid()->cell(3, 2), QString("김씨 종중"));
         w.fgridClick();
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(300, 200));
         w.grab().save(QDir::tempPath() + "/bb_view.png");
     }

@@ -260,6 +260,7 @@ void TestCkInsert::viewSettingChoosesThePictureDialog() {
         answered = !fd->isVisible();
     });
     QTest::mouseClick(w.findChild<QPushButton*>("suiButton7"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();
     QVERIFY(answered);
     QCOMPARE(wasPicture, preview);
     if (preview) {

@@ -141,6 +141,7 @@ void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {
     w.show();
     Fixture::enter(w, "12", "3");
     w.suiButton18Click();
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.xgrid()->dataRowCount(), 1);
     QCOMPARE(w.resultPanel()->title(), QString("검색된 측량결과도 (1건)"));
     QCOMPARE(w.xgrid()->cell(1, 1), QString("2009"));
@@ -160,6 +161,7 @@ void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {
     // The attachment and back: a parcel click reopens the map.
     w.ygrid()->selectDataRow(1);
     w.ygridDblClick();
+    w.ImgView()->waitForLoad();
     QVERIFY(w.attachmentShown());
     QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
     w.zgrid()->selectDataRow(1);
@@ -190,6 +192,7 @@ void TestCkView::searchingAnotherParcelOfTheShownBundleKeepsTheList() {
     QVERIFY(w.ImgView()->isEmpty());
     w.xgrid()->selectDataRow(2);
     w.xgridDblClick();
+    w.ImgView()->waitForLoad();
     QCOMPARE(w.ImgView()->imageSize(), QSize(1000, 500));
     QCOMPARE(w.resolution(), 0);   // 1000 / 19 = 52: no estimate
 }
@@ -242,6 +245,7 @@ void TestCkView::measurementOnARegisteredMapWritesTheArea() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     Fixture::enter(w, "12", "3");
     w.suiButton18Click();
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.resolution(), 200);
     ImagePanel* v = w.ImgView();
     v->setScale(1.0);
@@ -387,6 +391,7 @@ void TestCkView::scaleChangePrintIsExactOnPaper() {
     w.show();
     Fixture::enter(w, "55", "");
     QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.resolution(), 200);
     vztest::menuItem(w.contextMenu(), "축척변경출력")->trigger();
     QVERIFY(w.prtpanel()->isVisibleTo(&w));
@@ -422,6 +427,7 @@ void TestCkView::a3WhileAnAttachmentIsShown() {
     w.show();
     Fixture::enter(w, "66", "");
     QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.ygrid()->dataRowCount(), 2);
     const int back = w.ygrid()->cell(1, 1) == "신축도(뒷면)" ? 1 : 2;
     const int other = 3 - back;
@@ -431,6 +437,7 @@ void TestCkView::a3WhileAnAttachmentIsShown() {
     // The back page: itself, portrait.
     w.ygrid()->selectDataRow(back);
     Q_EMIT w.ygrid()->rowActivated(back);
+    w.ImgView()->waitForLoad();
     QVERIFY(w.attachmentShown());
     QTest::mouseClick(vztest::buttonOf(&w, "A3 축소 출력"), Qt::LeftButton);
     QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
@@ -441,6 +448,7 @@ void TestCkView::a3WhileAnAttachmentIsShown() {
     // Another attachment: nothing printed, the file message.
     w.ygrid()->selectDataRow(other);
     Q_EMIT w.ygrid()->rowActivated(other);
+    w.ImgView()->waitForLoad();
     vztest::menuItem(w.contextMenu(), "A3 축소 출력")->trigger();
     QCOMPARE(rec.texts, QStringList{"올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"});
     QCOMPARE(PrinterChoice::lastPdfFile(), backPdf);
@@ -463,6 +471,7 @@ void TestCkView::measuringEndsOnTheRemarkPageAndMemoHoldsExif() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     Fixture::enter(w, "77", "");
     QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QCOMPARE(w.resolution(), 300);
     QVERIFY(w.exifMemo()->toPlainText().split('\n').contains("XResolution=300"));
     QCOMPARE(w.extsel()->currentIndex(), 0);
@@ -496,6 +505,7 @@ void TestCkView::storedCopyIsSavedWithoutAQuestion() {
     w.show();
     Fixture::enter(w, "40", "");
     QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     // The copy keeps the stored file's own suffix.
     const QString stored = w.store().filePath(w.xgrid()->cell(7, 1), w.xgrid()->cell(8, 1));
     const QString target = fx.userDir + "/copy." + QFileInfo(stored).suffix();
@@ -525,6 +535,7 @@ void TestCkView::capturePrintFillsTheBox() {
     w.show();
     Fixture::enter(w, "40", "");
     QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
     QTest::mouseClick(vztest::buttonOf(&w, "화면 캡쳐 출력"), Qt::LeftButton);
     QCOMPARE(previews, 1);
     QVERIFY(stretch);
@@ -539,6 +550,7 @@ void TestCkView::closingWhileMeasuringLeavesThePanelAlone() {
     w->show();
     Fixture::enter(*w, "12", "3");
     QTest::mouseClick(vztest::buttonOf(w, "검색"), Qt::LeftButton);
+    w->ImgView()->waitForLoad();
     QTest::mouseClick(vztest::buttonOf(w, "거리, 면적 측정"), Qt::LeftButton);
     QVERIFY(w->measure()->model().Measuring);
     QVERIFY(rec.texts.isEmpty());

@@ -55,6 +55,7 @@ private Q_SLOTS:
         w.suiButton4Click();
         QCOMPARE(rec.last(), QString("도면을 선택하십시오!"));
         QVERIFY(w.chooseScan(scan));
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(640, 480));
         enter(w, "12", "");
         w.suiButton4Click();

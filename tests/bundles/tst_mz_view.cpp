@@ -95,6 +95,7 @@ private Q_SLOTS:
         QCOMPARE(w.xgrid()->cell(1, 1), QString("2004"));
         QCOMPARE(w.xgrid()->cell(3, 1), QString("1/1000"));
         QCOMPARE(w.xgrid()->cell(5, 1), QString("3"));
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(800, 600));
         QCOMPARE(w.zgrid()->dataRowCount(), 3);
         QCOMPARE(w.parcelPanel()->title(), QString("등록된 지번 (3건)"));

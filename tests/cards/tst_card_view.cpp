@@ -93,6 +93,7 @@ private Q_SLOTS:
         if (colour) QCOMPARE(v->progress()->value(), 100);
         v->ygrid()->selectDataRow(1);
         v->ygridDblClick();
+        v->ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(v->ImgView()->imageSize(), QSize(300, 200));
         QTest::qWait(20);
         v->grab().save(QDir::temp().filePath(QString("card_%1.png").arg(key)));

@@ -92,6 +92,15 @@ private Q_SLOTS:
     void textCodesStripped_data();
     void textCodesStripped();
     void missingFileGivesErrorText();
+    void turnedTextDrawnInAnyBox_data();
+    void turnedTextDrawnInAnyBox();
+    void textAfterTheEndIgnored_data();
+    void textAfterTheEndIgnored();
+    void hatchBoundariesDrawnAndSolidFilled_data();
+    void hatchBoundariesDrawnAndSolidFilled();
+    void picturesAndTablesDrawnAsFrames();
+    void kindsNotDrawnCountedByName();
+    void multiLineTextWrappedAtItsBoxWidth();
 };
 
 void TestCadDrawing::hidingLayerClearsItsPixels() {
@@ -468,6 +477,175 @@ void TestCadDrawing::missingFileGivesErrorText() {
     QString err;
     QVERIFY(!CadDrawing::open(dir.filePath("none.dxf"), &err));
     QVERIFY(err.contains("none.dxf"));
+}
+
+namespace {
+
+// A drawing of one text line of 174 Korean characters, 2.7 high, turned by `angle` degrees.
+QByteArray turnedText(double angle) {
+    QString text;
+    const QString word = QStringLiteral("지적도면경계점표시");
+    while (text.size() < 174) text += word;
+    text.truncate(174);
+    Dxf d;
+    d.section("HEADER").g(9, "$ACADVER").g(1, "AC1021").endsec();
+    d.section("ENTITIES");
+    d.g(0, "TEXT").g(8, "0").g(10, 100.0).g(20, 200.0).g(30, 0.0).g(40, 2.7).g(50, angle).g(1, text.toUtf8());
+    d.endsec();
+    return d.done();
+}
+
+// A square of 100 with a square island of 20 in its middle, as a hatch of two polyline paths.
+QByteArray hatchedSquare(bool solid, bool island) {
+    Dxf d;
+    d.section("ENTITIES");
+    d.g(0, "HATCH").g(8, "0").g(62, 1).g(10, 0.0).g(20, 0.0).g(30, 0.0).g(210, 0.0).g(220, 0.0).g(230, 1.0);
+    d.g(2, solid ? "SOLID" : "ANSI31").g(70, solid ? 1 : 0).g(71, 0).g(91, island ? 2 : 1);
+    auto square = [&](double lo, double hi) {
+        d.g(92, 2 | 1).g(72, 0).g(73, 1).g(93, 4);
+        d.g(10, lo).g(20, lo).g(10, hi).g(20, lo).g(10, hi).g(20, hi).g(10, lo).g(20, hi);
+        d.g(97, 0);
+    };
+    square(0, 100);
+    if (island) square(40, 60);
+    d.g(75, 0).g(76, 1);
+    if (!solid) d.g(52, 0.0).g(41, 1.0).g(77, 0).g(78, 1).g(53, 45.0).g(43, 0.0).g(44, 0.0).g(45, -2.0).g(46, 2.0).g(79, 0);
+    d.g(98, 1).g(10, 50.0).g(20, 50.0);
+    d.endsec();
+    return d.done();
+}
+
+} // namespace
+
+void TestCadDrawing::turnedTextDrawnInAnyBox_data() {
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QSize>("box");
+    const QList<QSize> boxes = {{864, 300}, {1900, 400}, {760, 400}, {1200, 120}, {300, 864}, {1900, 1330}, {4000, 40}, {40, 4000}, {3, 3}};
+    for (double angle : {90.0, 0.0, 33.0, 270.0})
+        for (const QSize& b : boxes)
+            QTest::addRow("%g degrees in %dx%d", angle, b.width(), b.height()) << angle << b;
+}
+
+void TestCadDrawing::turnedTextDrawnInAnyBox() {
+    // The drawing is stretched to the box on each axis on its own, so a turned text in a box of
+    // another shape is squeezed along its line: it must be drawn, never crash the font engine.
+    QFETCH(double, angle);
+    QFETCH(QSize, box);
+    QString err;
+    auto d = load(turnedText(angle), "t.dxf", &err);
+    QVERIFY2(d, qPrintable(err));
+    const QImage img = render(*d, box);
+    if (box.width() >= 10) QVERIFY(countColor(img, qRgb(0, 0, 0)) > 0);
+}
+
+void TestCadDrawing::textAfterTheEndIgnored_data() {
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("notes") << QByteArray("Saved by the survey office\nmap 12\n");
+    QTest::newRow("binary junk") << QByteArray("\x00\xff\x1a\x00junk", 8);
+    QTest::newRow("a second drawing") << twoLayerDxf();
+}
+
+void TestCadDrawing::textAfterTheEndIgnored() {
+    QFETCH(QByteArray, tail);
+    Dxf d;
+    d.section("ENTITIES").line("0", 0, 0, 100, 50, 1).endsec();
+    QString err;
+    auto drawing = load(d.done() + tail, "t.dxf", &err);
+    QVERIFY2(drawing, qPrintable(err));
+    QCOMPARE(drawing->extents().right, 100.0);
+    QCOMPARE(drawing->layerCount(), 1);
+    QVERIFY(countColor(render(*drawing), qRgb(255, 0, 0)) > 100);
+}
+
+void TestCadDrawing::hatchBoundariesDrawnAndSolidFilled_data() {
+    QTest::addColumn<bool>("solid");
+    QTest::addColumn<bool>("island");
+    QTest::newRow("solid") << true << false;
+    QTest::newRow("pattern") << false << false;
+    QTest::newRow("solid with an island") << true << true;
+}
+
+void TestCadDrawing::hatchBoundariesDrawnAndSolidFilled() {
+    QFETCH(bool, solid);
+    QFETCH(bool, island);
+    QString err;
+    auto d = load(hatchedSquare(solid, island), "h.dxf", &err);
+    QVERIFY2(d, qPrintable(err));
+    QVERIFY(!d->isEmpty());
+    QCOMPARE(d->extents().width(), 100.0);
+    QVERIFY(d->model().skipped.empty());
+    const QImage img = render(*d, QSize(201, 201));      // 2 pixels per unit
+    const QRgb red = qRgb(255, 0, 0);
+    QCOMPARE(QColor(img.pixel(0, 100)), QColor(red));      // the left edge
+    QCOMPARE(QColor(img.pixel(100, 200)), QColor(red));    // the bottom edge
+    QCOMPARE(QColor(img.pixel(40, 40)), QColor(solid ? red : qRgb(255, 255, 255)));     // the white background
+    QCOMPARE(QColor(img.pixel(100, 100)), QColor(solid && !island ? red : qRgb(255, 255, 255)));
+}
+
+void TestCadDrawing::picturesAndTablesDrawnAsFrames() {
+    Dxf d;
+    d.section("ENTITIES");
+    // A picture of 50 x 20 pixels of 2 units from (0, 0).
+    d.g(0, "IMAGE").g(8, "0").g(62, 1).g(10, 0.0).g(20, 0.0).g(30, 0.0).g(11, 2.0).g(21, 0.0).g(31, 0.0)
+        .g(12, 0.0).g(22, 2.0).g(32, 0.0).g(13, 50.0).g(23, 20.0).g(340, "2A");
+    // A table of two rows of 10 and three columns of 20, its top-left corner at (0, 100).
+    d.g(0, "ACAD_TABLE").g(8, "0").g(62, 3).g(2, "*T1").g(10, 0.0).g(20, 100.0).g(30, 0.0).g(11, 1.0).g(21, 0.0).g(31, 0.0)
+        .g(91, 2).g(92, 3).g(141, 10.0).g(141, 10.0).g(142, 20.0).g(142, 20.0).g(142, 20.0);
+    d.endsec();
+    QString err;
+    auto drawing = load(d.done(), "f.dxf", &err);
+    QVERIFY2(drawing, qPrintable(err));
+    QVERIFY(drawing->model().skipped.empty());
+    const auto e = drawing->extents();
+    QCOMPARE(e.left, 0.0);
+    QCOMPARE(e.right, 100.0);
+    QCOMPARE(e.bottom, 0.0);
+    QCOMPARE(e.top, 100.0);
+    const QImage img = render(*drawing, QSize(201, 201));
+    QCOMPARE(QColor(img.pixel(100, 180)), QColor(Qt::white));          // inside the picture: only its frame
+    QCOMPARE(QColor(img.pixel(100, 120)), QColor(Qt::red));            // its top edge
+    QCOMPARE(QColor(img.pixel(80, 10)), QColor(Qt::green));            // the table's middle column line
+    QCOMPARE(QColor(img.pixel(20, 20)), QColor(Qt::green));            // the line between its rows
+    QCOMPARE(QColor(img.pixel(130, 10)), QColor(Qt::white));           // right of the table
+}
+
+void TestCadDrawing::kindsNotDrawnCountedByName() {
+    Dxf d;
+    d.section("ENTITIES").line("0", 0, 0, 10, 10);
+    d.g(0, "REGION").g(8, "0").g(1, "ABC").g(0, "3DSOLID").g(8, "0").g(0, "REGION").g(8, "0");
+    d.g(0, "VIEWPORT").g(8, "0").g(10, 5.0).g(20, 5.0);
+    d.endsec();
+    auto drawing = load(d.done());
+    QVERIFY(drawing);
+    const std::vector<std::pair<QString, int>> expected = {{"REGION", 2}, {"3DSOLID", 1}};
+    QCOMPARE(drawing->model().skipped, expected);
+    QVERIFY(load(twoLayerDxf())->model().skipped.empty());
+}
+
+void TestCadDrawing::multiLineTextWrappedAtItsBoxWidth() {
+    const QString text = QStringLiteral("지적 경계 측량 결과도 번호 12-3 부속 도면 목록");
+    auto lines = [&](double width) {
+        Dxf d;
+        d.section("HEADER").g(9, "$ACADVER").g(1, "AC1021").endsec();
+        d.section("ENTITIES");
+        d.g(0, "MTEXT").g(8, "0").g(10, 0.0).g(20, 0.0).g(40, 2.0).g(41, width).g(71, 1).g(1, text.toUtf8());
+        d.endsec();
+        auto drawing = load(d.done());
+        QStringList out;
+        if (drawing)
+            for (const auto& b : drawing->model().batches)
+                for (const auto& t : b.texts) out << t.text;
+        return out;
+    };
+    QCOMPARE(lines(0), QStringList{text});                  // no box width: one line
+    QCOMPARE(lines(1000), QStringList{text});
+    const QStringList narrow = lines(20);
+    QVERIFY2(narrow.size() >= 3, qPrintable(narrow.join('|')));
+    QCOMPARE(narrow.join(QString()).remove(' '), QString(text).remove(' '));     // nothing lost
+    for (const QString& l : narrow) QVERIFY2(cad::textAdvance(l.trimmed()) * 2.0 <= 20.0 + 1e-9, qPrintable(l));
+    // A word wider than the box is broken inside.
+    const QStringList tiny = lines(3);
+    QVERIFY(tiny.size() > narrow.size());
 }
 
 QTEST_MAIN(TestCadDrawing)

@@ -29,6 +29,10 @@ private Q_SLOTS:
         QTest::newRow("Korean names") << "/srv/측량" << "2024\\" << "도면 1.jpg" << "/srv/측량/2024/도면 1.jpg";
         QTest::newRow("dots inside a name") << "/srv/ck" << "2024\\" << "a..b.jpg" << "/srv/ck/2024/a..b.jpg";
         QTest::newRow("root store") << "/" << "2024\\" << "a.jpg" << "/2024/a.jpg";
+        // Older rows write the folder below the store with a leading separator; it stays below it.
+        QTest::newRow("leading backslash year") << "/srv/mz" << "\\2009\\" << "a.jpg" << "/srv/mz/2009/a.jpg";
+        QTest::newRow("leading backslash is no root") << "/srv/ck" << "\\etc\\" << "passwd" << "/srv/ck/etc/passwd";
+        QTest::newRow("leading slash is no root") << "/srv/ck" << "/etc/" << "passwd" << "/srv/ck/etc/passwd";
     }
     void storedFolderMapsBelowSavedir() {
         QFETCH(QString, savedir);
@@ -44,8 +48,8 @@ private Q_SLOTS:
         QTest::newRow("parent folder") << "..\\" << "a.jpg";
         QTest::newRow("parent inside") << "2024\\..\\..\\etc\\" << "passwd";
         QTest::newRow("parent with slash") << "2024/../../" << "a.jpg";
-        QTest::newRow("absolute backslash") << "\\etc\\" << "passwd";
-        QTest::newRow("absolute slash") << "/etc/" << "passwd";
+        QTest::newRow("UNC with slashes") << "//server/share/" << "a.jpg";
+        QTest::newRow("leading separator then parent") << "\\..\\" << "a.jpg";
         QTest::newRow("UNC") << "\\\\server\\share\\" << "a.jpg";
         QTest::newRow("drive letter") << "C:\\2024\\" << "a.jpg";
         QTest::newRow("drive letter later") << "2024\\D:\\" << "a.jpg";

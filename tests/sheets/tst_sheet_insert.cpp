@@ -52,6 +52,7 @@ private slots:
         QCOMPARE(rec.last(), QString("도면을 선택하십시오!"));
         const QString src = scan("a.bmp");
         QVERIFY(w.chooseScan(src));
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(500, 300));
         w.address()->districtBox()->setCurrentText("벨모르읍");
         w.address()->xjuso1Select();
@@ -91,16 +92,42 @@ private slots:
         QCOMPARE(w.imgname()->text(), QString("bad.jpg"));
     }
 
-    void levelTwoCannotRegister() {
-        vztest::setUser(2);
+    // The main window offers the detailed and closed map registers to level 2, not the cadastral
+    // map register: what is offered registers, the other refuses and leaves the scan alone.
+    void levelTwoRegistersWhatTheMainWindowOffers_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("closed map") << "pd" << true;
+        QTest::newRow("detailed survey map") << "wd" << true;
+        QTest::newRow("cadastral map") << "zi" << false;
+    }
+    void levelTwoRegistersWhatTheMainWindowOffers() {
+        QFETCH(QString, kind);
+        QFETCH(bool, offered);
+        vztest::setUser(2, 9);
         MessageRecorder rec(true);
-        Tpd_insert w;
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<Tsheet_insert> w;
+        if (kind == "pd") w = std::make_unique<Tpd_insert>();
+        else if (kind == "wd") w = std::make_unique<Twd_insert>();
+        else w = std::make_unique<Tzi_insert>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
         const QString src = scan("b.bmp");
-        QVERIFY(w.chooseScan(src));
-        QVERIFY(!guardedCommand(&w, [&] { w.registerClick(); }));
-        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_pdfile").toInt(), 0);
-        QVERIFY(QFile::exists(src));
+        QVERIFY(w->chooseScan(src));
+        w->mdoho()->setFocus();
+        w->mdoho()->selectAll();
+        QTest::keyClicks(w->mdoho(), "7");
+        rec.clear();
+        const bool done = guardedCommand(w.get(), [&] { w->registerClick(); });
+        const QString table = "c_" + kind + "file";
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM " + table).toInt(), offered ? 1 : 0);
+        QCOMPARE(QFile::exists(src), !offered);
+        if (offered) {
+            QVERIFY(done);
+            QCOMPARE(rec.texts.last(), QString("등록이 완료되었습니다."));
+        } else {
+            QVERIFY(!done);
+        }
     }
 };
 

@@ -75,6 +75,7 @@ private slots:
         QCOMPARE(w.resultPanel()->title(), QString("검색된 지적(임야)도 (2건)"));
         w.xgrid()->selectDataRow(1);
         w.xgridClick();
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
         QCOMPARE(w.mdoho()->text(), QString("4"));
         QCOMPARE(w.mscale()->currentIndex(), 2);

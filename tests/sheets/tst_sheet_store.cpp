@@ -174,15 +174,19 @@ private slots:
         QVERIFY(QFile::exists(src));
     }
 
-    void userLevelTwoIsRefused() {
+    // Level 2 registers the kinds whose register window it is offered (wd, pd), never a
+    // cadastral map, and changes or withdraws nothing.
+    void userLevelTwoRegistersOnlyWhatIsOffered() {
         vztest::setUser(2);
+        SheetStore zi = make(SheetKind::Zi);
+        const QString ziSrc = scan("z.jpg");
+        QVERIFY_THROWS_EXCEPTION(VzError, zi.registerSheet(reg(ziSrc)));
+        QVERIFY(QFile::exists(ziSrc));
+        QCOMPARE(count("c_zifile"), 0);
         SheetStore s = make(SheetKind::Wd);
         const QString src = scan("a.jpg");
-        QVERIFY_THROWS_EXCEPTION(VzError, s.registerSheet(reg(src)));
-        QVERIFY(QFile::exists(src));
-        vztest::setUser(1);
         const MapSheet m = s.registerSheet(reg(src));
-        vztest::setUser(2);
+        QVERIFY(!QFile::exists(src));
         QVERIFY_THROWS_EXCEPTION(VzError, s.changeSheet({m.xbun, m.fpath, m.fname}, SheetChange{}));
         QVERIFY_THROWS_EXCEPTION(VzError, s.withdrawSheet({m.xbun, m.fpath, m.fname}));
         QCOMPARE(count("c_wdfile"), 1);

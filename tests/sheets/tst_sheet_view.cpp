@@ -87,6 +87,7 @@ class TestSheetView : public QObject {
         QVERIFY(w.xgrid()->dataRowCount() > 0);
         w.xgrid()->selectDataRow(1);
         Q_EMIT w.xgrid()->rowActivated(1);
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QVERIFY(!w.ImgView()->isEmpty());
     }
     static void pressF9(Tsheet_view& w) {
@@ -132,6 +133,7 @@ private slots:
         QCOMPARE(w.xgrid()->cell(2, 1), QString("1/1200"));
         w.xgrid()->selectDataRow(2);
         w.xgridDblClick();
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(600, 400));
         QCOMPARE(w.remark()->toPlainText(), QString("비고 10"));
         w.grab().save(QDir::tempPath() + "/sheet_view.png");

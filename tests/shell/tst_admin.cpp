@@ -1,13 +1,18 @@
 // Administration: users (rights, hashes, duplicate ids), category codes, statistics.
 #include "test_support.h"
 
+#include "platform/db.h"
 #include "platform/message_box.h"
 #include "platform/password_hash.h"
 #include "platform/vz_error.h"
+#include "shell/c8_lib.h"
 #include "shell/fcheck_stats.h"
 #include "shell/gubun_store.h"
 #include "shell/member_store.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -171,6 +176,7 @@ private Q_SLOTS:
     }
 
     void categoryTree() {
+        vztest::setUser(0);
         auto refused = [](const GubunResult& r) { return r.kind == GubunResult::Refused; };
         QCOMPARE(int(GubunStore::save(1, 0, {}, "토지", yes).kind), int(GubunResult::Done));
         QCOMPARE(int(GubunStore::save(1, 0, {}, "임야", yes).kind), int(GubunResult::Done));
@@ -230,6 +236,100 @@ private Q_SLOTS:
         } catch (const VzError& e) {
             QFAIL(qPrintable(e.text()));
         }
+    }
+
+    // Counting first and naming afterwards gives the rows of naming every page first, on a
+    // fixture with unknown villages, missing and orphaned categories, NULL codes and sides.
+    void statisticsMatchNamingEveryRow_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("reference");
+        const QString place = " left join c_zipcode z on z.xcode = t.xcode left join c_umgu u on u.xcode = z.umgucode ";
+        const QString gubun = " left join c_gubun3 g3 on g3.code3 = t.gubun left join c_gubun2 g2 on g2.code2 = g3.code2"
+                              " left join c_gubun1 g1 on g1.code1 = g2.code1 ";
+        for (int colour : {0, 1}) {
+            const QString table = colour ? "c_cardfile2" : "c_cardfile";
+            const QString kinds = " from (select t.xcode, case when g2.name2 = '카드' then 1 else 2 end as kind from " + table +
+                                  " t join c_gubun3 g3 on g3.code3 = t.gubun left join c_gubun2 g2 on g2.code2 = g3.code2) t ";
+            const int m = colour * 4;
+            QTest::newRow(qPrintable(table + " kinds")) << m + 1 << "select t.kind, count(*) as n" + kinds + " group by t.kind order by t.kind";
+            QTest::newRow(qPrintable(table + " kinds by village"))
+                << m + 2 << "select t.xcode, u.umguname, z.ridongname, t.kind, count(*) as n" + kinds + place +
+                                " group by t.xcode, u.umguname, z.ridongname, t.kind order by t.xcode, t.kind";
+            const QString cols = "select t.xcode, u.umguname, z.ridongname, g1.name1, g2.name2, g3.name3";
+            QTest::newRow(qPrintable(table + " categories"))
+                << m + 3 << cols + ", count(t.gubun) as n from " + table + " t " + place + gubun +
+                                " group by t.xcode, t.gubun, u.umguname, z.ridongname, g1.name1, g2.name2, g3.name3 order by t.xcode, t.gubun";
+            const QString side = "case when t.frck <> 0 then 1 else 0 end";
+            QTest::newRow(qPrintable(table + " categories by side"))
+                << m + 4 << cols + ", " + side + " as back, count(t.gubun) as n from " + table + " t " + place + gubun +
+                                " group by t.xcode, t.gubun, u.umguname, z.ridongname, g1.name1, g2.name2, g3.name3, " + side +
+                                " order by t.xcode, t.gubun, " + side;
+        }
+        const QStringList sheets{"c_zifile", "c_wdfile", "c_pdfile"};
+        for (int i = 0; i < 3; ++i) {
+            const QString scale = i == 2 ? ", t.xscale" : "";
+            QTest::newRow(qPrintable(sheets[i])) << 12 + i
+                << "select t.xcode" + scale + ", u.umguname, z.ridongname, count(t.xbun) as n from " + sheets[i] + " t " + place +
+                       " group by t.xcode" + scale + ", u.umguname, z.ridongname order by t.xcode" + scale;
+        }
+    }
+    void statisticsMatchNamingEveryRow() {
+        QFETCH(int, mode);
+        QFETCH(QString, reference);
+        vztest::execSql("INSERT INTO c_gubun1 (name1) VALUES ('토지')");
+        vztest::execSql("INSERT INTO c_gubun1 (name1) VALUES ('임야')");
+        for (const char* g2 : {"(1, '카드')", "(1, '부책')", "(2, '카드')", "(9, '고아2')"})
+            vztest::execSql(QStringLiteral("INSERT INTO c_gubun2 (code1, name2) VALUES %1").arg(QString::fromUtf8(g2)));
+        for (int i = 1; i <= 9; ++i)   // code2 5 does not exist
+            vztest::execSql(QStringLiteral("INSERT INTO c_gubun3 (code2, name3) VALUES (%1, 'c%2')").arg(i % 5 + 1).arg(i));
+        const QStringList villages{"'25021'", "'25022'", "'25031'", "'99999'", "NULL"};
+        quint32 seed = 2024;
+        auto next = [&](int n) { seed = seed * 1664525u + 1013904223u; return int((seed >> 16) % quint32(n)); };
+        for (const char* table : {"c_cardfile", "c_cardfile2"}) {
+            QStringList rows;
+            for (int i = 0; i < 300; ++i) {
+                const int g = next(12);   // 10, 11: no category row; 0: NULL
+                const int side = next(3);
+                rows << QStringLiteral("(%1, %2, %3, 'f%4.jpg')")
+                            .arg(villages[next(5)], g ? QString::number(g) : "NULL", side == 2 ? "NULL" : QString::number(side))
+                            .arg(i);
+            }
+            vztest::execSql(QStringLiteral("INSERT INTO %1 (xcode, gubun, frck, fname) VALUES %2").arg(QLatin1String(table), rows.join(',')));
+        }
+        for (const char* table : {"c_zifile", "c_wdfile", "c_pdfile"}) {
+            QStringList rows;
+            for (int i = 0; i < 120; ++i) {
+                const int sc = next(12);
+                rows << QStringLiteral("(%1, %2, 's%3.jpg')").arg(villages[next(5)], sc == 11 ? "NULL" : QString::number(sc)).arg(i);
+            }
+            vztest::execSql(QStringLiteral("INSERT INTO %1 (xcode, xscale, fname) VALUES %2").arg(QLatin1String(table), rows.join(',')));
+        }
+        QSqlQuery q(Db::database());
+        QVERIFY2(q.exec(reference), qPrintable(q.lastError().text()));
+        QList<QStringList> expected;
+        const QString none = "자료없슴", unknown = "미등록";
+        while (q.next()) {
+            QStringList row;
+            const QSqlRecord r = q.record();
+            auto text = [&](const char* c, const QString& null) {
+                return r.isNull(QLatin1String(c)) ? null : r.value(QLatin1String(c)).toString();
+            };
+            if (r.indexOf("xcode") >= 0) row << text("xcode", "") << text("umguname", unknown) << text("ridongname", unknown);
+            if (r.indexOf("name1") >= 0) row << text("name1", none) << text("name2", none) << text("name3", none);
+            if (r.indexOf("back") >= 0) row << (r.value("back").toInt() ? "뒷면" : "앞면");
+            if (r.indexOf("kind") >= 0) row << (r.value("kind").toInt() == 1 ? "카드" : "부책");
+            if (r.indexOf("xscale") >= 0) row << C8_Lib::ScaleToText(r.value("xscale").toInt());
+            row << r.value("n").toString();
+            expected << row;
+        }
+        QVERIFY2(expected.size() >= 2, qPrintable(reference));
+        StatTable t;
+        try {
+            t = FcheckStats::run(mode);
+        } catch (const VzError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
+        QCOMPARE(t.rows, expected);
     }
 };
 

@@ -10,10 +10,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPushButton>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QFileDialog>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -61,6 +60,9 @@ private Q_SLOTS:
     void halfBoxShowsRightHalfAndTogglesBack();
     void printTurnsPageToTheDrawingsShape();
     void printWithoutPrinterGivesMessage();
+    void turnedTextStretchedInNarrowBoxes_data();
+    void turnedTextStretchedInNarrowBoxes();
+    void kindsNotDrawnNamedOnceWhenOpened();
     void openingADrawingTicksBlackWhiteAgain();
 
 private:
@@ -292,6 +294,59 @@ void TestCadView::printWithoutPrinterGivesMessage() {
     QVERIFY(view.openFile(write("p.dxf", dxf({line("0", 0, 0, 1, 1)}))));
     view.BitBtn3Click();
     QCOMPARE(rec.last(), QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"));
+}
+
+void TestCadView::turnedTextStretchedInNarrowBoxes_data() {
+    QTest::addColumn<QSize>("box");
+    for (const QSize& b : {QSize(864, 300), QSize(1200, 200), QSize(1900, 400), QSize(760, 400), QSize(900, 120), QSize(1900, 1330)})
+        QTest::addRow("%dx%d", b.width(), b.height()) << b;
+}
+
+void TestCadView::turnedTextStretchedInNarrowBoxes() {
+    // One ordinary text line, 2.7 high and turned upright, with "Stretch" ticked: the view
+    // squeezes it along its line in a box wider than high, and must still paint it.
+    QFETCH(QSize, box);
+    QString text;
+    while (text.size() < 174) text += QStringLiteral("경계점좌표등록부");
+    text.truncate(174);
+    const QByteArray file = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n" +
+                            dxf({"0\nTEXT\n8\n0\n10\n5\n20\n5\n40\n2.7\n50\n90\n1\n" + text.toUtf8() + "\n"});
+    TCADView view;
+    view.resize(box + QSize(40, 120));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.resize(view.size() + box - view.PaintBox1->size());
+    QTRY_COMPARE(view.PaintBox1->size(), box);
+    QVERIFY(view.openFile(write("upright.dxf", file)));
+    QTest::mouseClick(view.cbStretch, Qt::LeftButton, {}, QPoint(8, view.cbStretch->height() / 2));
+    QVERIFY(view.cbStretch->isChecked());
+    const QImage img = view.PaintBox1->grab().toImage();
+    QCOMPARE(img.size(), box);
+    QCOMPARE(view.lastDrawRect(), CadViewMath::drawRect(box, view.drawing()->extents(), 100, QPoint(), true));
+    QVERIFY(countColor(img, qRgb(0, 0, 0)) > 0);                  // the text, black on white
+    QVERIFY(countColor(img, qRgb(255, 255, 255)) > box.width() * box.height() / 4);
+}
+
+void TestCadView::kindsNotDrawnNamedOnceWhenOpened() {
+    MessageRecorder rec;
+    TCADView view;
+    view.resize(500, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QByteArray solid = "0\n3DSOLID\n8\n0\n1\nABC\n";
+    const QByteArray region = "0\nREGION\n8\n0\n";
+    QVERIFY(view.openFile(write("mixed.dxf", dxf({line("0", 0, 0, 10, 10), region, solid, region}))));
+    QCOMPARE(rec.texts, QStringList{QStringLiteral("그리지 않은 개체: REGION 2개, 3DSOLID 1개")});
+    QCOMPARE(rec.kinds, QList<Msg::Kind>{Msg::Kind::Info});
+    view.repaint();
+    view.cbStretch->setChecked(true);
+    view.cbStretchClick();
+    view.repaint();
+    QCOMPARE(rec.texts.size(), 1);                                  // said once, not at each paint
+    // A drawing that holds only what is drawn opens without a word.
+    rec.clear();
+    QVERIFY(view.openFile(write("plain.dxf", dxf({line("0", 0, 0, 10, 10)}))));
+    QVERIFY(rec.texts.isEmpty());
 }
 
 // The clerk clears "Black/White", then opens another drawing through "파일열기": it opens black

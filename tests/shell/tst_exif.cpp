@@ -3,7 +3,9 @@
 #include "platform/vz_error.h"
 #include "shell/exif.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,11 +98,35 @@ QByteArray cameraFile(bool little, qint32 xres = 300) {
     return jpeg({exifSegment(t)});
 }
 
-QByteArray iptcSegment(const QList<QByteArray>& datasets) {
+// One Photoshop resource: "8BIM", id, empty name (padded to two bytes), size, data (padded).
+QByteArray resource(int id, const QByteArray& data) {
+    QByteArray r("8BIM", 4);
+    r += char(id >> 8);
+    r += char(id & 0xFF);
+    r += QByteArray(2, 0);
+    for (int i = 3; i >= 0; --i) r += char((data.size() >> (8 * i)) & 0xFF);
+    r += data;
+    if (data.size() % 2) r += char(0);
+    return r;
+}
+QByteArray photoshopSegment(const QList<QByteArray>& resources) {
     QByteArray d("Photoshop 3.0\0", 14);
-    d += QByteArray(24 - d.size(), 0);   // resource header up to position 24
-    for (const QByteArray& ds : datasets) d += ds;
+    for (const QByteArray& r : resources) d += r;
     return segment(0xED, d);
+}
+QByteArray iptcSegment(const QList<QByteArray>& datasets) {
+    QByteArray records;
+    for (const QByteArray& ds : datasets) records += ds;
+    return photoshopSegment({resource(0x0404, records)});
+}
+// A resolution resource as image editors write it: binary numbers that hold a 0x1C byte.
+QByteArray resolutionResource() {
+    return resource(0x03ED, QByteArray("\x00\xC8\x00\x00\x00\x01\x00\x1C\x00\xC8\x00\x00\x00\x01\x00\x01", 16));
+}
+QByteArray exif200() {
+    Tiff t(true);
+    t.setFirst(t.addIfd({{0x010F, 2, 6, QByteArray("Maker\0", 6)}, {0x011A, 5, 1, t.rational(200, 1)}}));
+    return exifSegment(t);
 }
 QByteArray iptcDataset(int record, int dataset, const QByteArray& value) {
     QByteArray d;
@@ -174,13 +200,14 @@ private Q_SLOTS:
             QTest::newRow("truncated IFD") << f.left(f.indexOf("Exif") + 6 + 40) << bad;
         }
         {
-            // the Exif pointer leads back to IFD0
+            // the Exif pointer leads back to IFD0, before any line
             Tiff t(false);
             const int ifd0 = int(t.buf.size());
-            t.addIfd({{0x011A, 5, 1, t.rational(300, 1)}, {0x8769, 4, 1, t.u32(quint32(ifd0))}});
+            t.addIfd({{0x8769, 4, 1, t.u32(quint32(ifd0))}, {0x011A, 5, 1, t.rational(300, 1)}});
             t.setFirst(ifd0);
             QTest::newRow("looping IFD") << jpeg({exifSegment(t)}) << bad;
         }
+        QTest::newRow("photoshop block of no resources") << jpeg({photoshopSegment({"junk\x1C\x02\x05\x00\x01x"})}) << bad;
         {
             Tiff t(true);
             t.setFirst(t.addIfd({{0x011A, 5, 1, t.rational(300, 0)}}));
@@ -211,6 +238,52 @@ private Q_SLOTS:
         }
     }
 
+    void photoshopBlockWithoutIptcKeepsTheResolution() {
+        // Only resource 0x0404 holds IPTC records: the 0x1C byte in the resolution data is none.
+        const QByteArray file = jpeg({exif200(), photoshopSegment({resolutionResource(), resource(0x0409, "thumb")})});
+        TExif e = TExif::fromBytes(file);
+        QCOMPARE(e.Tags(), QStringList({"Make=Maker", "XResolution=200"}));
+        QVERIFY(e.errorText().isEmpty());
+        // Records stand in 0x0404 wherever it lies among the resources, named resources too.
+        QByteArray named = resource(0x0404, iptcDataset(2, 90, "Seoul"));
+        named.replace(6, 2, QByteArray("\x03" "abc", 4));          // a name of three letters, padded to four
+        const QByteArray both = jpeg({exif200(), photoshopSegment({resolutionResource(), named})});
+        QCOMPARE(tagsOf(both), QStringList({"Make=Maker", "XResolution=200", "City=Seoul"}));
+    }
+
+    void badLaterBlockKeepsWhatWasRead_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("error");
+        const QString bad = TExif::badExifMessage();
+        QTest::newRow("resource size past the block")
+            << jpeg({exif200(), photoshopSegment({resolutionResource(), resource(0x0404, iptcDataset(2, 5, "t")).left(14)})})
+            << QStringList({"Make=Maker", "XResolution=200"}) << bad;
+        QTest::newRow("record size past its resource")
+            << jpeg({exif200(), photoshopSegment({resource(0x0404, iptcDataset(2, 5, "title").left(7))})})
+            << QStringList({"Make=Maker", "XResolution=200"}) << bad;
+        {
+            // the Exif pointer leads back to IFD0 after the resolution was read
+            Tiff t(false);
+            const int ifd0 = int(t.buf.size());
+            t.addIfd({{0x011A, 5, 1, t.rational(300, 1)}, {0x8769, 4, 1, t.u32(quint32(ifd0))}});
+            t.setFirst(ifd0);
+            QTest::newRow("looping IFD after a line") << jpeg({exifSegment(t)}) << QStringList({"XResolution=300"}) << bad;
+        }
+        QTest::newRow("segment length 1 after the Exif block")
+            << exif200().prepend("\xFF\xD8", 2).append("\xFF\xED\x00\x01", 4)
+            << QStringList({"Make=Maker", "XResolution=200"}) << TExif::notJpegMessage();
+    }
+    void badLaterBlockKeepsWhatWasRead() {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, error);
+        TExif e = TExif::fromBytes(data);
+        QCOMPARE(e.Tags(), lines);
+        QCOMPARE(e.errorText(), error);
+        QCOMPARE(TExif::xResolution(e.Tags()) > 0, true);
+    }
+
     void everyPrefixOfAFileIsSafe() {
         // cut the file at every length: each cut gives lines or an error, never a crash
         const QByteArray f = cameraFile(false);
@@ -220,6 +293,49 @@ private Q_SLOTS:
             } catch (const VzError&) {
             }
         }
+    }
+
+    void mutatedFilesNeverCrash() {
+        // Mutated copies of a rich file (fixed seed): each gives lines or an error text. The
+        // count and time widen by hand (VZ_FUZZ_CASES, VZ_FUZZ_MS), as in the sanitizer build.
+        Tiff t(false);
+        const int gps = t.addIfd({{0x0002, 5, 3, t.rational(37, 1) + t.rational(30, 1) + t.rational(15, 1)}});
+        const int exif = t.addIfd({{0x829A, 5, 1, t.rational(1, 60)}, {0x9286, 7, 12, QByteArray("ASCII\0\0\0scan", 12)}});
+        t.setFirst(t.addIfd({{0x010F, 2, 6, QByteArray("Maker\0", 6)}, {0x011A, 5, 1, t.rational(200, 1)},
+                             {0x8769, 4, 1, t.u32(quint32(exif))}, {0x8825, 4, 1, t.u32(quint32(gps))},
+                             {0x0102, 3, 3, t.u16(8) + t.u16(8) + t.u16(8)}}));
+        const QByteArray seed = jpeg({exifSegment(t), photoshopSegment({resolutionResource(),
+                                      resource(0x0404, iptcDataset(2, 5, "title") + iptcDataset(2, 90, "Seoul"))})});
+        QVERIFY(TExif::fromBytes(seed).Tags().size() >= 8);
+        QRandomGenerator rng(20261212u);
+        const int cases = qEnvironmentVariableIsSet("VZ_FUZZ_CASES") ? qEnvironmentVariableIntValue("VZ_FUZZ_CASES") : 3000;
+        const int budgetMs = qEnvironmentVariableIsSet("VZ_FUZZ_MS") ? qEnvironmentVariableIntValue("VZ_FUZZ_MS") : 4000;
+        QElapsedTimer timer;
+        timer.start();
+        int read = 0, refused = 0;
+        for (int i = 0; i < cases && timer.elapsed() < budgetMs; ++i) {
+            QByteArray m = seed;
+            const int edits = 1 + int(rng.bounded(6));
+            for (int k = 0; k < edits; ++k) {
+                const int at = 2 + int(rng.bounded(m.size() - 2));
+                switch (rng.bounded(4)) {
+                case 0: m[at] = char(rng.bounded(256)); break;
+                case 1: m[at] = char(0xFF); break;
+                case 2: m.remove(at, 1 + int(rng.bounded(8))); break;
+                default: m.insert(at, QByteArray(1 + int(rng.bounded(4)), char(rng.bounded(256)))); break;
+                }
+                if (m.size() < 4) break;
+            }
+            try {
+                TExif::fromBytes(m);
+                ++read;
+            } catch (const VzError& e) {
+                QVERIFY(!e.text().isEmpty());
+                ++refused;
+            }
+        }
+        qInfo("%d read, %d refused", read, refused);
+        QVERIFY(read > 0);
     }
 
     void otherScansAreNoExifNotAnError_data() {

@@ -1,12 +1,13 @@
 // vzadmin: sets up databases and homes of the program.
 //
-// Exit codes: 0 done, 1 usage, 2 failure (one line on stderr). Connection parameters and
+// Exit codes: 0 done, 1 usage, 2 failure (one line on stderr), 3 check found something. Connection parameters and
 // passwords are never printed; the one exception is a password the tool drew itself, shown once.
 #include "admin_ops.h"
 
 #include "platform/db.h"
 #include "platform/profile_file.h"
 #include "platform/vz_error.h"
+#include "shell/store_check.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +32,15 @@ const char* const kUsage =
     "                                           the system manager (level 0); without\n"
     "                                           --password one is drawn and shown once\n"
     "  demo HOMEDIR [--admin-password P]        a ready demo home\n"
+    "  check [--quarantine DIR] [--home DIR]    rows against store files: missing files, files\n"
+    "                                           no row names, files sharing data with a file\n"
+    "                                           outside the store; with --quarantine the\n"
+    "                                           unnamed files are moved to DIR (exit 3: findings)\n"
     "TARGET: --sqlite FILE | --host H [--port P] --db NAME --user U | --home DIR\n"
     "        (--home reads DIR/limbrix.ini; without TARGET $VEZIZEDER_HOME is used)\n";
 
 const QStringList kValueOptions{"--host", "--port", "--db", "--user", "--sqlite", "--home",
-                                "--name", "--password", "--admin-password", "--file"};
+                                "--name", "--password", "--admin-password", "--file", "--quarantine"};
 
 struct Args {
     QString command;
@@ -153,6 +158,22 @@ int run(const Args& a) {
         out << "demo home ready: " << QDir(a.positional[0]).absolutePath() << "\n"
             << "log in as 'admin'\n";
         if (!a.has("--admin-password")) out << "password (shown once): " << pw << "\n";
+    } else if (a.command == QLatin1String("check")) {
+        allowOnly(a, {"--home", "--quarantine"}, 0);
+        QString home = a.has("--home") ? a.value("--home") : qEnvironmentVariable("VEZIZEDER_HOME");
+        if (home.isEmpty()) throw UsageError{QStringLiteral("check needs --home (or $VEZIZEDER_HOME)")};
+        home = QDir(home).absolutePath() + '/';
+        const ProfileFile ini(home + QStringLiteral("limbrix.ini"));
+        QList<StoreCheck::KindStore> stores;
+        for (const QString& k : StoreCheck::kinds())
+            stores << StoreCheck::KindStore{k, ini.readString(k, QStringLiteral("savedir"), QString())};
+        const StoreCheck::Report r =
+            StoreCheck::check(VzAdmin::open(DbConfig::fromProfile(ini, home), true), stores, a.value("--quarantine"));
+        VzAdmin::close();
+        for (const QString& line : r.lines()) out << line << "\n";
+        for (const QString& line : r.quarantined) out << "quarantined\t" << line << "\n";
+        out << r.rows << " rows, " << r.files << " files, " << r.findings.size() << " findings\n";
+        return r.clean() ? 0 : 3;
     } else if (a.command == QLatin1String("help") || a.command == QLatin1String("--help") || a.command == QLatin1String("-h")) {
         out << kUsage;
     } else {

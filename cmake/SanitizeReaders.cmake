@@ -1,0 +1,27 @@
+# The readers of outside files (DXF, HPGL, EXIF) built with AddressSanitizer and UBSan, with only
+# their tests: the fixtures the tests make and a bounded mutation loop over each reader. Any
+# report of either sanitizer aborts the test. Configured by -DVZ_SANITIZE_READERS=ON in a build
+# folder of its own (scripts/test.sh uses build-sanitize).
+add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_link_options(-fsanitize=address,undefined)
+
+vz_library(platform DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Concurrent
+                         PkgConfig::SODIUM PkgConfig::XLSXWRITER PkgConfig::OPENJP2)
+
+enable_testing()
+set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+# name, test source under tests/, extra sources
+function(vz_sanitized_test name source)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE vz_platform Qt6::Test)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
+vz_sanitized_test(sanitized_cad_drawing platform/tst_cad_drawing.cpp)
+vz_sanitized_test(sanitized_cad_fuzz platform/tst_cad_fuzz.cpp)
+vz_sanitized_test(sanitized_exif shell/tst_exif.cpp ${PROJECT_SOURCE_DIR}/src/shell/exif.cpp)
+set_tests_properties(sanitized_cad_drawing sanitized_exif PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+# A few thousand mutated inputs per reader, cut short at 50 s each.
+set_tests_properties(sanitized_cad_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
+set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)

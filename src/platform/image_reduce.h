@@ -1,0 +1,28 @@
+#pragma once
+// Reductions of scans by area averaging, straight from the picture's own format: a 1-bit page is
+// counted bit by bit into grey values and never expanded to 32 bits first. Rows are shared out over
+// the machine's cores. Every function may run on any thread.
+//
+// Formats read: Mono, MonoLSB, Indexed8, Grayscale8, RGB32, ARGB32 (alpha ignored). Others are
+// converted to RGB32 first. The result is Grayscale8 when every colour of the source is a grey (a
+// 1-bit page with black and white, a grey scan), else RGB32.
+#include <QImage>
+#include <QSize>
+
+namespace ImageReduce {
+
+// True when the result of a reduction of `img` is Grayscale8.
+bool isGrey(const QImage& img);
+
+// The part `source` of `img` (clipped to the picture) averaged down to `target` pixels: target
+// pixel t covers the source pixels whose column x has trunc(x * tw / sw) == t (rows likewise),
+// each counted once. A target larger than the part in one direction repeats source pixels there.
+// Null on too little memory.
+QImage reduced(const QImage& img, const QRect& source, const QSize& target);
+QImage reduced(const QImage& img, const QSize& target);
+
+// The picture at half its size, rounded up: each pixel the rounded mean of a 2 x 2 block (of the
+// pixels that exist at the right and bottom edges).
+QImage halved(const QImage& img);
+
+} // namespace ImageReduce

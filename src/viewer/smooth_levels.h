@@ -1,0 +1,46 @@
+#pragma once
+// Reduced levels of the image panel's picture for smooth painting below 100 %: level k is the
+// picture halved k times (area averages; a 1-bit page becomes grey without passing through 32 bits).
+// They are built once per picture on other threads and on several cores, and kept across zoom
+// changes and panning; a zoom then only samples the nearest finer level (bilinear), over the
+// painted area alone, its rows shared out over the cores.
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SmoothLevels {
+public:
+    // `ready` runs on the owner's thread when a build in the background has finished.
+    explicit SmoothLevels(std::function<void()> ready);
+    ~SmoothLevels();
+
+    // Paints the buffer area `area` with `picture` (full size) reduced smoothly to `scale` (< 1),
+    // the picture's top-left corner at `origin`. Returns false when the needed level is still
+    // being built (the build is started when none runs); with `wait` it waits for it instead.
+    // `serial` names the picture: another serial drops the levels of the former one.
+    bool paint(QImage& buf, const QRect& area, const QImage& picture, quint64 serial, const QPointF& origin,
+               double scale, bool wait);
+
+    // The levels built so far for `serial` (level 1 first); empty while building.
+    const std::vector<QImage>& levels(quint64 serial) const;
+    void drop();
+
+private:
+    struct Built {
+        quint64 serial = 0;
+        std::vector<QImage> levels;
+    };
+    void start(const QImage& picture, quint64 serial);
+
+    std::function<void()> ready_;
+    Built built_;
+    quint64 building_ = 0;   // serial of the running build, 0 when none runs
+    std::shared_ptr<std::atomic_bool> cancel_;
+    QFutureWatcher<Built> watcher_;
+};

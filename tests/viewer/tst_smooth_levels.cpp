@@ -1,0 +1,139 @@
+// Smoothed painting below 100 %: reduced levels of the picture, on the screen and in outputs.
+#include "platform/image_reduce.h"
+#include "viewer/image_panel.h"
+#include "viewer/smooth_levels.h"
+
+#include <QtTest>
+
+namespace {
+
+QImage checkerboard(const QSize& size) {
+    QImage img(size, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) img.setPixel(x, y, (x + y) & 1);
+    return img;
+}
+
+QImage noise(QImage::Format f, const QSize& size) {
+    QImage img(size, QImage::Format_RGB32);
+    quint32 s = 99;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            s = s * 1664525u + 1013904223u;
+            img.setPixel(x, y, qRgb(s >> 24, (s >> 16) & 255, (s >> 8) & 255));
+        }
+    if (f == QImage::Format_Mono) return img.convertToFormat(f, Qt::ThresholdDither);
+    return img.convertToFormat(f);
+}
+
+int maxDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+} // namespace
+
+class TstSmoothLevels : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // At a halving zoom each shown pixel is the area average of the picture pixels under it.
+    void halvingZoomShowsAreaAverage_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<double>("scale");
+        for (int f : {int(QImage::Format_Mono), int(QImage::Format_Grayscale8), int(QImage::Format_RGB32)})
+            for (double s : {0.5, 0.25, 0.125})
+                QTest::newRow(qPrintable(QStringLiteral("format %1 at %2").arg(f).arg(s))) << f << s;
+    }
+    void halvingZoomShowsAreaAverage() {
+        QFETCH(int, format);
+        QFETCH(double, scale);
+        const QImage img = noise(QImage::Format(format), QSize(160, 96));
+        ImagePanel panel;
+        panel.setImage(img);
+        panel.setSmoothing(true);
+        const QImage shown = panel.renderImage(QRectF(0, 0, 160, 96), scale);
+        const QImage expected = ImageReduce::reduced(img, QSize(int(160 * scale), int(96 * scale)));
+        QCOMPARE(shown.size(), expected.size());
+        QVERIFY2(maxDifference(shown, expected) <= 2, qPrintable(QString::number(maxDifference(shown, expected))));
+        panel.setSmoothing(false);
+        const QImage plain = panel.renderImage(QRectF(0, 0, 160, 96), scale);
+        QVERIFY(maxDifference(plain, expected) > 40);   // the picture is noise: nearest is not an average
+    }
+
+    // A fine 1-bit pattern at an odd zoom turns grey, not into black and white moiré.
+    void oddZoomOfFinePatternIsGrey_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("30 %") << 0.30;
+        QTest::newRow("45 %") << 0.45;
+        QTest::newRow("15 %") << 0.15;
+        QTest::newRow("5 %") << 0.05;
+    }
+    void oddZoomOfFinePatternIsGrey() {
+        QFETCH(double, scale);
+        ImagePanel panel;
+        panel.setImage(checkerboard(QSize(600, 400)));
+        panel.setSmoothing(true);
+        const QImage shown = panel.renderImage(QRectF(0, 0, 600, 400), scale);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (std::abs(qGray(shown.pixel(x, y)) - 128) > 12)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(qGray(shown.pixel(x, y)))));
+    }
+
+    // The screen does not wait for the levels: it shows the picture at once and smooths it when
+    // they are ready.
+    void screenSmoothsWhenLevelsAreReady() {
+        ImagePanel panel;
+        panel.resize(200, 150);
+        panel.show();
+        panel.setImage(checkerboard(QSize(2000, 1600)));
+        panel.setScale(0.25);
+        panel.setSmoothing(true);
+        const QPoint centre(100, 75);
+        QTRY_VERIFY(std::abs(qGray(panel.viewport()->grab().toImage().pixel(centre)) - 128) <= 12);
+    }
+
+    // A changed picture gets new levels; a zoom change keeps them.
+    void editedPictureIsNotShownFromOldLevels() {
+        QImage img(400, 200, QImage::Format_Grayscale8);
+        img.fill(255);
+        for (int y = 0; y < 200; ++y) std::fill(img.scanLine(y), img.scanLine(y) + 200, uchar(0));
+        ImagePanel panel;
+        panel.setImage(img);
+        panel.setSmoothing(true);
+        QCOMPARE(qGray(panel.renderImage(QRectF(0, 0, 400, 200), 0.25).pixel(5, 25)), 0);
+        panel.rotate180();
+        QCOMPARE(qGray(panel.renderImage(QRectF(0, 0, 400, 200), 0.25).pixel(5, 25)), 255);
+        QImage grey(400, 200, QImage::Format_Grayscale8);
+        grey.fill(77);
+        panel.setImage(grey);
+        QCOMPARE(qGray(panel.renderImage(QRectF(0, 0, 400, 200), 0.125).pixel(3, 3)), 77);
+    }
+
+    void levelsAreKeptAcrossZooms() {
+        const QImage img = noise(QImage::Format_Grayscale8, QSize(512, 256));
+        int readies = 0;
+        SmoothLevels levels([&] { ++readies; });
+        QImage buf(64, 32, QImage::Format_RGB32);
+        QVERIFY(levels.paint(buf, buf.rect(), img, 1, QPointF(0, 0), 0.125, true));
+        QVERIFY(!levels.levels(1).empty());
+        const uchar* first = levels.levels(1).front().constBits();
+        for (double s : {0.5, 0.3, 0.1, 0.02}) QVERIFY(levels.paint(buf, buf.rect(), img, 1, QPointF(0, 0), s, false));
+        QCOMPARE(levels.levels(1).front().constBits(), first);
+        // another picture: not painted from the former levels, which go
+        QVERIFY(!levels.paint(buf, buf.rect(), img, 2, QPointF(0, 0), 0.25, false));
+        QVERIFY(levels.levels(1).empty());
+        QTRY_VERIFY(!levels.levels(2).empty());
+        QVERIFY(readies >= 1);
+    }
+};
+
+QTEST_MAIN(TstSmoothLevels)
+#include "tst_smooth_levels.moc"

@@ -1,0 +1,411 @@
+// Every document window carries the viewer tools its window description names: each button,
+// pop-up item, slider and key is there, usable at every rights level, and does what it says on a
+// picture in the window's own panel.
+#include "books/idn_factories.h"
+#include "books/kpbb_factories.h"
+#include "bundles/ck_factories.h"
+#include "bundles/mz_factories.h"
+#include "cards/card_factories.h"
+#include "sheets/sheet_factories.h"
+
+#include "platform/app_paths.h"
+#include "platform/message_box.h"
+#include "shell/ini.h"
+#include "test_support.h"
+#include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Via { Button, Menu, Key, Slider };
+
+struct Tool {
+    Via via;
+    QString caption;   // button text, hint or accessible name; menu text; slider hint
+    ViewerTool tool;
+    int key = 0;
+};
+
+struct WindowTools {
+    QString name;
+    std::function<QWidget*()> make;
+    QList<Tool> tools;
+};
+
+Tool button(const QString& caption, ViewerTool tool) { return {Via::Button, caption, tool}; }
+Tool item(const QString& caption, ViewerTool tool) { return {Via::Menu, caption, tool}; }
+Tool key(int k, ViewerTool tool) { return {Via::Key, QString(), tool, k}; }
+QList<Tool> sliders() {
+    return {{Via::Slider, QStringLiteral("돋보기 배율 조절"), ViewerTool::Magnifier},
+            {Via::Slider, QStringLiteral("돋보기 영역 회전"), ViewerTool::Magnifier},
+            {Via::Slider, QStringLiteral("돋보기 투명도 조절"), ViewerTool::Magnifier}};
+}
+QList<Tool> keys(int in, int out, bool lens) {
+    QList<Tool> k = {key(in, ViewerTool::ZoomIn), key(out, ViewerTool::ZoomOut)};
+    if (lens) k += {key(Qt::Key_F5, ViewerTool::Magnifier), key(Qt::Key_F6, ViewerTool::Cancel)};
+    return k;
+}
+// The stamp, apply, lens, brightness, smoothing and rotation buttons of the view windows, and the
+// pop-up items they share.
+QList<Tool> viewButtons(const QString& lens, const QString& rotate90, const QString& rotate180) {
+    return {button(QStringLiteral("마커"), ViewerTool::Stamp),
+            button(QStringLiteral("적용"), ViewerTool::Apply),
+            button(QStringLiteral("활성화 된 기능 취소"), ViewerTool::Cancel),
+            button(lens, ViewerTool::Magnifier),
+            button(QStringLiteral("돋보기 환경"), ViewerTool::LensSettings),
+            button(QStringLiteral("명도 +"), ViewerTool::Brightness),
+            button(QStringLiteral("명도 -"), ViewerTool::Brightness),
+            button(QStringLiteral("화면보정"), ViewerTool::Smoothing),
+            button(rotate90, ViewerTool::Rotate90),
+            button(rotate180, ViewerTool::Rotate180)};
+}
+QList<Tool> viewMenu() {
+    return {item(QStringLiteral("다시 열기"), ViewerTool::Reopen),
+            item(QStringLiteral("돋보기 실행"), ViewerTool::Magnifier),
+            item(QStringLiteral("기능 적용"), ViewerTool::Apply),
+            item(QStringLiteral("기능 취소"), ViewerTool::Cancel),
+            item(QStringLiteral("90˚ 회전"), ViewerTool::Rotate90),
+            item(QStringLiteral("180˚ 회전"), ViewerTool::Rotate180)};
+}
+QList<Tool> registerMenu(const QString& lens) {
+    return {item(lens, ViewerTool::Magnifier), item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel),
+            item(QStringLiteral("90˚ 회전"), ViewerTool::Rotate90), item(QStringLiteral("180˚ 회전"), ViewerTool::Rotate180)};
+}
+
+const QList<WindowTools>& inventory() {
+    static const QList<WindowTools> table = [] {
+        QList<WindowTools> t;
+        // colour card register and change windows
+        const QList<Tool> cardEdit = QList<Tool>{button(QStringLiteral("90˚"), ViewerTool::Rotate90),
+                                                 button(QStringLiteral("180˚"), ViewerTool::Rotate180),
+                                                 button(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                                 button(QStringLiteral("취소"), ViewerTool::Cancel),
+                                                 button(QStringLiteral("화면보정"), ViewerTool::Smoothing)}
+                                     + registerMenu(QStringLiteral("돋보기 실행")) + keys(Qt::Key_F10, Qt::Key_F11, false)
+                                     + sliders();
+        for (const QString& k : {QStringLiteral("card_insert2"), QStringLiteral("card_select2")})
+            t.append({k, [k] { return createCardWindow(k, nullptr); }, cardEdit});
+        // card viewers
+        const QList<Tool> cardView = viewButtons(QStringLiteral("돋보기 활성화"), QStringLiteral("90˚"), QStringLiteral("180˚"))
+                                     + QList<Tool>{button(QStringLiteral("비율저장"), ViewerTool::ZoomStore),
+                                                   button(QStringLiteral("흑/백 (그레이스케일) 이미지로 변환"), ViewerTool::BlackWhite),
+                                                   item(QStringLiteral("흑/백 이미지 변환"), ViewerTool::BlackWhite),
+                                                   item(QStringLiteral("마커 실행"), ViewerTool::Stamp)}
+                                     + viewMenu() + keys(Qt::Key_F7, Qt::Key_F8, true) + sliders();
+        for (const QString& k : {QStringLiteral("card_view2"), QStringLiteral("card_view")})
+            t.append({k, [k] { return createCardWindow(k, nullptr); }, cardView});
+        // survey-map viewer
+        t.append({QStringLiteral("ck_view"), [] { return createCkViewWindow(nullptr); },
+                  QList<Tool>{button(QStringLiteral("돋보기 활성화"), ViewerTool::Magnifier),
+                              button(QStringLiteral("활성화 된 기능 취소"), ViewerTool::Cancel),
+                              button(QStringLiteral(" 화면보정"), ViewerTool::Smoothing),
+                              button(QStringLiteral("90˚"), ViewerTool::Rotate90),
+                              button(QStringLiteral("180˚"), ViewerTool::Rotate180),
+                              button(QStringLiteral("마커"), ViewerTool::Stamp),
+                              button(QStringLiteral("적용"), ViewerTool::Apply),
+                              button(QStringLiteral("명도 +"), ViewerTool::Brightness),
+                              button(QStringLiteral("명도 -"), ViewerTool::Brightness),
+                              item(QStringLiteral("다시 열기"), ViewerTool::Reopen),
+                              item(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                              item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel)}
+                      + keys(Qt::Key_F7, Qt::Key_F8, true) + sliders()});
+        // area-book viewer
+        t.append({QStringLiteral("mz_view"), [] { return createMzViewWindow(nullptr); },
+                  viewButtons(QStringLiteral("돋보기 활성화"), QStringLiteral("90도 회전"), QStringLiteral("180도 회전"))
+                      + QList<Tool>{item(QStringLiteral("다시 열기"), ViewerTool::Reopen),
+                                    item(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                    item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel)}
+                      + keys(Qt::Key_F7, Qt::Key_F8, true) + sliders()});
+        // map-sheet register and view windows
+        for (const QString& kind : {QStringLiteral("wd"), QStringLiteral("pd"), QStringLiteral("zi")}) {
+            t.append({kind + QStringLiteral("_insert"), [kind] { return createSheetWindow(kind + QStringLiteral("_insert"), nullptr); },
+                      QList<Tool>{button(QStringLiteral("화면보정"), ViewerTool::Smoothing),
+                                  button(QStringLiteral("90˚"), ViewerTool::Rotate90),
+                                  button(QStringLiteral("180˚"), ViewerTool::Rotate180),
+                                  button(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                  button(QStringLiteral("취소"), ViewerTool::Cancel),
+                                  item(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                  item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel),
+                                  item(QStringLiteral("화면 출력"), ViewerTool::Custom)}
+                          + keys(Qt::Key_F10, Qt::Key_F11, false) + sliders()});
+            t.append({kind + QStringLiteral("_view"), [kind] { return createSheetWindow(kind + QStringLiteral("_view"), nullptr); },
+                      QList<Tool>{button(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                  button(QStringLiteral("돋보기 취소"), ViewerTool::Cancel),
+                                  button(QStringLiteral("화면보정"), ViewerTool::Smoothing),
+                                  button(QStringLiteral("90˚"), ViewerTool::Rotate90),
+                                  button(QStringLiteral("180˚"), ViewerTool::Rotate180),
+                                  item(QStringLiteral("다시 열기"), ViewerTool::Reopen),
+                                  item(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                  item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel)}
+                          + keys(Qt::Key_F7, Qt::Key_F8, true) + sliders()});
+        }
+        // book register windows
+        const QList<Tool> bookRegister = QList<Tool>{button(QStringLiteral(" 화면보정"), ViewerTool::Smoothing),
+                                                     button(QStringLiteral("90도 회전"), ViewerTool::Rotate90),
+                                                     button(QStringLiteral("180도 회전"), ViewerTool::Rotate180),
+                                                     button(QStringLiteral("돋보기 활성화"), ViewerTool::Magnifier),
+                                                     button(QStringLiteral("돋보기 기능 취소"), ViewerTool::Cancel)}
+                                         + registerMenu(QStringLiteral("돋보기 실행")) + keys(Qt::Key_F7, Qt::Key_F8, false)
+                                         + sliders();
+        t.append({QStringLiteral("idn_insert"), [] { return createIdnInsertWindow(nullptr); }, bookRegister});
+        for (const QString& k : {QStringLiteral("kp_insert"), QStringLiteral("bb_insert")})
+            t.append({k, [k] { return createKpBbWindow(k, nullptr); }, bookRegister});
+        // book viewers
+        const QList<Tool> bookView = viewButtons(QStringLiteral("돋보기 활성화"), QStringLiteral("90도 회전"), QStringLiteral("180도 회전"))
+                                     + viewMenu() + QList<Tool>{item(QStringLiteral("마커 실행"), ViewerTool::Custom)} + sliders();
+        t.append({QStringLiteral("idn_view"), [] { return createIdnViewWindow(nullptr); },
+                  bookView + QList<Tool>{item(QStringLiteral("인쇄 미리보기"), ViewerTool::Custom)} + keys(Qt::Key_F7, Qt::Key_F8, true)});
+        t.append({QStringLiteral("kp_view"), [] { return createKpBbWindow(QStringLiteral("kp_view"), nullptr); },
+                  bookView + QList<Tool>{item(QStringLiteral("인쇄 미리보기"), ViewerTool::Custom)} + keys(Qt::Key_F7, Qt::Key_F8, true)});
+        t.append({QStringLiteral("bb_view"), [] { return createKpBbWindow(QStringLiteral("bb_view"), nullptr); }, bookView});
+        return t;
+    }();
+    return table;
+}
+
+QImage testPicture() {
+    QImage img(120, 80, QImage::Format_RGB32);
+    img.fill(qRgb(100, 120, 140));
+    img.setPixel(0, 0, qRgb(255, 0, 0));
+    img.setPixel(119, 79, qRgb(0, 0, 255));
+    return img;
+}
+
+QList<ViewerToolSet*> toolSets(QWidget* w) { return w->findChildren<ViewerToolSet*>(); }
+
+// A button made by one of the window's tool sets whose text, hint or accessible name is `caption`.
+QAbstractButton* findButton(QWidget* w, const QString& caption) {
+    for (ViewerToolSet* set : toolSets(w)) {
+        QList<QAbstractButton*> all = set->toolBar()->findChildren<QAbstractButton*>();
+        if (set->lensPanel()) all += set->lensPanel()->findChildren<QAbstractButton*>();
+        for (QAbstractButton* b : all)
+            if (b->text() == caption || b->toolTip() == caption || b->accessibleName() == caption) return b;
+    }
+    return nullptr;
+}
+
+QAction* findAction(QWidget* w, const QString& caption) {
+    for (QMenu* m : w->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->text() == caption) return a;
+    return nullptr;
+}
+
+QSlider* findSlider(QWidget* w, const QString& hint) {
+    for (QSlider* s : w->findChildren<QSlider*>())
+        if (s->toolTip() == hint) return s;
+    return nullptr;
+}
+
+QGroupBox* lensPanel(QWidget* w) {
+    for (ViewerToolSet* set : toolSets(w))
+        if (set->lensPanel()) return set->lensPanel();
+    return nullptr;
+}
+
+QLineEdit* brightnessField(QWidget* w) {
+    for (ViewerToolSet* set : toolSets(w))
+        if (set->brightnessField()) return set->brightnessField();
+    return nullptr;
+}
+
+QCheckBox* editedBox(QWidget* w) {
+    for (QCheckBox* c : w->findChildren<QCheckBox*>())
+        if (c->text() == QStringLiteral("수정출력")) return c;
+    return nullptr;
+}
+
+} // namespace
+
+class TestViewerWindows : public QObject {
+    Q_OBJECT
+    QTemporaryDir folders_;
+private slots:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        vztest::makeHome();
+        QDir().mkpath(AppPaths::toolsDir());
+        QImage stamp(16, 12, QImage::Format_RGB32);
+        stamp.fill(Qt::magenta);
+        for (const char* n : {"NameMarker01.bmp", "NameMarker06.bmp", "NameMarker07.bmp"})
+            QVERIFY(stamp.save(AppPaths::toolsDir() + QLatin1String(n), "BMP"));
+        // every kind's store, restore and scan folders
+        ProfileFile ini = Ini();
+        for (const char* kind : {"card", "card2", "ck", "mz", "wd", "pd", "zi", "idn", "kp", "bb"}) {
+            for (const char* key : {"savedir", "redir", "opendir"}) {
+                const QString dir = folders_.path() + QStringLiteral("/%1/%2").arg(QLatin1String(kind), QLatin1String(key));
+                QDir().mkpath(dir);
+                ini.writeString(QLatin1String(kind), QLatin1String(key), dir + QLatin1Char('/'));
+            }
+        }
+    }
+
+    void everyViewerToolIsThereEnabledAndWired_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("level");
+        for (int i = 0; i < inventory().size(); ++i)
+            for (int level : {0, 2})
+                QTest::newRow(qPrintable(QStringLiteral("%1 level %2").arg(inventory()[i].name).arg(level))) << i << level;
+    }
+    void everyViewerToolIsThereEnabledAndWired() {
+        QFETCH(int, window);
+        QFETCH(int, level);
+        const WindowTools& row = inventory()[window];
+        vztest::setUser(level, 3);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(row.make());
+        QVERIFY(w);
+        w->resize(1400, 900);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        ImagePanel* view = w->findChild<ImagePanel*>();
+        ScaleCombo* zoom = w->findChild<ScaleCombo*>();
+        QVERIFY(view && zoom);
+        QVERIFY2(!toolSets(w.get()).isEmpty(), "the window builds its viewer tools from the shared tool set");
+
+        for (const Tool& t : row.tools) {
+            const QString what = t.via == Via::Key ? QKeySequence(t.key).toString() : t.caption;
+            // a fresh picture at 100 % for every tool
+            view->ClearLayers();
+            view->setImage(testPicture());
+            view->setPanMode(1);
+            zoom->chooseItem(zoom->findText(QStringLiteral("100%")));
+            zoom->ScaleComboChange();
+            const QImage before = view->image().convertToFormat(QImage::Format_RGB32);
+
+            std::function<void()> press;
+            if (t.via == Via::Button) {
+                QAbstractButton* b = findButton(w.get(), t.caption);
+                QVERIFY2(b, qPrintable(row.name + QStringLiteral(": no button ") + what));
+                QVERIFY2(b->isVisibleTo(w.get()), qPrintable(row.name + QStringLiteral(": hidden ") + what));
+                QVERIFY2(b->isEnabled(), qPrintable(row.name + QStringLiteral(": disabled ") + what));
+                // a check box is clicked on its box, a button anywhere
+                const QPoint at = qobject_cast<QCheckBox*>(b) ? QPoint(6, b->height() / 2) : b->rect().center();
+                press = [b, at] { QTest::mouseClick(b, Qt::LeftButton, {}, at); };
+            } else if (t.via == Via::Menu) {
+                QAction* a = findAction(w.get(), t.caption);
+                QVERIFY2(a, qPrintable(row.name + QStringLiteral(": no pop-up item ") + what));
+                QVERIFY2(a->isEnabled(), qPrintable(row.name + QStringLiteral(": disabled ") + what));
+                press = [a] { a->trigger(); };
+            } else if (t.via == Via::Key) {
+                press = [&w, t] { QTest::keyClick(w.get(), Qt::Key(t.key)); };
+            } else {
+                QSlider* s = findSlider(w.get(), t.caption);
+                QVERIFY2(s, qPrintable(row.name + QStringLiteral(": no slider ") + what));
+                const MagnifierSettings old = view->magnifierSettings();
+                QTest::keyClick(s, s->value() == s->minimum() ? Qt::Key_End : Qt::Key_Home);
+                const MagnifierSettings now = view->magnifierSettings();
+                QVERIFY2(now.magnification != old.magnification || now.rotation != old.rotation || now.opacity != old.opacity,
+                         qPrintable(row.name + QStringLiteral(": slider not wired ") + what));
+                view->setMagnifierSettings(MagnifierSettings());
+                continue;
+            }
+
+            const QString fail = row.name + QStringLiteral(": nothing happened on ") + what;
+            switch (t.tool) {
+            case ViewerTool::Magnifier:
+                press();
+                QVERIFY2(view->SelectedLayer() && view->PanMode() == 0, qPrintable(fail));
+                break;
+            case ViewerTool::Cancel:
+                view->addMagnifier(100);
+                press();
+                QVERIFY2(!view->SelectedLayer() && view->PanMode() == 1, qPrintable(fail));
+                break;
+            case ViewerTool::Rotate90:
+                press();
+                QVERIFY2(view->imageSize() == QSize(80, 120), qPrintable(fail));
+                break;
+            case ViewerTool::Rotate180:
+                press();
+                QVERIFY2(view->image().pixel(0, 0) == before.pixel(119, 79), qPrintable(fail));
+                break;
+            case ViewerTool::Smoothing: {
+                const bool was = view->smoothing();
+                press();
+                QVERIFY2(view->smoothing() != was, qPrintable(fail));
+                press();
+                break;
+            }
+            case ViewerTool::LensSettings: {
+                QGroupBox* panel = lensPanel(w.get());
+                QVERIFY(panel);
+                const bool was = panel->isVisible();
+                press();
+                QVERIFY2(panel->isVisible() != was, qPrintable(fail));
+                break;
+            }
+            case ViewerTool::Stamp:
+                press();
+                QVERIFY2(view->SelectedLayer() && view->PanMode() == 0, qPrintable(fail));
+                break;
+            case ViewerTool::Apply: {
+                QImage stamp(20, 20, QImage::Format_RGB32);
+                stamp.fill(Qt::green);
+                view->addStamp(stamp)->setLocation(QRectF(50, 30, 20, 20));
+                press();
+                QVERIFY2(view->layerCount() == 0 && view->image().pixel(60, 40) == qRgb(0, 255, 0), qPrintable(fail));
+                if (QCheckBox* edited = editedBox(w.get())) QVERIFY2(edited->isChecked(), qPrintable(fail));
+                break;
+            }
+            case ViewerTool::Brightness: {
+                QLineEdit* counter = brightnessField(w.get());
+                QVERIFY(counter);
+                QCOMPARE(counter->text(), QStringLiteral("0"));
+                if (t.caption.endsWith(QLatin1Char('-'))) {
+                    press();   // nothing lightened yet: nothing to undo
+                    QCOMPARE(counter->text(), QStringLiteral("0"));
+                    QCOMPARE(view->image().pixel(5, 5), before.pixel(5, 5));
+                    QTest::mouseClick(findButton(w.get(), QStringLiteral("명도 +")), Qt::LeftButton);
+                    press();
+                    QCOMPARE(counter->text(), QStringLiteral("0"));
+                    QCOMPARE(view->image().pixel(5, 5), before.pixel(5, 5));
+                } else {
+                    press();
+                    QVERIFY2(counter->text() == QStringLiteral("1") && view->image().pixel(5, 5) == qRgb(105, 125, 145),
+                             qPrintable(fail));
+                    QTest::mouseClick(findButton(w.get(), QStringLiteral("명도 -")), Qt::LeftButton);
+                }
+                break;
+            }
+            case ViewerTool::BlackWhite:
+                press();
+                QVERIFY2(view->image().convertToFormat(QImage::Format_RGB32).pixel(5, 5) == qRgb(0, 0, 0), qPrintable(fail));
+                break;
+            case ViewerTool::ZoomStore:
+                zoom->chooseItem(3);
+                press();
+                QVERIFY2(Ini().readString(QStringLiteral("card"), QStringLiteral("vscale"), QString()) == QStringLiteral("3"),
+                         qPrintable(fail));
+                break;
+            case ViewerTool::ZoomIn:
+            case ViewerTool::ZoomOut: {
+                const int at = zoom->currentIndex();
+                press();
+                QVERIFY2(zoom->currentIndex() == at + (t.tool == ViewerTool::ZoomIn ? 1 : -1), qPrintable(fail));
+                QCOMPARE(view->scale() * 100, double(zoom->zoomNumber()));
+                break;
+            }
+            default:
+                break;   // the window's own commands (reopen, prints) have tests of their own
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestViewerWindows)
+#include "tst_viewer_windows.moc"
