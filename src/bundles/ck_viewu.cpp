@@ -142,6 +142,13 @@ void Tck_view::buildUi() {
     auto* rml = new QVBoxLayout(remarkBox);
     remark_ = new QPlainTextEdit(remarkBox);
     rml->addWidget(remark_);
+    // The EXIF lines of the shown map, under the remark.
+    memo1_ = new QPlainTextEdit(remarkBox);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setReadOnly(true);
+    memo1_->setMaximumHeight(60);
+    memo1_->setToolTip(QStringLiteral("EXIF"));
+    rml->addWidget(memo1_);
     details_->addTab(remarkBox, QStringLiteral("비고"));
     left->addWidget(details_, 1);
 
@@ -185,12 +192,6 @@ void Tck_view::buildUi() {
         il->addWidget(e, i / 5, (i % 5) * 2 + 1);
     }
     left->addWidget(infoBox);
-    memo1_ = new QPlainTextEdit(this);
-    memo1_->setObjectName(QStringLiteral("Memo1"));
-    memo1_->setReadOnly(true);
-    memo1_->setMaximumHeight(60);
-    memo1_->setToolTip(QStringLiteral("EXIF"));
-    left->addWidget(memo1_);
 
     // ---- picture ----
     auto* right = new QVBoxLayout;

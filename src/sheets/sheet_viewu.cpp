@@ -93,6 +93,13 @@ void Tsheet_view::buildUi() {
     remark_ = new QPlainTextEdit(remarkBox);
     remark_->setMaximumHeight(90);
     rml->addWidget(remark_);
+    // The EXIF lines of the shown sheet, under the remark.
+    memo1_ = new QPlainTextEdit(remarkBox);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setReadOnly(true);
+    memo1_->setMaximumHeight(48);
+    memo1_->setToolTip(QStringLiteral("EXIF"));
+    rml->addWidget(memo1_);
     left->addWidget(remarkBox);
 
     // ---- the viewer's tools ----
@@ -138,12 +145,6 @@ void Tsheet_view::buildUi() {
     right->addWidget(view_, 1);
     measure_ = new MeasureTool(view_, this, this);
     right->addWidget(measure_);
-    memo1_ = new QPlainTextEdit(this);
-    memo1_->setObjectName(QStringLiteral("Memo1"));
-    memo1_->setReadOnly(true);
-    memo1_->setMaximumHeight(60);
-    memo1_->setToolTip(QStringLiteral("EXIF"));
-    right->addWidget(memo1_);
     output_ = new PageOutput(view_, this);
 
     // the viewer's tools: "돋보기" group (lens and its settings) and "필터"
