@@ -959,7 +959,8 @@ void Ttotal_view2::showThumbnail(const QPoint& at) {
         if (small.isNull()) throw VzError(ImageLoader::badFileMessage());
         thumb_->setPixmap(QPixmap::fromImage(small.scaled(thumb_->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
-    thumb_->move(at.x(), at.y() + 100);
+    // 100 pixels below the menu's point, kept inside the window so that all of it shows.
+    thumb_->move(qBound(0, at.x(), qMax(0, width() - thumb_->width())), qBound(0, at.y() + 100, qMax(0, height() - thumb_->height())));
     thumb_->raise();
     thumb_->show();
 }
