@@ -4,6 +4,7 @@
 
 #include "platform/message_box.h"
 
+#include "address/number_fields.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 
@@ -49,6 +50,17 @@ QHBoxLayout* newZoomRow(QWidget* window, ImagePanel** view, ScaleCombo** zoom) {
     row->addWidget(new QLabel(QStringLiteral("화면비율"), window));
     row->addWidget(*zoom);
     return row;
+}
+
+void newPrintRange(QWidget* window, QWidget* printButton, NumberField** first, NumberField** last) {
+    *first = new NumberField(window, 4);
+    *last = new NumberField(window, 4);
+    for (NumberField* f : {*first, *last}) {
+        f->setText(QStringLiteral("0"));
+        f->setMaximumWidth(50);
+    }
+    (*first)->setNext(*last, true);
+    (*last)->setNext(printButton);
 }
 
 ViewerToolSet* addRegisterViewerTools(QWidget* window, ImagePanel* view, ScaleCombo* zoom, QHBoxLayout* top,

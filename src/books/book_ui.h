@@ -4,6 +4,7 @@
 #include <QString>
 
 class ImagePanel;
+class NumberField;
 class QFileSystemModel;
 class QHBoxLayout;
 class QLineEdit;
@@ -34,6 +35,11 @@ bool fileChosen(QWidget* window, QListWidget* files);
 // Makes the picture and its zoom list (list A, bound to the picture), both owned by `window`, and
 // returns the row "화면비율" [zoom list] for the caller to finish and place.
 QHBoxLayout* newZoomRow(QWidget* window, ImagePanel** view, ScaleCombo** zoom);
+
+// The print range of the book viewers: the first and last page row as number fields of up to four
+// digits starting at "0", owned by `window`; Enter in the first goes to the last, Enter in the
+// last to `printButton`.
+void newPrintRange(QWidget* window, QWidget* printButton, NumberField** first, NumberField** last);
 
 // The viewer functions of the registration windows, added to `right` above the picture: " 화면보정",
 // "90도 회전", "180도 회전", the magnifier panel "돋보기" (배율, 회전, 투명, " 부드럽게" with

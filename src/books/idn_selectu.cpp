@@ -16,6 +16,7 @@
 #include "shell/ini.h"
 #include "shell/login_state.h"
 #include "shell/moduleu.h"
+#include "viewer/picture_dialog.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 
@@ -317,8 +318,9 @@ void Tidn_select::buildUi() {
     connect(withdrawPageButton, &QPushButton::clicked, this, guarded([this] { withdrawPage(); }));
     connect(choose, &QPushButton::clicked, this, guarded([this] {
         if (!opened_ || ygrid_->dataRowCount() == 0) return;
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 서류 선택"), QDir::homePath(),
-            QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
+        const QString f = PictureFileDialog::choose(
+            this, QStringLiteral("등록할 서류 선택"), QDir::homePath(), PictureFileDialog::scanFilter(),
+            PictureFileDialog::previewWanted(Ini().readString(QStringLiteral("idn"), QStringLiteral("view"), QStringLiteral("0"))));
         if (!f.isEmpty()) choosePageFile(f);
     }));
     connect(addButton, &QPushButton::clicked, this, guarded([this] { addPage(); }));

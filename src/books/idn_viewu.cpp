@@ -1,5 +1,6 @@
 #include "books/idn_viewu.h"
 #include "books/book_common.h"
+#include "books/book_ui.h"
 #include "books/idn_factories.h"
 #include "books/idn_ui.h"
 
@@ -145,11 +146,10 @@ void Tidn_view::buildUi() {
     };
     tools->addWidget(new QLabel(QStringLiteral("화면비율"), this), 0, 0);
     tools->addWidget(zoom_, 0, 1);
-    button(QStringLiteral("출력"), [this] { printPages(); }, 2, 0);
+    auto* print = button(QStringLiteral("출력"), [this] { printPages(); }, 2, 0);
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
     rangeOn_ = new QCheckBox(QStringLiteral("인쇄범위"), this);
-    from_ = new QLineEdit(QStringLiteral("1"), this);
-    to_ = new QLineEdit(QStringLiteral("1"), this);
+    BookUi::newPrintRange(this, print, &from_, &to_);
     tools->addWidget(edited_, 2, 1);
     tools->addWidget(rangeOn_, 2, 2);
     tools->addWidget(from_, 2, 3);
@@ -163,15 +163,13 @@ void Tidn_view::buildUi() {
     };
     managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), manager([this] { output_->CapturePrint(false); }), 3, 0);
     managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), manager([this] {
-        output_->ImageToWord(pageFile(ygrid_->selectedDataRow()), edited_->isChecked(), ImageLoader::badFileMessage());
+        output_->ImageToWord(pageFile(ygrid_->selectedDataRow()), edited_->isChecked(), PagePrint::cardMissingMessage());
     }), 3, 1);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), manager([this] { output_->CaptureSave(); }), 3, 2);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), manager([this] { output_->CaptureToWord(); }), 3, 3);
-    // The word-processor buttons of this window write no file: the capture one only asks.
-    managerButtons_ << button(QStringLiteral("한글로 저장"), manager([] {}), 3, 4);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 한글로 저장"), manager([this] {
-        Msg::ask(this, QStringLiteral("캡쳐된 이미지를 한글 문서로 저장하겠습니까?"));
-    }), 3, 5);
+    // The 한글 buttons write no document.
+    managerButtons_ << button(QStringLiteral("한글로 저장"), manager([this] { output_->HwpSave(false, false); }), 3, 4);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 한글로 저장"), manager([this] { output_->HwpSave(true, false); }), 3, 5);
     right->addLayout(tools);
 
     ViewerToolSpec spec;
@@ -402,19 +400,21 @@ void Tidn_view::zgridClick() {
         if (ygrid_->cell(PNo, r) == page) ygrid_->selectDataRow(r);
 }
 
+QLineEdit* Tidn_view::psu1() const { return from_; }
+QLineEdit* Tidn_view::psu2() const { return to_; }
+
 void Tidn_view::printPages() {
     const int current = ygrid_->selectedDataRow();
-    output_->PrintRange(rangeOn_->isChecked(), from_, to_, current,
-        [this](int row) {
-            if (row < 1 || row > ygrid_->dataRowCount()) throw VzError(PagePrint::rangeErrorMessage());
-            ygrid_->selectDataRow(row);
-            showPage(row);
-        },
+    // Printed from the preview window; each page of a range is shown while it prints and the
+    // selected row of the list stays.
+    output_->PrintRange(rangeOn_->isChecked(), from_, to_, current, ygrid_->dataRowCount(),
+        [this](int row) { showPage(row); },
         [this](int row) {
             PageOutput::PageRequest r;
             r.file = edited_->isChecked() ? QString() : pageFile(row);
             r.kindName = ygrid_->cell(PKind, row);
             r.rule = PageOutput::PageRequest::KindAndPsize;
+            r.preview = true;
             return r;
         });
 }

@@ -11,6 +11,7 @@ class AddressEntry;
 class EnforcementYearField;
 class Grid;
 class ImagePanel;
+class NumberField;
 class PageOutput;
 class QCheckBox;
 class QComboBox;
@@ -52,6 +53,9 @@ public:
     ImagePanel* ImgView() const { return view_; }
     ScaleCombo* scaleCombo() const { return zoom_; }
     QList<QPushButton*> managerButtons() const { return managerButtons_; }
+    QCheckBox* rangeBox() const { return rangeOn_; }
+    QLineEdit* psu1() const;
+    QLineEdit* psu2() const;
     ViewerToolSet* viewerTools() const { return viewerTools_; }
 
 protected:
@@ -84,6 +88,6 @@ private:
     PageOutput* output_ = nullptr;
     ViewerToolSet* viewerTools_ = nullptr;
     QCheckBox *edited_ = nullptr, *rangeOn_ = nullptr;
-    QLineEdit *from_ = nullptr, *to_ = nullptr;
+    NumberField *from_ = nullptr, *to_ = nullptr;
     QList<QPushButton*> managerButtons_;
 };

@@ -2,7 +2,9 @@
 
 #include "address/address_entry.h"
 #include "address/entry_fields.h"
+#include "address/number_fields.h"
 #include "address/window_keys.h"
+#include "books/book_ui.h"
 #include "books/pending_book_window.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
@@ -170,18 +172,13 @@ void TBookView::buildUi() {
     bar1->addWidget(viewerTools_->toolBar());
     bar1->addStretch(1);
 
-    button(bar2, QStringLiteral("출력"), QStringLiteral("프린터 출력"), [this] { printPages(); });
+    auto* print = button(bar2, QStringLiteral("출력"), QStringLiteral("프린터 출력"), [this] { printPages(); });
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
     viewerTools_->bindEditedOutput(edited_);
     bar2->addWidget(edited_);
     if (k == BookKind::Kp) {
         range_ = new QCheckBox(QStringLiteral("인쇄범위"), this);
-        psu1_ = new QLineEdit(this);
-        psu2_ = new QLineEdit(this);
-        for (QLineEdit* e : {psu1_, psu2_}) {
-            e->setMaxLength(4);
-            e->setMaximumWidth(50);
-        }
+        BookUi::newPrintRange(this, print, &psu1_, &psu2_);
         bar2->addWidget(range_);
         bar2->addWidget(psu1_);
         bar2->addWidget(new QLabel(QStringLiteral("~"), this));
@@ -190,7 +187,7 @@ void TBookView::buildUi() {
     button(bar2, QStringLiteral("프린터 변경"), QString(), [this] { output_->ChangeDefaultPrinter(); });
     exportButtons_ << button(bar2, QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"), [this] {
         exportCommand([this] {
-            output_->ImageToWord(storedFile(fgrid_->selectedDataRow()), tools_->editedOutput(), ImageLoader::badFileMessage());
+            output_->ImageToWord(storedFile(fgrid_->selectedDataRow()), tools_->editedOutput(), PagePrint::cardMissingMessage());
         });
     });
     exportButtons_ << button(bar2, QStringLiteral("캡쳐 Word"), QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"),
@@ -199,14 +196,12 @@ void TBookView::buildUi() {
                              [this] { exportCommand([this] { output_->CaptureSave(); }); });
     exportButtons_ << button(bar2, QStringLiteral("캡쳐 출력"), QStringLiteral("화면 캡쳐 출력"),
                              [this] { exportCommand([this] { output_->CapturePrint(false); }); });
-    for (const auto& [cap, hint] : {std::pair{QStringLiteral("한글"), QStringLiteral("한글로 저장")},
-                                    std::pair{QStringLiteral("캡쳐 한글"), QStringLiteral("화면 캡쳐 한글로 저장")}}) {
-        auto* b = new QPushButton(cap, this);   // shown as designed; no command behind them
-        b->setToolTip(hint);
-        b->setEnabled(false);
-        bar2->addWidget(b);
-        exportButtons_ << b;
-    }
+    // No 한글 document is ever written: the clan registers say the format is not offered.
+    const bool hwpUnsupported = k == BookKind::Bb;
+    exportButtons_ << button(bar2, QStringLiteral("한글"), QStringLiteral("한글로 저장"),
+                             [this, hwpUnsupported] { exportCommand([this, hwpUnsupported] { output_->HwpSave(false, hwpUnsupported); }); });
+    exportButtons_ << button(bar2, QStringLiteral("캡쳐 한글"), QStringLiteral("화면 캡쳐 한글로 저장"),
+                             [this, hwpUnsupported] { exportCommand([this, hwpUnsupported] { output_->HwpSave(true, hwpUnsupported); }); });
     if (k == BookKind::Kp) {
         auto* stamp = new QPushButton(QStringLiteral("타임스템프 인증 확인"), this);
         stamp->setEnabled(false);
@@ -406,14 +401,18 @@ QString TBookView::storedFile(int row) const {
     return store_->filePath(fgrid_->cell(pathColumn(kind()), row), fgrid_->cell(nameColumn(kind()), row));
 }
 
+void TBookView::showPageRow(int row) {
+    if (!view_->isEmpty()) view_->ClearLayers();
+    showPage(view_, zoom_, storedFile(row), kpKindZoomItem(fgrid_->cell(kKind, row)));
+}
+
 void TBookView::fgridClick() {
     const int row = fgrid_->selectedDataRow();
     if (!pageFlag_ || row == 0 || fgrid_->cell(kNumber, row).isEmpty()) return;
     const QString file = storedFile(row);
     const QString kindName = fgrid_->cell(kKind, row);
     if (kind() == BookKind::Kp) {
-        if (!view_->isEmpty()) view_->ClearLayers();
-        showPage(view_, zoom_, file, kpKindZoomItem(kindName));
+        showPageRow(row);
         fgrid_->setFocus();
         return;
     }
@@ -440,12 +439,14 @@ void TBookView::printPages() {
         PageOutput::PageRequest r;
         r.file = tools_->editedOutput() ? QString() : storedFile(row);
         r.kindName = fgrid_->cell(kKind, row);
+        r.rule = PageOutput::PageRequest::KindAndPsize;
         return r;
     };
     if (kind() == BookKind::Bb) {
         output_->PrintPage(request(fgrid_->selectedDataRow()));
         return;
     }
-    output_->PrintRange(range_->isChecked(), psu1_, psu2_, fgrid_->selectedDataRow(),
-                        [this](int row) { fgrid_->selectDataRow(row); fgridClick(); }, request);
+    // Each page of a range is shown while it prints; the selected row of the list stays.
+    output_->PrintRange(range_->isChecked(), psu1_, psu2_, fgrid_->selectedDataRow(), fgrid_->dataRowCount(),
+                        [this](int row) { showPageRow(row); }, request);
 }

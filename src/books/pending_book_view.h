@@ -6,6 +6,7 @@
 // columns, the page display and their keys; this class holds both, parameterised by kind.
 //
 // Commands are public so tests drive them directly.
+#include "address/number_fields.h"
 #include "books/pending_book.h"
 
 #include <QWidget>
@@ -38,6 +39,7 @@ public:
     void xgridDblClick();     // lists the current book's pages and its matching pages
     void ogridClick();        // the matching page becomes the current page row
     void fgridClick();        // shows the current page (also "다시 열기")
+    void showPageRow(int row);   // shows a page of the control-point book without selecting it
     void printPages();        // "출력" (kp: with the print range)
     void bkckChange(int item);   // bb: "등록명칭 :" (0) or "등록번호 :" (1)
     void ClearViewResults();
@@ -89,7 +91,7 @@ private:
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
     QCheckBox *range_ = nullptr, *edited_ = nullptr, *smooth_ = nullptr;
-    QLineEdit *psu1_ = nullptr, *psu2_ = nullptr;
+    NumberField *psu1_ = nullptr, *psu2_ = nullptr;
     ViewerToolSet* viewerTools_ = nullptr;
     QList<QPushButton*> exportButtons_;
 };

@@ -18,6 +18,7 @@
 #include "shell/login_state.h"
 #include "shell/moduleu.h"
 #include "shell/window_help.h"
+#include "viewer/picture_dialog.h"
 #include "viewer/image_panel.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
@@ -394,7 +395,8 @@ bool Tck_insert::refuseAttachment() {
 QString Tck_insert::askForFile() {
     const QString folder = QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString start = !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter);
+    const QString file = PictureFileDialog::choose(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter,
+                                                   PictureFileDialog::previewWanted(view_setting_));
     if (!file.isEmpty()) lastDialogFolder_ = QFileInfo(file).absolutePath();
     return file;
 }

@@ -14,6 +14,7 @@
 #include "shell/login_state.h"
 #include "shell/moduleu.h"
 #include "shell/window_help.h"
+#include "viewer/picture_dialog.h"
 #include "viewer/image_panel.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
@@ -909,9 +910,9 @@ void Tck_select::suiButton11Click() {
         return;
     }
     const QString start = QDir(opendir_).exists() ? opendir_ : QDir::homePath();
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start,
-                                                      QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;"
-                                                                     "JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
+    const QString path = PictureFileDialog::choose(
+        this, QStringLiteral("등록할 측량 결과도 선택"), start, PictureFileDialog::scanFilter(),
+        PictureFileDialog::previewWanted(Ini().readString(QStringLiteral("ck"), QStringLiteral("view"), QStringLiteral("0"))));
     if (path.isEmpty()) return;
     chooseAttachment(path);
 }

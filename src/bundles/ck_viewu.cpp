@@ -142,6 +142,13 @@ void Tck_view::buildUi() {
     auto* rml = new QVBoxLayout(remarkBox);
     remark_ = new QPlainTextEdit(remarkBox);
     rml->addWidget(remark_);
+    // The EXIF lines of the shown map, under the remark.
+    memo1_ = new QPlainTextEdit(remarkBox);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setReadOnly(true);
+    memo1_->setMaximumHeight(60);
+    memo1_->setToolTip(QStringLiteral("EXIF"));
+    rml->addWidget(memo1_);
     details_->addTab(remarkBox, QStringLiteral("비고"));
     left->addWidget(details_, 1);
 
@@ -163,11 +170,11 @@ void Tck_view::buildUi() {
     button(QStringLiteral("거리, 면적 측정"), QString(), [this] { startMeasure(); }, 0, 0);
     button(QStringLiteral("종료 (계산)"), QString(), [this] { finishMeasure(); }, 0, 1);
     button(QStringLiteral("원본(축척) 출력"), QStringLiteral("도면 출력"), [this] { printUnscaled(); }, 1, 0);
-    button(QStringLiteral("A3 축소 출력"), QString(), [this] { output_->PrintPageA3(storedFileOfCurrentRow()); }, 1, 1);
+    button(QStringLiteral("A3 축소 출력"), QString(), [this] { A31Click(); }, 1, 1);
     managerButtons_ << button(QStringLiteral("AutoCAD 연결"), QString(), [this] { sendToCad(); }, 2, 0);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QString(), [this] { output_->CaptureToWord(); }, 2, 1);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), QString(), [this] { output_->CaptureSave(); }, 3, 0);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), QString(), [this] { output_->CapturePrint(false); }, 3, 1);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), QString(), [this] { output_->CapturePrint(true); }, 3, 1);
     button(QStringLiteral("프린터 변경"), QString(), [this] { PrinterChoice::choose(this); }, 4, 0);
     ml->addRow(buttons);
     left->addWidget(menuBox);
@@ -250,10 +257,10 @@ void Tck_view::buildUi() {
     item(QStringLiteral("원본(축척) 출력"), [this] { printUnscaled(); });
     item(QStringLiteral("축척변경출력"), [this] { N16Click(); });
     item(QStringLiteral("A4 원본(축척)출력"), [this] { output_->PrintA4ToScale(dpi_, lastPress_); });
-    item(QStringLiteral("A3 축소 출력"), [this] { output_->PrintPageA3(storedFileOfCurrentRow()); });
+    item(QStringLiteral("A3 축소 출력"), [this] { A31Click(); });
     item(QStringLiteral("A3 양측 분할 출력"), [this] { A32Click(); });
     menu_->addSeparator();
-    item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), true); });
+    item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), false); });
     picture_.view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture_.view, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(picture_.view->mapToGlobal(p)); });
 
@@ -276,7 +283,10 @@ void Tck_view::buildUi() {
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
     DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
     measure_->scaleText = [this] { return currentScaleText(); };
-    measure_->appendRemark = [this](const QString& line) { remark_->appendPlainText(line); };
+    measure_->appendRemark = [this](const QString& line) {
+        if (details_->currentIndex() < 2) details_->setCurrentIndex(2);   // "비고"
+        remark_->appendPlainText(line);
+    };
     measure_->onChangeScale = [this] {
         scalePanel_->mscale()->setCurrentIndex(C8_Lib::TextToScale(currentScaleText()));
         scalePanel_->show();
@@ -365,6 +375,7 @@ void Tck_view::ResetDetail() {
     details_->setCurrentIndex(0);
     zgrid_->clearRows();
     ygrid_->clearRows();
+    memo1_->clear();
     parcelsListed_ = attachmentsListed_ = false;
     if (!measure_->model().vertices().isEmpty()) measure_->reset();
     measure_->documentShown(0);
@@ -463,13 +474,7 @@ void Tck_view::xgridDblClick() {
 }
 
 void Tck_view::showBundle(qint64 xbun, const QString& file, const SearchedParcel& typed) {
-    int exif = 0;
-    try {
-        exif = TExif::xResolution(TExif(file).Tags());
-    } catch (const VzError&) {
-        exif = 0;   // a broken EXIF block counts as none
-    }
-    dpi_ = CkStore::resolution(exif, picture_.view->imageSize().width());
+    dpi_ = CkStore::resolution(ReadExifDpi(file, memo1_), picture_.view->imageSize().width());
     measure_->documentShown(dpi_);
 
     // Parcels; the searched one is the last with the typed lot numbers as they stand.
@@ -613,6 +618,19 @@ void Tck_view::A32Click() {
     }
 }
 
+void Tck_view::A31Click() {
+    if (picture_.view->isEmpty() || xgrid_->dataRowCount() == 0) return;
+    QString file = storedFileOfCurrentRow();
+    if (attachmentShown_) {
+        // Only the back page prints; any other attachment has no file on A3.
+        const int a = ygrid_->selectedDataRow();
+        const bool back = a && ygrid_->cell(YKind, a) == CkStore::attachmentKindText(0);
+        if (!back) throw VzError(ImageLoader::badFileMessage());
+        file = store_->filePath(xgrid_->cell(RPath, xgrid_->selectedDataRow()), ygrid_->cell(YName, a));
+    }
+    output_->PrintPageA3(file);
+}
+
 void Tck_view::N16Click() {
     pscale_->setCurrentIndex(C8_Lib::TextToScale(currentScaleText()));
     prtpanel_->show();
@@ -622,17 +640,13 @@ void Tck_view::suiButton15Click() {
     const int row = xgrid_->selectedDataRow();
     if (row == 0) throw VzError(QStringLiteral("출력할 측량결과도가 없습니다."));
     if (picture_.view->isEmpty()) return;
-    const QImage picture = CkTools::scaleChangePicture(picture_.view->image(), C8_Lib::TextToScale(xgrid_->cell(RScale, row)),
-                                                       pscale_->currentIndex());
-    auto printer = PrinterChoice::makePrinter();
-    QPainter p;
-    if (!p.begin(printer.get())) throw VzError(PagePrint::printerErrorMessage());
-    // One picture pixel per printer pixel, its corner at printer pixel (300, 300); only what
-    // fits on the page is sent.
-    const QRect page(QPoint(0, 0), QSize(printer->width(), printer->height()));
-    const QRect part = QRect(QPoint(300, 300), picture.size()).intersected(page);
-    if (!part.isEmpty()) p.drawImage(part.topLeft(), picture, part.translated(-300, -300));
-    p.end();
+    const QImage& shown = picture_.view->image();
+    const QSize size = CkTools::scaleChangeSize(shown.size(), C8_Lib::TextToScale(xgrid_->cell(RScale, row)),
+                                                pscale_->currentIndex());
+    if (size.isEmpty()) throw VzError(QStringLiteral("출력할 그림의 크기가 0입니다."));
+    // The map at the chosen scale: its new size in pixels at the scan's resolution on paper, one
+    // inch from the corner of the printable area, whatever the printer's resolution.
+    PagePrint::printAtSize(shown, size, dpi_);
     prtpanel_->hide();
 }
 

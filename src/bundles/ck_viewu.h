@@ -48,6 +48,7 @@ public:
     void N12Click();              // "사용자 색상변경 - 변경 (적색)"
     void A32Click();              // "A3 양측 분할 출력"
     void N16Click();              // "축척변경출력"
+    void A31Click();              // "A3 축소 출력": the map, or the back page while it is shown
     void suiButton15Click();      // "도면 출력" of the scale-change panel
     void suiButton16Click();      // "취소" of the scale-change panel
     void ShowPickedColour(int x, int y);
@@ -71,6 +72,8 @@ public:
     Grid* zgrid() const { return zgrid_; }
     Grid* ygrid() const { return ygrid_; }
     QPlainTextEdit* remark() const { return remark_; }
+    QPlainTextEdit* exifMemo() const { return memo1_; }
+    QTabWidget* extsel() const { return details_; }
     QGroupBox* resultPanel() const { return resultPanel_; }
     QLineEdit* CutValue() const { return cutValue_; }
     QLineEdit* toval() const { return toval_; }
@@ -128,6 +131,7 @@ private:
     Grid *xgrid_ = nullptr, *zgrid_ = nullptr, *ygrid_ = nullptr;
     QTabWidget* details_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr;
     QLineEdit *cutValue_ = nullptr, *toval_ = nullptr;
     QList<QLineEdit*> info_;
     QWidget* prtpanel_ = nullptr;

@@ -15,6 +15,7 @@
 #include "shell/ini.h"
 #include "shell/moduleu.h"
 #include "shell/window_help.h"
+#include "viewer/picture_dialog.h"
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
@@ -202,9 +203,7 @@ void Tmz_insert::suiButton7Click() {
     }
     const QString open = QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString start = !open.isEmpty() && QDir(open).exists() ? open : QDir::homePath();
-    QFileDialog::Options options;
-    if (!pictureDialog_) options |= QFileDialog::DontUseNativeDialog;
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter, nullptr, options);
+    const QString file = PictureFileDialog::choose(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter, pictureDialog_);
     if (file.isEmpty()) return;
     lastDialogFolder_ = QFileInfo(file).absolutePath();
     chooseScan(file);

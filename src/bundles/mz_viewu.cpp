@@ -125,8 +125,7 @@ void Tmz_view::buildUi() {
     managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QString(), [this] { output_->CaptureToWord(); }, 1, 4);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), QString(), [this] { output_->CaptureSave(); }, 1, 5);
     managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), QString(), [this] {
-        output_->ImageToWord(storedFileOfCurrentRow(), tools_->editedOutput(),
-                             QStringLiteral("올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"));
+        output_->ImageToWord(storedFileOfCurrentRow(), tools_->editedOutput(), PagePrint::areaBookMissingMessage());
     }, 1, 6);
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
     single_ = new QCheckBox(QStringLiteral("낱장 출력"), this);

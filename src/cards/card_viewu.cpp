@@ -90,7 +90,7 @@ void Tcard_view::buildUi() {
     };
     managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), [this] { if (requireManager()) output_->CapturePrint(false); }, 0, 0);
     managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), [this] {
-        if (requireManager()) output_->ImageToWord(storedFile(ygrid_->selectedDataRow()), edited_->isChecked(), QString());
+        if (requireManager()) output_->ImageToWord(storedFile(ygrid_->selectedDataRow()), edited_->isChecked(), PagePrint::cardMissingMessage());
     }, 0, 1);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), [this] { if (requireManager()) output_->CaptureSave(); }, 1, 0);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), [this] { if (requireManager()) output_->CaptureToWord(); }, 1, 1);

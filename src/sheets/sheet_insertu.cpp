@@ -10,6 +10,7 @@
 #include "shell/c8_lib.h"
 #include "shell/ini.h"
 #include "shell/window_help.h"
+#include "viewer/picture_dialog.h"
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
@@ -179,9 +180,9 @@ void Tsheet_insert::ClearSheetInput() {
 
 void Tsheet_insert::chooseClick() {
     const QString start = QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"),
-                                                      !start.isEmpty() && QDir(start).exists() ? start : QDir::homePath(),
-                                                      kFilter);
+    const QString file = PictureFileDialog::choose(
+        this, QStringLiteral("등록할 측량 결과도 선택"), !start.isEmpty() && QDir(start).exists() ? start : QDir::homePath(), kFilter,
+        PictureFileDialog::previewWanted(Ini().readString(QStringLiteral("ck"), QStringLiteral("view"), QStringLiteral("0"))));
     if (file.isEmpty()) {
         afterChoice();
         return;

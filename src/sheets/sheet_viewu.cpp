@@ -93,6 +93,13 @@ void Tsheet_view::buildUi() {
     remark_ = new QPlainTextEdit(remarkBox);
     remark_->setMaximumHeight(90);
     rml->addWidget(remark_);
+    // The EXIF lines of the shown sheet, under the remark.
+    memo1_ = new QPlainTextEdit(remarkBox);
+    memo1_->setObjectName(QStringLiteral("Memo1"));
+    memo1_->setReadOnly(true);
+    memo1_->setMaximumHeight(48);
+    memo1_->setToolTip(QStringLiteral("EXIF"));
+    rml->addWidget(memo1_);
     left->addWidget(remarkBox);
 
     // ---- the viewer's tools ----
@@ -111,7 +118,7 @@ void Tsheet_view::buildUi() {
     exportButtons_ << button(QStringLiteral("화면 저장하기"), QStringLiteral("화면 캡쳐 저장"),
                              [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureSave(); }, 2, 0);
     exportButtons_ << button(QStringLiteral("화면 출력하기"), QStringLiteral("화면 캡쳐 출력"),
-                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CapturePrint(false); }, 2, 1);
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CapturePrint(true); }, 2, 1);
     button(QStringLiteral("도면 출력"), QString(), [this] { printDrawing(); }, 3, 0);
     ratio_ = new QCheckBox(QStringLiteral(" 비율출력"), tools);
     tl->addWidget(ratio_, 3, 1);
@@ -174,7 +181,9 @@ void Tsheet_view::buildUi() {
     menu_->addSeparator();
     if (zi) {
         item(QStringLiteral("지적(임야)도 등본 발급"), [this] { IssueMapCopy(); });
-        item(QStringLiteral("A3 축소 출력"), [this] { output_->PrintPageA3(QString()); });
+        item(QStringLiteral("A3 축소 출력"), [this] {
+            if (xgrid_->dataRowCount() > 0) output_->PrintPageA3(storedFileOfCurrentRow());
+        });
     }
     item(QStringLiteral("프린트 출력"), [this] { printDrawing(); });
     item(QStringLiteral("원본파일 저장"), [this] { output_->SaveStoredCopy(storedFileOfCurrentRow(), true); });
@@ -242,6 +251,7 @@ void Tsheet_view::ClearSheetResults() {
     bar_->setValue(0);
     xgrid_->clearRows();
     remark_->clear();
+    memo1_->clear();
     if (!measure_->model().vertices().isEmpty()) measure_->reset();
     measure_->documentShown(0);
     dpi_ = 0;
@@ -277,13 +287,7 @@ void Tsheet_view::xgridDblClick() {
     remark_->clear();
     remark_->setPlainText(xgrid_->cell(CRemark, row));
     zoom_->setFocus();
-    int exif = 0;
-    try {
-        exif = TExif::xResolution(TExif(file).Tags());
-    } catch (const VzError&) {
-        exif = 0;
-    }
-    dpi_ = exif;
+    dpi_ = ReadExifDpi(file, memo1_);
     measure_->documentShown(dpi_);
 }
 
@@ -301,10 +305,9 @@ void Tsheet_view::startMeasure() {
 void Tsheet_view::finishMeasure() { measure_->finish(); }
 
 void Tsheet_view::printDrawing() {
-    PageOutput::PageRequest r;
-    r.rule = PageOutput::PageRequest::Always;
-    r.zoomPercent = ratio_->isChecked() ? std::max(1, int(view_->scale() * 100 + 0.5)) : 100;
-    output_->PrintPage(r);
+    if (xgrid_->dataRowCount() == 0) return;
+    output_->PrintDrawing(storedFileOfCurrentRow(),
+                          ratio_->isChecked() ? std::optional<QString>(zoom_->currentText()) : std::nullopt);
 }
 
 void Tsheet_view::sendToMicroStation() {

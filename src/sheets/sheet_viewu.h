@@ -61,6 +61,7 @@ public:
     Grid* xgrid() const { return xgrid_; }
     QGroupBox* resultPanel() const { return resultPanel_; }
     QPlainTextEdit* remark() const { return remark_; }
+    QPlainTextEdit* exifMemo() const { return memo1_; }
     QMenu* contextMenu() const { return menu_; }
     QList<QPushButton*> exportButtons() const { return exportButtons_; }
     MeasureTool* measure() const { return measure_; }
@@ -99,6 +100,7 @@ private:
     QGroupBox* resultPanel_ = nullptr;
     Grid* xgrid_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr;
     QCheckBox* ratio_ = nullptr;
     MeasureTool* measure_ = nullptr;
     ScalePanel* scalePanel_ = nullptr;

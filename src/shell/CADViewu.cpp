@@ -296,6 +296,7 @@ bool TCADView::openFile(const QString& path) {
     fmLayers->fill(nullptr);
     repaintBox();
     if (!drawing_) throw VzError(error.isEmpty() ? QStringLiteral("도면 파일을 열 수 없습니다.") : error);
+    cbBlackWhite->setChecked(true);   // every drawing opens black on white
     cbBlackWhiteClick();
     for (int i = 0; i < drawing_->layerCount(); ++i) cbLayers->addItem(drawing_->layerName(i), i);
     fmLayers->fill(drawing_.get());

@@ -4,6 +4,7 @@
 #include "shell/grid.h"
 #include "shell/grid_export.h"
 #include "shell/gubun_store.h"
+#include "shell/image_label.h"
 #include "shell/window_help.h"
 
 #include <QComboBox>
@@ -98,14 +99,14 @@ Tgubun::Tgubun(QWidget* parent) : QWidget(parent) {
     connect(r3, &QToolButton::clicked, this, [this] { guardedCommand(this, [&] { FillLevel1(); }); });
 
     auto* e3 = new QFormLayout;
-    e3->addRow(QStringLiteral(" 등록할 구분1명 :"), withRefresh(skind1, r1));
-    e3->addRow(QStringLiteral(" 등록할 구분2명 :"), withRefresh(skind2, r2));
-    e3->addRow(QStringLiteral(" 등록할 구분3명 :"), gname3);
+    e3->addRow(newFieldCaption(QStringLiteral(" 등록할 구분1명 :"), skind1), withRefresh(skind1, r1));
+    e3->addRow(newFieldCaption(QStringLiteral(" 등록할 구분2명 :"), skind2), withRefresh(skind2, r2));
+    e3->addRow(newFieldCaption(QStringLiteral(" 등록할 구분3명 :"), gname3), gname3);
     auto* e2 = new QFormLayout;
-    e2->addRow(QStringLiteral(" 등록할 구분1명 :"), withRefresh(xkind1, r3));
-    e2->addRow(QStringLiteral(" 등록할 구분2명 :"), gname2);
+    e2->addRow(newFieldCaption(QStringLiteral(" 등록할 구분1명 :"), xkind1), withRefresh(xkind1, r3));
+    e2->addRow(newFieldCaption(QStringLiteral(" 등록할 구분2명 :"), gname2), gname2);
     auto* e1 = new QFormLayout;
-    e1->addRow(QStringLiteral(" 등록할 구분1명 :"), gname1);
+    e1->addRow(newFieldCaption(QStringLiteral(" 등록할 구분1명 :"), gname1), gname1);
 
     sel->addTab(makeTab(3, sgrid, e3, QStringLiteral("등록된 구분3"), QStringLiteral("구분3 등록"), true), QStringLiteral("구분3"));
     sel->addTab(makeTab(2, xgrid, e2, QStringLiteral("등록된 구분2"), QStringLiteral("구분2 등록"), false), QStringLiteral("구분2"));

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QShortcut>
 
 TImageLabel::TImageLabel(QWidget* parent) : QWidget(parent) {
@@ -185,4 +186,32 @@ void TImageLabel::enterEvent(QEnterEvent* e) {
 void TImageLabel::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
     Q_EMIT mouseLeft();
+}
+
+ImageListPtr fieldCaptionImages() {
+    static const ImageListPtr list = [] {
+        auto l = std::make_shared<ImageList>();
+        l->size = QSize(16, 16);
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x2f, 0x6d, 0xb5).darker(140));
+        p.setBrush(QColor(0x2f, 0x6d, 0xb5));
+        p.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(12, 8), QPointF(5, 13)}));   // a small pointer
+        p.end();
+        l->images << pm;
+        return ImageListPtr(l);
+    }();
+    return list;
+}
+
+TImageLabel* newFieldCaption(const QString& caption, QWidget* field, QWidget* parent) {
+    auto* label = new TImageLabel(caption, parent);
+    label->setImageList(fieldCaptionImages());
+    label->setImageIndex(0);
+    label->setTextLayout(TImageLabel::tlCenter);
+    label->setTransparent(true);
+    label->setFocusControl(field);
+    return label;
 }

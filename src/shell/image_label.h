@@ -80,3 +80,9 @@ private:
     int imageIndex_ = 0;
     QShortcut* shortcut_ = nullptr;
 };
+
+// The field captions of the administration windows: an image label with the small caption
+// picture in front, laid out to the middle of its row, focusing `field` by its accelerator.
+TImageLabel* newFieldCaption(const QString& caption, QWidget* field, QWidget* parent = nullptr);
+// The list holding that small picture (16 x 16).
+ImageListPtr fieldCaptionImages();

@@ -4,6 +4,7 @@
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "shell/grid_export.h"
+#include "shell/image_label.h"
 #include "shell/login_state.h"
 #include "shell/mainu.h"
 #include "shell/window_help.h"
@@ -53,12 +54,32 @@ Tmember::Tmember(QWidget* parent) : QWidget(parent) {
     mpower->setCurrentIndex(2);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("성명 :"), mname);
-    form->addRow(QStringLiteral("아이디 :"), mid);
-    form->addRow(QStringLiteral("패스워드 :"), mpass);
-    form->addRow(QStringLiteral("소속 :"), mpart);
-    form->addRow(QStringLiteral("연락처 :"), mtel);
-    form->addRow(QStringLiteral("설정 권한 :"), mpower);
+    // Each field with its caption in front and its note beside it.
+    auto row = [form](const QString& caption, QWidget* w, const QString& note) {
+        QWidget* fieldPart = w;
+        if (!note.isEmpty()) {
+            fieldPart = new QWidget;
+            auto* l = new QHBoxLayout(fieldPart);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(w, 1);
+            auto* n = new QLabel(note, fieldPart);
+            n->setObjectName(w->objectName() + QStringLiteral("_note"));
+            l->addWidget(n);
+        }
+        form->addRow(newFieldCaption(caption, w), fieldPart);
+    };
+    mname->setObjectName(QStringLiteral("mname"));
+    mid->setObjectName(QStringLiteral("mid"));
+    mpass->setObjectName(QStringLiteral("mpass"));
+    mpart->setObjectName(QStringLiteral("mpart"));
+    mtel->setObjectName(QStringLiteral("mtel"));
+    mpower->setObjectName(QStringLiteral("mpower"));
+    row(QStringLiteral("성명 :"), mname, QStringLiteral("한글 25자리 미만"));
+    row(QStringLiteral("아이디 :"), mid, QStringLiteral("영문, 숫자 포함 10자리 미만"));
+    row(QStringLiteral("패스워드 :"), mpass, QStringLiteral("영문, 숫자 포함 10자리 미만"));
+    row(QStringLiteral("소속 :"), mpart, QStringLiteral("한글 25자리 미만"));
+    row(QStringLiteral("연락처 :"), mtel, QStringLiteral("숫자 15자리 미만"));
+    row(QStringLiteral("설정 권한 :"), mpower, QString());
     auto* box = new QGroupBox(QStringLiteral("사용자 정보"));
     box->setLayout(form);
 

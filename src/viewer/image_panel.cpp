@@ -221,6 +221,7 @@ ImagePanel::ImagePanel(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 ImagePanel::~ImagePanel() {
+    Q_EMIT aboutToBeDestroyed();
     if (loader_) {
         loader_->watcher.disconnect();
         loader_->future.cancel();

@@ -230,6 +230,7 @@ public:
                      bool withLayers, const QColor& background);
 
 Q_SIGNALS:
+    void aboutToBeDestroyed();            // first thing in the destructor: helpers let go
     void imageChanged();                  // picture loaded, replaced, edited or emptied
     void previewShown();                  // a reduced picture is shown while the full one loads
     void scaleChanged(double scale);

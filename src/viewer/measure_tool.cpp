@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
+#include "shell/exif.h"
 #include "viewer/image_panel.h"
 
 #include <QComboBox>
@@ -12,9 +13,45 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace {
+// The segment column shows its length rounded to three decimals, as the labels in the picture do;
+// the cell keeps the whole figure the area and the labels are computed from.
+class SegmentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool ok = false;
+        const double v = value.toString().toDouble(&ok);
+        if (!ok)
+            return QStyledItemDelegate::displayText(value, locale);
+        return Measure::floatText(Measure::RoundToDecimals(v, 3));
+    }
+};
+} // namespace
+
+int ReadExifDpi(const QString& file, QPlainTextEdit* memo)
+{
+    if (memo)
+        memo->clear();
+    QStringList lines;
+    try {
+        lines = TExif(file).Tags();
+    } catch (const VzError&) {
+        return 0;   // a broken EXIF block: the memo stays empty
+    }
+    if (memo)
+        memo->setPlainText(lines.join(QLatin1Char('\n')));
+    bool ok = true;
+    const int dpi = TExif::xResolution(lines, &ok);
+    return ok ? std::max(0, dpi) : 0;
+}
 
 MeasureTool::MeasureTool(ImagePanel* panel, QWidget* window, QWidget* parent)
     : QFrame(parent), panel_(panel), window_(window)
@@ -33,6 +70,7 @@ MeasureTool::MeasureTool(ImagePanel* panel, QWidget* window, QWidget* parent)
     grid_->setColumnWidth(3, 96);
     grid_->setColumnWidth(4, 20);
     grid_->setColumnWidth(5, 23);
+    grid_->setItemDelegateForColumn(3, new SegmentDelegate(grid_));
     aval_ = new QLineEdit(this);
     aval_->setReadOnly(true);
     restart_ = new QPushButton(QStringLiteral("새로 시작"), this);
@@ -59,12 +97,28 @@ MeasureTool::MeasureTool(ImagePanel* panel, QWidget* window, QWidget* parent)
             m_.documentChanged();
             refreshGrid();
         });
-        panel_->viewport()->installEventFilter(this);
+        viewport_ = panel_->viewport();
+        viewport_->installEventFilter(this);
+        // The panel goes first when its window closes: the tool lets go of it before any of the
+        // panel's own destruction reaches the filter.
+        connect(panel_, &ImagePanel::aboutToBeDestroyed, this, &MeasureTool::detachFromPanel);
+        connect(panel_, &QObject::destroyed, this, &MeasureTool::detachFromPanel);
         shownPath_ = panel_->filePath();
     }
 }
 
-MeasureTool::~MeasureTool() = default;
+MeasureTool::~MeasureTool() { detachFromPanel(); }
+
+void MeasureTool::detachFromPanel()
+{
+    if (viewport_)
+        viewport_->removeEventFilter(this);
+    viewport_.clear();
+    if (panel_)
+        disconnect(panel_, nullptr, this, nullptr);
+    panel_.clear();
+    m_.Measuring = false;
+}
 
 void MeasureTool::documentShown(int scanDpi)
 {
@@ -208,7 +262,8 @@ void MeasureTool::refreshGrid()
 
 bool MeasureTool::eventFilter(QObject* watched, QEvent* event)
 {
-    if (panel_ && watched == panel_->viewport() && event->type() == QEvent::MouseButtonDblClick && m_.Measuring) {
+    if (event->type() == QEvent::MouseButtonDblClick && m_.Measuring && viewport_ && watched == viewport_.data() &&
+        panel_) {
         // The double click finishes; its second press adds no vertex.
         guardedCommand(window_, [this] { finish(); });
         return true;

@@ -14,6 +14,7 @@
 
 class ImagePanel;
 class QComboBox;
+class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -58,7 +59,10 @@ private:
     void refreshGrid();
     void imageMaybeChanged();
 
+    void detachFromPanel();
+
     QPointer<ImagePanel> panel_;
+    QPointer<QWidget> viewport_;
     QPointer<QWidget> window_;
     Measure m_;
     QTableWidget* grid_ = nullptr;
@@ -66,6 +70,11 @@ private:
     QPushButton* restart_ = nullptr;
     QString shownPath_;
 };
+
+// The scan resolution of a file: empties the window's EXIF memo, puts the file's tag lines
+// ("name=value") into it and returns the whole number of its first "XResolution=" line (0 without
+// one). An unreadable EXIF block leaves the memo empty and counts as no resolution.
+int ReadExifDpi(const QString& file, QPlainTextEdit* memo);
 
 // The panel "축척 변경": the scale list and "변경" / "취소". "변경" checks the right and writes the
 // chosen code through StoredScale::store, then calls `stored` (the window searches and reopens).

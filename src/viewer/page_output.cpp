@@ -97,6 +97,14 @@ namespace PagePrint {
 QString printerErrorMessage() { return PrinterChoice::faultMessage(); }
 QString rangeErrorMessage() { return QStringLiteral("잘못된 인쇄범위 지정입니다!"); }
 QString largePrintQuestion() { return QStringLiteral("대용량 이미지 출력입니다. 출력하겠습니까?"); }
+QString noPageInRangeMessage(int row)
+{
+    return QStringLiteral("인쇄범위의 %1번 서류가 없습니다! 인쇄범위를 확인하십시오.").arg(row);
+}
+QString cardMissingMessage() { return QStringLiteral("토지대장을 찾을 수 없습니다! 담당자에게 문의하십시오."); }
+QString areaBookMissingMessage() { return QStringLiteral("면적측정부를 찾을 수 없습니다! 담당자에게 문의하십시오."); }
+QString hwpCaptureQuestion() { return QStringLiteral("캡쳐된 이미지를 한글 문서로 저장하겠습니까?"); }
+QString hwpUnsupportedMessage() { return QStringLiteral("한글97버전 이후 배급사에서 기능을 제공하지 않고 있습니다."); }
 
 bool kindStretches(const QString& kindName, bool fitDrawings)
 {
@@ -189,7 +197,12 @@ void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, 
 
 void printTrueSize(const QImage& picture, int dpi)
 {
-    if (picture.isNull())
+    printAtSize(picture, picture.size(), dpi);
+}
+
+void printAtSize(const QImage& picture, const QSize& pixels, int dpi)
+{
+    if (picture.isNull() || pixels.isEmpty())
         return;
     auto printer = PrinterChoice::makePrinter();
     printer->setFullPage(false);
@@ -199,7 +212,9 @@ void printTrueSize(const QImage& picture, int dpi)
         throw VzError(printerErrorMessage());
     const double res = printer->resolution();
     const double picDpi = dpi > 0 ? dpi : 300.0;
-    const double dotsPerPixel = res / picDpi;
+    // Printer dots per picture pixel, along each side.
+    const double dx = res / picDpi * pixels.width() / picture.width();
+    const double dy = res / picDpi * pixels.height() / picture.height();
     const double offset = res;   // one inch
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
     const QSizeF room(page.width() - offset, page.height() - offset);
@@ -208,16 +223,16 @@ void printTrueSize(const QImage& picture, int dpi)
         return;
     }
     // What fits on the page, in picture pixels.
-    const QRect src(0, 0, std::min(picture.width(), int(std::ceil(room.width() / dotsPerPixel))),
-                    std::min(picture.height(), int(std::ceil(room.height() / dotsPerPixel))));
+    const QRect src(0, 0, std::min(picture.width(), int(std::ceil(room.width() / dx))),
+                    std::min(picture.height(), int(std::ceil(room.height() / dy))));
     QImage part = src == picture.rect() ? picture : picture.copy(src);
+    // Sent at no more than the printer (or the page's limit) can show.
     const double sendDpi = std::min(res, ReportPage::kMaxImageDpi);
-    if (picDpi > sendDpi) {
-        const QSize need(std::max(1, int(std::ceil(part.width() * sendDpi / picDpi))),
-                         std::max(1, int(std::ceil(part.height() * sendDpi / picDpi))));
-        part = ImageReduce::reduced(part, need);
-    }
-    p.drawImage(QRectF(offset, offset, src.width() * dotsPerPixel, src.height() * dotsPerPixel), part);
+    const QSize need(std::max(1, int(std::ceil(src.width() * dx * sendDpi / res))),
+                     std::max(1, int(std::ceil(src.height() * dy * sendDpi / res))));
+    if (need.width() < part.width() || need.height() < part.height())
+        part = ImageReduce::reduced(part, need.boundedTo(part.size()));
+    p.drawImage(QRectF(offset, offset, src.width() * dx, src.height() * dy), part);
     if (!p.end())
         throw VzError(printerErrorMessage());
 }
@@ -335,7 +350,7 @@ void PageOutput::PrintPage(const PageRequest& r)
     }
 }
 
-void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow,
+void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow, int rowCount,
                             const std::function<void(int row)>& showRow,
                             const std::function<PageRequest(int row)>& requestFor)
 {
@@ -355,6 +370,8 @@ void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int
         return;
     }
     for (int row = range->first; row <= range->last; ++row) {
+        if (row < 1 || row > rowCount)
+            throw VzError(PagePrint::noPageInRangeMessage(row));
         showRow(row);
         PrintPage(requestFor(row));
     }
@@ -384,6 +401,29 @@ void PageOutput::PrintPageA3(const QString& file)
     ReportItem& box = page->QRImage1();
     box.picture = PagePrint::loadForPage(file, PagePrint::boxPixels(box.rect.size(), printDpi(settings, false)));
     PagePrint::print(*page, settings, false);
+}
+
+void PageOutput::PrintDrawing(const QString& file, const std::optional<QString>& zoomText)
+{
+    if (empty())
+        return;
+    if (!Msg::ask(window_, PagePrint::largePrintQuestion()))
+        return;
+    PageRequest r;
+    r.file = file;
+    r.rule = PageRequest::PsizeOnly;
+    r.withQuality = false;
+    if (zoomText) {
+        QString digits = *zoomText;
+        digits.remove(QLatin1Char('%')).remove(QLatin1Char(' '));
+        bool ok = false;
+        r.zoomPercent = digits.toInt(&ok);
+        if (!ok || r.zoomPercent <= 0)
+            return;
+    }
+    if (r.file.isEmpty())
+        throw VzError(ImageLoader::badFileMessage());
+    PrintPage(r);
 }
 
 void PageOutput::PrintA4ToScale(int dpi, const QPoint& lastPress)
@@ -462,6 +502,18 @@ void PageOutput::CaptureToWord()
     panel_->viewport()->repaint();
     CaptureViewArea();
     OfficeExport::toWordProcessor(window_, workFile());
+}
+
+void PageOutput::HwpSave(bool capture, bool unsupported)
+{
+    if (empty())
+        return;
+    if (unsupported) {
+        Msg::info(window_, PagePrint::hwpUnsupportedMessage());
+        return;
+    }
+    if (capture)
+        Msg::ask(window_, PagePrint::hwpCaptureQuestion());   // no document is written either way
 }
 
 void PageOutput::ImageToWord(const QString& storedFile, bool edited, const QString& missingMessage)

@@ -46,6 +46,14 @@ namespace PagePrint {
 QString printerErrorMessage();   // "출력할 프린터 상태가 올바르지 않습니다!"
 QString rangeErrorMessage();     // "잘못된 인쇄범위 지정입니다!"
 QString largePrintQuestion();    // "대용량 이미지 출력입니다. 출력하겠습니까?"
+// A row of a print range that holds no page (the command ends with the standard error box).
+QString noPageInRangeMessage(int row);
+// The shown document's file is missing when it goes to the word processor.
+QString cardMissingMessage();      // card and book viewers
+QString areaBookMissingMessage();  // area-book viewer
+// The two 한글 buttons of the book viewers: no document is ever written.
+QString hwpCaptureQuestion();      // "캡쳐된 이미지를 한글 문서로 저장하겠습니까?"
+QString hwpUnsupportedMessage();   // "한글97버전 이후 배급사에서 기능을 제공하지 않고 있습니다."
 
 // The stretch rule of the book viewers: a page kind ending in "도" or "도면" is stretched only when
 // [print] psize is on; every other kind always.
@@ -77,6 +85,9 @@ void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, 
 // corner at its physical size (pixels / dpi inches); without a resolution one picture pixel per
 // 1/300 inch. Only what fits on the page is sent, reduced to the printer's resolution.
 void printTrueSize(const QImage& picture, int dpi);
+// The same for a picture drawn as `pixels` picture pixels at `dpi` (a print at another scale):
+// pixels / dpi inches on paper whatever the printer's resolution.
+void printAtSize(const QImage& picture, const QSize& pixels, int dpi);
 }
 
 // ---- copy of the stored file ---------------------------------------------------------------------
@@ -112,14 +123,20 @@ public:
     void PrintPage(const PageRequest& request);
     // The book viewers' "출력": with the range on, the rows first..last of the two fields are shown
     // one after the other (showRow) and printed; a reversed range gives "잘못된 인쇄범위
-    // 지정입니다!" and the focus goes to the first field. Without the range the current row prints.
-    void PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow,
+    // 지정입니다!" and the focus goes to the first field; a row outside 1..rowCount ends the command
+    // with the standard error box (pages printed before stay printed). Without the range the
+    // current row prints.
+    void PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow, int rowCount,
                     const std::function<void(int row)>& showRow,
                     const std::function<PageRequest(int row)>& requestFor);
     // PreviewPage: the shown page (the stored file, or the picture as shown) in the preview.
     void PreviewPage(const QString& file);
     // PrintPageA3: the whole drawing reduced onto A3 (stretched).
     void PrintPageA3(const QString& file);
+    // The map sheets' "도면 출력": asks "대용량 이미지 출력입니다. 출력하겠습니까?", then the stored
+    // file fitted to A4, stretched when [print] psize is on, the template scaled by the zoom text
+    // of the view ("50%") when `zoomText` is given. A zoom text with no number prints nothing.
+    void PrintDrawing(const QString& file, const std::optional<QString>& zoomText);
     // PrintA4ToScale: the A4 cut round the last pressed point at the scan's scale.
     void PrintA4ToScale(int dpi, const QPoint& lastPress);
     // PrintUnscaled: the shown picture at its true size (see PagePrint::printTrueSize).
@@ -136,6 +153,10 @@ public:
     void CapturePrint(bool stretch);
     // CaptureToWord: asks, checks for the word processor, captures, hands it over.
     void CaptureToWord();
+    // The book viewers' two 한글 buttons: "한글로 저장" does nothing; "화면 캡쳐 한글로 저장" asks
+    // and does nothing with the answer (land-movement and control-point books) or both show that
+    // the format is not offered (clan registers).
+    void HwpSave(bool capture, bool unsupported);
     // ImageToWord: asks, checks for the word processor, then the stored file (or the picture as
     // edited) goes to the word processor. A missing stored file gives `missingMessage`.
     void ImageToWord(const QString& storedFile, bool edited, const QString& missingMessage);

@@ -10,6 +10,8 @@
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "shell/login_state.h"
+#include "output_checks.h"
+#include "shell/report_page.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
 #include "viewer/viewer_tools.h"
@@ -26,6 +28,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QSlider>
+#include <QApplication>
 #include <QtTest>
 
 class TestIdnView : public QObject {
@@ -293,6 +296,55 @@ private slots:
         QTest::keyClick(&w, Qt::Key_F5);   // a second lens, with the same settings
         QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
         QCOMPARE(magnification->value(), 50);
+    }
+    // "출력" of the resolution book goes through the preview (the clerk prints from there), one
+    // preview per page of a range; a range past the last page ends with the error box; the 한글
+    // buttons ask and write nothing.
+    void printsThroughThePreviewAndStopsPastTheLastPage() {
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(3);
+        fx.enterApplication(book, 1, QStringLiteral("홍길동"), IdnParcel{QStringLiteral("25021"), 0, 12, 0, true});
+        QStringList previewed;
+        ReportPage::setPreviewHook([&](const ReportPage& page, QPrinter&) {
+            previewed << QString::number(page.item("QRImage1").picture.width());
+        });
+        MessageRecorder msgs(true);
+        Tidn_view w;
+        w.resize(1200, 800);
+        w.show();
+        w.searchTabs()->setCurrentIndex(2);
+        w.nameField()->setText(QStringLiteral("홍길동"));
+        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        QCOMPARE(w.ygrid()->dataRowCount(), 3);
+        w.ygrid()->selectDataRow(1);
+        w.ygridClick();
+        QPushButton* print = vztest::buttonOf(&w, "출력");
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(previewed.size(), 1);
+        // Range 2 .. 4 of a three-page book.
+        w.rangeBox()->setChecked(true);
+        QCOMPARE(w.psu1()->text(), QString("0"));
+        w.psu1()->setFocus();
+        w.psu1()->selectAll();
+        QTest::keyClicks(w.psu1(), "2");
+        QTest::keyClick(w.psu1(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.psu2()));
+        w.psu2()->selectAll();
+        QTest::keyClicks(w.psu2(), "4a");
+        QCOMPARE(w.psu2()->text(), QString("4"));
+        QTest::keyClick(w.psu2(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(print));
+        msgs.clear();
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(previewed.size(), 3);
+        QCOMPARE(msgs.texts, QStringList{"인쇄범위의 4번 서류가 없습니다! 인쇄범위를 확인하십시오."});
+        QCOMPARE(w.ygrid()->selectedDataRow(), 1);
+        msgs.clear();
+        QTest::mouseClick(vztest::buttonOf(&w, "한글로 저장"), Qt::LeftButton);
+        QVERIFY(msgs.texts.isEmpty());
+        QTest::mouseClick(vztest::buttonOf(&w, "화면 캡쳐 한글로 저장"), Qt::LeftButton);
+        QCOMPARE(msgs.texts, QStringList{"캡쳐된 이미지를 한글 문서로 저장하겠습니까?"});
+        ReportPage::setPreviewHook({});
     }
 };
 

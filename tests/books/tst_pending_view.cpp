@@ -9,14 +9,42 @@
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 #include "address/address_entry.h"
+#include "output_checks.h"
+#include "platform/office_export.h"
+#include "platform/printer_choice.h"
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestPendingView : public QObject {
     Q_OBJECT
+    // A control-point book of three pages, page 1 a sketch ("약도"), page 2 a cover ("표지"),
+    // found by its parcel and shown with page 1.
+    static BookRegistered kpBook(PendingFixture& fx, Tkp_view& w) {
+        PendingBookStore s(BookKind::Kp, fx.storeDir);
+        const BookRegistered r = s.registerBook("12", "기준점 1권", fx.scans(3));
+        const QStringList v = PendingFixture::firstVillage();
+        s.classifyKpPage(r.xcode, 1, r.names[0], 3, v[2], 0, 12, 3);
+        s.classifyKpPage(r.xcode, 2, r.names[1], 1, v[2], 0, 12, 3);
+        w.resize(1200, 800);
+        w.show();
+        w.address()->setNumbers("12", "3");
+        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        w.fgrid()->selectDataRow(1);
+        w.fgridClick();
+        return r;
+    }
+    // Width in mm of the printed page's picture (everything not white, at 100 dpi).
+    static double printedWidthMm(const QString& pdf) {
+        return vztest::darkBox(vztest::renderPdf(pdf, 100), 250).width() * 25.4 / 100;
+    }
+
 private slots:
     void init() {
         vztest::openSqlite();
@@ -137,6 +165,101 @@ private slots:
         for (QPushButton* b : w.exportButtons()) QVERIFY(!b->isVisible());
         w.exportButtons().first()->click();
         QCOMPARE(msgs.last(), QString("사용 권한이 없는 기능입니다! 확인하십시오."));
+    }
+
+    // "출력" of the control-point book: the stretch rule of the page kind, a range typed into the
+    // two number fields with Enter, and a range past the last page ends with the error box after
+    // the pages that exist.
+    void kpPrintRangeAndKindStretch() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        PendingFixture fx;
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        Ini().writeString("print", "psize", "0");
+        MessageRecorder msgs;
+        Tkp_view w;
+        kpBook(fx, w);
+        QCOMPARE(w.fgrid()->cell(2, 1), QString("약도"));
+        QPushButton* print = vztest::buttonOf(&w, "출력");
+        // A sketch with psize 0: unscaled, 300 pixels at 96 per inch.
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY2(qAbs(printedWidthMm(PrinterChoice::lastPdfFile()) - 300 * 25.4 / 96) < 2,
+                 qPrintable(QString::number(printedWidthMm(PrinterChoice::lastPdfFile()))));
+        // A cover is always stretched into the box (A4 landscape, 295 mm).
+        w.fgrid()->selectDataRow(2);
+        w.fgridClick();
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY(printedWidthMm(PrinterChoice::lastPdfFile()) > 250);
+        QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 2);
+
+        // The range: digits only, Enter from the first field to the second, then to "출력".
+        w.rangeBox()->setChecked(true);
+        w.psu1()->setFocus();
+        QCOMPARE(w.psu1()->text(), QString("0"));
+        w.psu1()->selectAll();
+        QTest::keyClicks(w.psu1(), "2x");
+        QCOMPARE(w.psu1()->text(), QString("2"));
+        QTest::keyClick(w.psu1(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.psu2()));
+        QTest::keyClicks(w.psu2(), "5");
+        QCOMPARE(w.psu2()->text(), QString("5"));
+        QTest::keyClick(w.psu2(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(print));
+        msgs.clear();
+        QTest::mouseClick(print, Qt::LeftButton);
+        // Pages 2 and 3 printed, then the error box for row 4; nothing printed twice.
+        QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 4);
+        QCOMPARE(msgs.texts, QStringList{"인쇄범위의 4번 서류가 없습니다! 인쇄범위를 확인하십시오."});
+        QVERIFY(msgs.kinds == QList<Msg::Kind>{Msg::Kind::Error});
+        QCOMPARE(w.fgrid()->selectedDataRow(), 2);   // the list's selection stays
+        PrinterChoice::setPdfOutputDir(QString());
+    }
+
+    // The two 한글 buttons write nothing: the control-point book asks and does nothing with the
+    // answer, the clan register says the format is not offered; the Word button names a missing
+    // page file.
+    void hwpButtonsAndMissingPageForWord() {
+        PendingFixture fx;
+        OfficeExport::setProgramFinder([](const QString&) { return true; });
+        QStringList opened;
+        OfficeExport::setOpener([&](const QString& p) { opened << p; return true; });
+        {
+            MessageRecorder msgs(true);
+            Tkp_view w;
+            const BookRegistered r = kpBook(fx, w);
+            QTest::mouseClick(vztest::buttonOf(&w, "한글로 저장"), Qt::LeftButton);
+            QVERIFY(msgs.texts.isEmpty());
+            QTest::mouseClick(vztest::buttonOf(&w, "화면 캡쳐 한글로 저장"), Qt::LeftButton);
+            QCOMPARE(msgs.texts, QStringList{"캡쳐된 이미지를 한글 문서로 저장하겠습니까?"});
+            // The shown page's file is gone from the store.
+            msgs.clear();
+            PendingBookStore s(BookKind::Kp, fx.storeDir);
+            QVERIFY(QFile::remove(s.filePath(w.fgrid()->cell(3, 1), w.fgrid()->cell(4, 1))));
+            QTest::mouseClick(vztest::buttonOf(&w, "MicroSoft Word로 보내기"), Qt::LeftButton);
+            QCOMPARE(msgs.texts, (QStringList{"선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?",
+                                              "토지대장을 찾을 수 없습니다! 담당자에게 문의하십시오."}));
+            QVERIFY(opened.isEmpty());
+            Q_UNUSED(r);
+        }
+        {
+            PendingBookStore s(BookKind::Bb, fx.storeDir);
+            const BookRegistered r = s.registerBook("3", "종중 1권", fx.scans(1));
+            s.classifyBbPage(r.xcode, 1, r.names[0], 1, "김씨 종중", "1234-56789");
+            MessageRecorder msgs(true);
+            Tbb_view w;
+            w.show();
+            w.f_bname()->setText("김씨");
+            QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+            w.fgrid()->selectDataRow(1);
+            w.fgridClick();
+            QVERIFY(!w.ImgView()->isEmpty());
+            msgs.clear();
+            QTest::mouseClick(vztest::buttonOf(&w, "한글로 저장"), Qt::LeftButton);
+            QTest::mouseClick(vztest::buttonOf(&w, "화면 캡쳐 한글로 저장"), Qt::LeftButton);
+            QCOMPARE(msgs.texts, QStringList(2, "한글97버전 이후 배급사에서 기능을 제공하지 않고 있습니다."));
+        }
+        OfficeExport::setProgramFinder({});
+        OfficeExport::setOpener({});
     }
 };
 

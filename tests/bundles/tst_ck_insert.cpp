@@ -4,7 +4,9 @@
 #include "platform/db.h"
 #include "platform/message_box.h"
 #include "shell/ini.h"
+#include "output_checks.h"
 #include "test_support.h"
+#include "viewer/picture_dialog.h"
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
@@ -16,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +37,8 @@ private Q_SLOTS:
     void sameParcelTwiceIsRefusedButAnotherCategoryIsNot();
     void unreadableScanGivesTheFormatMessage();
     void userOfLevelTwoIsRefused();
+    void viewSettingChoosesThePictureDialog_data();
+    void viewSettingChoosesThePictureDialog();
 };
 
 
@@ -214,6 +220,56 @@ void TestCkInsert::userOfLevelTwoIsRefused() {
     w2.suiButton1Click();
     QCOMPARE(rec.last(), CkStore::rightsMessage());
     QCOMPARE(Fixture::count("c_ckfile"), 0);
+}
+
+// "도면선택" with [ck] view other than "0" opens the picture dialog, whose preview shows the
+// highlighted scan and its size; with "0" the plain dialog. Either way the chosen scan is shown.
+void TestCkInsert::viewSettingChoosesThePictureDialog_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("view 1") << "1" << true;
+    QTest::newRow("view 0") << "0" << false;
+}
+
+void TestCkInsert::viewSettingChoosesThePictureDialog() {
+    QFETCH(QString, view);
+    QFETCH(bool, preview);
+    Ini().writeString("ck", "view", view);
+    const QString scan = fx.makeScan("seen.bmp", QSize(640, 480));
+    MessageRecorder rec(true);
+    Tck_insert w;
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool answered = false, wasPicture = false;
+    QString sizeText;
+    bool hadPixmap = false;
+    vztest::onNextModal([&](QWidget* dialog) {
+        auto* fd = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(fd);
+        QCOMPARE(fd->windowTitle(), QString("등록할 측량 결과도 선택"));
+        auto* pd = qobject_cast<PictureFileDialog*>(dialog);
+        wasPicture = pd != nullptr;
+        QVERIFY(vztest::typeFileName(dialog, scan, false));
+        if (pd) {
+            QTRY_VERIFY(!pd->pictureSize()->text().isEmpty());
+            sizeText = pd->pictureSize()->text();
+            hadPixmap = !pd->preview()->pixmap().isNull();
+        }
+        QTest::keyClick(fd->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        answered = !fd->isVisible();
+    });
+    QTest::mouseClick(w.findChild<QPushButton*>("suiButton7"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();
+    QVERIFY(answered);
+    QCOMPARE(wasPicture, preview);
+    if (preview) {
+        QCOMPARE(sizeText, QString("640 x 480"));
+        QVERIFY(hadPixmap);
+    }
+    QCOMPARE(w.imgname()->text(), QString("seen.bmp"));
+    QCOMPARE(w.ImgView()->imageSize(), QSize(640, 480));
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
 }
 
 QTEST_MAIN(TestCkInsert)

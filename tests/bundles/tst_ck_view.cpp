@@ -4,6 +4,7 @@
 #include "platform/db.h"
 #include "platform/message_box.h"
 #include "shell/ini.h"
+#include "output_checks.h"
 #include "test_support.h"
 
 #include <QtTest>
@@ -23,6 +24,13 @@ private Q_SLOTS:
     void colourProbeAndToolsWorkOnTheShownPicture();
     void scaleChangeNeedsLevelOneAndRebuildsTheList();
     void printsGoToThePrinter();
+    void scaleChangePrintIsExactOnPaper_data();
+    void scaleChangePrintIsExactOnPaper();
+    void a3WhileAnAttachmentIsShown();
+    void measuringEndsOnTheRemarkPageAndMemoHoldsExif();
+    void storedCopyIsSavedWithoutAQuestion();
+    void capturePrintFillsTheBox();
+    void closingWhileMeasuringLeavesThePanelAlone();
     void magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures();
     void scanWithPhotoshopBlockKeepsItsResolution();
 };
@@ -45,6 +53,10 @@ private Q_SLOTS:
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QMenu>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -386,6 +398,213 @@ void TestCkView::printsGoToThePrinter() {
     PrinterChoice::setPdfOutputDir(QString());
 }
 
+
+// "축척변경출력": the map at the chosen scale measures pixels / dpi x (old / new) on paper, on a
+// printer of 1200 dots per inch as on any other.
+void TestCkView::scaleChangePrintIsExactOnPaper_data() {
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QSizeF>("mm");
+    // 3990 x 1000 pixels at 200 dpi (from the width), stored at 1/1200.
+    QTest::newRow("1/1200 -> 1/6000") << 7 << QSizeF(3990 / 5 * 25.4 / 200, 1000 / 5 * 25.4 / 200);
+    QTest::newRow("1/1200 -> 1/2400") << 5 << QSizeF(0, 1000 / 2 * 25.4 / 200);   // wider than the page
+    QTest::newRow("1/1200 -> 1/1200") << 4 << QSizeF(0, 1000 * 25.4 / 200);
+}
+
+void TestCkView::scaleChangePrintIsExactOnPaper() {
+    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    QFETCH(int, chosen);
+    QFETCH(QSizeF, mm);
+    QImage dark(3990, 1000, QImage::Format_RGB32);
+    dark.fill(QColor(30, 30, 30));
+    const QString scan = fx.userDir + "/dark.png";
+    QVERIFY(dark.save(scan));
+    fx.registerMap(scan, "2012-03-04", 1, 4, {Fixture::parcel(0, 55, 0, 10, 10)});
+    QTemporaryDir pdf;
+    PrinterChoice::setPdfOutputDir(pdf.path());
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "55", "");
+    QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
+    QCOMPARE(w.resolution(), 200);
+    vztest::menuItem(w.contextMenu(), "축척변경출력")->trigger();
+    QVERIFY(w.prtpanel()->isVisibleTo(&w));
+    w.pscale()->setCurrentIndex(chosen);
+    QTest::mouseClick(vztest::buttonOf(w.prtpanel(), "출력"), Qt::LeftButton);
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+    QVERIFY(!w.prtpanel()->isVisibleTo(&w));
+    const QImage page = vztest::renderPdf(PrinterChoice::lastPdfFile(), 254);   // 10 pixels per mm
+    const QRect box = vztest::darkBox(page);
+    QVERIFY(!box.isNull());
+    if (mm.width() > 0)
+        QVERIFY2(qAbs(box.width() / 10.0 - mm.width()) <= 0.3, qPrintable(QString::number(box.width() / 10.0)));
+    if (box.height() < page.height() - 300)   // not cut at the page's foot
+        QVERIFY2(qAbs(box.height() / 10.0 - mm.height()) <= 0.3, qPrintable(QString::number(box.height() / 10.0)));
+    else
+        QVERIFY(mm.height() * 10 > page.height() - 300);
+    // One inch from the corner of the printable area.
+    QVERIFY(box.left() >= 254 && box.top() >= 254);
+    PrinterChoice::setPdfOutputDir(QString());
+}
+
+// "A3 축소 출력" while an attachment is shown: the back page prints itself; any other
+// attachment prints nothing and says the file cannot be read.
+void TestCkView::a3WhileAnAttachmentIsShown() {
+    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    fx.registerMap(fx.makeScan("m.png", 1200, 900), "2013-01-01", 1, 4, {Fixture::parcel(0, 66, 0, 10, 10)},
+                   {CkAttachmentSource{0, fx.makeScan("back2.png", 300, 500)},
+                    CkAttachmentSource{1, fx.makeScan("plan.png", 700, 200)}});
+    QTemporaryDir pdf;
+    PrinterChoice::setPdfOutputDir(pdf.path());
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "66", "");
+    QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
+    QCOMPARE(w.ygrid()->dataRowCount(), 2);
+    const int back = w.ygrid()->cell(1, 1) == "신축도(뒷면)" ? 1 : 2;
+    const int other = 3 - back;
+    // The map itself.
+    QTest::mouseClick(vztest::buttonOf(&w, "A3 축소 출력"), Qt::LeftButton);
+    QCOMPARE(vztest::pdfFirstImageSize(PrinterChoice::lastPdfFile()), QSize(1200, 900));
+    // The back page: itself, portrait.
+    w.ygrid()->selectDataRow(back);
+    Q_EMIT w.ygrid()->rowActivated(back);
+    w.ImgView()->waitForLoad();
+    QVERIFY(w.attachmentShown());
+    QTest::mouseClick(vztest::buttonOf(&w, "A3 축소 출력"), Qt::LeftButton);
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+    const QString backPdf = PrinterChoice::lastPdfFile();
+    QCOMPARE(vztest::pdfFirstImageSize(backPdf), QSize(300, 500));
+    const QSizeF paper = vztest::pdfPageSizeMm(backPdf);
+    QVERIFY(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 420) < 1);
+    // Another attachment: nothing printed, the file message.
+    w.ygrid()->selectDataRow(other);
+    Q_EMIT w.ygrid()->rowActivated(other);
+    w.ImgView()->waitForLoad();
+    vztest::menuItem(w.contextMenu(), "A3 축소 출력")->trigger();
+    QCOMPARE(rec.texts, QStringList{"올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"});
+    QCOMPARE(PrinterChoice::lastPdfFile(), backPdf);
+    QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 2);
+    PrinterChoice::setPdfOutputDir(QString());
+}
+
+// Finishing a measurement turns the detail tabs to "비고", where the area line goes; the EXIF
+// lines of the shown map stand in the window's memo.
+void TestCkView::measuringEndsOnTheRemarkPageAndMemoHoldsExif() {
+    QImage img(1000, 800, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const QString jpg = fx.userDir + "/exif.jpg";
+    QVERIFY(vztest::saveJpegWithDpi(img, jpg, 300));
+    fx.registerMap(jpg, "2014-02-02", 1, 4, {Fixture::parcel(0, 77, 0, 10, 10)});
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Fixture::enter(w, "77", "");
+    QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
+    QCOMPARE(w.resolution(), 300);
+    QVERIFY(w.exifMemo()->toPlainText().split('\n').contains("XResolution=300"));
+    QCOMPARE(w.extsel()->currentIndex(), 0);
+    ImagePanel* v = w.ImgView();
+    v->setScale(1.0);
+    v->centreOn(QPointF(300, 300));
+    QTest::mouseClick(vztest::buttonOf(&w, "거리, 면적 측정"), Qt::LeftButton);
+    for (const QPointF& p : {QPointF(200, 200), QPointF(500, 200), QPointF(500, 500)}) {
+        const QPoint at = v->imageToView(p + QPointF(0.5, 0.5)).toPoint();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+    }
+    // The segment column shows its length rounded as the labels are: 300 px at 300 dpi is
+    // 25.4 mm; the diagonal 424.26 px is 35.921 mm, kept whole in the cell.
+    QTableWidget* grid = w.measure()->arrgrid();
+    QCOMPARE(grid->item(1, 3)->text(), QString("25.4"));
+    QTest::mouseClick(vztest::buttonOf(&w, "종료 (계산)"), Qt::LeftButton);
+    QCOMPARE(grid->item(0, 3)->text(), QString("35.9210244842766"));
+    const QString shown = static_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(3))->displayText(grid->item(0, 3)->data(Qt::DisplayRole), QLocale());
+    QCOMPARE(shown, QString("35.921"));
+    QCOMPARE(w.extsel()->currentIndex(), 2);
+    QCOMPARE(w.extsel()->tabText(2), QString("비고"));
+    QVERIFY(w.remark()->toPlainText().endsWith("산출면적 : " + w.measure()->aval()->text() + "㎡"));
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+}
+
+// "원본파일 저장" of the survey-map viewer goes straight to the save dialog and copies the stored
+// file byte for byte; the completion message follows.
+void TestCkView::storedCopyIsSavedWithoutAQuestion() {
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "40", "");
+    QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
+    // The copy keeps the stored file's own suffix.
+    const QString stored = w.store().filePath(w.xgrid()->cell(7, 1), w.xgrid()->cell(8, 1));
+    const QString target = fx.userDir + "/copy." + QFileInfo(stored).suffix();
+    bool dialogShown = false;
+    vztest::onNextModal([&](QWidget* dialog) {
+        dialogShown = true;
+        QVERIFY(rec.texts.isEmpty());   // no question before the dialog
+        QVERIFY(vztest::typeFileName(dialog, target));
+    });
+    vztest::menuItem(w.contextMenu(), "원본파일 저장")->trigger();
+    QVERIFY(dialogShown);
+    QCOMPARE(rec.texts, QStringList{"저장이 완료되었습니다."});
+    QFile a(target), b(stored);
+    QVERIFY2(a.open(QIODevice::ReadOnly), qPrintable(target + " " + QDir(fx.userDir).entryList().join(',')));
+    QVERIFY2(b.open(QIODevice::ReadOnly), qPrintable(b.fileName()));
+    QCOMPARE(a.readAll(), b.readAll());
+}
+
+void TestCkView::capturePrintFillsTheBox() {
+    bool stretch = false;
+    int previews = 0;
+    ReportPage::setPreviewHook([&](const ReportPage& page, QPrinter&) {
+        ++previews;
+        stretch = page.item("QRImage1").stretch;
+    });
+    Tck_view w;
+    w.show();
+    Fixture::enter(w, "40", "");
+    QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
+    QTest::mouseClick(vztest::buttonOf(&w, "화면 캡쳐 출력"), Qt::LeftButton);
+    QCOMPARE(previews, 1);
+    QVERIFY(stretch);
+    ReportPage::setPreviewHook({});
+}
+
+// Closing the window while measuring: the panel goes first, and nothing of its destruction
+// reaches the measuring tool (no finishing on a panel half torn down).
+void TestCkView::closingWhileMeasuringLeavesThePanelAlone() {
+    MessageRecorder rec(true);
+    auto* w = new Tck_view;
+    w->show();
+    Fixture::enter(*w, "12", "3");
+    QTest::mouseClick(vztest::buttonOf(w, "검색"), Qt::LeftButton);
+    w->ImgView()->waitForLoad();
+    QTest::mouseClick(vztest::buttonOf(w, "거리, 면적 측정"), Qt::LeftButton);
+    QVERIFY(w->measure()->model().Measuring);
+    QVERIFY(rec.texts.isEmpty());
+    QPointer<QWidget> viewport = w->ImgView()->viewport();
+    bool viewportAlive = false;
+    // While the panel is being destroyed, a double click on its view would run the finish
+    // command (which, with no point measured, reports "측정한 점이 없습니다."): nobody may answer.
+    QObject::connect(w->ImgView(), &QObject::destroyed, this, [&] {
+        viewportAlive = !viewport.isNull();
+        if (!viewportAlive) return;
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &dbl);
+    });
+    QPointer<Tck_view> alive(w);
+    w->close();   // deletes itself
+    QTRY_VERIFY(alive.isNull());
+    QVERIFY(viewportAlive);
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+}
 
 void TestCkView::magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures() {
     MessageRecorder rec(false);   // the capture's questions are answered No

@@ -6,6 +6,8 @@
 #include "platform/message_box.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
+#include "output_checks.h"
+#include "platform/office_export.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
@@ -13,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -154,6 +158,27 @@ private Q_SLOTS:
         Tmz_view w;
         w.show();
         for (QPushButton* b : w.managerButtons()) QVERIFY(!b->isVisible());
+    }
+
+    // "MicroSoft Word로 보내기" of an area book whose stored file has gone names the area book.
+    void wordOfAMissingSheetNamesTheAreaBook() {
+        OfficeExport::setProgramFinder([](const QString&) { return true; });
+        QStringList opened;
+        OfficeExport::setOpener([&](const QString& p) { opened << p; return true; });
+        MessageRecorder rec(true);
+        Tmz_view w;
+        w.show();
+        Fixture::enter(w, "12", "3");
+        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        QVERIFY(!w.ImgView()->isEmpty());
+        for (QDirIterator it(fx.storeDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            QVERIFY(QFile::remove(it.next()));
+        QTest::mouseClick(vztest::buttonOf(&w, "MicroSoft Word로 보내기"), Qt::LeftButton);
+        QCOMPARE(rec.texts, (QStringList{"선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?",
+                                         "면적측정부를 찾을 수 없습니다! 담당자에게 문의하십시오."}));
+        QVERIFY(opened.isEmpty());
+        OfficeExport::setProgramFinder({});
+        OfficeExport::setOpener({});
     }
 };
 

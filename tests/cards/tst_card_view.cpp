@@ -10,6 +10,8 @@
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "shell/login_state.h"
+#include "output_checks.h"
+#include "platform/office_export.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
 
@@ -179,6 +181,44 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         for (QPushButton* b : v.managerButtons()) QVERIFY(!b->isVisible());
         QVERIFY(createCardWindow("nothing", nullptr) == nullptr);
+    }
+
+    // "MicroSoft Word로 보내기" of a card whose stored file has gone: the card message, nothing
+    // handed over (in both card viewers).
+    void wordOfAMissingCardNamesIt_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("colour") << "card_view2";
+        QTest::newRow("black-and-white") << "card_view";
+    }
+    void wordOfAMissingCardNamesIt() {
+        QFETCH(QString, key);
+        const QString table = key == "card_view2" ? "c_cardfile2" : "c_cardfile";
+        addPage(table, 1, 0, "front.png", "", {300, 200});
+        OfficeExport::setProgramFinder([](const QString&) { return true; });
+        QStringList opened;
+        OfficeExport::setOpener([&](const QString& p) { opened << p; return true; });
+        std::unique_ptr<QWidget> w(createCardWindow(key, nullptr));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* v = qobject_cast<Tcard_view*>(w.get());
+        v->show();
+        AddressEntry* a = v->address();
+        a->setDistrictText("벨모르읍");
+        a->xjuso1Select();
+        a->setVillageText("중앙리");
+        a->setNumbers("12", "3");
+        MessageRecorder rec(true);
+        v->suiButton1Click();
+        v->ygrid()->selectDataRow(1);
+        v->ygridDblClick();
+        QVERIFY(!v->ImgView()->isEmpty());
+        const QString folder = Ini().readString(key == "card_view2" ? "card2" : "card", "savedir", "") + "/25021/03";
+        QVERIFY(QFile::remove(folder + "/front.png"));
+        QTest::mouseClick(vztest::buttonOf(v, "MicroSoft Word로 보내기"), Qt::LeftButton);
+        QCOMPARE(rec.texts, (QStringList{"선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?",
+                                         "토지대장을 찾을 수 없습니다! 담당자에게 문의하십시오."}));
+        QVERIFY(opened.isEmpty());
+        OfficeExport::setProgramFinder({});
+        OfficeExport::setOpener({});
     }
 };
 

@@ -12,16 +12,23 @@
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "shell/print_templates.h"
+#include "output_checks.h"
+#include "platform/printer_choice.h"
+#include "shell/report_page.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
+#include "viewer/measure_tool.h"
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QtTest>
 
 class TestSheetView : public QObject {
@@ -47,6 +54,46 @@ class TestSheetView : public QObject {
         r.xscale = 4;
         r.remark = "비고 " + doho;
         s.registerSheet(r);
+    }
+    // A sheet whose stored file is `path` (registered as a copy).
+    void regFile(SheetKind kind, const QString& doho, const QString& path) {
+        SheetStore s(kind, storeDir);
+        SheetRegistration r;
+        r.scanPath = path;
+        r.xcode = "25021";
+        r.doho = doho;
+        r.san = 0;
+        r.xscale = 4;
+        s.registerSheet(r);
+    }
+    // White, 600 x 400, with a black block in its top-left corner (200 x 150).
+    QString cornerScan(const QString& name) {
+        QImage img(600, 400, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) img.setPixel(x, y, qRgb(0, 0, 0));
+        const QString p = tmp->filePath(name);
+        if (!img.save(p, "PNG")) qFatal("cannot write %s", qPrintable(p));
+        return p;
+    }
+    // Opens the sheet window of `kind` on village 중앙리 with the first sheet shown, as a clerk
+    // does: the search button, then the first row.
+    static void openFirst(Tsheet_view& w) {
+        w.resize(1400, 900);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        village(w);
+        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        QVERIFY(w.xgrid()->dataRowCount() > 0);
+        w.xgrid()->selectDataRow(1);
+        Q_EMIT w.xgrid()->rowActivated(1);
+        w.ImgView()->waitForLoad();   // the scan opens off the window thread
+        QVERIFY(!w.ImgView()->isEmpty());
+    }
+    static void pressF9(Tsheet_view& w) {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F9);
     }
     static void village(Tsheet_view& w) {
         w.address()->districtBox()->setCurrentText("벨모르읍");
@@ -195,6 +242,106 @@ private slots:
         QCOMPARE(page.item("q_toji").text, QString("Kestra Velmor군 벨모르읍 중앙리"));
         QCOMPARE(page.item("q_xscale2").text, QString("1/1200"));
         QVERIFY(QFile::exists(AppPaths::toolsDir() + "imgtemp.bmp"));
+    }
+
+    // "도면 출력" (F9): asks first; prints the stored file, not the picture as turned on screen;
+    // [print] psize decides between the stretched and the unscaled picture.
+    void drawingPrint_asksAndPrintsTheStoredFileByPsize_data() {
+        QTest::addColumn<QString>("psize");
+        QTest::addColumn<double>("blockMm");   // width of the black block on paper
+        QTest::newRow("psize 1: stretched into the box") << "1" << 295.0 / 3;
+        QTest::newRow("psize 0: unscaled, centred") << "0" << 200 * 25.4 / 96;
+    }
+    void drawingPrint_asksAndPrintsTheStoredFileByPsize() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QFETCH(QString, psize);
+        QFETCH(double, blockMm);
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        Ini().writeString("print", "psize", psize);
+        regFile(SheetKind::Wd, "7", cornerScan("corner.png"));
+        Twd_view w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        openFirst(w);
+        // The clerk turns the picture on screen: the print still takes the stored file.
+        QTest::mouseClick(vztest::buttonOf(&w, "180˚"), Qt::LeftButton);
+        QCOMPARE(w.ImgView()->image().pixel(599, 399), qRgb(0, 0, 0));
+        {
+            MessageRecorder no(false);
+            pressF9(w);
+            QCOMPARE(no.texts, QStringList{"대용량 이미지 출력입니다. 출력하겠습니까?"});
+            QVERIFY(PrinterChoice::lastPdfFile().isEmpty());
+        }
+        MessageRecorder yes(true);
+        pressF9(w);
+        QCOMPARE(yes.texts, QStringList{"대용량 이미지 출력입니다. 출력하겠습니까?"});
+        const QString file = PrinterChoice::lastPdfFile();
+        QVERIFY(QFile::exists(file));
+        const QSizeF paper = vztest::pdfPageSizeMm(file);
+        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        const QImage page = vztest::renderPdf(file, 100);
+        const QRect block = vztest::darkBox(page);
+        QVERIFY(!block.isNull());
+        // The block stands in the upper left of the page, as in the stored file.
+        QVERIFY2(block.center().x() < page.width() / 2 && block.center().y() < page.height() / 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(block.center().x()).arg(block.center().y())));
+        const double widthMm = block.width() * 25.4 / 100;
+        QVERIFY2(qAbs(widthMm - blockMm) < 2.5, qPrintable(QString::number(widthMm)));
+        PrinterChoice::setPdfOutputDir(QString());
+    }
+
+    // "A3 축소 출력" of the cadastral-map viewer prints the stored sheet on A3; without a listed
+    // sheet it does nothing.
+    void cadastralA3_printsTheStoredSheetOnA3() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        regFile(SheetKind::Zi, "3", cornerScan("zi.png"));
+        MessageRecorder rec(true);
+        Tzi_view w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QAction* a3 = vztest::menuItem(w.contextMenu(), "A3 축소 출력");
+        QVERIFY(a3);
+        a3->trigger();
+        QVERIFY(PrinterChoice::lastPdfFile().isEmpty());
+        openFirst(w);
+        a3->trigger();
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        const QString file = PrinterChoice::lastPdfFile();
+        QVERIFY(QFile::exists(file));
+        const QSizeF paper = vztest::pdfPageSizeMm(file);
+        QVERIFY2(qAbs(paper.width() - 420) < 1 && qAbs(paper.height() - 297) < 1, qPrintable(QString::number(paper.width())));
+        QCOMPARE(vztest::pdfFirstImageSize(file), QSize(600, 400));
+        PrinterChoice::setPdfOutputDir(QString());
+    }
+
+    // The capture print of the map-sheet viewers fills the page's image box; the EXIF lines of
+    // the shown sheet stand in the window's memo.
+    void capturePrintIsStretchedAndExifMemoFilled() {
+        const QString jpg = tmp->filePath("exif.jpg");
+        QImage img(500, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QVERIFY(vztest::saveJpegWithDpi(img, jpg, 250));
+        regFile(SheetKind::Pd, "4", jpg);
+        bool stretch = false;
+        int previews = 0;
+        ReportPage::setPreviewHook([&](const ReportPage& page, QPrinter&) {
+            ++previews;
+            stretch = page.item("QRImage1").stretch;
+        });
+        MessageRecorder rec(true);
+        Tpd_view w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        openFirst(w);
+        QCOMPARE(w.resolution(), 250);
+        QVERIFY2(w.exifMemo()->toPlainText().split('\n').contains("XResolution=250"), qPrintable(w.exifMemo()->toPlainText()));
+        QVERIFY(w.exifMemo()->toPlainText().split('\n').contains("Make=Vezi"));
+        QTest::mouseClick(vztest::buttonOf(&w, "화면 출력하기"), Qt::LeftButton);
+        QCOMPARE(previews, 1);
+        QVERIFY(stretch);
+        ReportPage::setPreviewHook({});
+        w.ClearSheetResults();
+        QVERIFY(w.exifMemo()->toPlainText().isEmpty());
     }
 };
 

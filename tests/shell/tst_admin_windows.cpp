@@ -9,6 +9,7 @@
 #include "shell/grid.h"
 #include "shell/grid_export.h"
 #include "shell/gubunu.h"
+#include "shell/image_label.h"
 #include "shell/memberu.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -165,6 +167,64 @@ private Q_SLOTS:
         QCOMPARE(w.sgrid->dataRowCount(), 1);
         QCOMPARE(w.sgrid->cell(4, 1), QString("일반"));
         QCOMPARE(rec.texts.last(), QStringLiteral("등록이 완료되었습니다."));
+    }
+
+    // The user window's captions are image labels with the small picture in front of the text,
+    // each tied to its field, and the field's note stands beside the field.
+    void userWindowCaptionsAndNotes_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("성명") << "성명 :" << "mname" << "한글 25자리 미만";
+        QTest::newRow("아이디") << "아이디 :" << "mid" << "영문, 숫자 포함 10자리 미만";
+        QTest::newRow("패스워드") << "패스워드 :" << "mpass" << "영문, 숫자 포함 10자리 미만";
+        QTest::newRow("소속") << "소속 :" << "mpart" << "한글 25자리 미만";
+        QTest::newRow("연락처") << "연락처 :" << "mtel" << "숫자 15자리 미만";
+        QTest::newRow("설정 권한") << "설정 권한 :" << "mpower" << "";
+    }
+    void userWindowCaptionsAndNotes() {
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        QFETCH(QString, note);
+        const int boss = addMember("boss", 0);
+        vztest::setUser(0, boss, "boss");
+        MessageRecorder rec;
+        Tmember w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TImageLabel* label = nullptr;
+        for (TImageLabel* l : w.findChildren<TImageLabel*>())
+            if (l->caption() == caption) label = l;
+        QVERIFY2(label, qPrintable(caption));
+        QVERIFY(label->isVisible());
+        QVERIFY(label->imageList() && label->imageList()->has(label->imageIndex()));
+        QCOMPARE(label->focusControl() ? label->focusControl()->objectName() : QString(), field);
+        // The picture is drawn before the caption.
+        QVERIFY(label->textRect().left() >= label->imageList()->width() + 4);
+        QLabel* noteLabel = w.findChild<QLabel*>(field + "_note");
+        if (note.isEmpty()) {
+            QVERIFY(!noteLabel);
+        } else {
+            QVERIFY(noteLabel);
+            QCOMPARE(noteLabel->text(), note);
+            QVERIFY(noteLabel->isVisible());
+        }
+    }
+
+    void categoryWindowCaptionsAreImageLabels() {
+        Tgubun w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QList<QWidget*> named;
+        for (TImageLabel* l : w.findChildren<TImageLabel*>()) {
+            QVERIFY(l->caption().startsWith(" 등록할 구분"));
+            QVERIFY(l->imageList() && l->imageList()->has(l->imageIndex()));
+            named << l->focusControl();
+        }
+        for (QWidget* f : {static_cast<QWidget*>(w.skind1), static_cast<QWidget*>(w.skind2), static_cast<QWidget*>(w.gname3),
+                           static_cast<QWidget*>(w.xkind1), static_cast<QWidget*>(w.gname2), static_cast<QWidget*>(w.gname1)})
+            QVERIFY(named.contains(f));
+        QCOMPARE(named.size(), 6);
     }
 };
 

@@ -1,6 +1,7 @@
 // The CAD drawing viewer: zoom rectangle, coordinates under the mouse, layers, half box, print.
 #include "platform/message_box.h"
 #include "shell/CADViewu.h"
+#include "output_checks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void turnedTextStretchedInNarrowBoxes_data();
     void turnedTextStretchedInNarrowBoxes();
     void kindsNotDrawnNamedOnceWhenOpened();
+    void openingADrawingTicksBlackWhiteAgain();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -345,6 +348,29 @@ void TestCadView::kindsNotDrawnNamedOnceWhenOpened() {
     rec.clear();
     QVERIFY(view.openFile(write("plain.dxf", dxf({line("0", 0, 0, 10, 10)}))));
     QVERIFY(rec.texts.isEmpty());
+}
+
+// The clerk clears "Black/White", then opens another drawing through "파일열기": it opens black
+// on white with the box ticked again.
+void TestCadView::openingADrawingTicksBlackWhiteAgain() {
+    TCADView view;
+    view.resize(500, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.openFile(write("first.dxf", dxf({line("0", 0, 0, 100, 100)}))));
+    QTest::mouseClick(view.cbBlackWhite, Qt::LeftButton, {}, QPoint(8, view.cbBlackWhite->height() / 2));
+    QVERIFY(!view.cbBlackWhite->isChecked());
+    QCOMPARE(view.drawing()->defaultColor(), QColor(Qt::white));
+    const QString second = write("second.dxf", dxf({line("0", 0, 0, 50, 80)}));
+    bool answered = false;
+    vztest::onNextModal([&](QWidget* dialog) {
+        answered = vztest::typeFileName(dialog, second);
+    });
+    QTest::mouseClick(view.Button1, Qt::LeftButton);
+    QVERIFY(answered);
+    QCOMPARE(view.panel0->text(), second);
+    QVERIFY(view.cbBlackWhite->isChecked());
+    QCOMPARE(view.drawing()->defaultColor(), QColor(Qt::black));
 }
 
 QTEST_MAIN(TestCadView)

@@ -259,22 +259,33 @@ void TstOutput::printRange_printsEachRowOrRefusesReversed()
     const auto request = [](int) { return PageOutput::PageRequest{}; };
     a.setText("2");
     b.setText("2");
-    out_->PrintRange(true, &a, &b, 1, show, request);
+    out_->PrintRange(true, &a, &b, 1, 3, show, request);
     QCOMPARE(shown, QList<int>{2});
     const QString one = PrinterChoice::lastPdfFile();
     QVERIFY(QFile::exists(one));
 
     MessageRecorder rec;
     a.setText("3");
-    out_->PrintRange(true, &a, &b, 1, show, request);
+    out_->PrintRange(true, &a, &b, 1, 3, show, request);
     QCOMPARE(rec.texts, QStringList{PagePrint::rangeErrorMessage()});
     QCOMPARE(shown, QList<int>{2});
     QCOMPARE(PrinterChoice::lastPdfFile(), one);
 
     a.setText("1");
     b.setText("3");
-    out_->PrintRange(true, &a, &b, 1, show, request);
+    out_->PrintRange(true, &a, &b, 1, 3, show, request);
     QCOMPARE(shown, (QList<int>{2, 1, 2, 3}));
+
+    // Past the last row: the rows that exist print, then the command ends with an error.
+    b.setText("5");
+    a.setText("3");
+    try {
+        out_->PrintRange(true, &a, &b, 1, 3, show, request);
+        QFAIL("printed past the last row");
+    } catch (const VzError& e) {
+        QCOMPARE(e.text(), PagePrint::noPageInRangeMessage(4));
+    }
+    QCOMPARE(shown, (QList<int>{2, 1, 2, 3, 3}));
 }
 
 void TstOutput::printPage_sendsPictureReducedToPrintQuality()

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers of the window tests that press a window's own buttons and menu items, answer the modal
+// dialogs a command opens, and look at what a print wrote (PDF pages, pictures, sizes in mm).
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QWidget;
+
+namespace vztest {
+
+// The visible or hidden push button of `window` whose caption or hint is `text` (nullptr if none).
+QPushButton* buttonOf(QWidget* window, const QString& text);
+// The item of a pop-up menu with that text (nullptr if none).
+QAction* menuItem(QMenu* menu, const QString& text);
+// Runs `answer` on the next modal dialog that opens (polled for up to five seconds); a dialog the
+// answer left open is cancelled.
+void onNextModal(const std::function<void(QWidget* dialog)>& answer);
+// In an open or save file dialog: goes to the file's folder, types its name into the name field
+// and presses Enter. False when the dialog is no file dialog.
+bool typeFileName(QWidget* dialog, const QString& path, bool pressEnter = true);
+
+bool havePdfTools();                        // pdfinfo, pdfimages and pdftoppm are installed
+QSizeF pdfPageSizeMm(const QString& pdf);   // first page
+int pdfPageCount(const QString& pdf);
+QSize pdfFirstImageSize(const QString& pdf);  // pixels of the first embedded picture
+// The first page rendered at `dpi` in grey.
+QImage renderPdf(const QString& pdf, int dpi);
+// The box round every pixel darker than `level` (a null rect when there is none).
+QRect darkBox(const QImage& image, int level = 100);
+// Whether the picture holds a pixel of strong blue (measurement lines).
+bool hasStrongBlue(const QImage& image);
+
+// Saves the picture as a JPEG whose EXIF block names `dpi` as its XResolution (and a maker, so
+// the reader lists more than one line).
+bool saveJpegWithDpi(const QImage& image, const QString& path, int dpi);
+
+} // namespace vztest
