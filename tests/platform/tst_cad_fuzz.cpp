@@ -50,6 +50,23 @@ QByteArray richDxf() {
     g(0, "SEQEND");
     g(0, "DIMENSION"); g(8, "A"); g(2, "*D1"); g(70, "32");
     g(0, "LEADER"); g(8, "A"); g(76, "2"); g(10, "0"); g(20, "0"); g(10, "5"); g(20, "5");
+    // A solid hatch of one edge path (line, arc, elliptic arc, spline) and one polyline path.
+    g(0, "HATCH"); g(8, "A"); g(10, "0"); g(20, "0"); g(30, "0"); g(2, "SOLID"); g(70, "1"); g(71, "0"); g(91, "2");
+    g(92, "1"); g(93, "4");
+    g(72, "1"); g(10, "0"); g(20, "0"); g(11, "10"); g(21, "0");
+    g(72, "2"); g(10, "10"); g(20, "5"); g(40, "5"); g(50, "270"); g(51, "90"); g(73, "1");
+    g(72, "3"); g(10, "5"); g(20, "10"); g(11, "5"); g(21, "0"); g(40, "0.5"); g(50, "0"); g(51, "180"); g(73, "0");
+    g(72, "4"); g(94, "3"); g(73, "0"); g(74, "0"); g(95, "8"); g(96, "4");
+    for (const char* k : {"0", "0", "0", "0", "1", "1", "1", "1"}) g(40, k);
+    g(10, "0"); g(20, "10"); g(10, "-2"); g(20, "7"); g(10, "-2"); g(20, "3"); g(10, "0"); g(20, "0");
+    g(97, "0");
+    g(92, "2"); g(72, "1"); g(73, "1"); g(93, "3"); g(10, "2"); g(20, "2"); g(42, "0.5"); g(10, "4"); g(20, "2"); g(10, "3"); g(20, "4"); g(97, "0");
+    g(75, "0"); g(76, "1"); g(98, "1"); g(10, "3"); g(20, "3");
+    g(0, "IMAGE"); g(8, "A"); g(10, "0"); g(20, "0"); g(11, "0.1"); g(21, "0"); g(12, "0"); g(22, "0.1"); g(13, "640"); g(23, "480");
+    g(0, "ACAD_TABLE"); g(8, "A"); g(2, "*T1"); g(10, "0"); g(20, "100"); g(11, "1"); g(21, "0"); g(91, "2"); g(92, "2");
+    g(141, "8"); g(141, "8"); g(142, "30"); g(142, "30");
+    g(0, "MTEXT"); g(8, "A"); g(10, "0"); g(20, "60"); g(40, "2"); g(41, "15"); g(71, "1"); g(1, QByteArray("\xc1\xf6\xb9\xf8 \xb0\xe6\xb0\xe8 \xc3\xf8\xb7\xae \xb0\xe1\xb0\xfa"));
+    g(0, "REGION"); g(8, "A"); g(1, "data");
     g(0, "ENDSEC");
     g(0, "EOF");
     return s;
@@ -102,6 +119,7 @@ void TestCadFuzz::fixturesOpen() {
     auto dxf = CadDrawing::fromBytes(richDxf(), "rich.dxf", &err);
     QVERIFY2(dxf, qPrintable(err));
     QVERIFY(dxf->itemCount() > 20);
+    QCOMPARE(dxf->model().skipped.size(), size_t(1));
     auto plt = CadDrawing::fromBytes(richHpgl(), "rich.plt", &err);
     QVERIFY2(plt, qPrintable(err));
     QVERIFY(plt->layerCount() >= 3);
