@@ -151,8 +151,9 @@ QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
         out.fill(0);
         return out;
     }
-    out.setDotsPerMeterX(qRound(img.dotsPerMeterX() * double(target.width()) / src.width()));
-    out.setDotsPerMeterY(qRound(img.dotsPerMeterY() * double(target.height()) / src.height()));
+    // the scan's own resolution stays, as with QImage::scaled (callers read it from a reduced decode)
+    out.setDotsPerMeterX(img.dotsPerMeterX());
+    out.setDotsPerMeterY(img.dotsPerMeterY());
     const int tw = target.width(), th = target.height();
     std::vector<int> cx0, cx1, ry0, ry1;
     spans(src.width(), tw, cx0, cx1);
