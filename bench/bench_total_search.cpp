@@ -4,13 +4,22 @@
 //   VZ_BENCH_PG="host=127.0.0.1 port=5432 user=postgres" ./build/bench/bench_total_search   also PostgreSQL
 // Prints per backend the median time of one search, the statements one search runs, and the busy
 // parcel against the random ones.
+#include "bench_db.h"
+
 #include "address/parcel_address.h"
 #include "platform/db.h"
+#include "books/idn_store.h"
+#include "bundles/ck_store.h"
+#include "bundles/gdb_store.h"
+#include "bundles/mz_store.h"
+#include "cards/card_store.h"
 #include "search/total_search.h"
+#include "shell/c8_lib.h"
 #include "shell/lookup_import.h"
 #include "shell/schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -140,20 +149,53 @@ qint64 fill(QSqlDatabase db) {
     return rows;
 }
 
+// The same rows read the way the search read them before: the names looked up one row at a
+// time, and the pages of each book read book by book. The baseline of the ratios.
+QList<TotalRow> perRowLookups(const ParcelAddress& a) {
+    QList<TotalRow> out;
+    const QString sep = QStringLiteral("_");
+    auto kind = [](const QString& date, int xkind) -> QString { return date.left(4) + QStringLiteral("년_") + C8_Lib::GetCkKindName(xkind); };
+    for (const CkFound& f : CkStore(QDir::rootPath()).search(TotalSearch::bundleSearch<CkSearch>(a)))
+        out << TotalRow{TotalKind::Ck, kind(f.edate, f.xkind) + sep + C8_Lib::ScaleToText(f.xscale) + sep + f.doho, f.fpath, f.fname};
+    CardSearch card;
+    card.xcode = a.xcode;
+    card.juso1 = a.juso1;
+    card.juso2 = a.juso2;
+    for (const CardRow& c : CardStore(CardCollection::Bw, QDir::rootPath()).search(card))
+        out << TotalRow{TotalKind::Card, C8_Lib::GetGubun3Name(c.gubun, 1) + sep + C8_Lib::GetGubun3Name(c.gubun, 2) + sep + C8_Lib::GetGubun3Name(c.gubun, 3),
+                        c.fpath, c.fname};
+    IdnStore books(QDir::rootPath());
+    for (const bool after : {false, true})
+        for (const IdnFound& b : IdnStore::searchByParcel(after, a.xcode, a.san, a.juso1, a.juso2)) {
+            const QList<IdnPage> pages = books.pages(b.xcode);
+            for (const int fcode : IdnStore::pagesWithParcel(b.xcode, after, a.xcode, a.san, a.juso1, a.juso2))
+                for (const IdnPage& p : pages)
+                    if (p.fcode == fcode) {
+                        out << TotalRow{TotalKind::Idn, b.sdate + sep + b.bname, p.fpath, p.fname};
+                        break;
+                    }
+        }
+    for (const MzSheet& m : MzStore(QDir::rootPath()).search(TotalSearch::bundleSearch<MzSearch>(a)))
+        out << TotalRow{TotalKind::Mz, kind(m.xdate, m.xkind) + sep + C8_Lib::ScaleToText(m.xscale) + sep + m.doho, m.fpath, m.fname};
+    for (const GdbFound& g : GdbStore(QDir::rootPath()).search(TotalSearch::bundleSearch<GdbSearch>(a), GdbStore::Order::ByDate))
+        out << TotalRow{TotalKind::Gdb, kind(g.edate, g.xkind), g.fpath, g.fname};
+    return out;
+}
+
 struct Run {
     double medianMs = 0;
     double statements = 0;
     qint64 documents = 0;
 };
 
-Run measure(const QList<ParcelAddress>& parcels, const KindNames& kinds) {
+Run measure(const QList<ParcelAddress>& parcels, const std::function<QList<TotalRow>(const ParcelAddress&)>& search) {
     QList<double> times;
     const quint64 before = Db::statementCount();
     Run r;
     for (const ParcelAddress& a : parcels) {
         QElapsedTimer t;
         t.start();
-        r.documents += TotalSearch::parcel(a, kinds).size();
+        r.documents += search(a).size();
         times << t.nsecsElapsed() / 1e6;
     }
     std::sort(times.begin(), times.end());
@@ -179,9 +221,12 @@ void runAll(const char* backend, int searches) {
     busyParcel.juso1 = kBusyMain;
     busyParcel.juso2 = 0;
     const QList<ParcelAddress> busy(qMax(20, searches / 4), busyParcel);
-    measure(random.mid(0, 20), kinds);   // warm the caches and the connection
-    const Run r = measure(random, kinds);
-    const Run b = measure(busy, kinds);
+    auto joined = [&kinds](const ParcelAddress& a) { return TotalSearch::parcel(a, kinds); };
+    measure(random.mid(0, 20), joined);   // warm the caches and the connection
+    const Run r = measure(random, joined);
+    const Run b = measure(busy, joined);
+    const Run rOld = measure(random, perRowLookups);
+    const Run bOld = measure(busy, perRowLookups);
     std::printf("total_search_%s_random_median: %.3f ms\n", backend, r.medianMs);
     std::printf("total_search_%s_random_statements: %.1f per search\n", backend, r.statements);
     std::printf("total_search_%s_random_documents: %.2f per search\n", backend, double(r.documents) / random.size());
@@ -189,6 +234,11 @@ void runAll(const char* backend, int searches) {
     std::printf("total_search_%s_busy_statements: %.1f per search\n", backend, b.statements);
     std::printf("total_search_%s_busy_documents: %lld per search\n", backend, static_cast<long long>(b.documents / busy.size()));
     std::printf("total_search_%s_busy_vs_random: %.2fx\n", backend, b.medianMs / r.medianMs);
+    std::printf("total_search_%s_per_row_lookups_random_median: %.3f ms\n", backend, rOld.medianMs);
+    std::printf("total_search_%s_per_row_lookups_busy_median: %.3f ms\n", backend, bOld.medianMs);
+    std::printf("total_search_%s_per_row_lookups_busy_statements: %.1f per search\n", backend, bOld.statements);
+    std::printf("total_search_%s_random_vs_per_row_lookups: %.2fx\n", backend, r.medianMs / rOld.medianMs);
+    std::printf("total_search_%s_busy_vs_per_row_lookups: %.2fx\n", backend, b.medianMs / bOld.medianMs);
     std::fflush(stdout);
 }
 
@@ -202,64 +252,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("VMDB.sqlite"));
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        raw.setDatabaseName(path);
-        raw.open();
-        QElapsedTimer t;
-        t.start();
-        const qint64 rows = fill(raw);
-        std::printf("# sqlite: %lld rows in %.1f s\n", static_cast<long long>(rows), t.elapsed() / 1000.0);
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    DbConfig cfg;
-    cfg.sqlitePath = path;
-    QString err;
-    if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
+    benchdb::useSqlite(dir.filePath(QStringLiteral("VMDB.sqlite")), fill);
     runAll("sqlite", searches);
     Db::disconnect();
-
-    const QString pg = qEnvironmentVariable("VZ_BENCH_PG");
-    if (pg.isEmpty()) {
-        std::printf("# PostgreSQL skipped (set VZ_BENCH_PG)\n");
-        return 0;
-    }
-    QMap<QString, QString> p;
-    for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) p[part.section('=', 0, 0)] = part.section('=', 1);
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
-        admin.setHostName(p.value("host", "127.0.0.1"));
-        admin.setPort(p.value("port", "5432").toInt());
-        admin.setUserName(p.value("user", "postgres"));
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open()) qFatal("%s", qPrintable(admin.lastError().text()));
-        QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS vz_bench_total"));
-        QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE vz_bench_total ENCODING 'UTF8' TEMPLATE template0"));
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-    cfg.driver = DbConfig::Driver::Postgres;
-    cfg.host = p.value("host", "127.0.0.1");
-    cfg.port = p.value("port", "5432").toInt();
-    cfg.user = p.value("user", "postgres");
-    cfg.name = QStringLiteral("vz_bench_total");
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("fill"));
-        raw.setHostName(cfg.host);
-        raw.setPort(cfg.port);
-        raw.setUserName(cfg.user);
-        raw.setDatabaseName(cfg.name);
-        if (!raw.open()) qFatal("%s", qPrintable(raw.lastError().text()));
-        QElapsedTimer t;
-        t.start();
-        const qint64 rows = fill(raw);
-        std::printf("# postgres: %lld rows in %.1f s\n", static_cast<long long>(rows), t.elapsed() / 1000.0);
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
-    runAll("postgres", searches);
+    if (benchdb::usePostgres(QStringLiteral("vz_bench_total"), fill)) runAll("postgres", searches);
     return 0;
 }

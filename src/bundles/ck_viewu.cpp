@@ -104,7 +104,7 @@ void Tck_view::buildUi() {
 
     // ---- search ----
     QVBoxLayout* sl = nullptr;
-    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByName,
+    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByCode,
                                              &entry_, &sl);
     years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
     sl->addWidget(years_);
@@ -215,8 +215,7 @@ void Tck_view::buildUi() {
                     {ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
                     {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
                     {ViewerTool::Brightness, QStringLiteral("명도:")}};
-    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
-                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.keys = ViewerToolSpec::viewKeys();
     spec.lens = ViewerToolSpec::LensByMagnifier;
     spec.lensTitle = QStringLiteral("돋보기");
     spec.stampFile = QStringLiteral("NameMarker01.bmp");

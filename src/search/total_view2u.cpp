@@ -959,7 +959,8 @@ void Ttotal_view2::showThumbnail(const QPoint& at) {
         if (small.isNull()) throw VzError(ImageLoader::badFileMessage());
         thumb_->setPixmap(QPixmap::fromImage(small.scaled(thumb_->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
-    thumb_->move(at.x(), at.y() + 100);
+    // 100 pixels below the menu's point, kept inside the window so that all of it shows.
+    thumb_->move(qBound(0, at.x(), qMax(0, width() - thumb_->width())), qBound(0, at.y() + 100, qMax(0, height() - thumb_->height())));
     thumb_->raise();
     thumb_->show();
 }
@@ -1307,6 +1308,7 @@ void Ttotal_view2::suiButton18Click() {
     CkSearch s = TotalSearch::bundleSearch<CkSearch>(a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
     s.years = rangeValues(years);
+    s.order = CkSearch::Order::InspectionDate;
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
     if (ckDoho_->checked()) {   // applied as given: a reversed sheet range finds nothing
         const int from = int(ckDoho_->firstField()->value()), to = int(ckDoho_->lastField()->value());

@@ -15,6 +15,7 @@
 #include "viewer/viewer_tools.h"
 #include "platform/image_loader.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +82,67 @@ private slots:
         QCOMPARE(w.zgrid()->dataRowCount(), 2);
     }
 
+    // The two-syllable rule belongs to "성명 :" alone; the number field takes typed blanks as
+    // zeros; a page shown after another keeps "수정출력" as the clerk left it.
+    void applicantChoicesAndTheEditedSwitch_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");    // typed into the masked number field
+        QTest::addColumn<QString>("refusal");   // "" : the book is found
+        QTest::newRow("name of one syllable") << 0 << "홍" << "" << "신청인명 검색은 최소 2글자 이상입니다!";
+        QTest::newRow("name and number, one syllable") << 2 << "홍" << "650101" << "";
+        QTest::newRow("number with a typed blank") << 1 << "" << "65 101" << "";
+        QTest::newRow("number alone") << 1 << "" << "650101" << "";
+    }
+    void applicantChoicesAndTheEditedSwitch() {
+        QFETCH(int, choice);
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(QString, refusal);
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(3);
+        fx.enterApplication(book, 2, QStringLiteral("홍길동"), IdnParcel{QStringLiteral("25021"), 0, 12, 0, true});
+        MessageRecorder msgs;
+        Tidn_view w;
+        w.resize(1200, 800);
+        w.show();
+        QTabWidget* tabs = w.searchTabs();
+        tabs->setCurrentIndex(2);
+        w.applicantChoice()->setCurrentIndex(choice);
+        vztest::typeText(w.nameField(), name);
+        if (!number.isEmpty()) {
+            w.regField()->setFocus();
+            w.regField()->setCursorPosition(0);
+            QTest::keyClicks(w.regField(), number);
+            QCOMPARE(w.regField()->text(), QString(number).replace(' ', '0'));
+        }
+        QPushButton* search = nullptr;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == "검색") search = b;
+        QVERIFY(search);
+        msgs.clear();
+        QTest::mouseClick(search, Qt::LeftButton);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(msgs.texts, QStringList{refusal});
+            QCOMPARE(w.xgrid()->dataRowCount(), 0);
+            return;
+        }
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join(" | ")));
+        QCOMPARE(w.xgrid()->dataRowCount(), 1);
+        QCOMPARE(w.ygrid()->dataRowCount(), 3);
+        QCheckBox* edited = nullptr;
+        for (QCheckBox* b : w.findChildren<QCheckBox*>())
+            if (b->text() == "수정출력") edited = b;
+        QVERIFY(edited);
+        w.ygrid()->selectDataRow(1);
+        w.ygridClick();
+        edited->setChecked(true);
+        w.ygrid()->selectDataRow(2);
+        w.ygridClick();
+        QVERIFY(!w.ImgView()->isEmpty());
+        QVERIFY(edited->isChecked());
+    }
+
     void levelTwoHasNoExportCommands() {
         vztest::setUser(2, 9);
         Tidn_view w;
@@ -89,6 +151,11 @@ private slots:
         MessageRecorder msgs;
         w.managerButtons().first()->click();
         QCOMPARE(msgs.last(), QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
+    }
+
+    static void clickPage(Tidn_view& w, int page) {
+        const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
+        QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
     // The book of the year 2007 found on the first tab and page `page` shown by a click on its row.
@@ -104,8 +171,7 @@ private slots:
         QTest::mouseClick(search, Qt::LeftButton);
         QCOMPARE(w.xgrid()->dataRowCount(), 1);
         QVERIFY(w.ygrid()->dataRowCount() >= page);
-        const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
-        QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
+        clickPage(w, page);
         QCOMPARE(w.ygrid()->selectedDataRow(), page);
         w.ImgView()->waitForLoad();
         QVERIFY(!w.ImgView()->isEmpty());
@@ -177,10 +243,7 @@ private slots:
         w.show();
         showBookPage(w, 1);
         const QString first = w.ImgView()->filePath();
-        auto click = [&](int page) {
-            const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
-            QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
-        };
+        auto click = [&](int page) { clickPage(w, page); };
         click(2);
         QVERIFY(w.ImgView()->isLoading());   // the click came back before the page was read
         click(3);

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void stepButtonsHonourTheYearRange_data();
     void stepButtonsHonourTheYearRange();
     void kindListTakesNoTypingAndEnterGoesToSearch();
+    void boxClicksMoveTheFocus_data();
+    void boxClicksMoveTheFocus();
     void busyParcelRunsTheSameStatementsAsAQuietOne();
     void cardRowsNameTheirCategories();
 };
@@ -297,6 +299,34 @@ void TestTotalSearchFields::kindListTakesNoTypingAndEnterGoesToSearch() {
         QCOMPARE(kinds->currentIndex(), 1);
         QTest::keyClick(kinds, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.searchButtonOf(tab)));
+    }
+}
+
+void TestTotalSearchFields::boxClicksMoveTheFocus_data() {
+    QTest::addColumn<Tab>("tab");
+    QTest::addColumn<bool>("yearFocus");   // a click on the year box focuses the first year
+    QTest::newRow("survey maps") << Tab::TabCk << true;
+    QTest::newRow("gdb files") << Tab::TabGdb << true;
+    QTest::newRow("area books") << Tab::TabMz << false;
+}
+
+void TestTotalSearchFields::boxClicksMoveTheFocus() {
+    QFETCH(Tab, tab);
+    QFETCH(bool, yearFocus);
+    MessageRecorder rec(true);
+    Ttotal_view2 w;
+    showActive(w);
+    w.sel()->setCurrentIndex(tab);
+    QPushButton* search = w.searchButtonOf(tab);
+    search->setFocus();
+    tick(w.years(tab)->box());
+    QVERIFY(w.years(tab)->checked());
+    QWidget* expected = yearFocus ? static_cast<QWidget*>(w.years(tab)->firstField()) : static_cast<QWidget*>(w.years(tab)->box());
+    QCOMPARE(QApplication::focusWidget(), expected);
+    // "이동종목 :" sends the focus to the kind list on the survey-map and GDB tabs.
+    if (tab != Tab::TabMz) {
+        tick(w.kindBox(tab));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.kindList(tab)));
     }
 }
 

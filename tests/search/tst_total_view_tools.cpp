@@ -168,6 +168,7 @@ void TestTotalViewTools::thumbnailFollowsTheParcelSearchRow() {
     Ini().writeString("viewer", "sumck", "1");
     openChoiceMenu(t);
     QVERIFY(w.thumbnail()->isVisible());
+    QVERIFY(w.rect().contains(w.thumbnail()->geometry()));
     const QImage shown = w.thumbnail()->pixmap().toImage();
     QVERIFY(shown.height() > shown.width());   // the upright card, not the wide map
     QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::green));
