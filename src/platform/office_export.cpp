@@ -259,30 +259,48 @@ Embedded fromImage(const QImage& source, bool jpegLike)
     return e;
 }
 
+// The density of a JPEG's JFIF header in dots per inch; 96 without one.
+double jfifDpi(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 96;
+    const QByteArray h = f.read(20);
+    if (h.size() < 18 || quint8(h[0]) != 0xFF || quint8(h[1]) != 0xD8 || quint8(h[2]) != 0xFF || quint8(h[3]) != 0xE0
+        || h.mid(6, 5) != QByteArray("JFIF\0", 5))
+        return 96;
+    const int units = quint8(h[13]);
+    const int x = (quint8(h[14]) << 8) | quint8(h[15]);
+    if (x <= 0)
+        return 96;
+    if (units == 1)
+        return x;
+    if (units == 2)
+        return x * 2.54;
+    return 96;
+}
+
 Embedded fromFile(const QString& path)
 {
     const ImageLoader::Probe probe = ImageLoader::probe(path);
-    // The resolution comes with the header; a tiny decode reads it for every format.
-    const QImage tiny = ImageLoader::loadPreview(path, QSize(16, 16), 0, probe);
-    const double dpi = tiny.dotsPerMeterX() > 0 ? tiny.dotsPerMeterX() * 0.0254 : 96.0;
     const bool jpeg = probe.format == "jpeg" || probe.format == "jpg";
+    if (!jpeg)
+        return fromImage(ImageLoader::load(path, 0, probe), false);   // re-encoded as PNG anyway
+    // A JPEG: its resolution is the density of its JFIF header (a decoded picture would be
+    // reduced first and carry a scaled density).
+    const double dpi = jfifDpi(path);
     Embedded e;
     e.paper = paperSize(probe.size, dpi);
     if (largerThan(probe.size, pixelsFor(e.paper, kKeepDpi))) {
         // More than the page can show: a reduced decode (cheap for JPEG), then encoded.
-        QImage reduced = ImageLoader::loadPreview(path, pixelsFor(e.paper, kReduceDpi), 0, probe);
-        e.bytes = encode(reduced, jpeg);
+        e.bytes = encode(ImageLoader::loadPreview(path, pixelsFor(e.paper, kReduceDpi), 0, probe), true);
         return e;
     }
-    if (jpeg) {
-        // A JPEG scan goes in as it is stored: the same bytes, no second compression.
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw VzError(ImageLoader::badFileMessage());
-        e.bytes = f.readAll();
-        return e;
-    }
-    e.bytes = encode(ImageLoader::load(path, 0, probe), false);
+    // A JPEG scan goes in as it is stored: the same bytes, no second compression.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw VzError(ImageLoader::badFileMessage());
+    e.bytes = f.readAll();
     return e;
 }
 
