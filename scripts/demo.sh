@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares a demo home (SQLite database with sample lookups and
+# Installs what is missing, builds the program and vzadmin (not the tests), prepares a demo home (SQLite database with sample lookups and
 # categories, store folders, sample scans in demo-home/scans) once and starts the program.
 # Log in as "admin" / "admin". Remove demo-home/ to start afresh.
 set -euo pipefail
@@ -8,6 +8,8 @@ scripts/deps.sh
 scripts/build.sh
 HOME_DIR="$PWD/demo-home"
 [ -f "$HOME_DIR/VMDB.sqlite" ] || build/tools/vzadmin/vzadmin demo "$HOME_DIR" --admin-password admin
+# Sample scans that a registration moved into the store come back for the next try.
+build/tools/vzadmin/vzadmin demo-scans "$HOME_DIR" >/dev/null
 export VEZIZEDER_HOME="$HOME_DIR"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" build/src/app/vezizeder

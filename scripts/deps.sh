@@ -2,9 +2,9 @@
 # Installs the Debian 12 packages vezizeder needs to build, run and test (only what is missing).
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql
+      qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql
       libsodium-dev libxlsxwriter-dev libopenjp2-7-dev
-      fonts-noto-cjk postgresql xvfb xauth)
+      fonts-noto-cjk xdg-utils postgresql xvfb xauth)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,6 @@
 // vezizeder: records of the cadastral section.
 #include "app/window_factories.h"
+#include "platform/translations.h"
 #include "shell/mainu.h"
 #include "shell/startu.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("vezizeder"));
     QApplication::setApplicationDisplayName(QStringLiteral("vezizeder"));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 10));
+    Translations::installKorean(app);
 
     registerWindowFactories();
 

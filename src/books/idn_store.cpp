@@ -142,56 +142,47 @@ IdnRegistered IdnStore::registerBook(const IdnRegistration& reg) {
             throw VzError(QStringLiteral("등록할 수 없는 파일입니다: %1").arg(p));
 
     const QDateTime now = clock_();
-    // The book row first, in its own transaction: the page names and the folder need its number.
+    // The book row and its pages in one transaction: the book row first (its number names the
+    // folder and the pages), then the files, then the page rows; a failure anywhere, or a
+    // command killed anywhere, leaves no book without pages.
     qint64 xcode = 0;
-    {
-        DbTransaction tx;
-        SqlQuery ins;
-        ins.add(QStringLiteral("insert into c_idnbook(sdate, kname, bname, regcode, iuser, idate, itime) values (:aa, :bb, :cc, :dd, :ee, :ff, :gg)"))
-            .add(QStringLiteral(" RETURNING xcode"))
-            .bind(QStringLiteral("aa"), text(reg.sdate)).bind(QStringLiteral("bb"), text(reg.kname.trimmed()))
-            .bind(QStringLiteral("cc"), text(reg.bname.trimmed())).bind(QStringLiteral("dd"), makeRegcode())
-            .bind(QStringLiteral("ee"), Login().usercode)
-            .bind(QStringLiteral("ff"), now.toString(QStringLiteral("yyyyMMdd")))
-            .bind(QStringLiteral("gg"), now.toString(QStringLiteral("HHmm")))
-            .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xcode")) <= 0) throw VzError(noBookMessage());
-        xcode = ins.integer(QStringLiteral("xcode"));
-        ins.raw().finish();
-        tx.commit();
-    }
-
-    const QString fpath = bookFolder(reg.sdate, xcode);
-    try {
-        StoreTxn txn(ops_, Db::database());
-        for (int i = 0; i < reg.pages.size(); ++i) {
-            const QString source = reg.pages[i];
-            const QString name = QFileInfo(source).fileName();
-            txn.addMove(source, store_, fpath, [this, xcode, i, name](int attempt) {
-                return registeredPageName(xcode, i + 1, name, attempt);
-            });
-        }
-        const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+    QString fpath;
+    StoreTxn txn(ops_, Db::database());
+    const StoreTxn::Result done = txn.commit(
+        [&](QSqlDatabase& db, StoreTxn& files) {
+            SqlQuery ins(db);
+            ins.add(QStringLiteral("insert into c_idnbook(sdate, kname, bname, regcode, iuser, idate, itime) values (:aa, :bb, :cc, :dd, :ee, :ff, :gg)"))
+                .add(QStringLiteral(" RETURNING xcode"))
+                .bind(QStringLiteral("aa"), text(reg.sdate)).bind(QStringLiteral("bb"), text(reg.kname.trimmed()))
+                .bind(QStringLiteral("cc"), text(reg.bname.trimmed())).bind(QStringLiteral("dd"), makeRegcode())
+                .bind(QStringLiteral("ee"), Login().usercode)
+                .bind(QStringLiteral("ff"), now.toString(QStringLiteral("yyyyMMdd")))
+                .bind(QStringLiteral("gg"), now.toString(QStringLiteral("HHmm")))
+                .exec();
+            if (!ins.next() || ins.integer(QStringLiteral("xcode")) <= 0) throw VzError(noBookMessage());
+            xcode = ins.integer(QStringLiteral("xcode"));
+            ins.raw().finish();
+            fpath = bookFolder(reg.sdate, xcode);
+            for (int i = 0; i < reg.pages.size(); ++i) {
+                const QString name = QFileInfo(reg.pages[i]).fileName();
+                files.addMove(reg.pages[i], store_, fpath, [this, xcode, i, name](int attempt) {
+                    return registeredPageName(xcode, i + 1, name, attempt);
+                });
+            }
+        },
+        [&](QSqlDatabase& db, const QStringList& names) {
             for (int i = 0; i < names.size(); ++i)
                 SqlQuery(db).add(QStringLiteral("insert into c_idnfile values (:aa, :bb, :cc, :dd, :ee, :ff)"))
                     .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), i + 1)
                     .bind(QStringLiteral("cc"), 0).bind(QStringLiteral("dd"), 0)
                     .bind(QStringLiteral("ee"), fpath).bind(QStringLiteral("ff"), names[i]).exec();
         });
-        IdnRegistered r;
-        r.xcode = xcode;
-        r.fpath = fpath;
-        r.names = done.names;
-        r.leftoverMessage = done.leftoverMessage();
-        return r;
-    } catch (...) {
-        // No page stored: the book row goes again.
-        try {
-            SqlQuery().add(QStringLiteral("delete from c_idnbook where xcode = :aa")).bind(QStringLiteral("aa"), xcode).exec();
-        } catch (const VzError&) {
-        }
-        throw;
-    }
+    IdnRegistered r;
+    r.xcode = xcode;
+    r.fpath = fpath;
+    r.names = done.names;
+    r.leftoverMessage = done.leftoverMessage();
+    return r;
 }
 
 // ---- reading --------------------------------------------------------------------------------------

@@ -50,7 +50,7 @@ Tidn_view::Tidn_view(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("이동결의서 조회"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);   // the title bar's minimise button
     buildUi();
-    savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    savedir_ = Ini().readString(QStringLiteral("idn"), QStringLiteral("savedir"), QString());
     try {
         store_ = std::make_unique<IdnStore>(savedir_);
     } catch (const VzError&) {
@@ -173,27 +173,13 @@ void Tidn_view::buildUi() {
     right->addLayout(tools);
 
     ViewerToolSpec spec;
-    spec.buttons = {{ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
-                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
-                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
-                    {ViewerTool::Magnifier, QStringLiteral("돋보기 활성화"), QStringLiteral("돋보기 활성화")},
-                    {ViewerTool::LensSettings, QStringLiteral("돋보기 환경"), QStringLiteral("돋보기 환경")},
-                    {ViewerTool::Brightness, QStringLiteral("명도:")},
-                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
-                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
-                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")}};
-    spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
-                 {ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
-                 {ViewerTool::Stamp, QStringLiteral("마커 실행")},
-                 {ViewerTool::Apply, QStringLiteral("기능 적용")},
-                 {ViewerTool::Cancel, QStringLiteral("기능 취소")},
-                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
-                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")},
-                 {ViewerTool::Custom, QStringLiteral("인쇄 미리보기"), QString(), [this] {
-                      output_->PreviewPage(edited_->isChecked() ? QString() : pageFile(ygrid_->selectedDataRow()));
-                  }}};
-    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
-                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.buttons = ViewerToolSpec::viewButtons(QStringLiteral("돋보기 활성화"), QStringLiteral("돋보기 환경"),
+                                               QStringLiteral("90도 회전"), QStringLiteral("180도 회전"));
+    spec.menu = ViewerToolSpec::viewMenu({ViewerTool::Stamp, QStringLiteral("마커 실행")});
+    spec.menu.append({ViewerTool::Custom, QStringLiteral("인쇄 미리보기"), QString(), [this] {
+                          output_->PreviewPage(edited_->isChecked() ? QString() : pageFile(ygrid_->selectedDataRow()));
+                      }});
+    spec.keys = ViewerToolSpec::viewKeys();
     spec.lens = ViewerToolSpec::LensToggled;
     spec.stampFile = QStringLiteral("NameMarker06.bmp");
     spec.reopen = [this] { reopenPage(); };

@@ -138,37 +138,34 @@ BookRegistered PendingBookStore::registerBook(const QString& kname, const QStrin
     out.regcode = makeRegCode();
     const QDateTime stamp = clock_();
 
-    // 1. The book row, for its key.
-    {
-        DbTransaction tx;
-        probe(QStringLiteral("book"));
-        SqlQuery ins;
-        ins.add(QStringLiteral("insert into ") + info_.bookTable + QStringLiteral("(kname, bname, regcode, iuser, idate, itime) "))
-            .add(QStringLiteral("values (:aa, :bb, :cc, :dd, :ee, :ff) RETURNING xcode"))
-            .bind(QStringLiteral("aa"), kname.trimmed()).bind(QStringLiteral("bb"), bname.trimmed())
-            .bind(QStringLiteral("cc"), out.regcode).bind(QStringLiteral("dd"), Login().usercode)
-            .bind(QStringLiteral("ee"), stamp.toString(QStringLiteral("yyyyMMdd")))
-            .bind(QStringLiteral("ff"), stamp.toString(QStringLiteral("HHmm")))
-            .exec();
-        if (!ins.next() || ins.integer(QStringLiteral("xcode")) <= 0)
-            throw VzError(QStringLiteral("데이터베이스 중복 등록/검색 오류입니다! 담당자와 상의하십오\r\n오류코드 : ") + out.regcode);
-        out.xcode = ins.integer(QStringLiteral("xcode"));
-        ins.raw().finish();   // SQLite commits only when no statement is still open
-        tx.commit();
-    }
-    out.fpath = bookFolder(kname, out.xcode);
-
-    // 2. The pages; on failure the book row goes again.
-    try {
-        StoreTxn txn(ops_, Db::database());
-        for (const BookPageSource& p : pages) {
-            const qint64 code = out.xcode;
-            const int fcode = p.fcode;
-            const QString src = p.path;
-            txn.addMove(p.path, store_, out.fpath,
-                        [code, fcode, src](int attempt) { return pageStoreName(code, fcode, src, attempt); });
-        }
-        const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+    // The book row, its page files and page rows in one transaction: a failure anywhere, or a
+    // command killed anywhere, leaves no book without pages.
+    StoreTxn txn(ops_, Db::database());
+    const StoreTxn::Result done = txn.commit(
+        [&](QSqlDatabase& db, StoreTxn& files) {
+            probe(QStringLiteral("book"));
+            SqlQuery ins(db);
+            ins.add(QStringLiteral("insert into ") + info_.bookTable + QStringLiteral("(kname, bname, regcode, iuser, idate, itime) "))
+                .add(QStringLiteral("values (:aa, :bb, :cc, :dd, :ee, :ff) RETURNING xcode"))
+                .bind(QStringLiteral("aa"), kname.trimmed()).bind(QStringLiteral("bb"), bname.trimmed())
+                .bind(QStringLiteral("cc"), out.regcode).bind(QStringLiteral("dd"), Login().usercode)
+                .bind(QStringLiteral("ee"), stamp.toString(QStringLiteral("yyyyMMdd")))
+                .bind(QStringLiteral("ff"), stamp.toString(QStringLiteral("HHmm")))
+                .exec();
+            if (!ins.next() || ins.integer(QStringLiteral("xcode")) <= 0)
+                throw VzError(QStringLiteral("데이터베이스 중복 등록/검색 오류입니다! 담당자와 상의하십오\r\n오류코드 : ") + out.regcode);
+            out.xcode = ins.integer(QStringLiteral("xcode"));
+            ins.raw().finish();
+            out.fpath = bookFolder(kname, out.xcode);
+            for (const BookPageSource& p : pages) {
+                const qint64 code = out.xcode;
+                const int fcode = p.fcode;
+                const QString src = p.path;
+                files.addMove(p.path, store_, out.fpath,
+                              [code, fcode, src](int attempt) { return pageStoreName(code, fcode, src, attempt); });
+            }
+        },
+        [&](QSqlDatabase& db, const QStringList& names) {
             for (int i = 0; i < pages.size(); ++i) {
                 probe(QStringLiteral("page %1").arg(i + 1));
                 SqlQuery q(db);
@@ -191,19 +188,8 @@ BookRegistered PendingBookStore::registerBook(const QString& kname, const QStrin
             }
             probe(QStringLiteral("commit"));
         });
-        out.names = done.names;
-        out.leftoverMessage = done.leftoverMessage();
-    } catch (const VzError& e) {
-        QString text = e.text();
-        try {
-            SqlQuery del;
-            del.add(QStringLiteral("delete from ") + info_.bookTable + QStringLiteral(" where xcode = :aa"))
-                .bind(QStringLiteral("aa"), out.xcode).exec();
-        } catch (const VzError& e2) {
-            text += QStringLiteral("\n서류 없는 대장이 남았습니다 (등록코드 : %1): %2").arg(out.xcode).arg(e2.text());
-        }
-        throw VzError(text);
-    }
+    out.names = done.names;
+    out.leftoverMessage = done.leftoverMessage();
     return out;
 }
 

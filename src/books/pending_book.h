@@ -8,10 +8,9 @@
 // (bkind 0), so a new book is a pending book ("대기"). The pages of a book lie in
 // savedir + kname (as typed) + "\" + book code + "\", named by BookPageStoreName.
 //
-// Registration runs in two steps: the book row is inserted first (its key from INSERT ...
-// RETURNING, needed for the folder name), then the pages go through one StoreTxn whose row
-// writer inserts the page rows. When the second step fails, the book row is deleted again, so
-// either the book with all its pages and files exists or nothing of it does.
+// Registration is one StoreTxn in one transaction: the book row first (its key from INSERT ...
+// RETURNING names the folder), then the page files, then the page rows; either the book with
+// all its pages and files exists or nothing of it does, even when the program is killed.
 //
 // Withdrawal moves every page file into the restore folder as "re_" + name and deletes the rows
 // of the three tables in one transaction; a page or book changed elsewhere meanwhile stops it.

@@ -149,29 +149,15 @@ void TBookView::buildUi() {
     bar1->addWidget(new QLabel(QStringLiteral("화면비율"), this));
     bar1->addWidget(zoom_);
     ViewerToolSpec spec;
-    spec.buttons = {{ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
-                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
-                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
-                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
-                    {ViewerTool::LensSettings, QStringLiteral("환경"), QStringLiteral("돋보기 환경")},
-                    {ViewerTool::Brightness, QStringLiteral("명도:")},
-                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
-                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
-                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")}};
-    spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
-                 {ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
-                 {ViewerTool::Custom, QStringLiteral("마커 실행"), QString(),
-                  [this] { exportCommand([this] { output_->CapturePrint(false); }); }},
-                 {ViewerTool::Apply, QStringLiteral("기능 적용")},
-                 {ViewerTool::Cancel, QStringLiteral("기능 취소")},
-                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
-                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")}};
+    spec.buttons = ViewerToolSpec::viewButtons(QStringLiteral("돋보기"), QStringLiteral("환경"), QStringLiteral("90도 회전"),
+                                               QStringLiteral("180도 회전"));
+    spec.menu = ViewerToolSpec::viewMenu({ViewerTool::Custom, QStringLiteral("마커 실행"), QString(),
+                                          [this] { exportCommand([this] { output_->CapturePrint(false); }); }});
     if (k == BookKind::Kp) {
         spec.menu.append({ViewerTool::Custom, QStringLiteral("인쇄 미리보기"), QString(), [this] {
             output_->PreviewPage(tools_->editedOutput() ? QString() : storedFile(fgrid_->selectedDataRow()));
         }});
-        spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
-                     {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+        spec.keys = ViewerToolSpec::viewKeys();
     }
     spec.lens = ViewerToolSpec::LensToggled;
     spec.reopen = [this] {
@@ -437,11 +423,14 @@ void TBookView::fgridClick() {
         showPage(view_, zoom_, file, Login().idnscale);
         return;
     }
-    // "기타도면" pages (large TIFF drawings) are read directly and halved above 10000 pixels.
-    const QImage picture = otherDrawingPicture(file);
-    view_->setImage(picture, file);
+    // "기타도면" pages (large TIFF drawings) are read off the window thread and halved above
+    // 10000 pixels.
     zoom_->chooseItem(9);
     zoom_->ScaleComboChange();
+    ScanOpen::open(this, view_, file, [this, file] {
+        const QImage halved = halvedDrawing(view_->image());
+        if (!halved.isNull()) view_->setImage(halved, file);
+    });
 }
 
 void TBookView::printPages() {

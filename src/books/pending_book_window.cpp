@@ -19,9 +19,8 @@ void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoom
     ScanOpen::open(panel->window(), panel, path, std::move(then));
 }
 
-QImage otherDrawingPicture(const QString& path) {
-    const QImage full = ImageLoader::load(path, 0);
-    if (full.width() <= 10000) return full;
+QImage halvedDrawing(const QImage& full) {
+    if (full.width() <= 10000) return QImage();
     return full.scaled(full.width() / 2, full.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

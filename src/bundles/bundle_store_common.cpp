@@ -183,16 +183,23 @@ void BundleMove::renameAttachments(QSqlDatabase& db, const QStringList& stored, 
                                    const QString& goneMessage) const {
     if (!moves()) return;
     const QString attachment = table(t_.attachment);
-    for (int i = 0; i < oldNames_.size(); ++i) {
-        step(probe, QStringLiteral("%1 %2").arg(attachment).arg(i + 1));
+    // Two passes: one attachment's new name may be another's old name ("x.pdf", "x_5.pdf"), so
+    // every row first gets a name no stored file can have (a "/" is never part of a name), then
+    // its new name.
+    auto rename = [&](const QString& from, const QString& to) {
         SqlQuery a(db);
         a.add(QStringLiteral("update %1 set fname = :aa ").arg(attachment))
             .add(QStringLiteral(" where xbun = :bb and fname = :cc"))
-            .bind(QStringLiteral("aa"), stored[index_[i]]).bind(QStringLiteral("bb"), xbun_)
-            .bind(QStringLiteral("cc"), oldNames_[i])
+            .bind(QStringLiteral("aa"), to).bind(QStringLiteral("bb"), xbun_).bind(QStringLiteral("cc"), from)
             .exec();
         if (a.rowsAffected() != 1) throw VzError(goneMessage);
+    };
+    auto parked = [](int i) { return QStringLiteral("/moving/%1").arg(i); };
+    for (int i = 0; i < oldNames_.size(); ++i) {
+        step(probe, QStringLiteral("%1 %2").arg(attachment).arg(i + 1));
+        rename(oldNames_[i], parked(i));
     }
+    for (int i = 0; i < oldNames_.size(); ++i) rename(parked(i), stored[index_[i]]);
     SqlQuery n(db);
     n.add(QStringLiteral("select count(*) as n from %1 ").arg(attachment)).add(QStringLiteral(" where xbun = :aa"))
         .bind(QStringLiteral("aa"), xbun_);

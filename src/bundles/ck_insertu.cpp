@@ -283,8 +283,8 @@ void Tck_insert::buildUi() {
 
 void Tck_insert::FormCreate() {
     ProfileFile ini = Ini();
-    opendir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("opendir"), QStringLiteral("C:\\"));
-    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    opendir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("opendir"), QString());
+    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QString());
     view_setting_ = ini.readString(QStringLiteral("ck"), QStringLiteral("view"), QStringLiteral("0"));
     try {
         store_ = std::make_unique<CkStore>(savedir_);
@@ -323,7 +323,7 @@ void Tck_insert::showEvent(QShowEvent* e) {
 }
 
 void Tck_insert::closeEvent(QCloseEvent* e) {
-    DocWindow::rememberFolder(QStringLiteral("ck"), lastDialogFolder_);
+    DocWindow::rememberFolder(QStringLiteral("ck"), lastDialogFolder_, this);
     e->accept();
 }
 
@@ -386,7 +386,7 @@ bool Tck_insert::refuseAttachment() {
 
 QString Tck_insert::askForFile() {
     const QString folder = QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString start = QDir(folder).exists() ? folder : QDir::homePath();
+    const QString start = !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter);
     if (!file.isEmpty()) lastDialogFolder_ = QFileInfo(file).absolutePath();
     return file;

@@ -215,8 +215,7 @@ void Tck_view::buildUi() {
                     {ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
                     {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
                     {ViewerTool::Brightness, QStringLiteral("명도:")}};
-    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
-                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.keys = ViewerToolSpec::viewKeys();
     spec.lens = ViewerToolSpec::LensByMagnifier;
     spec.lensTitle = QStringLiteral("돋보기");
     spec.stampFile = QStringLiteral("NameMarker01.bmp");
@@ -310,7 +309,7 @@ void Tck_view::buildUi() {
 
 void Tck_view::FormCreate() {
     ProfileFile ini = Ini();
-    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    savedir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), QString());
     marked_->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1")) == QLatin1String("1"));
     const int cell = ini.readInteger(QStringLiteral("viewer"), QStringLiteral("cellval"), 0);
     Q_UNUSED(cell);   // the measuring tool reads the monitor model itself

@@ -212,11 +212,12 @@ bool fileChosen(QWidget* window, const QLineEdit* folder, const QLineEdit* name,
     return false;
 }
 
-void rememberFolder(const QString& section, const QString& folder) {
+void rememberFolder(const QString& section, const QString& folder, QWidget* window) {
     if (folder.isEmpty()) return;
     try {
         Ini().writeString(section, QStringLiteral("opendir"), QDir::toNativeSeparators(folder));
-    } catch (const VzError&) {
+    } catch (const VzError& e) {
+        Msg::error(window, e.text());   // the window still closes
     }
 }
 

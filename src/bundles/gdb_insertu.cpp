@@ -162,8 +162,8 @@ void Tgdb_insert::buildUi() {
 
 void Tgdb_insert::FormCreate() {
     ProfileFile ini = Ini();
-    opendir_ = ini.readString(QStringLiteral("gdb"), QStringLiteral("opendir"), QStringLiteral("C:\\"));
-    const QString savedir = ini.readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    opendir_ = ini.readString(QStringLiteral("gdb"), QStringLiteral("opendir"), QString());
+    const QString savedir = ini.readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QString());
     store_ = std::make_unique<GdbStore>(savedir);
     ResetForm();
     entry_->LoadDistrictList();
@@ -182,7 +182,7 @@ void Tgdb_insert::showEvent(QShowEvent* e) {
 }
 
 void Tgdb_insert::closeEvent(QCloseEvent* e) {
-    DocWindow::rememberFolder(QStringLiteral("gdb"), chosenFolder_);
+    DocWindow::rememberFolder(QStringLiteral("gdb"), chosenFolder_, this);
     viewer_->closeViewer();
     e->accept();
 }

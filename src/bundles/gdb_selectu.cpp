@@ -201,8 +201,8 @@ void Tgdb_select::buildUi() {
 
 void Tgdb_select::FormCreate() {
     ProfileFile ini = Ini();
-    const QString savedir = ini.readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
-    const QString redir = ini.readString(QStringLiteral("gdb"), QStringLiteral("redir"), QStringLiteral("C:\\"));
+    const QString savedir = ini.readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QString());
+    const QString redir = ini.readString(QStringLiteral("gdb"), QStringLiteral("redir"), QString());
     store_ = std::make_unique<GdbStore>(savedir, redir);
     years_->setCurrentYear();
     entry_->setNumbers(QString(), QString());

@@ -97,7 +97,7 @@ void Tgdb_view::buildUi() {
 }
 
 void Tgdb_view::FormCreate() {
-    const QString savedir = Ini().readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    const QString savedir = Ini().readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QString());
     store_ = std::make_unique<GdbStore>(savedir);
     clearResults();
     entry_->LoadDistrictList();

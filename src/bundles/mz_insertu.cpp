@@ -158,8 +158,8 @@ void Tmz_insert::buildUi() {
 
 void Tmz_insert::FormCreate() {
     ProfileFile ini = Ini();
-    opendir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("opendir"), QStringLiteral("C:\\"));
-    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    opendir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("opendir"), QString());
+    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QString());
     pictureDialog_ = ini.readString(QStringLiteral("mz"), QStringLiteral("view"), QStringLiteral("0")) != QLatin1String("0");
     zoom_->chooseItem(9);
     mdate_->setText(QString::number(C8_Lib::today().year()));
@@ -180,7 +180,7 @@ void Tmz_insert::showEvent(QShowEvent* e) {
 }
 
 void Tmz_insert::closeEvent(QCloseEvent* e) {
-    DocWindow::rememberFolder(QStringLiteral("mz"), lastDialogFolder_);
+    DocWindow::rememberFolder(QStringLiteral("mz"), lastDialogFolder_, this);
     e->accept();
 }
 
@@ -205,7 +205,7 @@ void Tmz_insert::suiButton7Click() {
         return;
     }
     const QString open = QString(opendir_).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString start = QDir(open).exists() ? open : QDir::homePath();
+    const QString start = !open.isEmpty() && QDir(open).exists() ? open : QDir::homePath();
     QFileDialog::Options options;
     if (!pictureDialog_) options |= QFileDialog::DontUseNativeDialog;
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("등록할 측량 결과도 선택"), start, kFilter, nullptr, options);

@@ -207,8 +207,8 @@ void Tmz_select::buildUi() {
 
 void Tmz_select::FormCreate() {
     ProfileFile ini = Ini();
-    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
-    redir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("redir"), QStringLiteral("C:\\"));
+    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QString());
+    redir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("redir"), QString());
     zoom_->chooseItem(Login().idnscale);
     entry_->setNumbers(QString(), QString());
     ResetSearch();

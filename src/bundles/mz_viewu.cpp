@@ -107,20 +107,12 @@ void Tmz_view::buildUi() {
         return b;
     };
     ViewerToolSpec spec;
-    spec.buttons = {{ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
-                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
-                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
-                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
-                    {ViewerTool::LensSettings, QStringLiteral("환경"), QStringLiteral("돋보기 환경")},
-                    {ViewerTool::Brightness, QStringLiteral("명도:")},
-                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
-                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
-                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")}};
+    spec.buttons = ViewerToolSpec::viewButtons(QStringLiteral("돋보기"), QStringLiteral("환경"), QStringLiteral("90도 회전"),
+                                               QStringLiteral("180도 회전"));
     spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
                  {ViewerTool::Magnifier, QStringLiteral("돋보기")},
                  {ViewerTool::Cancel, QStringLiteral("돋보기 취소")}};
-    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
-                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.keys = ViewerToolSpec::viewKeys();
     spec.lens = ViewerToolSpec::LensToggled;
     spec.cancelHidesLens = true;
     spec.stampFile = QStringLiteral("NameMarker01.bmp");
@@ -169,7 +161,7 @@ void Tmz_view::buildUi() {
 
 void Tmz_view::FormCreate() {
     ProfileFile ini = Ini();
-    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QStringLiteral("C:\\"));
+    savedir_ = ini.readString(QStringLiteral("mz"), QStringLiteral("savedir"), QString());
     tools_->setStampPath(ImageTools::stampPathFromSettings(QStringLiteral("NameMarker01.bmp")));
     try {
         store_ = std::make_unique<MzStore>(savedir_);

@@ -191,7 +191,8 @@ void Tcard_insert2::closeEvent(QCloseEvent* e) {
         if (dir.size() > 3 && !dir.endsWith(QDir::separator())) dir += QDir::separator();
         Ini().writeString(QStringLiteral("card2"), QStringLiteral("opendir"), dir);
         Ini().writeString(QStringLiteral("card2"), QStringLiteral("atck"), autoBack_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    } catch (const VzError&) {
+    } catch (const VzError& e) {
+        Msg::error(this, e.text());   // the window still closes
     }
     e->accept();
 }

@@ -119,26 +119,13 @@ void Tcard_view::buildUi() {
     bar->addWidget(zoom_);
 
     ViewerToolSpec spec;
-    spec.buttons = {{ViewerTool::ZoomStore, QStringLiteral("비율저장")},
-                    {ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
-                    {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
-                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
-                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
-                    {ViewerTool::LensSettings, QStringLiteral("환경"), QStringLiteral("돋보기 환경")},
-                    {ViewerTool::Brightness, QStringLiteral("명도:")},
-                    {ViewerTool::Smoothing, QStringLiteral("화면보정")},
-                    {ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
-                    {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")},
-                    {ViewerTool::BlackWhite, QStringLiteral("흑/백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환")}};
-    spec.menu = {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
-                 {ViewerTool::BlackWhite, QStringLiteral("흑/백 이미지 변환")},
-                 {ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
-                 {ViewerTool::Stamp, QStringLiteral("마커 실행")},
-                 {ViewerTool::Apply, QStringLiteral("기능 적용")},
-                 {ViewerTool::Cancel, QStringLiteral("기능 취소")},
-                 {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
-                 {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")},
-                 {ViewerTool::Separator, QString()}};
+    spec.buttons = ViewerToolSpec::viewButtons(QStringLiteral("돋보기"), QStringLiteral("환경"), QStringLiteral("90˚"),
+                                               QStringLiteral("180˚"));
+    spec.buttons.prepend({ViewerTool::ZoomStore, QStringLiteral("비율저장")});
+    spec.buttons.append({ViewerTool::BlackWhite, QStringLiteral("흑/백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환")});
+    spec.menu = ViewerToolSpec::viewMenu({ViewerTool::Stamp, QStringLiteral("마커 실행")});
+    spec.menu.insert(1, {ViewerTool::BlackWhite, QStringLiteral("흑/백 이미지 변환")});
+    spec.menu.append(ViewerItem(ViewerTool::Separator));
     const bool colourCollection = collection_ == CardCollection::Color;
     const QStringList halves = colourCollection
         ? QStringList{QStringLiteral("양측 분할출력"), QStringLiteral("좌측 분할출력"), QStringLiteral("우측 분할출력")}
@@ -149,8 +136,7 @@ void Tcard_view::buildUi() {
         spec.menu.append({ViewerTool::Custom, caption, QString(), [this, left, right] { HalfPrint(left, right); }});
     }
     spec.menu.append({ViewerTool::Custom, QStringLiteral("인쇄 미리보기"), QString(), [this] { PreviewClick(); }});
-    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
-                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.keys = ViewerToolSpec::viewKeys();
     spec.lens = ViewerToolSpec::LensToggled;
     spec.reopen = [this] { ygridDblClick(); };
     viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);

@@ -50,6 +50,12 @@ bool connect(const DbConfig& cfg, QString* error, const QString& connectionName)
         db.setDatabaseName(cfg.sqlitePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
+        // No server named: the address 0.0.0.0 (the default) would reach this machine's own
+        // server, which is not the office's shared database.
+        if (cfg.host.trimmed().isEmpty() || cfg.host.trimmed() == QLatin1String("0.0.0.0")) {
+            if (error) *error = QStringLiteral("no database server named in [public] db_dir");
+            return false;
+        }
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(cfg.host);
         db.setPort(cfg.port);
@@ -94,6 +100,21 @@ QSqlDatabase database(const QString& connectionName) { return QSqlDatabase::data
 
 bool isPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }
 
+bool reopenIfLost(QSqlDatabase& db, const QString& sqlState) {
+    if (!isPostgres(db)) return false;
+    // A statement the server answered with its own error code lost no connection (an aborted
+    // transaction would fail the probe below as well).
+    if (!sqlState.isEmpty() && !sqlState.startsWith(QLatin1String("08")) && !sqlState.startsWith(QLatin1String("57P0")))
+        return false;
+    {
+        QSqlQuery probe(db);
+        if (db.isOpen() && probe.exec(QStringLiteral("SELECT 1")) && probe.next()) return false;
+    }
+    // The server went away (restart, network): a new session for the next command.
+    db.close();
+    return db.open();
+}
+
 } // namespace Db
 
 SqlQuery::SqlQuery(const QSqlDatabase& db) : db_(db), q_(db) {}
@@ -121,15 +142,35 @@ quint64 Db::statementCount() { return statementsRun.load(); }
 
 SqlQuery& SqlQuery::exec() {
     if (!db_.isOpen()) throw VzError(QStringLiteral("데이터 베이스와 연결되지 않았습니다."));
+    // A NUL character ends a C string: the server would cut the value or refuse it with its own
+    // words. No field of the program takes one.
+    for (const auto& b : binds_)
+        if (b.second.typeId() == QMetaType::QString && b.second.toString().contains(QChar(0)))
+            throw VzError(QStringLiteral("입력한 값에 사용할 수 없는 문자(NUL)가 있습니다! 확인하십시오."));
     ++statementsRun;
     q_.finish();
     if (!prepared_) {
-        if (!q_.prepare(text_)) throw VzError(q_.lastError().text());
+        if (!q_.prepare(text_)) fail();
         prepared_ = true;
     }
     for (const auto& b : binds_) q_.bindValue(b.first, b.second);
-    if (!q_.exec()) throw VzError(q_.lastError().text());
+    if (!q_.exec()) fail();
     return *this;
+}
+
+void SqlQuery::fail() {
+    QString detail = q_.lastError().text();
+    // The driver may quote the values it was given (a password hash, a phone number): never
+    // show them.
+    for (const auto& b : binds_) {
+        const QString v = b.second.toString();
+        if (v.size() >= 4) detail.replace(v, QStringLiteral("***"));
+    }
+    prepared_ = false;
+    if (Db::reopenIfLost(db_, q_.lastError().nativeErrorCode()))
+        throw VzError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌다가 다시 연결되었습니다. 작업은 저장되지 않았습니다. 다시 실행하십시오.\n자세한 내용: ")
+                      + detail);
+    throw VzError(QStringLiteral("데이터베이스 작업 중 오류가 발생했습니다.\n자세한 내용: ") + detail);
 }
 
 QVariant SqlQuery::value(const QString& column) const {
@@ -156,7 +197,19 @@ qint64 SqlQuery::integer(const QString& column) const {
 bool SqlQuery::isNull(const QString& column) const { return value(column).isNull(); }
 
 DbTransaction::DbTransaction(QSqlDatabase db) : db_(std::move(db)) {
-    if (!db_.transaction()) throw VzError(db_.lastError().text());
+    bool ok = false;
+    if (db_.driverName() == QLatin1String("QSQLITE")) {
+        // The write lock from the start: a transaction that reads first and writes later would
+        // otherwise fail at once with "database is locked" instead of waiting its busy timeout.
+        QSqlQuery begin(db_);
+        ok = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!ok) throw VzError(QStringLiteral("다른 작업이 데이터베이스를 사용 중입니다. 잠시 후 다시 실행하십시오.\n자세한 내용: ")
+                               + begin.lastError().text());
+    } else {
+        ok = db_.transaction();
+        if (!ok && Db::reopenIfLost(db_, db_.lastError().nativeErrorCode())) ok = db_.transaction();
+        if (!ok) throw VzError(QStringLiteral("데이터베이스 트랜잭션을 시작하지 못했습니다.\n자세한 내용: ") + db_.lastError().text());
+    }
     active_ = true;
 }
 
@@ -167,7 +220,7 @@ DbTransaction::~DbTransaction() {
 void DbTransaction::commit() {
     if (!active_) return;
     if (!db_.commit()) {
-        const QString err = db_.lastError().text();
+        const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + db_.lastError().text();
         db_.rollback();
         active_ = false;
         throw VzError(err);

@@ -38,6 +38,9 @@ void disconnect(const QString& connectionName = kConnection);
 bool isOpen(const QString& connectionName = kConnection);
 QSqlDatabase database(const QString& connectionName = kConnection);
 bool isPostgres(const QSqlDatabase& db);
+// A PostgreSQL connection that no longer answers is opened again (the next command then runs on
+// a new session). Returns true when it had been lost.
+bool reopenIfLost(QSqlDatabase& db, const QString& sqlState = QString());
 // Statements run through SqlQuery since the program started (benchmarks and tests count them).
 quint64 statementCount();
 }
@@ -51,7 +54,9 @@ public:
     SqlQuery& bind(const QString& name, const QVariant& value);
     SqlQuery& bindNull(const QString& name, QMetaType::Type type = QMetaType::QString);
 
-    // Runs the statement; throws VzError with the driver's text on failure.
+    // Runs the statement; throws VzError in Korean on failure (the driver's text as detail, the
+    // bound values blanked out). A lost PostgreSQL connection is opened again for the next
+    // command. A text value with a NUL character is refused.
     SqlQuery& exec();
     SqlQuery& open() { return exec(); }
     bool next() { return q_.next(); }
@@ -67,6 +72,7 @@ public:
     const QString& text() const { return text_; }
 
 private:
+    [[noreturn]] void fail();   // throws the Korean message with the driver's text as detail
     QSqlDatabase db_;
     QSqlQuery q_;
     QString text_;

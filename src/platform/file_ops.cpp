@@ -187,6 +187,7 @@ void FaultyFileOps::reset() {
 }
 
 bool FaultyFileOps::hit(Op op, const QString& path) {
+    if (hook_) hook_(op, path);
     ++steps_;
     log_ << opName(op) + QLatin1Char(' ') + path;
     ops_ << op;

@@ -6,6 +6,7 @@
 // real operations and fails the k-th call, or the n-th call of one kind: a failing operation
 // throws VzError as a real one would (remove() returns false instead).
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 class FileOps {
@@ -63,6 +64,9 @@ public:
     void failOn(Op op, int nth = 1) { failOp_ = op; failNth_ = nth; }
     // Never link, so every file is copied (as between two file systems).
     void setLinksUnsupported(bool on) { noLinks_ = on; }
+    // Called before every step with its kind and path (tests run another workstation's command
+    // at a chosen moment).
+    void setHook(std::function<void(Op, const QString&)> hook) { hook_ = std::move(hook); }
     void reset();
 
     int steps() const { return steps_; }
@@ -93,4 +97,5 @@ private:
     bool failed_ = false;
     QStringList log_;
     QList<Op> ops_;
+    std::function<void(Op, const QString&)> hook_;
 };

@@ -1,10 +1,14 @@
 #include "platform/image_reduce.h"
 
-#include <QtConcurrent>
+#include <QMutex>
+#include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <numeric>
+#include <memory>
 #include <vector>
 
 namespace ImageReduce {
@@ -79,7 +83,47 @@ inline int onesIn(const uchar* s, int a, int b, bool msb) {
     return n;
 }
 
+struct SharedJobs {
+    std::atomic<int> next{0};
+    int count = 0;
+    const std::function<void(int)>* job = nullptr;
+    QMutex mutex;
+    QWaitCondition idle;
+    int helpers = 0;   // pool threads that took part and have not finished
+    void work() {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) (*job)(i);
+    }
+};
+
 } // namespace
+
+void parallelFor(int count, const std::function<void(int)>& job) {
+    if (count <= 0) return;
+    auto shared = std::make_shared<SharedJobs>();
+    shared->count = count;
+    shared->job = &job;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int wanted = std::min(count - 1, std::max(0, QThread::idealThreadCount() - 1));
+    for (int k = 0; k < wanted; ++k) {
+        {
+            QMutexLocker lock(&shared->mutex);
+            ++shared->helpers;
+        }
+        const bool taken = pool->tryStart([shared] {
+            shared->work();
+            QMutexLocker lock(&shared->mutex);
+            if (--shared->helpers == 0) shared->idle.wakeAll();
+        });
+        if (!taken) {
+            QMutexLocker lock(&shared->mutex);
+            --shared->helpers;
+            break;
+        }
+    }
+    shared->work();
+    QMutexLocker lock(&shared->mutex);
+    while (shared->helpers > 0) shared->idle.wait(&shared->mutex);
+}
 
 bool isGrey(const QImage& img) {
     switch (img.format()) {
@@ -125,8 +169,6 @@ QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
 
     // one band of target rows per job; each job has its own sums
     const int bands = std::min(th, std::max(1, QThread::idealThreadCount() * 4));
-    std::vector<int> jobs(static_cast<size_t>(bands));
-    std::iota(jobs.begin(), jobs.end(), 0);
     auto band = [&](int b) {
         const int tyA = int(qint64(b) * th / bands), tyB = int(qint64(b + 1) * th / bands);
         std::vector<quint64> s0(static_cast<size_t>(tw)), s1, s2;
@@ -199,7 +241,7 @@ QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
             }
         }
     };
-    QtConcurrent::blockingMap(jobs, band);
+    parallelFor(bands, band);
     return out;
 }
 

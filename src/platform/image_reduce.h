@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+
 namespace ImageReduce {
 
 // True when the result of a reduction of `img` is Grayscale8.
@@ -20,6 +22,11 @@ bool isGrey(const QImage& img);
 // Null on too little memory.
 QImage reduced(const QImage& img, const QRect& source, const QSize& target);
 QImage reduced(const QImage& img, const QSize& target);
+
+// Runs job(0) .. job(count - 1), each once, on the calling thread and on the threads of the global
+// pool that are free now. The caller never waits for a job no thread has taken, so it may itself
+// run on a pool thread while the pool is full.
+void parallelFor(int count, const std::function<void(int)>& job);
 
 // The picture at half its size, rounded up: each pixel the rounded mean of a 2 x 2 block (of the
 // pixels that exist at the right and bottom edges).

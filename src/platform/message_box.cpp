@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include "platform/command_cancelled.h"
 #include "platform/vz_error.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ Msg::Hook& hook() {
     return h;
 }
 const QString kTitle = QStringLiteral("vezizeder");
+// A box without an owner opens over the active window (centred on it), not in a screen corner.
+QWidget* owner(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
 } // namespace
 
 namespace Msg {
@@ -20,17 +23,17 @@ void setHook(Hook h) { hook() = std::move(h); }
 
 void info(QWidget* parent, const QString& text) {
     if (hook()) { hook()(Kind::Info, text); return; }
-    QMessageBox::information(parent, kTitle, text);
+    QMessageBox::information(owner(parent), kTitle, text);
 }
 
 void error(QWidget* parent, const QString& text) {
     if (hook()) { hook()(Kind::Error, text); return; }
-    QMessageBox::critical(parent, kTitle, text);
+    QMessageBox::critical(owner(parent), kTitle, text);
 }
 
 bool ask(QWidget* parent, const QString& question) {
     if (hook()) return hook()(Kind::Question, question);
-    return QMessageBox::question(parent, kTitle, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return QMessageBox::question(owner(parent), kTitle, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
            == QMessageBox::Yes;
 }
 
@@ -50,6 +53,9 @@ bool guardedCommand(QWidget* parent, const std::function<void()>& command) {
     try {
         command();
         return true;
+    } catch (const CommandCancelled&) {
+        QApplication::restoreOverrideCursor();
+        return false;
     } catch (const VzError& e) {
         Msg::error(parent, e.text());
     } catch (const std::exception& e) {

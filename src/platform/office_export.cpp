@@ -1,20 +1,24 @@
 #include "platform/office_export.h"
 
 #include "platform/app_paths.h"
+#include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
-#include <QImageReader>
-#include <QProcess>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QImageWriter>
 #include <QStandardPaths>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextDocumentWriter>
-#include <QTextImageFormat>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
 #include <QUrl>
 
 #include <xlsxwriter.h>
@@ -41,19 +45,17 @@ QString& lastPath()
     return p;
 }
 
-bool desktopHasProgram(const QString& mimeType)
+SaveChooser& chooserHook()
 {
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return false;
-    QProcess p;
-    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+    static SaveChooser c;
+    return c;
+}
+
+// The desktop opens files through its opener (xdg-open, which the README installs); which program
+// it starts for a kind is the desktop's business, and a failure to open says so afterwards.
+bool desktopHasProgram(const QString&)
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
 }
 
 bool hasProgram(const QString& mimeType)
@@ -69,12 +71,272 @@ bool openFile(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-// The widest a picture is embedded at (pixels on its long side); a page-wide picture at this size
-// is far sharper than any print of it.
-constexpr int kMaxEmbeddedSide = 6000;
 // Text area of an A4 page with 2.5 cm margins, in the writer's 96-per-inch units.
 constexpr double kTextWidth = 16.0 / 2.54 * 96;
 constexpr double kTextHeight = 24.7 / 2.54 * 96;
+// A picture is embedded as it is unless it has more pixels than its size on the page needs at
+// kKeepDpi; then it is reduced to kReduceDpi, which is sharper than any print of it.
+constexpr double kKeepDpi = 600;
+constexpr double kReduceDpi = 300;
+
+// Size on paper (writer units) from the pixels and their resolution, no larger than the text area.
+QSizeF paperSize(const QSize& pixels, double dpi)
+{
+    if (dpi <= 0)
+        dpi = 96;
+    double w = pixels.width() * 96.0 / dpi, h = pixels.height() * 96.0 / dpi;
+    const double shrink = std::min({1.0, kTextWidth / w, kTextHeight / h});
+    return QSizeF(w * shrink, h * shrink);
+}
+
+QSize pixelsFor(const QSizeF& paper, double dpi)
+{
+    return QSize(std::max(1, int(std::ceil(paper.width() / 96.0 * dpi))),
+                 std::max(1, int(std::ceil(paper.height() / 96.0 * dpi))));
+}
+
+bool largerThan(const QSize& pixels, const QSize& need)
+{
+    return pixels.width() > need.width() || pixels.height() > need.height();
+}
+
+// What goes into the document: the stored bytes of a JPEG, or a picture encoded here.
+struct Embedded {
+    QByteArray bytes;
+    QSizeF paper;
+};
+
+// ---- a small ODT writer: a ZIP archive of stored (uncompressed) entries -------------------------
+// The document is written here rather than by QTextDocumentWriter, which encodes every picture
+// again; a scan has to reach the word processor with its own bytes.
+
+quint32 crc32Of(const QByteArray& data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : data)
+        c = table[(c ^ quint8(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+class StoredZip {
+public:
+    void add(const QByteArray& name, const QByteArray& data)
+    {
+        Entry e{name, crc32Of(data), quint32(data.size()), quint32(out_.size())};
+        put32(0x04034b50);
+        put16(20); put16(0); put16(0);             // version, flags, method: stored
+        put16(0); put16(0x21);                      // time, date (1980-01-01)
+        put32(e.crc); put32(e.size); put32(e.size);
+        put16(quint16(name.size())); put16(0);
+        out_ += name;
+        out_ += data;
+        entries_ << e;
+    }
+    QByteArray finish()
+    {
+        const quint32 start = quint32(out_.size());
+        for (const Entry& e : entries_) {
+            put32(0x02014b50);
+            put16(20); put16(20); put16(0); put16(0);
+            put16(0); put16(0x21);
+            put32(e.crc); put32(e.size); put32(e.size);
+            put16(quint16(e.name.size())); put16(0); put16(0);
+            put16(0); put16(0); put32(0);
+            put32(e.offset);
+            out_ += e.name;
+        }
+        const quint32 size = quint32(out_.size()) - start;
+        put32(0x06054b50);
+        put16(0); put16(0);
+        put16(quint16(entries_.size())); put16(quint16(entries_.size()));
+        put32(size); put32(start);
+        put16(0);
+        return out_;
+    }
+
+private:
+    struct Entry {
+        QByteArray name;
+        quint32 crc, size, offset;
+    };
+    void put16(quint16 v) { out_.append(char(v & 0xFF)).append(char(v >> 8)); }
+    void put32(quint32 v) { put16(quint16(v & 0xFFFF)); put16(quint16(v >> 16)); }
+    QByteArray out_;
+    QList<Entry> entries_;
+};
+
+QByteArray odtContent(const QString& picture, const QSizeF& paper)
+{
+    const QString w = QString::number(paper.width() / 96.0 * 2.54, 'f', 3);
+    const QString h = QString::number(paper.height() / 96.0 * 2.54, 'f', 3);
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+               "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+               "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+               "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\">"
+               "<office:automatic-styles>"
+               "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"center\"/></style:style>"
+               "<style:style style:name=\"fr1\" style:family=\"graphic\"><style:graphic-properties style:vertical-pos=\"top\" "
+               "style:vertical-rel=\"baseline\" style:horizontal-pos=\"center\" style:horizontal-rel=\"paragraph\"/></style:style>"
+               "</office:automatic-styles>"
+               "<office:body><office:text><text:p text:style-name=\"P1\">"
+               "<draw:frame draw:style-name=\"fr1\" draw:name=\"picture\" text:anchor-type=\"as-char\" "
+               "svg:width=\"%1cm\" svg:height=\"%2cm\" draw:z-index=\"0\">"
+               "<draw:image xlink:href=\"%3\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>"
+               "</draw:frame></text:p></office:text></office:body></office:document-content>\n")
+        .arg(w, h, picture)
+        .toUtf8();
+}
+
+QByteArray odtStyles()
+{
+    // A4 with 2.5 cm margins: the text area the picture was sized for.
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\">"
+        "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+        "fo:page-width=\"21cm\" fo:page-height=\"29.7cm\" fo:margin-top=\"2.5cm\" fo:margin-bottom=\"2.5cm\" "
+        "fo:margin-left=\"2.5cm\" fo:margin-right=\"2.5cm\"/></style:page-layout></office:automatic-styles>"
+        "<office:master-styles><style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"/>"
+        "</office:master-styles></office:document-styles>\n");
+}
+
+QByteArray odtManifest(const QString& picture, const QString& pictureType)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+               "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+               "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+               "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+               "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+               "<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"%2\"/>"
+               "</manifest:manifest>\n")
+        .arg(picture, pictureType)
+        .toUtf8();
+}
+
+QByteArray encode(const QImage& picture, bool asJpeg)
+{
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, asJpeg && !picture.hasAlphaChannel() ? "jpeg" : "png");
+    if (asJpeg)
+        w.setQuality(90);
+    if (!w.write(picture))
+        throw VzError(QStringLiteral("Unable to write the picture: %1").arg(w.errorString()));
+    return out;
+}
+
+Embedded fromImage(const QImage& source, bool jpegLike)
+{
+    if (source.isNull())
+        throw VzError(ImageLoader::badFileMessage());
+    const double dpi = source.dotsPerMeterX() > 0 ? source.dotsPerMeterX() * 0.0254 : 96.0;
+    Embedded e;
+    e.paper = paperSize(source.size(), dpi);
+    QImage picture = source;
+    if (largerThan(picture.size(), pixelsFor(e.paper, kKeepDpi)))
+        picture = picture.scaled(pixelsFor(e.paper, kReduceDpi), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    e.bytes = encode(picture, jpegLike);
+    return e;
+}
+
+Embedded fromFile(const QString& path)
+{
+    const ImageLoader::Probe probe = ImageLoader::probe(path);
+    // The resolution comes with the header; a tiny decode reads it for every format.
+    const QImage tiny = ImageLoader::loadPreview(path, QSize(16, 16), 0, probe);
+    const double dpi = tiny.dotsPerMeterX() > 0 ? tiny.dotsPerMeterX() * 0.0254 : 96.0;
+    const bool jpeg = probe.format == "jpeg" || probe.format == "jpg";
+    Embedded e;
+    e.paper = paperSize(probe.size, dpi);
+    if (largerThan(probe.size, pixelsFor(e.paper, kKeepDpi))) {
+        // More than the page can show: a reduced decode (cheap for JPEG), then encoded.
+        QImage reduced = ImageLoader::loadPreview(path, pixelsFor(e.paper, kReduceDpi), 0, probe);
+        e.bytes = encode(reduced, jpeg);
+        return e;
+    }
+    if (jpeg) {
+        // A JPEG scan goes in as it is stored: the same bytes, no second compression.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw VzError(ImageLoader::badFileMessage());
+        e.bytes = f.readAll();
+        return e;
+    }
+    e.bytes = encode(ImageLoader::load(path, 0, probe), false);
+    return e;
+}
+
+void writeEmbedded(const Embedded& e, const QString& odtPath)
+{
+    const bool jpeg = e.bytes.startsWith("\xFF\xD8");
+    const QString picture = jpeg ? QStringLiteral("Pictures/picture.jpg") : QStringLiteral("Pictures/picture.png");
+    StoredZip zip;
+    zip.add("mimetype", odtMimeType().toLatin1());   // first and stored, as the format asks
+    zip.add("META-INF/manifest.xml", odtManifest(picture, jpeg ? QStringLiteral("image/jpeg") : QStringLiteral("image/png")));
+    zip.add("styles.xml", odtStyles());
+    zip.add("content.xml", odtContent(picture, e.paper));
+    zip.add(picture.toLatin1(), e.bytes);
+    QDir().mkpath(QFileInfo(odtPath).absolutePath());
+    QFile f(odtPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(zip.finish()) < 0 || !f.flush()) {
+        f.close();
+        QFile::remove(odtPath);
+        throw VzError(QStringLiteral("Unable to write to %1").arg(odtPath));
+    }
+}
+
+// Runs `work` on a worker thread while the window thread keeps painting; rethrows its error here.
+void offWindowThread(const std::function<void()>& work)
+{
+    QString error;
+    bool failed = false;
+    auto job = [&] {
+        try {
+            work();
+        } catch (const VzError& e) {
+            failed = true;
+            error = e.text();
+        } catch (const std::exception& e) {
+            failed = true;
+            error = QString::fromLocal8Bit(e.what());
+        }
+    };
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        job();
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QFutureWatcher<void> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run(job));
+        if (!watcher.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        watcher.waitForFinished();
+        QApplication::restoreOverrideCursor();
+    }
+    if (failed)
+        throw VzError(error);
+}
 
 bool isWide(QChar c)
 {
@@ -102,53 +364,13 @@ QString lastExportPath() { return lastPath(); }
 
 void writeWordDocument(const QString& picturePath, const QString& odtPath)
 {
-    QImageReader reader(picturePath);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        throw VzError(QStringLiteral("올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"));
-    writeWordDocument(picture, odtPath, QString::fromLatin1(reader.format()));
+    writeEmbedded(fromFile(picturePath), odtPath);
 }
 
 void writeWordDocument(const QImage& source, const QString& odtPath, const QString& pictureSuffix)
 {
-    if (source.isNull())
-        throw VzError(QStringLiteral("올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"));
-    QImage picture = source;
-    // Natural size on paper from the picture's own resolution, then no wider than the text.
-    const double dpi = picture.dotsPerMeterX() > 0 ? picture.dotsPerMeterX() * 0.0254 : 96.0;
-    double w = picture.width() * 96.0 / dpi, h = picture.height() * 96.0 / dpi;
-    const double shrink = std::min({1.0, kTextWidth / w, kTextHeight / h});
-    w *= shrink;
-    h *= shrink;
-    if (std::max(picture.width(), picture.height()) > kMaxEmbeddedSide)
-        picture = picture.scaled(kMaxEmbeddedSide, kMaxEmbeddedSide, Qt::KeepAspectRatio,
-                                 Qt::SmoothTransformation);
-
-    QTextDocument doc;
-    const QString name = QStringLiteral("vz-picture");
-    doc.addResource(QTextDocument::ImageResource, QUrl(name), picture);
-    QTextCursor cursor(&doc);
-    QTextBlockFormat block;
-    block.setAlignment(Qt::AlignHCenter);
-    cursor.setBlockFormat(block);
-    QTextImageFormat image;
-    image.setName(name);
-    image.setWidth(w);
-    image.setHeight(h);
     const QString suffix = pictureSuffix.toLower();
-    // Photographs and scans read from JPEG stay JPEG in the document; everything else is PNG.
-    const bool jpeg = suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
-    image.setQuality(jpeg && !picture.hasAlphaChannel() ? 92 : 100);
-    cursor.insertImage(image);
-
-    QDir().mkpath(QFileInfo(odtPath).absolutePath());
-    QTextDocumentWriter writer(odtPath, "odf");
-    if (!writer.write(&doc)) {
-        QFile::remove(odtPath);
-        throw VzError(QStringLiteral("Unable to write to %1").arg(odtPath));
-    }
+    writeEmbedded(fromImage(source, suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg")), odtPath);
 }
 
 // ---- spreadsheet ----------------------------------------------------------------------------------
@@ -213,27 +435,73 @@ void writeSpreadsheet(const QStringList& header, const QList<QStringList>& rows,
 
 // ---- hand-over ----------------------------------------------------------------------------------
 
-QString exportDir() { return AppPaths::toolsDir() + QStringLiteral("export/"); }
-
-QString newExportPath(const QString& suffix)
+QString defaultExportFolder()
 {
-    AppPaths::ensureDir(exportDir());
-    const QString stem = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    for (int n = 0;; ++n) {
-        const QString path = exportDir() + stem + (n ? QStringLiteral("-%1").arg(n) : QString())
-                           + QLatin1Char('.') + suffix;
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            f.close();
-            return path;
-        }
-        if (n > 1000)
-            throw VzError(QStringLiteral("Unable to write to %1").arg(exportDir()));
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && (QFileInfo(docs).isDir() || QDir().mkpath(docs)))
+        return docs;
+    return QDir::homePath();
+}
+
+QString suggestedName(const QString& stem, const QString& suffix)
+{
+    return stem + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))
+         + QLatin1Char('.') + suffix;
+}
+
+QString chooseExportPath(QWidget* parent, const QString& stem, const QString& suffix)
+{
+    const QString name = suggestedName(stem, suffix);
+    QString path;
+    if (chooserHook()) {
+        path = chooserHook()(parent, defaultExportFolder() + QLatin1Char('/') + name);
+    } else {
+        const QString filter = suffix == QLatin1String("odt") ? QStringLiteral("ODF 문서 (*.odt)")
+                                                             : QStringLiteral("Excel 통합 문서 (*.xlsx)");
+        QFileDialog dlg(parent ? parent : QApplication::activeWindow(), QStringLiteral("내보낼 파일 저장"),
+                        defaultExportFolder(), filter);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(suffix);
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        dlg.selectFile(name);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            path = dlg.selectedFiles().constFirst();
     }
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffix;
+    return path;
 }
 
 bool wordProcessorAvailable() { return hasProgram(odtMimeType()); }
 bool spreadsheetAvailable() { return hasProgram(xlsxMimeType()); }
+
+namespace {
+// Writes through a temporary file beside the target and replaces the target only when complete.
+void writeInPlace(const QString& path, const std::function<void(const QString&)>& write)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        write(part);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw VzError(QStringLiteral("Unable to write to %1").arg(path));
+    }
+}
+
+bool handOver(QWidget* parent, const QString& path, const QString& missing)
+{
+    if (openFile(path))
+        return true;
+    Msg::error(parent, missing);
+    return false;
+}
+}
 
 bool toWordProcessor(QWidget* parent, const QString& picturePath)
 {
@@ -241,14 +509,11 @@ bool toWordProcessor(QWidget* parent, const QString& picturePath)
         Msg::error(parent, wordMissingMessage());
         return false;
     }
-    const QString path = newExportPath(QStringLiteral("odt"));
-    try {
-        writeWordDocument(picturePath, path);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-    return openFile(path);
+    const QString path = chooseExportPath(parent, QStringLiteral("그림"), QStringLiteral("odt"));
+    if (path.isEmpty())
+        return false;
+    offWindowThread([&] { writeInPlace(path, [&](const QString& p) { writeWordDocument(picturePath, p); }); });
+    return handOver(parent, path, wordMissingMessage());
 }
 
 bool toWordProcessor(QWidget* parent, const QImage& picture)
@@ -257,17 +522,14 @@ bool toWordProcessor(QWidget* parent, const QImage& picture)
         Msg::error(parent, wordMissingMessage());
         return false;
     }
-    const QString path = newExportPath(QStringLiteral("odt"));
-    try {
-        writeWordDocument(picture, path);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-    return openFile(path);
+    const QString path = chooseExportPath(parent, QStringLiteral("그림"), QStringLiteral("odt"));
+    if (path.isEmpty())
+        return false;
+    offWindowThread([&] { writeInPlace(path, [&](const QString& p) { writeWordDocument(picture, p); }); });
+    return handOver(parent, path, wordMissingMessage());
 }
 
-bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStringList>& rows)
+bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStringList>& rows, const QString& name)
 {
     if (rows.isEmpty())
         return false;
@@ -275,17 +537,16 @@ bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStri
         Msg::error(parent, spreadsheetMissingMessage());
         return false;
     }
+    const QString path = chooseExportPath(parent, name.isEmpty() ? QStringLiteral("목록") : name, QStringLiteral("xlsx"));
+    if (path.isEmpty())
+        return false;
     // The list's empty last row goes along, framed like the others.
     QList<QStringList> withEmpty = rows;
     withEmpty.append(QStringList());
-    const QString path = newExportPath(QStringLiteral("xlsx"));
-    try {
-        writeSpreadsheet(header, withEmpty, path);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-    return openFile(path);
+    writeInPlace(path, [&](const QString& p) { writeSpreadsheet(header, withEmpty, p); });
+    return handOver(parent, path, spreadsheetMissingMessage());
 }
+
+void setSaveChooser(SaveChooser chooser) { chooserHook() = std::move(chooser); }
 
 } // namespace OfficeExport

@@ -1,9 +1,9 @@
 #pragma once
 // Hands pictures and lists on to the desktop's office programs: a picture becomes a word-processor
 // document (ODT, the picture centred on the first page), a list becomes a spreadsheet (.xlsx, every
-// cell text). The files are written into the export folder and opened with the program the desktop
-// has for their kind; with no such program the user gets the "not installed" message and nothing
-// is opened.
+// cell text). The user chooses where the file is saved (the save dialog starts in the documents
+// folder; nothing is kept in the program's folders), then the desktop opens it with the program it
+// has for its kind; when it cannot, the user gets the "not installed" message.
 //
 // Callers that ask a question first check wordProcessorAvailable() before they capture or copy
 // anything, so a workstation without a word processor only shows the warning.
@@ -24,8 +24,10 @@ QString odtMimeType();    // application/vnd.oasis.opendocument.text
 QString xlsxMimeType();   // application/vnd.openxmlformats-officedocument.spreadsheetml.sheet
 
 // ---- files -------------------------------------------------------------------------------------
-// An ODT holding the picture, centred, sized to its own resolution and at most the text width of
-// an A4 page. Throws VzError when the picture cannot be read or the file cannot be written.
+// An ODT holding the picture, centred, sized to its own resolution and at most the text area of
+// an A4 page. A JPEG file goes in as it is stored (the same bytes); a picture with more pixels than
+// the page can use is reduced first. Throws VzError when the picture cannot be read or the file
+// cannot be written.
 void writeWordDocument(const QString& picturePath, const QString& odtPath);
 void writeWordDocument(const QImage& picture, const QString& odtPath, const QString& pictureSuffix = {});
 
@@ -38,28 +40,33 @@ void writeSpreadsheet(const QStringList& header, const QList<QStringList>& rows,
 double columnWidth(const QStringList& texts);
 
 // ---- hand-over ---------------------------------------------------------------------------------
-// The folder the exported files go to (home + "Tools/export/").
-QString exportDir();
-// A new file name in the export folder with that suffix ("odt", "xlsx").
-QString newExportPath(const QString& suffix);
+// The folder the save dialog of an export starts in: the user's documents folder (home without one).
+QString defaultExportFolder();
+// Asks where to save an export (a save dialog, or the test seam); "" when cancelled. `stem` names
+// the file ("그림", "사용자목록"), a time stamp and the suffix follow.
+QString chooseExportPath(QWidget* parent, const QString& stem, const QString& suffix);
 
 bool wordProcessorAvailable();
 bool spreadsheetAvailable();
 
-// Writes the picture as a document and opens it. Without a word processor shows the message and
-// returns false (nothing written). Errors of the write throw VzError.
+// Writes the picture as a document where the user chooses (off the window thread) and opens it.
+// Without a word processor shows the message and returns false (nothing written); a cancelled
+// save dialog returns false. Errors of the write throw VzError and leave no partial file.
 bool toWordProcessor(QWidget* parent, const QString& picturePath);
 // The same for a picture in memory (the picture as edited on screen).
 bool toWordProcessor(QWidget* parent, const QImage& picture);
 // Writes the list as a workbook and opens it. Without a spreadsheet program shows the message and
 // returns false. A list with no data row does nothing (returns false, no message).
-bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStringList>& rows);
+bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStringList>& rows,
+                   const QString& name = QString());
 
-// Test seams: which MIME types have a program, and the opening itself.
+// Test seams: which MIME types have a program, the opening itself and the save dialog.
 using ProgramFinder = std::function<bool(const QString& mimeType)>;
 using Opener = std::function<bool(const QString& path)>;
-void setProgramFinder(ProgramFinder finder);   // empty: ask the desktop (xdg-mime)
+using SaveChooser = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
+void setProgramFinder(ProgramFinder finder);   // empty: the desktop's opener (xdg-open)
 void setOpener(Opener opener);                 // empty: QDesktopServices::openUrl
+void setSaveChooser(SaveChooser chooser);      // empty: the save dialog
 QString lastExportPath();                      // the file the last hand-over wrote
 
 } // namespace OfficeExport

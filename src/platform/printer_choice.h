@@ -6,7 +6,10 @@
 // The print options of the settings file ([print] color, psize, prnqrt) are read here as well, at
 // the moment of printing.
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -17,9 +20,26 @@ QString printerName();                        // [print] printer ("" when none w
 void setPrinterName(const QString& name);     // writes [print] printer
 
 // A printer for one print job: high resolution, set to the chosen printer (or the PDF folder below).
-std::unique_ptr<QPrinter> makePrinter();
-// Points an existing printer at the chosen printer (or the PDF folder).
-void apply(QPrinter& printer);
+// When the choice is "PDF file", or the workstation has no printer at all, the user is asked for
+// the PDF file to print to; cancelling that question throws CommandCancelled.
+std::unique_ptr<QPrinter> makePrinter(QWidget* parent = nullptr);
+// Points an existing printer at the chosen printer (or the PDF folder, or a PDF file asked for).
+void apply(QPrinter& printer, QWidget* parent = nullptr);
+// A printer for a print preview: never asks for a file (the preview's own print button does).
+std::unique_ptr<QPrinter> makePreviewPrinter();
+
+// True when the user chose printing to PDF files ([print] tofile).
+bool printsToFile();
+// The workstation has at least one printer of its own (the system's list is not empty).
+bool systemHasPrinter();
+// "출력할 프린터 상태가 올바르지 않습니다!" followed by what the user can do about it.
+QString faultMessage();
+// The question for the PDF file's name: a save dialog that starts in the user's documents folder.
+// Tests may replace it (an empty seam restores the dialog); it returns "" when cancelled.
+using PdfFileAsker = std::function<QString(QWidget* parent)>;
+void setPdfFileAsker(PdfFileAsker asker);
+// Tests: pretend the system's printer list is this one (nullopt: ask the system).
+void setSystemPrintersForTest(std::optional<QStringList> names);
 
 // "기본 프린터 변경": the printer dialog; the printer picked becomes the choice. False when cancelled.
 bool choose(QWidget* parent);
@@ -36,6 +56,6 @@ QString lastPdfFile();          // the file the last print job wrote to ("" with
 struct PrintSettings {
     bool colour = false;     // color: "0" monochrome, anything else colour
     bool fitDrawings = false;// psize: not "0" stretches drawings to the paper
-    int quality = 300;       // prnqrt: dots per inch (strict integer; a bad value throws VzError)
+    int quality = 300;       // prnqrt: dots per inch ("300" when the value is no positive number)
     static PrintSettings read();
 };

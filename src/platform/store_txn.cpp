@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
+#include <optional>
 
 namespace {
 
@@ -35,7 +36,7 @@ QString StoreTxn::Result::leftoverMessage() const {
 StoreTxn::StoreTxn(FileOps& ops, QSqlDatabase db) : ops_(ops), db_(std::move(db)) {}
 
 void StoreTxn::add(Item item) {
-    if (used_) throw VzError(QStringLiteral("StoreTxn: commit() already ran"));
+    if (used_ && !preparing_) throw VzError(QStringLiteral("StoreTxn: commit() already ran"));
     if (!QFileInfo(item.source).isAbsolute())
         throw VzError(QStringLiteral("원본 파일 경로가 올바르지 않습니다: \"%1\"").arg(item.source));
     item.source = QDir::cleanPath(item.source);
@@ -76,7 +77,10 @@ int StoreTxn::addWithdraw(const QString& storePath, const QString& redir) {
 }
 
 void StoreTxn::place(Item& item) {
-    bool tryLink = !(item.options & (KeepSource | CopyBytes));
+    // The user's file is copied, never linked: a second name for the stored data would let an
+    // edit of the user's copy (or a command killed before it removes the source) change the
+    // registered scan behind the store's back.
+    bool tryLink = false;
     for (int attempt = 0; attempt < item.maxDraws; ++attempt) {
         const QString name = item.names(attempt);
         DocumentStore::checkName(name);
@@ -111,13 +115,26 @@ void StoreTxn::rollback(QString* problems) {
     madeDirs_.clear();
 }
 
-StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
+StoreTxn::Result StoreTxn::commit(const RowWriter& rows) { return run(nullptr, rows); }
+
+StoreTxn::Result StoreTxn::commit(const Prepare& prepare, const RowWriter& rows) { return run(&prepare, rows); }
+
+StoreTxn::Result StoreTxn::run(const Prepare* prepare, const RowWriter& rows) {
     if (used_) throw VzError(QStringLiteral("StoreTxn: commit() already ran"));
     used_ = true;
 
     QString failure;
     bool keepFiles = false;
+    std::optional<DbTransaction> early;
     try {
+        if (prepare) {
+            // Rows the files depend on (a new book's key names its folder) are written in the
+            // same transaction as the rest, before any file is placed.
+            early.emplace(db_);
+            preparing_ = true;
+            (*prepare)(db_, *this);
+            preparing_ = false;
+        }
         // 1. sources and target folders
         for (Item& item : items_) {
             if (!ops_.exists(item.source)) {
@@ -152,7 +169,9 @@ StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
         QStringList names;
         for (const Item& item : items_) names << QFileInfo(item.missing ? item.source : item.target).fileName();
         {
-            DbTransaction tx(db_);
+            std::optional<DbTransaction> own;
+            if (!early) own.emplace(db_);
+            DbTransaction& tx = early ? *early : *own;
             rows(db_, names);
             try {
                 tx.commit();
@@ -183,12 +202,14 @@ StoreTxn::Result StoreTxn::commit(const RowWriter& rows) {
         madeDirs_.clear();
         return result;
     } catch (const VzError& e) {
+        preparing_ = false;
         failure = e.text();
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
         failure = QStringLiteral("알 수 없는 오류");
     }
+    early.reset();   // rolls back what the preparation wrote
     if (!keepFiles) rollback(&failure);
     throw VzError(failure);
 }

@@ -13,11 +13,12 @@
 // commit() runs these steps, in this order, for every file added:
 //  1. Check every source file and every target root (the store's savedir, the restore folder);
 //     create missing folders below savedir (never savedir itself, never the restore folder).
-//  2. Take a target name exclusively: a hard link (same file system, moved file) or an empty file
-//     made with O_EXCL. A name that is taken is drawn again from the caller's generator, at
-//     most kMaxNameDraws times. Nothing that stands in a target folder is ever overwritten.
-//  3. When not linked, copy the bytes into the reserved file, flush it to the disk and check its
-//     size against the source. Then flush the target folders.
+//  2. Take a target name exclusively: an empty file made with O_EXCL. A name that is taken is
+//     drawn again from the caller's generator, at most kMaxNameDraws times. Nothing that stands
+//     in a target folder is ever overwritten.
+//  3. Copy the bytes into the reserved file, flush it to the disk and check its size against the
+//     source. Then flush the target folders. (Never a hard link: the user's file and the stored
+//     scan never share their data, even when the command is killed before step 5.)
 //  4. Run the caller's row writes in one DbTransaction and commit it.
 //  5. Only now remove the sources (unless KeepSource).
 //
@@ -33,8 +34,9 @@
 //    says so.
 //  - A failure in step 5 does not undo the command: the rows and the store files stand and the
 //    source names that could not be removed are listed in Result::leftovers.
-//  - A linked file is never both kept and stored: only files whose source is removed in step 5
-//    are linked, and only when the source is a plain file with no other name.
+//  - A command killed between steps 2 and 4 leaves store files that no row names; a command
+//    killed after step 4 leaves the user's file beside its stored copy. `vzadmin check` finds the
+//    first and moves them to a quarantine folder.
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
@@ -87,6 +89,11 @@ public:
 
     // Runs the steps above. Throws VzError when the command did not happen. Call once.
     Result commit(const RowWriter& rows);
+    // The same, with rows the files depend on: the transaction opens first, prepare writes its
+    // rows (a new book row, for its key) and adds the files (addMove may be called in it), then
+    // steps 1 to 5 run and everything commits together or nothing does.
+    using Prepare = std::function<void(QSqlDatabase& db, StoreTxn& txn)>;
+    Result commit(const Prepare& prepare, const RowWriter& rows);
 
     int size() const { return int(items_.size()); }
 
@@ -105,6 +112,7 @@ private:
     };
 
     void add(Item item);
+    Result run(const Prepare* prepare, const RowWriter& rows);
     void place(Item& item);
     void rollback(QString* problems);
 
@@ -114,4 +122,5 @@ private:
     QStringList created_;  // files made by step 2
     QStringList madeDirs_; // folders made by step 1
     bool used_ = false;
+    bool preparing_ = false;
 };

@@ -147,8 +147,7 @@ void Tsheet_view::buildUi() {
     spec.lens = ViewerToolSpec::LensShown;
     spec.lensTitle = QStringLiteral("돋보기");
     spec.lensButtonsInPanel = true;
-    spec.keys = {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
-                 {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+    spec.keys = ViewerToolSpec::viewKeys();
     viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
     ViewerToolSpec filter;
     filter.buttons = {{ViewerTool::Smoothing, QStringLiteral("화면보정")},

@@ -3,6 +3,7 @@
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -110,10 +111,9 @@ private:
 
 TCADView::PrinterProvider& printerProvider() {
     static TCADView::PrinterProvider provider = []() -> std::unique_ptr<QPrinter> {
-        // The program's printer choice ([print] printer); none at all when no printer exists.
-        if (PrinterChoice::pdfOutputDir().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
-            return nullptr;
-        return PrinterChoice::makePrinter();
+        // The program's printer choice ([print] printer); with no printer at all a PDF file the
+        // user names.
+        return PrinterChoice::makePrinter(QApplication::activeWindow());
     };
     return provider;
 }
@@ -405,7 +405,7 @@ void TCADView::BitBtn3Click() {
     if (!drawing_) return;
     std::unique_ptr<QPrinter> printer = printerProvider()();
     if (!printer) {
-        Msg::error(this, QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"));
+        Msg::error(this, PrinterChoice::faultMessage());
         return;
     }
     printTo(*printer);
@@ -417,7 +417,7 @@ void TCADView::printTo(QPrinter& printer) {
     printer.setPageOrientation(e.height() > e.width() ? QPageLayout::Portrait : QPageLayout::Landscape);
     QPainter p;
     if (!p.begin(&printer)) {
-        Msg::error(this, QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"));
+        Msg::error(this, PrinterChoice::faultMessage());
         return;
     }
     const QSize page(printer.width(), printer.height());

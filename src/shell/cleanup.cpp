@@ -32,6 +32,9 @@ void removeLinkAndWorkFiles() {
     QFile::remove(AppPaths::toolsDir() + QStringLiteral("imgtemp.bmp"));
     for (const char* name : {"temp.jpg", "TifTem.bmp", "TifTem.jpg"})
         QFile::remove(AppPaths::libDir() + QLatin1String(name));
+    // Exports of earlier versions were written here (user lists among them); they now go where
+    // the user chooses, and nothing of them stays in the program's folders.
+    QDir(AppPaths::toolsDir() + QStringLiteral("export")).removeRecursively();
 }
 
 } // namespace Cleanup

@@ -112,7 +112,7 @@ void Tfcheck::PanelDblClick() {
     showTable(FcheckStats::registrationsPerDay());
 }
 
-void Tfcheck::ExcelClick() { GridExport::toSpreadsheet(this, ygrid); }
+void Tfcheck::ExcelClick() { GridExport::toSpreadsheet(this, ygrid, QStringLiteral("전산화현황")); }
 
 bool Tfcheck::eventFilter(QObject* o, QEvent* e) {
     if (o == blank_ && e->type() == QEvent::MouseButtonDblClick) {

@@ -223,4 +223,4 @@ void Tgubun::Save(int level, bool change) {
     name->setFocus();
 }
 
-void Tgubun::ExcelClick() { GridExport::toSpreadsheet(this, sgrid); }
+void Tgubun::ExcelClick() { GridExport::toSpreadsheet(this, sgrid, QStringLiteral("구분목록")); }

@@ -19,11 +19,13 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -207,10 +209,16 @@ void Tmain::buildWindow() {
         a->setIconText(wrapCaption(e.caption, buttonFont, buttonWidth - 8));
         bar->addAction(a);
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        a->setToolTip(e.caption);   // the whole caption, also where the button wraps it
         if (button) {
             button->setFixedSize(buttonWidth, 102);
+            button->setProperty("designWidth", buttonWidth);
+            button->setProperty("caption", e.caption);
             button->setFont(buttonFont);
             button->setObjectName(QStringLiteral("btn_") + key);
+            // Reachable from the keyboard: Tab moves along the bar, Enter starts the entry.
+            button->setFocusPolicy(Qt::StrongFocus);
+            button->installEventFilter(this);
         }
         if (e.action == Action::Nothing && key == QLatin1String("gubun_menu")) {
             auto* m = new QMenu(this);
@@ -310,9 +318,18 @@ void Tmain::FormCreate() {
         if (!prompt_(id, pw)) {
             s.userid = QStringLiteral("mrCancel");
         } else {
-            Ini().writeString(QStringLiteral("public"), QStringLiteral("systemid"), id);
             const LoginOutcome out = LoginCheck::check(id, pw);
             pw.fill(QChar(0));
+            // The id typed last is offered next time. It is written once the password has been
+            // checked, and a settings file that cannot be written (an installation owned by
+            // another user) is said once and does not stop the login.
+            if (out.result != LoginOutcome::Failed) {
+                try {
+                    Ini().writeString(QStringLiteral("public"), QStringLiteral("systemid"), id);
+                } catch (const VzError& e) {
+                    Msg::error(this, e.text());
+                }
+            }
             if (out.result == LoginOutcome::Ok) {
                 s.userid = out.xid;
                 s.userpower = out.xpower;
@@ -367,6 +384,27 @@ void Tmain::FormShow() {
     }
     for (const Entry& e : entries())
         if (QAction* a = actions_.value(e.key)) a->setVisible(!hiddenFor(e, level));
+    // A tab left with no entry for this level is not shown at all.
+    for (int t = 0; t < tabs().size(); ++t) {
+        bool any = false;
+        for (const Entry& e : entries())
+            if (e.tab == tabs()[t] && e.menu.isEmpty() && e.action != Action::Separator && entryVisible(e.key)) any = true;
+        mainpage->setTabVisible(t, any);
+    }
+}
+
+bool Tmain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            if (auto* b = qobject_cast<QToolButton*>(watched)) {
+                if (b->popupMode() == QToolButton::InstantPopup) b->showMenu();
+                else b->click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool Tmain::entryVisible(const QString& key) const {
@@ -501,9 +539,50 @@ void Tmain::FormActivate() {
     todaymemo->setFocus();
 }
 
+// The buttons keep their design width while a bar has room for them; on a narrower screen (a
+// 1600-pixel screen at 125 % gives 1280) they share the bar's width, with their captions wrapped
+// anew, so no entry moves into the bar's overflow menu.
+void Tmain::fitToolBars() {
+    const int room = mainpage->width() > 0 ? mainpage->width() : width();
+    for (int t = 0; t < mainpage->count(); ++t) {
+        auto* bar = qobject_cast<QToolBar*>(mainpage->widget(t));
+        if (!bar) continue;
+        QList<QToolButton*> buttons;
+        int separators = 0;
+        for (QAction* a : bar->actions()) {
+            if (!a->isVisible()) continue;
+            if (a->isSeparator()) { ++separators; continue; }
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) buttons << b;
+        }
+        if (buttons.isEmpty()) continue;
+        const int spacing = bar->layout() ? bar->layout()->spacing() : 0;
+        const int margins = bar->contentsMargins().left() + bar->contentsMargins().right()
+                          + (bar->layout() ? bar->layout()->contentsMargins().left() + bar->layout()->contentsMargins().right() : 0);
+        const int separatorWidth = bar->style()->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, nullptr, bar) + spacing;
+        const int extension = bar->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, bar);
+        const int available = room - margins - separators * separatorWidth - extension - 4;
+        const int share = available / int(buttons.size()) - spacing;
+        for (QToolButton* b : buttons) {
+            const int design = b->property("designWidth").toInt();
+            const int w = std::max(64, std::min(design, share));
+            if (b->width() == w && b->property("fittedWidth").toInt() == w) continue;
+            b->setProperty("fittedWidth", w);
+            b->setFixedWidth(w);
+            if (QAction* a = b->defaultAction())
+                a->setIconText(wrapCaption(b->property("caption").toString(), b->font(), w - 8));
+        }
+    }
+}
+
+void Tmain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    fitToolBars();
+}
+
 void Tmain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     FormShow();
+    fitToolBars();
     if (!firstShowDone_) {
         // Without a window manager the window may never become active; the activation check
         // must run all the same (running it twice is harmless).

@@ -62,9 +62,12 @@ protected:
     void showEvent(QShowEvent*) override;
     void changeEvent(QEvent*) override;
     void closeEvent(QCloseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;   // Enter on a tool button
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildWindow();
+    void fitToolBars();   // buttons share a bar that is narrower than their design widths
     void status(const QString& text);
     void requestClose();
     Outcome openChild(const std::function<QWidget*()>& make);

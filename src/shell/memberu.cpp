@@ -180,7 +180,7 @@ void Tmember::DeleteClick() {
     apply(MemberStore::remove(actor(), selectedXcode(), [this] { return Msg::ask(this, QStringLiteral("선택한 사용자들 삭제하겠습니까?")); }));
 }
 
-void Tmember::ExcelClick() { GridExport::toSpreadsheet(this, sgrid); }
+void Tmember::ExcelClick() { GridExport::toSpreadsheet(this, sgrid, QStringLiteral("사용자목록")); }
 
 void Tmember::CloseClick() {
     // A changed name shows in the status memo at once.

@@ -1,6 +1,8 @@
 #include "shell/passmsg.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,3 +35,13 @@ void Tpassmsg::setId(const QString& id) {
 }
 QString Tpassmsg::id() const { return idEdit->text(); }
 QString Tpassmsg::password() const { return passEdit->text(); }
+
+void Tpassmsg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+}

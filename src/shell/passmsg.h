@@ -13,4 +13,8 @@ public:
     QString password() const;
     QLineEdit* idEdit = nullptr;
     QLineEdit* passEdit = nullptr;
+
+protected:
+    // Centred on the screen: the main window behind it is not shown yet at login.
+    void showEvent(QShowEvent* e) override;
 };

@@ -69,9 +69,20 @@ void CertifiedCardPage::build(const Layout& l)
     addLabel(QStringLiteral("Label2"), l.issuer, QString(), serif, 17, kRight, true);
 }
 
+QString CertifiedCardPage::copyLine(const QString& registerName)
+{
+    // A category already named as a whole register ("토지대장", "대지권등록부") takes the rest of
+    // the sentence only; a short name ("토지") takes the whole sentence.
+    const QString name = registerName.trimmed();
+    if (name.endsWith(QStringLiteral("대장")) || name.endsWith(QStringLiteral("등록부"))
+        || name.endsWith(QStringLiteral("명부")))
+        return name + QStringLiteral("에 의하여 작성한 등본입니다.");
+    return name + sentence();
+}
+
 void CertifiedCardPage::fill(const CertifiedCardFields& f)
 {
-    item(QStringLiteral("Label1")).text = f.registerName + sentence();
+    item(QStringLiteral("Label1")).text = copyLine(f.registerName);
     item(QStringLiteral("DTLabel")).text = f.date;
     item(QStringLiteral("Label2")).text = f.issuer;
     item(QStringLiteral("q_name")).text = f.officerName;

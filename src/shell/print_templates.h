@@ -54,6 +54,9 @@ struct CertifiedCardFields {
 class CertifiedCardPage : public ReportPage {
 public:
     static QString sentence() { return QStringLiteral("대장에 의하여 작성한 등본입니다."); }
+    // The copy line for a category name: "토지" and "토지대장" both give
+    // "토지대장에 의하여 작성한 등본입니다.".
+    static QString copyLine(const QString& registerName);
     // Fills the run-time fields and switches off what the switches leave out. With the labels off
     // the image box takes the whole band.
     void fill(const CertifiedCardFields& f);

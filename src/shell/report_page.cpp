@@ -1,5 +1,6 @@
 #include "shell/report_page.h"
 
+#include "platform/printer_choice.h"
 #include "platform/image_reduce.h"
 #include "platform/vz_error.h"
 
@@ -167,10 +168,10 @@ void ReportPage::print(QPrinter& printer) const
 {
     QPainter p;
     if (!p.begin(&printer))
-        throw VzError(QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"));
+        throw VzError(PrinterChoice::faultMessage());
     paint(p, printer.resolution() / 25.4);
     if (!p.end())
-        throw VzError(QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"));
+        throw VzError(PrinterChoice::faultMessage());
 }
 
 void ReportPage::paint(QPainter& p, double dpm, double maxImageDpi) const

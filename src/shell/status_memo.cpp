@@ -116,8 +116,13 @@ void addConnectionLines(const LoginState& s, const QString& name, QStringList& o
     out << QStringLiteral(" 접속 사용자 : ") + name;
     out << QString();
     out << (s.dbok ? QStringLiteral(" 데이터베이스 서버 연결 : 정상") : QStringLiteral(" 데이터베이스 서버 연결 : 실패"));
-    out << (s.netok ? QStringLiteral(" 지적문서전산파일 서버 연결 : 정상")
-                    : QStringLiteral(" 지적문서전산파일 서버 연결 : 실패") + kFail);
+    // [public] local_store "1": a workstation (the demo home) that keeps its store in folders of
+    // its own and has no file server; the memo says so instead of reporting a failed server.
+    const bool localStore = !s.netok
+        && Ini().readString(QStringLiteral("public"), QStringLiteral("local_store"), QStringLiteral("0")) == QLatin1String("1");
+    out << (s.netok      ? QStringLiteral(" 지적문서전산파일 서버 연결 : 정상")
+            : localStore ? QStringLiteral(" 지적문서전산파일 서버 연결 : 사용 안 함 - 문서를 이 컴퓨터의 저장 폴더에 둡니다.")
+                         : QStringLiteral(" 지적문서전산파일 서버 연결 : 실패") + kFail);
     out << QString();
     for (const FileServer::FolderKind& k : FileServer::folderKinds())
         out << QStringLiteral(" ") + k.name

@@ -4,10 +4,14 @@
 #include "platform/message_box.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace WindowHelp {
@@ -23,12 +27,39 @@ QString pagePath(const QString& topic) {
     return QFileInfo(index).isFile() ? index : QString();
 }
 
+namespace {
+QPointer<QTextBrowser>& current() {
+    static QPointer<QTextBrowser> b;
+    return b;
+}
+}
+
+QTextBrowser* shownPage() { return current(); }
+
 bool open(QWidget* parent, const QString& topic) {
     const QString page = pagePath(topic);
-    if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
+    if (page.isEmpty()) {
         Msg::info(parent, QStringLiteral("도움말 파일을 찾을 수 없습니다."));
         return false;
     }
+    // One help window at a time, over the window that asked.
+    if (QTextBrowser* old = current()) old->window()->close();
+    auto* dlg = new QDialog(parent);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowTitle(QStringLiteral("도움말"));
+    auto* browser = new QTextBrowser(dlg);
+    browser->setOpenExternalLinks(true);   // web addresses: the desktop's browser
+    browser->setSource(QUrl::fromLocalFile(page));
+    auto* layout = new QVBoxLayout(dlg);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+    dlg->resize(860, 640);
+    if (parent) {
+        const QRect frame = parent->window()->frameGeometry();
+        dlg->move(frame.center() - dlg->rect().center());
+    }
+    current() = browser;
+    dlg->show();
     return true;
 }
 

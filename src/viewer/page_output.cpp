@@ -94,7 +94,7 @@ QImage cutPicture(const QImage& picture, const CutRect& rect, const QSize& cut)
 
 namespace PagePrint {
 
-QString printerErrorMessage() { return QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"); }
+QString printerErrorMessage() { return PrinterChoice::faultMessage(); }
 QString rangeErrorMessage() { return QStringLiteral("잘못된 인쇄범위 지정입니다!"); }
 QString largePrintQuestion() { return QStringLiteral("대용량 이미지 출력입니다. 출력하겠습니까?"); }
 
@@ -182,7 +182,7 @@ void print(ReportPage& page, const PrintSettings& settings, bool withQuality)
 void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, QWidget* parent)
 {
     applySettings(page, settings, withQuality);
-    auto printer = PrinterChoice::makePrinter();
+    auto printer = PrinterChoice::makePreviewPrinter();
     page.configure(*printer);
     page.preview(*printer, parent);
 }

@@ -80,17 +80,18 @@ void sample(QImage& buf, const QRect& area, const QImage& src, double k, const Q
     const qsizetype bbpl = buf.bytesPerLine();
 
     const int bands = std::min(ah, std::max(1, QThread::idealThreadCount() * 2));
-    std::vector<int> jobs(static_cast<size_t>(bands));
-    std::iota(jobs.begin(), jobs.end(), 0);
     auto band = [&](int b) {
         const int r0 = int(qint64(b) * ah / bands), r1 = int(qint64(b + 1) * ah / bands);
         const int rw = sx1 - sx0;
         std::vector<QRgb> rowA(static_cast<size_t>(rw)), rowB(static_cast<size_t>(rw)), mixA(static_cast<size_t>(aw)), mixB(static_cast<size_t>(aw));
         int haveA = -1, haveB = -1;   // source rows in rowA / rowB
+        const bool direct = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32;
         auto horizontal = [&](int y, std::vector<QRgb>& row, int& have, std::vector<QRgb>& mix) {
             if (have == y) return;
-            fetchRow(src, pal, y, sx0, sx1, row.data());
-            for (int i = 0; i < aw; ++i) mix[size_t(i)] = lerp(row[size_t(xa[size_t(i)])], row[size_t(xb[size_t(i)])], wx[size_t(i)]);
+            const QRgb* r = row.data();
+            if (direct) r = reinterpret_cast<const QRgb*>(src.constScanLine(y)) + sx0;   // alpha set by lerp
+            else fetchRow(src, pal, y, sx0, sx1, row.data());
+            for (int i = 0; i < aw; ++i) mix[size_t(i)] = lerp(r[xa[size_t(i)]], r[xb[size_t(i)]], wx[size_t(i)]);
             have = y;
         };
         for (int r = r0; r < r1; ++r) {
@@ -114,7 +115,7 @@ void sample(QImage& buf, const QRect& area, const QImage& src, double k, const Q
             for (int i = 0; i < aw; ++i) out[i] = lerp(mixA[size_t(i)], mixB[size_t(i)], wy);
         }
     };
-    QtConcurrent::blockingMap(jobs, band);
+    ImageReduce::parallelFor(bands, band);
 }
 
 } // namespace

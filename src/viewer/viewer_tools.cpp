@@ -45,6 +45,34 @@ QSlider* newSlider(QWidget* parent, int lo, int hi, int value, const QString& hi
 
 } // namespace
 
+QList<ViewerItem> ViewerToolSpec::viewButtons(const QString& magnifier, const QString& lensSettings,
+                                              const QString& rotate90, const QString& rotate180) {
+    return {{ViewerTool::Stamp, QStringLiteral("마커"), QStringLiteral("마커 활성화")},
+            {ViewerTool::Apply, QStringLiteral("적용"), QStringLiteral("활성화 된 기능 적용")},
+            {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+            {ViewerTool::Magnifier, magnifier, QStringLiteral("돋보기 활성화")},
+            {ViewerTool::LensSettings, lensSettings, QStringLiteral("돋보기 환경")},
+            {ViewerTool::Brightness, QStringLiteral("명도:")},
+            {ViewerTool::Smoothing, QStringLiteral("화면보정")},
+            {ViewerTool::Rotate90, rotate90, QStringLiteral("90도 회전")},
+            {ViewerTool::Rotate180, rotate180, QStringLiteral("180도 회전")}};
+}
+
+QList<ViewerItem> ViewerToolSpec::viewMenu(const ViewerItem& marker) {
+    return {{ViewerTool::Reopen, QStringLiteral("다시 열기")},
+            {ViewerTool::Magnifier, QStringLiteral("돋보기 실행")},
+            marker,
+            {ViewerTool::Apply, QStringLiteral("기능 적용")},
+            {ViewerTool::Cancel, QStringLiteral("기능 취소")},
+            {ViewerTool::Rotate90, QStringLiteral("90˚ 회전")},
+            {ViewerTool::Rotate180, QStringLiteral("180˚ 회전")}};
+}
+
+QList<ViewerToolSpec::Key> ViewerToolSpec::viewKeys() {
+    return {{Qt::Key_F5, ViewerTool::Magnifier}, {Qt::Key_F6, ViewerTool::Cancel},
+            {Qt::Key_F7, ViewerTool::ZoomIn}, {Qt::Key_F8, ViewerTool::ZoomOut}};
+}
+
 ViewerToolSet::ViewerToolSet(QWidget* window, ImagePanel* view, ScaleCombo* zoom, const ViewerToolSpec& spec,
                              ImageTools* tools)
     : QObject(window), window_(window), view_(view), zoom_(zoom), spec_(spec), tools_(tools) {

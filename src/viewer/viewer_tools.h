@@ -89,6 +89,16 @@ struct ViewerToolSpec {
 
     QString stampFile;                 // default stamp under Tools/ ("NameMarker01.bmp", ...)
     std::function<void()> reopen;      // the window's open command for "다시 열기"
+
+    // The buttons the view windows share: "마커", "적용", "취소", the magnifier, its settings
+    // button, "명도:", "화면보정" and the two rotations, with the captions the window shows.
+    static QList<ViewerItem> viewButtons(const QString& magnifier, const QString& lensSettings,
+                                         const QString& rotate90, const QString& rotate180);
+    // Their pop-up menu: "다시 열기", "돋보기 실행", `marker` ("마커 실행"), "기능 적용",
+    // "기능 취소", "90˚ 회전", "180˚ 회전".
+    static QList<ViewerItem> viewMenu(const ViewerItem& marker);
+    // F5 magnifier, F6 cancel, F7 and F8 zoom.
+    static QList<Key> viewKeys();
 };
 
 class ViewerToolSet : public QObject {

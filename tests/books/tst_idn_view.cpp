@@ -91,6 +91,11 @@ private slots:
         QCOMPARE(msgs.last(), QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
     }
 
+    static void clickPage(Tidn_view& w, int page) {
+        const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
+        QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
     // The book of the year 2007 found on the first tab and page `page` shown by a click on its row.
     static void showBookPage(Tidn_view& w, int page) {
         w.searchTabs()->setCurrentIndex(0);
@@ -104,8 +109,7 @@ private slots:
         QTest::mouseClick(search, Qt::LeftButton);
         QCOMPARE(w.xgrid()->dataRowCount(), 1);
         QVERIFY(w.ygrid()->dataRowCount() >= page);
-        const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
-        QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
+        clickPage(w, page);
         QCOMPARE(w.ygrid()->selectedDataRow(), page);
         w.ImgView()->waitForLoad();
         QVERIFY(!w.ImgView()->isEmpty());
@@ -177,10 +181,7 @@ private slots:
         w.show();
         showBookPage(w, 1);
         const QString first = w.ImgView()->filePath();
-        auto click = [&](int page) {
-            const QRect cell = w.ygrid()->visualRect(w.ygrid()->model()->index(page - 1, 1));
-            QTest::mouseClick(w.ygrid()->viewport(), Qt::LeftButton, {}, cell.center());
-        };
+        auto click = [&](int page) { clickPage(w, page); };
         click(2);
         QVERIFY(w.ImgView()->isLoading());   // the click came back before the page was read
         click(3);

@@ -7,6 +7,7 @@
 #include "shell/grid.h"
 #include "shell/login_state.h"
 #include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
 #include "address/address_entry.h"
 
 #include <QComboBox>
@@ -92,6 +93,39 @@ private slots:
         w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(300, 200));
         w.grab().save(QDir::tempPath() + "/bb_view.png");
+    }
+
+    void bbDrawingPageIsReadOffTheWindowThreadAndHalvedWhenWide() {
+        PendingFixture fx;
+        vztest::execSql("INSERT INTO c_bbkind (xcode, xname) VALUES (8, '기타도면')");
+        QList<BookPageSource> pages = fx.scans(2);
+        QImage wide(10002, 20, QImage::Format_RGB32);   // wider than 10000: shown halved
+        wide.fill(Qt::white);
+        QVERIFY(wide.save(pages[1].path, "JPEG"));
+        PendingBookStore s(BookKind::Bb, fx.storeDir);
+        const BookRegistered r = s.registerBook("3", "종중 2권", pages);
+        s.classifyBbPage(r.xcode, 1, r.names[0], 8, "이씨 종중", "1234-56789");
+        s.classifyBbPage(r.xcode, 2, r.names[1], 8, "이씨 종중", "1234-56789");
+
+        MessageRecorder msgs;
+        Tbb_view w;
+        w.resize(1200, 800);
+        w.show();
+        w.f_bname()->setText("이씨");
+        w.search();
+        QCOMPARE(w.fgrid()->dataRowCount(), 2);
+        QCOMPARE(w.fgrid()->cell(2, 2), QString("기타도면"));
+        w.fgrid()->selectDataRow(2);
+        w.fgridClick();
+        QVERIFY(w.ImgView()->isLoading());   // the click came back before the drawing was read
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(5001, 10));
+        QCOMPARE(w.scaleCombo()->currentText(), QString("100%"));
+        w.fgrid()->selectDataRow(1);   // a narrow drawing stays as it is
+        w.fgridClick();
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(300, 200));
+        QVERIFY(msgs.texts.isEmpty());
     }
 
     void exportHiddenAndRefusedForLevelTwo() {

@@ -224,10 +224,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("nth");
         QTest::addColumn<bool>("noLinks");
         QTest::addColumn<QString>("probeStep");
-        QTest::newRow("link of the second attachment") << int(FileOps::Op::Link) << 3 << false << QString();
+        QTest::newRow("copy of the second attachment, links possible") << int(FileOps::Op::Copy) << 3 << false << QString();
         QTest::newRow("copy of the second attachment") << int(FileOps::Op::Copy) << 3 << true << QString();
         QTest::newRow("name of the second attachment") << int(FileOps::Op::Reserve) << 3 << true << QString();
-        QTest::newRow("link of the scan") << int(FileOps::Op::Link) << 1 << false << QString();
+        QTest::newRow("copy of the scan, links possible") << int(FileOps::Op::Copy) << 1 << false << QString();
         QTest::newRow("new year folder") << int(FileOps::Op::MakeDir) << 1 << false << QString();
         QTest::newRow("row of the second attachment") << -1 << 0 << false << QString("c_ckextfile 2");
         QTest::newRow("commit") << -1 << 0 << false << QString("commit");
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("failOp");
         QTest::addColumn<int>("nth");
         QTest::addColumn<QString>("probeStep");
-        QTest::newRow("second attachment") << int(FileOps::Op::Link) << 3 << QString();
+        QTest::newRow("second attachment") << int(FileOps::Op::Copy) << 3 << QString();
         QTest::newRow("restore folder flush") << int(FileOps::Op::SyncDir) << 1 << QString();
         QTest::newRow("parcel rows") << -1 << 0 << QString("c_ckjuso");
         QTest::newRow("commit") << -1 << 0 << QString("commit");

@@ -226,8 +226,11 @@ private Q_SLOTS:
         checkRegistered("clean run", clean);
         const QList<FileOps::Op> ops = dry.ops();
         const QStringList log = dry.log();
-        QVERIFY(ops.contains(links ? FileOps::Op::Link : FileOps::Op::Copy));
-        QVERIFY(links || ops.contains(FileOps::Op::Reserve));
+        // Copied under a reserved name even where a link would do: the user's file never shares
+        // its data with the stored scan.
+        QVERIFY(ops.contains(FileOps::Op::Copy));
+        QVERIFY(!ops.contains(FileOps::Op::Link));
+        QVERIFY(ops.contains(FileOps::Op::Reserve));
 
         for (int k = 1; k <= ops.size(); ++k) {
             resetAll();

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void colourProbeAndToolsWorkOnTheShownPicture();
     void scaleChangeNeedsLevelOneAndRebuildsTheList();
     void printsGoToThePrinter();
+    void magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures();
+    void scanWithPhotoshopBlockKeepsItsResolution();
 };
 
 #include "address/address_entry.h"
@@ -32,8 +34,10 @@ private Q_SLOTS:
 #include "shell/report_page.h"
 #include "viewer/image_panel.h"
 #include "viewer/measure_tool.h"
+#include "viewer/viewer_tools.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -41,6 +45,7 @@ private Q_SLOTS:
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 
 namespace {
@@ -57,6 +62,36 @@ struct Fixture {
             for (int x = 0; x < width; ++x) img.setPixel(x, y, qRgb(0, 0, 255));
         const QString path = userDir + '/' + name;
         if (!img.save(path, "PNG")) qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // A JPEG scan as image editors save it: an EXIF block with XResolution `dpi` and a Photoshop
+    // block whose resolution resource holds a 0x1C byte among its numbers but no IPTC records.
+    QString makeEditedJpeg(const QString& name, int width, int height, int dpi) {
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QByteArray jpeg;
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        if (!img.save(&buf, "JPG")) qFatal("cannot make a JPEG");
+        auto le = [](quint32 v, int n) -> QByteArray { QByteArray b; for (int i = 0; i < n; ++i) b += char((v >> (8 * i)) & 0xFF); return b; };
+        auto segment = [](int marker, const QByteArray& data) -> QByteArray {
+            QByteArray s("\xFF", 1);
+            s += char(marker);
+            s += char((data.size() + 2) >> 8);
+            s += char((data.size() + 2) & 0xFF);
+            return s + data;
+        };
+        // TIFF header, one directory of one entry (XResolution, rational at offset 26), no next.
+        const QByteArray tiff = QByteArray("II*\0", 4) + le(8, 4) + le(1, 2) + le(0x011A, 2) + le(5, 2) + le(1, 4) + le(26, 4) +
+                                le(0, 4) + le(quint32(dpi), 4) + le(1, 4);
+        // 300.1 dpi in 16.16 fixed point: 01 2C 1C 00, then the unit words, for both directions.
+        const QByteArray resolution("8BIM\x03\xED\0\0\0\0\0\x10"
+                                    "\x01\x2C\x1C\x00\x00\x01\x00\x01\x01\x2C\x1C\x00\x00\x01\x00\x01", 28);
+        jpeg.insert(2, segment(0xE1, QByteArray("Exif\0\0", 6) + tiff) + segment(0xED, QByteArray("Photoshop 3.0\0", 14) + resolution));
+        const QString path = userDir + '/' + name;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) qFatal("cannot write %s", qPrintable(path));
         return path;
     }
 
@@ -352,5 +387,60 @@ void TestCkView::printsGoToThePrinter() {
 }
 
 
+void TestCkView::magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures() {
+    MessageRecorder rec(false);   // the capture's questions are answered No
+    Tck_view w;
+    w.resize(1400, 900);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    Fixture::enter(w, "12", "3");
+    w.suiButton18Click();
+    w.ImgView()->waitForLoad();
+    ViewerToolSet* tools = w.viewerTools();
+    QGroupBox* panel = tools->lensPanel();
+    QCOMPARE(panel->title(), QString("돋보기"));
+    QVERIFY(!panel->isVisible());   // hidden until a lens is made
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(panel->isVisible());
+    QVERIFY(w.ImgView()->SelectedLayer());
+    QTest::keyClick(tools->magnificationSlider(), Qt::Key_End);
+    QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
+    QTest::keyClick(&w, Qt::Key_F6);   // cancel: the lens and the panel go
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!w.ImgView()->SelectedLayer());
+    QTest::mouseClick(tools->button(ViewerTool::Magnifier), Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);   // the user's setting stays
+    QPushButton* capture = nullptr;
+    for (QPushButton* b : w.managerButtons())
+        if (b->text() == QString("화면 캡쳐 저장")) capture = b;
+    QVERIFY(capture);
+    QTest::mousePress(capture, Qt::LeftButton);
+    QVERIFY(!panel->isVisible());   // the capture takes the view without the settings over it
+    QTest::mouseRelease(capture, Qt::LeftButton, {}, QPoint(-20, -20));   // let go beside it: no capture
+    QVERIFY(rec.texts.isEmpty());
+}
+
 QTEST_MAIN(TestCkView)
+void TestCkView::scanWithPhotoshopBlockKeepsItsResolution() {
+    // 1000 pixels wide gives no estimate from the width: the resolution comes from the EXIF block
+    // or nowhere, whatever the Photoshop block after it holds.
+    fx.registerMap(fx.makeEditedJpeg("edited.jpg", 1000, 500, 300), "2012-03-04", 1, 4, {Fixture::parcel(0, 55, 0, 10, 10)});
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Fixture::enter(w, "55", "");
+    w.suiButton18Click();
+    QCOMPARE(w.xgrid()->dataRowCount(), 1);
+    w.ImgView()->waitForLoad();   // the map opens off the window thread
+    QCOMPARE(w.ImgView()->imageSize(), QSize(1000, 500));
+    QCOMPARE(w.resolution(), 300);
+    w.startMeasure();
+    QVERIFY(rec.texts.isEmpty());
+    QVERIFY(w.measure()->model().Measuring);
+}
+
 #include "tst_ck_view.moc"

@@ -98,6 +98,26 @@ private Q_SLOTS:
             QVERIFY2(text.contains(want), qPrintable(want + " not in:\n" + text));
     }
 
+    // The copy line reads right for the short names of the original category tree and for names
+    // that already are a whole register name (the demo's "토지대장").
+    void copyLineNamesTheRegisterOnce_data() {
+        QTest::addColumn<QString>("name1");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("short name") << "토지" << "토지대장에 의하여 작성한 등본입니다.";
+        QTest::newRow("register name") << "토지대장" << "토지대장에 의하여 작성한 등본입니다.";
+        QTest::newRow("closed forest register") << "폐쇄임야대장" << "폐쇄임야대장에 의하여 작성한 등본입니다.";
+        QTest::newRow("land-right book") << "대지권등록부" << "대지권등록부에 의하여 작성한 등본입니다.";
+        QTest::newRow("blanks round the name") << " 임야 " << "임야대장에 의하여 작성한 등본입니다.";
+    }
+    void copyLineNamesTheRegisterOnce() {
+        QFETCH(QString, name1);
+        QFETCH(QString, line);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        auto page = CardCopy::makePage(picture, picture.size(), name1, CardCopySettings::read(false));
+        QCOMPARE(page->item("Label1").text, line);
+    }
+
     void halfPrintDefaultsLeaveLabelsOff() {
         const CardCopySettings half = CardCopySettings::read(true);
         QVERIFY(!half.labels && !half.frame);

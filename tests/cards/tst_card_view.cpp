@@ -14,6 +14,7 @@
 #include "viewer/image_panel.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QDir>
 #include <QGroupBox>
 #include <QProgressBar>
@@ -116,6 +117,59 @@ private Q_SLOTS:
         v->suiButton1Click();
         QCOMPARE(rec.last(), QString("본번이 숫자가 아닙니다! 확인하십시오."));
         w->close();
+    }
+
+    // With no printer on the workstation "출력" asks for a PDF file (here the test answers the
+    // question in the clerk's place) and prints the copy into it.
+    void printWithoutPrinterAsksForPdfFile() {
+        addPage("c_cardfile2", 1, 0, "front.png", "", {300, 200});
+        addPage("c_cardfile2", 1, 1, "back.png", "", {300, 200});
+        PrinterChoice::setSystemPrintersForTest(QStringList());
+        QTemporaryDir out;
+        QStringList answers;   // the names the clerk gives, in order ("" cancels)
+        int asked = 0;
+        PrinterChoice::setPdfFileAsker([&](QWidget*) {
+            ++asked;
+            const QString name = answers.isEmpty() ? QString() : answers.takeFirst();
+            return name.isEmpty() ? QString() : out.filePath(name);
+        });
+        Tcard_view2 v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        MessageRecorder rec;
+        AddressEntry* a = v.address();
+        a->setDistrictText("벨모르읍");
+        a->xjuso1Select();
+        a->setVillageText("중앙리");
+        a->setNumbers("12", "3");
+        v.suiButton1Click();
+        v.ygrid()->selectDataRow(1);
+        v.ygridDblClick();
+        QVERIFY(!v.ImgView()->isEmpty());
+        auto* print = v.findChild<QPushButton*>("print");
+        QVERIFY(print);
+
+        // Front and back: two pages, two files named by the clerk (".pdf" added).
+        answers << "front" << "back";
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(asked, 2);
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('\n')));
+        for (const QString& name : {QString("front.pdf"), QString("back.pdf")}) {
+            QFile f(out.filePath(name));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+            const QByteArray pdf = f.readAll();
+            QVERIFY(pdf.startsWith("%PDF"));
+            QCOMPARE(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page[^s]")), 1);
+            QVERIFY(pdf.contains("/Subtype /Image"));
+        }
+        // Cancelling the question ends the print without a message or a file.
+        v.singleBox()->setChecked(true);
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(asked, 3);
+        QVERIFY(rec.texts.isEmpty());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
+        PrinterChoice::setSystemPrintersForTest(std::nullopt);
+        PrinterChoice::setPdfFileAsker([](QWidget*) { return QString(); });
     }
 
     void levelTwoLosesExportButtons() {

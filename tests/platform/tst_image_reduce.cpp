@@ -1,7 +1,11 @@
 // Area reductions from every format a scan comes in, against a plain per-pixel average.
 #include "platform/image_reduce.h"
 
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -111,6 +115,33 @@ private Q_SLOTS:
         QCOMPARE(h.pixel(4, 2), img.pixel(8, 4));
         QCOMPARE(qGray(h.pixel(0, 0)),
                  (qGray(img.pixel(0, 0)) + qGray(img.pixel(1, 0)) + qGray(img.pixel(0, 1)) + qGray(img.pixel(1, 1)) + 2) / 4);
+    }
+
+    void parallelForRunsEachJobOnce_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("a few") << 7;
+        QTest::newRow("many") << 1000;
+    }
+    void parallelForRunsEachJobOnce() {
+        QFETCH(int, count);
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        ImageReduce::parallelFor(count, [&](int i) { ++runs[static_cast<size_t>(i)]; });
+        for (int i = 0; i < count; ++i) QCOMPARE(runs[static_cast<size_t>(i)].load(), 1);
+    }
+
+    // A reduction started on a pool thread while every pool thread is busy still finishes: it
+    // does the work itself instead of waiting for a thread.
+    void reductionOnAFullPoolFinishes() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int before = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        const QImage img = pattern(QImage::Format_Mono, QSize(2000, 600), 5);
+        QFuture<QImage> f = QtConcurrent::run([img] { return ImageReduce::halved(ImageReduce::halved(img)); });
+        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 20000);
+        pool->setMaxThreadCount(before);
+        QCOMPARE(f.result().size(), QSize(500, 150));
     }
 };
 

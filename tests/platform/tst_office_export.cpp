@@ -46,9 +46,13 @@ private Q_SLOTS:
     void wordDocument_holdsThePictureCentred();
     void toWordProcessor_withoutProgramWarnsAndWritesNothing();
     void toWordProcessor_unreadablePictureLeavesNoFile();
+    void wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNeeds_data();
+    void wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNeeds();
+    void toWordProcessor_desktopCannotOpenSaysNotInstalled();
 
 private:
     QTemporaryDir home_;
+    QTemporaryDir exports_;   // where the save dialog puts exports
     QStringList opened_;
 };
 
@@ -61,13 +65,17 @@ void TstOfficeExport::initTestCase()
         opened_.append(path);
         return true;
     });
+    OfficeExport::setSaveChooser([this](QWidget*, const QString& suggested) {
+        return exports_.filePath(QFileInfo(suggested).fileName());
+    });
 }
 
 void TstOfficeExport::cleanup()
 {
     OfficeExport::setProgramFinder({});
     opened_.clear();
-    QDir(OfficeExport::exportDir()).removeRecursively();
+    for (const QString& f : QDir(exports_.path()).entryList(QDir::Files))
+        QFile::remove(exports_.filePath(f));
 }
 
 void TstOfficeExport::spreadsheet_keepsEveryCellAsTextWithFormatting()
@@ -113,7 +121,7 @@ void TstOfficeExport::toSpreadsheet_withoutProgramWarnsAndWritesNothing()
     QVERIFY(!OfficeExport::toSpreadsheet(nullptr, {QStringLiteral("a")}, {{QStringLiteral("1")}}));
     QCOMPARE(rec.texts, QStringList{QStringLiteral("MicroSoft Exel이 설치되어 있지 않습니다!")});
     QVERIFY(opened_.isEmpty());
-    QVERIFY(QDir(OfficeExport::exportDir()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(exports_.path()).entryList(QDir::Files).isEmpty());
 }
 
 void TstOfficeExport::toSpreadsheet_opensWorkbookWithListsEmptyLastRow()
@@ -172,7 +180,7 @@ void TstOfficeExport::toWordProcessor_withoutProgramWarnsAndWritesNothing()
     MessageRecorder rec;
     QVERIFY(!OfficeExport::toWordProcessor(nullptr, QStringLiteral("/nonexistent.png")));
     QCOMPARE(rec.texts, QStringList{QStringLiteral("MicroSoft Word가 설치되어 있지 않습니다!")});
-    QVERIFY(QDir(OfficeExport::exportDir()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(exports_.path()).entryList(QDir::Files).isEmpty());
 }
 
 void TstOfficeExport::toWordProcessor_unreadablePictureLeavesNoFile()
@@ -185,7 +193,97 @@ void TstOfficeExport::toWordProcessor_unreadablePictureLeavesNoFile()
     OfficeExport::setProgramFinder([](const QString&) { return true; });
     QVERIFY_THROWS_EXCEPTION(std::exception, OfficeExport::toWordProcessor(nullptr, bad.fileName()));
     QVERIFY(opened_.isEmpty());
-    QVERIFY(QDir(OfficeExport::exportDir()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(exports_.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A scan file of that size and resolution: JPEG, PNG or TIFF, greyscale.
+static QString scanFile(const QTemporaryDir& dir, const QSize& size, int dpi, const char* format)
+{
+    QImage img(size, QImage::Format_Grayscale8);
+    img.fill(200);
+    for (int y = 0; y < size.height(); y += 37)
+        std::fill_n(img.scanLine(y), size.width(), uchar(20));
+    img.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    img.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    const QString path = dir.filePath(QStringLiteral("scan.") + QString::fromLatin1(format));
+    if (!img.save(path, format))
+        return QString();
+    return path;
+}
+
+void TstOfficeExport::wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNeeds_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::addColumn<int>("maxWidth");   // of the embedded picture
+    // An A4 page scanned at 200 dpi: the stored bytes, no second compression.
+    QTest::newRow("jpeg scan as stored") << QSize(1654, 2339) << 200 << QByteArray("jpeg") << true << 1654;
+    // A small JPEG at screen resolution.
+    QTest::newRow("small jpeg") << QSize(400, 300) << 96 << QByteArray("jpeg") << true << 400;
+    // Far more pixels than a page can show (16 cm at 600 dpi is 3780): reduced to 300 dpi.
+    QTest::newRow("huge jpeg reduced") << QSize(6000, 2000) << 96 << QByteArray("jpeg") << false << 1890;
+    QTest::newRow("huge png reduced") << QSize(6000, 2000) << 96 << QByteArray("png") << false << 1890;
+    // Other formats are decoded and stored as PNG at their own size.
+    QTest::newRow("tiff at own size") << QSize(800, 600) << 200 << QByteArray("tiff") << false << 800;
+}
+
+void TstOfficeExport::wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNeeds()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, dpi);
+    QFETCH(QByteArray, format);
+    QFETCH(bool, sameBytes);
+    QFETCH(int, maxWidth);
+    QTemporaryDir dir;
+    const QString scan = scanFile(dir, size, dpi, format.constData());
+    if (scan.isEmpty())
+        QSKIP("no writer for this format");
+    OfficeExport::setProgramFinder([](const QString&) { return true; });
+    MessageRecorder rec;
+    QVERIFY(OfficeExport::toWordProcessor(nullptr, scan));
+    QCOMPARE(opened_.size(), 1);
+    QString entry;
+    for (const QString& e : zipEntries(opened_.first()))
+        if (e.startsWith(QLatin1String("Pictures/")))
+            entry = e;
+    QVERIFY(!entry.isEmpty());
+    const QByteArray inside = unzipEntry(opened_.first(), entry);
+    QFile f(scan);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(inside == f.readAll(), sameBytes);
+    const QImage pic = QImage::fromData(inside);
+    QVERIFY(!pic.isNull());
+    QVERIFY2(pic.width() <= maxWidth + 1 && pic.width() >= maxWidth - 2, qPrintable(QString::number(pic.width())));
+    // The size on paper follows the scan's own resolution, no wider than the text (16 cm).
+    const QString content = QString::fromUtf8(unzipEntry(opened_.first(), QStringLiteral("content.xml")));
+    const QRegularExpression width(QStringLiteral("svg:width=\"([0-9.]+)(cm|in|pt|mm)\""));
+    const auto m = width.match(content);
+    QVERIFY2(m.hasMatch(), qPrintable(content.left(2000)));
+    double cm = m.captured(1).toDouble();
+    if (m.captured(2) == QLatin1String("in")) cm *= 2.54;
+    if (m.captured(2) == QLatin1String("pt")) cm *= 2.54 / 72;
+    if (m.captured(2) == QLatin1String("mm")) cm /= 10;
+    const double expected = std::min(16.0, size.width() * 2.54 / dpi);
+    QVERIFY2(std::abs(cm - expected) < 0.2, qPrintable(QStringLiteral("%1 cm, expected %2").arg(cm).arg(expected)));
+}
+
+void TstOfficeExport::toWordProcessor_desktopCannotOpenSaysNotInstalled()
+{
+    QTemporaryDir dir;
+    const QString scan = scanFile(dir, QSize(100, 80), 96, "jpeg");
+    OfficeExport::setProgramFinder([](const QString&) { return true; });
+    OfficeExport::setOpener([](const QString&) { return false; });
+    MessageRecorder rec;
+    QVERIFY(!OfficeExport::toWordProcessor(nullptr, scan));
+    OfficeExport::setOpener([this](const QString& path) {
+        opened_.append(path);
+        return true;
+    });
+    QCOMPARE(rec.texts, QStringList{OfficeExport::wordMissingMessage()});
+    // The document is where the user saved it, for another program.
+    QCOMPARE(QDir(exports_.path()).entryList({QStringLiteral("*.odt")}, QDir::Files).size(), 1);
 }
 
 QTEST_MAIN(TstOfficeExport)

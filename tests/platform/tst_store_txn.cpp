@@ -147,7 +147,9 @@ class TestStoreTxn : public QObject, vztest::StoreFolders, vztest::SourceFiles {
         checkDone("clean run", clean);
         const QList<FileOps::Op> ops = dry.ops();
         const QStringList log = dry.log();
-        QVERIFY(ops.contains(links ? FileOps::Op::Link : FileOps::Op::Copy));
+        // Copied even where a link would be possible: the user's file never shares the stored data.
+        QVERIFY(ops.contains(FileOps::Op::Copy));
+        QVERIFY(!ops.contains(FileOps::Op::Link));
 
         for (int k = 1; k <= ops.size(); ++k) {
             setup();
@@ -320,13 +322,17 @@ private Q_SLOTS:
             StoreTxn first(ops1);
             first.addMove(sources[0], DocumentStore(storeDir), "2024\\", same);
             // The second station runs its whole command while the first holds its name but has
-            // not committed yet.
-            const StoreTxn::Result r1 = first.commit([&](QSqlDatabase& db, const QStringList& names) {
+            // not written its rows yet (the first step after the name is taken).
+            bool otherRan = false;
+            ops1.setHook([&](FileOps::Op op, const QString&) {
+                if (otherRan || (op != FileOps::Op::Copy && op != FileOps::Op::Link)) return;
+                otherRan = true;
                 StoreTxn other(ops2, second);
                 other.addMove(sources[1], DocumentStore(storeDir), "2024\\", same);
                 r2 = other.commit(insertRow);
-                insertRow(db, names);
             });
+            const StoreTxn::Result r1 = first.commit(insertRow);
+            QVERIFY(otherRan);
             QVERIFY(r1.names[0] != r2.names[0]);
             QCOMPARE(readAll(r1.paths[0]), contents[0]);
             QCOMPARE(readAll(r2.paths[0]), contents[1]);
@@ -413,7 +419,7 @@ private Q_SLOTS:
         setup();
         FaultyFileOps ops;
         ops.setLinksUnsupported(!links);
-        ops.failOn(links ? FileOps::Op::Link : FileOps::Op::Copy, 3);
+        ops.failOn(FileOps::Op::Copy, 3);
         QVERIFY_THROWS_EXCEPTION(VzError, cmd(ops));
         undone("second attachment");
     }

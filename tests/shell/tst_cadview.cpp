@@ -290,7 +290,8 @@ void TestCadView::printWithoutPrinterGivesMessage() {
     QVERIFY(rec.texts.isEmpty());
     QVERIFY(view.openFile(write("p.dxf", dxf({line("0", 0, 0, 1, 1)}))));
     view.BitBtn3Click();
-    QCOMPARE(rec.last(), QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!"));
+    QVERIFY(rec.last().startsWith(QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!\n")));
+    QVERIFY(rec.last().contains(QStringLiteral("PDF 파일로 출력")));
 }
 
 void TestCadView::turnedTextStretchedInNarrowBoxes_data() {

@@ -121,7 +121,8 @@ QByteArray iptcSegment(const QList<QByteArray>& datasets) {
 }
 // A resolution resource as image editors write it: binary numbers that hold a 0x1C byte.
 QByteArray resolutionResource() {
-    return resource(0x03ED, QByteArray("\x00\xC8\x00\x00\x00\x01\x00\x1C\x00\xC8\x00\x00\x00\x01\x00\x01", 16));
+    // 300.1 dpi in 16.16 fixed point (01 2C 1C 00) and the unit words, for both directions
+    return resource(0x03ED, QByteArray("\x01\x2C\x1C\x00\x00\x01\x00\x01\x01\x2C\x1C\x00\x00\x01\x00\x01", 16));
 }
 QByteArray exif200() {
     Tiff t(true);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -183,6 +184,69 @@ private Q_SLOTS:
         m->FormActivate();
         QCOMPARE(rec.texts, QStringList{QStringLiteral("올바른 사용자가 아닙니다. 프로그램을 사용 할 수 없습니다.!")});
         QVERIFY(m->closing());
+    }
+
+    // An installation whose settings file cannot be written (owned by another user; here the
+    // file's name is taken by a folder): the login goes on, the failed write is said once.
+    void unwritableSettingsDoNotStopTheLogin() {
+        makeDatabase();
+        QFile::remove(home + "limbrix.ini");
+        QVERIFY(QDir().mkpath(home + "limbrix.ini"));
+        MessageRecorder rec;
+        std::unique_ptr<Tmain> m(start([](QString& id, QString& pw) { id = "admin"; pw = "pw"; return true; }));
+        QVERIFY(Login().dbok);
+        QCOMPARE(Login().userid, QString("admin"));
+        QCOMPARE(rec.texts.size(), 1);
+        QVERIFY2(rec.texts.first().startsWith("Unable to write to"), qPrintable(rec.texts.first()));
+        m->FormActivate();
+        QVERIFY(!m->closing());
+        QCOMPARE(rec.texts.size(), 1);
+    }
+
+    // The id is kept only once the password has been checked: a failing login statement does
+    // not replace the id offered next time.
+    void failingLoginStatementKeepsTheOfferedId() {
+        const QString db = makeDatabase();
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+            raw.setDatabaseName(db);
+            QVERIFY(raw.open());
+            QSqlQuery(raw).exec("ALTER TABLE c_member RENAME COLUMN xpass TO gone");
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase("raw");
+        ProfileFile(home + "limbrix.ini").writeString("public", "systemid", "kim");
+        MessageRecorder rec;
+        std::unique_ptr<Tmain> m(start([](QString& id, QString& pw) { id = "admin"; pw = "pw"; return true; }));
+        QVERIFY(Login().userid != "admin");
+        QCOMPARE(ProfileFile(home + "limbrix.ini").readString("public", "systemid", ""), QString("kim"));
+    }
+
+    // PostgreSQL with no server named in db_dir does not quietly use this machine's own server.
+    void postgresWithoutServerNameFails() {
+        if (!vztest::postgresAvailable()) QSKIP("VZ_TEST_PG not set");
+        vztest::openBackend("postgres");
+        const QString name = Db::database().databaseName();
+        const QString port = QString::number(Db::database().port());
+        vztest::execSql("INSERT INTO c_member (xname, xid, xpass, xpower) VALUES ('관리자', 'admin', 'pw', 0)");
+        ProfileFile ini(home + "limbrix.ini");
+        ini.writeString("public", "db_driver", "postgres");
+        ini.writeString("public", "db_name", name);
+        ini.writeString("public", "db_user", "postgres");
+        ini.writeString("public", "db_port", port);
+        MessageRecorder rec;
+        {
+            std::unique_ptr<Tmain> m(start([](QString& id, QString& pw) { id = "admin"; pw = "pw"; return true; }));
+            QVERIFY(!Login().dbok);
+            m->FormActivate();
+            QCOMPARE(rec.last(), QStringLiteral("데이터 베이스와 연결되지 않았습니다. 네트워크 연결 상태를 확인하십시오!"));
+        }
+        // Named, the same database is reached.
+        ini.writeString("public", "db_dir", "127.0.0.1");
+        std::unique_ptr<Tmain> m(start([](QString& id, QString& pw) { id = "admin"; pw = "pw"; return true; }));
+        QVERIFY(Login().dbok);
+        m.reset();
+        vztest::closeBackend();
     }
 
     void cancelEndsSilentlyAndLeavesSystemId() {

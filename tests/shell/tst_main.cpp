@@ -13,6 +13,7 @@
 #include "shell/login_state.h"
 #include "shell/mainu.h"
 #include "shell/status_memo.h"
+#include "shell/window_help.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 using WindowDispatch::Verdict;
@@ -350,6 +352,91 @@ private Q_SLOTS:
         m.suiImageButton1->click();
         QCOMPARE(pages.size(), opens ? 1 : 0);
         QCOMPARE(rec.texts.size(), opens ? 0 : 1);
+    }
+
+    // The clerk without a mouse: Tab walks the tool buttons of a bar in order, Enter starts the
+    // one with the focus, and each button tells its whole caption.
+    void toolButtonsWorkFromTheKeyboard() {
+        vztest::setUser(0);
+        Login().dbok = true;
+        allFlags(Login(), true);
+        registerStandIns();
+        Tmain m;
+        m.FormShow();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.mainpage->setCurrentIndex(0);
+        auto* first = m.findChild<QToolButton*>("btn_total_view2");
+        auto* second = m.findChild<QToolButton*>("btn_card_view");
+        auto* third = m.findChild<QToolButton*>("btn_card_view2");
+        QVERIFY(first && second && third);
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTRY_VERIFY(second->hasFocus());
+        QTest::keyClick(second, Qt::Key_Tab);
+        QTRY_VERIFY(third->hasFocus());
+        QTest::keyClick(third, Qt::Key_Return);
+        QVERIFY(m.child());
+        QCOMPARE(m.child()->objectName(), QString("standin_card_view2"));
+        closeChild(m);
+        for (QToolButton* b : m.findChildren<QToolButton*>())
+            if (b->objectName().startsWith("btn_") && b->defaultAction())
+                QCOMPARE(b->toolTip(), WindowDispatch::find(b->objectName().mid(4))->caption);
+    }
+
+    // A tab with nothing left for the user's level is not shown ("응용프로그램" at level 2).
+    void tabWithoutEntriesForTheLevelIsHidden_data() {
+        QTest::addColumn<int>("power");
+        QTest::addColumn<QStringList>("shownTabs");
+        QTest::newRow("system") << 0 << WindowDispatch::tabs();
+        QTest::newRow("manager") << 1 << WindowDispatch::tabs();
+        QTest::newRow("user") << 2 << QStringList{"조회/출력", "문서 등록", "문서 수정", "분석/관리", "시스템"};
+    }
+    void tabWithoutEntriesForTheLevelIsHidden() {
+        QFETCH(int, power);
+        QFETCH(QStringList, shownTabs);
+        vztest::setUser(power);
+        Tmain m;
+        m.FormShow();
+        QStringList shown;
+        for (int t = 0; t < m.mainpage->count(); ++t)
+            if (m.mainpage->isTabVisible(t)) shown << m.mainpage->tabText(t);
+        QCOMPARE(shown, shownTabs);
+    }
+
+    // F12 shows the help page inside the program; only a home without help says it is missing.
+    void f12ShowsHelpInsideTheProgram_data() {
+        QTest::addColumn<bool>("withPage");
+        QTest::newRow("help page present") << true;
+        QTest::newRow("no help at all") << false;
+    }
+    void f12ShowsHelpInsideTheProgram() {
+        QFETCH(bool, withPage);
+        if (withPage) {
+            QDir().mkpath(AppPaths::helpDir());
+            QFile f(AppPaths::helpDir() + "index.html");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><body><h1>도움말 첫 쪽</h1></body></html>");
+        }
+        vztest::setUser(0);
+        Login().dbok = true;
+        MessageRecorder rec;
+        Tmain m;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QTest::keyClick(&m, Qt::Key_F12);
+        if (withPage) {
+            QVERIFY(rec.texts.isEmpty());
+            QTextBrowser* page = WindowHelp::shownPage();
+            QVERIFY(page);
+            QVERIFY(page->window()->isVisible());
+            QVERIFY(page->toPlainText().contains(QStringLiteral("도움말 첫 쪽")));
+            page->window()->close();
+        } else {
+            QCOMPARE(rec.texts, QStringList{QStringLiteral("도움말 파일을 찾을 수 없습니다.")});
+            QVERIFY(!WindowHelp::shownPage());
+        }
     }
 
     void f12IsBoundInTheMainWindow() {

@@ -146,6 +146,31 @@ private Q_SLOTS:
         QVERIFY(Login().ckok);
     }
 
+    // A workstation that keeps its store in its own folders (the demo home) says so in the memo
+    // instead of reporting a failed server; a mounted share is reported as usual.
+    void localStoreIsExplainedNotReportedAsFailed_data() {
+        QTest::addColumn<QString>("localStore");
+        QTest::addColumn<int>("share");
+        QTest::addColumn<QString>("line");
+        const QString fail = " 지적문서전산파일 서버 연결 : 실패 - 환경설정 및 네트워크 연결 상태를 확인하십시오.";
+        QTest::newRow("local store") << "1" << int(ShareMount::State::NotMounted)
+                                     << " 지적문서전산파일 서버 연결 : 사용 안 함 - 문서를 이 컴퓨터의 저장 폴더에 둡니다.";
+        QTest::newRow("server expected") << "0" << int(ShareMount::State::NotMounted) << fail;
+        QTest::newRow("local store but mounted") << "1" << int(ShareMount::State::Mounted) << " 지적문서전산파일 서버 연결 : 정상";
+    }
+    void localStoreIsExplainedNotReportedAsFailed() {
+        QFETCH(QString, localStore);
+        QFETCH(int, share);
+        QFETCH(QString, line);
+        ProfileFile(AppPaths::iniPath()).writeString("public", "local_store", localStore);
+        shareState = ShareMount::State(share);
+        Login().dbok = true;
+        FileServer::connect(Login());
+        QStringList lines;
+        StatusMemo::addConnectionLines(Login(), "관리자", lines);
+        QCOMPARE(lines.value(4), line);
+    }
+
     void brokenZoomKeyChangesNothing() {
         ProfileFile ini(AppPaths::iniPath());
         ini.writeString("ck", "savedir", folder("ck"));

@@ -168,8 +168,50 @@ private Q_SLOTS:
         for (const char* d : {"Tools", "Lib", "Help", "scans"}) QVERIFY2(QFileInfo(home + d).isDir(), d);
         QVERIFY(readAll(home + "Help/index.html").contains("<html"));
         const QStringList notice = QString::fromUtf8(readAll(home + "notice.txt")).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(notice.size(), 2);
+        QCOMPARE(notice.size(), 4);
         QVERIFY(notice[0].contains(QRegularExpression("[가-힣]")));
+    }
+
+    // What a clerk needs to try every window: both card collections with a card, the overlay
+    // picture, a GDB file with attachments to register, samples that come back after a
+    // registration took them, a memo that explains the local store, a Korean issuer line.
+    void demoHomeLetsAClerkTryEveryWindow() {
+        QTemporaryDir tmp;
+        const QString home = tmp.filePath("h") + '/';
+        QVERIFY(vzadmin({"demo", home, "--admin-password", "pw123456"}).code == 0);
+        const ProfileFile ini(home + "limbrix.ini");
+        QString err;
+        QVERIFY2(Db::connect(DbConfig::fromProfile(ini, home), &err), qPrintable(err));
+        for (const char* table : {"c_cardfile", "c_cardfile2"}) {
+            QCOMPARE(count(QString("select count(*) from %1 where xcode = '25021' and juso1 = 12 and juso2 = 3").arg(table)), 2);
+            const QString kind = QString(table) == "c_cardfile" ? "card" : "card2";
+            const QString folder = ini.readString(kind, "savedir", "") + "25021/0012/";
+            QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        }
+        // The black-and-white card is a 1-bit scan.
+        const QString bw = ini.readString("card", "savedir", "") + "25021/0012/25021_0012_0003_f.tif";
+        QCOMPARE(QImage(bw).depth(), 1);
+        Db::disconnect();
+        QVERIFY(!QImage(home + "Lib/63_56.jpg").isNull());
+        for (const char* f : {"gdb/survey_25021_12-3.gdb", "gdb/survey_25021_12-3.pdf", "gdb/survey_25021_12-3.dat"})
+            QVERIFY2(QFileInfo(home + "scans/" + f).size() > 0, f);
+        QVERIFY(readAll(home + "scans/gdb/survey_25021_12-3.pdf").startsWith("%PDF"));
+        QCOMPARE(ini.readString("print", "prtlabel", ""), QStringLiteral("벨모르군수"));
+        QCOMPARE(ini.readString("public", "local_store", ""), QString("1"));
+
+        // A registration moved two samples away; the next start brings them back, untouched
+        // samples stay as they are.
+        const QString scan = home + "scans/survey_map_25021.jpg";
+        const QString kept = home + "scans/area_sheet_25022.jpg";
+        const QDateTime keptTime = QFileInfo(kept).lastModified();
+        QVERIFY(QFile::remove(scan));
+        QVERIFY(QFile::remove(home + "scans/gdb/survey_25021_12-3.gdb"));
+        QTest::qWait(1100);
+        const Run r = vzadmin({"demo-scans", home});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(!QImage(scan).isNull());
+        QVERIFY(QFileInfo::exists(home + "scans/gdb/survey_25021_12-3.gdb"));
+        QCOMPARE(QFileInfo(kept).lastModified(), keptTime);
     }
 
     void demoScansAre300DpiJpegs() {

@@ -2,6 +2,8 @@
 
 #include "platform/app_paths.h"
 #include "platform/db.h"
+#include "platform/office_export.h"
+#include "platform/printer_choice.h"
 #include "platform/vz_error.h"
 #include "shell/login_state.h"
 #include "shell/lookup_import.h"
@@ -15,6 +17,24 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
+
+namespace {
+// A test never blocks on the question for a PDF file: unless a test answers it itself, a print
+// that would ask is cancelled and says so.
+// Nor on the save dialog of an export: unless a test answers it, the file goes to a temporary
+// folder of the test run under the name the program suggests.
+void noPdfQuestion() {
+    PrinterChoice::setPdfFileAsker([](QWidget*) {
+        qWarning("a print asked for a PDF file name; the test did not answer");
+        return QString();
+    });
+    static QTemporaryDir exports;
+    OfficeExport::setSaveChooser([](QWidget*, const QString& suggested) {
+        return exports.filePath(QFileInfo(suggested).fileName());
+    });
+}
+}
+Q_COREAPP_STARTUP_FUNCTION(noPdfQuestion)
 
 namespace vztest {
 namespace {

@@ -2,6 +2,7 @@
 #include "bundles/ck_demo.h"
 
 #include "platform/password_hash.h"
+#include "platform/profile_file.h"
 #include "platform/text_codec.h"
 #include "platform/vz_error.h"
 #include "shell/lookup_import.h"
@@ -23,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
+#include <functional>
 
 namespace VzAdmin {
 
@@ -514,27 +516,127 @@ QImage marker(QColor colour, const QString& text) {
     return img;
 }
 
+// A one-page PDF with a line of text (the boundary-point register of the demo GDB bundle).
+QByteArray samplePdf() {
+    const QByteArray stream = "BT /F1 18 Tf 72 720 Td (Boundary point register - demo) Tj ET";
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << int(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = int(pdf.size());
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int o : offsets) pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+         + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 QStringList writeSampleScans(const QString& dir) {
     makeDir(dir);
     makeDir(dir + QStringLiteral("/book_2012_1"));
-    const QList<QPair<QString, QImage>> scans{
-        {QStringLiteral("card_25021_0123_front.jpg"), cardPage(true)},
-        {QStringLiteral("card_25021_0123_back.jpg"), cardPage(false)},
-        {QStringLiteral("survey_map_25021.jpg"), surveyMap()},
-        {QStringLiteral("area_sheet_25022.jpg"), areaSheet()},
-        {QStringLiteral("map_sheet_25031_7.jpg"), mapSheet()},
-        {QStringLiteral("book_2012_1/page_001.jpg"), bookPage(1)},
-        {QStringLiteral("book_2012_1/page_002.jpg"), bookPage(2)},
-        {QStringLiteral("book_2012_1/page_003.jpg"), bookPage(3)},
+    makeDir(dir + QStringLiteral("/gdb"));
+    const QList<QPair<QString, std::function<QImage()>>> scans{
+        {QStringLiteral("card_25021_0123_front.jpg"), [] { return cardPage(true); }},
+        {QStringLiteral("card_25021_0123_back.jpg"), [] { return cardPage(false); }},
+        {QStringLiteral("survey_map_25021.jpg"), [] { return surveyMap(); }},
+        {QStringLiteral("area_sheet_25022.jpg"), [] { return areaSheet(); }},
+        {QStringLiteral("map_sheet_25031_7.jpg"), [] { return mapSheet(); }},
+        {QStringLiteral("book_2012_1/page_001.jpg"), [] { return bookPage(1); }},
+        {QStringLiteral("book_2012_1/page_002.jpg"), [] { return bookPage(2); }},
+        {QStringLiteral("book_2012_1/page_003.jpg"), [] { return bookPage(3); }},
     };
+    // Registering moves a scan into the store: only what is missing is drawn again, so the
+    // samples are there for the next try (scripts/demo.sh runs this at every start).
     QStringList names;
-    for (const auto& [name, img] : scans) {
-        saveJpeg(img, dir + '/' + name);
+    for (const auto& [name, draw] : scans) {
+        if (!QFileInfo::exists(dir + '/' + name)) saveJpeg(draw(), dir + '/' + name);
+        names << name;
+    }
+    // A GDB survey file with its attachments: the boundary-point register (PDF) and the
+    // coordinate list (DAT).
+    const QList<QPair<QString, QByteArray>> gdb{
+        {QStringLiteral("gdb/survey_25021_12-3.gdb"), QByteArray("GDB demo survey file: 25021 12-3\n").repeated(64)},
+        {QStringLiteral("gdb/survey_25021_12-3.pdf"), samplePdf()},
+        {QStringLiteral("gdb/survey_25021_12-3.dat"), QByteArray("1, 453210.12, 198765.34\n2, 453230.50, 198770.02\n"
+                                                                 "3, 453228.77, 198790.66\n4, 453208.40, 198786.10\n")},
+    };
+    for (const auto& [name, bytes] : gdb) {
+        if (!QFileInfo::exists(dir + '/' + name)) writeFile(dir + '/' + name, bytes);
         names << name;
     }
     return names;
+}
+
+// Black-and-white cards come from an earlier scanning project and are only viewed: the demo puts
+// a card (front and back, 1-bit) in their store. Colour cards get one card too, so both viewers
+// find something at 벨모르읍 중앙리 12-3.
+void seedDemoCards(const QString& home) {
+    const ProfileFile ini(home + QStringLiteral("limbrix.ini"));
+    DbConfig cfg;
+    cfg.sqlitePath = home + QStringLiteral("VMDB.sqlite");
+    QSqlDatabase db = open(cfg, true);
+    struct Card {
+        const char* kind;
+        const char* table;
+        bool mono;
+    };
+    for (const Card& c : {Card{"card", "c_cardfile", true}, Card{"card2", "c_cardfile2", false}}) {
+        QString store = ini.readString(QLatin1String(c.kind), QStringLiteral("savedir"), QString());
+        const QString folder = store + QStringLiteral("25021/0012/");
+        makeDir(folder);
+        for (int side = 0; side < 2; ++side) {
+            QImage img = cardPage(side == 0);
+            QString name = QStringLiteral("25021_0012_0003_%1").arg(side ? QStringLiteral("b") : QStringLiteral("f"));
+            if (c.mono) {
+                img = img.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+                img.setDotsPerMeterX(kDotsPerMeter);
+                img.setDotsPerMeterY(kDotsPerMeter);
+                name += QStringLiteral(".tif");
+                if (!img.save(folder + name, "TIFF")) fail(QStringLiteral("cannot write %1").arg(folder + name));
+            } else {
+                name += QStringLiteral(".jpg");
+                saveJpeg(img, folder + name);
+            }
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("insert into %1 (xcode, gubun, juso1, juso2, juso3, frck, fpath, fname) "
+                                     "values (:aa, :bb, :cc, :dd, :ee, :ff, :gg, :hh)").arg(QLatin1String(c.table)));
+            q.bindValue(QStringLiteral(":aa"), QStringLiteral("25021"));
+            q.bindValue(QStringLiteral(":bb"), 1);
+            q.bindValue(QStringLiteral(":cc"), 12);
+            q.bindValue(QStringLiteral(":dd"), 3);
+            q.bindValue(QStringLiteral(":ee"), QString());
+            q.bindValue(QStringLiteral(":ff"), side);
+            q.bindValue(QStringLiteral(":gg"), QStringLiteral("25021\\0012\\"));
+            q.bindValue(QStringLiteral(":hh"), name);
+            if (!q.exec()) fail(QStringLiteral("cannot register the demo card: %1").arg(q.lastError().text()));
+        }
+    }
+    db = QSqlDatabase();
+    close();
+}
+
+// The fixed picture that the GDB view lays over its viewer ("오버랩"): a coordinate grid.
+QImage overlayPicture() {
+    QImage img(1200, 900, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(QPen(QColor(0, 120, 200), 2));
+    for (int x = 0; x <= img.width(); x += 100) p.drawLine(x, 0, x, img.height());
+    for (int y = 0; y <= img.height(); y += 100) p.drawLine(0, y, img.width(), y);
+    p.setFont(font(28, true));
+    p.drawText(img.rect().adjusted(0, 0, 0, -20), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("도곽 63-56"));
+    return img;
 }
 
 void seedDemoDocuments(const QString& home) {
@@ -564,6 +666,7 @@ QString demoIniText(const QString& homeDir) {
       << QStringLiteral("local_code=25020")
       << QStringLiteral("server_dir=localhost/store")
       << QStringLiteral("net_drive=") + home + QStringLiteral("store/")
+      << QStringLiteral("local_store=1")
       << QStringLiteral("stdck=0")
       << QStringLiteral("memock=1")
       << QString()
@@ -574,7 +677,8 @@ QString demoIniText(const QString& homeDir) {
       << QString()
       << QStringLiteral("[print]")
       << QStringLiteral("color=1")
-      << QStringLiteral("prnqrt=300");
+      << QStringLiteral("prnqrt=300")
+      << QStringLiteral("prtlabel=벨모르군수");
     for (const QString& k : storeKinds()) {
         l << QString() << QStringLiteral("[%1]").arg(k)
           << QStringLiteral("savedir=%1store/%2/").arg(home, k)
@@ -622,7 +726,10 @@ QString makeDemo(const QString& homeDir, const QString& adminPassword) {
 
     writeFile(home + QStringLiteral("notice.txt"),
               QStringLiteral("데모용 자료로 꾸민 시험 환경입니다. 실제 업무 자료를 등록하지 마십시오.\n"
-                             "scans 폴더의 견본 이미지로 등록과 조회를 연습할 수 있습니다.\n").toUtf8());
+                             "문서 저장소는 파일 서버가 아니라 이 컴퓨터의 store 폴더입니다.\n"
+                             "scans 폴더의 견본 이미지(GDB파일과 첨부 파일은 scans/gdb)로 등록을 연습할 수 있습니다. "
+                             "등록한 견본은 프로그램을 다시 시작하면 채워집니다.\n"
+                             "벨모르읍 중앙리 12-3에 흑백·컬러 토지대장과 측량결과도가 등록되어 있습니다.\n").toUtf8());
     writeFile(home + QStringLiteral("Help/index.html"),
               QStringLiteral("<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\"><title>vezizeder 도움말</title></head>\n"
                              "<body>\n<h1>vezizeder 도움말</h1>\n"
@@ -643,7 +750,10 @@ QString makeDemo(const QString& homeDir, const QString& adminPassword) {
     for (const auto& [name, img] : stamps)
         if (!img.save(home + name, "BMP")) fail(QStringLiteral("cannot write %1").arg(home + name));
 
+    saveJpeg(overlayPicture(), home + QStringLiteral("Lib/63_56.jpg"));
+
     writeSampleScans(home + QStringLiteral("scans"));
+    seedDemoCards(home);
     seedDemoDocuments(home);
     return pw;
 }

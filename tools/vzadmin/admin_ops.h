@@ -36,12 +36,15 @@ int seedCategories(const QSqlDatabase& db, const QString& csvPath);
 QString addAdmin(const QSqlDatabase& db, const QString& id, const QString& name, const QString& password);
 QString randomPassword(int length = 12);
 
-// A ready demo home: database, settings file, store folders, work pictures, help page, notice,
-// sample scans. Returns the administrator's password (drawn when adminPassword is empty).
+// A ready demo home: database, settings file, store folders, work pictures (the overlay picture
+// Lib/63_56.jpg among them), help page, notice, sample scans, a black-and-white and a colour card
+// and survey maps in the store. Returns the administrator's password (drawn when adminPassword is empty).
 QString makeDemo(const QString& home, const QString& adminPassword);
 // The settings file of a demo home (absolute folders, each ending in '/').
 QString demoIniText(const QString& home);
-// Sample scans to register, written as 300-dpi JPEG files into dir; returns their names.
+// Sample scans to register, written as 300-dpi JPEG files into dir (a GDB file with its PDF and
+// DAT attachments in dir/gdb); only missing files are written, so the samples a registration
+// moved into the store come back. Returns their names.
 QStringList writeSampleScans(const QString& dir);
 // Registers sample documents into the store of a demo home. Nothing yet: the store of
 // survey maps comes first.

@@ -32,6 +32,7 @@ const char* const kUsage =
     "                                           the system manager (level 0); without\n"
     "                                           --password one is drawn and shown once\n"
     "  demo HOMEDIR [--admin-password P]        a ready demo home\n"
+    "  demo-scans HOMEDIR                       the demo's sample scans again (the missing ones)\n"
     "  check [--quarantine DIR] [--home DIR]    rows against store files: missing files, files\n"
     "                                           no row names, files sharing data with a file\n"
     "                                           outside the store; with --quarantine the\n"
@@ -158,6 +159,11 @@ int run(const Args& a) {
         out << "demo home ready: " << QDir(a.positional[0]).absolutePath() << "\n"
             << "log in as 'admin'\n";
         if (!a.has("--admin-password")) out << "password (shown once): " << pw << "\n";
+    } else if (a.command == QLatin1String("demo-scans")) {
+        allowOnly(a, {}, 1);
+        const QString dir = QDir(a.positional[0]).absoluteFilePath(QStringLiteral("scans"));
+        VzAdmin::writeSampleScans(dir);
+        out << "sample scans ready: " << dir << "\n";
     } else if (a.command == QLatin1String("check")) {
         allowOnly(a, {"--home", "--quarantine"}, 0);
         QString home = a.has("--home") ? a.value("--home") : qEnvironmentVariable("VEZIZEDER_HOME");
@@ -196,7 +202,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& msg
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietMessages);
     // The tool shows no window; pictures of the demo home are drawn off screen.
-    const bool drawing = argc > 1 && qstrcmp(argv[1], "demo") == 0;
+    const bool drawing = argc > 1 && (qstrcmp(argv[1], "demo") == 0 || qstrcmp(argv[1], "demo-scans") == 0);
     std::unique_ptr<QCoreApplication> app;
     if (drawing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
