@@ -1,6 +1,7 @@
 #include "address/address_entry.h"
 
 #include "shell/c8_lib.h"
+#include "address/entry_fields.h"
 #include "address/focus_guard.h"
 #include "address/number_fields.h"
 #include "platform/message_box.h"
@@ -42,8 +43,8 @@ AddressEntry::AddressEntry(const AddressEntryOptions& options, QWidget* parent)
     xjuso1_->setCompleter(nullptr);
     xjuso1_->setMaxVisibleItems(20);
     xjuso1_->setMinimumWidth(110);
-    if (opt_.districtMaxLength > 0)
-        xjuso1_->lineEdit()->setMaxLength(opt_.districtMaxLength);
+    // The limit holds for typing only: a longer district chosen from the list stays whole.
+    limitTyping(xjuso1_, opt_.districtMaxLength);
     if (!opt_.codeTyping)
         xjuso1_->lineEdit()->setReadOnly(true);
     // A name typed and left is not taken as a choice from the list (its villages stay those
@@ -127,9 +128,8 @@ AddressEntry::AddressEntry(const AddressEntryOptions& options, QWidget* parent)
     }
 
     if (opt_.building) {
-        building_ = new QLineEdit(this);
+        building_ = new ByteLimitedEdit(opt_.buildingMaxLength, this);   // bytes, two per Korean syllable
         building_->setObjectName(QStringLiteral("xjuso5"));
-        building_->setMaxLength(opt_.buildingMaxLength);
         building_->setToolTip(opt_.buildingHint);
         building_->setMinimumWidth(120);
         building_->installEventFilter(this);

@@ -39,7 +39,7 @@ struct AddressEntryOptions {
     bool selectSubOnEnter = false;     // Enter in the main number selects the sub number's text
     int districtMaxLength = 5;         // 0: no limit
     bool building = false;             // card windows: building-name field
-    int buildingMaxLength = 80;
+    int buildingMaxLength = 80;        // bytes
     QString buildingHint = QStringLiteral("최대 한글 40자리");
     bool labels = true;                // "지역 :" and "지번 :" captions
 };

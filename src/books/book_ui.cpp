@@ -2,6 +2,8 @@
 #include "viewer/viewer_tools.h"
 #include <QGroupBox>
 
+#include "platform/message_box.h"
+
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 
@@ -74,3 +76,13 @@ ViewerToolSet* addRegisterViewerTools(QWidget* window, ImagePanel* view, ScaleCo
 }
 
 } // namespace BookUi
+
+bool BookUi::fileChosen(QWidget* window, QListWidget* files)
+{
+    if (!files->selectedItems().isEmpty())
+        return true;
+    Msg::info(window, files->count() == 0 ? QStringLiteral("등록할 서류가 없습니다! 서류가 있는 폴더를 선택하십시오.")
+                                          : QStringLiteral("등록할 서류를 선택하십시오!"));
+    files->setFocus();
+    return false;
+}

@@ -27,6 +27,9 @@ struct Explorer {
     QLineEdit* imgname = nullptr;
 };
 Explorer newExplorer(QWidget* window, QWidget* box, QVBoxLayout* layout, const QString& rootPath, bool rootDecorated);
+// "추가" of a registration window needs a chosen file of the list: otherwise says what to do,
+// puts the focus on the list and gives false.
+bool fileChosen(QWidget* window, QListWidget* files);
 
 // Makes the picture and its zoom list (list A, bound to the picture), both owned by `window`, and
 // returns the row "화면비율" [zoom list] for the caller to finish and place.

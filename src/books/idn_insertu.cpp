@@ -192,7 +192,7 @@ void Tidn_insert::FileListClick() {
 }
 
 void Tidn_insert::suiButton2Click() {
-    if (files_->selectedItems().isEmpty()) return;
+    if (!BookUi::fileChosen(this, files_)) return;
     if (xgrid_->dataRowCount() > 0) {
         Msg::info(this, QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
         return;

@@ -108,7 +108,11 @@ void Tidn_select::buildUi() {
     auto* t2 = new QWidget;
     auto* g2 = new QVBoxLayout(t2);
     g2->addLayout(IdnUi::newSideRow(t2, &before_, &after_));
-    entry_ = new AddressEntry({}, t2);
+    AddressEntryOptions searchOpt;   // districts and villages by name, number fields
+    searchOpt.districtOrder = AddressEntryOptions::Order::ByName;
+    searchOpt.villageOrder = AddressEntryOptions::Order::ByName;
+    searchOpt.numbers = AddressEntryOptions::Numbers::NumberFields;
+    entry_ = new AddressEntry(searchOpt, t2);
     g2->addWidget(entry_);
     searchTabs_->addTab(t2, QStringLiteral("지번검색"));
     sl->addWidget(searchTabs_);
@@ -214,13 +218,24 @@ void Tidn_select::buildUi() {
     sr->addWidget(new QLabel(QStringLiteral("구분 :"), parcelBox));
     sr->addWidget(side_, 1);
     pbl->addLayout(sr);
-    reEntry_ = new AddressEntry({}, parcelBox);
+    AddressEntryOptions pageOpt = searchOpt;   // the page parcels: the sub number selected on Enter
+    pageOpt.selectSubOnEnter = true;
+    reEntry_ = new AddressEntry(pageOpt, parcelBox);
+    reEntry_->setNextField(reEntry_->mainNumber(), true);
     pbl->addWidget(reEntry_);
+    auto* codeRow = new QHBoxLayout;
+    auto* mjuso = new QLabel(QStringLiteral("00000"), parcelBox);   // the village code, shown when the village is left
+    mjuso->setObjectName(QStringLiteral("mjuso"));
+    reEntry_->setVillageCodeLabel(mjuso);
+    codeRow->addWidget(new QLabel(QStringLiteral("지역코드 :"), parcelBox));
+    codeRow->addWidget(mjuso, 1);
+    pbl->addLayout(codeRow);
     auto* pr = new QHBoxLayout;
     auto* pAdd = new QPushButton(QStringLiteral("추가"), parcelBox);
     auto* pCancel = new QPushButton(QStringLiteral("취소"), parcelBox);
     auto* pChange = new QPushButton(QStringLiteral("수정"), parcelBox);
     pr->addWidget(pAdd);
+    reEntry_->setAfterSubNumber(pAdd);
     pr->addWidget(pCancel);
     pr->addWidget(pChange);
     pbl->addLayout(pr);
@@ -758,6 +773,8 @@ void Tidn_select::enterPage() {
     store().enterPage(opened_, ygrid_->cell(PNo, row).toInt(), ygrid_->cell(PName, row), e);
     if (!e.parcels.isEmpty()) side_->setCurrentIndex(0);
     openBook(opened_, -1);
+    // The next waiting page is selected: show it, not the page just entered.
+    if (ygrid_->selectedDataRow() > 0) ygridClick();
 }
 
 void Tidn_select::changePage() {

@@ -4,6 +4,7 @@
 #include "books/idn_ui.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "platform/app_paths.h"
@@ -80,6 +81,7 @@ void Tidn_view::buildUi() {
     g1->addLayout(IdnUi::newSideRow(t1, &before_, &after_));
     AddressEntryOptions opt;
     opt.selectNumbersOnEntry = true;
+    opt.numbers = AddressEntryOptions::Numbers::NumberFields;
     entry_ = new AddressEntry(opt, t1);
     g1->addWidget(entry_);
     tabs_->addTab(t1, QStringLiteral("지번검색"));
@@ -88,12 +90,12 @@ void Tidn_view::buildUi() {
     auto* g2 = new QGridLayout(t2);
     ownChoice_ = new QComboBox(t2);
     ownChoice_->addItems({QStringLiteral("성명 :"), QStringLiteral("등록번호(앞6자리) :"), QStringLiteral("성명+등록번호 :")});
-    oname_ = new QLineEdit(t2);
-    oname_->setMaxLength(50);
+    oname_ = new ByteLimitedEdit(50, t2);
     oreg_ = new QLineEdit(t2);
     oreg_->setInputMask(QStringLiteral("000000"));
     oreg_->setText(QStringLiteral("000000"));
     oreg_->setToolTip(QStringLiteral("주민등록번호 앞 6자리"));
+    typedBlankIsZero(oreg_);
     g2->addWidget(ownChoice_, 0, 0, 1, 2);
     g2->addWidget(new QLabel(QStringLiteral("성명 :"), t2), 1, 0);
     g2->addWidget(oname_, 1, 1);
@@ -292,7 +294,7 @@ void Tidn_view::suiButton1Click() {
             return;
         }
         const int mode = ownChoice_->currentIndex();
-        if (mode != 1 && TextCodec::legacyByteLength(name) < 3) {
+        if (mode == 0 && TextCodec::legacyByteLength(name) < 3) {   // "성명 :" only
             Msg::info(this, QStringLiteral("신청인명 검색은 최소 2글자 이상입니다!"));
             oname_->setFocus();
             return;
@@ -372,7 +374,6 @@ QString Tidn_view::pageFile(int row) const {
 void Tidn_view::showPage(int row) {
     const QString kind = ygrid_->cell(PKind, row);
     IdnUi::showPage(view_, zoom_, pageFile(row), BookCommon::isDrawingKind(kind) ? Login().ckscale : Login().idnscale);
-    edited_->setChecked(false);
 }
 
 void Tidn_view::reopenPage() {

@@ -184,7 +184,7 @@ void TBookInsert::fileClick() {
 }
 
 void TBookInsert::addPages() {
-    if (files_->selectedItems().isEmpty()) return;
+    if (!BookUi::fileChosen(this, files_)) return;
     if (fgrid_->dataRowCount() > 0) {
         Msg::info(this, QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
         return;

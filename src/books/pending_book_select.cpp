@@ -166,6 +166,7 @@ void TBookSelect::buildUi() {
             AddressEntryOptions opt;
             opt.districtOrder = AddressEntryOptions::Order::ByName;
             opt.villageOrder = AddressEntryOptions::Order::ByName;
+            opt.numbers = AddressEntryOptions::Numbers::NumberFields;
             entry_ = new AddressEntry(opt, box);
             entry_->mainNumber()->setMaxLength(4);
             entry_->subNumber()->setMaxLength(4);
@@ -474,7 +475,10 @@ void TBookSelect::enterPage() {
         fgrid_->setCell(col("bid"), row, C8_Lib::DelDash(fBid_->text()));
         fgrid_->setCell(col("input"), row, QStringLiteral("v"));
     }
-    if (row < fgrid_->dataRowCount()) fgrid_->selectDataRow(row + 1);
+    if (row < fgrid_->dataRowCount()) {
+        fgrid_->selectDataRow(row + 1);
+        fgridClick();   // the selected page is the one shown
+    }
 }
 
 void TBookSelect::changeBook() {

@@ -67,6 +67,7 @@ void TBookView::buildUi() {
     if (k == BookKind::Kp) {
         AddressEntryOptions opt;
         opt.selectNumbersOnEntry = true;
+        opt.numbers = AddressEntryOptions::Numbers::NumberFields;
         entry_ = new AddressEntry(opt, searchBox);
         entry_->mainNumber()->setMaxLength(4);
         entry_->subNumber()->setMaxLength(4);

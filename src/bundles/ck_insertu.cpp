@@ -54,7 +54,6 @@ enum { PDistrict = 1, PVillage, PKind, PMain, PSub, PZimok, PXp, PYp, PXcode };
 // Attachment list columns.
 enum { AKind = 1, APath, ACode };
 
-QString dashedOf(const QLineEdit* e) { return QString(e->displayText()).replace(QLatin1Char('_'), QLatin1Char('0')); }
 
 QString fileFolder(const QString& path) {
     QString dir = QFileInfo(path).absolutePath();
@@ -114,6 +113,10 @@ void Tck_insert::buildUi() {
         msdate_->setObjectName(QStringLiteral("msdate"));
         msname_ = new ByteLimitedEdit(50, w);
         msname_->setToolTip(QStringLiteral("최대 한글 25자리"));
+        medate_->setBadDateMessage(DashedDateField::surveyDateMessage());
+        msdate_->setBadDateMessage(DashedDateField::inspectionDateMessage());
+        for (DashedDateField* d : {medate_, msdate_})
+            d->setJudge([this](const QString& t) { return store_ ? store_->badDate(t) : C8_Lib::BadDate(t); });
         f->addRow(QStringLiteral("측량일자 :"), medate_);
         f->addRow(QStringLiteral("측량인 :"), mename_);
         f->addRow(QStringLiteral("검사일자 :"), msdate_);
@@ -124,9 +127,9 @@ void Tck_insert::buildUi() {
         auto* w = new QWidget;
         auto* f = new QFormLayout(w);
         mdoho_ = new SheetNumberField(w);
-        mscale_ = new QComboBox(w);
+        mscale_ = new ChoiceOnlyCombo(w);
         mscale_->addItems(CkStore::scaleTexts());
-        mxkind_ = new QComboBox(w);
+        mxkind_ = new PositionCombo(w);
         f->addRow(QStringLiteral("도호 :"), mdoho_);
         f->addRow(QStringLiteral("축척 :"), mscale_);
         f->addRow(QStringLiteral("종목 :"), mxkind_);
@@ -170,6 +173,7 @@ void Tck_insert::buildUi() {
         auto* v = new QVBoxLayout(w);
         remark_ = new QPlainTextEdit(w);
         remark_->setToolTip(QStringLiteral("최대 한글 50자리"));
+        limitBytes(remark_, 100);
         v->addWidget(remark_);
         xsel_->addTab(w, QStringLiteral("비고"));
     }
@@ -180,10 +184,11 @@ void Tck_insert::buildUi() {
     AddressEntryOptions opt;
     opt.districtOrder = AddressEntryOptions::Order::ByName;
     opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.districtMaxLength = 10;
     entry_ = new AddressEntry(opt, addr);
     al->addWidget(entry_);
     auto* addRow = new QHBoxLayout;
-    zimok_ = new QComboBox(addr);
+    zimok_ = new PositionCombo(addr);
     addParcel_ = new QPushButton(QStringLiteral("추가"), addr);
     addParcel_->setObjectName(QStringLiteral("suiButton4"));
     auto* cancelParcel = new QPushButton(QStringLiteral("취소"), addr);
@@ -270,9 +275,11 @@ void Tck_insert::buildUi() {
     connect(jusogrid_, &QTableWidget::cellClicked, this, guarded(&Tck_insert::jusogridClick));
     connect(xgrid_, &QTableWidget::cellClicked, this, guarded(&Tck_insert::xgridClick));
     connect(xsel_, &QTabWidget::currentChanged, this, [this](int i) { if (i == 4) remark_->setFocus(); });
-    connect(mxkind_, qOverload<int>(&QComboBox::activated), this, [this] { mdoho_->setFocus(); mdoho_->selectAll(); });
-    connect(zimok_, qOverload<int>(&QComboBox::activated), this, [this] { addParcel_->setFocus(); });
+    static_cast<PositionCombo*>(mxkind_)->setNext(mdoho_, true);
+    static_cast<PositionCombo*>(zimok_)->setNext(addParcel_);
     mdoho_->setNext(mscale_);
+    chainOnEnter({medate_, mename_, msdate_, msname_, entry_->districtBox()});
+    entry_->setAfterSubNumber(zimok_);
 
     WindowKeys::bindLotKeys(this, entry_);
     WindowKeys::bind(this, Qt::Key_F5, [this] { suiButton4Click(); });
@@ -604,8 +611,8 @@ void Tck_insert::suiButton1Click() {
     }
     CkRegistration reg;
     reg.scanPath = pathname_->text().isEmpty() || imgname_->text().isEmpty() ? QString() : pathname_->text() + imgname_->text();
-    reg.surveyDate = dashedOf(medate_);
-    reg.inspectionDate = dashedOf(msdate_);
+    reg.surveyDate = medate_->dashed();
+    reg.inspectionDate = msdate_->dashed();
     for (int r = 1; r <= jusogrid_->dataRowCount(); ++r) {
         CkParcel p;
         p.xcode = jusogrid_->cell(PXcode, r);

@@ -8,6 +8,8 @@
 #include "bundles/ck_store.h"
 #include "bundles/doc_window_blocks.h"
 
+#include "address/entry_fields.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -54,8 +56,8 @@ public:
     AddressEntry* address() const { return entry_; }
     QLineEdit* pathname() const { return pathname_; }
     QLineEdit* imgname() const { return imgname_; }
-    QLineEdit* medate() const { return medate_; }
-    QLineEdit* msdate() const { return msdate_; }
+    DashedDateField* medate() const { return medate_; }
+    DashedDateField* msdate() const { return msdate_; }
     QLineEdit* mename() const { return mename_; }
     QLineEdit* msname() const { return msname_; }
     SheetNumberField* mdoho() const { return mdoho_; }
@@ -108,7 +110,8 @@ private:
     QTabWidget* sel_ = nullptr;
     QTabWidget* xsel_ = nullptr;
     QLineEdit *pathname_ = nullptr, *imgname_ = nullptr, *pathname2_ = nullptr, *imgname2_ = nullptr;
-    QLineEdit *medate_ = nullptr, *msdate_ = nullptr, *mename_ = nullptr, *msname_ = nullptr;
+    DashedDateField *medate_ = nullptr, *msdate_ = nullptr;
+    QLineEdit *mename_ = nullptr, *msname_ = nullptr;
     SheetNumberField* mdoho_ = nullptr;
     QComboBox *mscale_ = nullptr, *mxkind_ = nullptr, *zimok_ = nullptr, *kindbox_ = nullptr;
     NumberField* corners_[8] = {};

@@ -58,21 +58,6 @@ QString ymdToDashOrEmpty(const QString& ymd) {
     return d == kNoDate ? QString() : d;
 }
 
-QLineEdit* numberEdit(QWidget* parent, int maxLength, const QString& text = QStringLiteral("0")) {
-    auto* e = new QLineEdit(text, parent);
-    e->setMaxLength(maxLength);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-    return e;
-}
-
-QLineEdit* dateEdit(QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setMaxLength(10);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,4}-?[0-9 ]{0,2}-?[0-9 ]{0,2}")), e));
-    e->setText(kNoDate);
-    return e;
-}
-
 int toInt(const QLineEdit* e) { return e->text().trimmed().toInt(); }
 
 } // namespace
@@ -135,7 +120,7 @@ void Tck_select::buildUi() {
     auto* sg = new QGridLayout(search);
     AddressEntryOptions searchOpt;
     searchOpt.districtOrder = AddressEntryOptions::Order::ByName; // c_umgu order by umguname
-    searchOpt.villageOrder = AddressEntryOptions::Order::ByCode;
+    searchOpt.villageOrder = AddressEntryOptions::Order::ByName;
     xjuso = new AddressEntry(searchOpt, search);
     sg->addWidget(xjuso, 0, 0, 1, 3);
     years = new YearRangeField(QStringLiteral(" 측량연도 :"), search);
@@ -180,12 +165,15 @@ void Tck_select::buildUi() {
     resel = new QTabWidget(info);
     auto* dates = new QWidget;
     auto* df = new QFormLayout(dates);
-    medate = dateEdit(dates);
-    mename = new QLineEdit(dates);
-    msdate = dateEdit(dates);
-    msname = new QLineEdit(dates);
-    mename->setMaxLength(50);
-    msname->setMaxLength(50);
+    medate = new DashedDateField(dates);
+    mename = new ByteLimitedEdit(50, dates);
+    msdate = new DashedDateField(dates);
+    msname = new ByteLimitedEdit(50, dates);
+    for (DashedDateField* d : {medate, msdate}) d->setJudge([this](const QString& t) { return store_->base().badDate(t); });
+    medate->setBadDateMessage(DashedDateField::surveyDateMessage());
+    msdate->setBadDateMessage(DashedDateField::inspectionDateMessage());
+    mename->setToolTip(QStringLiteral("최대 한글 25자리"));
+    msname->setToolTip(QStringLiteral("최대 한글 25자리"));
     df->addRow(QStringLiteral("측량일자 :"), medate);
     df->addRow(QStringLiteral("측량자 :"), mename);
     df->addRow(QStringLiteral("검사일자 :"), msdate);
@@ -193,10 +181,15 @@ void Tck_select::buildUi() {
     resel->addTab(dates, QStringLiteral("일자"));
     auto* map = new QWidget;
     auto* mf = new QFormLayout(map);
-    mdoho = numberEdit(map, 3);
-    mscale = new QComboBox(map);
+    auto* doho = new SheetNumberField(map);
+    mdoho = doho;
+    auto* scales = new ChoiceOnlyCombo(map);
+    mscale = scales;
     mscale->addItems(CkStore::scaleTexts());
-    mxkind = new QComboBox(map);
+    auto* kinds = new ChoiceOnlyCombo(map);
+    kinds->setNext(mdoho, true);   // Enter or a choice moves to the sheet number
+    mxkind = kinds;
+    doho->setNext(mscale);
     mf->addRow(QStringLiteral("도호 :"), mdoho);
     mf->addRow(QStringLiteral("축척 :"), mscale);
     mf->addRow(QStringLiteral("종목 :"), mxkind);
@@ -204,10 +197,10 @@ void Tck_select::buildUi() {
     auto corners = [&](const QString& caption, QLineEdit** x1, QLineEdit** y1, QLineEdit** x2, QLineEdit** y2) {
         auto* w = new QWidget;
         auto* g = new QGridLayout(w);
-        *x1 = numberEdit(w, 7);
-        *y1 = numberEdit(w, 7);
-        *x2 = numberEdit(w, 7);
-        *y2 = numberEdit(w, 7);
+        for (QLineEdit** e : {x1, y1, x2, y2}) {
+            *e = new NumberField(w, 7);
+            (*e)->setText(QStringLiteral("0"));
+        }
         g->addWidget(new QLabel(QStringLiteral("좌 X:")), 0, 0);
         g->addWidget(*x1, 0, 1);
         g->addWidget(new QLabel(QStringLiteral("Y:")), 0, 2);
@@ -223,6 +216,7 @@ void Tck_select::buildUi() {
     corners(QStringLiteral("하단좌표"), &mlbx, &mlby, &mrbx, &mrby);
     remark = new QPlainTextEdit;
     remark->setToolTip(QStringLiteral("최대 한글 50자리"));
+    limitBytes(remark, 100);
     resel->addTab(remark, QStringLiteral("비고"));
     il->addWidget(resel);
     t0l->addWidget(info);
@@ -248,6 +242,7 @@ void Tck_select::buildUi() {
     AddressEntryOptions parcelOpt;
     parcelOpt.districtOrder = AddressEntryOptions::Order::ByName;
     parcelOpt.villageOrder = AddressEntryOptions::Order::ByCode;
+    parcelOpt.codeTyping = false;   // the district is chosen from the list only
     rexjuso = new AddressEntry(parcelOpt, add);
     rexjuso->districtBox()->setObjectName(QStringLiteral("rexjuso1"));
     rexjuso->villageBox()->setObjectName(QStringLiteral("rexjuso2"));
@@ -368,14 +363,12 @@ void Tck_select::buildUi() {
         QWidget* first[] = {msdate, mxkind, mltx, mlbx, remark};
         if (tab >= 0 && tab < 5) first[tab]->setFocus();
     });
-    connect(mxkind, &QComboBox::activated, mdoho, [this] { mdoho->setFocus(); mdoho->selectAll(); });
     connect(zimok2, &QComboBox::activated, suiButton7, [this] { suiButton7->setFocus(); });
     QWidget* chain[] = {medate, mename, msdate, msname};
     for (int i = 0; i < 4; ++i) {
         QWidget* next = i < 3 ? chain[i + 1] : static_cast<QWidget*>(suiButton15);
         connect(static_cast<QLineEdit*>(chain[i]), &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
     }
-    connect(mdoho, &QLineEdit::returnPressed, mscale, [this] { mscale->setFocus(); });
 }
 
 void Tck_select::installKeys() {
@@ -465,8 +458,8 @@ void Tck_select::ClearCkEdit() {
     attachmentShown_ = false;
     ImgBar->setValue(0);
     ImgBar->setVisible(false);
-    medate->setText(kNoDate);
-    msdate->setText(kNoDate);
+    medate->setDashed(QString());
+    msdate->setDashed(QString());
     mename->clear();
     msname->clear();
     mdoho->setText(QStringLiteral("0"));
@@ -691,18 +684,25 @@ void Tck_select::LoadBundleAttachments() {
 void Tck_select::suiButton15Click() {
     ImgView->waitForLoad();   // the shown scan is read before any file moves
     if (!rightsOk() || !open_.isOpen()) return;
-    if (medate->text() == kNoDate || store_->base().badDate(medate->text())) {
-        Msg::info(this, QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
+    if (medate->dashed() == kNoDate || medate->refused()) {
+        Msg::info(this, DashedDateField::surveyDateMessage());
         resel->setCurrentIndex(0);
         medate->setFocus();
         medate->selectAll();
         return;
     }
+    if (msdate->refused()) {   // an inspection date that does not exist is not stored either
+        Msg::info(this, DashedDateField::inspectionDateMessage());
+        resel->setCurrentIndex(0);
+        msdate->setFocus();
+        msdate->selectAll();
+        return;
+    }
     if (!Msg::ask(this, QStringLiteral("측량결과도 정보를 수정합니다. 수정하겠습니까?"))) return;
     CkBundleChange c;
-    c.surveyDate = medate->text();
+    c.surveyDate = medate->dashed();
     c.ename = mename->text();
-    c.inspectionDate = msdate->text();
+    c.inspectionDate = msdate->dashed();
     c.sname = msname->text();
     if (mxkind->currentIndex() >= 0) {
         c.xkind = mxkind->currentData().toInt();

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include "address/entry_fields.h"
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,9 +66,9 @@ public:
     // information
     QPushButton* suiButton15 = nullptr;    // "수정"
     QTabWidget* resel = nullptr;
-    QLineEdit* medate = nullptr;
+    DashedDateField* medate = nullptr;
     QLineEdit* mename = nullptr;
-    QLineEdit* msdate = nullptr;
+    DashedDateField* msdate = nullptr;
     QLineEdit* msname = nullptr;
     QLineEdit* mdoho = nullptr;
     QComboBox* mscale = nullptr;

@@ -216,8 +216,12 @@ QString CkStore::searchStatement(const CkSearch& s) {
     if (s.years) sql += QStringLiteral(" and CAST(SUBSTR(c_ckfile.edate, 1, 4) AS INTEGER) between :ff and :gg ");
     sql += QStringLiteral(
         " and c_ckfile.xbun = c_ckjuso.xbun "
-        " group by c_ckfile.xbun, c_ckfile.edate, c_ckfile.xkind, c_ckfile.xscale, c_ckfile.doho, c_ckfile.fpath, c_ckfile.fname "
-        " order by SUBSTR(c_ckfile.edate, 1, 4), c_ckfile.xbun");
+        " group by c_ckfile.xbun, c_ckfile.edate, c_ckfile.sdate, c_ckfile.xkind, c_ckfile.xscale, c_ckfile.doho, c_ckfile.fpath, c_ckfile.fname ");
+    switch (s.order) {
+    case CkSearch::Order::SurveyYear: sql += QStringLiteral(" order by SUBSTR(c_ckfile.edate, 1, 4), c_ckfile.xbun"); break;
+    case CkSearch::Order::SurveyDate: sql += QStringLiteral(" order by c_ckfile.edate, c_ckfile.xbun"); break;
+    case CkSearch::Order::InspectionDate: sql += QStringLiteral(" order by c_ckfile.sdate, c_ckfile.xbun"); break;
+    }
     return sql;
 }
 

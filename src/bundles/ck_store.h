@@ -112,6 +112,10 @@ struct CkSearch {
     int juso2 = 0;
     std::optional<int> kind;                  // while " 이동종목 :" is ticked (and not "전체")
     std::optional<std::pair<int, int>> years; // while " 측량연도 :" is ticked: from, to
+    // The order of the rows: by survey year (the view window), by survey date (the parcel
+    // tab of the integrated search) or by inspection date (its survey-map tab).
+    enum class Order { SurveyYear, SurveyDate, InspectionDate };
+    Order order = Order::SurveyYear;
 };
 
 // One row of the view window's result list.

@@ -104,7 +104,7 @@ void Tck_view::buildUi() {
 
     // ---- search ----
     QVBoxLayout* sl = nullptr;
-    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByName,
+    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByCode,
                                              &entry_, &sl);
     years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
     sl->addWidget(years_);

@@ -73,9 +73,18 @@ void Tgdb_insert::buildUi() {
     sdate_ = new DashedDateField(infoBox);
     ename_ = new ByteLimitedEdit(50, infoBox);
     sname_ = new ByteLimitedEdit(50, infoBox);
-    xkind_ = new QComboBox(infoBox);
+    auto* kinds = new ChoiceOnlyCombo(infoBox);   // no typed characters; a choice moves to the remark
+    xkind_ = kinds;
     remark_ = new QPlainTextEdit(infoBox);
     remark_->setMaximumHeight(70);
+    kinds->setNext(remark_);
+    limitBytes(remark_, 100);
+    ename_->setToolTip(QStringLiteral("최대 한글 25자리"));
+    sname_->setToolTip(QStringLiteral("최대 한글 25자리"));
+    edate_->setBadDateMessage(DashedDateField::surveyDateMessage());
+    sdate_->setBadDateMessage(DashedDateField::inspectionDateMessage());
+    for (DashedDateField* d : {edate_, sdate_})
+        d->setJudge([this](const QString& t) { return store_ ? store_->badDate(t) : C8_Lib::BadDate(t); });
     il->addRow(QStringLiteral("측량일자 :"), edate_);
     il->addRow(QStringLiteral("측량인 :"), ename_);
     il->addRow(QStringLiteral("검사일자 :"), sdate_);
@@ -88,10 +97,13 @@ void Tgdb_insert::buildUi() {
     auto* al = new QVBoxLayout(addrBox);
     AddressEntryOptions opt;
     opt.districtOrder = AddressEntryOptions::Order::ByName;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.districtMaxLength = 10;
     entry_ = new AddressEntry(opt, addrBox);
     al->addWidget(entry_);
     auto* zrow = new QHBoxLayout;
-    zimok_ = new QComboBox(addrBox);
+    auto* zimok = new PositionCombo(addrBox);   // typed digits choose by position
+    zimok_ = zimok;
     addParcel_ = new QPushButton(QStringLiteral("추가"), addrBox);
     auto* cancelParcel = new QPushButton(QStringLiteral("취소"), addrBox);
     zrow->addWidget(zimok_, 1);
@@ -119,7 +131,7 @@ void Tgdb_insert::buildUi() {
     auto* listBox = new QGroupBox(QStringLiteral("뒷면, 첨부서류 추가"), back);
     auto* ll = new QVBoxLayout(listBox);
     auto* krow = new QHBoxLayout;
-    extKind_ = new QComboBox(listBox);
+    extKind_ = new ChoiceOnlyCombo(listBox);
     extKind_->addItems(GdbStore::kindListTexts());
     auto* addExt = new QPushButton(QStringLiteral("추가"), listBox);
     auto* cancelExt = new QPushButton(QStringLiteral("취소"), listBox);
@@ -155,9 +167,9 @@ void Tgdb_insert::buildUi() {
     cmd(addExt, &Tgdb_insert::addAttachmentClick);
     cmd(cancelExt, &Tgdb_insert::cancelAttachmentClick);
     cmd(reg, &Tgdb_insert::registerClick);
-    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { remark_->setFocus(); });
-    connect(zimok_, qOverload<int>(&QComboBox::activated), this, [this] { addParcel_->setFocus(); });
+    static_cast<PositionCombo*>(zimok_)->setNext(addParcel_);
     entry_->setAfterSubNumber(zimok_);
+    chainOnEnter({edate_, ename_, sdate_, sname_, xkind_});
 }
 
 void Tgdb_insert::FormCreate() {

@@ -63,6 +63,7 @@ void Tgdb_select::buildUi() {
     auto* sl = new QVBoxLayout(searchBox);
     AddressEntryOptions opt;
     opt.districtOrder = AddressEntryOptions::Order::ByName;
+    opt.villageOrder = AddressEntryOptions::Order::ByName;
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
     auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &skind_);
@@ -94,7 +95,13 @@ void Tgdb_select::buildUi() {
     sdate_ = new DashedDateField(dates);
     ename_ = new ByteLimitedEdit(50, dates);
     sname_ = new ByteLimitedEdit(50, dates);
-    dkind_ = new QComboBox(dates);
+    dkind_ = new ChoiceOnlyCombo(dates);
+    ename_->setToolTip(QStringLiteral("최대 한글 25자리"));
+    sname_->setToolTip(QStringLiteral("최대 한글 25자리"));
+    edate_->setBadDateMessage(DashedDateField::surveyDateMessage());
+    sdate_->setBadDateMessage(DashedDateField::inspectionDateMessage());
+    for (DashedDateField* d : {edate_, sdate_})
+        d->setJudge([this](const QString& t) { return store_->badDate(t); });
     dl->addRow(QStringLiteral("측량일자 :"), edate_);
     dl->addRow(QStringLiteral("측량자 :"), ename_);
     dl->addRow(QStringLiteral("검사일자 :"), sdate_);
@@ -102,10 +109,12 @@ void Tgdb_select::buildUi() {
     dl->addRow(QStringLiteral("종목 :"), dkind_);
     infoTabs->addTab(dates, QStringLiteral("일자"));
     remark_ = new QPlainTextEdit;
+    limitBytes(remark_, 100);
     infoTabs->addTab(remark_, QStringLiteral("비고"));
     il->addWidget(infoTabs);
     auto* change = new QPushButton(QStringLiteral("수정"), infoBox);
     il->addWidget(change, 0, Qt::AlignRight);
+    chainOnEnter({edate_, ename_, sdate_, sname_, change});
     l1->addWidget(infoBox);
     pages_->addTab(page1, QStringLiteral("조회/정보수정"));
 
@@ -121,7 +130,10 @@ void Tgdb_select::buildUi() {
     l2->addWidget(parcelPanel_, 1);
     auto* addBox = new QGroupBox(QStringLiteral("지번 추가"), page2);
     auto* abl = new QVBoxLayout(addBox);
-    pentry_ = new AddressEntry(opt, addBox);
+    AddressEntryOptions popt = opt;   // the parcel group: villages by code, no typed codes
+    popt.villageOrder = AddressEntryOptions::Order::ByCode;
+    popt.codeTyping = false;
+    pentry_ = new AddressEntry(popt, addBox);
     abl->addWidget(pentry_);
     auto* zrow = new QHBoxLayout;
     zimok_ = new QComboBox(addBox);
@@ -365,8 +377,15 @@ void Tgdb_select::changeClick() {
     if (!needOpen()) return;
     const QString date = edate_->dashed();
     if (date == GdbUi::kNoDate || store_->badDate(date)) {
-        Msg::info(this, QStringLiteral("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."));
+        Msg::info(this, DashedDateField::surveyDateMessage());
         edate_->setFocus();
+        edate_->selectAll();
+        return;
+    }
+    if (sdate_->refused()) {   // an inspection date that does not exist is not stored either
+        Msg::info(this, DashedDateField::inspectionDateMessage());
+        sdate_->setFocus();
+        sdate_->selectAll();
         return;
     }
     if (!Msg::ask(this, QStringLiteral("GDB파일 정보를 수정합니다. 수정하겠습니까?"))) return;

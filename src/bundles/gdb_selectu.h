@@ -56,6 +56,7 @@ public:
     Grid* zgrid() const { return zgrid_; }
     Grid* ygrid() const { return ygrid_; }
     DashedDateField* surveyDate() const { return edate_; }
+    DashedDateField* inspectionDate() const { return sdate_; }
     QLineEdit* surveyor() const;
     QComboBox* detailKind() const { return dkind_; }
     QPlainTextEdit* remark() const { return remark_; }

@@ -1,5 +1,7 @@
 #include "bundles/mz_blocks.h"
 
+#include "address/entry_fields.h"
+
 #include "bundles/doc_window_blocks.h"
 
 #include "address/number_fields.h"
@@ -74,14 +76,26 @@ QVBoxLayout* pictureSide(QWidget* window, ImagePanel** view, ScaleCombo** zoom, 
     return right;
 }
 
-QWidget* sheetInfoPage(YearField** date, SheetNumberField** doho, QComboBox** scale, QComboBox** kind) {
+QWidget* sheetInfoPage(YearField** date, SheetNumberField** doho, QComboBox** scale, QComboBox** kind, bool kindByPosition) {
     auto* info = new QWidget;
     auto* form = new QFormLayout(info);
     *date = new YearField(info);
     *doho = new SheetNumberField(info);
-    *scale = new QComboBox(info);
+    *scale = new ChoiceOnlyCombo(info);   // the scale is chosen, never typed
     (*scale)->addItems(MzStore::scaleTexts());
-    *kind = new QComboBox(info);
+    // The kind list goes on to the sheet number (selected); in the register window a typed
+    // number chooses the kind at that position.
+    if (kindByPosition) {
+        auto* k = new PositionCombo(info);
+        k->setNext(*doho, true);
+        *kind = k;
+    } else {
+        auto* k = new ChoiceOnlyCombo(info);
+        k->setNext(*doho, true);
+        *kind = k;
+    }
+    (*date)->setNext(*kind);
+    (*doho)->setNext(*scale);
     form->addRow(QStringLiteral("연도 :"), *date);
     form->addRow(QStringLiteral("도호 :"), *doho);
     form->addRow(QStringLiteral("축척 :"), *scale);

@@ -34,7 +34,8 @@ QVBoxLayout* pictureSide(QWidget* window, ImagePanel** view, ScaleCombo** zoom, 
 
 // The page of a sheet's data: "연도 :", "도호 :", "축척 :" (the scale texts) and "종목 :" (empty;
 // FormCreate fills it). The fields are handed out through the pointers.
-QWidget* sheetInfoPage(YearField** date, SheetNumberField** doho, QComboBox** scale, QComboBox** kind);
+QWidget* sheetInfoPage(YearField** date, SheetNumberField** doho, QComboBox** scale, QComboBox** kind,
+                       bool kindByPosition);
 
 // F2/F9: -1 ("", "0" and "1" become empty). F1/F5 step up with WindowKeys::stepLot.
 void lotDown(QLineEdit* field);

@@ -2,6 +2,7 @@
 #include "bundles/mz_factories.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "bundles/doc_window_blocks.h"
@@ -76,7 +77,7 @@ void Tmz_insert::buildUi() {
     auto* infoBox = new QGroupBox(QStringLiteral("면적측정부 정보 입력"), this);
     auto* il = new QVBoxLayout(infoBox);
     pages_ = new QTabWidget(infoBox);
-    QWidget* info = MzBlocks::sheetInfoPage(&mdate_, &mdoho_, &mscale_, &mxkind_);
+    QWidget* info = MzBlocks::sheetInfoPage(&mdate_, &mdoho_, &mscale_, &mxkind_, true);
     mdate_->setToolTip(QStringLiteral("연도 4자리"));
     pages_->addTab(info, QStringLiteral("문서정보"));
     remark_ = new QPlainTextEdit;
@@ -90,11 +91,12 @@ void Tmz_insert::buildUi() {
     auto* al = new QVBoxLayout(addrBox);
     AddressEntryOptions opt;
     opt.districtOrder = AddressEntryOptions::Order::ByCode;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.villageOrder = AddressEntryOptions::Order::ByCode;
     entry_ = new AddressEntry(opt, addrBox);
     al->addWidget(entry_);
     auto* zl = new QHBoxLayout;
-    zimok_ = new QComboBox(addrBox);
+    auto* zimok = new PositionCombo(addrBox);   // typed digits choose by position
+    zimok_ = zimok;
     add_ = new QPushButton(QStringLiteral("추가"), addrBox);
     auto* cancel = new QPushButton(QStringLiteral("취소"), addrBox);
     zl->addWidget(new QLabel(QStringLiteral("지목 :"), addrBox));
@@ -127,19 +129,13 @@ void Tmz_insert::buildUi() {
     command(add_, [this] { suiButton4Click(); });
     command(cancel, [this] { suiButton5Click(); });
     command(register_, [this] { suiButton1Click(); });
-    mdate_->setNext(mxkind_);
-    mdoho_->setNext(mscale_);
-    connect(mxkind_, qOverload<int>(&QComboBox::activated), this, [this] { focusField(mdoho_, true); });
-    connect(zimok_, qOverload<int>(&QComboBox::activated), this, [this] { add_->setFocus(); });
+    static_cast<PositionCombo*>(zimok_)->setNext(add_);
     entry_->setAfterSubNumber(zimok_);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 0) focusField(mdate_, true);
         else remark_->setFocus();
     });
-    connect(remark_, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = remark_->toPlainText();
-        if (t.size() > 100) remark_->setPlainText(t.left(100));
-    });
+    limitCharacters(remark_, 100);
     connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
 
     using namespace MzBlocks;

@@ -2,6 +2,7 @@
 #include "bundles/mz_factories.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "bundles/doc_window_blocks.h"
@@ -72,12 +73,12 @@ void Tmz_select::buildUi() {
     searchPages_ = new QTabWidget(searchBox);
     AddressEntryOptions opt;
     opt.districtOrder = AddressEntryOptions::Order::ByCode;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.villageOrder = AddressEntryOptions::Order::ByCode;
     entry_ = new AddressEntry(opt);
     searchPages_->addTab(entry_, QStringLiteral("지번검색"));
     auto* kindPage = new QWidget;
     auto* kl = new QHBoxLayout(kindPage);
-    xkind_ = new QComboBox(kindPage);
+    xkind_ = new ChoiceOnlyCombo(kindPage);
     kl->addWidget(new QLabel(QStringLiteral("등록종목 :"), kindPage));
     kl->addWidget(xkind_, 1);
     searchPages_->addTab(kindPage, QStringLiteral("등록종목검색"));
@@ -100,9 +101,10 @@ void Tmz_select::buildUi() {
     auto* infoBox = new QGroupBox(QStringLiteral("면적측정부 정보 수정"), first);
     auto* il = new QVBoxLayout(infoBox);
     infoPages_ = new QTabWidget(infoBox);
-    QWidget* info = MzBlocks::sheetInfoPage(&mdate_, &mdoho_, &mscale_, &mxkind_);
+    QWidget* info = MzBlocks::sheetInfoPage(&mdate_, &mdoho_, &mscale_, &mxkind_, false);
     infoPages_->addTab(info, QStringLiteral("도면정보"));
     remark_ = new QPlainTextEdit;
+    limitCharacters(remark_, 100);
     infoPages_->addTab(remark_, QStringLiteral("비고"));
     il->addWidget(infoPages_);
     auto* change = new QPushButton(QStringLiteral("수정"), infoBox);
@@ -130,7 +132,7 @@ void Tmz_select::buildUi() {
     reentry_ = new AddressEntry(opt, addBox);
     al->addWidget(reentry_);
     auto* bl = new QHBoxLayout;
-    zimok2_ = new QComboBox(addBox);
+    zimok2_ = new ChoiceOnlyCombo(addBox);
     auto* changeParcel = new QPushButton(QStringLiteral("수정"), addBox);
     auto* revillage = new QPushButton(QStringLiteral("일괄수정"), addBox);
     addParcel_ = new QPushButton(QStringLiteral("추가"), addBox);
@@ -175,9 +177,8 @@ void Tmz_select::buildUi() {
         if (i == 0) focusField(mdate_, true);
         else remark_->setFocus();
     });
-    connect(xkind_, qOverload<int>(&QComboBox::activated), this, [this] { search_->setFocus(); });
-    connect(mxkind_, qOverload<int>(&QComboBox::activated), this, [this] { focusField(mdoho_, true); });
-    connect(zimok2_, qOverload<int>(&QComboBox::activated), this, [this] { addParcel_->setFocus(); });
+    static_cast<ChoiceOnlyCombo*>(xkind_)->setNext(search_);
+    static_cast<ChoiceOnlyCombo*>(zimok2_)->setNext(addParcel_);
     connect(remark_, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = remark_->toPlainText();
         if (t.size() > 100) remark_->setPlainText(t.left(100));
@@ -318,7 +319,10 @@ void Tmz_select::xgridClick() {
     ScanOpen::openProbed(this, view_, store().filePath(sheet->fpath, sheet->fname));
     open_ = {xbun, sheet->fpath, sheet->fname};
     mdate_->setText(sheet->xdate);
-    mxkind_->setCurrentText(C8_Lib::GetCkKindName(sheet->xkind));
+    // The stored kind is shown even when the kind list has no row for it; "수정" then keeps it.
+    openKind_ = sheet->xkind;
+    mxkind_->setCurrentIndex(mxkind_->findText(C8_Lib::GetCkKindName(sheet->xkind)));
+    mxkind_->setPlaceholderText(C8_Lib::GetCkKindName(sheet->xkind));
     mscale_->setCurrentIndex(sheet->xscale >= 0 && sheet->xscale < mscale_->count() ? sheet->xscale : 0);
     mdoho_->setText(sheet->doho);
     remark_->setPlainText(sheet->remark);
@@ -391,7 +395,7 @@ void Tmz_select::suiButton15Click() {
     if (!Msg::ask(this, QStringLiteral("면적측정부 정보를 수정합니다. 수정하겠습니까?"))) return;
     MzSheetChange c;
     c.year = mdate_->text();
-    c.xkind = C8_Lib::GetCkKindCode(mxkind_->currentText());
+    c.xkind = mxkind_->currentIndex() < 0 ? openKind_ : C8_Lib::GetCkKindCode(mxkind_->currentText());
     c.xscale = mscale_->currentIndex();
     c.doho = mdoho_->text().isEmpty() ? QStringLiteral("0") : mdoho_->text();
     c.remark = remark_->toPlainText();

@@ -78,6 +78,7 @@ private:
     QString savedir_, redir_;
     bool resultsListed_ = false, parcelsListed_ = false, shownOnce_ = false;
     MzOpenSheet open_;
+    int openKind_ = 0;   // the opened sheet's stored kind code
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;

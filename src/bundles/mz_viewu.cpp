@@ -63,7 +63,7 @@ void Tmz_view::buildUi() {
     root->addLayout(left, 0);
 
     QVBoxLayout* sl = nullptr;
-    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByName,
+    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByCode,
                                              &entry_, &sl);
     years_ = DocWindow::yearRange(QStringLiteral(" 연도범위 :"), searchBox);
     sl->addWidget(years_);

@@ -183,6 +183,13 @@ bool CardStore::redirExists() const {
 QList<qint64> CardStore::registerPages(const QList<CardPage>& pages) {
     requireColourManager();
     if (pages.isEmpty()) throw VzError(QStringLiteral("서류를 추가한 후 등록하십시오!"));
+    // One file listed twice (a back page taken automatically that was also added by hand)
+    // cannot be moved twice: the clerk is told which rows to look at, nothing is moved.
+    for (int i = 0; i < pages.size(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (QDir::cleanPath(pages[i].source) == QDir::cleanPath(pages[j].source))
+                throw VzError(QStringLiteral("추가된 서류 %1번째 줄과 %2번째 줄은 같은 파일입니다! 한 줄을 취소한 후 등록하십시오.")
+                                  .arg(j + 1).arg(i + 1));
     const QString local = Login().localcode;
     const int member = Login().usercode;
     const QDateTime stamp = clock_();

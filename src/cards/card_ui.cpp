@@ -9,8 +9,9 @@
 namespace CardUi {
 
 AddressEntry* newLotEntry(AddressEntryOptions::San san, int buildingMaxLength, const QString& buildingHint,
-                          QWidget* parent) {
+                          QWidget* parent, int districtTyping) {
     AddressEntryOptions opt;
+    opt.districtMaxLength = districtTyping;
     opt.san = san;
     opt.building = true;
     opt.buildingMaxLength = buildingMaxLength;

@@ -14,10 +14,11 @@ class QWidget;
 
 namespace CardUi {
 
-// A lot entry with the building-name field (`buildingMaxLength`, hint `buildingHint`) whose main
-// and sub numbers take at most four digits.
+// A lot entry with the building-name field (`buildingMaxLength` bytes, hint `buildingHint`) whose
+// main and sub numbers take at most four digits; `districtTyping` limits what can be typed into the
+// district box (0: no limit).
 AddressEntry* newLotEntry(AddressEntryOptions::San san, int buildingMaxLength, const QString& buildingHint,
-                          QWidget* parent);
+                          QWidget* parent, int districtTyping = 5);
 
 // The three category lists, added to `form` as "구분1 :" .. "구분3 :".
 struct CategoryBoxes {

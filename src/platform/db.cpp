@@ -159,6 +159,11 @@ SqlQuery& SqlQuery::exec() {
 }
 
 void SqlQuery::fail() {
+    // A text longer than its column (SQLSTATE 22001) is told in the clerk's words.
+    if (q_.lastError().nativeErrorCode() == QLatin1String("22001")) {
+        prepared_ = false;
+        throw VzError(QStringLiteral("입력한 내용이 너무 깁니다! 글자 수를 줄인 후 다시 입력하십시오."));
+    }
     QString detail = q_.lastError().text();
     // The driver may quote the values it was given (a password hash, a phone number): never
     // show them.

@@ -22,11 +22,13 @@ namespace Msg {
 void setHook(Hook h) { hook() = std::move(h); }
 
 void info(QWidget* parent, const QString& text) {
+    if (text.trimmed().isEmpty()) return;   // a box never shows an empty text
     if (hook()) { hook()(Kind::Info, text); return; }
     QMessageBox::information(owner(parent), kTitle, text);
 }
 
 void error(QWidget* parent, const QString& text) {
+    if (text.trimmed().isEmpty()) return;   // a command that already said why it stopped
     if (hook()) { hook()(Kind::Error, text); return; }
     QMessageBox::critical(owner(parent), kTitle, text);
 }

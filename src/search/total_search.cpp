@@ -87,7 +87,9 @@ QList<TotalRow> TotalSearch::parcel(const ParcelAddress& a, const KindNames& kin
     };
 
     // 1. Survey result maps.
-    for (const CkFound& f : CkStore(listingRoot()).search(bundleSearch<CkSearch>(a)))
+    CkSearch ck = bundleSearch<CkSearch>(a);
+    ck.order = CkSearch::Order::SurveyDate;
+    for (const CkFound& f : CkStore(listingRoot()).search(ck))
         out << TotalRow{TotalKind::Ck, drawingDescription(f.edate, kinds.name(f.xkind), f.xscale, f.doho), f.fpath, f.fname};
 
     done(20);

@@ -1318,6 +1318,7 @@ void Ttotal_view2::suiButton18Click() {
     CkSearch s = TotalSearch::bundleSearch<CkSearch>(a);
     s.kind = CkStore::kindFilter(dhck_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
     s.years = rangeValues(years);
+    s.order = CkSearch::Order::InspectionDate;
     QList<CkFound> found = CkStore(QDir::rootPath()).search(s);
     if (ckDoho_->checked()) {   // applied as given: a reversed sheet range finds nothing
         const int from = int(ckDoho_->firstField()->value()), to = int(ckDoho_->lastField()->value());

@@ -136,7 +136,6 @@ void Tsheet_insert::buildUi() {
     connect(register_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { registerClick(); }); });
     entry_->setNextField(mdoho_, true);
     mdoho_->setNext(mscale_);
-    connect(mscale_, qOverload<int>(&QComboBox::activated), this, [this] { remark_->setFocus(); });
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));

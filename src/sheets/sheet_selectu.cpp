@@ -131,7 +131,6 @@ void Tsheet_select::buildUi() {
     range_->setSearchButton(search_);
     reentry_->setNextField(mdoho_, true);
     mdoho_->setNext(mscale_);
-    connect(mscale_, qOverload<int>(&QComboBox::activated), this, [this] { remark_->setFocus(); });
     if (resanck_ && entry_->sanChoice())
         connect(entry_->sanChoice(), qOverload<int>(&QComboBox::activated), this,
                 [this](int i) { resanck_->setCurrentIndex(i); });
@@ -195,13 +194,15 @@ void Tsheet_select::xgridClick() {
     loadWithPlaceholder(view_, zoom_, store_->filePath(s.fpath, s.fname), zoom_->currentIndex());
     open_ = s;
     ClearSheetEdit();
-    reentry_->setDistrictText(entry_->districtText());
+    // The edit village is the sheet's own, read from its row: the search panel may show
+    // another village by now.
+    const auto m = store_->sheet(s.xbun);
+    openXcode_ = m ? m->xcode : C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
+    reentry_->setDistrictText(C8_Lib::GetRidongName(openXcode_, 1));
     reentry_->xjuso1Select();
-    reentry_->setVillageText(entry_->villageText());
-    if (resanck_) {
-        const auto m = store_->sheet(s.xbun);
-        resanck_->setCurrentIndex(m && m->san ? 1 : 0);
-    }
+    reentry_->setVillageText(C8_Lib::GetRidongName(openXcode_, 2));
+    shownVillage_ = {reentry_->districtText(), reentry_->villageText()};
+    if (resanck_) resanck_->setCurrentIndex(m && m->san ? 1 : 0);
     mdoho_->setText(xgrid_->cell(CDoho, row));
     const int scale = SheetStore::scaleCode(xgrid_->cell(CScale, row));
     mscale_->setCurrentIndex(scale);
@@ -226,7 +227,9 @@ void Tsheet_select::modifyClick() {
         return;
     }
     SheetChange c;
-    c.xcode = C8_Lib::GetZipCode(reentry_->districtText(), reentry_->villageText());
+    // A village left as it was opened keeps the sheet's stored code.
+    const std::pair<QString, QString> village{reentry_->districtText(), reentry_->villageText()};
+    c.xcode = village == shownVillage_ ? openXcode_ : C8_Lib::GetZipCode(village.first, village.second);
     if (resanck_) c.san = resanck_->currentIndex();
     mdoho_->normalize();
     c.doho = mdoho_->text();

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <utility>
 
 class AddressEntry;
 class Grid;
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<SheetStore> store_;
     bool listed_ = false, shownOnce_ = false;
     OpenSheet open_;
+    QString openXcode_;                          // the opened sheet's stored village code
+    std::pair<QString, QString> shownVillage_;   // district and village shown when it was opened
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;

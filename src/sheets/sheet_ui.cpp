@@ -10,6 +10,8 @@
 #include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
+#include "address/entry_fields.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -69,7 +71,7 @@ void clearPicture(ImagePanel* view) {
 AddressEntryOptions lotEntryOptions(bool districtByCode, bool withSan) {
     AddressEntryOptions opt;
     opt.districtOrder = districtByCode ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
+    opt.villageOrder = opt.districtOrder;   // the sheet windows order villages as their districts
     opt.san = withSan ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
     opt.numbers = AddressEntryOptions::Numbers::None;
     return opt;
@@ -100,11 +102,15 @@ void addSheetFields(QFormLayout* form, QWidget* parent, int remarkHeight, SheetN
                     QPlainTextEdit** remark) {
     *doho = new SheetNumberField(parent);
     form->addRow(QStringLiteral("도호 :"), *doho);
-    *scale = new QComboBox(parent);
+    auto* scales = new ChoiceOnlyCombo(parent);   // chosen only; a choice moves to the remark
+    *scale = scales;
     (*scale)->addItems(SheetStore::scaleTexts());
     form->addRow(QStringLiteral("축척 :"), *scale);
     *remark = new QPlainTextEdit(parent);
     (*remark)->setMaximumHeight(remarkHeight);
+    limitBytes(*remark, 100);
+    scales->setNext(*remark);
+    (*doho)->setNext(*scale);
     form->addRow(QStringLiteral("비고 :"), *remark);
 }
 

@@ -7,6 +7,8 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -371,6 +373,45 @@ private Q_SLOTS:
         QCOMPARE(win.entry->mainNumber()->selectedText(), QString("12"));
         QTest::keyClicks(win.entry->mainNumber(), "a");
         QCOMPARE(win.entry->mainText(), QString("12"));
+    }
+
+    // The typing limit of the district box holds for typing only: a longer district chosen from
+    // the list stays whole and finds its villages.
+    void districtTypingLimitKeepsAChosenLongerName_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("typedCut");   // the Korean text typed, as the box keeps it
+        QTest::newRow("5 characters") << 5 << QString("가나다라마");
+        QTest::newRow("10 characters") << 10 << QString("가나다라마바사아자차");
+    }
+    void districtTypingLimitKeepsAChosenLongerName()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, typedCut);
+        vztest::execSql("insert into c_umgu (xcode, umguname) values (97, '가나다라마바사')");
+        vztest::execSql("insert into c_zipcode (xcode, umgucode, ridongname) values ('97001', 97, '긴이름리')");
+        AddressEntryOptions o;
+        o.districtMaxLength = limit;
+        Window win(o);
+        QComboBox* d = win.entry->districtBox();
+        const int i = d->findText("가나다라마바사");
+        QVERIFY(i >= 0);
+        d->setFocus();
+        d->setCurrentIndex(i);
+        Q_EMIT d->activated(i);   // chosen from the list
+        QCOMPARE(win.entry->districtText(), QString("가나다라마바사"));
+        QCOMPARE(items(win.entry->villageBox()), QStringList{"긴이름리"});
+
+        // Typed text stops at the limit, key by key and through the input method.
+        d->setFocus();
+        d->lineEdit()->clear();
+        QTest::keyClicks(d, "123456789012");
+        QCOMPARE(d->currentText(), QString("123456789012").left(limit));
+        d->lineEdit()->clear();
+        QInputMethodEvent ime;
+        ime.setCommitString("가나다라마바사아자차카타");
+        QApplication::sendEvent(d, &ime);
+        QCOMPARE(d->currentText(), typedCut);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestIdnSelect : public QObject {
@@ -71,6 +72,9 @@ private slots:
         w.functionKey(Qt::Key_F12);
         QCOMPARE(w.ygrid()->cell(4, 1), QStringLiteral("v"));
         QCOMPARE(w.ygrid()->selectedDataRow(), 2);   // next waiting page
+        // ... and it is the page shown, not the one just entered.
+        QTRY_COMPARE(QFileInfo(w.ImgView()->filePath()).fileName(), w.ygrid()->cell(6, 2));
+        QVERIFY(w.ygrid()->cell(6, 2) != w.ygrid()->cell(6, 1));
         QCOMPARE(vztest::scalar("select count(*) from c_idnbefor where zipcode = '25021' and juso1 = 12 and juso2 = 3").toInt(), 1);
         QCOMPARE(vztest::scalar("select oname from c_idnown where fcode = 1").toString(), QStringLiteral("홍길동"));
         w.ygrid()->selectDataRow(1);

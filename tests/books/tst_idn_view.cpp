@@ -15,6 +15,7 @@
 #include "viewer/viewer_tools.h"
 #include "platform/image_loader.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +80,67 @@ private slots:
         QCOMPARE(msgs.texts.size(), before);
         QCOMPARE(w.xgrid()->dataRowCount(), 1);
         QCOMPARE(w.zgrid()->dataRowCount(), 2);
+    }
+
+    // The two-syllable rule belongs to "성명 :" alone; the number field takes typed blanks as
+    // zeros; a page shown after another keeps "수정출력" as the clerk left it.
+    void applicantChoicesAndTheEditedSwitch_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");    // typed into the masked number field
+        QTest::addColumn<QString>("refusal");   // "" : the book is found
+        QTest::newRow("name of one syllable") << 0 << "홍" << "" << "신청인명 검색은 최소 2글자 이상입니다!";
+        QTest::newRow("name and number, one syllable") << 2 << "홍" << "650101" << "";
+        QTest::newRow("number with a typed blank") << 1 << "" << "65 101" << "";
+        QTest::newRow("number alone") << 1 << "" << "650101" << "";
+    }
+    void applicantChoicesAndTheEditedSwitch() {
+        QFETCH(int, choice);
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(QString, refusal);
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(3);
+        fx.enterApplication(book, 2, QStringLiteral("홍길동"), IdnParcel{QStringLiteral("25021"), 0, 12, 0, true});
+        MessageRecorder msgs;
+        Tidn_view w;
+        w.resize(1200, 800);
+        w.show();
+        QTabWidget* tabs = w.searchTabs();
+        tabs->setCurrentIndex(2);
+        w.applicantChoice()->setCurrentIndex(choice);
+        vztest::typeText(w.nameField(), name);
+        if (!number.isEmpty()) {
+            w.regField()->setFocus();
+            w.regField()->setCursorPosition(0);
+            QTest::keyClicks(w.regField(), number);
+            QCOMPARE(w.regField()->text(), QString(number).replace(' ', '0'));
+        }
+        QPushButton* search = nullptr;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == "검색") search = b;
+        QVERIFY(search);
+        msgs.clear();
+        QTest::mouseClick(search, Qt::LeftButton);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(msgs.texts, QStringList{refusal});
+            QCOMPARE(w.xgrid()->dataRowCount(), 0);
+            return;
+        }
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join(" | ")));
+        QCOMPARE(w.xgrid()->dataRowCount(), 1);
+        QCOMPARE(w.ygrid()->dataRowCount(), 3);
+        QCheckBox* edited = nullptr;
+        for (QCheckBox* b : w.findChildren<QCheckBox*>())
+            if (b->text() == "수정출력") edited = b;
+        QVERIFY(edited);
+        w.ygrid()->selectDataRow(1);
+        w.ygridClick();
+        edited->setChecked(true);
+        w.ygrid()->selectDataRow(2);
+        w.ygridClick();
+        QVERIFY(!w.ImgView()->isEmpty());
+        QVERIFY(edited->isChecked());
     }
 
     void levelTwoHasNoExportCommands() {

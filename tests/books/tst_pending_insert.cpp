@@ -10,6 +10,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QApplication>
 #include <QtTest>
 
 class TestPendingInsert : public QObject {
@@ -41,6 +43,19 @@ private slots:
         w->show();
         w->chooseFolder(fx.scanDir + "/book");
         QCOMPARE(w->fileList()->count(), 5);
+        // "추가" with no file chosen says what to do and adds nothing.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->fileList()->clearSelection();
+        QPushButton* add = nullptr;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "추가") add = b;
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(msgs.texts, QStringList{"등록할 서류를 선택하십시오!"});
+        QCOMPARE(w->fgrid()->dataRowCount(), 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->fileList()));
+        msgs.clear();
         w->fileList()->setCurrentRow(0);
         w->fileClick();
         w->ImgView()->waitForLoad();   // the scan opens off the window thread

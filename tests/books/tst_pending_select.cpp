@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestPendingSelect : public QObject {
@@ -49,6 +50,8 @@ private slots:
         QVERIFY2(msgs.texts.contains("선택한 서류를 입력/수정하겠습니까?"), qPrintable(msgs.texts.join('|')));
         QCOMPARE(w.fgrid()->cell(3, 2), QString("v"));
         QCOMPARE(w.fgrid()->selectedDataRow(), 3);
+        // The page of the selected row is the one shown, not the page just entered.
+        QTRY_COMPARE(QFileInfo(w.ImgView()->filePath()).fileName(), r.names[2]);
         const BookPage p = s.pages(r.xcode)[1];
         QCOMPARE(p.bkind, 2);
         QCOMPARE(p.juso1, 12);

@@ -179,6 +179,41 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(storeDir + "/2012/120305140709_1_7_417.jpg"));
     }
 
+    // The order of a parcel search: by survey year (then key) in the view window, by survey date
+    // on the parcel tab of the integrated search, by inspection date on its survey-map tab.
+    void searchOrders_data() {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("surveyDates");
+        QTest::newRow("survey year") << int(CkSearch::Order::SurveyYear) << QStringList{"20100601", "20110901", "20110101"};
+        QTest::newRow("survey date") << int(CkSearch::Order::SurveyDate) << QStringList{"20100601", "20110101", "20110901"};
+        QTest::newRow("inspection date") << int(CkSearch::Order::InspectionDate) << QStringList{"20110101", "20100601", "20110901"};
+    }
+    void searchOrders() {
+        QFETCH(int, order);
+        QFETCH(QStringList, surveyDates);
+        // Registered in this order: survey dates and inspection dates apart.
+        const QList<std::pair<QString, QString>> dates = {
+            {"2011-09-01", "2011-12-01"}, {"2011-01-01", "2009-01-01"}, {"2010-06-01", "2010-01-01"}};
+        int n = 0;
+        for (const auto& [survey, inspection] : dates) {
+            CkRegistration r = twoParcelsTwoAttachments();
+            r.attachments.clear();
+            r.scanPath = srcDir + QString("/order%1.jpg").arg(++n);
+            writeFile(r.scanPath, "scan");
+            r.surveyDate = survey;
+            r.inspectionDate = inspection;
+            makeStore(FileOps::real(), {500 + n, 600 + n, 700 + n})->registerBundle(r);
+        }
+        CkSearch q;
+        q.xcode = "25021";
+        q.juso1 = 12;
+        q.juso2 = 3;
+        q.order = CkSearch::Order(order);
+        QStringList got;
+        for (const CkFound& f : makeStore()->search(q)) got << f.edate;
+        QCOMPARE(got, surveyDates);
+    }
+
     void takenNameIsDrawnAgain() {
         writeFile(storeDir + "/2011/120305140709_1_7_417.jpg", "older map");
         auto s = makeStore(FileOps::real(), {417, 417, 500, 501, 502});

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -164,6 +166,40 @@ private Q_SLOTS:
         QVERIFY(!guardedCommand(&w, [&] { w.suiButton26Click(); }));
         QCOMPARE(rec.texts, (QStringList{"사용 권한이 없는 기능입니다! 확인하십시오.", "사용 권한이 없는 기능입니다! 확인하십시오."}));
         QCOMPARE(vztest::scalar(QString("SELECT xdate FROM c_mzfile WHERE xbun = %1").arg(a)).toString(), QString("2004"));
+    }
+
+    // A sheet whose kind has no lookup row shows its own kind, not the one of the sheet opened
+    // before, and "수정" of its remark keeps that kind.
+    void sheetWithAnUnknownKindKeepsIt() {
+        const qint64 odd = registerSheet("2008", 77, {parcel(12, 3)});
+        MessageRecorder rec(true);
+        Tmz_select w;
+        w.show();
+        searchParcel(w, "12", "3");
+        QCOMPARE(w.xgrid()->dataRowCount(), 3);
+        int oddRow = 0, knownRow = 0;
+        for (int r = 1; r <= 3; ++r) {
+            if (w.xgrid()->cell(1, r) == "2008") oddRow = r;
+            else knownRow = r;
+        }
+        QVERIFY(oddRow && knownRow);
+        w.xgrid()->selectDataRow(knownRow);
+        w.xgridClick();
+        QVERIFY(w.mxkind()->currentIndex() >= 0);
+        w.xgrid()->selectDataRow(oddRow);
+        w.xgridClick();
+        QCOMPARE(w.mxkind()->currentIndex(), -1);
+        QCOMPARE(w.mxkind()->placeholderText(), QString("자료없음"));
+        w.remark()->setFocus();
+        vztest::typeText(w.remark(), "비고");
+        QPushButton* change = nullptr;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == "수정" && b->isVisible()) change = b;
+        QVERIFY(change);
+        QTest::mouseClick(change, Qt::LeftButton);
+        QVERIFY2(rec.texts.contains("수정이 완료되었습니다."), qPrintable(rec.texts.join(" | ")));
+        QCOMPARE(vztest::scalar(QString("SELECT xkind FROM c_mzfile WHERE xbun = %1").arg(odd)).toInt(), 77);
+        QCOMPARE(vztest::scalar(QString("SELECT remark FROM c_mzfile WHERE xbun = %1").arg(odd)).toString(), QString("비고"));
     }
 };
 

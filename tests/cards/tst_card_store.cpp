@@ -190,6 +190,20 @@ private Q_SLOTS:
         }
     }
 
+    // One file listed twice (the automatic back page of a front page added by hand as well) is
+    // refused with the two rows named; nothing is moved or written.
+    void sameFileListedTwiceNamesTheRows() {
+        auto s = colour();
+        QString message;
+        try {
+            s->registerPages({page(sources[0], 3, 1, 0, 0), page(sources[1], 3, 1, 0, 1), page(sources[0], 3, 2, 0, 1)});
+        } catch (const VzError& e) {
+            message = e.text();
+        }
+        QCOMPARE(message, QString("추가된 서류 1번째 줄과 3번째 줄은 같은 파일입니다! 한 줄을 취소한 후 등록하십시오."));
+        checkUntouched("same file twice", 0, {});
+    }
+
     void changeMovesFileAndRowTogether() {
         auto s = colour();
         const qint64 key = s->registerPages({page(sources[0], 3, 123, 0, 0, "가나빌딩")}).first();

@@ -347,8 +347,12 @@ void TestTotalView::surveyMapTabFiltersBySheetRangeAndYears() {
     w.ckYearBox()->setChecked(true);
     w.ckYear(0)->setText("2005");
     w.ckYear(1)->setText("2003");
-    QVERIFY(!guardedCommand(&w, [&] { w.suiButton18Click(); }) || true);
-    QVERIFY(rec.texts.contains("시작 연도가 범위 연도보다 큽니다! 확인하십시오."));
+    rec.clear();
+    guardedCommand(&w, [&] { w.suiButton18Click(); });
+    // One message and no second, empty box; nothing was searched, the list stays as it was.
+    QCOMPARE(rec.texts, QStringList{"시작 연도가 범위 연도보다 큽니다! 확인하십시오."});
+    QCOMPARE(w.grid("xgrid")->dataRowCount(), 1);
+    QCOMPARE(w.grid("xgrid")->cell(4, 1), QString("7"));
     w.ckYear(1)->setText("2010");
     w.suiButton18Click();
     QCOMPARE(w.grid("xgrid")->dataRowCount(), 1);
@@ -370,11 +374,18 @@ void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     QCOMPARE(w.grid("gjgrid")->cell(1, 1), QString("벨모르읍"));
     QCOMPARE(w.grid("gfgrid")->cell(1, 1), QString("GDB파일(gdb)"));
     // A kind filter of another kind finds nothing.
-    w.findChildren<QCheckBox*>().size();
-    for (QCheckBox* b : w.findChildren<QCheckBox*>())
-        if (b->text() == "이동종목 :" && b->isVisibleTo(w.sel()->widget(1)) && b->parentWidget()->parentWidget() == w.sel()->widget(1)) b->setChecked(true);
-    for (QComboBox* c : w.sel()->widget(1)->findChildren<QComboBox*>())
-        if (c->findText("경계복원측량") >= 0) c->setCurrentText("경계복원측량");
+    QWidget* gdbTab = w.sel()->widget(Ttotal_view2::TabGdb);
+    QList<QCheckBox*> kindBoxes;
+    for (QCheckBox* b : gdbTab->findChildren<QCheckBox*>())
+        if (b->text() == "이동종목 :") kindBoxes << b;
+    QCOMPARE(kindBoxes.size(), 1);
+    kindBoxes[0]->setChecked(true);
+    QList<QComboBox*> kindLists;
+    for (QComboBox* c : gdbTab->findChildren<QComboBox*>())
+        if (c->findText("경계복원측량") >= 0) kindLists << c;
+    QCOMPARE(kindLists.size(), 1);
+    kindLists[0]->setCurrentText("경계복원측량");
+    QCOMPARE(kindLists[0]->currentText(), QString("경계복원측량"));
     w.suiButton11Click();
     QCOMPARE(g->dataRowCount(), 0);
 }
@@ -456,6 +467,34 @@ void TestTotalView::areaBookTabChecksTheYearRange() {
     QCOMPARE(m->cell(1, 1), QString("2008"));
     QCOMPARE(m->cell(5, 1), QString("1"));
     QCOMPARE(w.resultPanel(Ttotal_view2::TabMz)->title(), QString("검색된 면적측정부 (1건)"));
+
+    // The tab's own year range: "연도범위 :" with its two year fields.
+    QWidget* mzTab = w.sel()->widget(Ttotal_view2::TabMz);
+    QCheckBox* yearBox = nullptr;
+    for (QCheckBox* b : mzTab->findChildren<QCheckBox*>())
+        if (b->text() == "연도범위 :") yearBox = b;
+    QVERIFY(yearBox);
+    QList<QLineEdit*> years;
+    for (QLineEdit* f : mzTab->findChildren<QLineEdit*>())
+        if (f->toolTip() == "연도 4자리") years << f;
+    QCOMPARE(years.size(), 2);
+    yearBox->setChecked(true);
+    years[0]->setText("2010");
+    years[1]->setText("2005");
+    rec.clear();
+    guardedCommand(&w, [&] { w.suiButton16Click(); });
+    QCOMPARE(rec.texts, QStringList{"시작 연도가 범위 연도보다 큽니다! 확인하십시오."});
+    QCOMPARE(m->dataRowCount(), 1);   // nothing searched
+    years[0]->setText("2009");
+    years[1]->setText("2012");
+    w.suiButton16Click();
+    QCOMPARE(m->dataRowCount(), 0);   // 2008 lies outside
+    years[0]->setText("2008");
+    years[1]->setText("2008");
+    w.suiButton16Click();
+    QCOMPARE(m->dataRowCount(), 1);   // both ends included
+    yearBox->setChecked(false);
+
     e->setNumbers("", "");
     w.suiButton16Click();
     QCOMPARE(rec.last(), QString("주소를 입력하십시오!"));

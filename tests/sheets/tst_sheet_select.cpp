@@ -148,6 +148,47 @@ private slots:
         QVERIFY(!guardedCommand(&w, [&] { w.modifyClick(); }));
         QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_wdfile").toInt(), 1);
     }
+
+    // The edit village is the opened sheet's own: changing only the remark after the search
+    // panel moved on to another village leaves the sheet in its village. A remark typed longer
+    // than its column is cut at 100 bytes in the field and stored whole as shown.
+    void changeKeepsTheOpenedSheetsVillage_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("wd") << int(SheetKind::Wd);
+        QTest::newRow("pd") << int(SheetKind::Pd);
+        QTest::newRow("zi") << int(SheetKind::Zi);
+    }
+    void changeKeepsTheOpenedSheetsVillage() {
+        QFETCH(int, kind);
+        const SheetKindInfo& k = SheetKindInfo::of(SheetKind(kind));
+        const MapSheet a = reg(SheetKind(kind), "4");
+        MessageRecorder rec(true);
+        auto w = std::make_unique<Tsheet_select>(SheetKind(kind));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(1300, 850);
+        w->show();
+        village(w->address());
+        QPushButton* search = nullptr;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "검색") search = b;
+        QVERIFY(search);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(w->xgrid()->dataRowCount(), 1);
+        w->xgrid()->selectDataRow(1);
+        w->xgridClick();
+        QCOMPARE(w->editAddress()->villageText(), QString("중앙리"));
+        village(w->address(), "동문리");   // the search panel moves on, the sheet stays open
+        w->remark()->setFocus();
+        vztest::typeText(w->remark(), QString(60, QChar(0xAC00)));   // 60 syllables, 120 bytes
+        QCOMPARE(w->remark()->toPlainText(), QString(50, QChar(0xAC00)));
+        QTest::mouseClick(w->modifyButton(), Qt::LeftButton);
+        QCOMPARE(rec.last(), QString("수정이 완료되었습니다."));
+        const QString where = QString(" FROM %1 WHERE xbun = %2").arg(k.table).arg(a.xbun);
+        QCOMPARE(vztest::scalar("SELECT xcode" + where).toString(), QString("25021"));
+        QCOMPARE(vztest::scalar("SELECT fname" + where).toString(), a.fname);
+        QCOMPARE(vztest::scalar("SELECT remark" + where).toString(), QString(50, QChar(0xAC00)));
+        for (const QString& t : rec.texts) QVERIFY2(!t.contains("too long"), qPrintable(t));
+    }
 };
 
 QTEST_MAIN(TestSheetSelect)

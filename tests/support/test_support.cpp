@@ -9,7 +9,10 @@
 #include "shell/lookup_import.h"
 #include "shell/schema.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -209,6 +212,18 @@ void seedCategories() {
         }
         SqlQuery().add(QStringLiteral("INSERT INTO c_gubun3(code2, name3, code3) VALUES (:aa, :bb, :cc)"))
             .bind(QStringLiteral("aa"), code2[k2]).bind(QStringLiteral("bb"), n[3]).bind(QStringLiteral("cc"), n[0].toInt()).exec();
+    }
+}
+
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(w, &commit);
+        }
     }
 }
 

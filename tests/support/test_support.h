@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+class QWidget;
+
 namespace vztest {
 
 void addBackendRows();              // QTest rows "sqlite" and, with VZ_TEST_PG, "postgres"
@@ -36,6 +38,10 @@ void setUser(int power, int usercode = 1, const QString& id = QStringLiteral("te
 // fixed codes: code3 as in the file, code1 and code2 numbered from 1 in order of first appearance
 // (the card windows rely on code3: forest 6..9 and 15..18).
 void seedCategories();
+
+// Types `text` into `w` as a clerk does: ASCII characters as key clicks, Korean text as what an
+// input method commits, one character at a time.
+void typeText(QWidget* w, const QString& text);
 
 } // namespace vztest
 
