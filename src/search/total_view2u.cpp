@@ -30,6 +30,7 @@
 #include "viewer/page_output.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -224,13 +225,7 @@ void Ttotal_view2::buildUi() {
     thumb_->setVisible(false);
 
     WindowKeys::bindLotKeys(this, entries_[TabCk]);
-    WindowKeys::bind(this, Qt::Key_F5, [this] {
-        guardedCommand(this, [this] {
-            ImagePanel* v = view(1);
-            if (v->isEmpty()) return;
-            v->addMagnifier(layers_[0].picture.zoom->zoomNumber());
-        });
-    });
+    WindowKeys::bind(this, Qt::Key_F5, [this] { magnifier_->run(ViewerTool::Magnifier); });
     WindowKeys::bind(this, Qt::Key_F6, [this] { guardedCommand(this, [this] { view(1)->CancelActiveLayer(); }); });
     WindowKeys::bind(this, Qt::Key_F7, [this] {
         guardedCommand(this, [this] {
@@ -599,6 +594,20 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                 connect(boejung_, &QCheckBox::toggled, this, [this](bool on) {
                     if (on && view(1)->isEmpty()) boejung_->setChecked(false);
                 });
+                // The magnifier panel "돋보기": its on button, the three sliders and "보정"
+                // (smoothing of the lens), shown and hidden by the box "돋보기".
+                ViewerToolSpec lens;
+                lens.buttons = {{ViewerTool::Magnifier, QStringLiteral("돋보기 활성화"), QStringLiteral("돋보기 활성화")}};
+                lens.lens = ViewerToolSpec::LensToggled;
+                lens.lensTitle = QStringLiteral("돋보기");
+                lens.lensButtonsInPanel = true;
+                magnifier_ = new ViewerToolSet(this, L.picture.view, L.picture.zoom, lens);
+                magnifier_->toolBar()->setVisible(false);
+                magnifier_->lensSmoothBox()->setText(QStringLiteral("보정"));
+                lensBox_ = new QCheckBox(QStringLiteral("돋보기"), L.frame);
+                lensBox_->setToolTip(QStringLiteral("화면을 부드럽게 필터링"));
+                place(lensBox_);
+                connect(lensBox_, &QCheckBox::toggled, magnifier_->lensPanel(), &QWidget::setVisible);
                 tools->setColumnStretch(6, 1);
                 v->addLayout(tools);
                 // Brightness panel "조정": the counter and its up and down steps.
@@ -620,6 +629,9 @@ void Ttotal_view2::buildLayers(QWidget* host) {
                 al->addStretch();
                 adjust_->setVisible(false);
                 v->addWidget(adjust_);
+                magnifier_->lensPanel()->setParent(L.frame);
+                magnifier_->lensPanel()->setVisible(false);
+                v->addWidget(magnifier_->lensPanel());
                 connect(up, &QToolButton::clicked, this, [this] { guardedCommand(this, [this] { brightnessStep(+1); }); });
                 connect(down, &QToolButton::clicked, this, [this] { guardedCommand(this, [this] { brightnessStep(-1); }); });
                 brightUp_ = up;
@@ -713,9 +725,7 @@ void Ttotal_view2::buildLayerMenus() {
             adjustItem_->setCheckable(true);
             bright15_ = add(QStringLiteral("명도15 + 보정"), [this] { brightness15(bright15_->isChecked()); });
             bright15_->setCheckable(true);
-            add(QStringLiteral("돋보기"), [this] {
-                if (!view(1)->isEmpty()) view(1)->addMagnifier(layers_[0].picture.zoom->zoomNumber());
-            });
+            add(QStringLiteral("돋보기"), [this] { magnifier_->run(ViewerTool::Magnifier); });
             add(QStringLiteral("기능 취소"), [this] { view(1)->CancelActiveLayer(); });
             add(QStringLiteral("거리, 면적 측정"), [this] {
                 measure_->setVisible(true);

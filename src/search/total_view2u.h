@@ -47,6 +47,7 @@ class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
 class QLabel;
+class ViewerToolSet;
 class SheetRangeField;
 class YearRangeField;
 
@@ -164,6 +165,8 @@ public:
     QMenu* layerMenu(int n) const { return layers_[n - 1].menu; }
     QLabel* thumbnail() const { return thumb_; }
     QProgressBar* progressBar() const { return layers_[0].picture.bar; }
+    ViewerToolSet* magnifierTools() const { return magnifier_; }
+    QCheckBox* magnifierBox() const { return lensBox_; }
     QSlider* opacitySlider() const { return opacity_; }
     QCheckBox* overlayTurnBox() const { return overlayFix_; }
     QComboBox* overlayDirection() const { return overlayDir_; }
@@ -287,6 +290,8 @@ private:
     QAction* adjustItem_ = nullptr;
     QAction* bright15_ = nullptr;
     MeasureTool* measure_ = nullptr;
+    ViewerToolSet* magnifier_ = nullptr;   // the magnifier panel of layer 1
+    QCheckBox* lensBox_ = nullptr;         // "돋보기": shows and hides it
     PageOutput* output_ = nullptr;
     QList<QPushButton*> managerButtons_;
 };

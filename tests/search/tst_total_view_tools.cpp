@@ -9,6 +9,9 @@
 #include "shell/ini.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
+#include "viewer/viewer_tools.h"
+
+#include <QSlider>
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,6 +41,7 @@ private Q_SLOTS:
 
     void brightnessPanelStepsUpAndBackDown();
     void thumbnailFollowsTheParcelSearchRow();
+    void magnifierPanelSetsTheLens();
     void indexMapsOfTheVillageOpenInAFreeLayer();
     void overlayTurnsByTheAngleAndDirection();
     void bookSearchStepsTheProgressBar();
@@ -150,6 +154,37 @@ void TestTotalViewTools::brightnessPanelStepsUpAndBackDown() {
     QCOMPARE(qRed(w.view(1)->image().pixel(5, 5)), 100);
     item(w.layerMenu(1), "이미지 조정")->trigger();
     QVERIFY(!w.adjustPanel()->isVisible());
+    QVERIFY(rec.texts.isEmpty());
+}
+
+void TestTotalViewTools::magnifierPanelSetsTheLens() {
+    MessageRecorder rec(true);
+    Ttotal_view2 w;
+    showActive(w);
+    ViewerToolSet* m = w.magnifierTools();
+    QVERIFY(!m->lensPanel()->isVisible());
+    QTest::mouseClick(w.magnifierBox(), Qt::LeftButton, {}, QPoint(8, w.magnifierBox()->height() / 2));
+    QVERIFY(m->lensPanel()->isVisible());
+    QCOMPARE(m->lensSmoothBox()->text(), QString("보정"));
+    // F5 with an empty layer 1 does nothing; with a picture it lays a selected lens over it.
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(w.view(1)->layerCount(), 0);
+    w.openFileInLayer(1, dir("ck") + "/2009/a.png");
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY(w.view(1)->SelectedLayer());
+    // The sliders set the lens.
+    m->magnificationSlider()->setFocus();
+    QTest::keyClick(m->magnificationSlider(), Qt::Key_End);
+    QCOMPARE(w.view(1)->magnifierSettings().magnification, 50);
+    QTest::keyClick(m->opacitySlider(), Qt::Key_Home);
+    QCOMPARE(w.view(1)->magnifierSettings().opacity, 0);
+    QTest::mouseClick(m->lensSmoothBox(), Qt::LeftButton, {}, QPoint(8, m->lensSmoothBox()->height() / 2));
+    QVERIFY(w.view(1)->magnifierSettings().smooth);
+    // F6 takes the lens away; the box hides the panel again.
+    QTest::keyClick(&w, Qt::Key_F6);
+    QVERIFY(!w.view(1)->SelectedLayer());
+    QTest::mouseClick(w.magnifierBox(), Qt::LeftButton, {}, QPoint(8, w.magnifierBox()->height() / 2));
+    QVERIFY(!m->lensPanel()->isVisible());
     QVERIFY(rec.texts.isEmpty());
 }
 
