@@ -7,6 +7,8 @@
 // with the whole schema, connected as the program's LumoDB.
 //   void initTestCase_data() { VZ_BACKENDS(); }
 //   void init() { VZ_OPEN_BACKEND(); }
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +38,13 @@ void setUser(int power, int usercode = 1, const QString& id = QStringLiteral("te
 // fixed codes: code3 as in the file, code1 and code2 numbered from 1 in order of first appearance
 // (the card windows rely on code3: forest 6..9 and 15..18).
 void seedCategories();
+
+// The built set-up tool (build/tools/vzadmin/vzadmin); "" when it is not built.
+QString vzadminPath();
+
+// After rows were written with explicit keys: the PostgreSQL sequences of those key columns go on
+// after the largest key, so the program's own inserts do not collide with them. (table, column)
+void resetSequences(const QList<QPair<QString, QString>>& columns);
 
 } // namespace vztest
 
