@@ -57,6 +57,13 @@ int StoreTxn::addMove(const QString& source, const DocumentStore& store, const Q
         item.dirs.prepend(d);
     item.names = std::move(names);
     item.options = options;
+    // A user's file that already lies in the store belongs to some row there: registering it
+    // again would move it away from that row.
+    if (!(options & (StoredSource | KeepSource))) {
+        const QString src = QDir::cleanPath(source);
+        if (src.startsWith(item.root + QLatin1Char('/')))
+            throw VzError(QStringLiteral("문서 저장 폴더 안의 파일은 다시 등록할 수 없습니다: %1").arg(QDir::toNativeSeparators(src)));
+    }
     add(std::move(item));
     return int(items_.size()) - 1;
 }

@@ -1,6 +1,7 @@
 // Store paths: stored folders with "\" map below savedir; nothing read from a row may leave it.
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
+#include "platform/store_txn.h"
 #include "platform/vz_error.h"
 
 #include <QDir>
@@ -173,6 +174,23 @@ private Q_SLOTS:
         FileOps::real().makeDir(dir.filePath("2024")); // already there: fine
         QVERIFY_THROWS_EXCEPTION(VzError, FileOps::real().makeDir(dir.filePath("missing/2024")));
         QVERIFY(!QFileInfo(dir.filePath("missing")).exists());
+    }
+
+    // A file that already lies in the store cannot be registered again (it would leave its row).
+    void fileInsideTheStoreIsNotRegisteredAgain() {
+        QTemporaryDir dir;
+        const DocumentStore store(dir.filePath("store"));
+        QDir().mkpath(dir.filePath("store/2024"));
+        QFile f(dir.filePath("store/2024/a.jpg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        StoreTxn txn;
+        auto name = [](int) { return QStringLiteral("b.jpg"); };
+        QVERIFY_THROWS_EXCEPTION(VzError, txn.addMove(dir.filePath("store/2024/a.jpg"), store, "2024\\", name));
+        QVERIFY_THROWS_EXCEPTION(VzError, txn.addMove(dir.filePath("store/x/../2024/a.jpg"), store, "2025\\", name));
+        // Beside the store (a name that only starts like it) is fine.
+        QCOMPARE(txn.addMove(dir.filePath("store2/a.jpg"), store, "2024\\", name), 0);
+        QVERIFY(QFile::exists(dir.filePath("store/2024/a.jpg")));
     }
 };
 

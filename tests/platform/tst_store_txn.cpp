@@ -386,9 +386,9 @@ private Q_SLOTS:
             DocumentStore store(storeDir);
             const Stored s = readBundle();
             StoreTxn txn(ops);
-            txn.addMove(store.filePath(s.fpath, s.names[0]), store, "2024\\", gen("new_scan", "jpg"));
-            txn.addMove(store.filePath(s.fpath, s.names[1]), store, "2024\\", gen("new_ext1", s.names[1].right(3)));
-            txn.addMove(store.filePath(s.fpath, s.names[2]), store, "2024\\", gen("new_ext2", s.names[2].right(3)));
+            txn.addMove(store.filePath(s.fpath, s.names[0]), store, "2024\\", gen("new_scan", "jpg"), StoreTxn::StoredSource);
+            txn.addMove(store.filePath(s.fpath, s.names[1]), store, "2024\\", gen("new_ext1", s.names[1].right(3)), StoreTxn::StoredSource);
+            txn.addMove(store.filePath(s.fpath, s.names[2]), store, "2024\\", gen("new_ext2", s.names[2].right(3)), StoreTxn::StoredSource);
             return txn.commit([&](QSqlDatabase& db, const QStringList& names) {
                 SqlQuery(db).add("UPDATE t_file SET fpath = :aa, fname = :bb WHERE xbun = :cc")
                     .bind("aa", "2024\\").bind("bb", names[0]).bind("cc", s.key).exec();

@@ -175,6 +175,17 @@ private Q_SLOTS:
         QCOMPARE(mine.first().xid, QString("me"));
     }
 
+    // The sample tree is written with fixed codes; the next code the window adds must still get
+    // a key of its own on both backends.
+    void codeAddedAfterTheSampleTreeGetsANewKey() {
+        vztest::setUser(0);
+        vztest::seedCategories();
+        const int before = vztest::scalar("SELECT MAX(code1) FROM c_gubun1").toInt();
+        const GubunResult r = GubunStore::save(1, 0, {}, "새 구분", [] { return true; });
+        QCOMPARE(int(r.kind), int(GubunResult::Done));
+        QCOMPARE(vztest::scalar("SELECT code1 FROM c_gubun1 WHERE name1 = '새 구분'").toInt(), before + 1);
+    }
+
     void categoryTree() {
         vztest::setUser(0);
         auto refused = [](const GubunResult& r) { return r.kind == GubunResult::Refused; };

@@ -44,6 +44,12 @@ private Q_SLOTS:
         QTest::newRow("hash typed as password") << h << 1 << h << int(LoginOutcome::Unknown);
         QTest::newRow("plain row, right password") << "s3cret" << 2 << "s3cret" << int(LoginOutcome::Ok);
         QTest::newRow("plain row, wrong password") << "s3cret" << 2 << "x" << int(LoginOutcome::Unknown);
+        // Stored values of another hash format, or longer than the field takes, are no passwords.
+        const QString bcrypt = "$2y$10$abcdefghijklmnopqrstuu5Yq3CkG1Q9Vt3Hc1a5v4uW0P5QqkS2";
+        QTest::newRow("other hash format typed as itself") << bcrypt << 1 << bcrypt << int(LoginOutcome::Unknown);
+        QTest::newRow("braced hash typed as itself") << "{SSHA}abc" << 1 << "{SSHA}abc" << int(LoginOutcome::Unknown);
+        QTest::newRow("longer than the field takes") << "abcdefghijk" << 1 << "abcdefghijk" << int(LoginOutcome::Unknown);
+        QTest::newRow("ten characters still a password") << "abcdefghij" << 1 << "abcdefghij" << int(LoginOutcome::Ok);
         QTest::newRow("empty stored password never matches") << "" << 0 << "" << int(LoginOutcome::Unknown);
         QTest::newRow("level outside 0-2 grants nothing") << h << 5 << "s3cret" << int(LoginOutcome::Unknown);
         QTest::newRow("negative level grants nothing") << h << -1 << "s3cret" << int(LoginOutcome::Unknown);

@@ -23,14 +23,7 @@
 
 namespace {
 
-QString toolPath() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const char* rel : {"/../tools/vzadmin/vzadmin", "/../../tools/vzadmin/vzadmin"}) {
-        const QString p = QDir::cleanPath(dir + QLatin1String(rel));
-        if (QFileInfo(p).isExecutable()) return p;
-    }
-    return {};
-}
+QString toolPath() { return vztest::vzadminPath(); }
 
 struct Run {
     int code = -1;

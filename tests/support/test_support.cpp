@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QPair>
 #include <QSqlError>
@@ -213,6 +214,24 @@ void seedCategories() {
         SqlQuery().add(QStringLiteral("INSERT INTO c_gubun3(code2, name3, code3) VALUES (:aa, :bb, :cc)"))
             .bind(QStringLiteral("aa"), code2[k2]).bind(QStringLiteral("bb"), n[3]).bind(QStringLiteral("cc"), n[0].toInt()).exec();
     }
+    resetSequences({{QStringLiteral("c_gubun1"), QStringLiteral("code1")}, {QStringLiteral("c_gubun2"), QStringLiteral("code2")},
+                    {QStringLiteral("c_gubun3"), QStringLiteral("code3")}});
+}
+
+QString vzadminPath() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const char* rel : {"/../tools/vzadmin/vzadmin", "/../../tools/vzadmin/vzadmin"}) {
+        const QString p = QDir::cleanPath(dir + QLatin1String(rel));
+        if (QFileInfo(p).isExecutable()) return p;
+    }
+    return {};
+}
+
+void resetSequences(const QList<QPair<QString, QString>>& columns) {
+    if (!Db::isPostgres(Db::database())) return;   // SQLite numbers on from the largest key itself
+    for (const auto& c : columns)
+        execSql(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), COALESCE((SELECT MAX(%2) FROM %1), 0) + 1, false)")
+                    .arg(c.first, c.second));
 }
 
 void typeText(QWidget* w, const QString& text) {

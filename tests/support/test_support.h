@@ -7,6 +7,8 @@
 // with the whole schema, connected as the program's LumoDB.
 //   void initTestCase_data() { VZ_BACKENDS(); }
 //   void init() { VZ_OPEN_BACKEND(); }
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,13 @@ void seedCategories();
 // Types `text` into `w` as a clerk does: ASCII characters as key clicks, Korean text as what an
 // input method commits, one character at a time.
 void typeText(QWidget* w, const QString& text);
+
+// The built set-up tool (build/tools/vzadmin/vzadmin); "" when it is not built.
+QString vzadminPath();
+
+// After rows were written with explicit keys: the PostgreSQL sequences of those key columns go on
+// after the largest key, so the program's own inserts do not collide with them. (table, column)
+void resetSequences(const QList<QPair<QString, QString>>& columns);
 
 } // namespace vztest
 
