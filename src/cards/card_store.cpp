@@ -9,6 +9,7 @@
 #include "shell/login_state.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace {
 
@@ -116,7 +117,15 @@ QString CardStore::extensionOf(const QString& path) { return path.right(4); }
 
 QString CardStore::CardStoreName(const QString& base, const QString& extension, int attempt) {
     if (attempt == 0) return base + extension;
-    return base + C8_Lib::ZeroPad(QString::number(C8_Lib::RandomOfDigits(100, 2)), 2) + extension;
+    // The first draws take two digits; a page side registered so often that those draws keep
+    // meeting taken names goes on with a wider number, one digit more per draw, so the names
+    // never run out. Older two-digit names stay what they are.
+    if (attempt <= kTwoDigitDraws)
+        return base + C8_Lib::ZeroPad(QString::number(C8_Lib::RandomOfDigits(100, 2)), 2) + extension;
+    const int digits = std::min(9, 2 + attempt - kTwoDigitDraws);
+    int limit = 1;
+    for (int i = 0; i < digits; ++i) limit *= 10;
+    return base + QString::number(C8_Lib::RandomOfDigits(limit, digits)) + extension;
 }
 
 QString CardStore::RecoveryName(const QString& extension) const {

@@ -105,7 +105,9 @@ public:
     // The last four characters of a path (".jpg"; "jpeg" for ".jpeg").
     static QString extensionOf(const QString& path);
     // Candidate `attempt` of CardStoreName: base + extension, then base + two random digits
-    // (RandomOfDigits(100, 2)) + extension.
+    // (RandomOfDigits(100, 2)) + extension for kTwoDigitDraws draws, then one digit more per
+    // draw up to nine, so a much-registered page side still finds a free name.
+    static constexpr int kTwoDigitDraws = 10;
     static QString CardStoreName(const QString& base, const QString& extension, int attempt);
     // A restore name: "re_" + YYMMDDHHMMSS + RandomPositive(100) + RandomPositive(100) + extension.
     QString RecoveryName(const QString& extension) const;

@@ -126,6 +126,39 @@ private Q_SLOTS:
         }
     }
 
+    void oneSideRegisteredManyTimesNeverRunsOutOfNames() {
+        // Ninety two-digit suffixes exist; a page side registered well beyond that still gets a
+        // name of its own, the first one plain and the early ones with two digits.
+        C8_Lib::setRandomSource({});
+        const int times = 150;
+        auto s = colour();
+        const QString base = CardStore::storeBase("99930", "25021", 3, 123, 0, 0);
+        QStringList names;
+        for (int i = 0; i < times; ++i) {
+            const QString src = srcDir + QStringLiteral("/many%1.jpg").arg(i);
+            writeFile(src, QByteArray("scan ") + QByteArray::number(i));
+            const qint64 key = s->registerPages({page(src, 3, 123, 0, 0)}).first();
+            names << s->page(key)->fname;
+        }
+        QCOMPARE(rows("c_cardfile2"), times);
+        QCOMPARE(names.first(), base + ".jpg");
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), times);
+        const QRegularExpression form("^" + base + "(\\d*)\\.jpg$");
+        int twoDigit = 0, wider = 0;
+        for (int i = 0; i < times; ++i) {
+            const QRegularExpressionMatch m = form.match(names[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(names[i]));
+            const QString suffix = m.captured(1);
+            if (suffix.size() == 2) ++twoDigit;
+            if (suffix.size() > 2) ++wider;
+            QVERIFY2(i == 0 || !suffix.isEmpty(), qPrintable(names[i]));
+            QCOMPARE(readAll(storeDir + "/25021/03/" + names[i]), QByteArray("scan ") + QByteArray::number(i));
+        }
+        QVERIFY2(twoDigit >= 40, qPrintable(QString::number(twoDigit)));
+        QVERIFY(twoDigit <= 90);
+        QCOMPARE(wider, times - 1 - twoDigit);
+    }
+
     void registrationStoresEveryPageWithItsRow() {
         // The first page's plain name is taken already: it gets the two-digit suffix.
         writeFile(storeDir + "/25021/03/999302502101030123000001.jpg", "someone else's");
