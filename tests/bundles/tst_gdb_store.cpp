@@ -302,6 +302,42 @@ private Q_SLOTS:
         }
     }
 
+    void yearChangeRenamesAttachmentsWithoutCollision_data() {
+        QTest::addColumn<int>("plainKind");  // kind of "x.pdf"; "x_5.pdf" gets the other one
+        QTest::addColumn<QString>("plainTo");
+        QTest::addColumn<QString>("suffixedTo");
+        // "x.pdf" is taken in the new year folder: it draws 5, which is the other attachment's
+        // old name; whichever row is renamed first, no two rows ever share a name.
+        QTest::newRow("x.pdf renamed first") << 0 << "x_5.pdf" << "x_5_6.pdf";
+        QTest::newRow("x_5.pdf renamed first") << 1 << "x_6.pdf" << "x_5.pdf";
+    }
+    void yearChangeRenamesAttachmentsWithoutCollision() {
+        QFETCH(int, plainKind);
+        QFETCH(QString, plainTo);
+        QFETCH(QString, suffixedTo);
+        writeFile(srcDir + "/x.pdf", "plain attachment");
+        writeFile(srcDir + "/x_5.pdf", "suffixed attachment");
+        GdbRegistration reg = registration();
+        reg.attachments = {GdbAttachmentSource{plainKind, srcDir + "/x.pdf"},
+                           GdbAttachmentSource{1 - plainKind, srcDir + "/x_5.pdf"}};
+        const GdbRegistered in = makeStore()->registerBundle(reg);
+        const GdbOpenBundle open{in.xbun, in.fpath, in.fname};
+        writeFile(storeDir + "/2010/x.pdf", "someone else's");
+        auto s = makeStore(FileOps::real(), {5, 6, 7});
+        const GdbChangeResult r = s->changeBundle(open, GdbBundleChange{"2010-02-03", "이측량", "0000-00-00", "박검사", 3, "비고"});
+        QVERIFY(r.moved);
+        QMap<int, QString> names;
+        for (const GdbStoredAttachment& a : s->attachments(open.xbun)) names[a.kind] = a.fname;
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.value(plainKind), plainTo);
+        QCOMPARE(names.value(1 - plainKind), suffixedTo);
+        QCOMPARE(readAll(storeDir + "/2010/" + plainTo), QByteArray("plain attachment"));
+        QCOMPARE(readAll(storeDir + "/2010/" + suffixedTo), QByteArray("suffixed attachment"));
+        QCOMPARE(readAll(storeDir + "/2010/x.pdf"), QByteArray("someone else's"));
+        QVERIFY(!QFile::exists(storeDir + "/2011/x.pdf"));
+        QVERIFY(!QFile::exists(storeDir + "/2011/x_5.pdf"));
+    }
+
     void changeFailingAtARowWriteMovesNothing() {
         const GdbOpenBundle open = registered("2011-06-01");
         const QMap<QString, QByteArray> before = snapshot(storeDir);
