@@ -140,6 +140,28 @@ std::atomic<quint64> statementsRun{0};
 
 quint64 Db::statementCount() { return statementsRun.load(); }
 
+namespace {
+// Text searches find letters regardless of case on both backends, as SQLite's LIKE does for
+// Latin letters: on PostgreSQL every LIKE outside a quoted literal becomes ILIKE.
+QString caseRuleOf(const QString& text, const QSqlDatabase& db) {
+    if (!Db::isPostgres(db) || !text.contains(QLatin1String("like"), Qt::CaseInsensitive)) return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    bool quoted = false;
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (!quoted && text.mid(i, 4).compare(QLatin1String("like"), Qt::CaseInsensitive) == 0
+            && (i == 0 || !wordChar(text[i - 1])) && (i + 4 >= text.size() || !wordChar(text[i + 4]))) {
+            out += QLatin1Char('I');
+        }
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
 SqlQuery& SqlQuery::exec() {
     if (!db_.isOpen()) throw VzError(QStringLiteral("데이터 베이스와 연결되지 않았습니다."));
     // A NUL character ends a C string: the server would cut the value or refuse it with its own
@@ -150,7 +172,7 @@ SqlQuery& SqlQuery::exec() {
     ++statementsRun;
     q_.finish();
     if (!prepared_) {
-        if (!q_.prepare(text_)) fail();
+        if (!q_.prepare(caseRuleOf(text_, db_))) fail();
         prepared_ = true;
     }
     for (const auto& b : binds_) q_.bindValue(b.first, b.second);

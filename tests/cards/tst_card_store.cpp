@@ -367,6 +367,8 @@ private Q_SLOTS:
             {"underscore is literal", 0, "A_", -1, bog, "3/A_B/0"},
             {"building order", 0, "A", -1, bog, "3/A_B/0 3/AxB/1"},
             {"percent is literal", 0, "%", -1, bog, ""},
+            {"letter case ignored", 0, "a", -1, bog, "3/A_B/0 3/AxB/1"},
+            {"letter case ignored inside", 0, "aX", -1, bog, "3/AxB/1"},
             {"black-and-white", 1, "", -1, bog, "2//0 2//1"},
         };
         for (const Case& c : cases) {
