@@ -39,6 +39,32 @@ private slots:
         QVERIFY2(!error.contains(value), qPrintable(error));
     }
 
+    void textSearchIgnoresLetterCase_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("found");
+        QTest::newRow("prefix in other case") << "v like :aa" << "ab%" << 1;
+        QTest::newRow("upper-case keyword") << "v LIKE :aa" << "ABC" << 1;
+        QTest::newRow("negated") << "v not like :aa" << "a%" << 1;
+        QTest::newRow("quoted text left as it is") << "v = 'like it' or v = :aa" << "-" << 1;
+        QTest::newRow("no match") << "v like :aa" << "abd%" << 0;
+    }
+    void textSearchIgnoresLetterCase() {
+        QFETCH(QString, where);
+        QFETCH(QString, pattern);
+        QFETCH(int, found);
+        vztest::execSql("create temporary table t_case(v text)");
+        vztest::execSql("insert into t_case(v) values ('Abc'), ('like it')");
+        qint64 n = -1;
+        {
+            SqlQuery q(Db::database());
+            q.add("select count(*) as n from t_case where " + where).bind("aa", pattern);
+            if (q.first()) n = q.integer("n");
+        }
+        vztest::execSql("drop table t_case");
+        QCOMPARE(n, qint64(found));
+    }
+
     void nulIsRefusedBeforeTheServerSeesIt() {
         QString error;
         try {
