@@ -13,9 +13,7 @@
 
 namespace ImageReduce {
 
-namespace {
-
-bool readable(QImage::Format f) {
+bool readsDirectly(QImage::Format f) {
     switch (f) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
@@ -28,6 +26,9 @@ bool readable(QImage::Format f) {
         return false;
     }
 }
+
+namespace {
+
 
 // Source pixels [from[t], to[t]) fall on target t; a target no source pixel falls on (an
 // enlargement) takes the one pixel under it.
@@ -142,7 +143,7 @@ QImage reduced(const QImage& img, const QSize& target) { return reduced(img, img
 
 QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
     if (input.isNull() || target.isEmpty()) return QImage();
-    const QImage img = readable(input.format()) ? input : input.convertToFormat(QImage::Format_RGB32);
+    const QImage img = readsDirectly(input.format()) ? input : input.convertToFormat(QImage::Format_RGB32);
     const QRect src = source.intersected(img.rect());
     const bool grey = isGrey(img);
     QImage out(target, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);

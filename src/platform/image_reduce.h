@@ -13,6 +13,9 @@
 
 namespace ImageReduce {
 
+// True for the formats the reductions (and the image panel's paint path) read as they are.
+bool readsDirectly(QImage::Format f);
+
 // True when the result of a reduction of `img` is Grayscale8.
 bool isGrey(const QImage& img);
 

@@ -1,6 +1,7 @@
 #include "viewer/image_panel.h"
 
 #include "platform/image_loader.h"
+#include "platform/image_reduce.h"
 #include "platform/vz_error.h"
 #include "viewer/image_tools.h"
 #include "viewer/panel_layers.h"
@@ -74,14 +75,8 @@ struct LoadStep {
 
 // Formats the paint path reads directly; anything else is converted once when it comes in.
 QImage normalised(QImage img) {
+    if (ImageReduce::readsDirectly(img.format())) return img;
     switch (img.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Indexed8:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-        return img;
     case QImage::Format_Grayscale16:
         img.convertTo(QImage::Format_Grayscale8);
         return img;

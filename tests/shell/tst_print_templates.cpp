@@ -1,6 +1,7 @@
 // Page templates and the page painter: layouts in millimetres, the image box fit, and what a page
 // printed to PDF really carries (text, picture size in mm, picture resolution).
 #include "shell/print_templates.h"
+#include "output_checks.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace {
+
+using vztest::darkBox;
 
 bool haveTool(const char* name) { return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty(); }
 
@@ -42,24 +45,6 @@ QImage rasterise(const QString& pdf, int dpi)
                       {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
                        QStringLiteral("-singlefile"), pdf, base});
     return QImage(base + QStringLiteral(".pgm"));
-}
-
-// Bounding box of the pixels darker than `level`.
-QRect darkBox(const QImage& source, int level = 100)
-{
-    const QImage img = source.convertToFormat(QImage::Format_Grayscale8);
-    int l = img.width(), t = img.height(), r = -1, b = -1;
-    for (int y = 0; y < img.height(); ++y) {
-        const uchar* line = img.constScanLine(y);
-        for (int x = 0; x < img.width(); ++x)
-            if (line[x] < level) {
-                l = std::min(l, x);
-                r = std::max(r, x);
-                t = std::min(t, y);
-                b = std::max(b, y);
-            }
-    }
-    return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
 }
 
 QImage solid(int w, int h, QColor c = Qt::black)
