@@ -339,7 +339,6 @@ void Tidn_select::buildUi() {
     connect(pChange, &QPushButton::clicked, this, guarded([this] { changeParcel(); }));
     connect(enterButton, &QPushButton::clicked, this, guarded([this] { enterPage(); }));
     connect(changePageButton, &QPushButton::clicked, this, guarded([this] { changePage(); }));
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) {
         if (k == Qt::Key_F4) continue;
         WindowKeys::bind(this, k, [this, k] { functionKey(k); });
