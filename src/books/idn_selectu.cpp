@@ -80,8 +80,13 @@ Tidn_select::Tidn_select(QWidget* parent) : QWidget(parent) {
 Tidn_select::~Tidn_select() = default;
 
 IdnStore& Tidn_select::store() {
-    if (!store_) store_ = std::make_unique<IdnStore>(savedir_);
+    if (!store_) store_ = std::make_unique<IdnStore>(savedir_, *ops_);
     return *store_;
+}
+
+void Tidn_select::setFileOps(FileOps& ops) {
+    ops_ = &ops;
+    store_.reset();
 }
 
 void Tidn_select::buildUi() {
@@ -346,7 +351,6 @@ void Tidn_select::buildUi() {
     connect(pChange, &QPushButton::clicked, this, guarded([this] { changeParcel(); }));
     connect(enterButton, &QPushButton::clicked, this, guarded([this] { enterPage(); }));
     connect(changePageButton, &QPushButton::clicked, this, guarded([this] { changePage(); }));
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) {
         if (k == Qt::Key_F4) continue;
         WindowKeys::bind(this, k, [this, k] { functionKey(k); });
@@ -580,6 +584,7 @@ void Tidn_select::addPage() {
     imgname_->clear();
     if (IdnStore::isApplicationKind(kindName))
         Msg::info(this, QStringLiteral("서류가 추가되었습니다. 서류속성입력 및 수정을 선택하여 서류 정보를 입력하십시오."));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     openBook(opened_, p);
 }
 
@@ -595,7 +600,7 @@ void Tidn_select::withdrawPage() {
         Msg::info(this, QStringLiteral("복구할 서류를 선택하십시오!"));
         return;
     }
-    if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
+    if (!DocumentStore::restoreFolderExists(redir_, *ops_)) {
         Msg::info(this, DocumentStore::noRestoreFolderMessage());
         return;
     }
@@ -604,6 +609,7 @@ void Tidn_select::withdrawPage() {
     const QStringList missing = store().withdrawPage(opened_, ygrid_->cell(PNo, row).toInt(), ygrid_->cell(PName, row), redir_);
     Msg::info(this, redir_ + QStringLiteral(" 으로 복구가 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     openBook(opened_, row);
 }
 
@@ -625,6 +631,7 @@ void Tidn_select::changeBook() {
     const QStringList missing = store().changeBook(opened_, year, bkname_->text(), bbname_->text());
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     const qint64 book = opened_;
     suiButton1Click();
     if (xgrid_->dataRowCount() == 0) openBook(book, 0);
@@ -633,7 +640,7 @@ void Tidn_select::changeBook() {
 void Tidn_select::withdrawBook() {
     view_->waitForLoad();   // the shown scan is read before any file moves
     if (!booksLoaded_ || !opened_) return;
-    if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
+    if (!DocumentStore::restoreFolderExists(redir_, *ops_)) {
         Msg::info(this, DocumentStore::noRestoreFolderMessage());
         return;
     }
@@ -642,6 +649,7 @@ void Tidn_select::withdrawBook() {
     const QStringList missing = store().withdrawBook(opened_, redir_);
     Msg::info(this, redir_ + QStringLiteral(" 으로 복구가 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     ResetSearch();
     LoadWaitingBookCodes();
 }

@@ -369,7 +369,6 @@ void Tck_select::buildUi() {
     step.downHint = QStringLiteral("후 번지 바로 검색");
     xjuso->setStepping(step);
     rexjuso->setAfterSubNumber(zimok2);
-    connect(ImgView, &ImagePanel::viewClicked, ScaleCombo1, [this] { ScaleCombo1->setFocus(); });
     connect(ImgView, &ImagePanel::layerRemoved, this, [this](PanelLayer* l) {
         if (l == marker_) marker_ = nullptr;
     });
