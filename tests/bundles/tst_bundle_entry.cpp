@@ -68,6 +68,13 @@ void showActive(QWidget* w) {
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
+// Brings the tab page that holds `w` to the front.
+void bringPageToFront(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+            if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
+}
+
 } // namespace
 
 class TestBundleEntry : public QObject {
@@ -352,10 +359,7 @@ private Q_SLOTS:
             next = shownButtonOf(g, "추가", box);
         }
         showActive(w.get());
-        // Bring the list's page to the front.
-        for (QWidget* p = box; p; p = p->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
-                if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
+        bringPageToFront(box);
         QVERIFY(box->isVisible());
         QVERIFY(box->count() > 3);
         QVERIFY(next);
@@ -422,9 +426,7 @@ private Q_SLOTS:
             box = g->xkind();
         }
         showActive(w.get());
-        for (QWidget* p = box; p; p = p->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
-                if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
+        bringPageToFront(box);
         QVERIFY(box->isVisible());
         QVERIFY(box->count() > 2);
         box->setCurrentIndex(1);
