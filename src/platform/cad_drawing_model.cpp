@@ -109,6 +109,17 @@ void ModelBuilder::addPoint(const QPointF& p) {
     minY_ = std::min(minY_, p.y()); maxY_ = std::max(maxY_, p.y());
 }
 
+// The end points of an arc come first, so these only widen a box that exists.
+void ModelBuilder::addX(double x) {
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+}
+
+void ModelBuilder::addY(double y) {
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+}
+
 static bool angleInSweep(double t, double t0, double sweep) {
     const double twoPi = 2 * M_PI;
     if (std::abs(sweep) >= twoPi) return true;
@@ -118,20 +129,42 @@ static bool angleInSweep(double t, double t0, double sweep) {
     return d <= std::abs(sweep);
 }
 
-void ModelBuilder::addArcBounds(const Arc& a) {
-    auto at = [&](double t) { return a.c + a.u * std::cos(t) + a.v * std::sin(t); };
-    addPoint(at(a.t0));
-    addPoint(at(a.t0 + a.sweep));
-    const double tx = std::atan2(a.v.x(), a.u.x());
-    const double ty = std::atan2(a.v.y(), a.u.y());
-    for (double t : {tx, tx + M_PI, ty, ty + M_PI})
-        if (angleInSweep(t, a.t0, a.sweep)) addPoint(at(t));
+void ModelBuilder::addArcBounds(Arc& a) {
+    a.cos0 = std::cos(a.t0);
+    a.sin0 = std::sin(a.t0);
+    // The extremes along x and y: P(t).x = c.x + u.x cos t + v.x sin t reaches c.x +- hypot(u.x, v.x)
+    // at t = atan2(v.x, u.x) (and that plus pi); the other coordinate of such a point lies within
+    // the range the other extremes and the end points give.
+    const double hx = std::sqrt(a.u.x() * a.u.x() + a.v.x() * a.v.x());
+    const double hy = std::sqrt(a.u.y() * a.u.y() + a.v.y() * a.v.y());
+    if (std::abs(a.sweep) >= 2 * M_PI) {
+        addPoint(QPointF(a.c.x() - hx, a.c.y() - hy));
+        addPoint(QPointF(a.c.x() + hx, a.c.y() + hy));
+        return;
+    }
+    addPoint(a.c + a.u * a.cos0 + a.v * a.sin0);
+    const double t1 = a.t0 + a.sweep;
+    addPoint(a.c + a.u * std::cos(t1) + a.v * std::sin(t1));
+    // An arc in its own plane unturned (u along x, v along y) has its extremes at 0 and pi / 2.
+    const bool plain = a.u.y() == 0 && a.v.x() == 0 && a.u.x() > 0 && a.v.y() > 0;
+    const double tx = plain ? 0.0 : std::atan2(a.v.x(), a.u.x());
+    const double ty = plain ? M_PI / 2 : std::atan2(a.v.y(), a.u.y());
+    if (angleInSweep(tx, a.t0, a.sweep)) addX(a.c.x() + hx);
+    if (angleInSweep(tx + M_PI, a.t0, a.sweep)) addX(a.c.x() - hx);
+    if (angleInSweep(ty, a.t0, a.sweep)) addY(a.c.y() + hy);
+    if (angleInSweep(ty + M_PI, a.t0, a.sweep)) addY(a.c.y() - hy);
 }
 
 Batch& ModelBuilder::batch(int layer, const DrawColor& color) {
     const uint64_t key = (uint64_t(uint32_t(layer)) << 32) | (color.isDefault ? 0xFF000000u : (color.rgb & 0xFFFFFFu));
+    if (lastBatch_ < batches_.size() && lastKey_ == key) return batches_[lastBatch_];     // runs of one layer
     auto it = batchIndex_.find(key);
-    if (it != batchIndex_.end()) return batches_[it->second];
+    lastKey_ = key;
+    if (it != batchIndex_.end()) {
+        lastBatch_ = it->second;
+        return batches_[it->second];
+    }
+    lastBatch_ = batches_.size();
     batchIndex_.emplace(key, batches_.size());
     Batch b;
     b.layer = layer;
