@@ -201,6 +201,9 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
         if (!anyZ_) { minZ_ = z1; maxZ_ = z2; anyZ_ = true; }
         else { minZ_ = std::min(minZ_, z1); maxZ_ = std::max(maxZ_, z2); }
     }
+    // The model space is placed as it is: its points are taken unmapped.
+    const bool identity = xf.type() == QTransform::TxNone;
+    auto map = [&](const QPointF& p) { return identity ? p : xf.map(p); };
     int layer = 0;
     for (const RawPoly& p : c.polys) {
         if (p.count == 0) continue;
@@ -210,16 +213,16 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
         if (p.fill) {
             QPolygonF poly;
             poly.reserve(p.count);
-            for (uint32_t i = 0; i < p.count; ++i) { poly << xf.map(v[i]); addPoint(poly.back()); }
+            for (uint32_t i = 0; i < p.count; ++i) { poly << map(v[i]); addPoint(poly.back()); }
             b.fills.push_back(std::move(poly));
             continue;
         }
-        QPointF prev = xf.map(v[0]);
+        QPointF prev = map(v[0]);
         addPoint(prev);
         if (p.count == 1) { b.points.push_back(prev); continue; }
         const QPointF first = prev;
         for (uint32_t i = 1; i < p.count; ++i) {
-            const QPointF cur = xf.map(v[i]);
+            const QPointF cur = map(v[i]);
             addPoint(cur);
             b.lines.push_back(prev);
             b.lines.push_back(cur);
@@ -230,20 +233,24 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
     for (const RawArc& ra : c.arcs) {
         const DrawColor col = resolve(ra.a, f, layer);
         Arc a = ra.arc;
-        a.c = xf.map(a.c);
-        const QPointF o = xf.map(QPointF(0, 0));
-        a.u = xf.map(a.u) - o;
-        a.v = xf.map(a.v) - o;
+        if (!identity) {
+            a.c = xf.map(a.c);
+            const QPointF o = xf.map(QPointF(0, 0));
+            a.u = xf.map(a.u) - o;
+            a.v = xf.map(a.v) - o;
+        }
         addArcBounds(a);
         batch(layer, col).arcs.push_back(a);
     }
     for (const RawText& rt : c.texts) {
         const DrawColor col = resolve(rt.a, f, layer);
         Text t = rt.text;
-        const QPointF o = xf.map(QPointF(0, 0));
-        t.origin = xf.map(t.origin);
-        t.xAxis = xf.map(t.xAxis) - o;
-        t.yAxis = xf.map(t.yAxis) - o;
+        if (!identity) {
+            const QPointF o = xf.map(QPointF(0, 0));
+            t.origin = xf.map(t.origin);
+            t.xAxis = xf.map(t.xAxis) - o;
+            t.yAxis = xf.map(t.yAxis) - o;
+        }
         // Rough box for the extents: the width is known only once a font measures it.
         const double w = std::min<qsizetype>(t.text.size(), 200) * 0.8;
         const double shift = t.halign == 1 ? -w / 2 : t.halign == 2 ? -w : 0.0;
@@ -253,7 +260,7 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
     }
     for (const RawPoint& rp : c.points) {
         const DrawColor col = resolve(rp.a, f, layer);
-        const QPointF p = xf.map(rp.p);
+        const QPointF p = map(rp.p);
         addPoint(p);
         batch(layer, col).points.push_back(p);
     }
