@@ -137,6 +137,7 @@ void Tgdb_select::buildUi() {
     abl->addWidget(pentry_);
     auto* zrow = new QHBoxLayout;
     zimok_ = new QComboBox(addBox);
+    pentry_->setAfterSubNumber(zimok_);
     auto* addParcel = new QPushButton(QStringLiteral("추가(등록)"), addBox);
     auto* delParcel = new QPushButton(QStringLiteral("삭제"), addBox);
     zrow->addWidget(zimok_, 1);
