@@ -27,6 +27,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
@@ -226,8 +228,18 @@ class TestIdnFaultSweep : public QObject {
             break;
         case Command::WithdrawBook:
             w.editTabs()->setCurrentIndex(0);
-            for (QGroupBox* g : w.findChildren<QGroupBox*>())
-                if (g->title() == QStringLiteral("한 권 삭제")) g->setChecked(true);
+            for (QGroupBox* g : w.findChildren<QGroupBox*>()) {
+                if (g->title() != QStringLiteral("한 권 삭제")) continue;
+                // The panel unfolds by the tick in its title.
+                QStyleOptionGroupBox opt;
+                opt.initFrom(g);
+                opt.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+                opt.text = g->title();
+                opt.features = QStyleOptionFrame::None;
+                const QRect tick = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, g);
+                QTest::mouseClick(g, Qt::LeftButton, {}, tick.center());
+                QVERIFY(g->isChecked());
+            }
             break;
         case Command::InsertPage:
             clickRow(w.ygrid(), 2);
