@@ -116,6 +116,12 @@ QString IdnStore::pageChangedMessage() {
     return QStringLiteral("선택한 서류가 변경되었거나 존재하지 않습니다! 대장을 다시 검색하십시오.");
 }
 
+QString IdnStore::leftoverMessage() const {
+    StoreTxn::Result r;
+    r.leftovers = leftovers_;
+    return r.leftoverMessage();
+}
+
 void IdnStore::requireUser() const {
     // The register and edit windows are offered to levels 0 and 1 only; level 2 changes nothing.
     if (!Login().canManage()) throw VzError(WindowDispatch::noRightsMessage());
@@ -485,12 +491,6 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
     });
     leftovers_ = done.leftovers;
     return done.missing;
-}
-
-QString IdnStore::leftoverMessage() const {
-    StoreTxn::Result r;
-    r.leftovers = leftovers_;
-    return r.leftoverMessage();
 }
 
 IdnPage IdnStore::pageRow(qint64 xcode, int fcode, const QString& fname) const {
