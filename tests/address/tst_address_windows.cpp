@@ -2,6 +2,7 @@
 // into the district box and Enter fill district and village and move on to the window's next
 // field; Enter in the lot numbers walks to the control the window names after the sub number.
 #include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "books/idn_factories.h"
 #include "books/kpbb_factories.h"
 #include "bundles/ck_factories.h"
@@ -18,6 +19,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -212,6 +215,67 @@ private Q_SLOTS:
         QTest::keyClick(subField, Qt::Key_Return);
         QVERIFY2(hits(afterSub, g, QApplication::focusWidget()),
                  qPrintable(QStringLiteral("after the sub number: focus on ") + describe(QApplication::focusWidget())));
+    }
+
+    // The year and sheet-number ranges beside the group: caption, start value, what a click on the
+    // box does, and Enter from the first value to the last and on to "검색".
+    void rangesWalkToTheSearch_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("sheets");        // a sheet-number range, else a year range
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("start");      // "year": the current year
+        QTest::addColumn<bool>("clickFocuses");  // a click on the box puts the focus into the first value
+        QTest::newRow("Tck_view") << "ck_view" << false << " 측량연도 :" << "year" << true;
+        QTest::newRow("Tgdb_view") << "gdb_view" << false << " 측량연도 :" << "year" << true;
+        QTest::newRow("Tmz_view") << "mz_view" << false << " 연도범위 :" << "year" << true;
+        QTest::newRow("Tmz_select") << "mz_select" << false << " 연도 범위 :" << "0" << false;
+        QTest::newRow("Tck_select") << "ck_select" << false << " 측량연도 :" << "year" << false;
+        QTest::newRow("Tgdb_select") << "gdb_select" << false << " 측량연도 :" << "year" << false;
+        for (const char* k : {"wd_select", "pd_select", "zi_select", "wd_view", "pd_view", "zi_view"})
+            QTest::newRow(k) << QString::fromLatin1(k) << true << " 도호범위 :" << "0" << false;
+    }
+    void rangesWalkToTheSearch() {
+        QFETCH(QString, window);
+        QFETCH(bool, sheets);
+        QFETCH(QString, caption);
+        QFETCH(QString, start);
+        QFETCH(bool, clickFocuses);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(make(window));
+        QVERIFY(w);
+        w->resize(1400, 900);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        NumberRangeField* range = sheets ? static_cast<NumberRangeField*>(w->findChild<SheetRangeField*>())
+                                         : static_cast<NumberRangeField*>(w->findChild<YearRangeField*>());
+        QVERIFY(range);
+        bringForward(range);
+        QTRY_VERIFY(range->isVisible());
+        QCOMPARE(range->box()->text(), caption);
+        const QString year = QString::number(QDate::currentDate().year());
+        const QString startText = start == QStringLiteral("year") ? year : start;
+        QCOMPARE(range->firstField()->text(), startText);
+        QCOMPARE(range->lastField()->text(), startText);
+
+        w->findChildren<AddressEntry*>().first()->districtBox()->setFocus();
+        QTest::mouseClick(range->box(), Qt::LeftButton, {}, QPoint(6, range->box()->height() / 2));
+        QVERIFY(range->box()->isChecked());
+        QCOMPARE(QApplication::focusWidget() == range->firstField(), clickFocuses);
+
+        const QString first = sheets ? QStringLiteral("5") : QString::number(QDate::currentDate().year() - 3);
+        range->firstField()->setFocus();
+        range->firstField()->selectAll();
+        QTest::keyClicks(range->firstField(), first);
+        QTest::keyClick(range->firstField(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(range->lastField()));
+        if (sheets) QCOMPARE(range->lastField()->selectedText(), range->lastField()->text());
+        range->lastField()->selectAll();
+        QTest::keyClicks(range->lastField(), sheets ? QStringLiteral("9") : year);
+        QTest::keyClick(range->lastField(), Qt::Key_Return);
+        auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QVERIFY2(b && b->text() == QStringLiteral("검색"), qPrintable(QStringLiteral("focus on ") + describe(QApplication::focusWidget())));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.last()));
     }
 };
 
