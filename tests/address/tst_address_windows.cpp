@@ -35,6 +35,7 @@ namespace {
 const QString kCode = QStringLiteral("25021");   // 벨모르읍 중앙리 in data/sample
 
 QWidget* make(const QString& key) {
+    if (key == QLatin1String("idn_insert")) return createIdnInsertWindow(nullptr);
     if (key.startsWith(QLatin1String("card"))) return createCardWindow(key, nullptr);
     if (key == QLatin1String("ck_insert")) return createCkInsertWindow(nullptr);
     if (key == QLatin1String("ck_select")) return createCkSelectWindow(nullptr);
@@ -93,7 +94,7 @@ bool hits(const Target& t, AddressEntry* group, QWidget* focus) {
         auto* b = qobject_cast<QAbstractButton*>(focus);
         return b && b->text() == t.text;
     }
-    case Target::Own: return focus->objectName().endsWith(t.text) && group->isAncestorOf(focus);
+    case Target::Own: return group && focus->objectName().endsWith(t.text) && group->isAncestorOf(focus);
     case Target::Building: return focus->objectName() == QStringLiteral("xjuso5") || (!insideAnyGroup(focus) && qobject_cast<QLineEdit*>(focus));
     case Target::List: {
         QWidget* box = focus;
@@ -275,6 +276,57 @@ private Q_SLOTS:
         QTest::keyClick(range->lastField(), Qt::Key_Return);
         auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         QVERIFY2(b && b->text() == QStringLiteral("검색"), qPrintable(QStringLiteral("focus on ") + describe(QApplication::focusWidget())));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.last()));
+    }
+
+    // The single fields beside the group: the sheet number goes on to the scale list, the year of
+    // an area sheet to its kind list, the enforcement year of a book to its name or to "검색".
+    void singleFieldsMoveOn_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");   // "sheet", "year" or "enforcement"
+        QTest::addColumn<Target>("next");
+        for (const char* k : {"ck_insert", "mz_insert", "mz_select", "wd_insert", "pd_insert", "zi_insert", "wd_select", "pd_select",
+                              "zi_select"})
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + " 도호")) << QString::fromLatin1(k) << "sheet" << list();
+        QTest::newRow("mz_insert 연도") << "mz_insert" << "year" << list();
+        QTest::newRow("mz_select 연도") << "mz_select" << "year" << list();
+        QTest::newRow("idn_insert 시행연도") << "idn_insert" << "enforcement" << Target{Target::Building, QString()};
+        QTest::newRow("idn_view 시행연도") << "idn_view" << "enforcement" << button(QStringLiteral("검색"));
+    }
+    void singleFieldsMoveOn() {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(Target, next);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(make(window));
+        QVERIFY(w);
+        w->resize(1400, 900);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit* f = nullptr;
+        QString typed;
+        if (field == QStringLiteral("sheet")) {
+            for (SheetNumberField* s : w->findChildren<SheetNumberField*>())
+                if (!qobject_cast<NumberRangeField*>(s->parentWidget()) && !f) f = s;
+            typed = QStringLiteral("12");
+        } else if (field == QStringLiteral("year")) {
+            for (YearField* y : w->findChildren<YearField*>())
+                if (!qobject_cast<NumberRangeField*>(y->parentWidget()) && !f) f = y;
+            typed = QString::number(QDate::currentDate().year() - 1);
+        } else {
+            f = w->findChild<EnforcementYearField*>();
+            typed = QString::number(QDate::currentDate().year() - 1);
+        }
+        QVERIFY(f);
+        bringForward(f);
+        QTRY_VERIFY(f->isVisible());
+        f->setFocus();
+        f->selectAll();
+        QTest::keyClicks(f, typed);
+        QTest::keyClick(f, Qt::Key_Return);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus != f && hits(next, nullptr, focus), qPrintable(QStringLiteral("focus on ") + describe(focus)));
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.last()));
     }
 };
