@@ -52,6 +52,21 @@ QWidget* make(const QString& key) {
     return createSheetWindow(key, nullptr);
 }
 
+// The window opened on the desktop and active, as the main window leaves it; null when it could
+// not be made or activated.
+QWidget* openActive(const QString& key) {
+    QWidget* w = make(key);
+    if (!w) return nullptr;
+    w->resize(1400, 900);
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w)) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
 // Brings every tab or stacked page that holds `w` to the front.
 void bringForward(QWidget* w) {
     for (QWidget* child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
@@ -178,12 +193,8 @@ private Q_SLOTS:
         QFETCH(bool, numbers);
         QFETCH(Target, afterSub);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w(make(window));
+        std::unique_ptr<QWidget> w(openActive(window));
         QVERIFY(w);
-        w->resize(1400, 900);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         const QList<AddressEntry*> groups = w->findChildren<AddressEntry*>();
         QVERIFY2(group < groups.size(), "the window has fewer address groups");
         AddressEntry* g = groups[group];
@@ -242,12 +253,8 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QFETCH(bool, clickFocuses);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w(make(window));
+        std::unique_ptr<QWidget> w(openActive(window));
         QVERIFY(w);
-        w->resize(1400, 900);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         NumberRangeField* range = sheets ? static_cast<NumberRangeField*>(w->findChild<SheetRangeField*>())
                                          : static_cast<NumberRangeField*>(w->findChild<YearRangeField*>());
         QVERIFY(range);
@@ -298,12 +305,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(Target, next);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w(make(window));
+        std::unique_ptr<QWidget> w(openActive(window));
         QVERIFY(w);
-        w->resize(1400, 900);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QLineEdit* f = nullptr;
         QString typed;
         if (field == QStringLiteral("sheet")) {
