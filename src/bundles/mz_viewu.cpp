@@ -296,7 +296,7 @@ void Tmz_view::N7Click() {
 void Tmz_view::printSheet() {
     if (view_->isEmpty() || xgrid_->selectedDataRow() == 0) return;
     PageOutput::PageRequest r;
-    r.file = tools_->editedOutput() ? QString() : storedFileOfCurrentRow();
+    r.file = storedFileOfCurrentRow();   // the area book prints its stored sheet, never the edited picture
     r.rule = PageOutput::PageRequest::Always;
     r.withQuality = true;
     r.preview = false;

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void scaleChangePrintIsExactOnPaper_data();
     void scaleChangePrintIsExactOnPaper();
     void a3WhileAnAttachmentIsShown();
+    void a4ToScaleCutsRoundThePressAndUnscaledPrints();
     void measuringEndsOnTheRemarkPageAndMemoHoldsExif();
     void storedCopyIsSavedWithoutAQuestion();
     void capturePrintFillsTheBox();
@@ -445,6 +446,45 @@ void TestCkView::scaleChangePrintIsExactOnPaper() {
         QVERIFY(mm.height() * 10 > page.height() - 300);
     // One inch from the corner of the printable area.
     QVERIFY(box.left() >= 254 && box.top() >= 254);
+    PrinterChoice::setPdfOutputDir(QString());
+}
+
+// "A4 원본(축척)출력" from the view's popup: the cut at the scan's own scale (a 100 dpi scan:
+// 1161 x 819 pixels) on a landscape A4 page, the window enabled again afterwards; "원본(축척)
+// 출력" sends the drawing to the printer without a question.
+void TestCkView::a4ToScaleCutsRoundThePressAndUnscaledPrints() {
+    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    fx.registerMap(fx.makeEditedJpeg("m100.jpg", 900, 1500, 100), "2013-01-01", 1, 4, {Fixture::parcel(0, 67, 0, 10, 10)});
+    QTemporaryDir pdf;
+    PrinterChoice::setPdfOutputDir(pdf.path());
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.resize(1200, 800);
+    w.show();
+    Fixture::enter(w, "67", "");
+    QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();
+    QCOMPARE(w.ImgView()->imageSize(), QSize(900, 1500));
+    // The clerk right-clicks the drawing (the press is recorded) and takes the popup item.
+    QTest::mousePress(w.ImgView()->viewport(), Qt::RightButton, {}, QPoint(40, 40));
+    QTest::mouseRelease(w.ImgView()->viewport(), Qt::RightButton, {}, QPoint(40, 40));
+    w.contextMenu()->hide();
+    QAction* a4 = vztest::menuItem(w.contextMenu(), "A4 원본(축척)출력");
+    QVERIFY(a4);
+    a4->trigger();
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+    const QString cut = PrinterChoice::lastPdfFile();
+    QVERIFY(QFile::exists(cut));
+    const QSizeF paper = vztest::pdfPageSizeMm(cut);
+    QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+    QCOMPARE(vztest::pdfFirstImageSize(cut), QSize(1161, 819));
+    QVERIFY(w.isEnabled());
+
+    QTest::mouseClick(vztest::buttonOf(&w, "원본(축척) 출력"), Qt::LeftButton);
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+    QVERIFY(PrinterChoice::lastPdfFile() != cut);
+    QVERIFY(QFile::exists(PrinterChoice::lastPdfFile()));
+    QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 2);
     PrinterChoice::setPdfOutputDir(QString());
 }
 

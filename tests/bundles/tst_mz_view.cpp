@@ -8,6 +8,7 @@
 #include "shell/ini.h"
 #include "output_checks.h"
 #include "platform/office_export.h"
+#include "platform/printer_choice.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
@@ -30,9 +31,10 @@ struct Fixture {
     QString storeDir;
     qint64 a = 0, b = 0;
 
-    qint64 registerSheet(const QString& year, int kind, QList<MzParcel> parcels, QSize size) {
+    qint64 registerSheet(const QString& year, int kind, QList<MzParcel> parcels, QSize size,
+                         QColor colour = Qt::white) {
         QImage img(size, QImage::Format_RGB32);
-        img.fill(Qt::white);
+        img.fill(colour);
         const QString scan = tmp->filePath(year + ".png");
         img.save(scan, "PNG");
         MzStore store(storeDir);
@@ -179,6 +181,59 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
         OfficeExport::setProgramFinder({});
         OfficeExport::setOpener({});
+    }
+
+    // "출력": the stored sheet on one A4 page, always stretched into the page's box; the page
+    // follows the picture as shown (portrait, or landscape once turned), and the picture as edited
+    // on screen is never printed, "수정출력" or not.
+    void printPutsTheStoredSheetStretchedOnA4() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        Ini().writeString("print", "psize", "0");   // no effect on the area book
+        fx.registerSheet("2010", 1, {Fixture::parcel(0, 40, 0)}, {300, 400}, QColor(30, 30, 30));
+        MessageRecorder rec(true);
+        Tmz_view w;
+        w.resize(1200, 800);
+        w.show();
+        QPushButton* print = vztest::buttonOf(&w, "출력");
+        QCOMPARE(print->toolTip(), QString("프린터 출력"));
+        QTest::mouseClick(print, Qt::LeftButton);   // nothing shown: nothing printed
+        QVERIFY(PrinterChoice::lastPdfFile().isEmpty());
+        Fixture::enter(w, "40", "0");
+        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(300, 400));
+
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+        QString file = PrinterChoice::lastPdfFile();
+        QSizeF paper = vztest::pdfPageSizeMm(file);
+        QVERIFY2(qAbs(paper.width() - 210) < 1 && qAbs(paper.height() - 297) < 1, qPrintable(QString::number(paper.width())));
+        // Smaller than the box both ways: enlarged to the box's full width (208 mm), its own
+        // aspect kept (277 mm high), from the top of the box.
+        const QRect block = vztest::darkBox(vztest::renderPdf(file, 100));
+        QVERIFY2(qAbs(block.width() * 25.4 / 100 - 208.0) < 2.5 && qAbs(block.height() * 25.4 / 100 - 277.3) < 2.5 &&
+                     block.top() * 25.4 / 100 < 3,
+                 qPrintable(QStringLiteral("%1 x %2").arg(block.width()).arg(block.height())));
+
+        // Turned on screen and "수정출력" ticked: a landscape page, still the stored sheet.
+        QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
+        QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
+        QCheckBox* edited = nullptr;
+        for (QCheckBox* c : w.findChildren<QCheckBox*>())
+            if (c->text() == QStringLiteral("수정출력")) edited = c;
+        QVERIFY(edited);
+        if (!edited->isChecked()) QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(6, edited->height() / 2));
+        QVERIFY(edited->isChecked());
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY(PrinterChoice::lastPdfFile() != file);
+        file = PrinterChoice::lastPdfFile();
+        paper = vztest::pdfPageSizeMm(file);
+        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QCOMPARE(vztest::pdfFirstImageSize(file), QSize(300, 400));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+        PrinterChoice::setPdfOutputDir(QString());
     }
 };
 

@@ -18,6 +18,7 @@
 #include "test_support.h"
 #include "viewer/image_panel.h"
 #include "viewer/measure_tool.h"
+#include "viewer/scale_combo.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,6 +311,51 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(block.center().x()).arg(block.center().y())));
         const double widthMm = block.width() * 25.4 / 100;
         QVERIFY2(qAbs(widthMm - blockMm) < 2.5, qPrintable(QString::number(widthMm)));
+        PrinterChoice::setPdfOutputDir(QString());
+    }
+
+    // " 비율출력": the page (margins, box and picture) at the zoom of the view, through the
+    // popup item "프린트 출력": at "50%" the sheet prints half the fitted size, half as far from
+    // the paper's corner.
+    void drawingPrint_atTheViewsZoom() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        Ini().writeString("print", "psize", "1");
+        regFile(SheetKind::Pd, "7", cornerScan("corner.png"));
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> win(createSheetWindow("pd_view", nullptr));
+        auto& w = *static_cast<Tsheet_view*>(win.get());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        openFirst(w);
+        QAction* print = vztest::menuItem(w.contextMenu(), "프린트 출력");
+        QVERIFY(print);
+        print->trigger();
+        QCOMPARE(rec.texts, QStringList{"대용량 이미지 출력입니다. 출력하겠습니까?"});
+        const QString fitted = PrinterChoice::lastPdfFile();
+        QVERIFY(QFile::exists(fitted));
+        const QRect full = vztest::darkBox(vztest::renderPdf(fitted, 100));
+
+        QCheckBox* ratio = nullptr;
+        for (QCheckBox* c : w.findChildren<QCheckBox*>())
+            if (c->text() == QStringLiteral(" 비율출력")) ratio = c;
+        QVERIFY(ratio);
+        QTest::mouseClick(ratio, Qt::LeftButton, {}, QPoint(6, ratio->height() / 2));
+        QVERIFY(ratio->isChecked());
+        w.scaleCombo()->setCurrentIndex(w.scaleCombo()->findText("50%"));
+        QCOMPARE(w.scaleCombo()->currentText(), QString("50%"));
+        rec.clear();
+        print->trigger();
+        QCOMPARE(rec.texts, QStringList{"대용량 이미지 출력입니다. 출력하겠습니까?"});
+        const QString half = PrinterChoice::lastPdfFile();
+        QVERIFY(half != fitted);
+        const QSizeF paper = vztest::pdfPageSizeMm(half);
+        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        const QRect small = vztest::darkBox(vztest::renderPdf(half, 100));
+        const QString seen = QStringLiteral("%1,%2 %3x%4 of %5,%6 %7x%8").arg(small.left()).arg(small.top()).arg(small.width())
+                                 .arg(small.height()).arg(full.left()).arg(full.top()).arg(full.width()).arg(full.height());
+        QVERIFY2(qAbs(small.width() - full.width() / 2.0) <= 3 && qAbs(small.height() - full.height() / 2.0) <= 3, qPrintable(seen));
+        QVERIFY2(qAbs(small.left() - full.left() / 2.0) <= 3 && qAbs(small.top() - full.top() / 2.0) <= 3, qPrintable(seen));
         PrinterChoice::setPdfOutputDir(QString());
     }
 
