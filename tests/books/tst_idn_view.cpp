@@ -12,6 +12,7 @@
 #include "shell/login_state.h"
 #include "output_checks.h"
 #include "shell/report_page.h"
+#include "platform/printer_choice.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
 #include "viewer/viewer_tools.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestIdnView : public QObject {
@@ -345,6 +347,68 @@ private slots:
         QTest::mouseClick(vztest::buttonOf(&w, "화면 캡쳐 한글로 저장"), Qt::LeftButton);
         QCOMPARE(msgs.texts, QStringList{"캡쳐된 이미지를 한글 문서로 저장하겠습니까?"});
         ReportPage::setPreviewHook({});
+    }
+    // The preview of "출력" and of the popup's "인쇄 미리보기", printed from there: the stored page
+    // on an A4 page of its own orientation; turned on screen with "수정출력" ticked, the picture as
+    // shown on a page that follows it.
+    void printedPagesFollowTheShownPictureAndTheEditedBox() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(2);
+        fx.enterApplication(book, 1, QStringLiteral("홍길동"), IdnParcel{QStringLiteral("25021"), 0, 12, 0, true});
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        QSize previewWindow;
+        ReportPage::setPreviewHook([&](const ReportPage& page, QPrinter& printer) {
+            previewWindow = page.previewSize;
+            page.print(printer);
+        });
+        MessageRecorder msgs(true);
+        Tidn_view w;
+        w.resize(1200, 800);
+        w.show();
+        w.searchTabs()->setCurrentIndex(2);
+        w.nameField()->setText(QStringLiteral("홍길동"));
+        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        w.ygrid()->selectDataRow(1);
+        w.ygridClick();
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(61, 40));
+        QPushButton* print = vztest::buttonOf(&w, "출력");
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        QString file = PrinterChoice::lastPdfFile();
+        QSizeF paper = vztest::pdfPageSizeMm(file);
+        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QCOMPARE(vztest::pdfFirstImageSize(file), QSize(61, 40));
+        QCOMPARE(previewWindow, QSize(800, 600));
+
+        QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
+        QCOMPARE(w.ImgView()->imageSize(), QSize(40, 61));
+        QCheckBox* edited = nullptr;
+        for (QCheckBox* c : w.findChildren<QCheckBox*>())
+            if (c->text() == QStringLiteral("수정출력")) edited = c;
+        QVERIFY(edited);
+        if (!edited->isChecked()) QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(6, edited->height() / 2));
+        QVERIFY(edited->isChecked());
+        for (const char* command : {"출력", "인쇄 미리보기"}) {
+            if (QByteArray(command) == "출력") {
+                QTest::mouseClick(print, Qt::LeftButton);
+            } else {
+                QAction* item = vztest::menuItem(w.viewerTools()->menu(), QString::fromUtf8(command));
+                QVERIFY(item);
+                item->trigger();
+            }
+            QVERIFY2(PrinterChoice::lastPdfFile() != file, command);
+            file = PrinterChoice::lastPdfFile();
+            paper = vztest::pdfPageSizeMm(file);
+            QVERIFY2(qAbs(paper.width() - 210) < 1 && qAbs(paper.height() - 297) < 1, command);
+            QCOMPARE(vztest::pdfFirstImageSize(file), QSize(40, 61));
+            QVERIFY(w.isEnabled());
+        }
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        ReportPage::setPreviewHook({});
+        PrinterChoice::setPdfOutputDir(QString());
     }
 };
 

@@ -215,6 +215,57 @@ private slots:
         PrinterChoice::setPdfOutputDir(QString());
     }
 
+    // "출력" of the clan register: the shown page straight to the printer on an A4 page of its own
+    // orientation, no print range; turned on screen with "수정출력" ticked, the picture as shown.
+    void bbPrintsTheShownPageOrThePictureAsEdited() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        PendingFixture fx;
+        PendingBookStore s(BookKind::Bb, fx.storeDir);
+        const BookRegistered r = s.registerBook("3", "종중 1권", fx.scans(2));
+        s.classifyBbPage(r.xcode, 1, r.names[0], 1, "김씨 종중", "1234-56789");
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        MessageRecorder msgs;
+        Tbb_view w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(!w.rangeBox());
+        for (QCheckBox* c : w.findChildren<QCheckBox*>()) QVERIFY(c->text() != QStringLiteral("인쇄범위"));
+        QPushButton* print = vztest::buttonOf(&w, "출력");
+        QTest::mouseClick(print, Qt::LeftButton);   // nothing shown: nothing printed
+        QVERIFY(PrinterChoice::lastPdfFile().isEmpty());
+        w.f_bname()->setText("김씨");
+        w.search();
+        w.fgrid()->selectDataRow(1);
+        w.fgridClick();
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(300, 200));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        QString file = PrinterChoice::lastPdfFile();
+        QSizeF paper = vztest::pdfPageSizeMm(file);
+        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QCOMPARE(vztest::pdfFirstImageSize(file), QSize(300, 200));
+
+        QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
+        QCOMPARE(w.ImgView()->imageSize(), QSize(200, 300));
+        QCheckBox* edited = nullptr;
+        for (QCheckBox* c : w.findChildren<QCheckBox*>())
+            if (c->text() == QStringLiteral("수정출력")) edited = c;
+        QVERIFY(edited);
+        if (!edited->isChecked()) QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(6, edited->height() / 2));
+        QVERIFY(edited->isChecked());
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY(PrinterChoice::lastPdfFile() != file);
+        file = PrinterChoice::lastPdfFile();
+        paper = vztest::pdfPageSizeMm(file);
+        QVERIFY2(qAbs(paper.width() - 210) < 1 && qAbs(paper.height() - 297) < 1, qPrintable(QString::number(paper.width())));
+        QCOMPARE(vztest::pdfFirstImageSize(file), QSize(200, 300));
+        QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 2);
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        PrinterChoice::setPdfOutputDir(QString());
+    }
+
     // The two 한글 buttons write nothing: the control-point book asks and does nothing with the
     // answer, the clan register says the format is not offered; the Word button names a missing
     // page file.
