@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -407,6 +408,27 @@ private slots:
             QVERIFY(w.isEnabled());
         }
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+
+        // A range of at most four digits; a reversed one prints nothing and puts the clerk back
+        // in the first field with its text selected.
+        const int printed = QDir(pdf.path()).entryList(QDir::Files).size();
+        w.rangeBox()->setChecked(true);
+        w.psu1()->setFocus();
+        w.psu1()->selectAll();
+        QTest::keyClicks(w.psu1(), "12345");
+        QCOMPARE(w.psu1()->text(), QString("1234"));
+        w.psu1()->selectAll();
+        QTest::keyClicks(w.psu1(), "2");
+        QTest::keyClick(w.psu1(), Qt::Key_Return);
+        w.psu2()->selectAll();
+        QTest::keyClicks(w.psu2(), "1");
+        QTest::keyClick(w.psu2(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(print));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(msgs.texts, QStringList{"잘못된 인쇄범위 지정입니다!"});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.psu1()));
+        QCOMPARE(w.psu1()->selectedText(), QString("2"));
+        QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), printed);
         ReportPage::setPreviewHook({});
         PrinterChoice::setPdfOutputDir(QString());
     }
