@@ -243,23 +243,19 @@ private slots:
         QTest::mouseClick(print, Qt::LeftButton);
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
         QString file = PrinterChoice::lastPdfFile();
-        QSizeF paper = vztest::pdfPageSizeMm(file);
-        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(file, 297, 210));
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(300, 200));
 
         QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
         QCOMPARE(w.ImgView()->imageSize(), QSize(200, 300));
-        QCheckBox* edited = nullptr;
-        for (QCheckBox* c : w.findChildren<QCheckBox*>())
-            if (c->text() == QStringLiteral("수정출력")) edited = c;
+        QCheckBox* edited = vztest::checkBoxOf(&w, "수정출력");
         QVERIFY(edited);
-        if (!edited->isChecked()) QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(6, edited->height() / 2));
+        vztest::tick(edited);
         QVERIFY(edited->isChecked());
         QTest::mouseClick(print, Qt::LeftButton);
         QVERIFY(PrinterChoice::lastPdfFile() != file);
         file = PrinterChoice::lastPdfFile();
-        paper = vztest::pdfPageSizeMm(file);
-        QVERIFY2(qAbs(paper.width() - 210) < 1 && qAbs(paper.height() - 297) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(file, 210, 297));
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(200, 300));
         QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 2);
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));

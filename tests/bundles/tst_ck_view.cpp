@@ -475,8 +475,7 @@ void TestCkView::a4ToScaleCutsRoundThePressAndUnscaledPrints() {
     QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
     const QString cut = PrinterChoice::lastPdfFile();
     QVERIFY(QFile::exists(cut));
-    const QSizeF paper = vztest::pdfPageSizeMm(cut);
-    QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+    QVERIFY(vztest::pdfPageIsMm(cut, 297, 210));
     QCOMPARE(vztest::pdfFirstImageSize(cut), QSize(1161, 819));
     QVERIFY(w.isEnabled());
 

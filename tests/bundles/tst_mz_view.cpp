@@ -208,8 +208,7 @@ private Q_SLOTS:
         QTest::mouseClick(print, Qt::LeftButton);
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
         QString file = PrinterChoice::lastPdfFile();
-        QSizeF paper = vztest::pdfPageSizeMm(file);
-        QVERIFY2(qAbs(paper.width() - 210) < 1 && qAbs(paper.height() - 297) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(file, 210, 297));
         // Smaller than the box both ways: enlarged to the box's full width (208 mm), its own
         // aspect kept (277 mm high), from the top of the box.
         const QRect block = vztest::darkBox(vztest::renderPdf(file, 100));
@@ -220,17 +219,14 @@ private Q_SLOTS:
         // Turned on screen and "수정출력" ticked: a landscape page, still the stored sheet.
         QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
         QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
-        QCheckBox* edited = nullptr;
-        for (QCheckBox* c : w.findChildren<QCheckBox*>())
-            if (c->text() == QStringLiteral("수정출력")) edited = c;
+        QCheckBox* edited = vztest::checkBoxOf(&w, "수정출력");
         QVERIFY(edited);
-        if (!edited->isChecked()) QTest::mouseClick(edited, Qt::LeftButton, {}, QPoint(6, edited->height() / 2));
+        vztest::tick(edited);
         QVERIFY(edited->isChecked());
         QTest::mouseClick(print, Qt::LeftButton);
         QVERIFY(PrinterChoice::lastPdfFile() != file);
         file = PrinterChoice::lastPdfFile();
-        paper = vztest::pdfPageSizeMm(file);
-        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(file, 297, 210));
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(300, 400));
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
         PrinterChoice::setPdfOutputDir(QString());

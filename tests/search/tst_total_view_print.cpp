@@ -121,8 +121,7 @@ private Q_SLOTS:
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
         const QString a4 = PrinterChoice::lastPdfFile();
         QVERIFY(QFile::exists(a4));
-        const QSizeF paper = vztest::pdfPageSizeMm(a4);
-        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(a4, 297, 210));
         QCOMPARE(vztest::pdfFirstImageSize(a4), QSize(3484, 2457));
         QRect block = vztest::darkBox(vztest::renderPdf(a4, 254));   // 10 pixels per mm
         QString seen = QStringLiteral("%1,%2 %3x%4").arg(block.left()).arg(block.top()).arg(block.width()).arg(block.height());

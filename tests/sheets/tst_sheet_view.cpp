@@ -301,8 +301,7 @@ private slots:
         QCOMPARE(yes.texts, QStringList{"대용량 이미지 출력입니다. 출력하겠습니까?"});
         const QString file = PrinterChoice::lastPdfFile();
         QVERIFY(QFile::exists(file));
-        const QSizeF paper = vztest::pdfPageSizeMm(file);
-        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(file, 297, 210));
         const QImage page = vztest::renderPdf(file, 100);
         const QRect block = vztest::darkBox(page);
         QVERIFY(!block.isNull());
@@ -336,11 +335,9 @@ private slots:
         QVERIFY(QFile::exists(fitted));
         const QRect full = vztest::darkBox(vztest::renderPdf(fitted, 100));
 
-        QCheckBox* ratio = nullptr;
-        for (QCheckBox* c : w.findChildren<QCheckBox*>())
-            if (c->text() == QStringLiteral(" 비율출력")) ratio = c;
+        QCheckBox* ratio = vztest::checkBoxOf(&w, " 비율출력");
         QVERIFY(ratio);
-        QTest::mouseClick(ratio, Qt::LeftButton, {}, QPoint(6, ratio->height() / 2));
+        vztest::tick(ratio);
         QVERIFY(ratio->isChecked());
         w.scaleCombo()->setCurrentIndex(w.scaleCombo()->findText("50%"));
         QCOMPARE(w.scaleCombo()->currentText(), QString("50%"));
@@ -349,8 +346,7 @@ private slots:
         QCOMPARE(rec.texts, QStringList{"대용량 이미지 출력입니다. 출력하겠습니까?"});
         const QString half = PrinterChoice::lastPdfFile();
         QVERIFY(half != fitted);
-        const QSizeF paper = vztest::pdfPageSizeMm(half);
-        QVERIFY2(qAbs(paper.width() - 297) < 1 && qAbs(paper.height() - 210) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(half, 297, 210));
         const QRect small = vztest::darkBox(vztest::renderPdf(half, 100));
         const QString seen = QStringLiteral("%1,%2 %3x%4 of %5,%6 %7x%8").arg(small.left()).arg(small.top()).arg(small.width())
                                  .arg(small.height()).arg(full.left()).arg(full.top()).arg(full.width()).arg(full.height());
@@ -378,8 +374,7 @@ private slots:
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
         const QString file = PrinterChoice::lastPdfFile();
         QVERIFY(QFile::exists(file));
-        const QSizeF paper = vztest::pdfPageSizeMm(file);
-        QVERIFY2(qAbs(paper.width() - 420) < 1 && qAbs(paper.height() - 297) < 1, qPrintable(QString::number(paper.width())));
+        QVERIFY(vztest::pdfPageIsMm(file, 420, 297));
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(600, 400));
         PrinterChoice::setPdfOutputDir(QString());
     }

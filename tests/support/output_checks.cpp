@@ -1,6 +1,7 @@
 #include "output_checks.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,6 +31,26 @@ QPushButton* buttonOf(QWidget* window, const QString& text)
         if (b->text() == text || b->toolTip() == text)
             return b;
     return nullptr;
+}
+
+QCheckBox* checkBoxOf(QWidget* window, const QString& text)
+{
+    for (QCheckBox* b : window->findChildren<QCheckBox*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void tick(QCheckBox* box)
+{
+    if (box && !box->isChecked())
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+bool pdfPageIsMm(const QString& pdf, double width, double height)
+{
+    const QSizeF page = pdfPageSizeMm(pdf);
+    return qAbs(page.width() - width) < 1 && qAbs(page.height() - height) < 1;
 }
 
 QAction* menuItem(QMenu* menu, const QString& text)

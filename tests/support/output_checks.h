@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QMenu;
 class QPushButton;
 class QWidget;
@@ -17,6 +18,10 @@ namespace vztest {
 
 // The visible or hidden push button of `window` whose caption or hint is `text` (nullptr if none).
 QPushButton* buttonOf(QWidget* window, const QString& text);
+// The check box of `window` with that caption (nullptr if none).
+QCheckBox* checkBoxOf(QWidget* window, const QString& text);
+// Ticks the box as a clerk does, with a click on its caption; an already ticked box stays.
+void tick(QCheckBox* box);
 // The item of a pop-up menu with that text (nullptr if none).
 QAction* menuItem(QMenu* menu, const QString& text);
 // Runs `answer` on the next modal dialog that opens (polled for up to five seconds); a dialog the
@@ -29,6 +34,8 @@ bool typeFileName(QWidget* dialog, const QString& path, bool pressEnter = true);
 bool havePdfTools();                        // pdfinfo, pdfimages and pdftoppm are installed
 QSizeF pdfPageSizeMm(const QString& pdf);   // first page
 int pdfPageCount(const QString& pdf);
+// Whether the first page measures width x height mm, within a millimetre.
+bool pdfPageIsMm(const QString& pdf, double width, double height);
 QSize pdfFirstImageSize(const QString& pdf);  // pixels of the first embedded picture
 // The first page rendered at `dpi` in grey.
 QImage renderPdf(const QString& pdf, int dpi);
