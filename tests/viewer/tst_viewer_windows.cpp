@@ -4,6 +4,7 @@
 #include "books/idn_factories.h"
 #include "books/kpbb_factories.h"
 #include "bundles/ck_factories.h"
+#include "bundles/ck_select_factory.h"
 #include "bundles/mz_factories.h"
 #include "cards/card_factories.h"
 #include "sheets/sheet_factories.h"
@@ -404,6 +405,63 @@ private slots:
                 break;   // the window's own commands (reopen, prints) have tests of their own
             }
         }
+    }
+
+    // The view's area around the picture: black in the book viewers and the survey-map register
+    // and edit windows, the dark slate grey elsewhere. Checked on the rendered window, around a
+    // small picture and with no picture at all.
+    void viewBackgroundAroundThePicture_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QColor>("background");
+        const QColor black(0, 0, 0), slate(88, 88, 103);
+        for (const char* k : {"idn_view", "kp_view", "bb_view", "ck_insert", "ck_select"}) QTest::newRow(k) << QString::fromLatin1(k) << black;
+        for (const char* k : {"idn_insert", "kp_insert", "bb_insert", "ck_view", "mz_view", "card_view", "wd_view"})
+            QTest::newRow(k) << QString::fromLatin1(k) << slate;
+    }
+    void viewBackgroundAroundThePicture() {
+        QFETCH(QString, window);
+        QFETCH(QColor, background);
+        vztest::setUser(0, 3);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w([&]() -> QWidget* {
+            if (window == QLatin1String("idn_view")) return createIdnViewWindow(nullptr);
+            if (window == QLatin1String("idn_insert")) return createIdnInsertWindow(nullptr);
+            if (window == QLatin1String("ck_insert")) return createCkInsertWindow(nullptr);
+            if (window == QLatin1String("ck_select")) return createCkSelectWindow(nullptr);
+            if (window == QLatin1String("ck_view")) return createCkViewWindow(nullptr);
+            if (window == QLatin1String("mz_view")) return createMzViewWindow(nullptr);
+            if (window.startsWith(QLatin1String("card"))) return createCardWindow(window, nullptr);
+            if (window.startsWith(QLatin1String("wd"))) return createSheetWindow(window, nullptr);
+            return createKpBbWindow(window, nullptr);
+        }());
+        QVERIFY(w);
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1400, 900);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ImagePanel* view = w->findChild<ImagePanel*>();
+        ScaleCombo* zoom = w->findChild<ScaleCombo*>();
+        QVERIFY(view && zoom);
+        QVERIFY(view->isVisible() && view->viewport()->width() > 200 && view->viewport()->height() > 200);
+
+        auto shownAt = [&](const QPointF& inViewport) {
+            const QImage shot = w->grab().toImage();
+            const QPoint p = view->viewport()->mapTo(w.get(), inViewport.toPoint()) * shot.devicePixelRatio();
+            return QColor(shot.pixel(p));
+        };
+        const QRect vp = view->viewport()->rect();
+        const QList<QPointF> around = {QPointF(vp.right() - 2, vp.bottom() - 2), QPointF(vp.right() - 2, 2), QPointF(2, vp.bottom() - 2)};
+
+        view->clearImage();
+        for (const QPointF& at : around) QCOMPARE(shownAt(at), background);
+
+        view->setImage(testPicture());
+        zoom->chooseItem(zoom->findText(QStringLiteral("100%")));
+        zoom->ScaleComboChange();
+        QCOMPARE(shownAt(view->imageToView(QPointF(60, 40))), QColor(100, 120, 140));
+        for (const QPointF& at : around) QCOMPARE(shownAt(at), background);
+        const QString shot = QDir::temp().filePath(QStringLiteral("background_%1.png").arg(window));
+        w->grab().save(shot);
     }
 };
 
