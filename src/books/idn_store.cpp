@@ -392,9 +392,10 @@ void IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xk
     const QList<IdnPage> existing = pages(xcode);
     if (p < 1 || p > existing.size() + 1) throw VzError(pageChangedMessage());
     const QString fpath = bookFolder(b->sdate, xcode);
+    leftovers_.clear();
     StoreTxn txn(ops_, Db::database());
     txn.addMove(sourcePath, store_, fpath, [this, xcode, p](int) { return addedPageName(xcode, p); });
-    txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
         SqlQuery inUse(db);
         inUse.add(QStringLiteral("select * from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p);
@@ -403,10 +404,12 @@ void IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xk
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p).bind(QStringLiteral("cc"), xkind)
             .bind(QStringLiteral("dd"), 0).bind(QStringLiteral("ee"), fpath).bind(QStringLiteral("ff"), names[0]).exec();
     });
+    leftovers_ = done.leftovers;
 }
 
 QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname, const QString& redir) {
     requireUser();
+    leftovers_.clear();
     const QList<IdnPage> all = pages(xcode);
     if (all.size() == 1)
         throw VzError(QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오"));
@@ -422,11 +425,13 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
         deletePageRows(db, xcode, fcode, false);
         shiftPages(db, xcode, fcode, false);
     });
+    leftovers_ = done.leftovers;
     return done.missing;
 }
 
 QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
     requireUser();
+    leftovers_.clear();
     if (!book(xcode)) throw VzError(noBookMessage() + QString::number(xcode));
     StoreTxn txn(ops_, Db::database());
     for (const IdnPage& p : pages(xcode)) txn.addWithdraw(filePath(p.fpath, p.fname), redir);
@@ -435,11 +440,13 @@ QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
             SqlQuery(db).add(QStringLiteral("delete from ") + QLatin1String(t)).add(QStringLiteral(" where xcode = :aa"))
                 .bind(QStringLiteral("aa"), xcode).exec();
     });
+    leftovers_ = done.leftovers;
     return done.missing;
 }
 
 QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname) {
     requireUser();
+    leftovers_.clear();
     if (sdate == QLatin1String("0000") || sdate.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
     bool ok = false;
@@ -480,7 +487,14 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
             .bind(QStringLiteral("cc"), text(bname.trimmed())).bind(QStringLiteral("dd"), xcode).exec();
         if (u.rowsAffected() != 1) throw VzError(noBookMessage() + QString::number(xcode));
     });
+    leftovers_ = done.leftovers;
     return done.missing;
+}
+
+QString IdnStore::leftoverMessage() const {
+    StoreTxn::Result r;
+    r.leftovers = leftovers_;
+    return r.leftoverMessage();
 }
 
 IdnPage IdnStore::pageRow(qint64 xcode, int fcode, const QString& fname) const {
