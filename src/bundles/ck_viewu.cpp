@@ -237,7 +237,7 @@ void Tck_view::buildUi() {
     spec.stampFile = QStringLiteral("NameMarker01.bmp");
     spec.reopen = [this] { N7Click(); };
     viewerTools_ = new ViewerToolSet(this, picture_.view, picture_.zoom, spec);
-    right->insertWidget(1, viewerTools_->toolBar());   // its own line under the zoom: the window fits a 1280-wide screen
+    right->insertWidget(1, viewerTools_->toolBar(), 0, Qt::AlignLeft);   // its own line under the zoom: the window fits a 1280-wide screen
     picture_.top->addStretch(1);
     right->addWidget(viewerTools_->lensPanel());
     right->addWidget(picture_.view, 1);
