@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
@@ -128,8 +129,6 @@ private slots:
         w->ImgView()->waitForLoad();
         const QString shown = w->ImgView()->filePath();
         QVERIFY(!shown.isEmpty());
-        QTabWidget* sel = w->findChild<QTabWidget*>();
-        QVERIFY(sel);
         for (const QString caption : {QStringLiteral("서류삭제"), QStringLiteral("서류선택"), QStringLiteral("추가"),
                                       QStringLiteral("저장"), QStringLiteral("90도 회전"), QStringLiteral("180도 회전")}) {
             QPushButton* b = nullptr;
@@ -137,8 +136,9 @@ private slots:
                 if (p->text() == caption) b = p;
             QVERIFY2(b, qPrintable(caption));
             QVERIFY2(!b->isEnabled(), qPrintable(caption + QStringLiteral(" is enabled")));
-            for (int i = 0; i < sel->count(); ++i)
-                if (sel->widget(i)->isAncestorOf(b)) sel->setCurrentIndex(i);
+            for (QTabWidget* tabs : w->findChildren<QTabWidget*>())   // the page that holds it shown
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->widget(i)->isAncestorOf(b)) tabs->setCurrentIndex(i);
             QVERIFY2(b->isVisible(), qPrintable(caption));
             bool dialog = false;
             QTimer::singleShot(0, [&] {
@@ -153,6 +153,57 @@ private slots:
         }
         QCOMPARE(w->ImgView()->filePath(), shown);
         QCOMPARE(s.pages(r.xcode).size(), 2);
+        QVERIFY(msgs.texts.isEmpty());
+    }
+
+    // The page's kind is chosen, not typed: Enter goes to "입력/수정" (control-point books) or to
+    // "등록명칭 :" (clan books); the page "이미지 수정" shows its two panels disabled.
+    void kindListTakesNoTypingAndEnterMovesOn_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("control-point book") << int(BookKind::Kp);
+        QTest::newRow("clan book") << int(BookKind::Bb);
+    }
+    void kindListTakesNoTypingAndEnterMovesOn() {
+        QFETCH(int, kind);
+        PendingFixture fx;
+        PendingBookStore s(BookKind(kind), fx.storeDir, fx.reDir);
+        s.registerBook("5", "대장", fx.scans(2));
+        MessageRecorder msgs(true);
+        std::unique_ptr<TBookSelect> w;
+        if (BookKind(kind) == BookKind::Kp) w = std::make_unique<Tkp_select>();
+        else w = std::make_unique<Tbb_select>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(1200, 800);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->search();
+        w->xgridClick();
+        w->fgridClick();
+        QComboBox* kinds = w->f_bkind();
+        QVERIFY(kinds->count() >= 2);
+        kinds->setFocus();
+        const int before = kinds->currentIndex();
+        QTest::keyClicks(kinds, "zq1");
+        QCOMPARE(kinds->currentIndex(), before);
+        QTest::keyClick(kinds, Qt::Key_Return);
+        if (BookKind(kind) == BookKind::Kp) {
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QVERIFY(focused);
+            QCOMPARE(focused->text(), QString("입력/수정"));
+        } else {
+            QCOMPARE(QApplication::focusWidget(), w->f_bname());
+        }
+        QTabWidget* tabs = nullptr;
+        for (QTabWidget* t : w->findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i)
+                if (t->tabText(i) == QString("이미지 수정")) tabs = t;
+        QVERIFY(tabs);
+        QWidget* image = tabs->widget(tabs->count() - 1);
+        QStringList panels;
+        for (QGroupBox* g : image->findChildren<QGroupBox*>()) panels << g->title();
+        QCOMPARE(panels, QStringList({"이미지 회전", "이미지 저장"}));
+        for (QPushButton* b : image->findChildren<QPushButton*>()) QVERIFY(!b->isEnabled());
         QVERIFY(msgs.texts.isEmpty());
     }
 };
