@@ -200,6 +200,18 @@ const QList<WindowTools>& inventory() {
     return table;
 }
 
+// A window of the inventory, or one of the register and edit windows whose panel has no
+// viewer tool set of its own, by its key.
+QWidget* makeWindow(const QString& key) {
+    for (const WindowTools& row : inventory())
+        if (row.name == key) return row.make();
+    if (key == QStringLiteral("ck_insert")) return createCkInsertWindow(nullptr);
+    if (key == QStringLiteral("ck_select")) return createCkSelectWindow(nullptr);
+    if (key == QStringLiteral("idn_select")) return createIdnSelectWindow(nullptr);
+    if (key == QStringLiteral("kp_select") || key == QStringLiteral("bb_select")) return createKpBbWindow(key, nullptr);
+    return nullptr;
+}
+
 QImage testPicture() {
     QImage img(120, 80, QImage::Format_RGB32);
     img.fill(qRgb(100, 120, 140));
@@ -462,17 +474,7 @@ private slots:
         QFETCH(QColor, background);
         vztest::setUser(0, 3);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w([&]() -> QWidget* {
-            if (window == QLatin1String("idn_view")) return createIdnViewWindow(nullptr);
-            if (window == QLatin1String("idn_insert")) return createIdnInsertWindow(nullptr);
-            if (window == QLatin1String("ck_insert")) return createCkInsertWindow(nullptr);
-            if (window == QLatin1String("ck_select")) return createCkSelectWindow(nullptr);
-            if (window == QLatin1String("ck_view")) return createCkViewWindow(nullptr);
-            if (window == QLatin1String("mz_view")) return createMzViewWindow(nullptr);
-            if (window.startsWith(QLatin1String("card"))) return createCardWindow(window, nullptr);
-            if (window.startsWith(QLatin1String("wd"))) return createSheetWindow(window, nullptr);
-            return createKpBbWindow(window, nullptr);
-        }());
+        std::unique_ptr<QWidget> w(makeWindow(window));
         QVERIFY(w);
         w->setWindowState(Qt::WindowNoState);
         w->resize(1400, 900);
@@ -515,14 +517,7 @@ private slots:
         QFETCH(QString, window);
         vztest::setUser(0, 3);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w;
-        for (const WindowTools& row : inventory())
-            if (row.name == window) w.reset(row.make());
-        if (window == QStringLiteral("ck_insert")) w.reset(createCkInsertWindow(nullptr));
-        if (window == QStringLiteral("ck_select")) w.reset(createCkSelectWindow(nullptr));
-        if (window == QStringLiteral("idn_select")) w.reset(createIdnSelectWindow(nullptr));
-        if (window == QStringLiteral("kp_select") || window == QStringLiteral("bb_select"))
-            w.reset(createKpBbWindow(window, nullptr));
+        std::unique_ptr<QWidget> w(makeWindow(window));
         QVERIFY(w);
         w->resize(1400, 900);
         w->show();
