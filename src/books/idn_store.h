@@ -167,6 +167,7 @@ public:
 private:
     void requireUser() const;
     IdnPage pageRow(qint64 xcode, int fcode, const QString& fname) const;
+    void lockPageBook(qint64 xcode) const;
 
     DocumentStore store_;
     FileOps& ops_;
