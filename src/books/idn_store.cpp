@@ -465,7 +465,8 @@ QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
     return done.missing;
 }
 
-QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname) {
+QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname,
+                                 const QString& openedYear) {
     requireUser();
     if (sdate == QLatin1String("0000") || sdate.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
@@ -474,6 +475,9 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
     if (!ok || sdate.size() != 4) throw VzError(QStringLiteral("잘못된 연도 형식입니다! 확인하십시오."));
     const auto b = book(xcode);
     if (!b) throw VzError(noBookMessage() + QString::number(xcode));
+    // Another workstation changed the year since the window opened the book: the window's fields
+    // would undo that change.
+    if (!openedYear.isNull() && openedYear != b->sdate) throw VzError(pageChangedMessage());
     const QList<IdnPage> all = pages(xcode);
     const bool move = sdate != b->sdate;
     if (move && all.isEmpty()) throw VzError(noBookMessage() + QString::number(xcode));
