@@ -1,15 +1,20 @@
-// Registering scans into a document store against a plain `cp` + `sync` of the same files.
+// What storing a scan by copying costs against moving it, and against a plain `cp` + `sync`.
 //
 //   bench_store [files=200] [megabytes=5]
 //
-// Makes its own scans in a folder under /tmp, then registers them one command at a time (one
-// StoreTxn per file with its row in a SQLite database) into a store on the same file system and
-// into one on a second file system, against like work in the same run:
-// - store_move (a hard link on the same file system, the source removed after the commit) against
-//   link_flush: link, flush of the new file and of both folders, unlink, per file;
-// - store_copy (bytes copied, flushed, size checked, row committed) against cp + sync of the same
-//   files. The second file system is a real one (another device, not tmpfs) when the machine has
-//   one writable; else /dev/shm, and the figures say `tmpfs` (sync does nothing there).
+// Registration copies every scan into the store (the user's file never shares its data with a
+// stored scan), flushes the copy and its folder, commits the row and then removes the user's
+// file. This program makes its own scans and measures, file by file, on each file system it can
+// write (the one of /tmp, and a second real one when the machine has one, else /dev/shm named
+// `tmpfs`), with the scans and the store on that same file system:
+// - store_register: the whole registration command (one StoreTxn per file, its row in SQLite);
+// - store_copy: its file steps alone (name taken, bytes copied and flushed, size checked, folder
+//   flushed, user's file removed), without the row;
+// - rename_flush: the move it could have been: rename within the file system, flush of the file
+//   and of both folders;
+// - cp_sync: `cp` of the same files, then `sync`;
+// and, when there is a second file system, the copy from /tmp into a store there against `cp` +
+// `sync` across the same two (a move between file systems is a copy as well).
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
 #include "platform/store_txn.h"
@@ -27,6 +32,7 @@
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
@@ -76,9 +82,27 @@ void flushPath(const QString& path) {
     ::close(fd);
 }
 
-// The like work of a move by hard link: link, flush the new file and its folder, unlink the
-// source, flush its folder; seconds.
-double linkFlush(const QStringList& sources, const QString& dst) {
+// The file steps of a registration through FileOps, in the order StoreTxn runs them, without the
+// row: reserve the name, copy and flush, flush the folder, remove the source; seconds.
+double copySteps(const QStringList& sources, const QString& dst) {
+    QDir(dst).removeRecursively();
+    QDir().mkpath(dst);
+    QProcess::execute(QStringLiteral("sync"), {});
+    FileOps& ops = FileOps::real();
+    QElapsedTimer t;
+    t.start();
+    for (const QString& s : sources) {
+        const QString target = dst + QLatin1Char('/') + QFileInfo(s).fileName();
+        if (!ops.reserve(target)) qFatal("name taken");
+        ops.copyInto(s, target);
+        ops.syncDir(dst);
+        if (!ops.remove(s)) qFatal("cannot remove %s", qPrintable(s));
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+// A move within one file system: rename, flush the file, flush the new and the old folder; seconds.
+double renameFlush(const QStringList& sources, const QString& dst) {
     QDir(dst).removeRecursively();
     QDir().mkpath(dst);
     QProcess::execute(QStringLiteral("sync"), {});
@@ -86,10 +110,10 @@ double linkFlush(const QStringList& sources, const QString& dst) {
     t.start();
     for (const QString& s : sources) {
         const QString target = dst + QLatin1Char('/') + QFileInfo(s).fileName();
-        if (::link(QFile::encodeName(s).constData(), QFile::encodeName(target).constData()) != 0) qFatal("link failed");
+        if (::rename(QFile::encodeName(s).constData(), QFile::encodeName(target).constData()) != 0)
+            qFatal("rename failed: %s", std::strerror(errno));
         flushPath(target);
         flushPath(dst);
-        ::unlink(QFile::encodeName(s).constData());
         flushPath(QFileInfo(s).absolutePath());
     }
     return t.nsecsElapsed() / 1e9;
@@ -123,9 +147,6 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench_store-XXXXXX"));
-    const QString srcDir = work.filePath("user");
-    benchfiles::makeScans(srcDir, files, bytes);
-    const QStringList sources = benchfiles::scansIn(srcDir);
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
     db.setDatabaseName(work.filePath("VMDB.sqlite"));
@@ -149,28 +170,52 @@ int main(int argc, char** argv) {
     if (other) targets << Target{otherLabel, other->path()};
 
     std::printf("files: %d\nfile_size: %lld MB\n", files, static_cast<long long>(megabytes));
+    const auto perFile = [files](double seconds) { return seconds * 1000 / files; };
     for (const Target& tg : targets) {
+        // Scans and store on this one file system; fresh scans before every measurement that
+        // takes them away (made and flushed outside the timing).
+        const QString userDir = tg.root + QStringLiteral("/user_here");
         const QString storeDir = tg.root + QStringLiteral("/store");
+        const QString moveDir = tg.root + QStringLiteral("/moved");
         const QString cpDir = tg.root + QStringLiteral("/cp");
-        const bool sameFs = tg.label == QLatin1String("same_fs");
 
+        benchfiles::makeScans(userDir, files, bytes);
+        const double reg = registerAll(benchfiles::scansIn(userDir), storeDir, db, StoreTxn::Default);
+        QDir(storeDir).removeRecursively();
+        benchfiles::makeScans(userDir, files, bytes);
+        const double copy = copySteps(benchfiles::scansIn(userDir), storeDir);
+        QDir(storeDir).removeRecursively();
+        benchfiles::makeScans(userDir, files, bytes);
+        const double move = renameFlush(benchfiles::scansIn(userDir), moveDir);
+        QDir(moveDir).removeRecursively();
+        benchfiles::makeScans(userDir, files, bytes);
+        const double cp = cpSync(benchfiles::scansIn(userDir), cpDir);
+        QDir(cpDir).removeRecursively();
+        QDir(userDir).removeRecursively();
+
+        line(QStringLiteral("store_register_%1_per_file").arg(tg.label), perFile(reg), "ms");
+        line(QStringLiteral("store_copy_%1_per_file").arg(tg.label), perFile(copy), "ms");
+        line(QStringLiteral("rename_flush_%1_per_file").arg(tg.label), perFile(move), "ms");
+        line(QStringLiteral("cp_sync_%1_per_file").arg(tg.label), perFile(cp), "ms");
+        line(QStringLiteral("store_copy_%1_throughput").arg(tg.label), double(bytes) * files / (1024.0 * 1024.0) / copy, "MB/s");
+        ratio(QStringLiteral("store_copy_%1_vs_rename_flush").arg(tg.label), copy / move);
+        ratio(QStringLiteral("store_register_%1_vs_rename_flush").arg(tg.label), reg / move);
+        ratio(QStringLiteral("store_copy_%1_vs_cp_sync").arg(tg.label), copy / cp);
+    }
+    if (other) {
+        // The clerk's scans on this machine, the store on the second file system.
+        const QString srcDir = work.filePath("user");
+        benchfiles::makeScans(srcDir, files, bytes);
+        const QStringList sources = benchfiles::scansIn(srcDir);
+        const QString storeDir = other->path() + QStringLiteral("/store");
+        const QString cpDir = other->path() + QStringLiteral("/cp");
         const double cp = cpSync(sources, cpDir);
         QDir(cpDir).removeRecursively();
-        const double copy = registerAll(sources, storeDir, db, StoreTxn::KeepSource | StoreTxn::CopyBytes);
-        line(QStringLiteral("cp_sync_%1_per_file").arg(tg.label), cp * 1000 / files, "ms");
-        line(QStringLiteral("store_copy_%1_per_file").arg(tg.label), copy * 1000 / files, "ms");
-        ratio(QStringLiteral("store_copy_%1_vs_cp_sync").arg(tg.label), copy / cp);
-        if (sameFs) {
-            const double move = registerAll(sources, storeDir, db, StoreTxn::Default);
-            benchfiles::makeScans(srcDir, files, bytes); // the move took them away (not timed)
-            const double link = linkFlush(benchfiles::scansIn(srcDir), cpDir);
-            QDir(cpDir).removeRecursively();
-            benchfiles::makeScans(srcDir, files, bytes);
-            line(QStringLiteral("store_move_%1_per_file").arg(tg.label), move * 1000 / files, "ms");
-            line(QStringLiteral("link_flush_%1_per_file").arg(tg.label), link * 1000 / files, "ms");
-            ratio(QStringLiteral("store_move_%1_vs_link_flush").arg(tg.label), move / link);
-        }
+        const double copy = registerAll(sources, storeDir, db, StoreTxn::KeepSource);
         QDir(storeDir).removeRecursively();
+        line(QStringLiteral("store_register_same_fs_to_%1_per_file").arg(otherLabel), perFile(copy), "ms");
+        line(QStringLiteral("cp_sync_same_fs_to_%1_per_file").arg(otherLabel), perFile(cp), "ms");
+        ratio(QStringLiteral("store_register_same_fs_to_%1_vs_cp_sync").arg(otherLabel), copy / cp);
     }
     db.close();
     db = QSqlDatabase();

@@ -133,6 +133,7 @@ AddressEntry::AddressEntry(const AddressEntryOptions& options, QWidget* parent)
         building_->setToolTip(opt_.buildingHint);
         building_->setMinimumWidth(120);
         building_->installEventFilter(this);
+        if (!opt_.buildingCaption.isEmpty()) lay->addWidget(new QLabel(opt_.buildingCaption, this));
         lay->addWidget(building_);
     }
     lay->addStretch(1);

@@ -41,6 +41,7 @@ struct AddressEntryOptions {
     bool building = false;             // card windows: building-name field
     int buildingMaxLength = 80;        // bytes
     QString buildingHint = QStringLiteral("최대 한글 40자리");
+    QString buildingCaption;           // shown before the building name when not empty
     bool labels = true;                // "지역 :" and "지번 :" captions
 };
 

@@ -8,12 +8,15 @@
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -98,3 +101,46 @@ bool BookUi::fileChosen(QWidget* window, QListWidget* files)
     files->setFocus();
     return false;
 }
+
+QWidget* BookUi::newImageEditPage() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto panel = [&](const QString& title, const QList<std::pair<QString, QString>>& buttons) {
+        auto* box = new QGroupBox(title, page);
+        auto* row = new QHBoxLayout(box);
+        for (const auto& [caption, hint] : buttons) {
+            auto* b = new QPushButton(caption, box);
+            b->setToolTip(hint);
+            b->setEnabled(false);
+            row->addWidget(b);
+        }
+        v->addWidget(box);
+    };
+    panel(QStringLiteral("이미지 회전"), {{QStringLiteral("90도 회전"), QString()}, {QStringLiteral("180도 회전"), QString()}});
+    panel(QStringLiteral("이미지 저장"), {{QStringLiteral("저장"), QStringLiteral("변형된 이미지 변경/저장")}});
+    v->addStretch(1);
+    return page;
+}
+
+namespace {
+class ChoiceKeys : public QObject {
+public:
+    ChoiceKeys(QComboBox* list, std::function<void()> onEnter) : QObject(list), onEnter_(std::move(onEnter)) {
+        list->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (onEnter_) onEnter_();
+            return true;
+        }
+        return !k->text().isEmpty() && k->text().at(0).isPrint();
+    }
+
+private:
+    std::function<void()> onEnter_;
+};
+} // namespace
+
+void BookUi::choiceKeys(QComboBox* list, std::function<void()> onEnter) { new ChoiceKeys(list, std::move(onEnter)); }

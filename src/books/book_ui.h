@@ -2,9 +2,11 @@
 // Window pieces shared by the book kinds (resolution, control-point and clan books): the file
 // explorer of the registration windows and the picture with its zoom row.
 #include <QString>
+#include <functional>
 
 class ImagePanel;
 class NumberField;
+class QComboBox;
 class QFileSystemModel;
 class QHBoxLayout;
 class QLineEdit;
@@ -47,5 +49,14 @@ void newPrintRange(QWidget* window, QWidget* printButton, NumberField** first, N
 // "180˚ 회전" and the zoom keys F7 and F8.
 ViewerToolSet* addRegisterViewerTools(QWidget* window, ImagePanel* view, ScaleCombo* zoom, QHBoxLayout* top,
                                       QVBoxLayout* right);
+
+// A list chosen with the mouse or the arrow keys only: typed characters are dropped and Enter
+// runs `onEnter` (which moves the focus on).
+void choiceKeys(QComboBox* list, std::function<void()> onEnter);
+
+// The page "이미지 수정" of the book edit windows: the panels "이미지 회전" ("90도 회전",
+// "180도 회전") and "이미지 저장" ("저장", hint "변형된 이미지 변경/저장"). The three buttons
+// are shown disabled; nothing enables them and they carry no command.
+QWidget* newImageEditPage();
 
 } // namespace BookUi

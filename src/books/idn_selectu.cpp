@@ -4,6 +4,7 @@
 #include "books/idn_ui.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "platform/document_store.h"
@@ -79,8 +80,13 @@ Tidn_select::Tidn_select(QWidget* parent) : QWidget(parent) {
 Tidn_select::~Tidn_select() = default;
 
 IdnStore& Tidn_select::store() {
-    if (!store_) store_ = std::make_unique<IdnStore>(savedir_);
+    if (!store_) store_ = std::make_unique<IdnStore>(savedir_, *ops_);
     return *store_;
+}
+
+void Tidn_select::setFileOps(FileOps& ops) {
+    ops_ = &ops;
+    store_.reset();
 }
 
 void Tidn_select::buildUi() {
@@ -171,10 +177,8 @@ void Tidn_select::buildUi() {
     auto* bookBox = new QGroupBox(QStringLiteral("수정할 한 권의 정보"), e0);
     auto* bfl = new QFormLayout(bookBox);
     byear_ = new EnforcementYearField(bookBox);
-    bkname_ = new QLineEdit(bookBox);
-    bkname_->setMaxLength(50);
-    bbname_ = new QLineEdit(bookBox);
-    bbname_->setMaxLength(200);
+    bkname_ = new ByteLimitedEdit(50, bookBox);
+    bbname_ = new ByteLimitedEdit(200, bookBox);
     auto* changeBookButton = new QPushButton(QStringLiteral("수정"), bookBox);
     bfl->addRow(QStringLiteral("시행연도 :"), byear_);
     bfl->addRow(QStringLiteral("분류번호 :"), bkname_);
@@ -255,15 +259,7 @@ void Tidn_select::buildUi() {
     editTabs_->addTab(e1, QStringLiteral("서류속성입력 및 수정"));
     applicationControls_ = {gubun_, oname_, oreg_, pAdd, pCancel, pChange};
     // tab 2: image edit (its buttons carry no command)
-    auto* e2 = new QWidget;
-    auto* e2l = new QVBoxLayout(e2);
-    for (const QString& caption : {QStringLiteral("90도 회전"), QStringLiteral("180도 회전"), QStringLiteral("저장")}) {
-        auto* b = new QPushButton(caption, e2);
-        b->setEnabled(false);
-        e2l->addWidget(b);
-    }
-    e2l->addStretch();
-    editTabs_->addTab(e2, QStringLiteral("이미지 수정"));
+    editTabs_->addTab(BookUi::newImageEditPage(), QStringLiteral("이미지 수정"));
     middle->addWidget(editTabs_, 1);
 
     // ---- picture ----
@@ -328,6 +324,22 @@ void Tidn_select::buildUi() {
     connect(deleteBookButton, &QPushButton::clicked, this, guarded([this] { withdrawBook(); }));
     connect(kind_, qOverload<int>(&QComboBox::activated), this, guarded([this] { kindChanged(); }));
     connect(gubun_, qOverload<int>(&QComboBox::activated), this, [this] { oname_->setFocus(); oname_->selectAll(); });
+    // The kind lists are chosen, not typed: Enter in the page's kind goes to the movement type of an
+    // application page, else to "입력"; Enter in the movement type goes to the applicant's name.
+    BookUi::choiceKeys(kind_, [this, enterButton] {
+        if (gubun_->isEnabled()) gubun_->setFocus();
+        else enterButton->setFocus();
+    });
+    BookUi::choiceKeys(gubun_, [this] { oname_->setFocus(); oname_->selectAll(); });
+    // The kind of a page to add: Enter or a choice moves on to "추가".
+    BookUi::choiceKeys(addKind_, [addButton] { addButton->setFocus(); });
+    connect(addKind_, qOverload<int>(&QComboBox::activated), addButton, [addButton] { addButton->setFocus(); });
+    // The book's fields: year, classification number, title, "수정".
+    byear_->setNext(bkname_, true);
+    chainOnEnter({bkname_, bbname_, changeBookButton});
+    // A click on "구분 :" or on "산" goes on to the main lot number.
+    connect(side_, qOverload<int>(&QComboBox::activated), this, [this] { reEntry_->mainNumber()->setFocus(); });
+    connect(reEntry_->sanBox(), &QCheckBox::clicked, this, [this] { reEntry_->mainNumber()->setFocus(); });
     connect(oname_, &QLineEdit::returnPressed, this, guarded([this] {
         const QString reg = IdnStore::knownApplicantReg(oname_->text());
         if (!reg.isEmpty()) oreg_->setText(reg.left(6));
@@ -339,7 +351,6 @@ void Tidn_select::buildUi() {
     connect(pChange, &QPushButton::clicked, this, guarded([this] { changeParcel(); }));
     connect(enterButton, &QPushButton::clicked, this, guarded([this] { enterPage(); }));
     connect(changePageButton, &QPushButton::clicked, this, guarded([this] { changePage(); }));
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) {
         if (k == Qt::Key_F4) continue;
         WindowKeys::bind(this, k, [this, k] { functionKey(k); });
@@ -574,6 +585,7 @@ void Tidn_select::addPage() {
     imgname_->clear();
     if (IdnStore::isApplicationKind(kindName))
         Msg::info(this, QStringLiteral("서류가 추가되었습니다. 서류속성입력 및 수정을 선택하여 서류 정보를 입력하십시오."));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     openBook(opened_, p);
 }
 
@@ -589,7 +601,7 @@ void Tidn_select::withdrawPage() {
         Msg::info(this, QStringLiteral("복구할 서류를 선택하십시오!"));
         return;
     }
-    if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
+    if (!DocumentStore::restoreFolderExists(redir_, *ops_)) {
         Msg::info(this, DocumentStore::noRestoreFolderMessage());
         return;
     }
@@ -598,6 +610,7 @@ void Tidn_select::withdrawPage() {
     const QStringList missing = store().withdrawPage(opened_, ygrid_->cell(PNo, row).toInt(), ygrid_->cell(PName, row), redir_);
     Msg::info(this, redir_ + QStringLiteral(" 으로 복구가 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     openBook(opened_, row);
 }
 
@@ -619,6 +632,7 @@ void Tidn_select::changeBook() {
     const QStringList missing = store().changeBook(opened_, year, bkname_->text(), bbname_->text(), openedYear_);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     const qint64 book = opened_;
     suiButton1Click();
     if (xgrid_->dataRowCount() == 0) openBook(book, 0);
@@ -627,7 +641,7 @@ void Tidn_select::changeBook() {
 void Tidn_select::withdrawBook() {
     view_->waitForLoad();   // the shown scan is read before any file moves
     if (!booksLoaded_ || !opened_) return;
-    if (!DocumentStore::restoreFolderExists(redir_, FileOps::real())) {
+    if (!DocumentStore::restoreFolderExists(redir_, *ops_)) {
         Msg::info(this, DocumentStore::noRestoreFolderMessage());
         return;
     }
@@ -636,6 +650,7 @@ void Tidn_select::withdrawBook() {
     const QStringList missing = store().withdrawBook(opened_, redir_);
     Msg::info(this, redir_ + QStringLiteral(" 으로 복구가 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
+    if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
     ResetSearch();
     LoadWaitingBookCodes();
 }

@@ -52,6 +52,8 @@ public:
     void changePage();               // "수정" of an entered page
     void ClearParcelInput();
     void functionKey(int key);       // F1 .. F12
+    // The file operations of the store commands and the restore-folder check (tests make them fail).
+    void setFileOps(FileOps& ops);
 
     // controls (tests)
     QTabWidget* searchTabs() const { return searchTabs_; }
@@ -94,6 +96,7 @@ private:
     IdnStore& store();
 
     std::unique_ptr<IdnStore> store_;
+    FileOps* ops_ = &FileOps::real();
     QString savedir_, redir_;
     qint64 opened_ = 0;
     QString openedYear_;   // the opened book's year as read

@@ -166,6 +166,9 @@ public:
     // "수정": an entered page gets a new kind; leaving the application kinds drops applicant and
     // parcels, staying or becoming one replaces the parcels (and the applicant when given).
     void changePage(qint64 xcode, int fcode, const QString& fname, const IdnPageEntry& entry);
+    // After a command that moved files went through: the old files (the user's scan, a stored
+    // page) that could not be removed, as a message for the user; "" when there were none.
+    QString leftoverMessage() const;
 
 private:
     void requireUser() const;
@@ -176,4 +179,5 @@ private:
     FileOps& ops_;
     BookCommon::Clock clock_;
     BookCommon::Random random_;
+    QStringList leftovers_;
 };

@@ -147,14 +147,16 @@ void Tidn_view::buildUi() {
     tools->addWidget(new QLabel(QStringLiteral("화면비율"), this), 0, 0);
     tools->addWidget(zoom_, 0, 1);
     auto* print = button(QStringLiteral("출력"), [this] { printPages(); }, 2, 0);
+    print->setToolTip(QStringLiteral("프린터 출력"));
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
+    edited_->setToolTip(QStringLiteral("수정된 이미지 출력"));
     rangeOn_ = new QCheckBox(QStringLiteral("인쇄범위"), this);
     BookUi::newPrintRange(this, print, &from_, &to_);
     tools->addWidget(edited_, 2, 1);
     tools->addWidget(rangeOn_, 2, 2);
     tools->addWidget(from_, 2, 3);
     tools->addWidget(to_, 2, 4);
-    button(QStringLiteral("프린터 변경"), [] { PrinterChoice::choose(nullptr); }, 2, 5);
+    button(QStringLiteral("프린터 변경"), [] { PrinterChoice::choose(nullptr); }, 2, 5)->setToolTip(QStringLiteral("기본 프린터 변경"));
     auto manager = [this](std::function<void()> f) {
         return [this, f] {
             if (!Login().canManage()) throw VzError(QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
@@ -219,7 +221,6 @@ void Tidn_view::buildUi() {
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     connect(ygrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { ygridClick(); }); });
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     WindowKeys::bindLotKeys(this, entry_);

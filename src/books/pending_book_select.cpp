@@ -194,17 +194,8 @@ void TBookSelect::buildUi() {
         v->addStretch(1);
         sel_->addTab(w, QStringLiteral("서류속성입력 및 수정"));
     }
-    {   // page 2: image changes are not offered by this window
-        auto* w = new QWidget;
-        auto* v = new QVBoxLayout(w);
-        for (const QString& cap : {QStringLiteral("90도 회전"), QStringLiteral("180도 회전"), QStringLiteral("저장")}) {
-            auto* b = new QPushButton(cap, w);
-            b->setEnabled(false);
-            v->addWidget(b);
-        }
-        v->addStretch(1);
-        sel_->addTab(w, QStringLiteral("이미지 수정"));
-    }
+    // page 2: image changes are not offered by this window
+    sel_->addTab(BookUi::newImageEditPage(), QStringLiteral("이미지 수정"));
     sel_->setMaximumHeight(280);
     left->addWidget(sel_);
 
@@ -262,6 +253,16 @@ void TBookSelect::buildUi() {
         if (t.isEmpty()) regcode_->setEditText(QStringLiteral("0"));
     });
     connect(bkind_, qOverload<int>(&QComboBox::activated), this, [this] { chooseKind(bkind_->currentIndex()); });
+    // The page's kind is chosen, not typed; Enter goes to "입력/수정" (control-point books) or to
+    // "등록명칭 :" (clan books).
+    BookUi::choiceKeys(bkind_, [this] {
+        if (kind() == BookKind::Kp) {
+            enter_->setFocus();
+        } else {
+            fBname_->setFocus();
+            fBname_->selectAll();
+        }
+    });
 
     WindowKeys::bind(this, Qt::Key_F2, [this] { chooseKind(0); });
     WindowKeys::bind(this, Qt::Key_F3, [this] { chooseKind(0); });

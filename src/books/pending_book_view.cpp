@@ -174,6 +174,7 @@ void TBookView::buildUi() {
 
     auto* print = button(bar2, QStringLiteral("출력"), QStringLiteral("프린터 출력"), [this] { printPages(); });
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
+    edited_->setToolTip(QStringLiteral("수정된 이미지 출력"));
     viewerTools_->bindEditedOutput(edited_);
     bar2->addWidget(edited_);
     if (k == BookKind::Kp) {
@@ -184,7 +185,7 @@ void TBookView::buildUi() {
         bar2->addWidget(new QLabel(QStringLiteral("~"), this));
         bar2->addWidget(psu2_);
     }
-    button(bar2, QStringLiteral("프린터 변경"), QString(), [this] { output_->ChangeDefaultPrinter(); });
+    button(bar2, QStringLiteral("프린터 변경"), QStringLiteral("기본 프린터 변경"), [this] { output_->ChangeDefaultPrinter(); });
     exportButtons_ << button(bar2, QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"), [this] {
         exportCommand([this] {
             output_->ImageToWord(storedFile(fgrid_->selectedDataRow()), tools_->editedOutput(), PagePrint::cardMissingMessage());
@@ -224,7 +225,6 @@ void TBookView::buildUi() {
     viewRow->addWidget(ownPanel_);
     right->addLayout(viewRow, 1);
 
-    connect(view_, &ImagePanel::viewClicked, zoom_, [this] { zoom_->setFocus(); });
 
     // ---- commands ----
     connect(searchButton_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { search(); }); });

@@ -137,7 +137,8 @@ void Tck_select::buildUi() {
     yearRow->addStretch(1);
     sg->addLayout(yearRow, 2, 0, 1, 3);
     dhck = new QCheckBox(QStringLiteral(" 이동종목 :"), search);
-    xkind = new QComboBox(search);
+    auto* searchKinds = new ChoiceOnlyCombo(search);   // typed keys dropped; Enter moves to "검색"
+    xkind = searchKinds;
     sg->addWidget(dhck, 3, 0);
     sg->addWidget(xkind, 3, 1, 1, 2);
     marked = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), search);
@@ -146,6 +147,7 @@ void Tck_select::buildUi() {
     sg->addWidget(xsw, 4, 2);
     ingbar = new QProgressBar(search);
     suiButton18 = new QPushButton(QStringLiteral("검색"), search);
+    searchKinds->setNext(suiButton18);
     sg->addWidget(ingbar, 5, 0, 1, 2);
     sg->addWidget(suiButton18, 5, 2);
     t0l->addWidget(search);
@@ -211,6 +213,15 @@ void Tck_select::buildUi() {
         g->addWidget(new QLabel(QStringLiteral("Y:")), 1, 2);
         g->addWidget(*y2, 1, 3);
         for (QLineEdit* e : {*x1, *y1, *x2, *y2}) e->setToolTip(QStringLiteral("최대 숫자7자리"));
+        // The mark and apply buttons of each corner row are shown disabled; nothing enables them.
+        for (int row : {0, 1}) {
+            int column = 4;
+            for (const QString& cap : {QStringLiteral("표기"), QStringLiteral("적용")}) {
+                auto* b = new QPushButton(cap, w);
+                b->setEnabled(false);
+                g->addWidget(b, row, column++);
+            }
+        }
         resel->addTab(w, caption);
     };
     corners(QStringLiteral("상단좌표"), &mltx, &mlty, &mrtx, &mrty);
@@ -250,7 +261,8 @@ void Tck_select::buildUi() {
     rexjuso->sanBox()->setObjectName(QStringLiteral("resan"));
     rexjuso->mainNumber()->setObjectName(QStringLiteral("rexjuso3"));
     rexjuso->subNumber()->setObjectName(QStringLiteral("rexjuso4"));
-    zimok2 = new QComboBox(add);
+    auto* zimoks = new ChoiceOnlyCombo(add);   // typed keys dropped; Enter or a choice moves to "마커"
+    zimok2 = zimoks;
     ag->addWidget(rexjuso, 0, 0, 1, 3);
     auto* zimokRow = new QHBoxLayout;
     zimokRow->addWidget(new QLabel(QStringLiteral("목 :")));
@@ -259,6 +271,7 @@ void Tck_select::buildUi() {
     auto* pb = new QHBoxLayout;
     suiButton4 = new QPushButton(QStringLiteral("등록"), add);
     suiButton7 = new QPushButton(QStringLiteral("마커"), add);
+    zimoks->setNext(suiButton7);
     suiButton5 = new QPushButton(QStringLiteral("수정"), add);
     suiButton6 = new QPushButton(QStringLiteral("일괄수정"), add);
     for (QPushButton* b : {suiButton4, suiButton7, suiButton5, suiButton6}) pb->addWidget(b);
@@ -283,7 +296,7 @@ void Tck_select::buildUi() {
     auto* listed = new QGroupBox(QStringLiteral("등록된 뒷면, 첨부서류"), t2);
     auto* ll = new QVBoxLayout(listed);
     auto* kr = new QHBoxLayout;
-    kindbox = new QComboBox(listed);
+    kindbox = new ChoiceOnlyCombo(listed);   // typed keys dropped
     kindbox->addItems(CkStore::attachmentKindTexts());
     kr->addWidget(new QLabel(QStringLiteral("종류 :")));
     kr->addWidget(kindbox, 1);
@@ -356,7 +369,6 @@ void Tck_select::buildUi() {
     step.downHint = QStringLiteral("후 번지 바로 검색");
     xjuso->setStepping(step);
     rexjuso->setAfterSubNumber(zimok2);
-    connect(ImgView, &ImagePanel::viewClicked, ScaleCombo1, [this] { ScaleCombo1->setFocus(); });
     connect(ImgView, &ImagePanel::layerRemoved, this, [this](PanelLayer* l) {
         if (l == marker_) marker_ = nullptr;
     });
@@ -364,7 +376,6 @@ void Tck_select::buildUi() {
         QWidget* first[] = {msdate, mxkind, mltx, mlbx, remark};
         if (tab >= 0 && tab < 5) first[tab]->setFocus();
     });
-    connect(zimok2, &QComboBox::activated, suiButton7, [this] { suiButton7->setFocus(); });
     QWidget* chain[] = {medate, mename, msdate, msname};
     for (int i = 0; i < 4; ++i) {
         QWidget* next = i < 3 ? chain[i + 1] : static_cast<QWidget*>(suiButton15);

@@ -167,7 +167,7 @@ void Tck_view::buildUi() {
         connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
         return b;
     };
-    button(QStringLiteral("거리, 면적 측정"), QString(), [this] { startMeasure(); }, 0, 0);
+    button(QStringLiteral("거리, 면적 측정"), QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); }, 0, 0);
     button(QStringLiteral("종료 (계산)"), QString(), [this] { finishMeasure(); }, 0, 1);
     button(QStringLiteral("원본(축척) 출력"), QStringLiteral("도면 출력"), [this] { printUnscaled(); }, 1, 0);
     button(QStringLiteral("A3 축소 출력"), QString(), [this] { A31Click(); }, 1, 1);
@@ -271,7 +271,6 @@ void Tck_view::buildUi() {
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
     connect(prt, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton15Click(); }); });
     connect(prtCancel, &QPushButton::clicked, this, [this] { suiButton16Click(); });
-    connect(picture_.view, &ImagePanel::viewClicked, this, [this] { picture_.zoom->setFocus(); });
     connect(picture_.view, &ImagePanel::viewPressed, this,
             [this](const QPoint& px, const QPointF&, Qt::MouseButton button, Qt::KeyboardModifiers) {
                 const bool panPress = button == Qt::LeftButton && picture_.view->PanMode() == 1;
@@ -309,10 +308,13 @@ void Tck_view::buildUi() {
     };
 
     WindowKeys::bindLotKeys(this, entry_);
-    // the screen captures take the view without the magnifier settings over it
+    // the screen captures take the view without the magnifier settings and the scale panel over
+    // it; both stay closed afterwards
     for (QPushButton* b : managerButtons_)
-        if (b->text().contains(QStringLiteral("캡쳐")))
+        if (b->text().contains(QStringLiteral("캡쳐"))) {
             connect(b, &QPushButton::pressed, viewerTools_->lensPanel(), &QWidget::hide);
+            connect(b, &QPushButton::pressed, scalePanel_, &QWidget::hide);
+        }
     WindowKeys::bind(this, Qt::Key_F9, [this] { printUnscaled(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }

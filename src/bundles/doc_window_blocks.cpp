@@ -1,6 +1,7 @@
 #include "bundles/doc_window_blocks.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
@@ -143,7 +144,11 @@ std::optional<ViewSearchInput> readViewSearch(QWidget* window, AddressEntry* ent
 void wireKindSearch(QWidget* window, AddressEntry* entry, QCheckBox* kindBox, QComboBox* kinds, YearRangeField* years,
                     QPushButton* search, StepConfig step) {
     QObject::connect(kindBox, &QCheckBox::clicked, window, [years] { years->fdate()->setFocus(); });
-    QObject::connect(kinds, qOverload<int>(&QComboBox::activated), window, [search] { search->setFocus(); });
+    // The kind list takes no typed characters; Enter or a choice moves on to "검색".
+    if (auto* choice = dynamic_cast<ChoiceOnlyCombo*>(kinds))
+        choice->setNext(search);
+    else
+        QObject::connect(kinds, qOverload<int>(&QComboBox::activated), window, [search] { search->setFocus(); });
     years->setSearchButton(search);
     entry->setAfterSubNumber(search);
     step.kindBox = kindBox;
@@ -174,7 +179,7 @@ YearRangeField* yearRange(const QString& caption, QWidget* parent) {
 QHBoxLayout* kindRow(QWidget* parent, QCheckBox** check, QComboBox** kinds) {
     auto* row = new QHBoxLayout;
     *check = new QCheckBox(QStringLiteral(" 이동종목 :"), parent);
-    *kinds = new QComboBox(parent);
+    *kinds = new ChoiceOnlyCombo(parent);
     row->addWidget(*check);
     row->addWidget(*kinds, 1);
     return row;

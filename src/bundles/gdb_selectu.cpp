@@ -136,8 +136,10 @@ void Tgdb_select::buildUi() {
     pentry_ = new AddressEntry(popt, addBox);
     abl->addWidget(pentry_);
     auto* zrow = new QHBoxLayout;
-    zimok_ = new QComboBox(addBox);
+    auto* zimoks = new ChoiceOnlyCombo(addBox);   // typed characters dropped; Enter or a choice moves to "추가(등록)"
+    zimok_ = zimoks;
     auto* addParcel = new QPushButton(QStringLiteral("추가(등록)"), addBox);
+    zimoks->setNext(addParcel);
     auto* delParcel = new QPushButton(QStringLiteral("삭제"), addBox);
     zrow->addWidget(zimok_, 1);
     zrow->addWidget(addParcel);
@@ -158,7 +160,7 @@ void Tgdb_select::buildUi() {
     attachmentPanel_ = new QGroupBox(QStringLiteral("등록된 뒷면, 첨부서류"), page3);
     auto* yl = new QVBoxLayout(attachmentPanel_);
     auto* krow = new QHBoxLayout;
-    extKind_ = new QComboBox(attachmentPanel_);
+    extKind_ = new ChoiceOnlyCombo(attachmentPanel_);   // typed characters dropped
     extKind_->addItems(GdbStore::kindListTexts());
     auto* delExt = new QPushButton(QStringLiteral("삭제"), attachmentPanel_);
     auto* addExt = new QPushButton(QStringLiteral("추가"), attachmentPanel_);
@@ -202,7 +204,6 @@ void Tgdb_select::buildUi() {
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { parcelRowClick(); }); });
     connect(serial_, &QCheckBox::toggled, this, [this](bool on) { setSerialMode(on); });
-    connect(zimok_, qOverload<int>(&QComboBox::activated), this, [addParcel] { addParcel->setFocus(); });
     StepConfig step;
     step.table = StepTable::GdbJoined;
     step.upHint = QStringLiteral("전 번지 바로 검색");

@@ -10,6 +10,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,37 +28,28 @@ namespace MzBlocks {
 
 QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, PageOutput* output, QMenu** menuOut) {
     auto* box = new QGroupBox(QStringLiteral("뷰어 기능"), window);
-    auto* l = new QGridLayout(box);
-    auto* smooth = new QCheckBox(QStringLiteral("화면보정"), box);
-    QObject::connect(smooth, &QCheckBox::toggled, view, &ImagePanel::setSmoothing);
-    l->addWidget(smooth, 0, 0);
-    auto button = [&](const QString& caption, std::function<void()> f, int r, int c) {
-        auto* b = new QPushButton(caption, box);
-        QObject::connect(b, &QPushButton::clicked, window, [window, f] { guardedCommand(window, f); });
-        l->addWidget(b, r, c);
-        return b;
-    };
-    button(QStringLiteral("90도 회전"), [view] { if (!view->isEmpty()) view->rotate90(); }, 0, 1);
-    button(QStringLiteral("180도 회전"), [view] { if (!view->isEmpty()) view->rotate180(); }, 0, 2);
-    auto magnifier = [view, zoom] { if (!view->isEmpty()) view->addMagnifier(zoom->zoomNumber()); };
-    auto cancel = [view] { view->CancelActiveLayer(); };
+    auto* l = new QVBoxLayout(box);
     auto capture = [view, output] { if (!view->isEmpty()) output->CapturePrint(false); };
-    button(QStringLiteral("돋보기"), magnifier, 1, 0)->setToolTip(QStringLiteral("돋보기 활성화"));
-    button(QStringLiteral("돋보기 취소"), cancel, 1, 1);
-    button(QStringLiteral("출력"), capture, 1, 2)->setToolTip(QStringLiteral("화면 출력"));
-
-    auto* menu = new QMenu(window);
-    auto item = [&](const QString& text, std::function<void()> f) {
-        QAction* a = menu->addAction(text);
-        QObject::connect(a, &QAction::triggered, window, [window, f] { guardedCommand(window, f); });
-    };
-    item(QStringLiteral("돋보기"), magnifier);
-    item(QStringLiteral("돋보기 취소"), cancel);
-    item(QStringLiteral("화면 출력"), capture);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(view, &QWidget::customContextMenuRequested, menu,
-                     [menu, view](const QPoint& p) { menu->popup(view->mapToGlobal(p)); });
-    if (menuOut) *menuOut = menu;
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Smoothing, QStringLiteral("화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90도 회전"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180도 회전"), QStringLiteral("180도 회전")},
+                    {ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::Cancel, QStringLiteral("돋보기 취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Custom, QStringLiteral("출력"), QStringLiteral("화면 출력"), capture}};
+    spec.columns = 3;
+    spec.menu = {{ViewerTool::Magnifier, QStringLiteral("돋보기")},
+                 {ViewerTool::Cancel, QStringLiteral("돋보기 취소")},
+                 {ViewerTool::Custom, QStringLiteral("화면 출력"), QString(), capture}};
+    // the lens settings stand visible beside the buttons
+    spec.lens = ViewerToolSpec::LensShown;
+    spec.lensTitle = QStringLiteral("돋보기");
+    auto* tools = new ViewerToolSet(window, view, zoom, spec);
+    auto* row = new QHBoxLayout;
+    row->addWidget(tools->toolBar());
+    row->addWidget(tools->lensPanel(), 1);
+    l->addLayout(row);
+    if (menuOut) *menuOut = tools->menu();
     return box;
 }
 

@@ -23,8 +23,8 @@ class YearField;
 namespace MzBlocks {
 
 // "뷰어 기능": "화면보정", "90도 회전", "180도 회전", "돋보기", "돋보기 취소" and "출력" (capture
-// print), plus the view's context menu "돋보기", "돋보기 취소", "화면 출력". `extraMenu` runs first
-// (the view window puts "다시 열기" there).
+// print) with the visible lens settings panel "돋보기", plus the view's context menu "돋보기",
+// "돋보기 취소", "화면 출력".
 QGroupBox* viewerFunctions(QWidget* window, ImagePanel* view, ScaleCombo* zoom, PageOutput* output,
                            QMenu** menu = nullptr);
 

@@ -137,7 +137,6 @@ void Tmz_insert::buildUi() {
         else remark_->setFocus();
     });
     limitCharacters(remark_, 100);
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
 
     using namespace MzBlocks;
     WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(entry_->mainNumber()); });

@@ -183,7 +183,6 @@ void Tmz_select::buildUi() {
         const QString t = remark_->toPlainText();
         if (t.size() > 100) remark_->setPlainText(t.left(100));
     });
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     years_->setSearchButton(search_);
     entry_->setAfterSubNumber(search_);
     StepConfig step;

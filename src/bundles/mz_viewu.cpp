@@ -128,11 +128,12 @@ void Tmz_view::buildUi() {
         output_->ImageToWord(storedFileOfCurrentRow(), tools_->editedOutput(), PagePrint::areaBookMissingMessage());
     }, 1, 6);
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
+    edited_->setToolTip(QStringLiteral("수정된 이미지 출력"));
     single_ = new QCheckBox(QStringLiteral("낱장 출력"), this);
     toolBox->addWidget(edited_, 2, 0);
     toolBox->addWidget(single_, 2, 1);
-    button(QStringLiteral("설정"), QStringLiteral("프린터 변경"), [this] { output_->ChangeDefaultPrinter(); }, 2, 2);
-    button(QStringLiteral("출력"), QString(), [this] { printSheet(); }, 2, 3);
+    button(QStringLiteral("설정"), QStringLiteral("기본 프린터 변경"), [this] { output_->ChangeDefaultPrinter(); }, 2, 2);
+    button(QStringLiteral("출력"), QStringLiteral("프린터 출력"), [this] { printSheet(); }, 2, 3);
     button(QStringLiteral("닫기"), QString(), [this] { close(); }, 2, 4);
     bar->addLayout(toolBox, 1);
     right->addLayout(bar);
@@ -144,7 +145,6 @@ void Tmz_view::buildUi() {
     viewerTools_->bindEditedOutput(edited_);
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     StepConfig step;
     step.table = StepTable::MzJoined;
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };

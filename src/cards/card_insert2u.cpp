@@ -73,7 +73,8 @@ void Tcard_insert2::buildUi() {
 
     auto* entryBox = new QGroupBox(QStringLiteral("등록할 서류 추가"), this);
     auto* el = new QFormLayout(entryBox);
-    entry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 50자리"), entryBox);
+    entry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 50자리"), entryBox, 5,
+                                 QStringLiteral("건물 :"));
     el->addRow(entry_);
     const CardUi::CategoryBoxes cb = CardUi::addCategoryRows(el, entryBox);
     g1_ = cb.g1;

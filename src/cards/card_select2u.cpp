@@ -69,7 +69,8 @@ void Tcard_select2::buildUi() {
 
     auto* editBox = new QGroupBox(QStringLiteral("선택한 서류 수정"), this);
     auto* el = new QFormLayout(editBox);
-    editEntry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 20자리"), editBox, 0);
+    editEntry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 20자리"), editBox, 0,
+                                     QStringLiteral("건물 :"));
     el->addRow(editEntry_);
     const CardUi::CategoryBoxes cb = CardUi::addCategoryRows(el, editBox);
     g1_ = cb.g1;

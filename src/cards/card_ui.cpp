@@ -9,13 +9,14 @@
 namespace CardUi {
 
 AddressEntry* newLotEntry(AddressEntryOptions::San san, int buildingMaxLength, const QString& buildingHint,
-                          QWidget* parent, int districtTyping) {
+                          QWidget* parent, int districtTyping, const QString& buildingCaption) {
     AddressEntryOptions opt;
     opt.districtMaxLength = districtTyping;
     opt.san = san;
     opt.building = true;
     opt.buildingMaxLength = buildingMaxLength;
     opt.buildingHint = buildingHint;
+    opt.buildingCaption = buildingCaption;
     auto* entry = new AddressEntry(opt, parent);
     for (QLineEdit* e : {entry->mainNumber(), entry->subNumber()}) {
         e->setMaxLength(4);

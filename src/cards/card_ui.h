@@ -16,9 +16,9 @@ namespace CardUi {
 
 // A lot entry with the building-name field (`buildingMaxLength` bytes, hint `buildingHint`) whose
 // main and sub numbers take at most four digits; `districtTyping` limits what can be typed into the
-// district box (0: no limit).
+// district box (0: no limit); `buildingCaption`, when given, stands before the building name.
 AddressEntry* newLotEntry(AddressEntryOptions::San san, int buildingMaxLength, const QString& buildingHint,
-                          QWidget* parent, int districtTyping = 5);
+                          QWidget* parent, int districtTyping = 5, const QString& buildingCaption = QString());
 
 // The three category lists, added to `form` as "구분1 :" .. "구분3 :".
 struct CategoryBoxes {

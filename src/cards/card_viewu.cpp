@@ -94,7 +94,7 @@ void Tcard_view::buildUi() {
     }, 0, 1);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), [this] { if (requireManager()) output_->CaptureSave(); }, 1, 0);
     managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), [this] { if (requireManager()) output_->CaptureToWord(); }, 1, 1);
-    button(QStringLiteral("프린터변경"), [this] { PrinterChoice::choose(this); }, 2, 0);
+    button(QStringLiteral("프린터변경"), [this] { PrinterChoice::choose(this); }, 2, 0)->setToolTip(QStringLiteral("기본 프린터 변경"));
     button(QStringLiteral("닫기"), [this] { close(); }, 2, 1);
     edited_ = new QCheckBox(QStringLiteral("수정출력"), outBox);
     edited_->setToolTip(QStringLiteral("수정된 이미지 출력"));
@@ -152,7 +152,6 @@ void Tcard_view::buildUi() {
     // ---- wiring ----
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     viewerTools_->bindEditedOutput(edited_);
     entry_->setAfterBuilding(search_);
     entry_->setAfterSubNumber(entry_->buildingEdit());

@@ -190,6 +190,12 @@ std::atomic<quint64> statementsRun{0};
 quint64 Db::statementCount() { return statementsRun.load(); }
 
 namespace {
+Db::StatementFault statementFault;
+}
+
+void Db::setStatementFault(StatementFault fault) { statementFault = std::move(fault); }
+
+namespace {
 // Text searches find letters regardless of case on both backends, as SQLite's LIKE does for
 // Latin letters: on PostgreSQL every LIKE outside a quoted literal becomes ILIKE.
 QString caseRuleOf(const QString& text, const QSqlDatabase& db) {
@@ -225,6 +231,11 @@ SqlQuery& SqlQuery::exec() {
         prepared_ = true;
     }
     for (const auto& b : binds_) q_.bindValue(b.first, b.second);
+    if (statementFault && statementFault(text_)) {
+        // A statement the server refuses: it names a table that does not exist.
+        q_.exec(QStringLiteral("SELECT * FROM vz_injected_statement_failure"));
+        fail();
+    }
     if (!q_.exec()) fail();
     return *this;
 }
@@ -296,6 +307,11 @@ DbTransaction::~DbTransaction() {
 
 void DbTransaction::commit() {
     if (!active_) return;
+    if (statementFault && statementFault(QStringLiteral("COMMIT"))) {
+        db_.rollback();
+        active_ = false;
+        throw VzError(QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: injected commit failure"));
+    }
     if (!db_.commit()) {
         const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + db_.lastError().text();
         db_.rollback();

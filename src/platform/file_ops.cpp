@@ -198,7 +198,19 @@ bool FaultyFileOps::hit(Op op, const QString& path) {
 }
 
 void FaultyFileOps::fail(Op op, const QString& path) {
-    throw VzError(QStringLiteral("injected failure at step %1: %2 %3").arg(steps_).arg(opName(op), path));
+    // The words of the real operation's failure, with the injected step as its reason.
+    QString what;
+    switch (op) {
+    case Op::Exists: what = QStringLiteral("파일을 확인할 수 없습니다"); break;
+    case Op::MakeDir: what = QStringLiteral("폴더를 만들 수 없습니다"); break;
+    case Op::RemoveDir: what = QStringLiteral("폴더를 지울 수 없습니다"); break;
+    case Op::Reserve: what = QStringLiteral("파일을 만들 수 없습니다"); break;
+    case Op::Link: what = QStringLiteral("파일을 옮길 수 없습니다"); break;
+    case Op::Copy: what = QStringLiteral("파일을 복사할 수 없습니다"); break;
+    case Op::SyncDir: what = QStringLiteral("폴더를 디스크에 쓸 수 없습니다"); break;
+    case Op::Remove: what = QStringLiteral("파일을 지울 수 없습니다"); break;
+    }
+    throw VzError(QStringLiteral("%1: %2 (injected failure at step %3: %4)").arg(what, path).arg(steps_).arg(opName(op)));
 }
 
 bool FaultyFileOps::exists(const QString& path, bool dir) {

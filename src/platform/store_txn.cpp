@@ -172,6 +172,13 @@ StoreTxn::Result StoreTxn::run(const Prepare* prepare, const RowWriter& rows) {
             ops_.syncDir(item.targetDir);
             synced << item.targetDir;
         }
+        // A folder made here is found again after a power loss only once its parent is flushed.
+        for (const QString& dir : std::as_const(madeDirs_)) {
+            const QString parent = QFileInfo(dir).path();
+            if (synced.contains(parent)) continue;
+            ops_.syncDir(parent);
+            synced << parent;
+        }
         // 4. rows
         QStringList names;
         for (const Item& item : items_) names << QFileInfo(item.missing ? item.source : item.target).fileName();

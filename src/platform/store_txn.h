@@ -17,8 +17,9 @@
 //     drawn again from the caller's generator, at most kMaxNameDraws times. Nothing that stands
 //     in a target folder is ever overwritten.
 //  3. Copy the bytes into the reserved file, flush it to the disk and check its size against the
-//     source. Then flush the target folders. (Never a hard link: the user's file and the stored
-//     scan never share their data, even when the command is killed before step 5.)
+//     source. Then flush the target folders, and the parent of every folder made in step 1.
+//     (Never a hard link: the user's file and the stored scan never share their data, even when
+//     the command is killed before step 5.)
 //  4. Run the caller's row writes in one DbTransaction and commit it.
 //  5. Only now remove the sources (unless KeepSource).
 //

@@ -14,6 +14,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -82,7 +83,7 @@ void Tsheet_select::buildUi() {
     withdraw_ = new QPushButton(k.withdrawCaption, runBox);
     withdraw_->setToolTip(QStringLiteral("입력 폴더로 복구"));
     rb->addWidget(withdraw_);
-    auto* legend = new QLabel(QStringLiteral("F7 : 화면확대   F8 : 화면축소"), runBox);
+    auto* legend = new QLabel(QStringLiteral("F5 : 돋보기   F6 : 취소   F7 : 화면확대   F8 : 화면축소"), runBox);
     legend->setStyleSheet(QStringLiteral("color: grey"));
     rb->addWidget(legend, 1);
     left->addWidget(runBox);
@@ -95,33 +96,32 @@ void Tsheet_select::buildUi() {
     zoom_->setPanel(view_);
     top->addWidget(new QLabel(QStringLiteral("화면비율"), right));
     top->addWidget(zoom_);
-    auto tool = [&](const QString& caption, const QString& hint, std::function<void()> f) {
-        auto* b = new QPushButton(caption, right);
-        b->setToolTip(hint);
-        top->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-    };
-    tool(QStringLiteral("돋보기"), QString(), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    tool(QStringLiteral("화면보정"), QString(), [this] { view_->setSmoothing(!view_->smoothing()); });
-    tool(QStringLiteral("90˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate90(); });
-    tool(QStringLiteral("180˚"), QString(), [this] { if (!view_->isEmpty()) view_->rotate180(); });
-    tool(QStringLiteral("출력"), QStringLiteral("화면 캡쳐 출력"), [this] { PageOutput(view_, this).CapturePrint(false); });
     top->addStretch(1);
     vl->addLayout(top);
     vl->addWidget(view_, 1);
     root->addWidget(right, 1);
 
-    menu_ = new QMenu(this);
-    auto item = [this](const QString& text, std::function<void()> f) {
-        QAction* a = menu_->addAction(text);
-        connect(a, &QAction::triggered, this, [this, f] { guardedCommand(this, f); });
-    };
-    item(QStringLiteral("다시 열기"), [this] { reopen(); });
-    item(QStringLiteral("돋보기"), [this] { if (!view_->isEmpty()) view_->addMagnifier(zoom_->zoomNumber()); });
-    item(QStringLiteral("돋보기 취소"), [this] { view_->CancelActiveLayer(); });
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { menu_->popup(view_->mapToGlobal(p)); });
+    // the viewer's tools: lens on and cancel, smoothing, rotations and the capture print; the
+    // lens settings stand in their own visible panel under the tools
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Magnifier, QStringLiteral("돋보기"), QStringLiteral("돋보기 활성화")},
+                    {ViewerTool::Cancel, QStringLiteral("취소"), QStringLiteral("활성화 된 기능 취소")},
+                    {ViewerTool::Smoothing, QStringLiteral(" 화면보정")},
+                    {ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")},
+                    {ViewerTool::Custom, QStringLiteral("출력"), QStringLiteral("화면 캡쳐 출력"),
+                     [this] { PageOutput(view_, this).CapturePrint(false); }}};
+    spec.columns = 3;
+    spec.menu = {{ViewerTool::Custom, QStringLiteral("다시 열기"), QString(), [this] { reopen(); }},
+                 {ViewerTool::Magnifier, QStringLiteral("돋보기")},
+                 {ViewerTool::Cancel, QStringLiteral("돋보기 취소")}};
+    spec.keys = ViewerToolSpec::viewKeys();
+    spec.lens = ViewerToolSpec::LensShown;
+    spec.lensTitle = QStringLiteral("돋보기");
+    viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
+    vl->insertWidget(1, viewerTools_->toolBar());
+    left->insertWidget(left->indexOf(runBox), viewerTools_->lensPanel());
+    menu_ = viewerTools_->menu();
 
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { searchClick(); }); });
     connect(xgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { xgridClick(); }); });
@@ -135,7 +135,6 @@ void Tsheet_select::buildUi() {
         connect(entry_->sanChoice(), qOverload<int>(&QComboBox::activated), this,
                 [this](int i) { resanck_->setCurrentIndex(i); });
 
-    bindViewerKeys(this, view_, zoom_);
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
 

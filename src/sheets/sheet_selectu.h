@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class ScaleCombo;
+class ViewerToolSet;
 class SheetNumberField;
 class SheetRangeField;
 
@@ -82,6 +83,7 @@ private:
     QComboBox* mscale_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
     QMenu* menu_ = nullptr;
+    ViewerToolSet* viewerTools_ = nullptr;
 };
 
 class Tzi_select : public Tsheet_select {

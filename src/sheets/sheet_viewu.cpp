@@ -123,8 +123,8 @@ void Tsheet_view::buildUi() {
     ratio_ = new QCheckBox(QStringLiteral(" 비율출력"), tools);
     tl->addWidget(ratio_, 3, 1);
     button(QStringLiteral("프린터 변경"), QString(), [this] { PrinterChoice::choose(this); }, 5, 1);
-    button(QStringLiteral("거리, 면적 측정"), QString(), [this] { startMeasure(); }, 6, 0);
-    button(QStringLiteral("종료(산출)"), QString(), [this] { finishMeasure(); }, 6, 1);
+    button(QStringLiteral("거리, 면적 측정"), QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); }, 6, 0);
+    button(QStringLiteral("종료(산출)"), QStringLiteral("종료 (산출)"), [this] { finishMeasure(); }, 6, 1);
     left->addWidget(tools);
     toolsLayout_ = tl;
 
@@ -191,7 +191,6 @@ void Tsheet_view::buildUi() {
     // ---- wiring ----
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { searchClick(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
-    connect(view_, &ImagePanel::viewClicked, this, [this] { zoom_->setFocus(); });
     connect(view_, &ImagePanel::viewPressed, this,
             [this](const QPoint& px, const QPointF&, Qt::MouseButton b, Qt::KeyboardModifiers) {
                 if (!(b == Qt::LeftButton && view_->PanMode() == 1)) lastPress_ = px;

@@ -216,7 +216,6 @@ ImageDemoWindow::ImageDemoWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
                 opacity->setValue(s.opacity);
                 magnSmooth->setChecked(s.smooth);
             });
-    connect(panel_, &ImagePanel::viewClicked, zoom_, [this] { zoom_->setFocus(); });
     connect(panel_, &ImagePanel::viewMoved, this, [this](const QPoint& p) {
         if (panel_->isEmpty()) return;
         status_->setText(QStringLiteral("%1 x %2   (%3, %4)")

@@ -18,6 +18,12 @@ QString stripped(const QString& text) {
 }
 } // namespace
 
+void ScaleCombo::setPanel(ImagePanel* panel) {
+    if (panel_) disconnect(panel_, &ImagePanel::viewClicked, this, nullptr);
+    panel_ = panel;
+    if (panel_) connect(panel_, &ImagePanel::viewClicked, this, [this] { setFocus(); });
+}
+
 ScaleCombo::ScaleCombo(List list, QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);

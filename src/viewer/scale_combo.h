@@ -15,7 +15,8 @@ public:
     explicit ScaleCombo(List list, QWidget* parent = nullptr);
     static QStringList items(List list);
 
-    void setPanel(ImagePanel* panel) { panel_ = panel; }
+    // Ties the list to its panel; a click on the panel's view gives the list the keyboard focus.
+    void setPanel(ImagePanel* panel);
     ImagePanel* panel() const { return panel_; }
     // Windows whose key handling swallows typed characters: typing no longer reaches the handler.
     void setTypingEnabled(bool on);

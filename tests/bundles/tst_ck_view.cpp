@@ -635,8 +635,10 @@ void TestCkView::magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures() {
     for (QPushButton* b : w.managerButtons())
         if (b->text() == QString("화면 캡쳐 저장")) capture = b;
     QVERIFY(capture);
+    w.scalePanel()->show();
     QTest::mousePress(capture, Qt::LeftButton);
     QVERIFY(!panel->isVisible());   // the capture takes the view without the settings over it
+    QVERIFY(!w.scalePanel()->isVisible());   // nor the scale panel
     QTest::mouseRelease(capture, Qt::LeftButton, {}, QPoint(-20, -20));   // let go beside it: no capture
     QVERIFY(rec.texts.isEmpty());
 }

@@ -4,11 +4,13 @@
 #include "search/total_view2u.h"
 
 #include "address/address_entry.h"
+#include "platform/app_paths.h"
 #include "platform/message_box.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
 #include "viewer/viewer_tools.h"
 
 #include <QSlider>
@@ -46,6 +48,9 @@ private Q_SLOTS:
     void overlayTurnsByTheAngleAndDirection();
     void bookSearchStepsTheProgressBar();
     void measuringTakesTheScaleOfTheTabShown();
+    void lotAndZoomKeysReachTheirFieldsAndTheSyncedLayers();
+    void layerMenusFitExpandAndClear();
+    void closingKeepsTheMarkerBoxAndDeletesTheLinkFiles();
     void everyTabAndListArrowIsShown_data();
     void everyTabAndListArrowIsShown();
 };
@@ -312,6 +317,157 @@ void TestTotalViewTools::measuringTakesTheScaleOfTheTabShown() {
     w.sel()->setCurrentIndex(Tab::TabTotal);
     item(w.layerMenu(1), "거리, 면적 측정")->trigger();
     QCOMPARE(rec.texts, QStringList({"축척이 설정되지 않았습니다!."}));
+}
+
+void TestTotalViewTools::lotAndZoomKeysReachTheirFieldsAndTheSyncedLayers() {
+    MessageRecorder rec(true);
+    Ttotal_view2 w;
+    showActive(w);
+    // F1, F2 and F3 step the lot numbers of the survey-map tab, whatever tab is shown.
+    AddressEntry* ck = w.entry(Tab::TabCk);
+    QCOMPARE(w.sel()->currentIndex(), int(Tab::TabTotal));
+    QTest::keyClick(&w, Qt::Key_F1);
+    QTest::keyClick(&w, Qt::Key_F1);
+    QTest::keyClick(&w, Qt::Key_F2);
+    QCOMPARE(ck->mainText(), QString("2"));
+    QCOMPARE(ck->subText(), QString("1"));
+    QVERIFY(w.entry(Tab::TabTotal)->mainText().isEmpty());
+    QTest::keyClick(&w, Qt::Key_F3);
+    QCOMPARE(ck->subText(), QString());
+
+    // F7 and F8 step layer 1's zoom list; a synchronised layer 3 follows, an unsynchronised
+    // layer 4 does not.
+    w.openFileInLayer(1, dir("ck") + "/2009/a.png");
+    w.openFileInLayer(3, dir("card") + "/25021/01/c1.png");
+    w.openFileInLayer(4, dir("card") + "/25021/01/c1.png");
+    item(w.layerMenu(3), "동기화")->trigger();
+    QVERIFY(w.layer(3).sync && item(w.layerMenu(3), "동기화")->isChecked());
+    ScaleCombo* zoom1 = w.layer(1).picture.zoom;
+    QCOMPARE(zoom1->currentText(), QString("100%"));
+    QTest::keyClick(&w, Qt::Key_F7);
+    QCOMPARE(zoom1->currentText(), QString("200%"));
+    QCOMPARE(w.view(1)->scale(), 2.0);
+    QCOMPARE(w.view(3)->scale(), 2.0);
+    QCOMPARE(w.layer(3).picture.zoom->currentText(), QString("200%"));
+    QCOMPARE(w.view(4)->scale(), 1.0);
+    QTest::keyClick(&w, Qt::Key_F8);
+    QTest::keyClick(&w, Qt::Key_F8);
+    QCOMPARE(zoom1->currentText(), QString("80%"));
+    QCOMPARE(w.view(3)->scale(), 0.8);
+    // F8 on the first item and F7 on the last leave the zoom as it is.
+    zoom1->chooseItem(0);
+    zoom1->ScaleComboChange();
+    QTest::keyClick(&w, Qt::Key_F8);
+    QCOMPARE(zoom1->currentText(), QString("5%"));
+    QCOMPARE(w.view(1)->scale(), 0.05);
+    zoom1->chooseItem(zoom1->count() - 1);
+    zoom1->ScaleComboChange();
+    QTest::keyClick(&w, Qt::Key_F7);
+    QCOMPARE(zoom1->currentText(), QString("2000%"));
+    QCOMPARE(w.view(1)->scale(), 20.0);
+
+    // The zoom follows the typing; a text out of range or not a number gives back the current
+    // zoom: typing 3000 stops at 300 %, and then 0 or letters leave it there.
+    zoom1->lineEdit()->selectAll();
+    QTest::keyClicks(zoom1->lineEdit(), "3000");
+    QTest::keyClick(zoom1->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w.view(1)->scale(), 3.0);
+    QCOMPARE(zoom1->currentText(), QString("300%"));
+    for (const char* typed : {"0", "ab"}) {
+        zoom1->lineEdit()->selectAll();
+        QTest::keyClicks(zoom1->lineEdit(), typed);
+        QTest::keyClick(zoom1->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.view(1)->scale(), 3.0);
+        QCOMPARE(zoom1->currentText(), QString("300%"));
+    }
+    zoom1->lineEdit()->selectAll();
+    QTest::keyClicks(zoom1->lineEdit(), "150");
+    QTest::keyClick(zoom1->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w.view(1)->scale(), 1.5);
+    QCOMPARE(zoom1->currentText(), QString("150%"));
+    QCOMPARE(w.view(3)->scale(), 1.5);
+    // Switching the sync off again leaves layer 3 where it is.
+    item(w.layerMenu(3), "동기화")->trigger();
+    QVERIFY(!w.layer(3).sync);
+    QTest::keyClick(&w, Qt::Key_F8);
+    QCOMPARE(w.view(3)->scale(), 1.5);
+    QVERIFY(rec.texts.isEmpty());
+}
+
+void TestTotalViewTools::layerMenusFitExpandAndClear() {
+    MessageRecorder rec(true);
+    Ttotal_view2 w;
+    showActive(w);
+    w.openFileInLayer(1, dir("ck") + "/2009/a.png");
+    w.openFileInLayer(3, dir("card") + "/25021/01/c1.png");
+    // "전체화면": the picture's width fills the view; the zoom list shows the whole percent.
+    item(w.layerMenu(1), "전체화면")->trigger();
+    const int fitted = int(qint64(w.view(1)->viewRect().width()) * 100 / 1200);
+    QCOMPARE(w.layer(1).picture.zoom->currentText(), QString("%1%").arg(fitted));
+    QCOMPARE(w.view(1)->scale(), fitted / 100.0);
+    // Fitting an empty layer does nothing and says nothing.
+    item(w.layerMenu(4), "전체화면")->trigger();
+    QCOMPARE(w.layer(4).picture.zoom->currentText(), QString("100%"));
+
+    // "레이어 확장" on layer 3 hides the other three and gives layer 3 their room; again restores.
+    const QRect home3 = w.layer(3).frame->geometry();
+    item(w.layerMenu(3), "레이어 확장")->trigger();
+    QApplication::processEvents();
+    for (int n : {1, 2, 4}) QVERIFY2(!w.layer(n).frame->isVisible(), qPrintable(QString::number(n)));
+    QVERIFY(item(w.layerMenu(3), "레이어 확장")->isChecked());
+    QVERIFY(w.layer(3).frame->width() > home3.width() * 2 - 10);
+    QVERIFY(w.layer(3).frame->height() > home3.height() * 2 - 10);
+    item(w.layerMenu(3), "레이어 확장")->trigger();
+    QApplication::processEvents();
+    for (int n : {1, 2, 4}) QVERIFY(w.layer(n).frame->isVisible());
+    QCOMPARE(w.layer(3).frame->geometry(), home3);
+    // A double click on a layer's panel (layer 2 has no menu) does the same.
+    QGroupBox* frame2 = w.layer(2).frame;
+    QTest::mouseDClick(frame2, Qt::LeftButton, {}, QPoint(frame2->width() / 2, 8));
+    QApplication::processEvents();
+    QVERIFY(!w.layer(1).frame->isVisible());
+    QTest::mouseDClick(frame2, Qt::LeftButton, {}, QPoint(frame2->width() / 2, 8));
+    QApplication::processEvents();
+    QVERIFY(w.layer(1).frame->isVisible());
+
+    // "레이어 삭제" frees the layer: the next double-clicked card goes to it.
+    item(w.layerMenu(3), "레이어 삭제")->trigger();
+    QVERIFY(w.view(3)->isEmpty());
+    QVERIFY(!w.view(1)->isEmpty());
+    QCOMPARE(w.firstFreeLayer(4), 3);
+    QVERIFY(rec.texts.isEmpty());
+}
+
+void TestTotalViewTools::closingKeepsTheMarkerBoxAndDeletesTheLinkFiles() {
+    MessageRecorder rec(true);
+    const QStringList linkFiles = {AppPaths::linkDir() + "LumoLink01.jpg", AppPaths::linkDir() + "LumoLink01.jgw",
+                                   AppPaths::linkDir() + "LumoLink01.txt", AppPaths::linkDir() + "LumoLink01.mvba",
+                                   AppPaths::libDir() + "temp.jpg"};
+    Ini().writeString("ck", "marked", "1");
+    {
+        // Nothing to delete: closing raises nothing.
+        auto* w = new Ttotal_view2;
+        showActive(*w);
+        QVERIFY(w->marked()->isChecked());
+        QVERIFY(w->close());
+    }
+    QCOMPARE(Ini().readString("ck", "marked", ""), QString("1"));
+    QDir().mkpath(AppPaths::libDir());
+    for (const QString& f : linkFiles) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    auto* w = new Ttotal_view2;
+    showActive(*w);
+    QTest::mouseClick(w->marked(), Qt::LeftButton, {}, QPoint(6, w->marked()->height() / 2));
+    QVERIFY(!w->marked()->isChecked());
+    QVERIFY(w->close());
+    QCOMPARE(Ini().readString("ck", "marked", ""), QString("0"));
+    for (const QString& f : linkFiles) QVERIFY2(!QFile::exists(f), qPrintable(f));
+    auto* again = new Ttotal_view2;
+    QVERIFY(!again->marked()->isChecked());
+    delete again;
+    QVERIFY(rec.texts.isEmpty());
 }
 
 void TestTotalViewTools::everyTabAndListArrowIsShown_data() {

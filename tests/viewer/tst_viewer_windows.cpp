@@ -4,6 +4,7 @@
 #include "books/idn_factories.h"
 #include "books/kpbb_factories.h"
 #include "bundles/ck_factories.h"
+#include "bundles/ck_select_factory.h"
 #include "bundles/mz_factories.h"
 #include "cards/card_factories.h"
 #include "sheets/sheet_factories.h"
@@ -128,8 +129,32 @@ const QList<WindowTools>& inventory() {
                                     item(QStringLiteral("돋보기"), ViewerTool::Magnifier),
                                     item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel)}
                       + keys(Qt::Key_F7, Qt::Key_F8, true) + sliders()});
-        // map-sheet register and view windows
+        // area-book register and change windows: the lens settings stand visible beside the tools
+        const QList<Tool> mzEdit = QList<Tool>{button(QStringLiteral("화면보정"), ViewerTool::Smoothing),
+                                               button(QStringLiteral("90도 회전"), ViewerTool::Rotate90),
+                                               button(QStringLiteral("180도 회전"), ViewerTool::Rotate180),
+                                               button(QStringLiteral("돋보기 활성화"), ViewerTool::Magnifier),
+                                               button(QStringLiteral("활성화 된 기능 취소"), ViewerTool::Cancel),
+                                               button(QStringLiteral("화면 출력"), ViewerTool::Custom),
+                                               item(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                               item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel),
+                                               item(QStringLiteral("화면 출력"), ViewerTool::Custom)}
+                                   + sliders();
+        t.append({QStringLiteral("mz_insert"), [] { return createMzInsertWindow(nullptr); }, mzEdit});
+        t.append({QStringLiteral("mz_select"), [] { return createMzSelectWindow(nullptr); }, mzEdit});
+        // map-sheet register, change and view windows
         for (const QString& kind : {QStringLiteral("wd"), QStringLiteral("pd"), QStringLiteral("zi")}) {
+            t.append({kind + QStringLiteral("_select"), [kind] { return createSheetWindow(kind + QStringLiteral("_select"), nullptr); },
+                      QList<Tool>{button(QStringLiteral("돋보기 활성화"), ViewerTool::Magnifier),
+                                  button(QStringLiteral("활성화 된 기능 취소"), ViewerTool::Cancel),
+                                  button(QStringLiteral(" 화면보정"), ViewerTool::Smoothing),
+                                  button(QStringLiteral("90도 회전"), ViewerTool::Rotate90),
+                                  button(QStringLiteral("180도 회전"), ViewerTool::Rotate180),
+                                  button(QStringLiteral("화면 캡쳐 출력"), ViewerTool::Custom),
+                                  item(QStringLiteral("다시 열기"), ViewerTool::Reopen),
+                                  item(QStringLiteral("돋보기"), ViewerTool::Magnifier),
+                                  item(QStringLiteral("돋보기 취소"), ViewerTool::Cancel)}
+                          + keys(Qt::Key_F7, Qt::Key_F8, true) + sliders()});
             t.append({kind + QStringLiteral("_insert"), [kind] { return createSheetWindow(kind + QStringLiteral("_insert"), nullptr); },
                       QList<Tool>{button(QStringLiteral("화면보정"), ViewerTool::Smoothing),
                                   button(QStringLiteral("90˚"), ViewerTool::Rotate90),
@@ -276,6 +301,21 @@ private slots:
         ScaleCombo* zoom = w->findChild<ScaleCombo*>();
         QVERIFY(view && zoom);
         QVERIFY2(!toolSets(w.get()).isEmpty(), "the window builds its viewer tools from the shared tool set");
+        // the register and change windows of the books, area books and map sheets and the map-sheet
+        // viewers keep their lens settings in sight
+        static const QStringList lensAlwaysShown = {
+            QStringLiteral("idn_insert"), QStringLiteral("kp_insert"), QStringLiteral("bb_insert"),
+            QStringLiteral("mz_insert"),  QStringLiteral("mz_select"), QStringLiteral("wd_insert"),
+            QStringLiteral("pd_insert"),  QStringLiteral("zi_insert"), QStringLiteral("wd_select"),
+            QStringLiteral("pd_select"),  QStringLiteral("zi_select"), QStringLiteral("wd_view"),
+            QStringLiteral("pd_view"),    QStringLiteral("zi_view")};
+        if (lensAlwaysShown.contains(row.name)) {
+            QVERIFY2(lensPanel(w.get()) && lensPanel(w.get())->isVisibleTo(w.get()),
+                     qPrintable(row.name + QStringLiteral(": lens settings not shown")));
+            for (const Tool& t : row.tools)
+                if (t.via == Via::Slider)
+                    QVERIFY2(findSlider(w.get(), t.caption)->isVisibleTo(w.get()), qPrintable(row.name + QStringLiteral(": hidden ") + t.caption));
+        }
 
         for (const Tool& t : row.tools) {
             const QString what = t.via == Via::Key ? QKeySequence(t.key).toString() : t.caption;
@@ -403,6 +443,92 @@ private slots:
             default:
                 break;   // the window's own commands (reopen, prints) have tests of their own
             }
+        }
+    }
+
+    // A click on the picture gives the zoom list the keyboard focus, so the clerk can type a zoom
+    // at once: in every window with an image panel.
+    void viewClickFocusesTheZoomList_data() {
+        QTest::addColumn<QString>("window");
+        for (const WindowTools& row : inventory()) QTest::newRow(qPrintable(row.name)) << row.name;
+        for (const char* k : {"ck_insert", "ck_select", "idn_select", "kp_select", "bb_select"})
+            QTest::newRow(k) << QString::fromLatin1(k);
+    }
+    void viewClickFocusesTheZoomList() {
+        QFETCH(QString, window);
+        vztest::setUser(0, 3);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w;
+        for (const WindowTools& row : inventory())
+            if (row.name == window) w.reset(row.make());
+        if (window == QStringLiteral("ck_insert")) w.reset(createCkInsertWindow(nullptr));
+        if (window == QStringLiteral("ck_select")) w.reset(createCkSelectWindow(nullptr));
+        if (window == QStringLiteral("idn_select")) w.reset(createIdnSelectWindow(nullptr));
+        if (window == QStringLiteral("kp_select") || window == QStringLiteral("bb_select"))
+            w.reset(createKpBbWindow(window, nullptr));
+        QVERIFY(w);
+        w->resize(1400, 900);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        ImagePanel* view = w->findChild<ImagePanel*>();
+        ScaleCombo* zoom = w->findChild<ScaleCombo*>();
+        QVERIFY(view && zoom && zoom->panel() == view);
+        view->setImage(testPicture());
+        view->setPanMode(1);
+        QWidget* elsewhere = nullptr;   // any other field of the window that takes the focus
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->isVisibleTo(w.get()) && e->isEnabled() && e->parent() != zoom && e->focusPolicy() != Qt::NoFocus) elsewhere = e;
+        QVERIFY(elsewhere);
+        elsewhere->setFocus();
+        QVERIFY(!zoom->hasFocus());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY2(zoom->hasFocus(), qPrintable(window + QStringLiteral(": the zoom list did not take the focus")));
+    }
+
+    // The output and measuring controls of the view windows carry the hints the clerk reads on them.
+    void outputControlsCarryTheirHints_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("pairs");   // caption, hint, caption, hint, ...
+        const QStringList card = {QStringLiteral("프린터변경"), QStringLiteral("기본 프린터 변경"),
+                                  QStringLiteral("수정출력"), QStringLiteral("수정된 이미지 출력")};
+        const QStringList book = {QStringLiteral("프린터 변경"), QStringLiteral("기본 프린터 변경"),
+                                  QStringLiteral("출력"), QStringLiteral("프린터 출력"),
+                                  QStringLiteral("수정출력"), QStringLiteral("수정된 이미지 출력")};
+        QTest::newRow("card_view2") << QStringLiteral("card_view2") << card;
+        QTest::newRow("card_view") << QStringLiteral("card_view") << card;
+        QTest::newRow("idn_view") << QStringLiteral("idn_view") << book;
+        QTest::newRow("kp_view") << QStringLiteral("kp_view") << book;
+        QTest::newRow("bb_view") << QStringLiteral("bb_view") << book;
+        QTest::newRow("mz_view") << QStringLiteral("mz_view")
+                                 << QStringList{QStringLiteral("설정"), QStringLiteral("기본 프린터 변경"),
+                                                QStringLiteral("출력"), QStringLiteral("프린터 출력"),
+                                                QStringLiteral("수정출력"), QStringLiteral("수정된 이미지 출력")};
+        // the measuring buttons of the map viewers
+        QTest::newRow("ck_view") << QStringLiteral("ck_view")
+                                 << QStringList{QStringLiteral("거리, 면적 측정"), QStringLiteral("거리, 면적 측정")};
+        for (const char* k : {"wd_view", "pd_view", "zi_view"})
+            QTest::newRow(k) << QString::fromLatin1(k)
+                             << QStringList{QStringLiteral("거리, 면적 측정"), QStringLiteral("거리, 면적 측정"),
+                                            QStringLiteral("종료(산출)"), QStringLiteral("종료 (산출)")};
+    }
+    void outputControlsCarryTheirHints() {
+        QFETCH(QString, window);
+        QFETCH(QStringList, pairs);
+        vztest::setUser(2, 3);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w;
+        for (const WindowTools& row : inventory())
+            if (row.name == window) w.reset(row.make());
+        QVERIFY(w);
+        w->show();
+        for (int i = 0; i + 1 < pairs.size(); i += 2) {
+            QAbstractButton* found = nullptr;
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->text() == pairs[i] && b->toolTip() == pairs[i + 1]) found = b;
+            QVERIFY2(found, qPrintable(window + QStringLiteral(": no \"") + pairs[i] + QStringLiteral("\" hinted \"") + pairs[i + 1]
+                                       + QLatin1Char('"')));
+            QVERIFY2(found->isVisibleTo(w.get()) && found->isEnabled(), qPrintable(window + QStringLiteral(": unusable ") + pairs[i]));
         }
     }
 };
