@@ -13,6 +13,7 @@
 #include "books/pending_book.h"
 #include "bundles/ck_edit_store.h"
 #include "bundles/ck_store.h"
+#include "bundles/gdb_store.h"
 #include "platform/db.h"
 #include "platform/profile_file.h"
 #include "platform/vz_error.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-const QStringList kKinds = {"ck", "idn", "kp", "zi"};
+const QStringList kKinds = {"ck", "gdb", "idn", "kp", "zi"};
 
 // What one race works on: the folders below home and the key of the row both commands target.
 struct Ctx {
@@ -57,6 +58,11 @@ struct Ctx {
     CkOpenBundle ckOpen() const {
         const auto b = CkStore(store("ck")).bundle(key);
         return b ? CkOpenBundle{key, b->fpath, b->fname} : CkOpenBundle{key, "", ""};
+    }
+    GdbStore gdb() const { return GdbStore(store("gdb"), restore("gdb")); }
+    GdbOpenBundle gdbOpen() const {
+        const auto b = gdb().bundle(key);
+        return b ? GdbOpenBundle{key, b->fpath, b->fname} : GdbOpenBundle{key, "", ""};
     }
     IdnStore idn() const { return IdnStore(store("idn")); }
     PendingBookStore kp() const { return PendingBookStore(BookKind::Kp, store("kp"), restore("kp")); }
@@ -95,6 +101,31 @@ const QList<Race>& races() {
                   CkEditStore::goneMessage(), {"late.jpg"}, {}};
         r << Race{"bundle withdrawn while an attachment is added", ckBundle, ckWithdraw, ckAttach,
                   CkEditStore::goneMessage(), {}, {"late.jpg"}};
+        auto ckYear = [](const Ctx& c) {
+            CkBundleChange ch;
+            ch.surveyDate = "2012-06-01";
+            ch.inspectionDate = "0000-00-00";
+            ch.xkind = 2;
+            c.ck().changeBundle(c.ckOpen(), ch);
+        };
+        r << Race{"bundle moved to another year while an attachment is added", ckBundle, ckYear, ckAttach,
+                  CkEditStore::goneMessage(), {}, {"late.jpg"}};
+
+        auto gdbBundle = [](const Ctx& c) {
+            GdbRegistration reg;
+            reg.gdbPath = c.home + "user/survey.gdb";
+            vztest::writeFile(reg.gdbPath, "gdb data");
+            reg.surveyDate = "2011-06-01";
+            reg.parcels << GdbParcel{"25021", 0, 12, 3, "01"};
+            reg.attachments << GdbAttachmentSource{0, c.scan("points.jpg")};
+            return c.gdb().registerBundle(reg).xbun;
+        };
+        auto gdbAttach = [](const Ctx& c) { c.gdb().addAttachment(c.gdbOpen(), c.scan("late.jpg"), 1); };
+        auto gdbWithdraw = [](const Ctx& c) { c.gdb().withdrawBundle(c.gdbOpen()); };
+        r << Race{"GDB attachment added while its bundle is withdrawn", gdbBundle, gdbAttach, gdbWithdraw,
+                  GdbStore::goneMessage(), {"late.jpg"}, {}};
+        r << Race{"GDB bundle withdrawn while an attachment is added", gdbBundle, gdbWithdraw, gdbAttach,
+                  GdbStore::goneMessage(), {}, {"late.jpg"}};
 
         auto idnBook = [](const Ctx& c) {
             IdnRegistration reg;
@@ -252,6 +283,7 @@ class TestStoreRaces : public QObject {
         // No attachment, parcel or page row without its bundle or book, no book without pages.
         QCOMPARE(vztest::scalar("select count(*) from c_ckextfile where xbun not in (select xbun from c_ckfile)").toInt(), 0);
         QCOMPARE(vztest::scalar("select count(*) from c_ckjuso where xbun not in (select xbun from c_ckfile)").toInt(), 0);
+        QCOMPARE(vztest::scalar("select count(*) from c_gdbextfile where xbun not in (select xbun from c_gdbfile)").toInt(), 0);
         QCOMPARE(vztest::scalar("select count(*) from c_idnfile where xcode not in (select xcode from c_idnbook)").toInt(), 0);
         QCOMPARE(vztest::scalar("select count(*) from c_idnbook where xcode not in (select xcode from c_idnfile)").toInt(), 0);
         QCOMPARE(vztest::scalar("select count(*) from c_kpfile where xcode not in (select xcode from c_kpbook)").toInt(), 0);
