@@ -5,7 +5,10 @@
 //   VZ_BENCH_PG="host=127.0.0.1 port=5432 user=postgres" ./build/bench/bench_fcheck   also PostgreSQL
 // Prints `fcheck_<backend>_<size>_mode<N>: <ms> ms`, then per statistic the growth from 1x to 5x
 // (`fcheck_<backend>_mode<N>_growth_5x_data: 4.10x`; the data grew 5x) and the slowest at 5x.
-#include "platform/db.h"
+// Baseline in the same run: each statistic again on the same tables with the indexes they had
+// before the statistics' own (`..._without_index`: no (xcode, gubun, frck) index on the cards,
+// survey dates and attachments indexed without their file names), and the ratio against it.
+#include "bench_db.h"
 #include "shell/fcheck_stats.h"
 #include "shell/lookup_import.h"
 #include "shell/schema.h"
@@ -18,7 +21,14 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-static void fill(QSqlDatabase db, int factor) {
+// The indexes the statistics read, and what the tables had before them (nothing, or a narrower index).
+static const QList<QPair<QString, QString>> kStatIndexes{
+    {QStringLiteral("ix_cardfile_xgubun"), QString()},
+    {QStringLiteral("ix_cardfile2_xgubun"), QString()},
+    {QStringLiteral("ix_ckfile_edate"), QStringLiteral("CREATE INDEX ix_ckfile_edate ON c_ckfile (edate)")},
+    {QStringLiteral("ix_ckextfile_xbun"), QStringLiteral("CREATE INDEX ix_ckextfile_xbun ON c_ckextfile (xbun)")}};
+
+static qint64 fill(QSqlDatabase db, int factor) {
     Schema::create(db);
     LookupImport::importAll(db, QStringLiteral(VZ_DATA_DIR "/sample"));
     QSqlQuery q(db);
@@ -83,6 +93,7 @@ static void fill(QSqlDatabase db, int factor) {
                });
     db.commit();
     q.exec(QStringLiteral("ANALYZE"));
+    return qint64(factor) * (100000 * 2 + 50000 * 2 + 20000 + 15000 * 2 + 20000 + 60000 + 30000);
 }
 
 // ms per mode, in mode order
@@ -100,84 +111,55 @@ static QList<qint64> runAll(const QString& label) {
     return out;
 }
 
-static void growth(const char* backend, const QList<qint64>& one, const QList<qint64>& five) {
-    qint64 worst = 0;
-    for (int i = 0; i < one.size(); ++i) {
-        std::printf("fcheck_%s_mode%d_growth_5x_data: %.2fx\n", backend, i + 1,
-                    double(std::max<qint64>(1, five[i])) / double(std::max<qint64>(1, one[i])));
-        worst = std::max(worst, five[i]);
+static double ratio(qint64 a, qint64 b) { return double(std::max<qint64>(1, a)) / double(std::max<qint64>(1, b)); }
+
+struct Times {
+    QList<qint64> indexed, without;   // per mode
+};
+
+// The statistics on the open database, then again without the cards' statistics indexes.
+static Times measure(const char* backend, int factor) {
+    Times t;
+    t.indexed = runAll(QStringLiteral("%1_%2x").arg(QLatin1String(backend)).arg(factor));
+    for (const auto& [ix, before] : kStatIndexes) {
+        QSqlQuery q(Db::database());
+        if (!q.exec(QStringLiteral("DROP INDEX ") + ix) || (!before.isEmpty() && !q.exec(before)))
+            qFatal("%s", qPrintable(q.lastError().text()));
     }
-    std::printf("fcheck_%s_5x_slowest: %lld ms (goal < 1000 ms)\n", backend, static_cast<long long>(worst));
+    QSqlQuery(Db::database()).exec(QStringLiteral("ANALYZE"));
+    t.without = runAll(QStringLiteral("%1_%2x_without_index").arg(QLatin1String(backend)).arg(factor));
+    for (int i = 0; i < t.indexed.size(); ++i)
+        std::printf("fcheck_%s_%dx_mode%d_vs_without_index: %.2fx\n", backend, factor, i + 1, ratio(t.indexed[i], t.without[i]));
+    return t;
 }
 
-static QString sqliteAt(const QTemporaryDir& dir, int factor) {
-    const QString path = dir.filePath(QStringLiteral("VMDB%1.sqlite").arg(factor));
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        raw.setDatabaseName(path);
-        raw.open();
-        fill(raw, factor);
-        raw.close();
+static void growth(const char* backend, const Times& one, const Times& five) {
+    qint64 worst = 0, worstWithout = 0;
+    for (int i = 0; i < one.indexed.size(); ++i) {
+        std::printf("fcheck_%s_mode%d_growth_5x_data: %.2fx (without index %.2fx)\n", backend, i + 1,
+                    ratio(five.indexed[i], one.indexed[i]), ratio(five.without[i], one.without[i]));
+        worst = std::max(worst, five.indexed[i]);
+        worstWithout = std::max(worstWithout, five.without[i]);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    return path;
+    std::printf("fcheck_%s_5x_slowest: %lld ms (goal < 1000 ms)\n", backend, static_cast<long long>(worst));
+    std::printf("fcheck_%s_5x_slowest_without_index: %lld ms\n", backend, static_cast<long long>(worstWithout));
 }
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    QMap<int, QList<qint64>> sqlite;
+    QMap<int, Times> sqlite;
     for (int factor : {1, 5}) {
-        DbConfig cfg;
-        cfg.sqlitePath = sqliteAt(dir, factor);
-        QString err;
-        if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
-        sqlite[factor] = runAll(QStringLiteral("sqlite_%1x").arg(factor));
+        benchdb::useSqlite(dir.filePath(QStringLiteral("VMDB%1.sqlite").arg(factor)), [factor](QSqlDatabase db) { return fill(db, factor); });
+        sqlite[factor] = measure("sqlite", factor);
         Db::disconnect();
     }
     growth("sqlite", sqlite[1], sqlite[5]);
 
-    const QString pg = qEnvironmentVariable("VZ_BENCH_PG");
-    if (pg.isEmpty()) {
-        std::printf("# PostgreSQL skipped (set VZ_BENCH_PG)\n");
-        return 0;
-    }
-    QMap<QString, QString> p;
-    for (const QString& part : pg.split(' ', Qt::SkipEmptyParts)) p[part.section('=', 0, 0)] = part.section('=', 1);
-    QMap<int, QList<qint64>> postgres;
+    QMap<int, Times> postgres;
     for (int factor : {1, 5}) {
-        {
-            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
-            admin.setHostName(p.value("host", "127.0.0.1"));
-            admin.setPort(p.value("port", "5432").toInt());
-            admin.setUserName(p.value("user", "postgres"));
-            admin.setDatabaseName(QStringLiteral("postgres"));
-            if (!admin.open()) qFatal("%s", qPrintable(admin.lastError().text()));
-            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS vz_bench_fcheck"));
-            QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE vz_bench_fcheck ENCODING 'UTF8' TEMPLATE template0"));
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-        DbConfig cfg;
-        cfg.driver = DbConfig::Driver::Postgres;
-        cfg.host = p.value("host", "127.0.0.1");
-        cfg.port = p.value("port", "5432").toInt();
-        cfg.user = p.value("user", "postgres");
-        cfg.name = QStringLiteral("vz_bench_fcheck");
-        {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("fill"));
-            raw.setHostName(cfg.host);
-            raw.setPort(cfg.port);
-            raw.setUserName(cfg.user);
-            raw.setDatabaseName(cfg.name);
-            if (!raw.open()) qFatal("%s", qPrintable(raw.lastError().text()));
-            fill(raw, factor);
-            raw.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-        QString err;
-        if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
-        postgres[factor] = runAll(QStringLiteral("postgres_%1x").arg(factor));
+        if (!benchdb::usePostgres(QStringLiteral("vz_bench_fcheck"), [factor](QSqlDatabase db) { return fill(db, factor); })) return 0;
+        postgres[factor] = measure("postgres", factor);
         Db::disconnect();
     }
     growth("postgres", postgres[1], postgres[5]);

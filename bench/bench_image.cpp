@@ -43,7 +43,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <jpeglib.h>
 #include <unistd.h>
 
@@ -56,6 +58,14 @@ void line(const QString& name, double value, const char* unit) {
 void ratio(const QString& name, double value, const char* note = "") {
     std::printf("%s: %.2fx%s\n", qPrintable(name), value, note);
     std::fflush(stdout);
+}
+
+// Processor time of the calling thread: on a busy machine a thread also waits for a core, and
+// this tells its own work apart from the wait.
+double threadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 qint64 statusKb(const char* key) {
@@ -193,8 +203,15 @@ void makeOneBitTiff(const QString& path, int w, int h) {
 
 // ---- the decode baselines (what djpeg does, in this process) ---------------------------------
 
+double median(QList<double> v) {
+    if (v.isEmpty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median of three decodes (the first view through the window is the median of three runs too).
 double libjpegDecodeMs(const QString& path, int denom) {
-    double best = -1;
+    QList<double> times;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer t;
         t.start();
@@ -217,26 +234,24 @@ double libjpegDecodeMs(const QString& path, int denom) {
         jpeg_finish_decompress(&d);
         jpeg_destroy_decompress(&d);
         std::fclose(in);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (best < 0 || ms < best) best = ms;
+        times << t.nsecsElapsed() / 1e6;
     }
-    return best;
+    return median(times);
 }
 
 double djpegProgramMs(const QString& path, const QStringList& extra) {
     const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
     if (djpeg.isEmpty()) return -1;
-    double best = -1;
+    QList<double> times;
     for (int i = 0; i < 3; ++i) {
         QProcess p;
         QElapsedTimer t;
         t.start();
         p.start(djpeg, extra + QStringList{QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
         p.waitForFinished(-1);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (best < 0 || ms < best) best = ms;
+        times << t.nsecsElapsed() / 1e6;
     }
-    return best;
+    return median(times);
 }
 
 // ---- child: first view through a document window ----------------------------------------------
@@ -316,13 +331,18 @@ int measureWindow(const QString& file, const QString& tag, int zoomIndex) {
     QElapsedTimer clock;
     PaintWatch watch(w.ImgView(), full, &clock);
     w.ImgView()->viewport()->installEventFilter(&watch);
-    double longestBlock = 0, lastTick = 0, fullAt = -1;
+    // the window thread's own processor time over each gap tells working from waiting for a core
+    double longestBlock = 0, longestBlockCpu = 0, lastTick = 0, lastCpu = threadCpuMs(), fullAt = -1;
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double now = clock.nsecsElapsed() / 1e6;
-        longestBlock = std::max(longestBlock, now - lastTick);
+        const double now = clock.nsecsElapsed() / 1e6, cpu = threadCpuMs();
+        if (now - lastTick > longestBlock) {
+            longestBlock = now - lastTick;
+            longestBlockCpu = cpu - lastCpu;
+        }
         lastTick = now;
+        lastCpu = cpu;
     });
     clock.start();
     ticker.start();
@@ -339,6 +359,7 @@ int measureWindow(const QString& file, const QString& tag, int zoomIndex) {
     line(tag + QStringLiteral("_window_first_view"), watch.firstPaint, "ms");
     line(tag + QStringLiteral("_window_full_picture"), fullAt, "ms");
     line(tag + QStringLiteral("_window_thread_longest_block"), longestBlock, "ms");
+    line(tag + QStringLiteral("_window_thread_longest_block_working"), longestBlockCpu, "ms");
     line(tag + QStringLiteral("_window_peak_memory_over_start"), (statusKb("VmHWM:") - baseKb) / 1024.0, "MB");
     std::printf("%s_window_zoom: %s\n", qPrintable(tag), qPrintable(zoomText));
     win.reset();
@@ -366,13 +387,16 @@ int measureSmooth(const QString& file, const QString& tag) {
     panel.renderImage(QRectF(0, 0, 8, 8), 0.25);
     line(tag + QStringLiteral("_smooth_levels_build"), t.nsecsElapsed() / 1e6, "ms");
     line(tag + QStringLiteral("_smooth_levels_memory"), (statusKb("VmRSS:") - beforeKb) / 1024.0, "MB");
+    double panWorking = 0;   // the window thread's own processor time per repaint of the last pan
     auto pan = [&](int n) {
         QElapsedTimer r;
+        const double cpu0 = threadCpuMs();
         r.start();
         for (int i = 0; i < n; ++i) {
             panel.scrollBy(i % 2 ? -7 : 7, i % 2 ? -5 : 5);
             panel.viewport()->repaint();
         }
+        panWorking = (threadCpuMs() - cpu0) / n;
         return r.nsecsElapsed() / 1e6 / n;
     };
     double worstPan = 0, worstFirst = 0;
@@ -387,6 +411,7 @@ int measureSmooth(const QString& file, const QString& tag) {
         const double p = pan(20);
         line(tag + QStringLiteral("_first_smooth_paint_after_zoom_to_%1pct").arg(z), first, "ms");
         line(tag + QStringLiteral("_smooth_pan_repaint_%1pct").arg(z), p, "ms");
+        line(tag + QStringLiteral("_smooth_pan_repaint_%1pct_working").arg(z), panWorking, "ms");
         worstPan = std::max(worstPan, p);
         worstFirst = std::max(worstFirst, first);
     }
@@ -408,6 +433,41 @@ QStringList runChild(const QStringList& args) {
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
     const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (const QString& l : out) std::printf("%s\n", qPrintable(l));
+    std::fflush(stdout);
+    return out;
+}
+
+// Runs a child three times and prints, for each figure, the median of the three runs (lines
+// without a number as the first run gave them).
+QStringList runChildMedian(const QStringList& args, int runs = 3) {
+    QList<QStringList> all;
+    for (int i = 0; i < runs; ++i) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), args);
+        p.waitForFinished(-1);
+        all << QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList out;
+    for (const QString& l : all.value(0)) {
+        const QString name = l.section(QStringLiteral(": "), 0, 0);
+        const QString rest = l.section(QStringLiteral(": "), 1);
+        bool numeric = false;
+        rest.section(' ', 0, 0).toDouble(&numeric);
+        if (!numeric) {
+            out << l;
+            continue;
+        }
+        QList<double> values;
+        for (const QStringList& run : all)
+            for (const QString& m : run)
+                if (m.startsWith(name + QStringLiteral(": "))) values << m.section(QStringLiteral(": "), 1).section(' ', 0, 0).toDouble();
+        out << QStringLiteral("%1: %2 %3").arg(name).arg(median(values), 0, 'f', 3).arg(rest.section(' ', 1));
+    }
     for (const QString& l : out) std::printf("%s\n", qPrintable(l));
     std::fflush(stdout);
     return out;
@@ -474,9 +534,9 @@ int main(int argc, char** argv) {
             line(j.tag + QStringLiteral("_djpeg_program_full"), prog, "ms");
             line(j.tag + QStringLiteral("_djpeg_program_scale_1_8"), prog8, "ms");
         }
-        const QStringList at100 = runChild({QStringLiteral("--window"), j.path, j.tag + QStringLiteral("_at100pct"), QStringLiteral("9")});
+        const QStringList at100 = runChildMedian({QStringLiteral("--window"), j.path, j.tag + QStringLiteral("_at100pct"), QStringLiteral("9")});
         const int fit = fittedItem(QSize(j.w, j.h));
-        const QStringList atFit = runChild({QStringLiteral("--window"), j.path, j.tag + QStringLiteral("_fitted"), QString::number(fit)});
+        const QStringList atFit = runChildMedian({QStringLiteral("--window"), j.path, j.tag + QStringLiteral("_fitted"), QString::number(fit)});
         ratio(j.tag + QStringLiteral("_at100pct_first_view_vs_djpeg_full"),
               valueOf(at100, j.tag + QStringLiteral("_at100pct_window_first_view")) / full, " (goal <= 0.2x)");
         ratio(j.tag + QStringLiteral("_fitted_first_view_vs_djpeg_scale_1_8"),

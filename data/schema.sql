@@ -122,6 +122,8 @@ CREATE TABLE c_cardfile2 (
 );
 CREATE INDEX ix_cardfile2_parcel ON c_cardfile2 (xcode, juso1, juso2);
 CREATE INDEX ix_cardfile2_gubun ON c_cardfile2 (gubun, frck);
+-- Counts by village, category and side read this index in order, without a sort.
+CREATE INDEX ix_cardfile2_xgubun ON c_cardfile2 (xcode, gubun, frck);
 CREATE INDEX ix_cardfile2_juso3 ON c_cardfile2 (juso3);
 CREATE INDEX ix_cardfile2_idate ON c_cardfile2 (idate);
 CREATE UNIQUE INDEX ux_cardfile2_file ON c_cardfile2 (fpath, fname);
@@ -140,6 +142,8 @@ CREATE TABLE c_cardfile (
 );
 CREATE INDEX ix_cardfile_parcel ON c_cardfile (xcode, juso1, juso2);
 CREATE INDEX ix_cardfile_gubun ON c_cardfile (gubun, frck);
+-- Counts by village, category and side read this index in order, without a sort.
+CREATE INDEX ix_cardfile_xgubun ON c_cardfile (xcode, gubun, frck);
 CREATE INDEX ix_cardfile_juso3 ON c_cardfile (juso3);
 
 -- Survey result maps: one bundle row, its parcels and its attachments.
@@ -167,7 +171,8 @@ CREATE TABLE c_ckfile (
   idate  VARCHAR(8),
   itime  VARCHAR(4)
 );
-CREATE INDEX ix_ckfile_edate ON c_ckfile (edate);
+-- With the file name, counts of maps by survey date are read from the index alone.
+CREATE INDEX ix_ckfile_edate ON c_ckfile (edate, fname);
 CREATE INDEX ix_ckfile_sdate ON c_ckfile (sdate);
 CREATE INDEX ix_ckfile_idate ON c_ckfile (idate);
 CREATE INDEX ix_ckfile_xkind ON c_ckfile (xkind);
@@ -189,7 +194,8 @@ CREATE TABLE c_ckextfile (
   kind   INTEGER,
   fname  VARCHAR(255)
 );
-CREATE INDEX ix_ckextfile_xbun ON c_ckextfile (xbun);
+-- With the file name, counts of attachments per map are read from the index alone.
+CREATE INDEX ix_ckextfile_xbun ON c_ckextfile (xbun, fname);
 
 -- Area measurement book sheets; inserted by position: seven values, then the key.
 CREATE TABLE c_mzfile (

@@ -4,6 +4,7 @@
 #include "books/idn_store.h"
 #include "books/idn_ui.h"
 
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "platform/app_paths.h"
@@ -69,11 +70,9 @@ void Tidn_insert::buildUi() {
     auto* info = new QGroupBox(QStringLiteral("등록할 한 권의 정보"), this);
     auto* fl = new QFormLayout(info);
     sdate_ = new EnforcementYearField(info);
-    kname_ = new QLineEdit(info);
-    kname_->setMaxLength(50);
+    kname_ = new ByteLimitedEdit(50, info);   // bytes, as stored
     kname_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    bname_ = new QLineEdit(info);
-    bname_->setMaxLength(200);
+    bname_ = new ByteLimitedEdit(200, info);
     bname_->setToolTip(QStringLiteral("최대 한글 100자리"));
     fl->addRow(QStringLiteral("시행연도 :"), sdate_);
     fl->addRow(QStringLiteral("분류번호 :"), kname_);

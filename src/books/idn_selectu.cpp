@@ -20,6 +20,7 @@
 #include "viewer/picture_dialog.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -509,14 +510,13 @@ void Tidn_select::ygridClick() {
     const QString file = store().filePath(ygrid_->cell(PFile, row), ygrid_->cell(PName, row));
     const QString kindName = ygrid_->cell(PKind, row);
     if (kindName == QStringLiteral("측량성과도") || kindName == QStringLiteral("기타도면")) {
-        // The first page of the scan, halved when it is wider than 10000 pixels.
-        QImage page = ImageLoader::load(file, 0);
-        if (page.width() >= 10001)
-            page = page.scaled(page.width() / 2, page.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The first page of the scan, halved when it is wider than 10000 pixels (off the window
+        // thread, as every scan opens).
         if (!view_->isEmpty()) view_->ClearLayers();
-        view_->setImage(page, file);
         zoom_->chooseItem(Login().idnscale);
         zoom_->ScaleComboChange();
+        ScanOpen::openDrawing(this, view_, file,
+                              [this] { view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1)); });
     } else {
         IdnUi::showPage(view_, zoom_, file, Login().idnscale,
                         [this] { view_->centreOn(QPointF(view_->imageSize().width() / 2.0, 1)); });

@@ -427,10 +427,7 @@ void TBookView::fgridClick() {
     // 10000 pixels.
     zoom_->chooseItem(9);
     zoom_->ScaleComboChange();
-    ScanOpen::open(this, view_, file, [this, file] {
-        const QImage halved = halvedDrawing(view_->image());
-        if (!halved.isNull()) view_->setImage(halved, file);
-    });
+    ScanOpen::openDrawing(this, view_, file);
 }
 
 void TBookView::printPages() {

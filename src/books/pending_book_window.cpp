@@ -19,11 +19,6 @@ void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoom
     ScanOpen::open(panel->window(), panel, path, std::move(then));
 }
 
-QImage halvedDrawing(const QImage& full) {
-    if (full.width() <= 10000) return QImage();
-    return full.scaled(full.width() / 2, full.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 int kpKindZoomItem(const QString& kindName) {
     return BookCommon::isDrawingKind(kindName) ? Login().ckscale : Login().idnscale;
 }

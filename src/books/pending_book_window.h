@@ -24,10 +24,6 @@ constexpr qint64 kLargeFile = 1048576;
 // it showed.
 void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoomItem, std::function<void()> then = {});
 
-// A "기타도면" page wider than 10000 pixels is shown halved in both directions: the halved
-// picture, or a null picture when the page stays as it is.
-QImage halvedDrawing(const QImage& full);
-
 // The zoom item of a page kind in the control-point view: ckscale for names ending in "도" or
 // "도면", else idnscale.
 int kpKindZoomItem(const QString& kindName);

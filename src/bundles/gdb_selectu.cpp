@@ -138,6 +138,7 @@ void Tgdb_select::buildUi() {
     auto* zrow = new QHBoxLayout;
     auto* zimoks = new ChoiceOnlyCombo(addBox);   // typed characters dropped; Enter or a choice moves to "추가(등록)"
     zimok_ = zimoks;
+    pentry_->setAfterSubNumber(zimok_);
     auto* addParcel = new QPushButton(QStringLiteral("추가(등록)"), addBox);
     zimoks->setNext(addParcel);
     auto* delParcel = new QPushButton(QStringLiteral("삭제"), addBox);

@@ -185,6 +185,7 @@ void Tmz_select::buildUi() {
     });
     years_->setSearchButton(search_);
     entry_->setAfterSubNumber(search_);
+    reentry_->setAfterSubNumber(zimok2_);
     StepConfig step;
     step.table = StepTable::MzRowYear;
     step.years = years_;

@@ -46,6 +46,48 @@ struct FontCache {
     }
 };
 
+// Segments of a whole turn for an arc of `rpx` pixels radius: chords within half a pixel of
+// the curve (a chord angle of 2 acos(1 - 0.5 / r), about 2 / sqrt(r) for large radii).
+int segmentsPerTurn(double rpx) {
+    if (!(rpx >= 1.0)) return 4;
+    auto exact = [](double r) {
+        const double step = r > 50 ? 2.0 / std::sqrt(r) : 2 * std::acos(1 - 0.5 / r);
+        return int(std::clamp(std::ceil(2 * M_PI / std::max(step, 1e-6)), 8.0, 4096.0));
+    };
+    if (rpx > 50) return exact(rpx);
+    // Up to 50 pixels the count runs from 8 to 23: the radius where each count ends is known,
+    // and only a radius next to such a bound is worked out in full.
+    struct Bounds {
+        double upTo[24] = {};
+        Bounds() {
+            for (int n = 8; n < 24; ++n) upTo[n] = 0.5 / (1 - std::cos(M_PI / n));
+        }
+    };
+    static const Bounds bounds;
+    int n = 8;
+    while (n < 23 && rpx > bounds.upTo[n]) ++n;
+    if (std::abs(rpx - bounds.upTo[n]) < 1e-9 * rpx || (n > 8 && std::abs(rpx - bounds.upTo[n - 1]) < 1e-9 * rpx))
+        return exact(rpx);
+    return n;
+}
+
+// cos and sin of a whole turn in n steps, for the circles' usual counts.
+struct TurnSteps {
+    static constexpr int kMax = 256;
+    double c[kMax + 1], s[kMax + 1];
+    TurnSteps() {
+        for (int n = 1; n <= kMax; ++n) {
+            const double dt = 2 * M_PI / n;
+            c[n] = std::cos(dt);
+            s[n] = std::sin(dt);
+        }
+    }
+    static const TurnSteps& get() {
+        static const TurnSteps t;
+        return t;
+    }
+};
+
 // Arcs as line segments in drawing coordinates, with chords within half a pixel of the curve
 // at the device scale of `dev`; made once per batch and scale.
 const std::vector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& dev) {
@@ -54,21 +96,24 @@ const std::vector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& d
     std::vector<QPointF>& out = b.arcSegments;
     out.clear();
     const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22();
+    const TurnSteps& turn = TurnSteps::get();
     for (const cad::Arc& a : b.arcs) {
         const QPointF u(a.u.x() * m11 + a.u.y() * m21, a.u.x() * m12 + a.u.y() * m22);
         const QPointF v(a.v.x() * m11 + a.v.y() * m21, a.v.x() * m12 + a.v.y() * m22);
         const double rpx = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
         if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) continue;
-        int full = 4;
-        if (rpx >= 1.0) {
-            // Chord angle for a sagitta of half a pixel: 2 acos(1 - 0.5 / r), about 2 / sqrt(r).
-            const double step = rpx > 50 ? 2.0 / std::sqrt(rpx) : 2 * std::acos(1 - 0.5 / rpx);
-            full = int(std::clamp(std::ceil(2 * M_PI / std::max(step, 1e-6)), 8.0, 4096.0));
-        }
+        const int full = segmentsPerTurn(rpx);
         const int n = std::max(1, int(std::ceil(full * std::min(std::abs(a.sweep), 2 * M_PI) / (2 * M_PI))));
-        const double dt = a.sweep / n;
-        const double cd = std::cos(dt), sd = std::sin(dt);
-        double ct = std::cos(a.t0), st = std::sin(a.t0);
+        double cd, sd;
+        if (a.sweep == 2 * M_PI && n <= TurnSteps::kMax) {
+            cd = turn.c[n];
+            sd = turn.s[n];
+        } else {
+            const double dt = a.sweep / n;
+            cd = std::cos(dt);
+            sd = std::sin(dt);
+        }
+        double ct = a.cos0, st = a.sin0;
         QPointF prev = a.c + a.u * ct + a.v * st;
         for (int k = 1; k <= n; ++k) {
             const double c2 = ct * cd - st * sd;
@@ -136,15 +181,30 @@ private:
             std::fill(row + std::min(x, xe), row + std::max(x, xe) + 1, c);
             return;
         }
+        // Bresenham's steps along the longer axis, written through a moving pointer.
         const int sx = xe > x ? 1 : -1, sy = ye > y ? 1 : -1;
         const int w = std::abs(xe - x), h = -std::abs(ye - y);
         int err = w + h;
-        for (;;) {
-            put(x, y, c);
-            if (x == xe && y == ye) break;
-            const int e2 = 2 * err;
-            if (e2 >= h) { err += h; x += sx; }
-            if (e2 <= w) { err += w; y += sy; }
+        quint32* px = reinterpret_cast<quint32*>(bits_ + qsizetype(y) * bpl_) + x;
+        const qsizetype rowStep = sy * (bpl_ / qsizetype(sizeof(quint32)));
+        if (w >= -h) {
+            for (int i = 0;; ++i) {
+                *px = c;
+                if (i == w) break;
+                const int e2 = 2 * err;
+                err += h;
+                px += sx;
+                if (e2 <= w) { err += w; px += rowStep; }
+            }
+        } else {
+            for (int i = 0;; ++i) {
+                *px = c;
+                if (i == -h) break;
+                const int e2 = 2 * err;
+                if (e2 >= h) { err += h; px += sx; }
+                err += w;
+                px += rowStep;
+            }
         }
     }
 

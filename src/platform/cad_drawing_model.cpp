@@ -109,6 +109,17 @@ void ModelBuilder::addPoint(const QPointF& p) {
     minY_ = std::min(minY_, p.y()); maxY_ = std::max(maxY_, p.y());
 }
 
+// The end points of an arc come first, so these only widen a box that exists.
+void ModelBuilder::addX(double x) {
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+}
+
+void ModelBuilder::addY(double y) {
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+}
+
 static bool angleInSweep(double t, double t0, double sweep) {
     const double twoPi = 2 * M_PI;
     if (std::abs(sweep) >= twoPi) return true;
@@ -118,20 +129,42 @@ static bool angleInSweep(double t, double t0, double sweep) {
     return d <= std::abs(sweep);
 }
 
-void ModelBuilder::addArcBounds(const Arc& a) {
-    auto at = [&](double t) { return a.c + a.u * std::cos(t) + a.v * std::sin(t); };
-    addPoint(at(a.t0));
-    addPoint(at(a.t0 + a.sweep));
-    const double tx = std::atan2(a.v.x(), a.u.x());
-    const double ty = std::atan2(a.v.y(), a.u.y());
-    for (double t : {tx, tx + M_PI, ty, ty + M_PI})
-        if (angleInSweep(t, a.t0, a.sweep)) addPoint(at(t));
+void ModelBuilder::addArcBounds(Arc& a) {
+    a.cos0 = std::cos(a.t0);
+    a.sin0 = std::sin(a.t0);
+    // The extremes along x and y: P(t).x = c.x + u.x cos t + v.x sin t reaches c.x +- hypot(u.x, v.x)
+    // at t = atan2(v.x, u.x) (and that plus pi); the other coordinate of such a point lies within
+    // the range the other extremes and the end points give.
+    const double hx = std::sqrt(a.u.x() * a.u.x() + a.v.x() * a.v.x());
+    const double hy = std::sqrt(a.u.y() * a.u.y() + a.v.y() * a.v.y());
+    if (std::abs(a.sweep) >= 2 * M_PI) {
+        addPoint(QPointF(a.c.x() - hx, a.c.y() - hy));
+        addPoint(QPointF(a.c.x() + hx, a.c.y() + hy));
+        return;
+    }
+    addPoint(a.c + a.u * a.cos0 + a.v * a.sin0);
+    const double t1 = a.t0 + a.sweep;
+    addPoint(a.c + a.u * std::cos(t1) + a.v * std::sin(t1));
+    // An arc in its own plane unturned (u along x, v along y) has its extremes at 0 and pi / 2.
+    const bool plain = a.u.y() == 0 && a.v.x() == 0 && a.u.x() > 0 && a.v.y() > 0;
+    const double tx = plain ? 0.0 : std::atan2(a.v.x(), a.u.x());
+    const double ty = plain ? M_PI / 2 : std::atan2(a.v.y(), a.u.y());
+    if (angleInSweep(tx, a.t0, a.sweep)) addX(a.c.x() + hx);
+    if (angleInSweep(tx + M_PI, a.t0, a.sweep)) addX(a.c.x() - hx);
+    if (angleInSweep(ty, a.t0, a.sweep)) addY(a.c.y() + hy);
+    if (angleInSweep(ty + M_PI, a.t0, a.sweep)) addY(a.c.y() - hy);
 }
 
 Batch& ModelBuilder::batch(int layer, const DrawColor& color) {
     const uint64_t key = (uint64_t(uint32_t(layer)) << 32) | (color.isDefault ? 0xFF000000u : (color.rgb & 0xFFFFFFu));
+    if (lastBatch_ < batches_.size() && lastKey_ == key) return batches_[lastBatch_];     // runs of one layer
     auto it = batchIndex_.find(key);
-    if (it != batchIndex_.end()) return batches_[it->second];
+    lastKey_ = key;
+    if (it != batchIndex_.end()) {
+        lastBatch_ = it->second;
+        return batches_[it->second];
+    }
+    lastBatch_ = batches_.size();
     batchIndex_.emplace(key, batches_.size());
     Batch b;
     b.layer = layer;
@@ -168,6 +201,9 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
         if (!anyZ_) { minZ_ = z1; maxZ_ = z2; anyZ_ = true; }
         else { minZ_ = std::min(minZ_, z1); maxZ_ = std::max(maxZ_, z2); }
     }
+    // The model space is placed as it is: its points are taken unmapped.
+    const bool identity = xf.type() == QTransform::TxNone;
+    auto map = [&](const QPointF& p) { return identity ? p : xf.map(p); };
     int layer = 0;
     for (const RawPoly& p : c.polys) {
         if (p.count == 0) continue;
@@ -177,16 +213,16 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
         if (p.fill) {
             QPolygonF poly;
             poly.reserve(p.count);
-            for (uint32_t i = 0; i < p.count; ++i) { poly << xf.map(v[i]); addPoint(poly.back()); }
+            for (uint32_t i = 0; i < p.count; ++i) { poly << map(v[i]); addPoint(poly.back()); }
             b.fills.push_back(std::move(poly));
             continue;
         }
-        QPointF prev = xf.map(v[0]);
+        QPointF prev = map(v[0]);
         addPoint(prev);
         if (p.count == 1) { b.points.push_back(prev); continue; }
         const QPointF first = prev;
         for (uint32_t i = 1; i < p.count; ++i) {
-            const QPointF cur = xf.map(v[i]);
+            const QPointF cur = map(v[i]);
             addPoint(cur);
             b.lines.push_back(prev);
             b.lines.push_back(cur);
@@ -197,20 +233,24 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
     for (const RawArc& ra : c.arcs) {
         const DrawColor col = resolve(ra.a, f, layer);
         Arc a = ra.arc;
-        a.c = xf.map(a.c);
-        const QPointF o = xf.map(QPointF(0, 0));
-        a.u = xf.map(a.u) - o;
-        a.v = xf.map(a.v) - o;
+        if (!identity) {
+            a.c = xf.map(a.c);
+            const QPointF o = xf.map(QPointF(0, 0));
+            a.u = xf.map(a.u) - o;
+            a.v = xf.map(a.v) - o;
+        }
         addArcBounds(a);
         batch(layer, col).arcs.push_back(a);
     }
     for (const RawText& rt : c.texts) {
         const DrawColor col = resolve(rt.a, f, layer);
         Text t = rt.text;
-        const QPointF o = xf.map(QPointF(0, 0));
-        t.origin = xf.map(t.origin);
-        t.xAxis = xf.map(t.xAxis) - o;
-        t.yAxis = xf.map(t.yAxis) - o;
+        if (!identity) {
+            const QPointF o = xf.map(QPointF(0, 0));
+            t.origin = xf.map(t.origin);
+            t.xAxis = xf.map(t.xAxis) - o;
+            t.yAxis = xf.map(t.yAxis) - o;
+        }
         // Rough box for the extents: the width is known only once a font measures it.
         const double w = std::min<qsizetype>(t.text.size(), 200) * 0.8;
         const double shift = t.halign == 1 ? -w / 2 : t.halign == 2 ? -w : 0.0;
@@ -220,7 +260,7 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
     }
     for (const RawPoint& rp : c.points) {
         const DrawColor col = resolve(rp.a, f, layer);
-        const QPointF p = xf.map(rp.p);
+        const QPointF p = map(rp.p);
         addPoint(p);
         batch(layer, col).points.push_back(p);
     }

@@ -45,6 +45,7 @@ QRgb aciColor(int index);          // 1..255; 7 gives white (callers treat 7 as 
 struct Arc {
     QPointF c, u, v;
     double t0 = 0, sweep = 0;
+    double cos0 = 1, sin0 = 0;     // cos t0 and sin t0, set when the arc is placed in a batch
 };
 
 // One line of text: its baseline frame in drawing coordinates. xAxis runs along the baseline
@@ -160,7 +161,9 @@ private:
     Batch& batch(int layer, const DrawColor& color);
     DrawColor resolve(const ShapeAttr& a, const Frame& f, int& layer) const;
     void addPoint(const QPointF& p);
-    void addArcBounds(const Arc& a);
+    void addArcBounds(Arc& a);      // also sets the arc's cos0, sin0
+    void addX(double x);
+    void addY(double y);
     bool spend(size_t n);
 
     const std::vector<Container>& blocks_;
@@ -171,6 +174,8 @@ private:
     bool overBudget_ = false;
     std::vector<Batch> batches_;
     std::unordered_map<uint64_t, size_t> batchIndex_;   // (layer, colour) to batch
+    uint64_t lastKey_ = 0;
+    size_t lastBatch_ = SIZE_MAX;
     std::vector<char> onStack_;
     double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     double minZ_ = 0, maxZ_ = 0;

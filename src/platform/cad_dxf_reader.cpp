@@ -41,11 +41,11 @@ struct Pair {
 // What one entity gives the adapter, read from its groups.
 
 struct Attributes {
-    std::string layer;
+    std::string_view layer;     // into the file's bytes, read while they are held
     int color = 256;
     int color24 = -1;
     bool paper = false;
-    const std::string& getLayer() const { return layer; }
+    std::string_view getLayer() const { return layer; }
     int getColor() const { return color; }
     int getColor24() const { return color24; }
     bool isInPaperSpace() const { return paper; }
@@ -236,15 +236,15 @@ public:
     Container model_, paper_;
     bool overBudget = false;
 
-    int layerIndex(const std::string& raw) {
-        const std::string name = raw.empty() ? std::string("0") : raw;
+    int layerIndex(std::string_view raw) {
+        const std::string_view name = raw.empty() ? std::string_view("0") : raw;
         auto it = layerIdx_.find(name);
         if (it != layerIdx_.end()) return it->second;
         const int i = int(layers.size());
-        layerIdx_.emplace(name, i);
-        layerNames.push_back(name);
+        layerIdx_.emplace(std::string(name), i);
+        layerNames.emplace_back(name);
         LayerInfo info;
-        info.name = decode_(name);
+        info.name = decode_(std::string(name));
         info.color.aci = 7;
         layers.push_back(info);
         return i;
@@ -528,7 +528,7 @@ private:
     ShapeAttr attr() {
         const Attributes& a = attributes;         // the current entity's, set by the reader
         ShapeAttr s;
-        const std::string& layer = a.getLayer();
+        const std::string_view layer = a.getLayer();
         if (lastLayer_ < 0 || layer != lastLayerName_) {
             lastLayer_ = layerIndex(layer);
             lastLayerName_ = layer;
@@ -644,6 +644,12 @@ private:
         poly_.open = false;
         std::vector<PolyVertex> v;
         v.swap(poly_.v);
+        emitPolyline(v);
+        v.clear();
+        poly_.v.swap(v);           // its capacity serves the next polyline
+    }
+
+    void emitPolyline(const std::vector<PolyVertex>& v) {
         const ShapeAttr a = poly_.a;
         const int flags = poly_.flags;
         Container& c = target();
@@ -676,7 +682,8 @@ private:
 
     // Straight runs become polylines, bulged segments arcs.
     void emitBulged(const std::vector<PolyVertex>& v, bool closed, const Ocs& o, const ShapeAttr& a) {
-        std::vector<QPointF> run;
+        std::vector<QPointF>& run = run_;
+        run.clear();
         const size_t n = v.size();
         const size_t segs = closed ? n : n - 1;
         auto flush = [&] {
@@ -822,14 +829,21 @@ private:
     int current_ = -1;          // block being read, -1 for none (or one not kept)
     Container scratch_;
     bool inBlock_ = false;
-    std::unordered_map<std::string, int> layerIdx_, blockIdx_;
+    // Names to indexes, looked up by a view of the file's text without making a string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> layerIdx_;
+    std::unordered_map<std::string, int> blockIdx_;
     std::vector<char> defined_;
     PolyState poly_;
+    std::vector<QPointF> run_;  // straight runs of the polyline being emitted
     SplineState spline_;
     LeaderState leader_;
     std::unordered_map<std::string, size_t> skippedIdx_;
     int lastLayer_ = -1;
-    std::string lastLayerName_;
+    std::string_view lastLayerName_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -887,17 +901,17 @@ private:
 
     // A group code: a whole number, blanks around it allowed.
     static bool groupCode(std::string_view c, int& code) {
-        size_t i = 0, n = c.size();
-        while (i < n && (c[i] == ' ' || c[i] == '\t')) ++i;
-        while (n > i && (c[n - 1] == ' ' || c[n - 1] == '\t' || c[n - 1] == '\r')) --n;
+        const char* p = c.data();
+        const char* const e = p + c.size();
+        while (p < e && (*p == ' ' || *p == '\t')) ++p;
         bool negative = false;
-        if (i < n && c[i] == '-') { negative = true; ++i; }
-        if (i == n || n - i > 9) return false;
+        if (p < e && *p == '-') { negative = true; ++p; }
+        const char* const digits = p;
         int v = 0;
-        for (; i < n; ++i) {
-            if (c[i] < '0' || c[i] > '9') return false;
-            v = v * 10 + (c[i] - '0');
-        }
+        while (p < e && p - digits < 9 && unsigned(*p - '0') < 10u) v = v * 10 + (*p++ - '0');
+        if (p == digits) return false;
+        while (p < e && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+        if (p != e) return false;          // anything else, or a tenth digit
         code = negative ? -v : v;
         return true;
     }
@@ -912,22 +926,19 @@ private:
             while (n > i && (v[n - 1] == ' ' || v[n - 1] == '\r' || v[n - 1] == '\t')) --n;
             const bool negative = i < n && v[i] == '-';
             if (negative) ++i;
-            int64_t mant = 0;
-            int digits = 0, decimals = -1;
-            size_t k = i;
-            for (; k < n; ++k) {
-                const char ch = v[k];
-                if (ch >= '0' && ch <= '9') {
-                    mant = mant * 10 + (ch - '0');
-                    ++digits;
-                    if (decimals >= 0) ++decimals;
-                } else if (ch == '.' && decimals < 0) {
-                    decimals = 0;
-                } else {
-                    break;
-                }
+            const char* p = v.data() + i;
+            const char* const e = v.data() + n;
+            uint64_t mant = 0;                  // wraps harmlessly past 19 digits: such numbers go the long way
+            const char* const whole = p;
+            while (p < e && unsigned(*p - '0') < 10u) mant = mant * 10 + uint64_t(*p++ - '0');
+            int digits = int(p - whole), decimals = 0;
+            if (p < e && *p == '.') {
+                const char* const fraction = ++p;
+                while (p < e && unsigned(*p - '0') < 10u) mant = mant * 10 + uint64_t(*p++ - '0');
+                decimals = int(p - fraction);
+                digits += decimals;
             }
-            if (k == n && digits > 0 && digits <= 15) {
+            if (p == e && digits > 0 && digits <= 15) {
                 static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
                 const double m = double(mant);
                 out = decimals > 0 ? m / pow10[decimals] : m;
@@ -947,11 +958,17 @@ private:
 
     bool line(std::string_view& s) {
         if (p_ >= end_) return false;
-        const char* nl = static_cast<const char*>(std::memchr(p_, '\n', size_t(end_ - p_)));
-        const char* e = nl ? nl : end_;
-        s = std::string_view(p_, size_t(e - p_));
+        // Lines are mostly short: their end is looked for byte by byte first.
+        const char* q = p_;
+        const char* stop = end_ - p_ > 32 ? p_ + 32 : end_;
+        while (q < stop && *q != '\n') ++q;
+        if (q == stop && stop < end_) {
+            q = static_cast<const char*>(std::memchr(stop, '\n', size_t(end_ - stop)));
+            if (!q) q = end_;
+        }
+        s = std::string_view(p_, size_t(q - p_));
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-        p_ = nl ? nl + 1 : end_;
+        p_ = q < end_ ? q + 1 : end_;
         return true;
     }
 
@@ -1013,19 +1030,21 @@ private:
             default: break;
             }
         }
-        at.layer.assign(layer.data(), layer.size());
+        at.layer = layer;
     }
 
     bool flush(std::string_view type, QString* error) {
         if (type == "SECTION") {
             const Pair* name = find(2);
-            section_ = name ? std::string(trim(name->value)) : std::string();
-            if (section_ == "HEADER") readHeader();
+            const std::string_view n = name ? trim(name->value) : std::string_view();
+            section_ = n.empty() ? Section::Unnamed : n == "HEADER" ? Section::Header : n == "TABLES" ? Section::Tables
+                     : n == "BLOCKS" ? Section::Blocks : n == "ENTITIES" ? Section::Entities : Section::Other;
+            if (section_ == Section::Header) readHeader();
             return true;
         }
-        if (type == "ENDSEC") { section_ = "-"; return true; }
+        if (type == "ENDSEC") { section_ = Section::Ended; return true; }
 
-        if (section_ == "TABLES") {
+        if (section_ == Section::Tables) {
             if (type == "LAYER" && !broken_) {
                 LayerData d;
                 d.name = text(2);
@@ -1037,7 +1056,7 @@ private:
             }
             return true;
         }
-        if (!(section_.empty() || section_ == "BLOCKS" || section_ == "ENTITIES")) return true;
+        if (!(section_ == Section::Unnamed || section_ == Section::Blocks || section_ == Section::Entities)) return true;
 
         if (++entities_ > std::min(kMaxEntities, budget_.maxItems)) {
             if (error) *error = kTooLarge;
@@ -1389,7 +1408,9 @@ private:
     Adapter& a_;
     TextDecoder& decode_;
     std::vector<Pair> groups_;
-    std::string section_;
+    // The section being read; entities count outside any section too (before the first, or in
+    // one without a name), not after a section's end.
+    enum class Section { Unnamed, Header, Tables, Blocks, Entities, Other, Ended } section_ = Section::Unnamed;
     size_t entities_ = 0;
     bool broken_ = false;
 };

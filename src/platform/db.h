@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <functional>
 
 class ProfileFile;
 
@@ -65,12 +64,6 @@ QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnVal
 // lockRow (the command holds it and has written nothing).
 void onNextTransaction(std::function<void()> hook);
 void onNextRowLock(std::function<void()> hook);
-
-// Test seam: while set, every statement is shown to the hook before it runs, and every commit of a
-// DbTransaction as "COMMIT". When the hook returns true the statement fails on the server as a
-// refused one would (the transaction is then aborted on PostgreSQL), or the commit fails.
-using StatementFault = std::function<bool(const QString& statement)>;
-void setStatementFault(StatementFault fault);
 }
 
 class SqlQuery {

@@ -11,9 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -47,6 +51,7 @@ bool jpegComplete(const QString& path) {
     }
     const uchar* end = data + size;
     const uchar* p = data + 2;
+    bool sawScan = false;
     while (p < end) {
         if (*p != 0xFF) return false;
         while (p < end && *p == 0xFF) ++p;   // fill bytes
@@ -58,6 +63,16 @@ bool jpegComplete(const QString& path) {
         const int len = (p[0] << 8) | p[1];
         if (len < 2 || end - p < len) return false;
         p += len;
+        if (m == 0xDA && !sawScan) {
+            sawScan = true;
+            // The end marker is looked for from the end of the file first: in the coded data an
+            // 0xFF is always followed by 0x00 or a restart, so an FF D9 after the first scan's
+            // header is the end marker (a file cut short has none). Only when none lies in the last
+            // megabyte (padding after the picture) is the coded data walked from here.
+            const uchar* from = std::max(p, end - (1 << 20));
+            for (const uchar* q = end - 2; q >= from; --q)
+                if (q[0] == 0xFF && q[1] == 0xD9) return true;
+        }
         if (m == 0xDA) {
             // entropy-coded data: up to the next 0xFF that is neither stuffing nor a restart
             for (;;) {
@@ -194,6 +209,137 @@ QImage decodeJ2k(const QString& path, const QByteArray& head, int reduce) {
     return out;
 }
 
+// ---- JPEG through libjpeg-turbo -------------------------------------------------------------
+// Decoded straight into the panel's formats (RGB32 or Grayscale8), reduced by DCT scaling where
+// asked, and cut to a part of the picture without decoding what lies right of it or below it.
+
+struct JpegFail {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFail*>(c->err)->jump, 1); }
+void jpegQuiet(j_common_ptr) {}
+
+// What one decode asks: the reduction 1/denom (1, 2, 4 or 8) and the part `clip` of the reduced
+// picture (empty: all of it).
+struct JpegJob {
+    int denom = 1;
+    QRect clip;
+};
+
+// Only plain locals live in this frame: libjpeg leaves it by longjmp on a fault.
+// Returns 1 when decoded, 0 when the file's colours are not ours to convert (CMYK: Qt's reader
+// takes it), -1 on a fault or too little memory.
+int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaledSize) {
+    jpeg_decompress_struct d;
+    JpegFail err;
+    d.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.output_message = jpegQuiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&d);
+        *out = QImage();
+        return -1;
+    }
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, in);
+    jpeg_read_header(&d, TRUE);
+    const bool grey = d.jpeg_color_space == JCS_GRAYSCALE;
+    if (!grey && d.jpeg_color_space != JCS_YCbCr && d.jpeg_color_space != JCS_RGB) {
+        jpeg_destroy_decompress(&d);
+        return 0;
+    }
+    d.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    d.scale_num = 1;
+    d.scale_denom = unsigned(job.denom);
+    d.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&d);
+    const QRect all(0, 0, int(d.output_width), int(d.output_height));
+    *scaledSize = all.size();
+    const QRect want = job.clip.isEmpty() ? all : job.clip.intersected(all);
+    if (want.isEmpty()) {
+        jpeg_destroy_decompress(&d);
+        return -1;
+    }
+    // columns: libjpeg widens the cut to whole blocks; the rows above are skipped
+    JDIMENSION x = JDIMENSION(want.left()), w = JDIMENSION(want.width());
+    if (want.width() < all.width()) jpeg_crop_scanline(&d, &x, &w);
+    const int dx = want.left() - int(x);
+    if (!ImageLoader::reserveDecode(QSize(int(w), want.height()), grey ? 8 : 32)) {
+        jpeg_destroy_decompress(&d);
+        return -1;
+    }
+    *out = QImage(int(w), want.height(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (out->isNull()) {
+        jpeg_destroy_decompress(&d);
+        return -1;
+    }
+    if (want.top() > 0) jpeg_skip_scanlines(&d, JDIMENSION(want.top()));
+    const JDIMENSION bottom = JDIMENSION(want.top() + want.height());
+    while (d.output_scanline < bottom) {
+        JSAMPROW row = out->scanLine(int(d.output_scanline) - want.top());
+        if (jpeg_read_scanlines(&d, &row, 1) != 1) break;
+    }
+    const bool complete = d.output_scanline >= bottom;
+    if (d.density_unit == 1 || d.density_unit == 2) {
+        const double perMetre = d.density_unit == 1 ? 100.0 / 2.54 : 100.0;
+        out->setDotsPerMeterX(int(std::lround(d.X_density * perMetre)));
+        out->setDotsPerMeterY(int(std::lround(d.Y_density * perMetre)));
+    }
+    if (d.output_scanline >= d.output_height) jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    if (!complete) {
+        *out = QImage();
+        return -1;
+    }
+    if (dx != 0 || int(w) != want.width()) *out = out->copy(dx, 0, want.width(), want.height());
+    return 1;
+}
+
+// The size and colours of a JPEG from its header; false when libjpeg cannot read the header or the
+// colours are not ours to convert.
+bool jpegHeader(const QString& path, QSize* size, bool* grey) {
+    std::FILE* in = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!in) return false;
+    struct Local {
+        static bool read(std::FILE* in, QSize* size, bool* grey) {
+            jpeg_decompress_struct d;
+            JpegFail err;
+            d.err = jpeg_std_error(&err.mgr);
+            err.mgr.error_exit = jpegErrorExit;
+            err.mgr.output_message = jpegQuiet;
+            if (setjmp(err.jump)) {
+                jpeg_destroy_decompress(&d);
+                return false;
+            }
+            jpeg_create_decompress(&d);
+            jpeg_stdio_src(&d, in);
+            jpeg_read_header(&d, TRUE);
+            *size = QSize(int(d.image_width), int(d.image_height));
+            *grey = d.jpeg_color_space == JCS_GRAYSCALE;
+            const bool ours = *grey || d.jpeg_color_space == JCS_YCbCr || d.jpeg_color_space == JCS_RGB;
+            jpeg_destroy_decompress(&d);
+            return ours && !size->isEmpty();
+        }
+    };
+    const bool ok = Local::read(in, size, grey);
+    std::fclose(in);
+    return ok;
+}
+
+// Null when Qt's reader should decode the file instead; throws on a broken file.
+QImage decodeJpeg(const QString& path, const JpegJob& job) {
+    std::FILE* in = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!in) fail("cannot open", path);
+    QImage out;
+    QSize scaled;
+    const int r = decodeJpegInto(in, job, &out, &scaled);
+    std::fclose(in);
+    if (r < 0) fail("decode failed or too little memory", path);
+    return r == 0 ? QImage() : out;
+}
+
 QSize fitInside(const QSize& full, const QSize& bound) {
     if (full.width() <= bound.width() && full.height() <= bound.height()) return full;
     QSize s = full.scaled(bound, Qt::KeepAspectRatio);
@@ -258,6 +404,17 @@ ImageLoader::Probe ImageLoader::probe(const QString& path) {
         p.fastPreview = true;
         return p;
     }
+    if (isJpeg(head)) {
+        // a JPEG's header through libjpeg itself: no image reader is set up for it
+        bool grey = false;
+        if (jpegHeader(path, &p.size, &grey)) {
+            p.format = "jpeg";
+            p.bitsPerPixel = grey ? 8 : 32;
+            p.fastPreview = true;
+            if (!jpegComplete(path)) fail("truncated JPEG", path);
+            return p;
+        }
+    }
     {
         // the page count first, from a reader of its own (the TIFF reader counts from the
         // device's current position)
@@ -288,6 +445,10 @@ QImage ImageLoader::load(const QString& path, int page) { return load(path, page
 QImage ImageLoader::load(const QString& path, int page, const Probe& p) {
     if (page < 0 || page >= p.pageCount) fail("no such page", path);
     if (p.format == "jp2" || p.format == "j2k") return decodeJ2k(path, readHead(path, 64), 0);
+    if (p.format == "jpeg") {
+        QImage img = decodeJpeg(path, JpegJob());
+        if (!img.isNull()) return img;
+    }
     if (!reserveDecode(p.size, p.bitsPerPixel)) fail("too little memory", path);
     QImageReader r(path);
     prepareReader(r);
@@ -317,6 +478,22 @@ QImage ImageLoader::loadPreview(const QString& path, const QSize& bound, int pag
             img = img.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         return img;
     }
+    if (p.format == "jpeg") {
+        // the coarsest DCT scaling still at least the target, then area averages to it
+        int denom = 8;
+        while (denom > 1 && ((p.size.width() + denom - 1) / denom < target.width()
+                             || (p.size.height() + denom - 1) / denom < target.height()))
+            denom /= 2;
+        JpegJob job;
+        job.denom = denom;
+        QImage img = decodeJpeg(path, job);
+        if (!img.isNull()) {
+            if (img.size() == target) return img;
+            const QImage small = ImageReduce::reduced(img, target);
+            if (small.isNull()) fail("too little memory", path);
+            return small;
+        }
+    }
     if (p.fastPreview) {
         QImageReader r(path);
         prepareReader(r);
@@ -338,6 +515,12 @@ QImage ImageLoader::loadRegion(const QString& path, const QRect& region, int pag
     if (page < 0 || page >= p.pageCount) fail("no such page", path);
     const QRect clip = region.intersected(QRect(QPoint(0, 0), p.size));
     if (clip.isEmpty()) fail("empty region", path);
+    if (p.format == "jpeg") {
+        JpegJob job;
+        job.clip = clip;
+        QImage img = decodeJpeg(path, job);
+        if (!img.isNull()) return img;
+    }
     if (p.fastPreview) {
         if (!reserveDecode(clip.size(), p.bitsPerPixel)) fail("too little memory", path);
         QImageReader r(path);
@@ -349,4 +532,26 @@ QImage ImageLoader::loadRegion(const QString& path, const QRect& region, int pag
         return img;
     }
     return load(path, page, p).copy(clip);
+}
+
+QImage ImageLoader::loadScaled(const QString& path, int denom, int page, const Probe& p) {
+    if (page < 0 || page >= p.pageCount) fail("no such page", path);
+    denom = denom >= 8 ? 8 : denom >= 4 ? 4 : denom >= 2 ? 2 : 1;
+    const QSize target((p.size.width() + denom - 1) / denom, (p.size.height() + denom - 1) / denom);
+    if (p.format == "jpeg") {
+        JpegJob job;
+        job.denom = denom;
+        QImage img = decodeJpeg(path, job);
+        if (!img.isNull()) return img;
+    }
+    if (p.format == "jp2" || p.format == "j2k") {
+        int reduce = 0;
+        while ((1 << (reduce + 1)) <= denom) ++reduce;
+        return decodeJ2k(path, readHead(path, 64), reduce);
+    }
+    QImage full = load(path, page, p);
+    if (denom == 1) return full;
+    const QImage small = ImageReduce::reduced(full, target);
+    if (small.isNull()) fail("too little memory", path);
+    return small;
 }

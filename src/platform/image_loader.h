@@ -48,6 +48,11 @@ public:
     // the region). For the formats without that, the whole picture is decoded and cut.
     static QImage loadRegion(const QString& path, const QRect& region, int page, const Probe& probe);
 
+    // The whole picture at 1 / `denom` of its size (1, 2, 4 or 8; sizes rounded up): cheap for
+    // JPEG (DCT scaling, as a decoder's "scale 1/8") and JPEG 2000 (resolution levels); the other
+    // formats are decoded whole and averaged down. Throws like load().
+    static QImage loadScaled(const QString& path, int denom, int page, const Probe& probe);
+
     // The pages of a TIFF; 1 for every other readable picture; throws like probe().
     static int pageCount(const QString& path);
 

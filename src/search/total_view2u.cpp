@@ -388,7 +388,8 @@ Grid* Ttotal_view2::finishSearchTab(Tab tab, const SearchForm& f, void (AddressE
     f.rows->addWidget(b);
     if (focusAfter) (f.entry->*focusAfter)(b);
     f.layout->addWidget(f.box);
-    panels_[tab] = new QGroupBox(spec.panel, f.page);
+    // The closed-map list is titled by its full name until a search gives it its count.
+    panels_[tab] = new QGroupBox(tab == TabPd ? QStringLiteral("검색된 폐쇄지적도") : spec.panel, f.page);
     auto* pl = new QVBoxLayout(panels_[tab]);
     Grid* g = makeGrid(panels_[tab], spec.columns, spec.hidden, spec.widths);
     grids_.insert(spec.grid, g);

@@ -105,26 +105,38 @@ void Tsheet_view::buildUi() {
     // ---- the viewer's tools ----
     auto* tools = new QGroupBox(QStringLiteral("뷰어 기능"), this);
     auto* tl = new QGridLayout(tools);
-    auto button = [&](const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
-        auto* b = new QPushButton(caption, tools);
+    // The groups of the panel: "저장/내보내기", "출력" and "계산, 산출" (the magnifier and "필터"
+    // follow below).
+    auto group = [&](const QString& title, int row) {
+        auto* box = new QGroupBox(title, tools);
+        auto* g = new QGridLayout(box);
+        g->setContentsMargins(4, 2, 4, 2);
+        tl->addWidget(box, row, 0, 1, 2);
+        return g;
+    };
+    QGridLayout* exportGroup = group(QStringLiteral("저장/내보내기"), 1);
+    QGridLayout* printGroup = group(QStringLiteral("출력"), 3);
+    QGridLayout* measureGroup = group(QStringLiteral("계산, 산출"), 6);
+    auto button = [&](QGridLayout* in, const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
+        auto* b = new QPushButton(caption, in->parentWidget());
         b->setToolTip(hint);
-        tl->addWidget(b, r, c);
+        in->addWidget(b, r, c);
         connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
         return b;
     };
-    exportButtons_ << button(QStringLiteral("2D 내보내기"), QStringLiteral("MicroStation으로 보내기"), [this] { sendToMicroStation(); }, 1, 0);
-    exportButtons_ << button(QStringLiteral("화면 내보내기"), QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"),
-                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureToWord(); }, 1, 1);
-    exportButtons_ << button(QStringLiteral("화면 저장하기"), QStringLiteral("화면 캡쳐 저장"),
-                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureSave(); }, 2, 0);
-    exportButtons_ << button(QStringLiteral("화면 출력하기"), QStringLiteral("화면 캡쳐 출력"),
-                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CapturePrint(true); }, 2, 1);
-    button(QStringLiteral("도면 출력"), QString(), [this] { printDrawing(); }, 3, 0);
-    ratio_ = new QCheckBox(QStringLiteral(" 비율출력"), tools);
-    tl->addWidget(ratio_, 3, 1);
-    button(QStringLiteral("프린터 변경"), QString(), [this] { PrinterChoice::choose(this); }, 5, 1);
-    button(QStringLiteral("거리, 면적 측정"), QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); }, 6, 0);
-    button(QStringLiteral("종료(산출)"), QStringLiteral("종료 (산출)"), [this] { finishMeasure(); }, 6, 1);
+    exportButtons_ << button(exportGroup, QStringLiteral("2D 내보내기"), QStringLiteral("MicroStation으로 보내기"), [this] { sendToMicroStation(); }, 0, 0);
+    exportButtons_ << button(exportGroup, QStringLiteral("화면 내보내기"), QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"),
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureToWord(); }, 0, 1);
+    exportButtons_ << button(exportGroup, QStringLiteral("화면 저장하기"), QStringLiteral("화면 캡쳐 저장"),
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CaptureSave(); }, 1, 0);
+    exportButtons_ << button(exportGroup, QStringLiteral("화면 출력하기"), QStringLiteral("화면 캡쳐 출력"),
+                             [this] { if (!Login().canManage()) throw VzError(SheetStore::rightsMessage()); output_->CapturePrint(true); }, 1, 1);
+    button(printGroup, QStringLiteral("도면 출력"), QString(), [this] { printDrawing(); }, 0, 0);
+    ratio_ = new QCheckBox(QStringLiteral(" 비율출력"), printGroup->parentWidget());
+    printGroup->addWidget(ratio_, 0, 1);
+    button(printGroup, QStringLiteral("프린터 변경"), QString(), [this] { PrinterChoice::choose(this); }, 1, 1);
+    button(measureGroup, QStringLiteral("거리, 면적 측정"), QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); }, 0, 0);
+    button(measureGroup, QStringLiteral("종료(산출)"), QStringLiteral("종료 (산출)"), [this] { finishMeasure(); }, 0, 1);
     left->addWidget(tools);
     toolsLayout_ = tl;
 
@@ -166,8 +178,8 @@ void Tsheet_view::buildUi() {
     filterTools_ = new ViewerToolSet(this, view_, zoom_, filter);
     auto* filterBox = new QGroupBox(QStringLiteral("필터"), this);
     (new QVBoxLayout(filterBox))->addWidget(filterTools_->toolBar());
-    toolsLayout_->addWidget(viewerTools_->lensPanel(), 7, 0, 1, 2);
-    toolsLayout_->addWidget(filterBox, 8, 0, 1, 2);
+    toolsLayout_->addWidget(viewerTools_->lensPanel(), 0, 0, 1, 2);
+    toolsLayout_->addWidget(filterBox, 5, 0, 1, 2);
 
     // ---- pop-up ----
     menu_ = filterTools_->menu();

@@ -269,7 +269,12 @@ TExif::TExif(const QString& fileName) {
     QFile f(fileName);
     if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly)) return;
     fileName_ = fileName;
-    const QByteArray data = f.readAll();
+    // Only the header segments before the picture data are read: the file is mapped, not read
+    // whole (a 100-megapixel scan is tens of megabytes).
+    const qint64 size = f.size();
+    const uchar* mapped = size > 0 ? f.map(0, size) : nullptr;
+    const QByteArray data = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size))
+                                   : f.readAll();
     const bool jpeg = data.size() >= 2 && quint8(data[0]) == 0xFF && quint8(data[1]) == 0xD8;
     // A TIFF, PNG or other scan carries no EXIF block of a JPEG: no lines, no error.
     if (!jpeg && isOtherPicture(data)) return;

@@ -87,11 +87,16 @@ StatTable cardCategories(const QString& table, bool bySide) {
     t.headers << QStringLiteral("갯수");
     t.widths << 70;
     SqlQuery q = Tmodule::query();
-    const QString side = bySide ? QStringLiteral(", case when frck <> 0 then 1 else 0 end") : QString();
+    // Grouped by the columns of the table's (xcode, gubun, frck) index, read in its order; the
+    // sides are then folded into front and back on the few grouped rows.
+    const QString counts = bySide
+        ? QStringLiteral("select xcode, gubun, case when frck <> 0 then 1 else 0 end as back, cast(sum(n) as bigint) as cttotal "
+                         "from (select xcode, gubun, frck, count(gubun) as n from ") + table +
+              QStringLiteral(" group by xcode, gubun, frck) s group by xcode, gubun, case when frck <> 0 then 1 else 0 end")
+        : QStringLiteral("select xcode, gubun, count(gubun) as cttotal from ") + table + QStringLiteral(" group by xcode, gubun");
     q.add(QStringLiteral("select t.xcode, t.gubun, u.umguname, z.ridongname, g1.name1, g2.name2, g3.name3"))
      .add(bySide ? QStringLiteral(", t.back") : QString())
-     .add(QStringLiteral(", t.cttotal from (select xcode, gubun") + side + (bySide ? QStringLiteral(" as back") : QString()))
-     .add(QStringLiteral(", count(gubun) as cttotal from ") + table + QStringLiteral(" group by xcode, gubun") + side)
+     .add(QStringLiteral(", t.cttotal from (") + counts)
      .add(QStringLiteral(") t ") + kPlaceJoin + kGubunJoin)
      .add(QStringLiteral(" order by t.xcode, t.gubun") + (bySide ? QStringLiteral(", t.back") : QString()))
      .exec();
@@ -198,10 +203,15 @@ StatTable run(int mode, const std::function<void(int)>& progress) {
     case 7: t = cardCategories(colour, false); break;
     case 8: t = cardCategories(colour, true); break;
     case 9:
-        t = byYear(QStringLiteral("select SUBSTR(edate, 1, 4) as xdate, count(fname) as cttotal from c_ckfile "
-                                  " group by SUBSTR(edate, 1, 4) order by xdate"),
-                   QStringLiteral("select SUBSTR(f.edate, 1, 4) as xdate, count(e.fname) as cttotal from c_ckfile f "
-                                  " join c_ckextfile e on e.xbun = f.xbun group by SUBSTR(f.edate, 1, 4)"),
+        // Counted per survey date first (read in the order of the date index), then by year.
+        t = byYear(QStringLiteral("select SUBSTR(d.edate, 1, 4) as xdate, cast(sum(d.n) as bigint) as cttotal from "
+                                  "(select edate, count(fname) as n from c_ckfile group by edate) d "
+                                  " group by SUBSTR(d.edate, 1, 4) order by xdate"),
+                   // Attachments counted per map in the order of their (xbun, fname) index, then the maps
+                   // looked up by key in that order.
+                   QStringLiteral("select SUBSTR(f.edate, 1, 4) as xdate, cast(sum(e.n) as bigint) as cttotal from "
+                                  "(select xbun, count(fname) as n from c_ckextfile group by xbun) e "
+                                  " cross join c_ckfile f where f.xbun = e.xbun group by SUBSTR(f.edate, 1, 4)"),
                    {QStringLiteral("연도"), QStringLiteral("측량결과도"), QStringLiteral("첨부도면/서류")});
         break;
     case 10:

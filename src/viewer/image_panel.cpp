@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 // ---- layers --------------------------------------------------------------------------------
 
@@ -91,11 +93,21 @@ struct ViewAtOpen {
     QSize viewport;
     double scale = 1;
     QPointF offset;
+    int halveWiderThan = 0;
 };
 
+// Lets go of a picture on another thread: handing hundreds of megabytes back to the system takes
+// the window thread tens of milliseconds.
+void releaseElsewhere(QImage img) {
+    if (img.isNull() || img.sizeInBytes() < (qsizetype(16) << 20)) return;
+    QThreadPool::globalInstance()->start([img = std::move(img)]() mutable { img = QImage(); });
+}
+
 // The first view: the part of the picture the view will show when that part is small (the usual
-// 100% opening: only the rows down to the view's bottom are decoded), else the whole picture
-// reduced to the screen. The full picture is decoded at the same time on another thread.
+// 100% opening: only the rows down to the view's bottom and the columns in view are decoded), else
+// the whole picture reduced as far as the zoom allows (a JPEG at 1/8, 1/4 or 1/2 by DCT scaling).
+// The full picture is decoded after it on the same thread, so the first view does not share the
+// machine with it.
 void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const ViewAtOpen& view) {
     auto fail = [&](const QString& text) {
         LoadStep f;
@@ -105,53 +117,62 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
     try {
         const ImageLoader::Probe probe = ImageLoader::probe(path);
         if (page < 0 || page >= probe.pageCount) throw VzError(ImageLoader::badFileMessage());
-        const QSize size = probe.size;
+        const bool halve = view.halveWiderThan > 0 && probe.size.width() > view.halveWiderThan;
+        const QSize size = halve ? QSize(probe.size.width() / 2, std::max(1, probe.size.height() / 2)) : probe.size;
         const bool big = qint64(size.width()) * size.height()
                          > 4 * qint64(view.bound.width()) * view.bound.height();
-        if (!probe.fastPreview || !big) {
-            LoadStep f;
-            f.image = normalised(ImageLoader::load(path, page, probe));
-            f.fullSize = f.image.size();
-            promise.addResult(f);
-            return;
-        }
-        QFuture<LoadStep> full = QtConcurrent::run([path, page, probe] {
-            LoadStep f;
+        if (halve && probe.fastPreview && big && view.scale <= 1.0 && !promise.isCanceled()) {
+            // a halved drawing: the whole of it reduced first
+            const double s = view.scale / 2;
+            LoadStep p;
+            p.preview = true;
+            p.fullSize = size;
+            p.region = QRect(QPoint(0, 0), size);
             try {
-                f.image = normalised(ImageLoader::load(path, page, probe));
-                f.fullSize = f.image.size();
-            } catch (const VzError& e) {
-                f.error = e.text();
-            } catch (const std::exception&) {
-                f.error = ImageLoader::badFileMessage();
+                p.image = normalised(ImageLoader::loadScaled(path, s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2, page, probe));
+            } catch (const VzError&) {
+                p.image = QImage();
             }
-            return f;
-        });
-        // where the view will stand on the new picture (the scroll position kept, within range)
-        const double s = view.scale;
-        const double minX = std::min(0.0, view.viewport.width() - size.width() * s);
-        const double minY = std::min(0.0, view.viewport.height() - size.height() * s);
-        const QPointF o(std::clamp(view.offset.x(), minX, 0.0), std::clamp(view.offset.y(), minY, 0.0));
-        const QRect visible = QRectF(-o / s, QSizeF(view.viewport) / s).toAlignedRect()
-                                  .intersected(QRect(QPoint(0, 0), size));
-        LoadStep p;
-        p.preview = true;
-        p.fullSize = size;
-        try {
-            if (!visible.isEmpty()
-                && qint64(visible.width()) * visible.height() <= 2 * qint64(view.bound.width()) * view.bound.height()) {
-                p.image = normalised(ImageLoader::loadRegion(path, visible, page, probe));
-                p.region = visible;
-            } else {
-                p.image = normalised(ImageLoader::loadPreview(path, view.bound, page, probe));
-                p.region = QRect(QPoint(0, 0), size);
+            if (!p.image.isNull() && !promise.isCanceled()) promise.addResult(p);
+        } else if (!halve && probe.fastPreview && big && !promise.isCanceled()) {
+            // where the view will stand on the new picture (the scroll position kept, within range)
+            const double s = view.scale;
+            const double minX = std::min(0.0, view.viewport.width() - size.width() * s);
+            const double minY = std::min(0.0, view.viewport.height() - size.height() * s);
+            const QPointF o(std::clamp(view.offset.x(), minX, 0.0), std::clamp(view.offset.y(), minY, 0.0));
+            const QRect visible = QRectF(-o / s, QSizeF(view.viewport) / s).toAlignedRect()
+                                      .intersected(QRect(QPoint(0, 0), size));
+            LoadStep p;
+            p.preview = true;
+            p.fullSize = size;
+            try {
+                if (!visible.isEmpty()
+                    && qint64(visible.width()) * visible.height()
+                           <= 2 * qint64(view.bound.width()) * view.bound.height()) {
+                    p.image = normalised(ImageLoader::loadRegion(path, visible, page, probe));
+                    p.region = visible;
+                } else if (s <= 0.5) {
+                    const int denom = s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2;
+                    p.image = normalised(ImageLoader::loadScaled(path, denom, page, probe));
+                    p.region = QRect(QPoint(0, 0), size);
+                } else {
+                    p.image = normalised(ImageLoader::loadPreview(path, view.bound, page, probe));
+                    p.region = QRect(QPoint(0, 0), size);
+                }
+            } catch (const VzError&) {
+                p.image = QImage();   // the full decode tells
             }
-        } catch (const VzError&) {
-            p.image = QImage();   // the full decode tells
+            if (!p.image.isNull() && !promise.isCanceled()) promise.addResult(p);
         }
-        if (!p.image.isNull() && !full.isFinished() && !promise.isCanceled()) promise.addResult(p);
-        full.waitForFinished();
-        promise.addResult(full.result());
+        if (promise.isCanceled()) return;
+        LoadStep f;
+        f.image = normalised(ImageLoader::load(path, page, probe));
+        if (halve) {
+            f.image = ImageReduce::reduced(f.image, size);
+            if (f.image.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+        }
+        f.fullSize = f.image.size();
+        promise.addResult(f);
     } catch (const VzError& e) {
         fail(e.text());
     } catch (const std::exception&) {
@@ -235,7 +256,8 @@ void ImagePanel::loadFile(const QString& path, int page) {
     applyLoaded(img, path, page);
 }
 
-void ImagePanel::openFile(const QString& path, int page, std::function<void(bool, const QString&)> done) {
+void ImagePanel::openFile(const QString& path, int page, std::function<void(bool, const QString&)> done,
+                          int halveWiderThan) {
     if (loader_) {
         loader_->watcher.disconnect();
         loader_->future.cancel();
@@ -256,6 +278,7 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
     view.bound = view.bound.expandedTo(view.viewport);
     view.scale = scale_;
     view.offset = offset();
+    view.halveWiderThan = halveWiderThan;
     loader_ = std::make_unique<Loader>();
     loader_->path = path;
     loader_->page = page;
@@ -288,6 +311,7 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
             const int pg = l->page;
             const bool ok = step.error.isEmpty();
             if (ok) {
+                releaseElsewhere(std::move(l->oldImage));
                 loader_.reset();   // l is gone from here on
                 preview_ = QImage();
                 applyLoaded(step.image, p, pg);
@@ -356,7 +380,7 @@ void ImagePanel::ensureFull() {
 }
 
 void ImagePanel::applyLoaded(const QImage& image, const QString& path, int page) {
-    image_ = image;
+    releaseElsewhere(std::exchange(image_, image));
     preview_ = QImage();
     fullSize_ = image_.size();
     filePath_ = path;
@@ -766,31 +790,115 @@ void ImagePanel::drawPicture(QPainter& p, const QRectF& bufferRect, const QPoint
         drawNearest(buf, area, preview_, double(preview_.width()) / cover.width(), cover, origin, scale);
         return;
     }
-    const QImage& src = image_;
-    if (src.isNull()) return;
+    if (image_.isNull()) return;
     const QSize full = image_.size();
-    const QRect cover(QPoint(0, 0), full);
     // the buffer area the picture covers
     const QRectF picture(origin, QSizeF(full.width() * scale, full.height() * scale));
     const QRect area = picture.intersected(bufferRect).toAlignedRect().intersected(buf.rect());
     if (area.isEmpty()) return;
+    // the screen (which never waits) repaints from the kept view where it can
+    if (!wait && !(smooth && scale > 1.0)) drawFromViewCache(p, buf, area, origin, scale, smooth);
+    else drawFull(p, buf, area, origin, scale, smooth, wait);
+}
+
+namespace {
+
+// Copies the rectangle `from` of `src` to `dst` at `to` (both RGB32).
+void copyPixels(const QImage& src, const QRect& from, QImage& dst, const QPoint& to) {
+    const qsizetype bytes = qsizetype(from.width()) * 4;
+    for (int y = 0; y < from.height(); ++y)
+        std::memcpy(dst.scanLine(to.y() + y) + qsizetype(to.x()) * 4,
+                    src.constScanLine(from.top() + y) + qsizetype(from.left()) * 4, size_t(bytes));
+}
+
+} // namespace
+
+void ImagePanel::drawFromViewCache(QPainter& p, QImage& buf, const QRect& area, const QPointF& origin,
+                                   double scale, bool smooth) {
+    ViewCache& c = viewCache_;
+    if (smooth && scale < 1.0 && !levels_->ready(imageSerial_, scale)) {
+        // the levels are still being built: nearest now (which starts the build), kept nowhere
+        drawFull(p, buf, area, origin, scale, smooth, false);
+        c.pixels = QImage();
+        return;
+    }
+    const QPoint shift(int(std::floor(origin.x())), int(std::floor(origin.y())));
+    const QPointF fraction = origin - QPointF(shift);
+    const QRect want = area.translated(-shift);
+    const bool same = !c.pixels.isNull() && c.serial == imageSerial_ && c.scale == scale && c.fraction == fraction
+                      && c.smooth == smooth;
+    if (!same || !c.rect.contains(want)) {
+        const QRect old = same ? c.rect : QRect();
+        QRect next = want;
+        if (old.intersects(want)) {
+            // panning: reach a little further in the direction of the move, keep what is near
+            const int m = 256;
+            const int l = want.left() < old.left() ? want.left() - m : std::max(old.left(), want.left() - m);
+            const int t = want.top() < old.top() ? want.top() - m : std::max(old.top(), want.top() - m);
+            const int r = want.right() > old.right() ? want.right() + m : std::min(old.right(), want.right() + m);
+            const int b = want.bottom() > old.bottom() ? want.bottom() + m : std::min(old.bottom(), want.bottom() + m);
+            next = QRect(QPoint(l, t), QPoint(r, b));
+        }
+        const QSize full = image_.size();
+        next &= QRectF(fraction, QSizeF(full.width() * scale, full.height() * scale)).toAlignedRect();
+        next |= want;
+        QImage pixels(next.size(), QImage::Format_RGB32);
+        if (pixels.isNull()) {
+            drawFull(p, buf, area, origin, scale, smooth, false);
+            return;
+        }
+        const QRect keep = old.intersected(next);
+        QList<QRect> todo;
+        if (keep.isEmpty()) {
+            todo << next;
+        } else {
+            copyPixels(c.pixels, keep.translated(-old.topLeft()), pixels, keep.topLeft() - next.topLeft());
+            todo << QRect(QPoint(next.left(), next.top()), QPoint(next.right(), keep.top() - 1))
+                 << QRect(QPoint(next.left(), keep.bottom() + 1), QPoint(next.right(), next.bottom()))
+                 << QRect(QPoint(next.left(), keep.top()), QPoint(keep.left() - 1, keep.bottom()))
+                 << QRect(QPoint(keep.right() + 1, keep.top()), QPoint(next.right(), keep.bottom()));
+        }
+        {
+            QPainter cp(&pixels);
+            const QPointF cacheOrigin = fraction - QPointF(next.topLeft());
+            for (const QRect& r : std::as_const(todo))
+                if (r.isValid() && !r.isEmpty())
+                    drawFull(cp, pixels, r.translated(-next.topLeft()), cacheOrigin, scale, smooth, false);
+        }
+        c.serial = imageSerial_;
+        c.scale = scale;
+        c.fraction = fraction;
+        c.smooth = smooth;
+        c.rect = next;
+        c.pixels = std::move(pixels);
+    }
+    copyPixels(c.pixels, want.translated(-c.rect.topLeft()), buf, area.topLeft());
+}
+
+bool ImagePanel::drawFull(QPainter& p, QImage& buf, const QRect& area, const QPointF& origin, double scale,
+                          bool smooth, bool wait) {
+    const QImage& src = image_;
+    const QSize full = image_.size();
+    const QRect cover(QPoint(0, 0), full);
     const double f = 1.0;
 
     if (!smooth || scale == 1.0) {
         drawNearest(buf, area, src, f, cover, origin, scale);
-        return;
+        return true;
     }
     // smoothing: picture pixels under the area
     const QRectF srcF((area.left() - origin.x()) / scale, (area.top() - origin.y()) / scale,
                       area.width() / scale, area.height() / scale);
     QRect srcPix = srcF.toAlignedRect().intersected(QRect(QPoint(0, 0), full));
-    if (srcPix.isEmpty()) return;
+    if (srcPix.isEmpty()) return true;
     if (scale < 1.0) {
         // reduced levels built once per picture; nearest until they are there (a screen paint
         // does not wait: the view repaints when they are ready)
-        if (!levels_->paint(buf, area, src, imageSerial_, origin, scale, wait))
+        if (!levels_->paint(buf, area, src, imageSerial_, origin, scale, wait)) {
             drawNearest(buf, area, src, f, cover, origin, scale);
-        return;
+            return false;
+        }
+        return true;
     }
     // enlarging: bilinear over the few picture pixels in view (one pixel of margin)
     srcPix.adjust(-1, -1, 1, 1);
@@ -813,6 +921,7 @@ void ImagePanel::drawPicture(QPainter& p, const QRectF& bufferRect, const QPoint
                        QSizeF(sp.width() / f * scale, sp.height() / f * scale)),
                 crop);
     p.restore();
+    return true;
 }
 
 void ImagePanel::composeInto(QImage& buffer, const QPointF& origin, double scale, RenderPurpose purpose,
@@ -872,10 +981,10 @@ QImage ImagePanel::captureView() {
 void ImagePanel::paintEvent(QPaintEvent*) {
     const QSize vs = viewport()->size();
     if (vs.isEmpty()) return;
-    QImage buffer(vs, QImage::Format_RGB32);
-    composeInto(buffer, offset(), scale_, RenderPurpose::Screen, true, background_);
+    if (screenBuffer_.size() != vs) screenBuffer_ = QImage(vs, QImage::Format_RGB32);   // kept between paints
+    composeInto(screenBuffer_, offset(), scale_, RenderPurpose::Screen, true, background_);
     QPainter p(viewport());
-    p.drawImage(0, 0, buffer);
+    p.drawImage(0, 0, screenBuffer_);
 }
 
 void ImagePanel::resizeEvent(QResizeEvent* e) {

@@ -127,8 +127,10 @@ public:
     // picture. `done` runs on the window thread when the full picture is in (ok) or the file
     // failed (the panel is then as it was; error is the text to show). A newer open or load
     // supersedes an older one, whose `done` then never runs.
+    // With `halveWiderThan` > 0, a picture wider than that is shown at half its size (truncated),
+    // averaged down off the window thread (a 1-bit drawing is not widened to 32 bits for it).
     void openFile(const QString& path, int page = 0,
-                  std::function<void(bool ok, const QString& error)> done = {});
+                  std::function<void(bool ok, const QString& error)> done = {}, int halveWiderThan = 0);
     bool isLoading() const;
     void waitForLoad();   // blocks until the running open has finished (and applies its result)
 
@@ -266,6 +268,12 @@ private:
     PanelLayer* layerAt(const QPointF& viewPos) const;
     void drawPicture(QPainter& p, const QRectF& bufferRect, const QPointF& origin, double scale,
                      bool smooth, bool wait);
+    // Paints the full picture's part of `area` into `buf`; false when a smooth paint fell back to
+    // nearest because the reduced levels are still being built.
+    bool drawFull(QPainter& p, QImage& buf, const QRect& area, const QPointF& origin, double scale,
+                  bool smooth, bool wait);
+    void drawFromViewCache(QPainter& p, QImage& buf, const QRect& area, const QPointF& origin, double scale,
+                           bool smooth);
 
     QImage image_;          // the full picture
     QImage preview_;        // shown while the full picture loads
@@ -290,4 +298,16 @@ private:
     std::unique_ptr<Loader> loader_;
     std::unique_ptr<SmoothLevels> levels_;   // reduced pictures for smooth painting below 100 %
     quint64 imageSerial_ = 0;
+    // The picture as the screen last showed it at this zoom, a little beyond the view: a repaint
+    // while panning copies from it and paints only the strips the move uncovered.
+    struct ViewCache {
+        quint64 serial = 0;
+        double scale = 0;
+        QPointF fraction;   // origin - floor(origin) the pixels were painted for
+        bool smooth = false;
+        QRect rect;         // in view pixels relative to floor(origin)
+        QImage pixels;
+    };
+    ViewCache viewCache_;
+    QImage screenBuffer_;
 };

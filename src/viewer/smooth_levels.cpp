@@ -139,6 +139,9 @@ SmoothLevels::~SmoothLevels() {
 void SmoothLevels::drop() {
     if (cancel_) *cancel_ = true;
     building_ = 0;
+    // the levels of a large picture are handed back to the system on another thread
+    if (!built_.levels.empty())
+        QThreadPool::globalInstance()->start([old = std::move(built_.levels)]() mutable { old.clear(); });
     built_ = Built();
 }
 
@@ -165,6 +168,11 @@ void SmoothLevels::start(const QImage& picture, quint64 serial) {
         }
         return b;
     }));
+}
+
+bool SmoothLevels::ready(quint64 serial, double scale) const {
+    if (!(scale > 0) || scale > 0.5) return true;   // level 0, the picture itself
+    return built_.serial == serial && !built_.levels.empty();
 }
 
 bool SmoothLevels::paint(QImage& buf, const QRect& area, const QImage& picture, quint64 serial,

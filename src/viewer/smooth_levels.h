@@ -27,6 +27,9 @@ public:
     bool paint(QImage& buf, const QRect& area, const QImage& picture, quint64 serial, const QPointF& origin,
                double scale, bool wait);
 
+    // True when a paint at `scale` would not have to wait for levels still to be built.
+    bool ready(quint64 serial, double scale) const;
+
     // The levels built so far for `serial` (level 1 first); empty while building.
     const std::vector<QImage>& levels(quint64 serial) const;
     void drop();

@@ -302,8 +302,9 @@ void ViewerToolSet::bindEditedOutput(QCheckBox* box) {
 
 namespace ScanOpen {
 
-void open(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then, int page,
-          std::function<void()> failed) {
+namespace {
+void openWith(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then, int page,
+              std::function<void()> failed, int halveWiderThan) {
     QPointer<QWidget> w(window);
     view->openFile(path, page, [w, then = std::move(then), failed = std::move(failed)](bool ok, const QString& error) {
         if (!ok) {
@@ -312,7 +313,17 @@ void open(QWidget* window, ImagePanel* view, const QString& path, std::function<
             return;
         }
         if (then) guardedCommand(w, then);
-    });
+    }, halveWiderThan);
+}
+} // namespace
+
+void open(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then, int page,
+          std::function<void()> failed) {
+    openWith(window, view, path, std::move(then), page, std::move(failed), 0);
+}
+
+void openDrawing(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then) {
+    openWith(window, view, path, std::move(then), 0, {}, kWideDrawing);
 }
 
 void openProbed(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then) {

@@ -167,6 +167,11 @@ namespace ScanOpen {
 // ImagePanel::waitForLoad().
 void open(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then = {},
           int page = 0, std::function<void()> failed = {});
+// Drawings wider than this are shown at half their size (the book viewers' drawing pages).
+inline constexpr int kWideDrawing = 10000;
+// As open, for a drawing page: one wider than kWideDrawing pixels is shown halved (width and
+// height / 2, truncated), averaged down off the window thread.
+void openDrawing(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then = {});
 // As open, but the file's header is read first on this thread: a missing file or one that is no
 // picture throws VzError(ImageLoader::badFileMessage()) at once and nothing is opened.
 void openProbed(QWidget* window, ImagePanel* view, const QString& path, std::function<void()> then = {});

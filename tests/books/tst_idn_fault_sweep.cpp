@@ -10,6 +10,7 @@
 
 #include "address/number_fields.h"
 #include "platform/db.h"
+#include "platform/db_fault.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
@@ -21,12 +22,15 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
@@ -52,6 +56,8 @@ QStringList rows() {
     out.sort();
     return out;
 }
+
+QString digest(const QByteArray& bytes) { return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()); }
 
 bool hasHangul(const QString& s) {
     for (const QChar c : s)
@@ -158,8 +164,8 @@ class TestIdnFaultSweep : public QObject {
         return rows() + vztest::entriesBelow(fx->tmp.path()) + vztest::snapshotFiles(fx->tmp.path());
     }
 
-    // A book's pages as "fcode|xkind|gkind|folder|bytes|applicant|parcels", the book number in the
-    // folder written as B.
+    // A book's pages as "fcode|xkind|gkind|folder|digest of the file|applicant|parcels", the book
+    // number in the folder written as B.
     QStringList pageEntries(qint64 xcode) const {
         IdnStore s(fx->storeDir);
         QStringList out;
@@ -172,7 +178,7 @@ class TestIdnFaultSweep : public QObject {
                 parcels << QStringLiteral("%1-%2-%3-%4-%5").arg(q.zipcode).arg(q.san).arg(q.juso1).arg(q.juso2).arg(q.after);
             out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                        .arg(p.fcode).arg(p.xkind).arg(p.gkind).arg(folder)
-                       .arg(QString::fromLatin1(vztest::readAll(s.filePath(p.fpath, p.fname)).toHex().left(400)))
+                       .arg(digest(vztest::readAll(s.filePath(p.fpath, p.fname))))
                        .arg(a ? a->oname : QString(), parcels.join(QLatin1Char(',')));
         }
         return out;
@@ -226,8 +232,18 @@ class TestIdnFaultSweep : public QObject {
             break;
         case Command::WithdrawBook:
             w.editTabs()->setCurrentIndex(0);
-            for (QGroupBox* g : w.findChildren<QGroupBox*>())
-                if (g->title() == QStringLiteral("한 권 삭제")) g->setChecked(true);
+            for (QGroupBox* g : w.findChildren<QGroupBox*>()) {
+                if (g->title() != QStringLiteral("한 권 삭제")) continue;
+                // The panel unfolds by the tick in its title.
+                QStyleOptionGroupBox opt;
+                opt.initFrom(g);
+                opt.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
+                opt.text = g->title();
+                opt.features = QStyleOptionFrame::None;
+                const QRect tick = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, g);
+                QTest::mouseClick(g, Qt::LeftButton, {}, tick.center());
+                QVERIFY(g->isChecked());
+            }
             break;
         case Command::InsertPage:
             clickRow(w.ygrid(), 2);
@@ -270,7 +286,7 @@ class TestIdnFaultSweep : public QObject {
             break;
         case Command::InsertPage:
             expected << pagesBefore[0];
-            expected << QStringLiteral("2|%1|0|2007\\B\\|%2||").arg(insertKind).arg(QString::fromLatin1(extraBytes.toHex().left(400)));
+            expected << QStringLiteral("2|%1|0|2007\\B\\|%2||").arg(insertKind).arg(digest(extraBytes));
             for (int i = 1; i < pagesBefore.size(); ++i) expected << withNumber(pagesBefore[i], i + 2);
             break;
         }
@@ -280,7 +296,16 @@ class TestIdnFaultSweep : public QObject {
                                            + expected.join(QLatin1Char('\n'))));
         QVERIFY2(pageEntries(other).join(QLatin1Char('\n')) == otherBefore, qPrintable(what + QStringLiteral(": the other book changed")));
         // Withdrawn files stand in the restore folder under "re_" names with their pages' bytes.
-        for (const QString& f : vztest::snapshotFiles(fx->redir)) QVERIFY2(f.startsWith(QStringLiteral("re_")), qPrintable(f));
+        QStringList restored, withdrawn;
+        for (const QString& f : vztest::snapshotFiles(fx->redir)) {
+            QVERIFY2(f.startsWith(QStringLiteral("re_")), qPrintable(f));
+            restored << digest(QByteArray::fromHex(f.section(QLatin1Char('='), 1).toLatin1()));
+        }
+        for (int i = 0; i < pagesBefore.size(); ++i)
+            if (c == Command::WithdrawBook || (c == Command::WithdrawPage && i == 1)) withdrawn << pagesBefore[i].section(QLatin1Char('|'), 4, 4);
+        restored.sort();
+        withdrawn.sort();
+        QVERIFY2(restored == withdrawn, qPrintable(what + QStringLiteral(": the restore folder does not hold the withdrawn pages")));
         // Every row names a file; a store file that no row names is only left by a failure after
         // the commit (checked by the caller).
         const StoreCheck::Report r = check();

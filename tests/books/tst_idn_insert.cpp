@@ -4,6 +4,7 @@
 #include "books/idn_insertu.h"
 #include "idn_fixture.h"
 
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "platform/message_box.h"
 #include "shell/grid.h"
@@ -56,6 +57,12 @@ private slots:
         w.xgridClick();
         w.suiButton1Click();
         QCOMPARE(msgs.last(), QStringLiteral("필수 정보를 입력한 후 등록하십시오!"));
+        // The classification number and the title hold as many bytes as their columns.
+        for (const auto& [field, bytes] : {std::pair{w.f_kname(), 50}, std::pair{w.f_bname(), 200}}) {
+            auto* limited = dynamic_cast<ByteLimitedEdit*>(field);
+            QVERIFY(limited);
+            QCOMPARE(limited->bytes(), bytes);
+        }
         w.f_bname()->setText(QStringLiteral("이동결의서 제1권"));
         w.grab().save(QDir::tempPath() + QStringLiteral("/idn_insert.png"));
         w.suiButton1Click();

@@ -6,6 +6,7 @@
 #include "idn_fixture.h"
 
 #include "address/address_entry.h"
+#include "address/entry_fields.h"
 #include "address/number_fields.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
@@ -13,9 +14,11 @@
 #include "test_support.h"
 #include "viewer/image_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QFileInfo>
 #include <QtTest>
@@ -143,6 +146,91 @@ private slots:
         QCOMPARE(vztest::scalar("select count(*) from c_idnfile where fpath = '2009\\" + QString::number(book) + "\\'").toInt(), 2);
         for (const IdnPage& p : IdnStore(fx.storeDir).pages(book))
             QVERIFY(QFile::exists(IdnStore(fx.storeDir).filePath(p.fpath, p.fname)));
+    }
+
+    // The lists are chosen, not typed, and Enter walks the clerk through the fields.
+    void listsTakeNoTypingAndEnterMovesOn() {
+        IdnFixture fx;
+        fx.registerBook(2);
+        MessageRecorder msgs(true);
+        Tidn_select w;
+        w.resize(1400, 850);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.suiButton1Click();
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+        w.ygridClick();
+        QCOMPARE(w.editTabs()->currentIndex(), 1);
+        auto button = [&](int tab, const QString& text) -> QPushButton* {
+            for (QPushButton* b : w.editTabs()->widget(tab)->findChildren<QPushButton*>())
+                if (b->text() == text) return b;
+            return nullptr;
+        };
+        QPushButton* enter = button(1, QStringLiteral("입력"));
+        QVERIFY(enter);
+
+        // Page kind: a typed letter changes nothing; Enter goes to "입력" for a plain kind and to
+        // the movement type for an application; Enter there goes to the applicant's name.
+        w.functionKey(Qt::Key_F8);   // "표지"
+        const int kind = w.kindList()->currentIndex();
+        w.kindList()->setFocus();
+        QTest::keyClicks(w.kindList(), QStringLiteral("ab"));
+        QCOMPARE(w.kindList()->currentIndex(), kind);
+        QTest::keyClick(w.kindList(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), enter);
+        w.functionKey(Qt::Key_F2);   // "신청서"
+        const int gubun = w.gubunList()->currentIndex();
+        w.kindList()->setFocus();
+        QTest::keyClick(w.kindList(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.gubunList());
+        QTest::keyClicks(w.gubunList(), QStringLiteral("x"));
+        QCOMPARE(w.gubunList()->currentIndex(), gubun);
+        QTest::keyClick(w.gubunList(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.nameField());
+        // A click on "산" goes on to the main lot number.
+        QCheckBox* san = w.parcelEntry()->sanBox();
+        QTest::mouseClick(san, Qt::LeftButton, {}, QPoint(6, san->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), w.parcelEntry()->mainNumber());
+
+        // The page to add: its kind takes no typing, Enter goes to "추가".
+        w.editTabs()->setCurrentIndex(0);
+        const int addKind = w.addKindList()->currentIndex();
+        w.addKindList()->setFocus();
+        QTest::keyClicks(w.addKindList(), QStringLiteral("z"));
+        QCOMPARE(w.addKindList()->currentIndex(), addKind);
+        QTest::keyClick(w.addKindList(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), button(0, QStringLiteral("추가")));
+        // The book's fields: year, classification number (selected), title, "수정".
+        w.bookYear()->setFocus();
+        w.bookYear()->selectAll();
+        QTest::keyClicks(w.bookYear(), QStringLiteral("2007"));
+        QTest::keyClick(w.bookYear(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.bookKname());
+        QCOMPARE(w.bookKname()->selectedText(), w.bookKname()->text());
+        QTest::keyClick(w.bookKname(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w.bookBname());
+        QTest::keyClick(w.bookBname(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), button(0, QStringLiteral("수정")));
+        // The classification number and the title are limited in bytes, as stored.
+        auto* kname = dynamic_cast<ByteLimitedEdit*>(w.bookKname());
+        auto* bname = dynamic_cast<ByteLimitedEdit*>(w.bookBname());
+        QVERIFY(kname && bname);
+        QCOMPARE(kname->bytes(), 50);
+        QCOMPARE(bname->bytes(), 200);
+
+        // "이미지 수정": its two panels, every button shown disabled.
+        QWidget* image = w.editTabs()->widget(2);
+        QCOMPARE(w.editTabs()->tabText(2), QStringLiteral("이미지 수정"));
+        QStringList panels;
+        for (QGroupBox* g : image->findChildren<QGroupBox*>()) panels << g->title();
+        QCOMPARE(panels, QStringList({QStringLiteral("이미지 회전"), QStringLiteral("이미지 저장")}));
+        const QList<QPushButton*> buttons = image->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 3);
+        for (QPushButton* b : buttons) QVERIFY(!b->isEnabled());
+        QCOMPARE(buttons.last()->toolTip(), QStringLiteral("변형된 이미지 변경/저장"));
+        QVERIFY(msgs.texts.isEmpty());
     }
 };
 

@@ -11,6 +11,9 @@
 #include "viewer/image_panel.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <memory>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QFileInfo>
@@ -94,6 +97,57 @@ private slots:
         w.fgridClick();
         QVERIFY(w.f_bname()->text().isEmpty());   // not carried over from the previous page
         w.grab().save(QDir::tempPath() + "/bb_select.png");
+    }
+
+    // The page's kind is chosen, not typed: Enter goes to "입력/수정" (control-point books) or to
+    // "등록명칭 :" (clan books); the page "이미지 수정" shows its two panels disabled.
+    void kindListTakesNoTypingAndEnterMovesOn_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("control-point book") << int(BookKind::Kp);
+        QTest::newRow("clan book") << int(BookKind::Bb);
+    }
+    void kindListTakesNoTypingAndEnterMovesOn() {
+        QFETCH(int, kind);
+        PendingFixture fx;
+        PendingBookStore s(BookKind(kind), fx.storeDir, fx.reDir);
+        s.registerBook("5", "대장", fx.scans(2));
+        MessageRecorder msgs(true);
+        std::unique_ptr<TBookSelect> w;
+        if (BookKind(kind) == BookKind::Kp) w = std::make_unique<Tkp_select>();
+        else w = std::make_unique<Tbb_select>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(1200, 800);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->search();
+        w->xgridClick();
+        w->fgridClick();
+        QComboBox* kinds = w->f_bkind();
+        QVERIFY(kinds->count() >= 2);
+        kinds->setFocus();
+        const int before = kinds->currentIndex();
+        QTest::keyClicks(kinds, "zq1");
+        QCOMPARE(kinds->currentIndex(), before);
+        QTest::keyClick(kinds, Qt::Key_Return);
+        if (BookKind(kind) == BookKind::Kp) {
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QVERIFY(focused);
+            QCOMPARE(focused->text(), QString("입력/수정"));
+        } else {
+            QCOMPARE(QApplication::focusWidget(), w->f_bname());
+        }
+        QTabWidget* tabs = nullptr;
+        for (QTabWidget* t : w->findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i)
+                if (t->tabText(i) == QString("이미지 수정")) tabs = t;
+        QVERIFY(tabs);
+        QWidget* image = tabs->widget(tabs->count() - 1);
+        QStringList panels;
+        for (QGroupBox* g : image->findChildren<QGroupBox*>()) panels << g->title();
+        QCOMPARE(panels, QStringList({"이미지 회전", "이미지 저장"}));
+        for (QPushButton* b : image->findChildren<QPushButton*>()) QVERIFY(!b->isEnabled());
+        QVERIFY(msgs.texts.isEmpty());
     }
 };
 

@@ -7,9 +7,12 @@
 #include "bundles/ck_insertu.h"
 #include "bundles/ck_selectu.h"
 #include "bundles/ck_store.h"
+#include "bundles/ck_viewu.h"
 #include "bundles/gdb_insertu.h"
 #include "bundles/gdb_selectu.h"
+#include "bundles/gdb_viewu.h"
 #include "bundles/mz_insertu.h"
+#include "bundles/mz_viewu.h"
 #include "gdb_window_fixture.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
@@ -63,6 +66,13 @@ void showActive(QWidget* w) {
     w->show();
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+// Brings the tab page that holds `w` to the front.
+void bringPageToFront(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+            if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
 }
 
 } // namespace
@@ -349,10 +359,7 @@ private Q_SLOTS:
             next = shownButtonOf(g, "추가", box);
         }
         showActive(w.get());
-        // Bring the list's page to the front.
-        for (QWidget* p = box; p; p = p->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
-                if (tabs->indexOf(p) >= 0) tabs->setCurrentWidget(p);
+        bringPageToFront(box);
         QVERIFY(box->isVisible());
         QVERIFY(box->count() > 3);
         QVERIFY(next);
@@ -378,6 +385,64 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), next);
         QCOMPARE(box->currentIndex(), 1);
+        QVERIFY(rec.texts.isEmpty());
+    }
+
+    // The lists that are chosen only (edit and view windows): no typed key changes the choice,
+    // Enter (and a choice) moves on to the command the list leads to.
+    void choiceListsDropTypingAndEnterMovesOn_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("next");   // caption of the button Enter moves to; "" none
+        QTest::newRow("gdb_select search kind") << "gdb_select" << "kind" << "검색";
+        QTest::newRow("gdb_select land category") << "gdb_select" << "zimok" << "추가(등록)";
+        QTest::newRow("gdb_select attachment kind") << "gdb_select" << "attachment" << "";
+        QTest::newRow("ck_view search kind") << "ck_view" << "kind" << "검색";
+        QTest::newRow("mz_view search kind") << "mz_view" << "kind" << "검색";
+        QTest::newRow("gdb_view search kind") << "gdb_view" << "kind" << "검색";
+    }
+    void choiceListsDropTypingAndEnterMovesOn() {
+        QFETCH(QString, window);
+        QFETCH(QString, list);
+        QFETCH(QString, next);
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> w;
+        QComboBox* box = nullptr;
+        if (window == "gdb_select") {
+            auto* g = new Tgdb_select;
+            w.reset(g);
+            box = list == "kind" ? g->searchKind() : list == "zimok" ? g->zimok() : g->attachmentKind();
+        } else if (window == "ck_view") {
+            auto* c = new Tck_view;
+            w.reset(c);
+            box = c->xkind();
+        } else if (window == "mz_view") {
+            auto* m = new Tmz_view;
+            w.reset(m);
+            box = m->xkind();
+        } else {
+            auto* g = new Tgdb_view;
+            w.reset(g);
+            box = g->xkind();
+        }
+        showActive(w.get());
+        bringPageToFront(box);
+        QVERIFY(box->isVisible());
+        QVERIFY(box->count() > 2);
+        box->setCurrentIndex(1);
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        // Letters and digits, among them the first letters of the attachment kinds (CIF, DAT, GDB).
+        QTest::keyClicks(box, "cdg0 3");
+        QCOMPARE(box->currentIndex(), 1);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+        QCOMPARE(box->currentIndex(), 1);
+        if (!next.isEmpty()) {
+            auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QVERIFY2(button, "Enter left the focus on a control that is not a button");
+            QCOMPARE(button->text(), next);
+        }
         QVERIFY(rec.texts.isEmpty());
     }
 

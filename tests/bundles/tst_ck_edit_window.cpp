@@ -14,7 +14,12 @@
 #include "test_support.h"
 #include "viewer/image_panel.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -425,6 +430,58 @@ private Q_SLOTS:
         QCOMPARE(count("c_ckjuso", a), 2);
         QCOMPARE(count("c_ckextfile", a), 1);
         QVERIFY(QFile::exists(chosen));
+    }
+
+    // The lists are chosen, not typed; Enter and the tabs of the information panel move the
+    // focus as the clerk works down the fields; the corner buttons are shown disabled.
+    void listsTabsAndEnterMoveTheFocus() {
+        registerBundle(2, 1);
+        MessageRecorder rec(true);
+        Tck_select w;
+        w.resize(1400, 900);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        searchParcel(w);
+        QVERIFY(w.openBundle().isOpen());
+        struct ListCase { QComboBox* list; QWidget* next; };
+        w.xsel->setCurrentIndex(0);
+        for (const ListCase& c : {ListCase{w.xkind, w.suiButton18}, ListCase{w.zimok2, w.suiButton7}, ListCase{w.kindbox, nullptr}}) {
+            for (int t = 0; t < w.xsel->count(); ++t)
+                if (w.xsel->widget(t)->isAncestorOf(c.list)) w.xsel->setCurrentIndex(t);
+            c.list->setFocus();
+            const int before = c.list->currentIndex();
+            QTest::keyClicks(c.list, "zq");
+            QCOMPARE(c.list->currentIndex(), before);
+            if (!c.next) continue;
+            QTest::keyClick(c.list, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), c.next);
+        }
+        // Each tab of the information panel focuses its first field.
+        w.xsel->setCurrentIndex(0);
+        const QList<QWidget*> first = {w.msdate, w.mxkind, w.mltx, w.mlbx, w.remark};
+        for (int t : {1, 2, 3, 4, 0}) {
+            w.resel->setCurrentIndex(t);
+            QCOMPARE(QApplication::focusWidget(), first[t]);
+        }
+        // Enter: survey date, surveyor, inspection date, inspector, "수정".
+        const QList<QWidget*> chain = {w.medate, w.mename, w.msdate, w.msname, w.suiButton15};
+        w.medate->setFocus();
+        for (int i = 0; i + 1 < chain.size(); ++i) {
+            QTest::keyClick(chain[i], Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), chain[i + 1]);
+        }
+        // Two mark and two apply buttons on each corner tab, all disabled.
+        for (int t : {2, 3}) {
+            QStringList captions;
+            for (QPushButton* b : w.resel->widget(t)->findChildren<QPushButton*>()) {
+                QVERIFY(!b->isEnabled());
+                captions << b->text();
+            }
+            captions.sort();
+            QCOMPARE(captions, QStringList({"적용", "적용", "표기", "표기"}));
+        }
+        QVERIFY(rec.texts.isEmpty());
     }
 
     void windowRenders() {

@@ -15,6 +15,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <memory>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +99,37 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(store + "/25021/03/999302502101030007000002.jpg"));
         w->close();
         QCOMPARE(Ini().readString("card2", "atck", ""), QString("1"));
+    }
+
+    // The building name of the register window and of the edit group stands behind "건물 :",
+    // is limited in bytes as stored and carries its hint; the search's building filter has none.
+    void buildingFieldsCarryTheirCaption() {
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> insert(createCardWindow("card_insert2", nullptr));
+        std::unique_ptr<QWidget> select(createCardWindow("card_select2", nullptr));
+        auto* in = qobject_cast<Tcard_insert2*>(insert.get());
+        auto* sel = qobject_cast<Tcard_select2*>(select.get());
+        QVERIFY(in && sel);
+        auto captionBefore = [](AddressEntry* e) {
+            QLineEdit* b = e->buildingEdit();
+            QLabel* before = nullptr;
+            for (QLabel* l : e->findChildren<QLabel*>())
+                if (l->geometry().right() <= b->geometry().left() && (!before || l->geometry().right() > before->geometry().right()))
+                    before = l;
+            return before ? before->text() : QString();
+        };
+        struct Case { AddressEntry* entry; QString caption; QString hint; };
+        for (const Case& c : {Case{in->address(), "건물 :", "최대 한글 50자리"}, Case{sel->edit(), "건물 :", "최대 한글 20자리"},
+                              Case{sel->search(), "", "최대 한글 40자리"}}) {
+            c.entry->window()->resize(1400, 900);
+            c.entry->window()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(c.entry->window()));
+            QCOMPARE(c.entry->buildingEdit()->toolTip(), c.hint);
+            const QString before = captionBefore(c.entry);
+            if (c.caption.isEmpty()) QVERIFY2(before != "건물 :", qPrintable(before));
+            else QCOMPARE(before, c.caption);
+        }
+        QVERIFY(rec.texts.isEmpty());
     }
 
     void editChangesSideAndWithdrawsPage() {

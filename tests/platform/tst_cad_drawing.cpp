@@ -94,6 +94,8 @@ private Q_SLOTS:
     void missingFileGivesErrorText();
     void turnedTextDrawnInAnyBox_data();
     void turnedTextDrawnInAnyBox();
+    void numbersReadExactlyAsWritten_data();
+    void numbersReadExactlyAsWritten();
     void textAfterTheEndIgnored_data();
     void textAfterTheEndIgnored();
     void hatchBoundariesDrawnAndSolidFilled_data();
@@ -536,6 +538,43 @@ void TestCadDrawing::turnedTextDrawnInAnyBox() {
     QVERIFY2(d, qPrintable(err));
     const QImage img = render(*d, box);
     if (box.width() >= 10) QVERIFY(countColor(img, qRgb(0, 0, 0)) > 0);
+}
+
+// Coordinates as drawing programs write them, each read to the double a full decimal parse
+// gives (the short forms are read directly, the others the long way), and group codes with blanks.
+void TestCadDrawing::numbersReadExactlyAsWritten_data() {
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("plain") << QByteArray("10") << QByteArray("201234.567") << 201234.567;
+    QTest::newRow("negative fraction") << QByteArray("10") << QByteArray("-0.125") << -0.125;
+    QTest::newRow("point last") << QByteArray("10") << QByteArray("12.") << 12.0;
+    QTest::newRow("point first") << QByteArray("10") << QByteArray("-.5") << -0.5;
+    QTest::newRow("blanks and carriage return") << QByteArray("10") << QByteArray("  7.25 \r") << 7.25;
+    QTest::newRow("fifteen digits") << QByteArray("10") << QByteArray("123456789.012345") << 123456789.012345;
+    QTest::newRow("sixteen digits") << QByteArray("10") << QByteArray("1234567890.123457") << 1234567890.123457;
+    QTest::newRow("twenty-two digits") << QByteArray("10") << QByteArray("0.1234567890123456789012") << 0.1234567890123456789012;
+    QTest::newRow("past 2^64 in digits") << QByteArray("10") << QByteArray("123456789012.34567890123") << 123456789012.34567890123;
+    QTest::newRow("exponent") << QByteArray("10") << QByteArray("1.5E3") << 1500.0;
+    QTest::newRow("plus sign") << QByteArray("10") << QByteArray("+42.5") << 42.5;
+    QTest::newRow("decimal comma") << QByteArray("10") << QByteArray("3,75") << 3.75;
+    QTest::newRow("code right-aligned") << QByteArray(" 10") << QByteArray("8.5") << 8.5;
+    QTest::newRow("code with blanks after") << QByteArray("10  ") << QByteArray("9.5") << 9.5;
+}
+
+void TestCadDrawing::numbersReadExactlyAsWritten() {
+    QFETCH(QByteArray, code);
+    QFETCH(QByteArray, text);
+    QFETCH(double, expected);
+    const QByteArray bytes = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n" + code + "\n" + text + "\n20\n0\n11\n" + text +
+                             "\n21\n1\n0\nENDSEC\n0\nEOF\n";
+    QString err;
+    auto drawing = load(bytes, "t.dxf", &err);
+    QVERIFY2(drawing, qPrintable(err));
+    const double left = drawing->extents().left, right = drawing->extents().right;
+    QVERIFY2(left == expected && right == expected,
+             qPrintable(QStringLiteral("%1 read as %2, %3").arg(QString::number(expected, 'g', 17), QString::number(left, 'g', 17),
+                                                                QString::number(right, 'g', 17))));
 }
 
 void TestCadDrawing::textAfterTheEndIgnored_data() {

@@ -514,6 +514,7 @@ void TestTotalView::sheetTabsSearchByVillageAndRange() {
     w.suiButton33Click();
     QCOMPARE(zi->dataRowCount(), 1);
 
+    QCOMPARE(w.resultPanel(Ttotal_view2::TabPd)->title(), QString("검색된 폐쇄지적도"));
     Fixture::enter(w.entry(Ttotal_view2::TabPd), "", "");
     w.sheetRangeBox(Ttotal_view2::TabPd)->setChecked(true);
     w.sheetRange(Ttotal_view2::TabPd, 0)->setText("1");

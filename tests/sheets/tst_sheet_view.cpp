@@ -220,6 +220,29 @@ private slots:
         for (QPushButton* b : w.exportButtons()) QVERIFY(!b->isVisible());
     }
 
+    // The panel "뷰어 기능" holds its commands in the groups the clerk knows them by.
+    void viewerPanelGroupsItsCommands() {
+        Twd_view w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QGroupBox* panel = nullptr;
+        for (QGroupBox* g : w.findChildren<QGroupBox*>())
+            if (g->title() == "뷰어 기능") panel = g;
+        QVERIFY(panel);
+        auto groupOf = [&](const QString& caption) -> QString {
+            for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+                if (b->text() == caption)
+                    for (QWidget* p = b->parentWidget(); p && p != panel; p = p->parentWidget())
+                        if (auto* g = qobject_cast<QGroupBox*>(p)) return g->title();
+            return QString();
+        };
+        const QList<QPair<QString, QString>> expected = {
+            {"2D 내보내기", "저장/내보내기"}, {"화면 내보내기", "저장/내보내기"}, {"화면 저장하기", "저장/내보내기"},
+            {"화면 출력하기", "저장/내보내기"}, {"도면 출력", "출력"},           {" 비율출력", "출력"},
+            {"화면보정", "필터"},             {"거리, 면적 측정", "계산, 산출"}, {"종료(산출)", "계산, 산출"}};
+        for (const auto& [button, group] : expected) QCOMPARE(groupOf(button), group);
+    }
+
     // The cut of the certified copy: its size follows the resolution, near the corner it starts
     // at pixel 1, beyond the picture it stays white; the page carries the fields.
     void mapCopyCutAndPage() {

@@ -276,6 +276,13 @@ private Q_SLOTS:
                                 " group by t.xcode, t.gubun, u.umguname, z.ridongname, g1.name1, g2.name2, g3.name3, " + side +
                                 " order by t.xcode, t.gubun, " + side;
         }
+        // Survey maps by year with their attachments, as one grouping per year and one per year of the joined maps.
+        QTest::newRow("c_ckfile by year")
+            << 9 << QString("select y.xdate, y.n, coalesce(a.m, 0) as m from "
+                            "(select SUBSTR(edate, 1, 4) as xdate, count(fname) as n from c_ckfile group by SUBSTR(edate, 1, 4)) y "
+                            "left join (select SUBSTR(f.edate, 1, 4) as xdate, count(e.fname) as m from c_ckfile f "
+                            "join c_ckextfile e on e.xbun = f.xbun group by SUBSTR(f.edate, 1, 4)) a on a.xdate = y.xdate "
+                            "order by y.xdate");
         const QStringList sheets{"c_zifile", "c_wdfile", "c_pdfile"};
         for (int i = 0; i < 3; ++i) {
             const QString scale = i == 2 ? ", t.xscale" : "";
@@ -315,6 +322,17 @@ private Q_SLOTS:
             }
             vztest::execSql(QStringLiteral("INSERT INTO %1 (xcode, xscale, fname) VALUES %2").arg(QLatin1String(table), rows.join(',')));
         }
+        // Survey maps on several dates of a year, some without a file name, and attachments, some
+        // without a file name and some of no map.
+        QStringList maps;
+        for (int i = 0; i < 200; ++i)
+            maps << QStringLiteral("('%1%2', %3)").arg(1990 + next(6)).arg(next(2) ? "0101" : "1231", next(9) ? QStringLiteral("'k%1.jpg'").arg(i) : "NULL");
+        vztest::execSql(QStringLiteral("INSERT INTO c_ckfile (edate, fname) VALUES %1").arg(maps.join(',')));
+        const qint64 firstMap = vztest::scalar("SELECT min(xbun) FROM c_ckfile").toLongLong();
+        QStringList attachments;
+        for (int i = 0; i < 300; ++i)
+            attachments << QStringLiteral("(%1, %2)").arg(firstMap + next(230)).arg(next(7) ? QStringLiteral("'a%1.pdf'").arg(i) : "NULL");
+        vztest::execSql(QStringLiteral("INSERT INTO c_ckextfile (xbun, fname) VALUES %1").arg(attachments.join(',')));
         QSqlQuery q(Db::database());
         QVERIFY2(q.exec(reference), qPrintable(q.lastError().text()));
         QList<QStringList> expected;
@@ -330,7 +348,9 @@ private Q_SLOTS:
             if (r.indexOf("back") >= 0) row << (r.value("back").toInt() ? "뒷면" : "앞면");
             if (r.indexOf("kind") >= 0) row << (r.value("kind").toInt() == 1 ? "카드" : "부책");
             if (r.indexOf("xscale") >= 0) row << C8_Lib::ScaleToText(r.value("xscale").toInt());
+            if (r.indexOf("xdate") >= 0) row << text("xdate", "");
             row << r.value("n").toString();
+            if (r.indexOf("m") >= 0) row << r.value("m").toString();
             expected << row;
         }
         QVERIFY2(expected.size() >= 2, qPrintable(reference));

@@ -1,6 +1,7 @@
 // Scan loading: by content not by name, native formats kept, TIFF pages, JPEG 2000, broken files
 // refused with the one message, and the panel left as it was when a file fails.
 #include "platform/image_loader.h"
+#include "platform/image_reduce.h"
 #include "platform/vz_error.h"
 #include "viewer/image_panel.h"
 
@@ -61,6 +62,18 @@ bool writeJ2k(const QString& path, const QImage& src, bool jp2, bool gray) {
     opj_destroy_codec(codec);
     opj_image_destroy(image);
     return ok;
+}
+
+int maxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
 }
 
 void expectBadFile(const QString& path) {
@@ -280,6 +293,73 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(doneA, 0);
         QCOMPARE(panel.image().size(), QSize(20, 10));
+    }
+
+    // JPEG scans are decoded reduced (DCT scaling) and in parts (rows below and columns beside the
+    // part are not decoded): both agree with the whole picture, and the whole with Qt's reader.
+    void jpegReducedAndPartsAgreeWithTheWholePicture_data() {
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("colour") << false;
+        QTest::newRow("grey") << true;
+    }
+    void jpegReducedAndPartsAgreeWithTheWholePicture() {
+        QFETCH(bool, grey);
+        const int w = 1003, h = 701;
+        QImage src(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) src.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) * 255 / (w + h)));
+        if (grey) src = src.convertToFormat(QImage::Format_Grayscale8);
+        const QString path = dir.filePath(grey ? "smooth_grey.jpg" : "smooth.jpg");
+        QImageWriter wr(path, "jpeg");
+        wr.setQuality(95);
+        QVERIFY(wr.write(src));
+
+        const ImageLoader::Probe probe = ImageLoader::probe(path);
+        QCOMPARE(probe.size, QSize(w, h));
+        QCOMPARE(probe.bitsPerPixel, grey ? 8 : 32);
+        const QImage full = ImageLoader::load(path);
+        QCOMPARE(full.format(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        QCOMPARE(full.size(), QSize(w, h));
+        QImageReader qt(path);
+        QVERIFY(maxDifference(full, qt.read()) <= 3);
+
+        for (const QRect& r : {QRect(0, 0, 200, 100), QRect(333, 250, 120, 90), QRect(900, 600, 103, 101)}) {
+            const QImage part = ImageLoader::loadRegion(path, r, 0, probe);
+            QCOMPARE(part.size(), r.size());
+            QVERIFY2(maxDifference(part, full.copy(r)) <= 1, qPrintable(QString("part at %1,%2").arg(r.x()).arg(r.y())));
+        }
+        for (int denom : {2, 4, 8}) {
+            const QImage small = ImageLoader::loadScaled(path, denom, 0, probe);
+            QCOMPARE(small.size(), QSize((w + denom - 1) / denom, (h + denom - 1) / denom));
+            QVERIFY2(maxDifference(small, ImageReduce::reduced(full, small.size())) <= 8, qPrintable(QString::number(denom)));
+        }
+    }
+
+    // A drawing wider than the limit opens at half its size, averaged from its own format: a 1-bit
+    // drawing becomes grey without passing through 32 bits; one at the limit stays as it is.
+    void wideDrawingOpensHalved() {
+        auto checker = [](int w, int h) {
+            QImage img(w, h, QImage::Format_Mono);
+            img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) img.setPixel(x, y, (x + y) & 1);
+            return img;
+        };
+        const QString wide = dir.filePath("wide_1bit.tif"), narrow = dir.filePath("narrow_1bit.tif");
+        QVERIFY(checker(10004, 7).save(wide, "tiff"));
+        QVERIFY(checker(10000, 7).save(narrow, "tiff"));
+        ImagePanel panel;
+        panel.resize(300, 200);
+        panel.openFile(wide, 0, {}, 10000);
+        panel.waitForLoad();
+        QCOMPARE(panel.image().size(), QSize(5002, 3));
+        QCOMPARE(panel.image().format(), QImage::Format_Grayscale8);
+        QCOMPARE(qGray(panel.image().pixel(0, 0)), 128);
+        QCOMPARE(qGray(panel.image().pixel(5001, 2)), 128);
+        panel.openFile(narrow, 0, {}, 10000);
+        panel.waitForLoad();
+        QCOMPARE(panel.image().size(), QSize(10000, 7));
+        QCOMPARE(panel.image().format(), QImage::Format_Mono);
     }
 
     void allocationLimitRaisedForBigScans() {

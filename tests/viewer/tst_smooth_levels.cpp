@@ -133,6 +133,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!levels.levels(2).empty());
         QVERIFY(readies >= 1);
     }
+
+    // Panning repaints from the view kept at this zoom and paints only what the move uncovered:
+    // what the screen shows after each move is what a fresh paint of the same view gives.
+    void panRepaintShowsWhatAFreshPaintShows_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("colour, smooth 30%") << int(QImage::Format_RGB32) << 0.3 << true;
+        QTest::newRow("colour, smooth 75%") << int(QImage::Format_RGB32) << 0.75 << true;
+        QTest::newRow("1-bit, smooth 15%") << int(QImage::Format_Mono) << 0.15 << true;
+        QTest::newRow("grey, nearest 50%") << int(QImage::Format_Grayscale8) << 0.5 << false;
+        QTest::newRow("colour, nearest 200%") << int(QImage::Format_RGB32) << 2.0 << false;
+    }
+    void panRepaintShowsWhatAFreshPaintShows() {
+        QFETCH(int, format);
+        QFETCH(double, zoom);
+        QFETCH(bool, smooth);
+        ImagePanel panel;
+        panel.resize(240, 160);
+        panel.show();
+        panel.setImage(noise(QImage::Format(format), QSize(2400, 1800)));
+        panel.setSmoothing(smooth);
+        panel.setScale(zoom);
+        panel.renderImage(QRectF(0, 0, 8, 8), zoom);   // an output waits for the reduced levels
+        auto shown = [&] { return panel.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(shown(), panel.captureView());
+        // small moves back and forth, then a long one past what was kept, then a jump
+        const QList<QPoint> moves{{7, 5}, {-7, -5}, {7, 5}, {40, 0}, {0, 60}, {-30, -20}, {300, 200}, {-900, -700}};
+        for (const QPoint& m : moves) {
+            panel.scrollBy(m.x(), m.y());
+            QCOMPARE(shown(), panel.captureView());
+        }
+        // a changed picture is not shown from the kept view
+        panel.rotate180();
+        QCOMPARE(shown(), panel.captureView());
+    }
 };
 
 QTEST_MAIN(TstSmoothLevels)

@@ -1,0 +1,219 @@
+// The parcel address group as the clerk meets it in every document window: a village code typed
+// into the district box and Enter fill district and village and move on to the window's next
+// field; Enter in the lot numbers walks to the control the window names after the sub number.
+#include "address/address_entry.h"
+#include "books/idn_factories.h"
+#include "books/kpbb_factories.h"
+#include "bundles/ck_factories.h"
+#include "bundles/ck_select_factory.h"
+#include "bundles/gdb_factories.h"
+#include "bundles/mz_factories.h"
+#include "cards/card_factories.h"
+#include "platform/message_box.h"
+#include "sheets/sheet_factories.h"
+#include "shell/ini.h"
+#include "test_support.h"
+#include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kCode = QStringLiteral("25021");   // 벨모르읍 중앙리 in data/sample
+
+QWidget* make(const QString& key) {
+    if (key.startsWith(QLatin1String("card"))) return createCardWindow(key, nullptr);
+    if (key == QLatin1String("ck_insert")) return createCkInsertWindow(nullptr);
+    if (key == QLatin1String("ck_select")) return createCkSelectWindow(nullptr);
+    if (key == QLatin1String("ck_view")) return createCkViewWindow(nullptr);
+    if (key == QLatin1String("gdb_insert")) return createGdbInsertWindow(nullptr);
+    if (key == QLatin1String("gdb_select")) return createGdbSelectWindow(nullptr);
+    if (key == QLatin1String("gdb_view")) return createGdbViewWindow(nullptr);
+    if (key == QLatin1String("mz_insert")) return createMzInsertWindow(nullptr);
+    if (key == QLatin1String("mz_select")) return createMzSelectWindow(nullptr);
+    if (key == QLatin1String("mz_view")) return createMzViewWindow(nullptr);
+    if (key == QLatin1String("idn_select")) return createIdnSelectWindow(nullptr);
+    if (key == QLatin1String("idn_view")) return createIdnViewWindow(nullptr);
+    if (key.startsWith(QLatin1String("kp")) || key.startsWith(QLatin1String("bb"))) return createKpBbWindow(key, nullptr);
+    return createSheetWindow(key, nullptr);
+}
+
+// Brings every tab or stacked page that holds `w` to the front.
+void bringForward(QWidget* w) {
+    for (QWidget* child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        if (auto* stack = qobject_cast<QStackedWidget*>(p)) {
+            stack->setCurrentWidget(child);
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(child);
+        }
+    }
+}
+
+bool insideAnyGroup(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<AddressEntry*>(p)) return true;
+    return false;
+}
+
+QString describe(QWidget* w) {
+    if (!w) return QStringLiteral("nothing");
+    QString d = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) d += QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    return d;
+}
+
+// What the focus must be on: a button by caption, the group's own field by name, a list of the
+// window outside the group, or a number field outside the group with its text selected.
+struct Target {
+    enum Kind { Button, Own, List, SelectedField, Building } kind;
+    QString text;
+};
+Target button(const QString& caption) { return {Target::Button, caption}; }
+Target own(const QString& name) { return {Target::Own, name}; }
+Target list() { return {Target::List, QString()}; }
+Target selectedField() { return {Target::SelectedField, QString()}; }
+Target building() { return {Target::Building, QString()}; }
+
+bool hits(const Target& t, AddressEntry* group, QWidget* focus) {
+    if (!focus) return false;
+    switch (t.kind) {
+    case Target::Button: {
+        auto* b = qobject_cast<QAbstractButton*>(focus);
+        return b && b->text() == t.text;
+    }
+    case Target::Own: return focus->objectName().endsWith(t.text) && group->isAncestorOf(focus);
+    case Target::Building: return focus->objectName() == QStringLiteral("xjuso5") || (!insideAnyGroup(focus) && qobject_cast<QLineEdit*>(focus));
+    case Target::List: {
+        QWidget* box = focus;
+        if (qobject_cast<QLineEdit*>(focus) && qobject_cast<QComboBox*>(focus->parentWidget())) box = focus->parentWidget();
+        return qobject_cast<QComboBox*>(box) && !qobject_cast<ScaleCombo*>(box) && !insideAnyGroup(box);
+    }
+    case Target::SelectedField: {
+        auto* e = qobject_cast<QLineEdit*>(focus);
+        return e && !insideAnyGroup(e) && !e->text().isEmpty() && e->selectedText() == e->text();
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
+
+class TestAddressWindows : public QObject {
+    Q_OBJECT
+    QTemporaryDir folders_;
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        vztest::makeHome();
+        vztest::setUser(0, 3);
+        // every kind's store, restore and scan folders
+        ProfileFile ini = Ini();
+        for (const char* kind : {"card", "card2", "ck", "gdb", "mz", "wd", "pd", "zi", "idn", "kp", "bb"}) {
+            for (const char* key : {"savedir", "redir", "opendir"}) {
+                const QString dir = folders_.path() + QStringLiteral("/%1/%2").arg(QLatin1String(kind), QLatin1String(key));
+                QDir().mkpath(dir);
+                ini.writeString(QLatin1String(kind), QLatin1String(key), dir + QLatin1Char('/'));
+            }
+        }
+    }
+
+    void enterWalksTheGroupIntoTheWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("group");         // the window's n-th address group, in the order of its children
+        QTest::addColumn<bool>("codeTyping");
+        QTest::addColumn<Target>("next");       // after a village code (or a village chosen)
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<Target>("afterSub");   // after Enter in the sub number
+        const Target main = own(QStringLiteral("juso3"));   // xjuso3, rexjuso3, ...
+        const Target search = button(QStringLiteral("검색"));
+        QTest::newRow("Tck_insert") << "ck_insert" << 0 << true << main << true << list();
+        QTest::newRow("Tck_select search") << "ck_select" << 1 << true << main << true << search;
+        QTest::newRow("Tck_select edit") << "ck_select" << 0 << false << main << true << list();
+        QTest::newRow("Tck_view") << "ck_view" << 0 << true << main << true << search;
+        QTest::newRow("Tgdb_insert") << "gdb_insert" << 0 << true << main << true << list();
+        QTest::newRow("Tgdb_select search") << "gdb_select" << 1 << true << main << true << search;
+        QTest::newRow("Tgdb_select edit") << "gdb_select" << 0 << false << main << true << list();
+        QTest::newRow("Tgdb_view") << "gdb_view" << 0 << true << main << true << search;
+        QTest::newRow("Tmz_insert") << "mz_insert" << 0 << true << main << true << list();
+        QTest::newRow("Tmz_select search") << "mz_select" << 1 << true << main << true << search;
+        QTest::newRow("Tmz_select edit") << "mz_select" << 0 << true << main << true << list();
+        QTest::newRow("Tmz_view") << "mz_view" << 0 << true << main << true << search;
+        QTest::newRow("Tidn_view") << "idn_view" << 0 << true << main << true << search;
+        QTest::newRow("Tidn_select search") << "idn_select" << 0 << true << main << true << search;
+        // "추가" of the page parcels is usable only while an application page is shown
+        QTest::newRow("Tidn_select page parcels") << "idn_select" << 1 << true << main << false << Target{};
+        QTest::newRow("Tkp_select") << "kp_select" << 0 << true << main << true << button(QStringLiteral("입력/수정"));
+        QTest::newRow("Tcard_insert2") << "card_insert2" << 0 << true << list() << true << building();
+        QTest::newRow("Tcard_select2 edit") << "card_select2" << 1 << true << list() << true << building();
+        for (const char* k : {"wd_insert", "pd_insert", "zi_insert"})
+            QTest::newRow(k) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{};
+        for (const char* k : {"wd_select", "pd_select", "zi_select"}) {
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + " search")) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{};
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + " edit")) << QString::fromLatin1(k) << 1 << true << selectedField() << false << Target{};
+        }
+        for (const char* k : {"wd_view", "pd_view"})
+            QTest::newRow(k) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{};
+    }
+    void enterWalksTheGroupIntoTheWindow() {
+        QFETCH(QString, window);
+        QFETCH(int, group);
+        QFETCH(bool, codeTyping);
+        QFETCH(Target, next);
+        QFETCH(bool, numbers);
+        QFETCH(Target, afterSub);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(make(window));
+        QVERIFY(w);
+        w->resize(1400, 900);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QList<AddressEntry*> groups = w->findChildren<AddressEntry*>();
+        QVERIFY2(group < groups.size(), "the window has fewer address groups");
+        AddressEntry* g = groups[group];
+        bringForward(g);
+        QTRY_VERIFY(g->isVisible());
+
+        if (codeTyping) {
+            g->districtBox()->setFocus();
+            g->districtBox()->lineEdit()->selectAll();
+            QTest::keyClicks(g->districtBox()->lineEdit(), kCode);
+            QTest::keyClick(g->districtBox()->lineEdit(), Qt::Key_Return);
+            QCOMPARE(g->villageText(), QStringLiteral("중앙리"));
+        } else {
+            QTest::keyClick(g->districtBox(), Qt::Key_Return);   // typed keys dropped, Enter goes to the village
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g->villageBox()));
+            QTest::keyClick(g->villageBox(), Qt::Key_Return);
+        }
+        QVERIFY2(hits(next, g, QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("next field: focus on ") + describe(QApplication::focusWidget())));
+        if (!numbers) return;
+
+        QWidget* mainField = g->mainNumber();
+        QWidget* subField = g->subNumber();
+        QVERIFY(mainField && subField);
+        mainField->setFocus();
+        QTest::keyClicks(mainField, QStringLiteral("12"));
+        QTest::keyClick(mainField, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), subField);
+        QTest::keyClicks(subField, QStringLiteral("3"));
+        QTest::keyClick(subField, Qt::Key_Return);
+        QVERIFY2(hits(afterSub, g, QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("after the sub number: focus on ") + describe(QApplication::focusWidget())));
+    }
+};
+
+QTEST_MAIN(TestAddressWindows)
+#include "tst_address_windows.moc"
