@@ -201,7 +201,8 @@ void Tidn_view::buildUi() {
         f->setFocus();
         f->selectAll();
     });
-    for (QLineEdit* f : {static_cast<QLineEdit*>(year_), title_, oname_, oreg_})
+    year_->setNext(search_);   // the year field takes Enter itself
+    for (QLineEdit* f : {title_, oname_, oreg_})
         connect(f, &QLineEdit::returnPressed, search_, [this] { search_->setFocus(); });
     entry_->setAfterSubNumber(search_);
     StepConfig step;

@@ -126,6 +126,7 @@ void Tck_select::buildUi() {
     sg->addWidget(xjuso, 0, 0, 1, 3);
     years = new YearRangeField(QStringLiteral(" 측량연도 :"), search);
     years->setCurrentYear();
+    years->setClickFocusesFirst(false);   // outside the serial mode a click only ticks the box
     feck = years->box();
     feck->setObjectName(QStringLiteral("feck"));
     f_edate1 = years->fdate();
