@@ -135,6 +135,7 @@ void Tidn_view::buildUi() {
     root->addLayout(right, 1);
     auto* tools = new QGridLayout;
     view_ = new ImagePanel(this);
+    view_->setBackgroundColor(Qt::black);   // the page stands on black
     zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
     zoom_->setPanel(view_);
     output_ = new PageOutput(view_, this);

@@ -332,6 +332,7 @@ void Tck_select::buildUi() {
     bar->addWidget(ImgBar, 1);
     rv->addLayout(bar);
     ImgView = new ImagePanel(right);
+    ImgView->setBackgroundColor(Qt::black);   // the map stands on black
     ScaleCombo1->setPanel(ImgView);
     rv->addWidget(ImgView, 1);
     split->setStretchFactor(0, 0);
