@@ -37,6 +37,14 @@
 
 class TestIdnView : public QObject {
     Q_OBJECT
+    // Shows the window and searches the books of applicant 홍길동 as a clerk does.
+    static void searchByApplicant(Tidn_view& w) {
+        w.resize(1200, 800);
+        w.show();
+        w.searchTabs()->setCurrentIndex(2);
+        w.nameField()->setText(QStringLiteral("홍길동"));
+        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    }
 private slots:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
@@ -343,11 +351,7 @@ private slots:
         });
         MessageRecorder msgs(true);
         Tidn_view w;
-        w.resize(1200, 800);
-        w.show();
-        w.searchTabs()->setCurrentIndex(2);
-        w.nameField()->setText(QStringLiteral("홍길동"));
-        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        searchByApplicant(w);
         QCOMPARE(w.ygrid()->dataRowCount(), 3);
         w.ygrid()->selectDataRow(1);
         w.ygridClick();
@@ -396,11 +400,7 @@ private slots:
         });
         MessageRecorder msgs(true);
         Tidn_view w;
-        w.resize(1200, 800);
-        w.show();
-        w.searchTabs()->setCurrentIndex(2);
-        w.nameField()->setText(QStringLiteral("홍길동"));
-        QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+        searchByApplicant(w);
         w.ygrid()->selectDataRow(1);
         w.ygridClick();
         w.ImgView()->waitForLoad();
@@ -413,12 +413,8 @@ private slots:
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(61, 40));
         QCOMPARE(previewWindow, QSize(800, 600));
 
-        QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
+        QVERIFY(vztest::turnAndTickEdited(&w));
         QCOMPARE(w.ImgView()->imageSize(), QSize(40, 61));
-        QCheckBox* edited = vztest::checkBoxOf(&w, "수정출력");
-        QVERIFY(edited);
-        vztest::tick(edited);
-        QVERIFY(edited->isChecked());
         for (const char* command : {"출력", "인쇄 미리보기"}) {
             if (QByteArray(command) == "출력") {
                 QTest::mouseClick(print, Qt::LeftButton);

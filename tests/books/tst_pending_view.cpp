@@ -246,15 +246,10 @@ private slots:
         QVERIFY(vztest::pdfPageIsMm(file, 297, 210));
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(300, 200));
 
-        QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
+        QVERIFY(vztest::turnAndTickEdited(&w));
         QCOMPARE(w.ImgView()->imageSize(), QSize(200, 300));
-        QCheckBox* edited = vztest::checkBoxOf(&w, "수정출력");
-        QVERIFY(edited);
-        vztest::tick(edited);
-        QVERIFY(edited->isChecked());
-        QTest::mouseClick(print, Qt::LeftButton);
-        QVERIFY(PrinterChoice::lastPdfFile() != file);
-        file = PrinterChoice::lastPdfFile();
+        file = vztest::printWith(print);
+        QVERIFY(!file.isEmpty());
         QVERIFY(vztest::pdfPageIsMm(file, 210, 297));
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(200, 300));
         QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 2);

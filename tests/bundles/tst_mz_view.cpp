@@ -217,15 +217,10 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 x %2").arg(block.width()).arg(block.height())));
 
         // Turned on screen and "수정출력" ticked: a landscape page, still the stored sheet.
-        QTest::mouseClick(vztest::buttonOf(&w, "90도 회전"), Qt::LeftButton);
+        QVERIFY(vztest::turnAndTickEdited(&w));
         QCOMPARE(w.ImgView()->imageSize(), QSize(400, 300));
-        QCheckBox* edited = vztest::checkBoxOf(&w, "수정출력");
-        QVERIFY(edited);
-        vztest::tick(edited);
-        QVERIFY(edited->isChecked());
-        QTest::mouseClick(print, Qt::LeftButton);
-        QVERIFY(PrinterChoice::lastPdfFile() != file);
-        file = PrinterChoice::lastPdfFile();
+        file = vztest::printWith(print);
+        QVERIFY(!file.isEmpty());
         QVERIFY(vztest::pdfPageIsMm(file, 297, 210));
         QCOMPARE(vztest::pdfFirstImageSize(file), QSize(300, 400));
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));

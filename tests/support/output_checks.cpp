@@ -1,5 +1,7 @@
 #include "output_checks.h"
 
+#include "platform/printer_choice.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
@@ -51,6 +53,25 @@ bool pdfPageIsMm(const QString& pdf, double width, double height)
 {
     const QSizeF page = pdfPageSizeMm(pdf);
     return qAbs(page.width() - width) < 1 && qAbs(page.height() - height) < 1;
+}
+
+bool turnAndTickEdited(QWidget* window)
+{
+    QPushButton* turn = buttonOf(window, QStringLiteral("90도 회전"));
+    QCheckBox* edited = checkBoxOf(window, QStringLiteral("수정출력"));
+    if (!turn || !edited)
+        return false;
+    QTest::mouseClick(turn, Qt::LeftButton);
+    tick(edited);
+    return edited->isChecked();
+}
+
+QString printWith(QPushButton* button)
+{
+    const QString before = PrinterChoice::lastPdfFile();
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QString after = PrinterChoice::lastPdfFile();
+    return after != before ? after : QString();
 }
 
 QAction* menuItem(QMenu* menu, const QString& text)

@@ -22,6 +22,11 @@ QPushButton* buttonOf(QWidget* window, const QString& text);
 QCheckBox* checkBoxOf(QWidget* window, const QString& text);
 // Ticks the box as a clerk does, with a click on its caption; an already ticked box stays.
 void tick(QCheckBox* box);
+// Turns the shown picture with the window's "90도 회전" button and ticks its "수정출력" box, as a
+// clerk does before printing the picture as edited. False when either is missing.
+bool turnAndTickEdited(QWidget* window);
+// Presses the window's print button; the PDF that print wrote ("" when it wrote no new one).
+QString printWith(QPushButton* button);
 // The item of a pop-up menu with that text (nullptr if none).
 QAction* menuItem(QMenu* menu, const QString& text);
 // Runs `answer` on the next modal dialog that opens (polled for up to five seconds); a dialog the
