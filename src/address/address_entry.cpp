@@ -354,6 +354,14 @@ void AddressEntry::xjuso1Exit()
         xjuso1_->setFocus(Qt::OtherFocusReason);
 }
 
+void AddressEntry::setVillageText(const QString& t)
+{
+    const int i = t.isEmpty() ? -1 : xjuso2_->findText(t);
+    if (i >= 0)
+        xjuso2_->setCurrentIndex(i);
+    xjuso2_->setEditText(t);
+}
+
 void AddressEntry::xjuso2Exit()
 {
     if (codeLabel_)

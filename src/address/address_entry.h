@@ -107,7 +107,9 @@ public:
     QString districtText() const { return xjuso1_->currentText(); }
     QString villageText() const { return xjuso2_->currentText(); }
     void setDistrictText(const QString& t) { xjuso1_->setEditText(t); }
-    void setVillageText(const QString& t) { xjuso2_->setEditText(t); }
+    // Chooses the village of that name when the list holds it (so the box's text and its chosen
+    // item agree, and leaving the box is no new choice), else shows the name as it is.
+    void setVillageText(const QString& t);
     int san() const;
     void setSan(int san);
     QString mainText() const { return xjuso3_ ? xjuso3_->text() : QString(); }

@@ -111,7 +111,7 @@ void Tidn_insert::buildUi() {
     connect(cancel_, &QPushButton::clicked, this, guarded([this] { suiButton3Click(); }));
     connect(register_, &QPushButton::clicked, this, guarded([this] { suiButton1Click(); }));
     connect(xgrid_, &QTableWidget::cellClicked, this, guarded([this] { xgridClick(); }));
-    sdate_->setNext(kname_);
+    sdate_->setNext(kname_, true);
     connect(kname_, &QLineEdit::returnPressed, this, [this] { bname_->setFocus(); bname_->selectAll(); });
     connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
     WindowHelp::install(this, QStringLiteral("3_10_h.htm"));

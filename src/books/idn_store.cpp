@@ -116,6 +116,12 @@ QString IdnStore::pageChangedMessage() {
     return QStringLiteral("선택한 서류가 변경되었거나 존재하지 않습니다! 대장을 다시 검색하십시오.");
 }
 
+QString IdnStore::leftoverMessage() const {
+    StoreTxn::Result r;
+    r.leftovers = leftovers_;
+    return r.leftoverMessage();
+}
+
 void IdnStore::requireUser() const {
     // The register and edit windows are offered to levels 0 and 1 only; level 2 changes nothing.
     if (!Login().canManage()) throw VzError(WindowDispatch::noRightsMessage());
@@ -392,10 +398,9 @@ void IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xk
     const QList<IdnPage> existing = pages(xcode);
     if (p < 1 || p > existing.size() + 1) throw VzError(pageChangedMessage());
     const QString fpath = bookFolder(b->sdate, xcode);
-    leftovers_.clear();
     StoreTxn txn(ops_, Db::database());
     txn.addMove(sourcePath, store_, fpath, [this, xcode, p](int) { return addedPageName(xcode, p); });
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+    txn.commit([&](QSqlDatabase& db, const QStringList& names) {
         SqlQuery inUse(db);
         inUse.add(QStringLiteral("select * from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p);
@@ -404,12 +409,11 @@ void IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xk
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p).bind(QStringLiteral("cc"), xkind)
             .bind(QStringLiteral("dd"), 0).bind(QStringLiteral("ee"), fpath).bind(QStringLiteral("ff"), names[0]).exec();
     });
-    leftovers_ = done.leftovers;
+    leftovers_ = txn.result().leftovers;
 }
 
 QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname, const QString& redir) {
     requireUser();
-    leftovers_.clear();
     const QList<IdnPage> all = pages(xcode);
     if (all.size() == 1)
         throw VzError(QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오"));
@@ -431,7 +435,6 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
 
 QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
     requireUser();
-    leftovers_.clear();
     if (!book(xcode)) throw VzError(noBookMessage() + QString::number(xcode));
     StoreTxn txn(ops_, Db::database());
     for (const IdnPage& p : pages(xcode)) txn.addWithdraw(filePath(p.fpath, p.fname), redir);
@@ -446,7 +449,6 @@ QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
 
 QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname) {
     requireUser();
-    leftovers_.clear();
     if (sdate == QLatin1String("0000") || sdate.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
     bool ok = false;
@@ -489,12 +491,6 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
     });
     leftovers_ = done.leftovers;
     return done.missing;
-}
-
-QString IdnStore::leftoverMessage() const {
-    StoreTxn::Result r;
-    r.leftovers = leftovers_;
-    return r.leftoverMessage();
 }
 
 IdnPage IdnStore::pageRow(qint64 xcode, int fcode, const QString& fname) const {

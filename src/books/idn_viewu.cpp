@@ -135,6 +135,7 @@ void Tidn_view::buildUi() {
     root->addLayout(right, 1);
     auto* tools = new QGridLayout;
     view_ = new ImagePanel(this);
+    view_->setBackgroundColor(Qt::black);   // the page stands on black
     zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
     zoom_->setPanel(view_);
     output_ = new PageOutput(view_, this);
@@ -201,7 +202,8 @@ void Tidn_view::buildUi() {
         f->setFocus();
         f->selectAll();
     });
-    for (QLineEdit* f : {static_cast<QLineEdit*>(year_), title_, oname_, oreg_})
+    year_->setNext(search_);   // the year field takes Enter itself
+    for (QLineEdit* f : {title_, oname_, oreg_})
         connect(f, &QLineEdit::returnPressed, search_, [this] { search_->setFocus(); });
     entry_->setAfterSubNumber(search_);
     StepConfig step;

@@ -135,6 +135,7 @@ void TBookView::buildUi() {
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
     view_ = new ImagePanel(this);
+    view_->setBackgroundColor(Qt::black);   // the page stands on black
     zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
     zoom_->setPanel(view_);
     tools_ = new ImageTools(view_, this);

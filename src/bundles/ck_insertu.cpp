@@ -246,6 +246,7 @@ void Tck_insert::buildUi() {
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
     picture_ = DocPicture::create(this);
+    picture_.view->setBackgroundColor(Qt::black);   // the scan stands on black
     auto* top = picture_.top;
     auto* markerBox = new QGroupBox(QStringLiteral("마커 좌표"), this);
     auto* mb = new QHBoxLayout(markerBox);

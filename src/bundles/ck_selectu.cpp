@@ -126,6 +126,7 @@ void Tck_select::buildUi() {
     sg->addWidget(xjuso, 0, 0, 1, 3);
     years = new YearRangeField(QStringLiteral(" 측량연도 :"), search);
     years->setCurrentYear();
+    years->setClickFocusesFirst(false);   // outside the serial mode a click only ticks the box
     feck = years->box();
     feck->setObjectName(QStringLiteral("feck"));
     f_edate1 = years->fdate();
@@ -331,6 +332,7 @@ void Tck_select::buildUi() {
     bar->addWidget(ImgBar, 1);
     rv->addLayout(bar);
     ImgView = new ImagePanel(right);
+    ImgView->setBackgroundColor(Qt::black);   // the map stands on black
     ScaleCombo1->setPanel(ImgView);
     rv->addWidget(ImgView, 1);
     split->setStretchFactor(0, 0);

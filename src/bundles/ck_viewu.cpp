@@ -124,7 +124,7 @@ void Tck_view::buildUi() {
                         QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
                        {30, 50, 100, 70, 45, 40});
     for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
-    left->addWidget(resultPanel_, 1);
+    left->addWidget(resultPanel_, 3);
 
     details_ = new QTabWidget(this);
     parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), nullptr, &zgrid_);
@@ -150,15 +150,25 @@ void Tck_view::buildUi() {
     memo1_->setToolTip(QStringLiteral("EXIF"));
     rml->addWidget(memo1_);
     details_->addTab(remarkBox, QStringLiteral("비고"));
-    left->addWidget(details_, 1);
+    // The pages under the found maps may shrink to a few lines each (they scroll), so the list
+    // of found maps keeps the free height when the window is not maximized.
+    const int line = fontMetrics().height();
+    for (QAbstractScrollArea* a : std::initializer_list<QAbstractScrollArea*>{zgrid_, ygrid_, remark_, memo1_})
+        a->setMinimumHeight(a == memo1_ ? 2 * line + 8 : 4 * line + 8);
+    left->addWidget(details_, 2);
 
     // ---- tools ----
     auto* menuBox = new QGroupBox(QStringLiteral("메뉴"), this);
     auto* ml = new QFormLayout(menuBox);
     cutValue_ = digitsField(QStringLiteral("220"), 3, QStringLiteral("흑백가중치 숫자 3자리"), menuBox);
     toval_ = digitsField(QStringLiteral("50"), 3, QStringLiteral("변경범위 숫자 3자리"), menuBox);
-    ml->addRow(QStringLiteral("흑백적용값 :"), cutValue_);
-    ml->addRow(QStringLiteral("변경범위 :"), toval_);
+    // both values on one line, so the found maps keep the height of the column
+    auto* values = new QHBoxLayout;
+    values->addWidget(new QLabel(QStringLiteral("흑백적용값 :"), menuBox));
+    values->addWidget(cutValue_, 1);
+    values->addWidget(new QLabel(QStringLiteral("변경범위 :"), menuBox));
+    values->addWidget(toval_, 1);
+    ml->addRow(values);
     auto* buttons = new QGridLayout;
     auto button = [&](const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
         auto* b = new QPushButton(caption, menuBox);
@@ -188,10 +198,9 @@ void Tck_view::buildUi() {
         e->setObjectName(QString::fromLatin1(kInfoNames[i]));
         e->setReadOnly(i < 6);
         info_ << e;
-        il->addWidget(new QLabel(captions[i], infoBox), i / 5, (i % 5) * 2);
-        il->addWidget(e, i / 5, (i % 5) * 2 + 1);
+        il->addWidget(new QLabel(captions[i], infoBox), 0, i * 2);
+        il->addWidget(e, 0, i * 2 + 1);
     }
-    left->addWidget(infoBox);
 
     // ---- picture ----
     auto* right = new QVBoxLayout;
@@ -228,11 +237,13 @@ void Tck_view::buildUi() {
     spec.stampFile = QStringLiteral("NameMarker01.bmp");
     spec.reopen = [this] { N7Click(); };
     viewerTools_ = new ViewerToolSet(this, picture_.view, picture_.zoom, spec);
-    picture_.top->addWidget(viewerTools_->toolBar());
+    right->insertWidget(1, viewerTools_->toolBar(), 0, Qt::AlignLeft);   // its own line under the zoom: the window fits a 1280-wide screen
+    picture_.top->addStretch(1);
     right->addWidget(viewerTools_->lensPanel());
     right->addWidget(picture_.view, 1);
     measure_ = new MeasureTool(picture_.view, this, this);
     right->addWidget(measure_);
+    right->addWidget(infoBox);   // the picked point and its colour, under the picture
     output_ = new PageOutput(picture_.view, this);
 
     // ---- context menu ----

@@ -69,6 +69,7 @@ void Tgdb_select::buildUi() {
     auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &skind_);
     sl->addLayout(kindRow);
     years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
+    years_->setClickFocusesFirst(false);   // outside the serial mode a click only ticks the box
     sl->addWidget(years_);
     auto* brow = new QHBoxLayout;
     serial_ = new QCheckBox(QStringLiteral(" 순번"), searchBox);

@@ -85,6 +85,7 @@ void Tmz_select::buildUi() {
     sl->addWidget(searchPages_);
     auto* yl = new QHBoxLayout;
     years_ = DocWindow::yearRange(QStringLiteral(" 연도 범위 :"), searchBox);
+    years_->setClickFocusesFirst(false);   // the box takes no action of its own
     search_ = new QPushButton(QStringLiteral("검색"), searchBox);
     yl->addWidget(years_, 1);
     yl->addWidget(search_);
@@ -218,7 +219,7 @@ void Tmz_select::FormCreate() {
     xkind_->addItems(kinds);
     mxkind_->addItems(kinds);
     zimok2_->addItems(DocWindow::names(QStringLiteral("select * from c_zimok order by xcode")));
-    years_->setCurrentYear();
+    years_->setYears(QStringLiteral("0"), QStringLiteral("0"));
 }
 
 void Tmz_select::showEvent(QShowEvent* e) {

@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/db_fault.h"
 
 #include "platform/profile_file.h"
 #include "platform/vz_error.h"

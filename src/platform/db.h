@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <functional>
 
 class ProfileFile;
 
@@ -44,11 +43,6 @@ bool isPostgres(const QSqlDatabase& db);
 bool reopenIfLost(QSqlDatabase& db, const QString& sqlState = QString());
 // Statements run through SqlQuery since the program started (benchmarks and tests count them).
 quint64 statementCount();
-// Test seam: while set, every statement is shown to the hook before it runs, and every commit of a
-// DbTransaction as "COMMIT". When the hook returns true the statement fails on the server as a
-// refused one would (the transaction is then aborted on PostgreSQL), or the commit fails.
-using StatementFault = std::function<bool(const QString& statement)>;
-void setStatementFault(StatementFault fault);
 }
 
 class SqlQuery {

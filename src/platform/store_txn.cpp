@@ -214,6 +214,7 @@ StoreTxn::Result StoreTxn::run(const Prepare* prepare, const RowWriter& rows) {
         }
         created_.clear();
         madeDirs_.clear();
+        result_ = result;
         return result;
     } catch (const VzError& e) {
         preparing_ = false;

@@ -97,6 +97,8 @@ public:
     Result commit(const Prepare& prepare, const RowWriter& rows);
 
     int size() const { return int(items_.size()); }
+    // What the commit that went through returned (empty before).
+    const Result& result() const { return result_; }
 
 private:
     struct Item {
@@ -124,4 +126,5 @@ private:
     QStringList madeDirs_; // folders made by step 1
     bool used_ = false;
     bool preparing_ = false;
+    Result result_;
 };

@@ -207,11 +207,11 @@ StatTable run(int mode, const std::function<void(int)>& progress) {
         t = byYear(QStringLiteral("select SUBSTR(d.edate, 1, 4) as xdate, cast(sum(d.n) as bigint) as cttotal from "
                                   "(select edate, count(fname) as n from c_ckfile group by edate) d "
                                   " group by SUBSTR(d.edate, 1, 4) order by xdate"),
-                   // Attachments counted per map in the order of their (xbun, fname) index, then the maps
-                   // looked up by key in that order.
-                   QStringLiteral("select SUBSTR(f.edate, 1, 4) as xdate, cast(sum(e.n) as bigint) as cttotal from "
-                                  "(select xbun, count(fname) as n from c_ckextfile group by xbun) e "
-                                  " cross join c_ckfile f where f.xbun = e.xbun group by SUBSTR(f.edate, 1, 4)"),
+                   // Attachments counted per survey date (the maps read in the order of their date index,
+                   // their attachments from the (xbun, fname) index), then by year.
+                   QStringLiteral("select SUBSTR(d.edate, 1, 4) as xdate, cast(sum(d.n) as bigint) as cttotal from "
+                                  "(select f.edate, count(e.fname) as n from c_ckfile f join c_ckextfile e on e.xbun = f.xbun "
+                                  " group by f.edate) d group by SUBSTR(d.edate, 1, 4)"),
                    {QStringLiteral("연도"), QStringLiteral("측량결과도"), QStringLiteral("첨부도면/서류")});
         break;
     case 10:

@@ -103,6 +103,9 @@ void releaseElsewhere(QImage img) {
     QThreadPool::globalInstance()->start([img = std::move(img)]() mutable { img = QImage(); });
 }
 
+// The coarsest reduction (1/8, 1/4 or 1/2) still at least as fine as the zoom `s` (<= 0.5).
+int reductionFor(double s) { return s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2; }
+
 // The first view: the part of the picture the view will show when that part is small (the usual
 // 100% opening: only the rows down to the view's bottom and the columns in view are decoded), else
 // the whole picture reduced as far as the zoom allows (a JPEG at 1/8, 1/4 or 1/2 by DCT scaling).
@@ -129,7 +132,7 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
             p.fullSize = size;
             p.region = QRect(QPoint(0, 0), size);
             try {
-                p.image = normalised(ImageLoader::loadScaled(path, s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2, page, probe));
+                p.image = normalised(ImageLoader::loadScaled(path, reductionFor(s), page, probe));
             } catch (const VzError&) {
                 p.image = QImage();
             }
@@ -152,8 +155,7 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
                     p.image = normalised(ImageLoader::loadRegion(path, visible, page, probe));
                     p.region = visible;
                 } else if (s <= 0.5) {
-                    const int denom = s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2;
-                    p.image = normalised(ImageLoader::loadScaled(path, denom, page, probe));
+                    p.image = normalised(ImageLoader::loadScaled(path, reductionFor(s), page, probe));
                     p.region = QRect(QPoint(0, 0), size);
                 } else {
                     p.image = normalised(ImageLoader::loadPreview(path, view.bound, page, probe));

@@ -358,6 +358,28 @@ private Q_SLOTS:
         QCOMPARE(mjuso.text(), QString("25022"));
     }
 
+    // A village the window fills in (from a list row) is the chosen item: when the clerk then
+    // leaves the village box with a click into another field, the click's field keeps the focus.
+    void villageFilledByTheWindowIsChosenAndLeavingKeepsTheClick()
+    {
+        Window win;
+        QComboBox* village = win.entry->villageBox();
+        QVERIFY(village->count() >= 2);
+        const QString second = village->itemText(1);
+        QTest::mouseClick(village->lineEdit(), Qt::LeftButton);
+        QVERIFY(village->hasFocus());
+        win.entry->setVillageText(second);
+        QCOMPARE(village->currentIndex(), 1);
+        QCOMPARE(win.entry->villageText(), second);
+        QLineEdit* from = win.years->fdate();
+        QTest::mouseClick(from, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(win.focus(), static_cast<QWidget*>(from));
+        // A name the list does not hold is shown as it is.
+        win.entry->setVillageText(QStringLiteral("없는리"));
+        QCOMPARE(win.entry->villageText(), QStringLiteral("없는리"));
+    }
+
     void numberFieldGroupsStartAtZeroAndSelectOnEntry()
     {
         AddressEntryOptions o;

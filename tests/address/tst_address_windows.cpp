@@ -2,6 +2,7 @@
 // into the district box and Enter fill district and village and move on to the window's next
 // field; Enter in the lot numbers walks to the control the window names after the sub number.
 #include "address/address_entry.h"
+#include "address/number_fields.h"
 #include "books/idn_factories.h"
 #include "books/kpbb_factories.h"
 #include "bundles/ck_factories.h"
@@ -18,6 +19,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -32,6 +35,7 @@ namespace {
 const QString kCode = QStringLiteral("25021");   // 벨모르읍 중앙리 in data/sample
 
 QWidget* make(const QString& key) {
+    if (key == QLatin1String("idn_insert")) return createIdnInsertWindow(nullptr);
     if (key.startsWith(QLatin1String("card"))) return createCardWindow(key, nullptr);
     if (key == QLatin1String("ck_insert")) return createCkInsertWindow(nullptr);
     if (key == QLatin1String("ck_select")) return createCkSelectWindow(nullptr);
@@ -46,6 +50,21 @@ QWidget* make(const QString& key) {
     if (key == QLatin1String("idn_view")) return createIdnViewWindow(nullptr);
     if (key.startsWith(QLatin1String("kp")) || key.startsWith(QLatin1String("bb"))) return createKpBbWindow(key, nullptr);
     return createSheetWindow(key, nullptr);
+}
+
+// The window opened on the desktop and active, as the main window leaves it; null when it could
+// not be made or activated.
+QWidget* openActive(const QString& key) {
+    QWidget* w = make(key);
+    if (!w) return nullptr;
+    w->resize(1400, 900);
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w)) {
+        delete w;
+        return nullptr;
+    }
+    return w;
 }
 
 // Brings every tab or stacked page that holds `w` to the front.
@@ -90,7 +109,7 @@ bool hits(const Target& t, AddressEntry* group, QWidget* focus) {
         auto* b = qobject_cast<QAbstractButton*>(focus);
         return b && b->text() == t.text;
     }
-    case Target::Own: return focus->objectName().endsWith(t.text) && group->isAncestorOf(focus);
+    case Target::Own: return group && focus->objectName().endsWith(t.text) && group->isAncestorOf(focus);
     case Target::Building: return focus->objectName() == QStringLiteral("xjuso5") || (!insideAnyGroup(focus) && qobject_cast<QLineEdit*>(focus));
     case Target::List: {
         QWidget* box = focus;
@@ -174,12 +193,8 @@ private Q_SLOTS:
         QFETCH(bool, numbers);
         QFETCH(Target, afterSub);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w(make(window));
+        std::unique_ptr<QWidget> w(openActive(window));
         QVERIFY(w);
-        w->resize(1400, 900);
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
         const QList<AddressEntry*> groups = w->findChildren<AddressEntry*>();
         QVERIFY2(group < groups.size(), "the window has fewer address groups");
         AddressEntry* g = groups[group];
@@ -212,6 +227,110 @@ private Q_SLOTS:
         QTest::keyClick(subField, Qt::Key_Return);
         QVERIFY2(hits(afterSub, g, QApplication::focusWidget()),
                  qPrintable(QStringLiteral("after the sub number: focus on ") + describe(QApplication::focusWidget())));
+    }
+
+    // The year and sheet-number ranges beside the group: caption, start value, what a click on the
+    // box does, and Enter from the first value to the last and on to "검색".
+    void rangesWalkToTheSearch_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("sheets");        // a sheet-number range, else a year range
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("start");      // "year": the current year
+        QTest::addColumn<bool>("clickFocuses");  // a click on the box puts the focus into the first value
+        QTest::newRow("Tck_view") << "ck_view" << false << " 측량연도 :" << "year" << true;
+        QTest::newRow("Tgdb_view") << "gdb_view" << false << " 측량연도 :" << "year" << true;
+        QTest::newRow("Tmz_view") << "mz_view" << false << " 연도범위 :" << "year" << true;
+        QTest::newRow("Tmz_select") << "mz_select" << false << " 연도 범위 :" << "0" << false;
+        QTest::newRow("Tck_select") << "ck_select" << false << " 측량연도 :" << "year" << false;
+        QTest::newRow("Tgdb_select") << "gdb_select" << false << " 측량연도 :" << "year" << false;
+        for (const char* k : {"wd_select", "pd_select", "zi_select", "wd_view", "pd_view", "zi_view"})
+            QTest::newRow(k) << QString::fromLatin1(k) << true << " 도호범위 :" << "0" << false;
+    }
+    void rangesWalkToTheSearch() {
+        QFETCH(QString, window);
+        QFETCH(bool, sheets);
+        QFETCH(QString, caption);
+        QFETCH(QString, start);
+        QFETCH(bool, clickFocuses);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(openActive(window));
+        QVERIFY(w);
+        NumberRangeField* range = sheets ? static_cast<NumberRangeField*>(w->findChild<SheetRangeField*>())
+                                         : static_cast<NumberRangeField*>(w->findChild<YearRangeField*>());
+        QVERIFY(range);
+        bringForward(range);
+        QTRY_VERIFY(range->isVisible());
+        QCOMPARE(range->box()->text(), caption);
+        const QString year = QString::number(QDate::currentDate().year());
+        const QString startText = start == QStringLiteral("year") ? year : start;
+        QCOMPARE(range->firstField()->text(), startText);
+        QCOMPARE(range->lastField()->text(), startText);
+
+        w->findChildren<AddressEntry*>().first()->districtBox()->setFocus();
+        QTest::mouseClick(range->box(), Qt::LeftButton, {}, QPoint(6, range->box()->height() / 2));
+        QVERIFY(range->box()->isChecked());
+        QCOMPARE(QApplication::focusWidget() == range->firstField(), clickFocuses);
+
+        const QString first = sheets ? QStringLiteral("5") : QString::number(QDate::currentDate().year() - 3);
+        range->firstField()->setFocus();
+        range->firstField()->selectAll();
+        QTest::keyClicks(range->firstField(), first);
+        QTest::keyClick(range->firstField(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(range->lastField()));
+        if (sheets) QCOMPARE(range->lastField()->selectedText(), range->lastField()->text());
+        range->lastField()->selectAll();
+        QTest::keyClicks(range->lastField(), sheets ? QStringLiteral("9") : year);
+        QTest::keyClick(range->lastField(), Qt::Key_Return);
+        auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QVERIFY2(b && b->text() == QStringLiteral("검색"), qPrintable(QStringLiteral("focus on ") + describe(QApplication::focusWidget())));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.last()));
+    }
+
+    // The single fields beside the group: the sheet number goes on to the scale list, the year of
+    // an area sheet to its kind list, the enforcement year of a book to its name or to "검색".
+    void singleFieldsMoveOn_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");   // "sheet", "year" or "enforcement"
+        QTest::addColumn<Target>("next");
+        for (const char* k : {"ck_insert", "mz_insert", "mz_select", "wd_insert", "pd_insert", "zi_insert", "wd_select", "pd_select",
+                              "zi_select"})
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + " 도호")) << QString::fromLatin1(k) << "sheet" << list();
+        QTest::newRow("mz_insert 연도") << "mz_insert" << "year" << list();
+        QTest::newRow("mz_select 연도") << "mz_select" << "year" << list();
+        QTest::newRow("idn_insert 시행연도") << "idn_insert" << "enforcement" << Target{Target::Building, QString()};
+        QTest::newRow("idn_view 시행연도") << "idn_view" << "enforcement" << button(QStringLiteral("검색"));
+    }
+    void singleFieldsMoveOn() {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(Target, next);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(openActive(window));
+        QVERIFY(w);
+        QLineEdit* f = nullptr;
+        QString typed;
+        if (field == QStringLiteral("sheet")) {
+            for (SheetNumberField* s : w->findChildren<SheetNumberField*>())
+                if (!qobject_cast<NumberRangeField*>(s->parentWidget()) && !f) f = s;
+            typed = QStringLiteral("12");
+        } else if (field == QStringLiteral("year")) {
+            for (YearField* y : w->findChildren<YearField*>())
+                if (!qobject_cast<NumberRangeField*>(y->parentWidget()) && !f) f = y;
+            typed = QString::number(QDate::currentDate().year() - 1);
+        } else {
+            f = w->findChild<EnforcementYearField*>();
+            typed = QString::number(QDate::currentDate().year() - 1);
+        }
+        QVERIFY(f);
+        bringForward(f);
+        QTRY_VERIFY(f->isVisible());
+        f->setFocus();
+        f->selectAll();
+        QTest::keyClicks(f, typed);
+        QTest::keyClick(f, Qt::Key_Return);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus != f && hits(next, nullptr, focus), qPrintable(QStringLiteral("focus on ") + describe(focus)));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.last()));
     }
 };
 

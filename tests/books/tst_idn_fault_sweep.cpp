@@ -10,6 +10,7 @@
 
 #include "address/number_fields.h"
 #include "platform/db.h"
+#include "platform/db_fault.h"
 #include "platform/file_ops.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"

@@ -33,6 +33,42 @@ private slots:
         vztest::setUser(1, 7);
     }
 
+    // A drawing page ("측량성과도") opens off the window thread, halved when wider than 10000
+    // pixels; a 1-bit drawing is averaged to grey, not widened to 32 bits.
+    void wideDrawingPageOpensHalvedOffTheWindowThread() {
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(2);
+        IdnStore s(fx.storeDir);
+        const IdnPage first = s.pages(book).at(0);
+        QImage drawing(10002, 6, QImage::Format_Mono);
+        drawing.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 10002; ++x) drawing.setPixel(x, y, (x + y) & 1);
+        QVERIFY(drawing.save(s.filePath(first.fpath, first.fname), "TIFF"));   // read by content
+        IdnPageEntry e;
+        e.xkind = 6;
+        e.gkind = 4;
+        s.enterPage(book, 1, first.fname, e);
+        QCOMPARE(vztest::scalar("select xname from c_idnkind where xcode = 6").toString(), QStringLiteral("측량성과도"));
+
+        MessageRecorder msgs;
+        Tidn_select w;
+        w.resize(1400, 850);
+        w.show();
+        w.suiButton1Click();
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+        w.ygrid()->selectDataRow(1);
+        QCOMPARE(w.ygrid()->cell(2, 1), QStringLiteral("측량성과도"));
+        w.ygridClick();
+        QVERIFY(w.ImgView()->isLoading());   // the click came back before the drawing was read
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->image().size(), QSize(5001, 3));
+        QCOMPARE(w.ImgView()->image().format(), QImage::Format_Grayscale8);
+        QCOMPARE(qGray(w.ImgView()->image().pixel(100, 1)), 128);
+        QVERIFY(msgs.texts.isEmpty());
+    }
+
     void waitingBookIsClassifiedRenumberedAndWithdrawn() {
         IdnFixture fx;
         const qint64 book = fx.registerBook(5);

@@ -6,6 +6,7 @@
 
 #include "address/address_entry.h"
 #include "address/number_fields.h"
+#include "platform/app_paths.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
@@ -265,6 +266,35 @@ private slots:
         QCOMPARE(msgs.kinds.size(), 1);
         QCOMPARE(msgs.kinds.last(), Msg::Kind::Error);   // the standard error box
         QCOMPARE(w.ImgView()->imageSize(), QSize(62, 40));
+    }
+
+    // A stamp or lens placed on one page is dropped when the clerk clicks another page, so
+    // "적용" never presses it into the wrong page.
+    void anotherPageDropsTheLayersOfThePageBefore() {
+        IdnFixture fx;
+        fx.registerBook(3);
+        QDir().mkpath(AppPaths::toolsDir());
+        QImage stamp(16, 12, QImage::Format_RGB32);
+        stamp.fill(Qt::magenta);
+        QVERIFY(stamp.save(AppPaths::toolsDir() + QStringLiteral("NameMarker06.bmp"), "BMP"));
+        MessageRecorder msgs;
+        Tidn_view w;
+        w.resize(1300, 850);
+        w.show();
+        showBookPage(w, 1);
+        ViewerToolSet* tools = w.viewerTools();
+        QTest::mouseClick(tools->button(ViewerTool::Magnifier), Qt::LeftButton);
+        QTest::mouseClick(tools->button(ViewerTool::Stamp), Qt::LeftButton);
+        QVERIFY(w.ImgView()->layerCount() >= 2);   // the lens and the stamp (and its band)
+        clickPage(w, 2);
+        w.ImgView()->waitForLoad();
+        QCOMPARE(w.ImgView()->imageSize(), QSize(62, 40));
+        QCOMPARE(w.ImgView()->layerCount(), 0);
+        QVERIFY(!w.ImgView()->SelectedLayer());
+        const QImage page2 = w.ImgView()->image().convertToFormat(QImage::Format_RGB32);
+        QTest::mouseClick(tools->button(ViewerTool::Apply), Qt::LeftButton);   // nothing left to press in
+        QCOMPARE(w.ImgView()->image().convertToFormat(QImage::Format_RGB32), page2);
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join(" | ")));
     }
 
     void magnifierKeepsTheSettingsTheUserChose() {

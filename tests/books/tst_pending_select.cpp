@@ -7,12 +7,15 @@
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
+#include "shell/ini.h"
 #include "shell/login_state.h"
 #include "viewer/image_panel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -97,6 +100,60 @@ private slots:
         w.fgridClick();
         QVERIFY(w.f_bname()->text().isEmpty());   // not carried over from the previous page
         w.grab().save(QDir::tempPath() + "/bb_select.png");
+    }
+
+    // The edit windows classify pages and neither add, delete nor re-save single pages: the page
+    // buttons stand disabled, and a press on "서류선택" opens no file dialog, also when the
+    // kind's picture-dialog switch is on; the page shown stays.
+    void pageButtonsStayDisabled_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("kp") << int(BookKind::Kp);
+        QTest::newRow("bb") << int(BookKind::Bb);
+    }
+    void pageButtonsStayDisabled() {
+        QFETCH(int, kind);
+        const BookKind k = BookKind(kind);
+        PendingFixture fx;
+        PendingBookStore s(k, fx.storeDir, fx.reDir);
+        const BookRegistered r = s.registerBook("5", "한 권", fx.scans(2));
+        Ini().writeString(k == BookKind::Kp ? "kp" : "bb", "view", "1");
+        MessageRecorder msgs;
+        std::unique_ptr<QWidget> win(k == BookKind::Kp ? static_cast<QWidget*>(new Tkp_select) : new Tbb_select);
+        win->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* w = static_cast<TBookSelect*>(win.get());
+        w->resize(1200, 800);
+        w->show();
+        w->search();
+        w->xgridClick();
+        w->fgridClick();
+        w->ImgView()->waitForLoad();
+        const QString shown = w->ImgView()->filePath();
+        QVERIFY(!shown.isEmpty());
+        for (const QString caption : {QStringLiteral("서류삭제"), QStringLiteral("서류선택"), QStringLiteral("추가"),
+                                      QStringLiteral("저장"), QStringLiteral("90도 회전"), QStringLiteral("180도 회전")}) {
+            QPushButton* b = nullptr;
+            for (QPushButton* p : w->findChildren<QPushButton*>())
+                if (p->text() == caption) b = p;
+            QVERIFY2(b, qPrintable(caption));
+            QVERIFY2(!b->isEnabled(), qPrintable(caption + QStringLiteral(" is enabled")));
+            for (QTabWidget* tabs : w->findChildren<QTabWidget*>())   // the page that holds it shown
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->widget(i)->isAncestorOf(b)) tabs->setCurrentIndex(i);
+            QVERIFY2(b->isVisible(), qPrintable(caption));
+            bool dialog = false;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* m = QApplication::activeModalWidget()) {
+                    dialog = true;
+                    m->close();
+                }
+            });
+            QTest::mouseClick(b, Qt::LeftButton);
+            QApplication::processEvents();
+            QVERIFY2(!dialog, qPrintable(caption + QStringLiteral(" opened a dialog")));
+        }
+        QCOMPARE(w->ImgView()->filePath(), shown);
+        QCOMPARE(s.pages(r.xcode).size(), 2);
+        QVERIFY(msgs.texts.isEmpty());
     }
 
     // The page's kind is chosen, not typed: Enter goes to "입력/수정" (control-point books) or to

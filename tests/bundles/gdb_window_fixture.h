@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
@@ -57,6 +58,13 @@ struct GdbWindowFixture {
         e->setVillageText(QStringLiteral("중앙리"));
         e->setSan(0);
         e->setNumbers(main, sub);
+    }
+
+    // The shown push button of that caption.
+    static QPushButton* button(QWidget* w, const QString& caption) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == caption && b->isVisible()) return b;
+        return nullptr;
     }
 
     static void shoot(QWidget* w, const QString& name) {

@@ -55,7 +55,6 @@ void chooseVillage(AddressEntry* e) {
 
 // A click into a date field, then Ctrl+A: what is typed next replaces the date.
 void clickInto(DashedDateField* field) {
-    QApplication::setActiveWindow(field->window());   // the GIS viewer of the GDB windows may hold it
     QTest::mouseClick(field, Qt::LeftButton);
     QVERIFY(field->hasFocus());
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -64,7 +63,7 @@ void clickInto(DashedDateField* field) {
 void showActive(QWidget* w) {
     w->resize(1400, 900);
     w->show();
-    QApplication::setActiveWindow(w);
+    w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
@@ -200,7 +199,7 @@ private Q_SLOTS:
             {"no 29 February 2023", "20230229", "2023-02-29", "2023-02-29", ""},
             {"left empty", "", "____-__-__", "0000-00-00", "00000000"},
         };
-        for (int window : {CkInsert, CkSelect, GdbInsert})
+        for (int window : {CkInsert, CkSelect, GdbInsert, GdbSelect})
             for (bool inspection : {false, true})
                 for (const Case& c : cases) {
                     // The inspection date shares the field class: its own message and column
@@ -226,7 +225,6 @@ private Q_SLOTS:
         MessageRecorder rec(true);
         std::unique_ptr<QWidget> w(openWindow(window));
         QVERIFY(w);
-        QApplication::setActiveWindow(w.get());   // the GIS viewer of the GDB windows may have taken it
         const bool edit = window == CkSelect || window == GdbSelect;
         const QString before = edit ? storedDate(window, inspection) : QString();
         if (edit) QCOMPARE(before, inspection ? kInspectionStored : kSurveyStored);
@@ -276,14 +274,13 @@ private Q_SLOTS:
     // Enter walks the dates and names in the window's order.
     void enterWalksTheDatesAndNames_data() {
         QTest::addColumn<int>("window");
-        for (int window : {CkInsert, CkSelect, GdbInsert}) QTest::addRow("%s", kWindowNames[window]) << window;
+        for (int window : {CkInsert, CkSelect, GdbInsert, GdbSelect}) QTest::addRow("%s", kWindowNames[window]) << window;
     }
     void enterWalksTheDatesAndNames() {
         QFETCH(int, window);
         MessageRecorder rec(true);
         std::unique_ptr<QWidget> w(openWindow(window));
         QVERIFY(w);
-        QApplication::setActiveWindow(w.get());   // the GIS viewer of the GDB windows may have taken it
         DashedDateField* survey = dateField(w.get(), window, false);
         DashedDateField* inspection = dateField(w.get(), window, true);
         clickInto(survey);

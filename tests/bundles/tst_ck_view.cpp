@@ -33,6 +33,8 @@ private Q_SLOTS:
     void closingWhileMeasuringLeavesThePanelAlone();
     void magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures();
     void scanWithPhotoshopBlockKeepsItsResolution();
+    void resultListShowsSeveralRowsAtTheNormalSize_data();
+    void resultListShowsSeveralRowsAtTheNormalSize();
 };
 
 #include "address/address_entry.h"
@@ -665,3 +667,43 @@ void TestCkView::scanWithPhotoshopBlockKeepsItsResolution() {
 }
 
 #include "tst_ck_view.moc"
+
+// The window not maximized, on a 1600 x 1000 screen at 100 % and at 125 % (1280 x 800 in the
+// window's own pixels): the found maps take the free height of the left column, so several
+// rows show at once, and the parcel list under them still shows a few.
+void TestCkView::resultListShowsSeveralRowsAtTheNormalSize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1600x1000") << QSize(1600, 1000);
+    QTest::newRow("1600x1000 at 125 %") << QSize(1280, 800);
+}
+
+void TestCkView::resultListShowsSeveralRowsAtTheNormalSize() {
+    QFETCH(QSize, size);
+    for (int i = 0; i < 6; ++i)
+        fx.registerMap(fx.makeScan(QString("more%1.png").arg(i), 200, 100), QString("201%1-03-01").arg(i + 2), 1, 4,
+                       {Fixture::parcel(0, 12, 0, 10, 10), Fixture::parcel(0, 50 + i, 0, 20, 20)});
+    MessageRecorder rec(true);
+    Tck_view w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(size);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.size(), size);   // the whole window fits that screen
+    Fixture::enter(w, "12", "");
+    QTest::mouseClick(w.findChild<QPushButton*>("suiButton18"), Qt::LeftButton);
+    QCOMPARE(w.xgrid()->dataRowCount(), 8);
+    auto shownRows = [](Grid* g) {
+        int n = 0;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->viewport()->rect().contains(g->visualRect(g->model()->index(r, 1)))) ++n;
+        return n;
+    };
+    const int found = shownRows(w.xgrid());
+    w.grab().save(QDir::tempPath() + QString("/ck_view_%1x%2.png").arg(size.width()).arg(size.height()));
+    QVERIFY2(found >= 6, qPrintable(QString("%1 rows of found maps shown").arg(found)));
+    w.xgrid()->selectDataRow(1);
+    w.xgridDblClick();
+    w.ImgView()->waitForLoad();
+    QCOMPARE(w.zgrid()->dataRowCount(), 3);
+    QVERIFY2(shownRows(w.zgrid()) >= 3, qPrintable(QString("%1 parcel rows shown").arg(shownRows(w.zgrid()))));
+}

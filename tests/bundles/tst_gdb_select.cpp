@@ -37,6 +37,8 @@ private Q_SLOTS:
         MessageRecorder rec(true);
         auto* w = new Tgdb_select;
         w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         GdbWindowFixture::enter(w->address(), "7", "");
         w->searchClick();   // one bundle carries 7: opened at once
         QCOMPARE(w->xgrid()->dataRowCount(), 1);
@@ -47,15 +49,23 @@ private Q_SLOTS:
         QCOMPARE(w->surveyDate()->dashed(), QString("2009-05-01"));
         GdbWindowFixture::shoot(w, "gdb_select");
 
-        // Change the survey year: the file and both attachments move to 2010.
-        w->surveyDate()->setText("2010-05-01");
-        w->surveyor()->setText("이측량");
-        w->changeClick();
+        // Change the survey year as the clerk types it: the file and both attachments move to 2010.
+        QTest::mouseClick(w->surveyDate(), Qt::LeftButton);
+        QVERIFY(w->surveyDate()->hasFocus());
+        QTest::keyClick(w->surveyDate(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w->surveyDate(), "20100501");
+        QTest::keyClick(w->surveyDate(), Qt::Key_Return);   // on to the surveyor
+        QVERIFY(w->surveyor()->hasFocus());
+        QTest::keyClick(w->surveyor(), Qt::Key_A, Qt::ControlModifier);
+        vztest::typeText(w->surveyor(), "이측량");
+        QTest::mouseClick(GdbWindowFixture::button(w, "수정"), Qt::LeftButton);
         QCOMPARE(rec.texts.mid(rec.texts.size() - 2),
                  QStringList({"GDB파일 정보를 수정합니다. 수정하겠습니까?", "수정이 완료되었습니다."}));
         QCOMPARE(vztest::scalar(QString("SELECT fpath FROM c_gdbfile WHERE xbun = %1").arg(first.xbun)).toString(), QString("2010\\"));
         QVERIFY(QFile::exists(fx.storeDir + "/2010/a.gdb"));
         QVERIFY(!QFile::exists(fx.storeDir + "/2009/a.gdb"));
+        QCOMPARE(vztest::scalar(QString("SELECT edate FROM c_gdbfile WHERE xbun = %1").arg(first.xbun)).toString(), QString("20100501"));
+        QCOMPARE(vztest::scalar(QString("SELECT ename FROM c_gdbfile WHERE xbun = %1").arg(first.xbun)).toString(), QString("이측량"));
         QCOMPARE(w->openBundle().fpath, QString("2010\\"));   // found again and reopened
 
         // Parcels: same lot with another category is added; the duplicate is refused.

@@ -299,19 +299,23 @@ private Q_SLOTS:
     // part are not decoded): both agree with the whole picture, and the whole with Qt's reader.
     void jpegReducedAndPartsAgreeWithTheWholePicture_data() {
         QTest::addColumn<bool>("grey");
-        QTest::newRow("colour") << false;
-        QTest::newRow("grey") << true;
+        QTest::addColumn<bool>("progressive");
+        QTest::newRow("colour") << false << false;
+        QTest::newRow("grey") << true << false;
+        QTest::newRow("colour, progressive") << false << true;
     }
     void jpegReducedAndPartsAgreeWithTheWholePicture() {
         QFETCH(bool, grey);
+        QFETCH(bool, progressive);
         const int w = 1003, h = 701;
         QImage src(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) src.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) * 255 / (w + h)));
         if (grey) src = src.convertToFormat(QImage::Format_Grayscale8);
-        const QString path = dir.filePath(grey ? "smooth_grey.jpg" : "smooth.jpg");
+        const QString path = dir.filePath(QStringLiteral("smooth_%1_%2.jpg").arg(grey).arg(progressive));
         QImageWriter wr(path, "jpeg");
         wr.setQuality(95);
+        wr.setProgressiveScanWrite(progressive);
         QVERIFY(wr.write(src));
 
         const ImageLoader::Probe probe = ImageLoader::probe(path);

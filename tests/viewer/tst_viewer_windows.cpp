@@ -200,6 +200,18 @@ const QList<WindowTools>& inventory() {
     return table;
 }
 
+// A window of the inventory, or one of the register and edit windows whose panel has no
+// viewer tool set of its own, by its key.
+QWidget* makeWindow(const QString& key) {
+    for (const WindowTools& row : inventory())
+        if (row.name == key) return row.make();
+    if (key == QStringLiteral("ck_insert")) return createCkInsertWindow(nullptr);
+    if (key == QStringLiteral("ck_select")) return createCkSelectWindow(nullptr);
+    if (key == QStringLiteral("idn_select")) return createIdnSelectWindow(nullptr);
+    if (key == QStringLiteral("kp_select") || key == QStringLiteral("bb_select")) return createKpBbWindow(key, nullptr);
+    return nullptr;
+}
+
 QImage testPicture() {
     QImage img(120, 80, QImage::Format_RGB32);
     img.fill(qRgb(100, 120, 140));
@@ -446,6 +458,53 @@ private slots:
         }
     }
 
+    // The view's area around the picture: black in the book viewers and the survey-map register
+    // and edit windows, the dark slate grey elsewhere. Checked on the rendered window, around a
+    // small picture and with no picture at all.
+    void viewBackgroundAroundThePicture_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QColor>("background");
+        const QColor black(0, 0, 0), slate(88, 88, 103);
+        for (const char* k : {"idn_view", "kp_view", "bb_view", "ck_insert", "ck_select"}) QTest::newRow(k) << QString::fromLatin1(k) << black;
+        for (const char* k : {"idn_insert", "kp_insert", "bb_insert", "ck_view", "mz_view", "card_view", "wd_view"})
+            QTest::newRow(k) << QString::fromLatin1(k) << slate;
+    }
+    void viewBackgroundAroundThePicture() {
+        QFETCH(QString, window);
+        QFETCH(QColor, background);
+        vztest::setUser(0, 3);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(makeWindow(window));
+        QVERIFY(w);
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1400, 900);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ImagePanel* view = w->findChild<ImagePanel*>();
+        ScaleCombo* zoom = w->findChild<ScaleCombo*>();
+        QVERIFY(view && zoom);
+        QVERIFY(view->isVisible() && view->viewport()->width() > 200 && view->viewport()->height() > 200);
+
+        auto shownAt = [&](const QPointF& inViewport) {
+            const QImage shot = w->grab().toImage();
+            const QPoint p = view->viewport()->mapTo(w.get(), inViewport.toPoint()) * shot.devicePixelRatio();
+            return QColor(shot.pixel(p));
+        };
+        const QRect vp = view->viewport()->rect();
+        const QList<QPointF> around = {QPointF(vp.right() - 2, vp.bottom() - 2), QPointF(vp.right() - 2, 2), QPointF(2, vp.bottom() - 2)};
+
+        view->clearImage();
+        for (const QPointF& at : around) QCOMPARE(shownAt(at), background);
+
+        view->setImage(testPicture());
+        zoom->chooseItem(zoom->findText(QStringLiteral("100%")));
+        zoom->ScaleComboChange();
+        QCOMPARE(shownAt(view->imageToView(QPointF(60, 40))), QColor(100, 120, 140));
+        for (const QPointF& at : around) QCOMPARE(shownAt(at), background);
+        const QString shot = QDir::temp().filePath(QStringLiteral("background_%1.png").arg(window));
+        w->grab().save(shot);
+    }
+
     // A click on the picture gives the zoom list the keyboard focus, so the clerk can type a zoom
     // at once: in every window with an image panel.
     void viewClickFocusesTheZoomList_data() {
@@ -458,14 +517,7 @@ private slots:
         QFETCH(QString, window);
         vztest::setUser(0, 3);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w;
-        for (const WindowTools& row : inventory())
-            if (row.name == window) w.reset(row.make());
-        if (window == QStringLiteral("ck_insert")) w.reset(createCkInsertWindow(nullptr));
-        if (window == QStringLiteral("ck_select")) w.reset(createCkSelectWindow(nullptr));
-        if (window == QStringLiteral("idn_select")) w.reset(createIdnSelectWindow(nullptr));
-        if (window == QStringLiteral("kp_select") || window == QStringLiteral("bb_select"))
-            w.reset(createKpBbWindow(window, nullptr));
+        std::unique_ptr<QWidget> w(makeWindow(window));
         QVERIFY(w);
         w->resize(1400, 900);
         w->show();
