@@ -47,6 +47,12 @@ class TestCardView : public QObject {
             .exec();
     }
 
+    static void chooseVillage(AddressEntry* a) {
+        a->setDistrictText("벨모르읍");
+        a->xjuso1Select();
+        a->setVillageText("중앙리");
+    }
+
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     // "출력" of one page, printed to PDF and rendered at 10 dots per mm: the picture stands where
@@ -73,9 +79,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(v));
         MessageRecorder rec;
         AddressEntry* a = v->address();
-        a->setDistrictText("벨모르읍");
-        a->xjuso1Select();
-        a->setVillageText("중앙리");
+        chooseVillage(a);
         a->setNumbers("12", "3");
         v->suiButton1Click();
         QCOMPARE(v->ygrid()->dataRowCount(), 1);
@@ -177,9 +181,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(v));
         MessageRecorder rec;
         AddressEntry* a = v->address();
-        a->setDistrictText("벨모르읍");
-        a->xjuso1Select();
-        a->setVillageText("중앙리");
+        chooseVillage(a);
         // Nothing happens on the empty row or before a search.
         v->ygridDblClick();
         QVERIFY(v->ImgView()->isEmpty());
@@ -240,9 +242,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         MessageRecorder rec;
         AddressEntry* a = v.address();
-        a->setDistrictText("벨모르읍");
-        a->xjuso1Select();
-        a->setVillageText("중앙리");
+        chooseVillage(a);
         a->setNumbers("12", "3");
         v.suiButton1Click();
         v.ygrid()->selectDataRow(1);
@@ -302,9 +302,7 @@ private Q_SLOTS:
         auto* v = qobject_cast<Tcard_view*>(w.get());
         v->show();
         AddressEntry* a = v->address();
-        a->setDistrictText("벨모르읍");
-        a->xjuso1Select();
-        a->setVillageText("중앙리");
+        chooseVillage(a);
         a->setNumbers("12", "3");
         MessageRecorder rec(true);
         v->suiButton1Click();
