@@ -464,6 +464,7 @@ void Tidn_select::openBook(qint64 bookNo, int selectPage) {
     const auto b = store().book(bookNo);
     if (!b) throw VzError(IdnStore::noBookMessage() + QString::number(bookNo));
     opened_ = bookNo;
+    openedYear_ = b->sdate;
     codes_->setEditText(QString::number(bookNo));
     byear_->setText(b->sdate);
     bkname_->setText(b->kname);
@@ -628,7 +629,7 @@ void Tidn_select::changeBook() {
     }
     if (!Msg::ask(this, QStringLiteral("선택한 한 권의 정보를 수정하겠습니까?"))) return;
     if (!view_->isEmpty()) view_->clearImage();
-    const QStringList missing = store().changeBook(opened_, year, bkname_->text(), bbname_->text());
+    const QStringList missing = store().changeBook(opened_, year, bkname_->text(), bbname_->text(), openedYear_);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
     if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());

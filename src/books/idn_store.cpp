@@ -75,6 +75,31 @@ void expectOneRow(const SqlQuery& q) {
     if (q.rowsAffected() != 1) throw VzError(IdnStore::pageChangedMessage());
 }
 
+// Within a command's transaction, before it touches a file or a row: the book row, locked until
+// the transaction ends (Db::lockRow), with the year it was read with (when given), and its pages
+// as they were read (when given: number and stored name, in order). Every command that changes a
+// book or its pages takes this lock first, so none of them runs between another's reading and
+// writing. Throws when the book is gone or changed.
+StoreTxn::Prepare lockBook(qint64 xcode, const QString& sdate = QString(), const QList<IdnPage>* pages = nullptr) {
+    QList<std::pair<int, QString>> read;
+    if (pages)
+        for (const IdnPage& p : *pages) read.append({p.fcode, p.fname});
+    const bool checkPages = pages != nullptr;
+    return [xcode, sdate, read, checkPages](QSqlDatabase& db, StoreTxn&) {
+        Db::ColumnValues asRead;
+        if (!sdate.isNull()) asRead.append({QStringLiteral("sdate"), sdate});
+        Db::lockRow(db, QStringLiteral("c_idnbook"), {{QStringLiteral("xcode"), xcode}}, asRead,
+                    IdnStore::pageChangedMessage());
+        if (!checkPages) return;
+        SqlQuery q(db);
+        q.add(QStringLiteral("select fcode, fname from c_idnfile ")).add(QStringLiteral(" where xcode = :aa order by fcode"))
+            .bind(QStringLiteral("aa"), xcode).exec();
+        QList<std::pair<int, QString>> now;
+        while (q.next()) now.append({int(q.integer(QStringLiteral("fcode"))), q.str(QStringLiteral("fname"))});
+        if (now != read) throw VzError(IdnStore::pageChangedMessage());
+    };
+}
+
 } // namespace
 
 IdnStore::IdnStore(const QString& savedir, FileOps& ops) : store_(savedir), ops_(ops) {
@@ -400,7 +425,7 @@ void IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xk
     const QString fpath = bookFolder(b->sdate, xcode);
     StoreTxn txn(ops_, Db::database());
     txn.addMove(sourcePath, store_, fpath, [this, xcode, p](int) { return addedPageName(xcode, p); });
-    txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+    txn.commit(lockBook(xcode, b->sdate, &existing), [&](QSqlDatabase& db, const QStringList& names) {
         SqlQuery inUse(db);
         inUse.add(QStringLiteral("select * from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p);
@@ -421,7 +446,7 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
     const QString path = filePath(page.fpath, page.fname);
     StoreTxn txn(ops_, Db::database());
     txn.addWithdraw(path, redir);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    const StoreTxn::Result done = txn.commit(lockBook(xcode, QString(), &all), [&](QSqlDatabase& db, const QStringList&) {
         SqlQuery del(db);
         del.add(QStringLiteral("delete from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb and fname = :cc"))
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).bind(QStringLiteral("cc"), text(fname)).exec();
@@ -435,10 +460,12 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
 
 QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
     requireUser();
-    if (!book(xcode)) throw VzError(noBookMessage() + QString::number(xcode));
+    const auto b = book(xcode);
+    if (!b) throw VzError(noBookMessage() + QString::number(xcode));
+    const QList<IdnPage> all = pages(xcode);
     StoreTxn txn(ops_, Db::database());
-    for (const IdnPage& p : pages(xcode)) txn.addWithdraw(filePath(p.fpath, p.fname), redir);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    for (const IdnPage& p : all) txn.addWithdraw(filePath(p.fpath, p.fname), redir);
+    const StoreTxn::Result done = txn.commit(lockBook(xcode, b->sdate, &all), [&](QSqlDatabase& db, const QStringList&) {
         for (const char* t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor", "c_idnafter"})
             SqlQuery(db).add(QStringLiteral("delete from ") + QLatin1String(t)).add(QStringLiteral(" where xcode = :aa"))
                 .bind(QStringLiteral("aa"), xcode).exec();
@@ -447,7 +474,8 @@ QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
     return done.missing;
 }
 
-QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname) {
+QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname,
+                                 const QString& openedYear) {
     requireUser();
     if (sdate == QLatin1String("0000") || sdate.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
@@ -456,6 +484,9 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
     if (!ok || sdate.size() != 4) throw VzError(QStringLiteral("잘못된 연도 형식입니다! 확인하십시오."));
     const auto b = book(xcode);
     if (!b) throw VzError(noBookMessage() + QString::number(xcode));
+    // Another workstation changed the year since the window opened the book: the window's fields
+    // would undo that change.
+    if (!openedYear.isNull() && openedYear != b->sdate) throw VzError(pageChangedMessage());
     const QList<IdnPage> all = pages(xcode);
     const bool move = sdate != b->sdate;
     if (move && all.isEmpty()) throw VzError(noBookMessage() + QString::number(xcode));
@@ -470,7 +501,7 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
                         StoreTxn::StoredSource);
         }
     }
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& names) {
+    const StoreTxn::Result done = txn.commit(lockBook(xcode, b->sdate, &all), [&](QSqlDatabase& db, const QStringList& names) {
         if (move) {
             for (int i = 0; i < all.size(); ++i) {
                 const QString newName = names[i];
@@ -493,6 +524,11 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
     return done.missing;
 }
 
+void IdnStore::lockPageBook(qint64 xcode) const {
+    // The page's own row is found by its number and name in the update that follows.
+    Db::lockRow(Db::database(), QStringLiteral("c_idnbook"), {{QStringLiteral("xcode"), xcode}}, {}, pageChangedMessage());
+}
+
 IdnPage IdnStore::pageRow(qint64 xcode, int fcode, const QString& fname) const {
     for (const IdnPage& p : pages(xcode))
         if (p.fcode == fcode && p.fname == fname) return p;
@@ -504,6 +540,7 @@ void IdnStore::enterPage(qint64 xcode, int fcode, const QString& fname, const Id
     const IdnPage page = pageRow(xcode, fcode, fname);
     if (page.entered()) throw VzError(QStringLiteral("이미 입력된 서류입니다! 확인하십시오."));
     DbTransaction tx;
+    lockPageBook(xcode);
     SqlQuery u;
     u.add(QStringLiteral("update c_idnfile set xkind = :aa, gkind = :bb "))
         .add(QStringLiteral(" where xcode = :cc and fcode = :dd and fname = :ee and xkind = 0"))
@@ -523,6 +560,7 @@ void IdnStore::changePage(qint64 xcode, int fcode, const QString& fname, const I
     const IdnPage page = pageRow(xcode, fcode, fname);
     if (!page.entered()) throw VzError(QStringLiteral("입력되지 않은 서류입니다! 확인하십시오."));
     DbTransaction tx;
+    lockPageBook(xcode);
     QSqlDatabase db = Db::database();
     SqlQuery u(db);
     u.add(QStringLiteral("update c_idnfile set xkind = :aa, gkind = :bb "))

@@ -157,7 +157,10 @@ public:
     QStringList withdrawBook(qint64 xcode, const QString& redir);
     // Changes year, classification number and title; a new year moves every page file into the
     // new book folder (a clash gets a new name) and rewrites fpath (and fname) of every page.
-    QStringList changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname);
+    // openedYear: the year the window showed when it opened the book; when given, a book whose
+    // year changed since is refused (pageChangedMessage()).
+    QStringList changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname,
+                           const QString& openedYear = QString());
     // "입력": a waiting page gets its kind (and for application kinds type, applicant, parcels).
     void enterPage(qint64 xcode, int fcode, const QString& fname, const IdnPageEntry& entry);
     // "수정": an entered page gets a new kind; leaving the application kinds drops applicant and
@@ -170,6 +173,7 @@ public:
 private:
     void requireUser() const;
     IdnPage pageRow(qint64 xcode, int fcode, const QString& fname) const;
+    void lockPageBook(qint64 xcode) const;
 
     DocumentStore store_;
     FileOps& ops_;

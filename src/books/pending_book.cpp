@@ -320,16 +320,30 @@ QList<int> PendingBookStore::registrationPages(qint64 xcode, bool byNumber, cons
 
 // ---- changes ------------------------------------------------------------------------------------
 
+void PendingBookStore::lockBook(qint64 xcode, const QList<BookPage>* pages) const {
+    // The book row, locked until the transaction ends (Db::lockRow), and its pages as read.
+    Db::lockRow(Db::database(), info_.bookTable, {{QStringLiteral("xcode"), xcode}}, {}, goneMessage());
+    if (!pages) return;
+    const QList<BookPage> now = this->pages(xcode);
+    bool same = now.size() == pages->size();
+    for (int i = 0; same && i < now.size(); ++i)
+        same = now[i].fcode == (*pages)[i].fcode && now[i].fpath == (*pages)[i].fpath && now[i].fname == (*pages)[i].fname;
+    if (!same) throw VzError(goneMessage());
+}
+
 void PendingBookStore::changeBook(qint64 xcode, const QString& kname, const QString& bname) {
     checkManager();
     if (kname.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
+    DbTransaction tx;
+    lockBook(xcode);
     SqlQuery q;
     q.add(QStringLiteral("update ") + info_.bookTable + QStringLiteral(" set kname = :aa, bname = :bb "))
         .add(QStringLiteral(" where xcode = :cc"))
         .bind(QStringLiteral("aa"), kname.trimmed()).bind(QStringLiteral("bb"), bname.trimmed())
         .bind(QStringLiteral("cc"), xcode).exec();
     if (q.rowsAffected() != 1) throw VzError(goneMessage());
+    tx.commit();
 }
 
 void PendingBookStore::classifyKpPage(qint64 xcode, int fcode, const QString& fname, int bkind,
@@ -337,6 +351,8 @@ void PendingBookStore::classifyKpPage(qint64 xcode, int fcode, const QString& fn
     checkClassifier(xcode);
     if (info_.kind != BookKind::Kp) throw VzError(QStringLiteral("기준점표석대장이 아닙니다."));
     const bool parcel = juso1 != 0;
+    DbTransaction tx;
+    lockBook(xcode);
     SqlQuery q;
     q.add(QStringLiteral("update c_kpfile set bkind = :aa, zipcode = :bb, san = :cc, juso1 = :dd, juso2 = :ee "))
         .add(QStringLiteral(" where xcode = :ff and fcode = :gg and fname = :hh"))
@@ -346,12 +362,15 @@ void PendingBookStore::classifyKpPage(qint64 xcode, int fcode, const QString& fn
         .bind(QStringLiteral("dd"), parcel ? juso1 : 0).bind(QStringLiteral("ee"), parcel ? juso2 : 0)
         .bind(QStringLiteral("ff"), xcode).bind(QStringLiteral("gg"), fcode).bind(QStringLiteral("hh"), fname).exec();
     if (q.rowsAffected() != 1) throw VzError(goneMessage());
+    tx.commit();
 }
 
 void PendingBookStore::classifyBbPage(qint64 xcode, int fcode, const QString& fname, int bkind,
                                       const QString& name, const QString& number) {
     checkClassifier(xcode);
     if (info_.kind != BookKind::Bb) throw VzError(QStringLiteral("종중등록대장이 아닙니다."));
+    DbTransaction tx;
+    lockBook(xcode);
     SqlQuery q;
     q.add(QStringLiteral("update c_bbfile set bkind = :aa, bname = :bb, bid = :cc "))
         .add(QStringLiteral(" where xcode = :dd and fcode = :ee and fname = :ff"))
@@ -359,6 +378,7 @@ void PendingBookStore::classifyBbPage(qint64 xcode, int fcode, const QString& fn
         .bind(QStringLiteral("cc"), textValue(C8_Lib::DelDash(number)))
         .bind(QStringLiteral("dd"), xcode).bind(QStringLiteral("ee"), fcode).bind(QStringLiteral("ff"), fname).exec();
     if (q.rowsAffected() != 1) throw VzError(goneMessage());
+    tx.commit();
 }
 
 bool PendingBookStore::restoreFolderExists() const {
@@ -377,7 +397,10 @@ QStringList PendingBookStore::withdrawBook(qint64 xcode, const QList<BookPage>& 
 
     StoreTxn txn(ops_, Db::database());
     for (const BookPage& p : now) txn.addWithdraw(store_.filePath(p.fpath, p.fname), redir_);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    // Locked and read again before any file moves: a page changed or a book withdrawn meanwhile
+    // stops the command, and a command started meanwhile waits for it.
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase&, StoreTxn&) { lockBook(xcode, &now); },
+                                             [&](QSqlDatabase& db, const QStringList&) {
         probe(QStringLiteral("book"));
         SqlQuery b(db);
         b.add(QStringLiteral("delete from ") + info_.bookTable).add(QStringLiteral(" where xcode = :aa"))

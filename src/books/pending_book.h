@@ -163,6 +163,7 @@ private:
     void probe(const QString& step) const { if (probe_) probe_(step); }
     void checkManager() const;
     void checkClassifier(qint64 xcode) const;
+    void lockBook(qint64 xcode, const QList<BookPage>* pages = nullptr) const;
     QList<PendingBook> readBooks(SqlQuery& q) const;
 
     BookKindInfo info_;

@@ -2,6 +2,8 @@
 
 #include "platform/vz_error.h"
 
+#include <QFileInfo>
+
 namespace BundleStoreCommon {
 
 namespace {
@@ -44,6 +46,36 @@ QString parcelNotFoundMessage() { return QStringLiteral("선택한 지번을 찾
 
 QString attachmentNotFoundMessage() {
     return QStringLiteral("선택한 첨부 서류를 찾을 수 없습니다! 다시 검색하십시오.");
+}
+
+// ---- the opened bundle, locked ----------------------------------------------------------------
+
+void lockBundle(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& fpath,
+                const QString& fname, const QString& goneMessage, const QStringList* attachments) {
+    Db::lockRow(db, table(t.file), {{QStringLiteral("xbun"), xbun}},
+                {{QStringLiteral("fpath"), fpath}, {QStringLiteral("fname"), fname}}, goneMessage);
+    if (!attachments || !t.attachment) return;
+    SqlQuery q(db);
+    q.add(QStringLiteral("select fname from %1 ").arg(table(t.attachment))).add(QStringLiteral(" where xbun = :aa"))
+        .bind(QStringLiteral("aa"), xbun).exec();
+    QStringList now;
+    while (q.next()) now << q.str(QStringLiteral("fname"));
+    QStringList read = *attachments;
+    now.sort();
+    read.sort();
+    if (now != read) throw VzError(goneMessage);
+}
+
+StoreTxn::Prepare lockFirst(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& fname,
+                            const QString& goneMessage, std::optional<QStringList> attachments) {
+    return [t, xbun, fpath, fname, goneMessage, attachments](QSqlDatabase& db, StoreTxn&) {
+        lockBundle(db, t, xbun, fpath, fname, goneMessage, attachments ? &*attachments : nullptr);
+    };
+}
+
+OpenedBundleTransaction::OpenedBundleTransaction(const BundleTables& t, qint64 xbun, const QString& fpath,
+                                                 const QString& fname, const QString& goneMessage) {
+    lockBundle(Db::database(), t, xbun, fpath, fname, goneMessage);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -120,12 +152,16 @@ void insertAttachmentRow(QSqlDatabase& db, const BundleTables& t, qint64 xbun, i
 }
 
 QString addAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& sourcePath,
-                      const DocumentStore& store, const QString& fpath, StoreTxn::NameGenerator names,
-                      const Probe& probe, QString* leftoverMessage) {
+                      const DocumentStore& store, const QString& fpath, const QString& bundleName,
+                      StoreTxn::NameGenerator names, const Probe& probe, const QString& goneMessage,
+                      QString* leftoverMessage) {
     const QString attachment = table(t.attachment);
     StoreTxn txn(ops, Db::database());
     const int i = txn.addMove(sourcePath, store, fpath, std::move(names));
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    // The bundle is locked before the file enters its folder: a bundle withdrawn meanwhile
+    // refuses the attachment, and a withdrawal started meanwhile waits for it.
+    const StoreTxn::Result done = txn.commit(lockFirst(t, xbun, fpath, bundleName, goneMessage),
+                                             [&](QSqlDatabase& db, const QStringList& stored) {
         step(probe, attachment);
         insertAttachmentRow(db, t, xbun, kind, stored[i]);
         step(probe, QStringLiteral("commit"));
@@ -134,8 +170,9 @@ QString addAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind
     return done.names.value(i);
 }
 
-void changeAttachmentKind(const BundleTables& t, qint64 xbun, int oldKind, const QString& fname, int newKind) {
-    DbTransaction tx;
+void changeAttachmentKind(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& bundleName,
+                          const QString& goneMessage, int oldKind, const QString& fname, int newKind) {
+    OpenedBundleTransaction tx(t, xbun, fpath, bundleName, goneMessage);
     SqlQuery q;
     q.add(QStringLiteral("update %1 set kind = :aa ").arg(table(t.attachment)))
         .add(QStringLiteral(" where xbun = :bb and kind = :cc and fname = :dd"))
@@ -146,13 +183,15 @@ void changeAttachmentKind(const BundleTables& t, qint64 xbun, int oldKind, const
     tx.commit();
 }
 
-QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& fname,
-                           const QString& storePath, const QString& redir, const Probe& probe,
+QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
+                           const QString& bundleName, int kind, const QString& fname, const QString& storePath,
+                           const QString& redir, const Probe& probe, const QString& goneMessage,
                            QString* leftoverMessage) {
     const QString attachment = table(t.attachment);
     StoreTxn txn(ops, Db::database());
     const int i = txn.addWithdraw(storePath, redir);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    const StoreTxn::Result done = txn.commit(lockFirst(t, xbun, fpath, bundleName, goneMessage),
+                                             [&](QSqlDatabase& db, const QStringList&) {
         step(probe, attachment);
         SqlQuery q(db);
         q.add(QStringLiteral("delete from %1 ").arg(attachment))
@@ -228,7 +267,13 @@ StoreTxn::Result withdrawBundle(FileOps& ops, const BundleTables& t, qint64 xbun
                                 const QString& redir, const Probe& probe, const QString& goneMessage) {
     StoreTxn txn(ops, Db::database());
     for (const QString& path : storePaths) txn.addWithdraw(path, redir);
-    return txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    // The bundle and its attachments as read, locked before any file moves: an attachment added
+    // meanwhile refuses the withdrawal, and one being added waits for it and then finds no bundle.
+    QStringList attached;
+    for (int i = 1; i < storePaths.size(); ++i) attached << QFileInfo(storePaths[i]).fileName();
+    return txn.commit(lockFirst(t, xbun, fpath, fname, goneMessage,
+                                t.attachment ? std::optional<QStringList>(attached) : std::nullopt),
+                      [&](QSqlDatabase& db, const QStringList&) {
         step(probe, table(t.file));
         SqlQuery f(db);
         f.add(QStringLiteral("delete from %1 ").arg(table(t.file)))

@@ -52,6 +52,31 @@ QString parcelNotFoundMessage();
 qint64 returnedKey(SqlQuery& ins);
 QString attachmentNotFoundMessage();
 
+// ---- the opened bundle, locked ----------------------------------------------------------------
+
+// Within a command's transaction, before it touches a file or a row: the bundle row as the
+// window opened it (key, folder and stored name), read again and locked until the transaction
+// ends (Db::lockRow). attachments, when given: the stored names of its attachment rows as read
+// (in any order). Throws VzError(goneMessage) when the bundle or its attachments changed or the
+// bundle is gone.
+void lockBundle(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& fpath,
+                const QString& fname, const QString& goneMessage, const QStringList* attachments = nullptr);
+// The same as the first step of a StoreTxn (its Prepare).
+StoreTxn::Prepare lockFirst(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& fname,
+                            const QString& goneMessage, std::optional<QStringList> attachments = std::nullopt);
+
+// The transaction of a command that changes only rows of an opened bundle: it begins and locks
+// the bundle row as opened; commit() makes it stick, otherwise it rolls back.
+class OpenedBundleTransaction {
+public:
+    OpenedBundleTransaction(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& fname,
+                            const QString& goneMessage);
+    void commit() { tx_.commit(); }
+
+private:
+    DbTransaction tx_;
+};
+
 // ---- reading ----------------------------------------------------------------------------------
 
 // Binds the parcel and the optional kind and year range of a bundle search (placeholders aa to
@@ -106,15 +131,20 @@ void execOneParcel(SqlQuery& q, ParcelCommand command);
 
 // Within a row writer: the row of one stored attachment.
 void insertAttachmentRow(QSqlDatabase& db, const BundleTables& t, qint64 xbun, int kind, const QString& fname);
-// A file into the bundle's folder with one attachment row. Returns the stored name.
+// A file into the folder fpath of the bundle (opened with the stored name bundleName) with one
+// attachment row. Returns the stored name.
 QString addAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& sourcePath,
-                      const DocumentStore& store, const QString& fpath, StoreTxn::NameGenerator names,
-                      const Probe& probe, QString* leftoverMessage);
-// Changes the kind of one attachment row; throws when it is not there.
-void changeAttachmentKind(const BundleTables& t, qint64 xbun, int oldKind, const QString& fname, int newKind);
-// A stored attachment into the restore folder with its row. Returns the restored path.
-QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& fname,
-                           const QString& storePath, const QString& redir, const Probe& probe,
+                      const DocumentStore& store, const QString& fpath, const QString& bundleName,
+                      StoreTxn::NameGenerator names, const Probe& probe, const QString& goneMessage,
+                      QString* leftoverMessage);
+// Changes the kind of one attachment row of the opened bundle; throws when it is not there.
+void changeAttachmentKind(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& bundleName,
+                          const QString& goneMessage, int oldKind, const QString& fname, int newKind);
+// A stored attachment of the opened bundle into the restore folder with its row. Returns the
+// restored path.
+QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
+                           const QString& bundleName, int kind, const QString& fname, const QString& storePath,
+                           const QString& redir, const Probe& probe, const QString& goneMessage,
                            QString* leftoverMessage);
 
 // ---- the bundle -------------------------------------------------------------------------------
@@ -132,6 +162,8 @@ public:
                        const QString& storedName, StoreTxn::NameGenerator names);
 
     bool moves() const { return main_ >= 0; }
+    // The stored names of the attachments that move, as read.
+    const QStringList& attachmentNames() const { return oldNames_; }
     // The main file's new name (a null text when it does not move).
     QString mainName(const QStringList& stored) const { return moves() ? stored[main_] : QString(); }
     // Within the row writer, after the bundle row: gives every moved attachment row its new name

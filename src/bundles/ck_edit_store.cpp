@@ -162,7 +162,10 @@ CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundl
                                 moved[i].fname, names(i + 2, moved[i].fname.right(3)));
     }
 
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit(
+        BundleStoreCommon::lockFirst(kCkTables, open.xbun, old.fpath, old.fname, goneMessage(),
+                                     move ? std::optional<QStringList>(files.attachmentNames()) : std::nullopt),
+        [&](QSqlDatabase& db, const QStringList& stored) {
         probe(QStringLiteral("c_ckfile"));
         SqlQuery u(db);
         u.add(QStringLiteral("update c_ckfile set edate = :aa, ename = :bb, sdate = :cc, sname = :dd, "))
@@ -221,6 +224,7 @@ void CkEditStore::addParcel(const CkOpenBundle& open, const CkParcel& p) {
     current(open);
     if (!p.marked()) throw VzError(QStringLiteral("마킹되지 않은 지번입니다! 확인하십시오."));
     const int juso2 = p.juso2.value_or(0);
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (parcelExists(open.xbun, p.xcode, p.san, p.juso1, juso2, p.zimok))
         throw VzError(QStringLiteral("이미 마킹된 지번입니다! 확인하십시오."));
     SqlQuery q;
@@ -231,15 +235,16 @@ void CkEditStore::addParcel(const CkOpenBundle& open, const CkParcel& p) {
         .bind(QStringLiteral("ee"), juso2).bind(QStringLiteral("ff"), textValue(p.zimok))
         .bind(QStringLiteral("gg"), *p.xv).bind(QStringLiteral("hh"), *p.yv)
         .exec();
+    tx.commit();
 }
 
 void CkEditStore::correctParcel(const CkOpenBundle& open, const CkParcelKey& row, const QString& xcode, int san,
                                 int juso1, int juso2, const QString& zimok) {
     checkRights();
     current(open);
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (parcelExists(open.xbun, xcode, san, juso1, juso2, zimok))
         throw VzError(QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
-    DbTransaction tx;
     SqlQuery q;
     Names names;
     const QString a = names.next(), b = names.next(), c = names.next(), d = names.next(), e = names.next(),
@@ -257,13 +262,16 @@ void CkEditStore::correctParcel(const CkOpenBundle& open, const CkParcelKey& row
 int CkEditStore::moveParcelsToVillage(const CkOpenBundle& open, const QString& xcode) {
     checkRights();
     current(open);
-    return BundleStoreCommon::moveParcelsToVillage(kCkTables, open.xbun, xcode);
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
+    const int n = BundleStoreCommon::moveParcelsToVillage(kCkTables, open.xbun, xcode);
+    tx.commit();
+    return n;
 }
 
 void CkEditStore::withdrawParcel(const CkOpenBundle& open, const CkParcelKey& row) {
     checkRights();
     current(open);
-    DbTransaction tx;
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (countParcels(open.xbun) <= 1) throw VzError(lastParcelMessage());
     SqlQuery q;
     Names names;
@@ -285,11 +293,12 @@ QString CkEditStore::addAttachment(const CkOpenBundle& open, const QString& sour
     const int sequence = int(base_.attachments(open.xbun).size()) + 2;
     const int member = Login().usercode;
     return BundleStoreCommon::addAttachment(ops_, kCkTables, open.xbun, kind, sourcePath, base_.store(), b.fpath,
+                                            b.fname,
                                             [this, member, sequence](int) {
                                                 return base_.makeStoreFileName(sequence, member,
                                                                                QStringLiteral("jpg"));
                                             },
-                                            probe_, leftoverMessage);
+                                            probe_, goneMessage(), leftoverMessage);
 }
 
 void CkEditStore::changeAttachmentKind(const CkOpenBundle& open, int oldKind, const QString& fname, int newKind) {
@@ -297,7 +306,8 @@ void CkEditStore::changeAttachmentKind(const CkOpenBundle& open, int oldKind, co
     if (CkStore::attachmentKindText(newKind).isEmpty())
         throw VzError(QStringLiteral("첨부 서류의 종류가 올바르지 않습니다: %1").arg(newKind));
     current(open);
-    BundleStoreCommon::changeAttachmentKind(kCkTables, open.xbun, oldKind, fname, newKind);
+    BundleStoreCommon::changeAttachmentKind(kCkTables, open.xbun, open.fpath, open.fname, goneMessage(), oldKind,
+                                            fname, newKind);
 }
 
 QString CkEditStore::withdrawAttachment(const CkOpenBundle& open, int kind, const QString& fname,
@@ -306,6 +316,7 @@ QString CkEditStore::withdrawAttachment(const CkOpenBundle& open, int kind, cons
     checkRestoreFolder();
     const CkBundle b = current(open);
     DocumentStore::checkName(fname);
-    return BundleStoreCommon::withdrawAttachment(ops_, kCkTables, open.xbun, kind, fname,
-                                                 base_.filePath(b.fpath, fname), redir_, probe_, leftoverMessage);
+    return BundleStoreCommon::withdrawAttachment(ops_, kCkTables, open.xbun, b.fpath, b.fname, kind, fname,
+                                                 base_.filePath(b.fpath, fname), redir_, probe_, goneMessage(),
+                                                 leftoverMessage);
 }

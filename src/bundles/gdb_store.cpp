@@ -325,7 +325,10 @@ GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundl
             files.addAttachment(txn, store_, filePath(old.fpath, a.fname), newFolder, a.fname, names(a.fname));
     }
 
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit(
+        BundleStoreCommon::lockFirst(kGdbTables, open.xbun, old.fpath, old.fname, goneMessage(),
+                                     move ? std::optional<QStringList>(files.attachmentNames()) : std::nullopt),
+        [&](QSqlDatabase& db, const QStringList& stored) {
         probe(QStringLiteral("c_gdbfile"));
         SqlQuery u(db);
         u.add(QStringLiteral("update c_gdbfile set edate = :aa, ename = :bb, sdate = :cc, sname = :dd, "))
@@ -374,7 +377,7 @@ bool GdbStore::parcelExists(qint64 xbun, const GdbParcel& p) const {
 void GdbStore::addParcel(const GdbOpenBundle& open, const GdbParcel& p) {
     checkRights();
     current(open);
-    DbTransaction tx;
+    BundleStoreCommon::OpenedBundleTransaction tx(kGdbTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (parcelExists(open.xbun, p)) throw VzError(duplicateParcelMessage());
     BundleStoreCommon::insertParcelRow(Db::database(), kGdbTables, open.xbun, p.xcode, p.san, p.juso1, p.juso2,
                                        p.zimok);
@@ -384,7 +387,7 @@ void GdbStore::addParcel(const GdbOpenBundle& open, const GdbParcel& p) {
 void GdbStore::withdrawParcel(const GdbOpenBundle& open, const GdbParcel& p) {
     checkRights();
     current(open);
-    DbTransaction tx;
+    BundleStoreCommon::OpenedBundleTransaction tx(kGdbTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (countParcels(open.xbun) <= 1) throw VzError(lastParcelMessage());
     SqlQuery q;
     q.add(QStringLiteral("delete from c_gdbjuso "))
@@ -406,15 +409,16 @@ QString GdbStore::addAttachment(const GdbOpenBundle& open, const QString& source
     const GdbBundle b = current(open);
     const QString name = QFileInfo(sourcePath).fileName();
     return BundleStoreCommon::addAttachment(
-        ops_, kGdbTables, open.xbun, kind, sourcePath, store_, b.fpath,
-        [this, name](int attempt) { return drawName(name, attempt, false); }, probe_, leftoverMessage);
+        ops_, kGdbTables, open.xbun, kind, sourcePath, store_, b.fpath, b.fname,
+        [this, name](int attempt) { return drawName(name, attempt, false); }, probe_, goneMessage(), leftoverMessage);
 }
 
 void GdbStore::changeAttachmentKind(const GdbOpenBundle& open, int oldKind, const QString& fname, int newKind) {
     checkRights();
     checkKind(newKind);
     current(open);
-    BundleStoreCommon::changeAttachmentKind(kGdbTables, open.xbun, oldKind, fname, newKind);
+    BundleStoreCommon::changeAttachmentKind(kGdbTables, open.xbun, open.fpath, open.fname, goneMessage(), oldKind,
+                                            fname, newKind);
 }
 
 QString GdbStore::withdrawAttachment(const GdbOpenBundle& open, int kind, const QString& fname,
@@ -423,6 +427,7 @@ QString GdbStore::withdrawAttachment(const GdbOpenBundle& open, int kind, const 
     checkRestoreFolder();
     const GdbBundle b = current(open);
     DocumentStore::checkName(fname);
-    return BundleStoreCommon::withdrawAttachment(ops_, kGdbTables, open.xbun, kind, fname, filePath(b.fpath, fname),
-                                                 redir_, probe_, leftoverMessage);
+    return BundleStoreCommon::withdrawAttachment(ops_, kGdbTables, open.xbun, b.fpath, b.fname, kind, fname,
+                                                 filePath(b.fpath, fname), redir_, probe_, goneMessage(),
+                                                 leftoverMessage);
 }

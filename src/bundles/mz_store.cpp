@@ -280,7 +280,9 @@ MzChangeResult MzStore::changeSheet(const MzOpenSheet& open, const MzSheetChange
         scan = txn.addMove(filePath(old.fpath, old.fname), store_, result.fpath,
                            [this, member](int) { return makeStoreFileName(member); }, StoreTxn::StoredSource);
     }
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit(
+        BundleStoreCommon::lockFirst(kMzTables, open.xbun, old.fpath, old.fname, goneMessage()),
+        [&](QSqlDatabase& db, const QStringList& stored) {
         probe(QStringLiteral("c_mzfile"));
         SqlQuery u(db);
         if (move)
@@ -325,16 +327,18 @@ bool MzStore::parcelExists(qint64 xbun, const MzParcel& p) const {
 void MzStore::addParcel(const MzOpenSheet& open, const MzParcel& p) {
     checkRights();
     current(open);
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (parcelExists(open.xbun, p)) throw VzError(duplicateMessage());
     BundleStoreCommon::insertParcelRow(Db::database(), kMzTables, open.xbun, p.xcode, p.san, p.juso1,
                                        p.juso2.value_or(0), p.zimok);
+    tx.commit();
 }
 
 void MzStore::correctParcel(const MzOpenSheet& open, const MzParcel& row, const MzParcel& to) {
     checkRights();
     current(open);
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (parcelExists(open.xbun, to)) throw VzError(duplicateMessage());
-    DbTransaction tx;
     SqlQuery q;
     q.add(QStringLiteral("update c_mzjuso "))
         .add(QStringLiteral(" set xcode = :aa, san = :bb, juso1 = :cc, juso2 = :dd, zimok = :ee "))
@@ -350,13 +354,16 @@ void MzStore::correctParcel(const MzOpenSheet& open, const MzParcel& row, const 
 int MzStore::moveParcelsToVillage(const MzOpenSheet& open, const QString& xcode) {
     checkRights();
     current(open);
-    return BundleStoreCommon::moveParcelsToVillage(kMzTables, open.xbun, xcode);
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
+    const int n = BundleStoreCommon::moveParcelsToVillage(kMzTables, open.xbun, xcode);
+    tx.commit();
+    return n;
 }
 
 void MzStore::deleteParcel(const MzOpenSheet& open, const MzParcel& row) {
     checkRights();
     current(open);
-    DbTransaction tx;
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
     if (countParcels(open.xbun) <= 1) throw VzError(lastParcelMessage());
     SqlQuery q;
     q.add(QStringLiteral("delete from c_mzjuso ")).add(QStringLiteral(" where xbun = :aa "))

@@ -240,6 +240,14 @@ QList<qint64> CardStore::registerPages(const QList<CardPage>& pages) {
     return keys;
 }
 
+StoreTxn::Prepare CardStore::lockRead(const CardRow& row) const {
+    // The page as read, locked before any file moves (Db::lockRow).
+    return [row](QSqlDatabase& db, StoreTxn&) {
+        Db::lockRow(db, QStringLiteral("c_cardfile2"), {{QStringLiteral("xbun"), row.xbun}},
+                    {{QStringLiteral("fpath"), row.fpath}, {QStringLiteral("fname"), row.fname}}, goneMessage());
+    };
+}
+
 CardRow CardStore::changePage(qint64 xbun, const CardPage& v, QString* note) {
     requireColourManager();
     const std::optional<CardRow> old = page(xbun);
@@ -252,7 +260,7 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v, QString* note) {
                               [base, ext](int attempt) { return CardStoreName(base, ext, attempt); },
                               StoreTxn::StoredSource);
     CardRow now = *old;
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit(lockRead(*old), [&](QSqlDatabase& db, const QStringList& stored) {
         if (probe_) probe_(QStringLiteral("update"));
         SqlQuery u(db);
         u.add(QStringLiteral("update c_cardfile2 set xcode = :aa, gubun = :bb, "))
@@ -292,7 +300,7 @@ QString CardStore::withdrawPage(qint64 xbun, QString* note) {
     StoreTxn txn(ops_, Db::database());
     const int i = txn.addMove(store_.filePath(old->fpath, old->fname), restore, QString(),
                               [this, ext](int) { return RecoveryName(ext); }, StoreTxn::StoredSource);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    const StoreTxn::Result done = txn.commit(lockRead(*old), [&](QSqlDatabase& db, const QStringList&) {
         if (probe_) probe_(QStringLiteral("delete"));
         SqlQuery d(db);
         d.add(QStringLiteral("delete from c_cardfile2 "))

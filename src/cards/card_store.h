@@ -17,6 +17,7 @@
 // Keys (xbun) are 64-bit throughout.
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
+#include "platform/store_txn.h"
 
 #include <QDateTime>
 #include <QList>
@@ -133,6 +134,7 @@ public:
 
 private:
     void requireColourManager() const;
+    StoreTxn::Prepare lockRead(const CardRow& row) const;
     CardCollection collection_;
     DocumentStore store_;
     QString redir_;

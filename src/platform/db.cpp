@@ -116,6 +116,55 @@ bool reopenIfLost(QSqlDatabase& db, const QString& sqlState) {
     return db.open();
 }
 
+namespace {
+std::function<void()>& transactionHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+std::function<void()>& rowLockHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+// Runs a one-shot hook: it is forgotten before it runs, so commands it runs itself do not call it.
+void fire(std::function<void()>& hook) {
+    if (!hook) return;
+    const std::function<void()> run = std::move(hook);
+    hook = nullptr;
+    run();
+}
+} // namespace
+
+void onNextTransaction(std::function<void()> hook) { transactionHook() = std::move(hook); }
+void onNextRowLock(std::function<void()> hook) { rowLockHook() = std::move(hook); }
+
+QString forUpdate(const QSqlDatabase& db) { return isPostgres(db) ? QStringLiteral(" for update") : QString(); }
+
+QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnValues& key, const ColumnValues& asRead,
+                   const QString& changedMessage) {
+    SqlQuery q(db);
+    q.add(QStringLiteral("select * from ") + table);
+    for (int i = 0; i < key.size(); ++i) {
+        const QString name = QStringLiteral("k%1").arg(i);
+        q.add((i == 0 ? QStringLiteral(" where ") : QStringLiteral(" and ")) + key[i].first + QStringLiteral(" = :") + name)
+            .bind(name, key[i].second);
+    }
+    q.add(forUpdate(db));
+    q.exec();
+    if (!q.next()) throw VzError(changedMessage);
+    const QSqlRecord row = q.raw().record();
+    if (q.next()) throw VzError(changedMessage);   // the key no longer names one row
+    // Values are compared as the text they read as: integers bound as numbers and read back as
+    // another integer type (or as text) are still equal; NULL reads as "".
+    auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+    for (const auto& [column, value] : asRead) {
+        const int i = row.indexOf(column);
+        if (i < 0 || text(row.value(i)) != text(value)) throw VzError(changedMessage);
+    }
+    q.raw().finish();
+    fire(rowLockHook());
+    return row;
+}
+
 } // namespace Db
 
 SqlQuery::SqlQuery(const QSqlDatabase& db) : db_(db), q_(db) {}
@@ -236,6 +285,7 @@ qint64 SqlQuery::integer(const QString& column) const {
 bool SqlQuery::isNull(const QString& column) const { return value(column).isNull(); }
 
 DbTransaction::DbTransaction(QSqlDatabase db) : db_(std::move(db)) {
+    Db::fire(Db::transactionHook());
     bool ok = false;
     if (db_.driverName() == QLatin1String("QSQLITE")) {
         // The write lock from the start: a transaction that reads first and writes later would

@@ -4,6 +4,7 @@
 // Statements are fixed text with named placeholders (:aa, :bb, ...); values go only through
 // bind(). Failures throw VzError with the driver's text, which never contains the password.
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -43,6 +44,26 @@ bool isPostgres(const QSqlDatabase& db);
 bool reopenIfLost(QSqlDatabase& db, const QString& sqlState = QString());
 // Statements run through SqlQuery since the program started (benchmarks and tests count them).
 quint64 statementCount();
+
+// " for update" on PostgreSQL, "" on SQLite, whose write transactions hold the database's write
+// lock from their start (BEGIN IMMEDIATE), so a row read in one cannot change before it ends.
+QString forUpdate(const QSqlDatabase& db);
+
+using ColumnValues = QList<QPair<QString, QVariant>>;
+// The row a command is about to change, read again inside the command's transaction (before it
+// touches a file or a row) and held until the transaction ends: another workstation's command on
+// the same row waits for this one to commit and then reads the row as this one left it. key
+// finds the row; asRead holds the values the command (or its window) read before: when no row
+// has the key, or a value differs, the row changed meanwhile and VzError(changedMessage) is
+// thrown. Table and column names are the caller's fixed texts, never input. Returns the row.
+QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnValues& key, const ColumnValues& asRead,
+                   const QString& changedMessage);
+
+// Test seams, each called once and then forgotten: the next transaction about to begin (what the
+// command read before stands read, nothing is locked yet), and the next row just locked by
+// lockRow (the command holds it and has written nothing).
+void onNextTransaction(std::function<void()> hook);
+void onNextRowLock(std::function<void()> hook);
 }
 
 class SqlQuery {

@@ -123,6 +123,14 @@ void SheetStore::checkFields(const QString& xcode, const QString& doho, int xsca
     if (xscale < 0 || xscale >= scaleTexts().size()) throw VzError(QStringLiteral("축척이 올바르지 않습니다: %1").arg(xscale));
 }
 
+StoreTxn::Prepare SheetStore::lockOpened(const MapSheet& m) const {
+    // The sheet as the window opened it, locked before any file moves (Db::lockRow).
+    return [this, m](QSqlDatabase& db, StoreTxn&) {
+        Db::lockRow(db, info_->table, {{QStringLiteral("xbun"), m.xbun}},
+                    {{QStringLiteral("fpath"), m.fpath}, {QStringLiteral("fname"), m.fname}}, goneMessage());
+    };
+}
+
 MapSheet SheetStore::current(const OpenSheet& open) const {
     if (!open.isOpen()) throw VzError(QStringLiteral("도면을 먼저 선택하십시오!"));
     const std::optional<MapSheet> m = sheet(open.xbun);
@@ -194,7 +202,7 @@ SheetChangeResult SheetStore::changeSheet(const OpenSheet& open, const SheetChan
         scan = txn.addMove(filePath(old.fpath, old.fname), store_, result.fpath,
                            [this, c, member](int) { return storeName(c.xcode, c.doho, member); },
                            StoreTxn::StoredSource);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit(lockOpened(old), [&](QSqlDatabase& db, const QStringList& stored) {
         probe(info_->table);
         SqlQuery u(db);
         u.add(QStringLiteral("update ") + info_->table + QStringLiteral(" set xcode = :aa, "));
@@ -226,7 +234,7 @@ QString SheetStore::withdrawSheet(const OpenSheet& open, QString* leftoverMessag
     const MapSheet m = current(open);
     StoreTxn txn(ops_, Db::database());
     txn.addWithdraw(filePath(m.fpath, m.fname), redir_);
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase& db, const QStringList&) {
+    const StoreTxn::Result done = txn.commit(lockOpened(m), [&](QSqlDatabase& db, const QStringList&) {
         probe(info_->table);
         SqlQuery d(db);
         d.add(QStringLiteral("delete from ") + info_->table)

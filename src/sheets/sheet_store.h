@@ -15,6 +15,7 @@
 // opened (same key, folder and name), anything else is undone and reported.
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
+#include "platform/store_txn.h"
 
 #include <QDateTime>
 #include <QList>
@@ -153,6 +154,7 @@ private:
     void checkRights() const;
     void checkFields(const QString& xcode, const QString& doho, int xscale) const;
     MapSheet current(const OpenSheet& open) const;
+    StoreTxn::Prepare lockOpened(const MapSheet& m) const;
     void probe(const QString& step) const { if (probe_) probe_(step); }
 
     const SheetKindInfo* info_;

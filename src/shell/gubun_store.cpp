@@ -4,6 +4,8 @@
 #include "shell/login_state.h"
 #include "shell/moduleu.h"
 
+#include "platform/vz_error.h"
+
 namespace {
 const QString kNone = QStringLiteral("자료없슴");
 
@@ -70,6 +72,10 @@ const Level& levelInfo(int level) {
 } // namespace
 
 namespace GubunStore {
+
+QString changedMessage() {
+    return QStringLiteral("선택한 구분이 다른 곳에서 변경되었거나 삭제되었습니다! 다시 조회하십시오.");
+}
 
 QStringList level1Names() {
     SqlQuery q = Tmodule::query();
@@ -139,6 +145,23 @@ GubunResult save(int level, int code, const QStringList& parents, const QString&
     const bool dup = level == 1 ? exists(L.dupSql, {name, code}) : exists(L.dupSql, {parent, name, code});
     if (dup) return {GubunResult::Refused, L.dupMessage};
     if (!confirm()) return {};
+    // After the question, in one transaction: the row to change and the parent, read again and
+    // locked (Db::lockRow), and the name checked again, so that nothing another workstation did
+    // while the question stood is overwritten or doubled.
+    DbTransaction tx;
+    static const char* const tables[] = {"c_gubun1", "c_gubun2", "c_gubun3"};
+    auto lock = [](int lv, int c) {
+        Db::lockRow(Db::database(), QLatin1String(tables[lv - 1]),
+                    {{QStringLiteral("code%1").arg(lv), c}}, {}, changedMessage());
+    };
+    try {
+        if (level > 1) lock(level - 1, parent);
+        if (code != 0) lock(level, code);
+    } catch (const VzError& e) {
+        return {GubunResult::Refused, e.text()};
+    }
+    if (level == 1 ? exists(L.dupSql, {name, code}) : exists(L.dupSql, {parent, name, code}))
+        return {GubunResult::Refused, L.dupMessage};
     SqlQuery q = Tmodule::query();
     if (code == 0) {
         q.add(L.regSql);
@@ -150,7 +173,8 @@ GubunResult save(int level, int code, const QStringList& parents, const QString&
         else q.bind(QStringLiteral(":aa"), parent).bind(QStringLiteral(":bb"), name).bind(QStringLiteral(":cc"), code);
     }
     q.exec();
-    if (code != 0 && q.rowsAffected() != 1) return {};
+    if (code != 0 && q.rowsAffected() != 1) return {GubunResult::Refused, changedMessage()};
+    tx.commit();
     return {GubunResult::Done, code == 0 ? L.regMessage : QStringLiteral("수정이 완료되었습니다.")};
 }
 

@@ -25,6 +25,8 @@ QList<GubunRow> list1();   // code1: level-1 name
 // level 1..3. parents: the parent names (level 3: name1, name2; level 2: name1; level 1: none).
 // code 0 registers; a code > 0 changes that row. The question is asked through confirm after
 // every check has passed.
+// The refusal when the row to change (or its parent) changed or vanished meanwhile.
+QString changedMessage();
 GubunResult save(int level, int code, const QStringList& parents, const QString& name,
                  const std::function<bool()>& confirm);
 }

@@ -153,6 +153,37 @@ private slots:
         QCOMPARE(QDir(fx.redir).entryList(QDir::Files).size(), 6);   // 5 pages and the withdrawn one
     }
 
+    // Another workstation moved the book to another year after this window opened it: "수정"
+    // with the window's fields (the old year) is refused instead of moving the book back.
+    void bookChangedElsewhereSinceOpenedIsNotUndone() {
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(2);
+        MessageRecorder msgs;
+        Tidn_select w;
+        w.resize(1400, 850);
+        w.show();
+        w.suiButton1Click();
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+        QCOMPARE(w.bookYear()->text(), QStringLiteral("2007"));
+        IdnStore(fx.storeDir).changeBook(book, QStringLiteral("2009"), QStringLiteral("2007-15"), QStringLiteral("토지이동결의서"));
+
+        w.bookBname()->clear();
+        QTest::mouseClick(w.bookBname(), Qt::LeftButton);
+        vztest::typeText(w.bookBname(), QStringLiteral("새 명칭"));
+        QPushButton* change = nullptr;
+        for (QPushButton* b : w.bookBname()->parentWidget()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("수정")) change = b;
+        QVERIFY(change);
+        QTest::mouseClick(change, Qt::LeftButton);
+        QVERIFY2(msgs.texts.join('\n').contains(IdnStore::pageChangedMessage()), qPrintable(msgs.texts.join('\n')));
+        QCOMPARE(vztest::scalar("select sdate from c_idnbook where xcode = " + QString::number(book)).toString(), QStringLiteral("2009"));
+        QCOMPARE(vztest::scalar("select bname from c_idnbook where xcode = " + QString::number(book)).toString(), QStringLiteral("토지이동결의서"));
+        QCOMPARE(vztest::scalar("select count(*) from c_idnfile where fpath = '2009\\" + QString::number(book) + "\\'").toInt(), 2);
+        for (const IdnPage& p : IdnStore(fx.storeDir).pages(book))
+            QVERIFY(QFile::exists(IdnStore(fx.storeDir).filePath(p.fpath, p.fname)));
+    }
+
     // The lists are chosen, not typed, and Enter walks the clerk through the fields.
     void listsTakeNoTypingAndEnterMovesOn() {
         IdnFixture fx;

@@ -223,6 +223,22 @@ private Q_SLOTS:
     }
 
     void newKeyComesBackFromInsertReturning_data() { documentKeys(); }
+    void keyAfterFixtureRowsWithTheirOwnKeys_data() { documentKeys(); }
+    // Rows a test fixture inserts with their keys given: the program's next insert takes a new key
+    // after them (PostgreSQL's sequence follows; SQLite numbers on from the largest key itself).
+    void keyAfterFixtureRowsWithTheirOwnKeys() {
+        QFETCH(QString, master);
+        QFETCH(QString, key);
+        QFETCH(QString, fill);
+        for (int k : {1, 2, 7})
+            vztest::execSql(QStringLiteral("insert into %1 (%2, %3) values (%4, 'fixture%4')").arg(master, key, fill).arg(k));
+        QSqlQuery q;
+        QString err;
+        QVERIFY2(run(QStringLiteral("insert into %1 (%2) values (:aa) returning %3").arg(master, fill, key), {QString("own")}, &err, &q),
+                 qPrintable(err));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), qint64(8));
+    }
     void documentKeyHoldsBeyond32Bits_data() { documentKeys(); }
     void newKeyComesBackFromInsertReturning() {
         QFETCH(QString, master);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
@@ -178,9 +179,33 @@ QVariant scalar(const QString& sql) {
     return q.next() ? q.value(0) : QVariant();
 }
 
+namespace {
+// A fixture row inserted with its key given leaves PostgreSQL's sequence of that key behind, so a
+// later insert by the program would draw a key that is taken: after every INSERT, the sequences
+// of the table go on after its largest key.
+void followSequences(const QString& sql) {
+    QSqlDatabase db = Db::database();
+    if (!Db::isPostgres(db)) return;
+    static const QRegularExpression insert(QStringLiteral("^\\s*insert\\s+into\\s+([a-z_0-9]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = insert.match(sql);
+    if (!m.hasMatch()) return;
+    const QString table = m.captured(1).toLower();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select column_name from information_schema.columns "
+                             "where table_name = :t and column_default like 'nextval%'"));
+    q.bindValue(QStringLiteral(":t"), table);
+    if (!q.exec()) throw VzError(q.lastError().text());
+    QList<QPair<QString, QString>> columns;
+    while (q.next()) columns.append({table, q.value(0).toString()});
+    resetSequences(columns);
+}
+} // namespace
+
 void execSql(const QString& sql) {
     QSqlQuery q(Db::database());
     if (!q.exec(sql)) throw VzError(q.lastError().text() + " :: " + sql);
+    followSequences(sql);
 }
 
 void setUser(int power, int usercode, const QString& id) {

@@ -31,6 +31,8 @@ QString makeHome();
 
 // Runs a statement and returns the first column of the first row (or an empty variant).
 QVariant scalar(const QString& sql);
+// Runs a statement. After an INSERT the PostgreSQL sequences of the table's keys go on after its
+// largest key (rows a fixture inserts with their keys never collide with the program's own).
 void execSql(const QString& sql);
 
 // Logs a user in for window tests: sets Login() with the given level.
