@@ -9,8 +9,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 using namespace C8_Lib;
@@ -73,6 +75,12 @@ AddressEntry::AddressEntry(const AddressEntryOptions& options, QWidget* parent)
         sanck_->setObjectName(QStringLiteral("sanck"));
         sanck_->addItems({QStringLiteral("토지"), QStringLiteral("임야")});
         lay->addWidget(sanck_);
+    } else if (opt_.san == AddressEntryOptions::San::Radio) {
+        if (opt_.labels)
+            lay->addWidget(new QLabel(QStringLiteral("구분 :"), this));
+        sanRadio_ = new SanRadio(this);
+        sanRadio_->setObjectName(QStringLiteral("sanck"));
+        lay->addWidget(sanRadio_);
     }
 
     if (opt_.numbers != AddressEntryOptions::Numbers::None) {
@@ -147,12 +155,44 @@ AddressEntry::AddressEntry(const AddressEntryOptions& options, QWidget* parent)
     });
 }
 
+SanRadio::SanRadio(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this))
+{
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    int id = 0;
+    for (const QString& t : {QStringLiteral("토지"), QStringLiteral("임야")}) {
+        auto* b = new QRadioButton(t, this);
+        group_->addButton(b, id++);
+        lay->addWidget(b);
+    }
+    lay->addStretch(1);   // the buttons keep their own width, so a click beside a caption misses
+    group_->button(0)->setChecked(true);
+    connect(group_, &QButtonGroup::idClicked, this, &SanRadio::chosen);
+}
+
+int SanRadio::index() const
+{
+    return group_->checkedId() == 1 ? 1 : 0;
+}
+
+void SanRadio::setIndex(int index)
+{
+    group_->button(index == 1 ? 1 : 0)->setChecked(true);
+}
+
+QRadioButton* SanRadio::button(int index) const
+{
+    return qobject_cast<QRadioButton*>(group_->button(index));
+}
+
 int AddressEntry::san() const
 {
     if (san_)
         return san_->isChecked() ? 1 : 0;
     if (sanck_)
         return sanck_->currentIndex() == 1 ? 1 : 0;
+    if (sanRadio_)
+        return sanRadio_->index();
     return 0;
 }
 
@@ -162,6 +202,8 @@ void AddressEntry::setSan(int san)
         san_->setChecked(san == 1);
     if (sanck_)
         sanck_->setCurrentIndex(san == 1 ? 1 : 0);
+    if (sanRadio_)
+        sanRadio_->setIndex(san);
 }
 
 void AddressEntry::setNumbers(const QString& main, const QString& sub)

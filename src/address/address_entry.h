@@ -24,10 +24,28 @@
 
 class NumberField;
 class YearRangeField;
+class QButtonGroup;
+class QRadioButton;
+
+// The "토지" / "임야" choice as two radio buttons (position 0 / 1, "토지" at start). A click
+// on a button emits chosen(position); setIndex() from code emits nothing.
+class SanRadio : public QWidget {
+    Q_OBJECT
+public:
+    explicit SanRadio(QWidget* parent = nullptr);
+    int index() const;
+    void setIndex(int index);
+    QRadioButton* button(int index) const;
+Q_SIGNALS:
+    void chosen(int index);
+private:
+    QButtonGroup* group_ = nullptr;
+};
 
 struct AddressEntryOptions {
     enum class Order { ByCode, ByName };
-    enum class San { CheckBox, Choice, None };       // Choice: "토지" / "임야" of the map sheets
+    enum class San { CheckBox, Choice, None, Radio }; // Choice: "토지" / "임야" of the map sheets as a
+                                                      // list; Radio: the same two as radio buttons
     enum class Numbers { Plain, NumberFields, None }; // NumberFields: digits only, start "0"
 
     Order districtOrder = Order::ByCode;
@@ -79,6 +97,7 @@ public:
     QComboBox* villageBox() const { return xjuso2_; }    // xjuso2
     QCheckBox* sanBox() const { return san_; }           // san (null unless San::CheckBox)
     QComboBox* sanChoice() const { return sanck_; }      // sanck (null unless San::Choice)
+    SanRadio* sanRadio() const { return sanRadio_; }     // sanck (null unless San::Radio)
     QLineEdit* mainNumber() const { return xjuso3_; }    // xjuso3 (a NumberField with Numbers::NumberFields)
     QLineEdit* subNumber() const { return xjuso4_; }     // xjuso4
     QLineEdit* buildingEdit() const { return building_; }
@@ -144,6 +163,7 @@ private:
     QComboBox* xjuso2_ = nullptr;
     QCheckBox* san_ = nullptr;
     QComboBox* sanck_ = nullptr;
+    SanRadio* sanRadio_ = nullptr;
     QLineEdit* xjuso3_ = nullptr;
     QLineEdit* xjuso4_ = nullptr;
     QLineEdit* building_ = nullptr;

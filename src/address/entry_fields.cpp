@@ -188,7 +188,7 @@ void ChoiceOnlyCombo::setNext(QWidget* next, bool selectAll)
 void ChoiceOnlyCombo::keyPressEvent(QKeyEvent* e)
 {
     if (isEnter(e)) {
-        if (next_ && next_->isVisibleTo(window()))
+        if (enterMoves_ && next_ && next_->isVisibleTo(window()))
             focusField(next_, selectNext_);
         e->accept();
         return;

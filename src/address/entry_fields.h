@@ -76,11 +76,13 @@ private:
 };
 
 // A drop-down list that takes no typed characters (only choosing from its items). Enter and a
-// choice move the focus on when setNext() names a target.
+// choice move the focus on when setNext() names a target; with setEnterMoves(false) only a
+// choice does, and Enter is swallowed like a typed character.
 class ChoiceOnlyCombo : public QComboBox {
 public:
     explicit ChoiceOnlyCombo(QWidget* parent = nullptr);
     void setNext(QWidget* next, bool selectAll = false);
+    void setEnterMoves(bool moves) { enterMoves_ = moves; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -88,6 +90,7 @@ protected:
 private:
     QPointer<QWidget> next_;
     bool selectNext_ = false;
+    bool enterMoves_ = true;
 };
 
 // Limits what can be typed into an edit (or the edit of an editable list) to `chars`

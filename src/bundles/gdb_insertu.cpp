@@ -73,7 +73,9 @@ void Tgdb_insert::buildUi() {
     sdate_ = new DashedDateField(infoBox);
     ename_ = new ByteLimitedEdit(50, infoBox);
     sname_ = new ByteLimitedEdit(50, infoBox);
-    auto* kinds = new ChoiceOnlyCombo(infoBox);   // no typed characters; a choice moves to the remark
+    // no typed characters, Enter included; only a choice moves on to the remark
+    auto* kinds = new ChoiceOnlyCombo(infoBox);
+    kinds->setEnterMoves(false);
     xkind_ = kinds;
     remark_ = new QPlainTextEdit(infoBox);
     remark_->setMaximumHeight(70);

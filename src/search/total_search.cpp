@@ -1,4 +1,5 @@
 #include "search/total_search.h"
+#include "shell/report_page.h"
 
 #include "books/idn_store.h"
 #include "bundles/ck_store.h"
@@ -171,27 +172,8 @@ QRectF TotalSearch::overlayRect(const QPointF& centre, const QSize& source, int 
 }
 
 QRect TotalSearch::fitPrintBox(const QSize& picture, const QRect& box) {
-    const qint64 w = picture.width(), h = picture.height();
-    const qint64 bw = box.width(), bh = box.height();
-    QRect r = box;
-    if (w <= 0 || h <= 0) return r;
-    if (w > bw) {
-        const qint64 h2 = bw * h / w;
-        if (h2 > bh) {
-            const qint64 w2 = bw * bh / h2;
-            r.setWidth(int(w2));
-            r.setHeight(int(bh));
-            r.moveLeft(box.left() + int((bw - w2) / 2));
-        } else {
-            r.setHeight(int(h2));
-        }
-    } else if (w < bw && h > bh) {
-        const qint64 w2 = w * bh / h;
-        r.setWidth(int(w2));
-        r.setHeight(int(bh));
-        r.moveLeft(box.left() + int((bw - w2) / 2));
-    }
-    return r;
+    // The same fit as the card copies: a picture smaller than the box keeps its aspect too.
+    return FitImageBox(box, picture.width(), picture.height());
 }
 
 bool TotalSearch::dohoInRange(const QString& doho, int from, int to) {

@@ -53,7 +53,8 @@ void Tsheet_select::buildUi() {
 
     auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
-    const AddressEntryOptions opt = lotEntryOptions(k.districtByCode, k.editSearchBySan);
+    AddressEntryOptions opt = lotEntryOptions(k.districtByCode, k.editSearchBySan);
+    if (k.editSearchBySan) opt.san = AddressEntryOptions::San::Radio;   // "구분 :" as two radio buttons
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
     sl->addLayout(newRangeRow(searchBox, &range_, &search_));
@@ -65,8 +66,8 @@ void Tsheet_select::buildUi() {
     auto* editBox = new QGroupBox(k.document + QStringLiteral(" 정보 수정"), this);
     auto* el = new QFormLayout(editBox);
     if (k.editChangesSan) {
-        resanck_ = new QComboBox(editBox);
-        resanck_->addItems({QStringLiteral("토지"), QStringLiteral("임야")});
+        resanck_ = new SanRadio(editBox);
+        resanck_->setObjectName(QStringLiteral("resanck"));
         el->addRow(QStringLiteral("구분 :"), resanck_);
     }
     AddressEntryOptions ropt = opt;
@@ -131,9 +132,8 @@ void Tsheet_select::buildUi() {
     range_->setSearchButton(search_);
     reentry_->setNextField(mdoho_, true);
     mdoho_->setNext(mscale_);
-    if (resanck_ && entry_->sanChoice())
-        connect(entry_->sanChoice(), qOverload<int>(&QComboBox::activated), this,
-                [this](int i) { resanck_->setCurrentIndex(i); });
+    if (resanck_ && entry_->sanRadio())
+        connect(entry_->sanRadio(), &SanRadio::chosen, resanck_, &SanRadio::setIndex);
 
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
 }
@@ -201,7 +201,7 @@ void Tsheet_select::xgridClick() {
     reentry_->xjuso1Select();
     reentry_->setVillageText(C8_Lib::GetRidongName(openXcode_, 2));
     shownVillage_ = {reentry_->districtText(), reentry_->villageText()};
-    if (resanck_) resanck_->setCurrentIndex(m && m->san ? 1 : 0);
+    if (resanck_) resanck_->setIndex(m && m->san ? 1 : 0);
     mdoho_->setText(xgrid_->cell(CDoho, row));
     const int scale = SheetStore::scaleCode(xgrid_->cell(CScale, row));
     mscale_->setCurrentIndex(scale);
@@ -229,7 +229,7 @@ void Tsheet_select::modifyClick() {
     // A village left as it was opened keeps the sheet's stored code.
     const std::pair<QString, QString> village{reentry_->districtText(), reentry_->villageText()};
     c.xcode = village == shownVillage_ ? openXcode_ : C8_Lib::GetZipCode(village.first, village.second);
-    if (resanck_) c.san = resanck_->currentIndex();
+    if (resanck_) c.san = resanck_->index();
     mdoho_->normalize();
     c.doho = mdoho_->text();
     c.xscale = mscale_->currentIndex();

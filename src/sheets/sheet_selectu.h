@@ -11,6 +11,7 @@
 #include <utility>
 
 class AddressEntry;
+class SanRadio;
 class Grid;
 class ImagePanel;
 class QComboBox;
@@ -45,13 +46,14 @@ public:
     ImagePanel* ImgView() const { return view_; }
     AddressEntry* address() const { return entry_; }
     AddressEntry* editAddress() const { return reentry_; }
-    QComboBox* resanck() const { return resanck_; }
+    SanRadio* resanck() const { return resanck_; }
     SheetRangeField* range() const { return range_; }
     Grid* xgrid() const { return xgrid_; }
     QGroupBox* resultPanel() const { return resultPanel_; }
     SheetNumberField* mdoho() const { return mdoho_; }
     QComboBox* mscale() const { return mscale_; }
     QPlainTextEdit* remark() const { return remark_; }
+    QPushButton* searchButton() const { return search_; }
     QPushButton* modifyButton() const { return modify_; }
     QPushButton* withdrawButton() const { return withdraw_; }
     SheetStore& store() { return *store_; }
@@ -74,7 +76,7 @@ private:
     ScaleCombo* zoom_ = nullptr;
     QProgressBar* bar_ = nullptr;
     AddressEntry *entry_ = nullptr, *reentry_ = nullptr;
-    QComboBox* resanck_ = nullptr;
+    SanRadio* resanck_ = nullptr;
     SheetRangeField* range_ = nullptr;
     QPushButton *search_ = nullptr, *modify_ = nullptr, *withdraw_ = nullptr;
     QGroupBox* resultPanel_ = nullptr;

@@ -5,9 +5,13 @@
 #include "gdb_window_fixture.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
+#include "shell/c8_lib.h"
 #include "shell/grid.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
@@ -82,6 +86,58 @@ private Q_SLOTS:
         QVERIFY(w->gdbName()->text().isEmpty());
         QCOMPARE(w->surveyDate()->dashed(), QString("2010-04-05"));
         QVERIFY(w->chooseGdb(fx.file("next.gdb")));
+        w->close();
+    }
+
+    // The survey data by keyboard: Enter walks dates and names to the movement kind; the kind
+    // list drops typed characters and Enter, and only a choice moves on to the remark.
+    void surveyDataByKeyboardAndKindList() {
+        MessageRecorder rec(true);
+        auto* w = new Tgdb_insert;
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(w->chooseGdb(fx.file("plan.gdb")));
+        QCOMPARE(QApplication::focusWidget(), w->surveyDate());
+        QTest::keyClicks(w->surveyDate(), "20100405");
+        QTest::keyClick(w->surveyDate(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w->surveyor());
+        vztest::typeText(w->surveyor(), "김측량");
+        QTest::keyClick(w->surveyor(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), w->inspectionDate());
+        QTest::keyClicks(w->inspectionDate(), "20100406");
+        QTest::keyClick(w->inspectionDate(), Qt::Key_Return);
+        QWidget* inspector = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(inspector));
+        vztest::typeText(inspector, "이검사");
+        QTest::keyClick(inspector, Qt::Key_Return);
+        QComboBox* kinds = w->kindList();
+        QCOMPARE(QApplication::focusWidget(), kinds);
+        QVERIFY(kinds->count() >= 2);
+        QCOMPARE(kinds->currentIndex(), 0);
+        QTest::keyClicks(kinds, "ab1");
+        QTest::keyClick(kinds, Qt::Key_Return);
+        QTest::keyClick(kinds, Qt::Key_Enter);
+        QCOMPARE(QApplication::focusWidget(), kinds);   // Enter swallowed
+        QCOMPARE(kinds->currentIndex(), 0);
+        // Choosing the second kind from the open list moves to the remark.
+        kinds->showPopup();
+        QAbstractItemView* list = kinds->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect r = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(kinds->currentIndex(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->remark()));
+        vztest::typeText(w->remark(), "비고");
+
+        GdbWindowFixture::enter(w->address(), "7", "2");
+        w->addParcelClick();
+        rec.clear();
+        w->registerClick();
+        QCOMPARE(rec.last(), QString("등록이 완료되었습니다."));
+        QCOMPARE(vztest::scalar("SELECT edate || '/' || ename || '/' || sdate || '/' || sname || '/' || remark FROM c_gdbfile").toString(),
+                 QString("20100405/김측량/20100406/이검사/비고"));
+        QCOMPARE(vztest::scalar("SELECT xkind FROM c_gdbfile").toInt(), C8_Lib::GetCkKindCode(kinds->itemText(1)));
         w->close();
     }
 

@@ -16,6 +16,10 @@
 #include "viewer/image_panel.h"
 
 #include <QCheckBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include "shell/print_templates.h"
+#include <cmath>
 #include <QRegularExpression>
 #include <QDir>
 #include <QGroupBox>
@@ -28,11 +32,12 @@ class TestCardView : public QObject {
     Q_OBJECT
     QString home;
 
-    void addPage(const QString& table, int gubun, int frck, const QString& name, const QString& juso3, QSize size) {
+    void addPage(const QString& table, int gubun, int frck, const QString& name, const QString& juso3, QSize size,
+                 QColor fill = QColor()) {
         const QString folder = Ini().readString(table == "c_cardfile2" ? "card2" : "card", "savedir", "") + "/25021/03";
         QDir().mkpath(folder);
         QImage img(size, QImage::Format_RGB32);
-        img.fill(frck ? Qt::lightGray : Qt::white);
+        img.fill(fill.isValid() ? fill : (frck ? Qt::lightGray : Qt::white));
         QVERIFY(img.save(folder + '/' + name, "PNG"));
         SqlQuery()
             .add(QString("insert into %1(xcode, gubun, juso1, juso2, juso3, frck, fpath, fname) ").arg(table))
@@ -42,8 +47,107 @@ class TestCardView : public QObject {
             .exec();
     }
 
+    static void chooseVillage(AddressEntry* a) {
+        a->setDistrictText("벨모르읍");
+        a->xjuso1Select();
+        a->setVillageText("중앙리");
+    }
+
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
+    // "출력" of one page, printed to PDF and rendered at 10 dots per mm: the picture stands where
+    // the fit rule puts it on its template (in design pixels of 96 per inch, every quotient
+    // truncated; the box keeps its top and moves right by half the width it lost).
+    void printPlacesPictureByTheFitRule_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("landscape, height follows width") << QSize(3000, 1500);
+        QTest::newRow("landscape, too high: width follows") << QSize(3000, 2400);
+        QTest::newRow("very wide strip") << QSize(5000, 800);
+        QTest::newRow("portrait, too high: width follows") << QSize(2000, 3000);
+        QTest::newRow("portrait, narrower than the box") << QSize(600, 1400);
+        QTest::newRow("square: portrait template") << QSize(2000, 2000);
+    }
+    void printPlacesPictureByTheFitRule() {
+        QFETCH(QSize, picture);
+        if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("pdftoppm missing");
+        Ini().writeString("print", "color", "1");
+        addPage("c_cardfile2", 1, 0, "page.png", "", picture, Qt::red);
+        QWidget* w = createCardWindow("card_view2", nullptr);
+        auto* v = qobject_cast<Tcard_view*>(w);
+        QVERIFY(v);
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v));
+        MessageRecorder rec;
+        AddressEntry* a = v->address();
+        chooseVillage(a);
+        a->setNumbers("12", "3");
+        v->suiButton1Click();
+        QCOMPARE(v->ygrid()->dataRowCount(), 1);
+        v->ygrid()->selectDataRow(1);
+        v->ygridDblClick();
+        v->ImgView()->waitForLoad();
+        QCOMPARE(v->ImgView()->imageSize(), picture);
+        QTest::mouseClick(v->singleBox(), Qt::LeftButton, {}, QPoint(8, v->singleBox()->height() / 2));
+        QVERIFY(v->singleBox()->isChecked());
+        QTemporaryDir pdf;
+        PrinterChoice::setPdfOutputDir(pdf.path());
+        QTest::keyClick(v, Qt::Key_F9);
+        PrinterChoice::setPdfOutputDir(QString());
+        QCOMPARE(rec.texts, QStringList());
+        const QStringList files = QDir(pdf.path()).entryList({"*.pdf"});
+        QCOMPARE(files.size(), 1);
+
+        // What the rule gives, from the template the shown picture picks.
+        const bool wide = picture.width() > picture.height();
+        std::unique_ptr<ReportPage> t;
+        if (wide) t = std::make_unique<Tprint_lw>(); else t = std::make_unique<Tprint_lh>();
+        const QRectF area = t->QRImage1().rect;
+        const qint64 W = picture.width(), H = picture.height();
+        const qint64 fw = std::lround(area.width() * 96 / 25.4), fh = std::lround(area.height() * 96 / 25.4);
+        qint64 nw = fw, nh = fh, dx = 0;
+        if (fw < W) {
+            nh = H * fw / W;
+            if (nh > fh) {
+                nw = fh * fw / nh;
+                nh = fh;
+                dx = (fw - nw) / 2;
+            }
+        } else if (W < fw && fh < H) {
+            nw = fh * W / H;
+            nh = fh;
+            dx = (fw - nw) / 2;
+        }
+        const QPointF origin = t->bandRect().topLeft() + area.topLeft();
+        const QRectF want(origin.x() + dx * 25.4 / 96, origin.y(), nw * 25.4 / 96, nh * 25.4 / 96);
+
+        // Where the red picture landed.
+        QProcess p;
+        p.start("pdftoppm", {"-r", "254", "-png", "-singlefile", pdf.filePath(files.first()), pdf.filePath("page")});
+        QVERIFY(p.waitForFinished(30000));
+        QImage page(pdf.filePath("page.png"));
+        QVERIFY(!page.isNull());
+        QCOMPARE(page.width() > page.height(), wide);
+        int x0 = page.width(), y0 = page.height(), x1 = -1, y1 = -1;
+        for (int y = 0; y < page.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = QColor::fromRgb(line[x]);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            }
+        }
+        QVERIFY(x1 >= 0);
+        const QRectF got(x0 / 10.0, y0 / 10.0, (x1 - x0 + 1) / 10.0, (y1 - y0 + 1) / 10.0);
+        const auto near = [](double a, double b) { return qAbs(a - b) <= 0.3; };
+        QVERIFY2(near(got.left(), want.left()) && near(got.top(), want.top()) && near(got.width(), want.width())
+                     && near(got.height(), want.height()),
+                 qPrintable(QString("printed %1,%2 %3x%4 mm, rule %5,%6 %7x%8 mm")
+                                .arg(got.left()).arg(got.top()).arg(got.width()).arg(got.height())
+                                .arg(want.left()).arg(want.top()).arg(want.width()).arg(want.height())));
+        w->close();
+    }
+
     void init() {
         VZ_OPEN_BACKEND();
         vztest::seedCategories();
@@ -77,9 +181,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(v));
         MessageRecorder rec;
         AddressEntry* a = v->address();
-        a->setDistrictText("벨모르읍");
-        a->xjuso1Select();
-        a->setVillageText("중앙리");
+        chooseVillage(a);
         // Nothing happens on the empty row or before a search.
         v->ygridDblClick();
         QVERIFY(v->ImgView()->isEmpty());
@@ -140,9 +242,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         MessageRecorder rec;
         AddressEntry* a = v.address();
-        a->setDistrictText("벨모르읍");
-        a->xjuso1Select();
-        a->setVillageText("중앙리");
+        chooseVillage(a);
         a->setNumbers("12", "3");
         v.suiButton1Click();
         v.ygrid()->selectDataRow(1);
@@ -202,9 +302,7 @@ private Q_SLOTS:
         auto* v = qobject_cast<Tcard_view*>(w.get());
         v->show();
         AddressEntry* a = v->address();
-        a->setDistrictText("벨모르읍");
-        a->xjuso1Select();
-        a->setVillageText("중앙리");
+        chooseVillage(a);
         a->setNumbers("12", "3");
         MessageRecorder rec(true);
         v->suiButton1Click();

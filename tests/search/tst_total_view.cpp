@@ -589,7 +589,7 @@ void TestTotalView::layerPrintGoesToThePrinter() {
     w.printLayer(3, true, &printer);
     QVERIFY(QFileInfo(pdf).size() > 1000);
     // The fit of the image box.
-    QCOMPARE(TotalSearch::fitPrintBox({200, 100}, {0, 0, 400, 400}), QRect(0, 0, 400, 400));   // smaller: stretched
+    QCOMPARE(TotalSearch::fitPrintBox({200, 100}, {0, 0, 400, 400}), QRect(0, 0, 400, 200));   // smaller: keeps its aspect
     QCOMPARE(TotalSearch::fitPrintBox({800, 200}, {0, 0, 400, 400}), QRect(0, 0, 400, 100));
     QCOMPARE(TotalSearch::fitPrintBox({100, 800}, {0, 0, 400, 400}), QRect(175, 0, 50, 400));
 }

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,7 +25,7 @@ class TestSheetSelect : public QObject {
     std::unique_ptr<QTemporaryDir> tmp;
     QString storeDir, restoreDir;
 
-    MapSheet reg(SheetKind kind, const QString& doho) {
+    MapSheet reg(SheetKind kind, const QString& doho, int san = 0) {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::yellow);
         const QString p = tmp->filePath(doho + ".jpg");
@@ -35,6 +36,7 @@ class TestSheetSelect : public QObject {
         r.xcode = "25021";
         r.doho = doho;
         r.xscale = 2;
+        r.san = san;
         return s.registerSheet(r);
     }
     static void village(AddressEntry* e, const QString& v = "중앙리") {
@@ -84,7 +86,8 @@ private slots:
         // Same village: the name stays.
         w.mdoho()->setText("44");
         w.remark()->setPlainText("고침");
-        w.resanck()->setCurrentIndex(1);
+        QVERIFY(w.resanck()->button(0)->isChecked());
+        QTest::mouseClick(w.resanck()->button(1), Qt::LeftButton);
         w.modifyClick();
         QCOMPARE(rec.last(), QString("수정이 완료되었습니다."));
         QCOMPARE(vztest::scalar(QString("SELECT fname FROM c_zifile WHERE xbun = %1").arg(a.xbun)).toString(), a.fname);
@@ -102,7 +105,7 @@ private slots:
         QCOMPARE(moved, QString("25022\\"));
         QCOMPARE(w.xgrid()->dataRowCount(), 0);
         // Withdraw on the 임야 list.
-        w.address()->setSan(1);
+        QTest::mouseClick(w.address()->sanRadio()->button(1), Qt::LeftButton);
         w.searchClick();
         QCOMPARE(w.xgrid()->dataRowCount(), 1);
         w.xgrid()->selectDataRow(1);
@@ -112,6 +115,49 @@ private slots:
         QVERIFY(QFile::exists(restoreDir + "/re_" + a.fname));
         QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_zifile").toInt(), 1);
         QCOMPARE(w.xgrid()->dataRowCount(), 0);
+    }
+
+    // "구분 :" of the search is a pair of radio buttons: a click picks the land or forest sheets
+    // of the village, and (cadastral maps) chooses the same entry in the edit panel.
+    void sanRadioPicksLandOrForestSheets_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("pd") << int(SheetKind::Pd);
+        QTest::newRow("zi") << int(SheetKind::Zi);
+    }
+    void sanRadioPicksLandOrForestSheets() {
+        QFETCH(int, kind);
+        const SheetKind k = SheetKind(kind);
+        reg(k, "1", 0);
+        reg(k, "2", 1);
+        reg(k, "3", 1);
+        MessageRecorder rec(true);
+        std::unique_ptr<Tsheet_select> w(k == SheetKind::Pd ? static_cast<Tsheet_select*>(new Tpd_select)
+                                                             : new Tzi_select);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(!w->address()->sanChoice());
+        SanRadio* sanck = w->address()->sanRadio();
+        QVERIFY(sanck);
+        QCOMPARE(sanck->button(0)->text(), QString("토지"));
+        QCOMPARE(sanck->button(1)->text(), QString("임야"));
+        QVERIFY(sanck->button(0)->isChecked());
+        QCOMPARE(bool(w->resanck()), k == SheetKind::Zi);
+        village(w->address());
+        QTest::mouseClick(w->searchButton(), Qt::LeftButton);
+        QCOMPARE(w->xgrid()->dataRowCount(), 1);
+        QCOMPARE(w->xgrid()->cell(1, 1), QString("1"));
+        QTest::mouseClick(sanck->button(1), Qt::LeftButton);
+        QVERIFY(sanck->button(1)->isChecked());
+        QVERIFY(!sanck->button(0)->isChecked());
+        if (w->resanck()) QCOMPARE(w->resanck()->index(), 1);
+        QTest::mouseClick(w->searchButton(), Qt::LeftButton);
+        QCOMPARE(w->xgrid()->dataRowCount(), 2);
+        QCOMPARE(w->resultPanel()->title().right(4), QString("(2건)"));
+        QTest::mouseClick(sanck->button(0), Qt::LeftButton);
+        if (w->resanck()) QCOMPARE(w->resanck()->index(), 0);
+        QTest::mouseClick(w->searchButton(), Qt::LeftButton);
+        QCOMPARE(w->xgrid()->dataRowCount(), 1);
+        QVERIFY(rec.texts.isEmpty());
     }
 
     void missingRestoreFolderIsReportedAndRefused() {
