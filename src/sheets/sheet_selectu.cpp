@@ -54,7 +54,6 @@ void Tsheet_select::buildUi() {
     auto* searchBox = new QGroupBox(QStringLiteral("검색"), this);
     auto* sl = new QVBoxLayout(searchBox);
     AddressEntryOptions opt = lotEntryOptions(k.districtByCode, k.editSearchBySan);
-    if (k.editSearchBySan) opt.san = AddressEntryOptions::San::Radio;   // "구분 :" as two radio buttons
     entry_ = new AddressEntry(opt, searchBox);
     sl->addWidget(entry_);
     sl->addLayout(newRangeRow(searchBox, &range_, &search_));

@@ -72,7 +72,7 @@ AddressEntryOptions lotEntryOptions(bool districtByCode, bool withSan) {
     AddressEntryOptions opt;
     opt.districtOrder = districtByCode ? AddressEntryOptions::Order::ByCode : AddressEntryOptions::Order::ByName;
     opt.villageOrder = opt.districtOrder;   // the sheet windows order villages as their districts
-    opt.san = withSan ? AddressEntryOptions::San::Choice : AddressEntryOptions::San::None;
+    opt.san = withSan ? AddressEntryOptions::San::Radio : AddressEntryOptions::San::None;   // "구분 :" as two radio buttons
     opt.numbers = AddressEntryOptions::Numbers::None;
     return opt;
 }

@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "viewer/image_panel.h"
 
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,9 @@ private slots:
         w.address()->districtBox()->setCurrentText("벨모르읍");
         w.address()->xjuso1Select();
         w.address()->setVillageText("중앙리");
-        w.address()->setSan(1);
+        QVERIFY(w.address()->sanRadio());   // "구분 :" is a pair of radio buttons
+        QCOMPARE(w.address()->san(), 0);    // "토지" at start
+        QTest::mouseClick(w.address()->sanRadio()->button(1), Qt::LeftButton);
         w.mdoho()->setText("12");
         w.mscale()->setCurrentIndex(5);
         w.remark()->setPlainText("메모");

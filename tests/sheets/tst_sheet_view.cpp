@@ -20,6 +20,7 @@
 #include "viewer/measure_tool.h"
 #include "viewer/scale_combo.h"
 
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QCheckBox>
@@ -131,6 +132,13 @@ private slots:
         QCOMPARE(w.resultPanel()->title(), QString("검색된 지적(임야)도 (2건)"));
         QCOMPARE(w.xgrid()->cell(1, 1), QString("9"));
         QCOMPARE(w.xgrid()->cell(1, 2), QString("10"));
+        // "임야" lists the forest sheets only; back to "토지"
+        QTest::mouseClick(w.address()->sanRadio()->button(1), Qt::LeftButton);
+        w.searchClick();
+        QCOMPARE(w.resultPanel()->title(), QString("검색된 지적(임야)도 (1건)"));
+        QTest::mouseClick(w.address()->sanRadio()->button(0), Qt::LeftButton);
+        w.searchClick();
+        QCOMPARE(w.resultPanel()->title(), QString("검색된 지적(임야)도 (2건)"));
         QCOMPARE(w.xgrid()->cell(2, 1), QString("1/1200"));
         w.xgrid()->selectDataRow(2);
         w.xgridDblClick();
