@@ -221,6 +221,16 @@ struct JpegFail {
 void jpegErrorExit(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegFail*>(c->err)->jump, 1); }
 void jpegQuiet(j_common_ptr) {}
 
+// Faults leave by longjmp to `err.jump` (the caller's setjmp), warnings are dropped.
+void attachQuietErrors(jpeg_decompress_struct& d, JpegFail& err) {
+    d.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.output_message = jpegQuiet;
+}
+
+// Colours decoded here; any other (CMYK, YCCK) is left to Qt's reader.
+bool jpegColoursOurs(J_COLOR_SPACE cs) { return cs == JCS_GRAYSCALE || cs == JCS_YCbCr || cs == JCS_RGB; }
+
 // What one decode asks: the reduction 1/denom (1, 2, 4 or 8) and the part `clip` of the reduced
 // picture (empty: all of it).
 struct JpegJob {
@@ -234,9 +244,7 @@ struct JpegJob {
 int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaledSize) {
     jpeg_decompress_struct d;
     JpegFail err;
-    d.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegErrorExit;
-    err.mgr.output_message = jpegQuiet;
+    attachQuietErrors(d, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&d);
         *out = QImage();
@@ -246,7 +254,7 @@ int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaled
     jpeg_stdio_src(&d, in);
     jpeg_read_header(&d, TRUE);
     const bool grey = d.jpeg_color_space == JCS_GRAYSCALE;
-    if (!grey && d.jpeg_color_space != JCS_YCbCr && d.jpeg_color_space != JCS_RGB) {
+    if (!jpegColoursOurs(d.jpeg_color_space)) {
         jpeg_destroy_decompress(&d);
         return 0;
     }
@@ -306,9 +314,7 @@ bool jpegHeader(const QString& path, QSize* size, bool* grey) {
         static bool read(std::FILE* in, QSize* size, bool* grey) {
             jpeg_decompress_struct d;
             JpegFail err;
-            d.err = jpeg_std_error(&err.mgr);
-            err.mgr.error_exit = jpegErrorExit;
-            err.mgr.output_message = jpegQuiet;
+            attachQuietErrors(d, err);
             if (setjmp(err.jump)) {
                 jpeg_destroy_decompress(&d);
                 return false;
@@ -318,7 +324,7 @@ bool jpegHeader(const QString& path, QSize* size, bool* grey) {
             jpeg_read_header(&d, TRUE);
             *size = QSize(int(d.image_width), int(d.image_height));
             *grey = d.jpeg_color_space == JCS_GRAYSCALE;
-            const bool ours = *grey || d.jpeg_color_space == JCS_YCbCr || d.jpeg_color_space == JCS_RGB;
+            const bool ours = jpegColoursOurs(d.jpeg_color_space);
             jpeg_destroy_decompress(&d);
             return ours && !size->isEmpty();
         }
