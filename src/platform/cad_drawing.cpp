@@ -7,22 +7,29 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QCache>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
 constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
 // Texts are drawn by the font engine only while their frame is nearly square and their glyphs
-// of a sane size; otherwise their outlines are filled (any stretch, turn and size is safe there).
+// small enough for its glyph cache; otherwise the outlines of the glyphs in view are filled
+// (any stretch, turn and size is safe there).
 constexpr double kMaxGlyphRatio = 3.0;
-constexpr double kMaxGlyphPx = 400.0;
-constexpr double kMinGlyphPx = 4.0;       // smaller texts are shown as a bar
-constexpr double kMaxTextPx = 1e6;
-// A line of text is drawn up to this many characters (a longer one is no text but garbage).
-constexpr qsizetype kMaxTextChars = 2000;
+constexpr double kMaxCachedGlyphPx = 60.0;
+constexpr double kMinGlyphPx = 4.0;       // lower texts are shown as a bar along their line
+constexpr double kMinGlyphThickness = 1.5;// glyphs squeezed thinner than this are shown as a filled bar
+constexpr double kMaxTextPx = 1e9;
+// Glyph outlines kept per drawing, counted in path elements (some 5 MB).
+constexpr int kMaxOutlineElements = 200000;
 
 const QString kDwgRefused = QStringLiteral(
     "DWG 도면은 이 프로그램에서 열 수 없습니다. CAD 프로그램에서 도면을 DXF 형식으로 저장한 뒤 DXF 파일을 여십시오.");
@@ -37,14 +44,43 @@ bool looksLikeDwg(const QByteArray& head) {
     return false;
 }
 
-struct FontCache {
-    QFont font = cad::textFont();
-    double capRatio = cad::textCapRatio();
-    static FontCache& get() {
-        static FontCache cache;
-        return cache;
+} // namespace
+
+// What drawing texts keeps between draws: the outlines of the glyphs drawn lately (at the
+// reference size of 100 pixels) and the font at the pixel sizes in use. Both are bounded.
+class CadTextCache {
+public:
+    CadTextCache() : outlines_(kMaxOutlineElements) {}
+
+    const QPainterPath& outline(quint32 glyph) {
+        if (const QPainterPath* p = outlines_.object(glyph)) return *p;
+        auto* path = new QPainterPath(cad::TextGlyphs::get().rawFont().pathForGlyph(glyph));
+        const qsizetype cost = path->elementCount() + 1;
+        if (cost > kMaxOutlineElements) {      // too large to keep: used once
+            spare_ = *path;
+            delete path;
+            return spare_;
+        }
+        outlines_.insert(glyph, path, cost);
+        return *outlines_.object(glyph);
     }
+
+    const QRawFont& fontAt(int px) {
+        auto it = fonts_.find(px);
+        if (it != fonts_.end()) return it->second;
+        if (fonts_.size() >= 24) fonts_.clear();
+        QRawFont f = cad::TextGlyphs::get().rawFont();
+        f.setPixelSize(px);
+        return fonts_.emplace(px, f).first->second;
+    }
+
+private:
+    QCache<quint32, QPainterPath> outlines_;
+    QPainterPath spare_;
+    std::map<int, QRawFont> fonts_;
 };
+
+namespace {
 
 // Segments of a whole turn for an arc of `rpx` pixels radius: chords within half a pixel of
 // the curve (a chord angle of 2 acos(1 - 0.5 / r), about 2 / sqrt(r) for large radii).
@@ -262,6 +298,9 @@ std::unique_ptr<CadDrawing> CadDrawing::fromBytes(const QByteArray& bytes, const
     return d;
 }
 
+CadDrawing::CadDrawing() = default;
+CadDrawing::~CadDrawing() = default;
+
 void CadDrawing::setDefaultColor(const QColor& color) { defaultColor_ = color; }
 
 QColor CadDrawing::backgroundColor() const {
@@ -330,13 +369,17 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
     const QTransform base = painter.transform();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    // Device rectangle that can show anything (for culling texts).
-    const QRectF visible = (painter.hasClipping() ? painter.clipBoundingRect() : QRectF(painter.viewport())).adjusted(-50, -50, 50, 50);
 
-    FontCache& fc = FontCache::get();
-    QFont font = fc.font;
-    const QFontMetricsF refMetrics(fc.font);
-    int fontPx = -1;
+    const double capRatio = cad::textCapRatio();
+    const cad::TextGlyphs& glyphs = cad::TextGlyphs::get();
+    if (!textCache_) textCache_ = std::make_unique<CadTextCache>();
+    CadTextCache& cache = *textCache_;
+    // The device pixels that can show anything, for culling texts and glyphs.
+    QRectF deviceArea(0, 0, painter.device() ? painter.device()->width() : 0, painter.device() ? painter.device()->height() : 0);
+    if (painter.hasClipping()) deviceArea = deviceArea.intersected(painter.deviceTransform().mapRect(painter.clipBoundingRect()));
+    deviceArea.adjust(-2, -2, 2, 2);
+    std::vector<quint32> runGlyphs;
+    std::vector<QPointF> runPositions;
 
     // Device pixels for the lines: straight into the image's scan lines where the painter
     // allows it (an opaque 32-bit image, scale and shift only, no clip of its own); Qt's
@@ -393,61 +436,95 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
         }
         if (b.texts.empty()) continue;
         painter.setTransform(base);
+        const quint32 argb = 0xFF000000u | color.rgb();
         for (const cad::Text& t : b.texts) {
+            // The text's frame per text height, in device pixels and in the painter's units.
+            const QPointF od = dev.map(t.origin);
+            const QPointF xd = dev.map(t.origin + t.xAxis) - od, yd = dev.map(t.origin + t.yAxis) - od;
+            const double hpx = std::hypot(yd.x(), yd.y()), wpx = std::hypot(xd.x(), xd.y());
+            if (!(hpx > 0) || !(hpx < kMaxTextPx) || !(wpx > 0) || !(wpx < kMaxTextPx)) continue;
+            const double adv = double(t.advance);
+            const double shift = t.halign == 1 ? -adv / 2 : t.halign == 2 ? -adv : 0.0;
+            // Culled by the box of its glyphs (a little below the baseline, a little above one height).
+            {
+                const QPointF a = od + xd * shift, e = xd * adv;
+                const QPointF c[4] = {a - yd * 0.3, a + e - yd * 0.3, a + yd * 1.2, a + e + yd * 1.2};
+                double x0 = c[0].x(), x1 = x0, y0 = c[0].y(), y1 = y0;
+                for (const QPointF& q : c) {
+                    x0 = std::min(x0, q.x()); x1 = std::max(x1, q.x());
+                    y0 = std::min(y0, q.y()); y1 = std::max(y1, q.y());
+                }
+                if (!(x1 >= deviceArea.left() && x0 <= deviceArea.right() && y1 >= deviceArea.top() && y0 <= deviceArea.bottom()))
+                    continue;
+            }
             const QPointF o = xf.map(t.origin);
             const QPointF xv = xf.map(t.origin + t.xAxis) - o;
             const QPointF yv = xf.map(t.origin + t.yAxis) - o;
-            const double hpx = std::hypot(yv.x(), yv.y());
-            const double wpx = std::hypot(xv.x(), xv.y());
-            if (!(hpx >= 2.0) || !(hpx < kMaxTextPx) || !(wpx > 0) || !(wpx < kMaxTextPx)) continue;
-            const double reach = std::max(hpx, wpx);
-            if (!visible.contains(o) && !visible.intersects(QRectF(o - QPointF(reach * 50, reach * 50), QSizeF(reach * 100, reach * 100))))
-                continue;
-            const QString& shown = t.text.size() > kMaxTextChars ? t.text.left(kMaxTextChars) : t.text;
-            if (t.emWidth < 0) t.emWidth = float(refMetrics.horizontalAdvance(shown) / 100.0);
             if (hpx < kMinGlyphPx) {
-                // Too small to read: a bar where the line of text stands, in its colour.
-                const QPointF along = xv * (double(t.emWidth) / fc.capRatio);
-                const QPointF a = o + along * (t.halign == 1 ? -0.5 : t.halign == 2 ? -1.0 : 0.0) + yv * 0.35;
-                const QPointF e = a + along;
+                // Too low to read: a line where the line of text stands, in its colour.
+                const QPointF a = o + xv * shift + yv * 0.35;
+                const QPointF e = a + xv * adv;
                 if (raster.active()) {
                     const QPointF da = base.map(a), de = base.map(e);
-                    raster.line(da.x(), da.y(), de.x(), de.y(), 0xFF000000u | color.rgb());
+                    raster.line(da.x(), da.y(), de.x(), de.y(), argb);
                 } else {
                     painter.setTransform(base);
                     painter.drawLine(QLineF(a, e));
                 }
                 continue;
             }
-            // How far the text's frame is from a plain turn and scale: the ratio of the longest to
-            // the shortest stretch of its unit square (1 for a square frame, large for a text
-            // squeezed by a stretched view). Glyphs are drawn by the font engine only within a
-            // bound ratio and size; past it they are filled as outlines.
-            const double gxx = xv.x() * xv.x() + xv.y() * xv.y(), gyy = yv.x() * yv.x() + yv.y() * yv.y();
-            const double gxy = xv.x() * yv.x() + xv.y() * yv.y();
+            // How far the text's frame is from a plain turn and scale: the longest and the
+            // shortest stretch of its unit square (equal for a square frame, far apart for a
+            // text squeezed by a stretched view).
+            const double gxx = xd.x() * xd.x() + xd.y() * xd.y(), gyy = yd.x() * yd.x() + yd.y() * yd.y();
+            const double gxy = xd.x() * yd.x() + xd.y() * yd.y();
             const double tr = (gxx + gyy) / 2, det = std::sqrt(std::max(0.0, tr * tr - (gxx * gyy - gxy * gxy)));
             const double s1 = std::sqrt(tr + det), s2 = std::sqrt(std::max(0.0, tr - det));
+            if (s2 * 0.5 < kMinGlyphThickness) {
+                // Glyphs thinner than a pixel or two: the band they would cover, filled.
+                const QPointF a = o + xv * shift, e = xv * adv, up = yv * 0.7;
+                const QPointF band[4] = {a, a + e, a + e + up, a + up};
+                painter.setTransform(base);
+                painter.setBrush(color);
+                painter.drawPolygon(band, 4);
+                painter.setBrush(Qt::NoBrush);
+                continue;
+            }
+            // The glyphs in view, placed by their advances: the cost follows the glyphs, and
+            // those outside the paint box cost a test each.
             const double ratio = s2 > 0 ? s1 / s2 : HUGE_VAL;
-            if (ratio <= kMaxGlyphRatio && hpx <= kMaxGlyphPx) {
-                const int px = std::max(1, int(std::lround(hpx / fc.capRatio)));
-                if (px != fontPx) {
-                    font.setPixelSize(px);
-                    painter.setFont(font);
-                    fontPx = px;
+            const bool engine = ratio <= kMaxGlyphRatio && hpx <= kMaxCachedGlyphPx;
+            const int px = engine ? std::max(1, int(std::lround(hpx / capRatio))) : 100;
+            const double c = px * capRatio;                 // font pixels per text height
+            const QTransform frame = QTransform(xv.x() / c, xv.y() / c, -yv.x() / c, -yv.y() / c, o.x(), o.y()) * base;
+            runGlyphs.clear();
+            runPositions.clear();
+            double x = shift;
+            const double reach = hpx * 1.5 + 2;
+            for (const QChar ch : t.text) {
+                const double a = glyphs.advance(ch.unicode());
+                const QPointF mid = od + xd * (x + a / 2) + yd * 0.4;
+                const double r = reach + wpx * a / 2;
+                if (mid.x() + r >= deviceArea.left() && mid.x() - r <= deviceArea.right() && mid.y() + r >= deviceArea.top() &&
+                    mid.y() - r <= deviceArea.bottom() && !ch.isSpace()) {
+                    const quint32 g = glyphs.glyph(ch.unicode());
+                    if (engine) {
+                        runGlyphs.push_back(g);
+                        runPositions.emplace_back(x * c, 0.0);
+                    } else {
+                        painter.setTransform(QTransform::fromTranslate(x * c, 0) * frame);
+                        painter.fillPath(cache.outline(g), color);
+                    }
                 }
-                const double c = px * fc.capRatio;
-                painter.setTransform(QTransform(xv.x() / c, xv.y() / c, -yv.x() / c, -yv.y() / c, o.x(), o.y()) * base);
-                const double adv = double(t.emWidth) * px;
-                const double shift = t.halign == 1 ? -adv / 2 : t.halign == 2 ? -adv : 0.0;
-                painter.drawText(QPointF(shift, 0), shown);
-            } else {
-                if (t.outline.isEmpty()) t.outline.addText(QPointF(0, 0), fc.font, shown);
-                const double c = 100 * fc.capRatio;
-                const double adv = double(t.emWidth) * 100;
-                const double shift = t.halign == 1 ? -adv / 2 : t.halign == 2 ? -adv : 0.0;
-                painter.setTransform(QTransform::fromTranslate(shift, 0) *
-                                     QTransform(xv.x() / c, xv.y() / c, -yv.x() / c, -yv.y() / c, o.x(), o.y()) * base);
-                painter.fillPath(t.outline, color);
+                x += a;
+            }
+            if (engine && !runGlyphs.empty()) {
+                QGlyphRun run;
+                run.setRawFont(cache.fontAt(px));
+                run.setGlyphIndexes(QList<quint32>(runGlyphs.begin(), runGlyphs.end()));
+                run.setPositions(QList<QPointF>(runPositions.begin(), runPositions.end()));
+                painter.setTransform(frame);
+                painter.drawGlyphRun(QPointF(0, 0), run);
             }
         }
         painter.setTransform(base);

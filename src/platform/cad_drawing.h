@@ -6,7 +6,9 @@
 // with their visibility, the default colour (colour 7 of a DXF drawing, pen 1 of a plot), and
 // draws the whole drawing scaled into a rectangle of any QPainter device, optionally limited
 // to a drawing box. Everything a hostile file can do ends in an error text or an empty view.
-// Drawing keeps caches (arc segments per scale, text widths): one thread at a time.
+// Drawing keeps caches (arc segments per scale, glyph outlines of a bounded size): one thread
+// at a time. A draw costs time in proportion to what it draws: a text's glyphs outside the
+// paint box cost a test each, glyphs too small to read are drawn as bars.
 #include "platform/cad_drawing_model.h"
 
 #include <QColor>
@@ -17,6 +19,7 @@
 #include <memory>
 
 class QPainter;
+class CadTextCache;
 
 class CadDrawing {
 public:
@@ -65,10 +68,13 @@ public:
 
     const cad::Model& model() const { return model_; }
 
+    ~CadDrawing();
+
 private:
-    CadDrawing() = default;
+    CadDrawing();
     cad::Model model_;
     QColor defaultColor_ = Qt::black;
     bool hasBox_ = false;
     Extents box_;
+    mutable std::unique_ptr<CadTextCache> textCache_;   // glyph outlines and fonts of the texts drawn
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace cad {
 
@@ -52,14 +53,59 @@ struct TextFont {
     }
 };
 
+std::mutex& glyphMutex() {
+    static std::mutex m;
+    return m;
+}
+
 } // namespace
 
 const QFont& textFont() { return TextFont::get().font; }
 double textCapRatio() { return TextFont::get().capRatio; }
 
+TextGlyphs::TextGlyphs()
+    : glyph_(new std::atomic<quint32>[65536]), advance_(new std::atomic<float>[65536]), loaded_(new std::atomic<quint64>[1024]) {
+    raw_ = QRawFont::fromFont(textFont());
+    capPx_ = 100 * textCapRatio();
+    for (int i = 0; i < 65536; ++i) {
+        glyph_[i].store(0, std::memory_order_relaxed);
+        advance_[i].store(0, std::memory_order_relaxed);
+    }
+    for (int i = 0; i < 1024; ++i) loaded_[i].store(0, std::memory_order_relaxed);
+}
+
+const TextGlyphs& TextGlyphs::get() {
+    static const TextGlyphs g;
+    return g;
+}
+
+void TextGlyphs::fill(char16_t c) const {
+    std::lock_guard<std::mutex> lock(glyphMutex());
+    if (loaded_[c >> 6].load(std::memory_order_relaxed) >> (c & 63) & 1) return;
+    quint32 g = 0;
+    float adv = 0;
+    // A half of a surrogate pair has no glyph of its own: the replacement character stands in.
+    const QChar ch = QChar::isSurrogate(c) ? QChar(char16_t(0xFFFD)) : QChar(c);
+    int n = 1;
+    if (raw_.isValid() && raw_.glyphIndexesForChars(&ch, 1, &g, &n) && n == 1) {
+        QPointF a;
+        raw_.advancesForGlyphIndexes(&g, &a, 1);
+        adv = float(a.x() / capPx_);
+    } else {
+        g = 0;
+        adv = float(0.6 / textCapRatio());
+    }
+    if (c < 0x20) adv = 0;                   // control characters take no room
+    glyph_[c].store(g, std::memory_order_relaxed);
+    advance_[c].store(std::isfinite(adv) && adv >= 0 ? adv : 0.0f, std::memory_order_relaxed);
+    loaded_[c >> 6].fetch_or(quint64(1) << (c & 63), std::memory_order_release);
+}
+
 double textAdvance(const QString& text) {
-    const TextFont& f = TextFont::get();
-    return QFontMetricsF(f.font).horizontalAdvance(text) / (100.0 * f.capRatio);
+    const TextGlyphs& g = TextGlyphs::get();
+    double w = 0;
+    for (const QChar c : text) w += g.advance(c.unicode());
+    return w;
 }
 
 void Container::noteZ(double z) {
@@ -251,11 +297,14 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
             t.xAxis = xf.map(t.xAxis) - o;
             t.yAxis = xf.map(t.yAxis) - o;
         }
-        // Rough box for the extents: the width is known only once a font measures it.
-        const double w = std::min<qsizetype>(t.text.size(), 200) * 0.8;
+        // The box from the baseline to one text height, as long as the glyphs reach.
+        const double w = t.advance;
         const double shift = t.halign == 1 ? -w / 2 : t.halign == 2 ? -w : 0.0;
-        addPoint(t.origin + t.xAxis * shift);
-        addPoint(t.origin + t.xAxis * (shift + w) + t.yAxis);
+        const QPointF a = t.origin + t.xAxis * shift, b = t.origin + t.xAxis * (shift + w);
+        addPoint(a);
+        addPoint(b);
+        addPoint(a + t.yAxis);
+        addPoint(b + t.yAxis);
         batch(layer, col).texts.push_back(std::move(t));
     }
     for (const RawPoint& rp : c.points) {

@@ -6,15 +6,17 @@
 // block inserts included, into batches in drawing coordinates, one batch per layer and colour,
 // ready for fast painting. Every count is bounded: a drawing that would grow past the budget
 // is refused with an error text instead of eating the memory of the workstation.
-#include <QPainterPath>
 #include <QPointF>
+#include <QRawFont>
 #include <QPolygonF>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <QTransform>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -55,8 +57,7 @@ struct Text {
     QPointF origin, xAxis, yAxis;
     int halign = 0;        // 0 left, 1 centre, 2 right
     QString text;
-    mutable float emWidth = -1;   // advance in text heights, measured when first painted
-    mutable QPainterPath outline; // glyph outlines at the reference font size, made when first needed
+    float advance = 0;     // length along xAxis, in text heights (textAdvance of the text)
 };
 
 struct ShapeAttr {
@@ -129,14 +130,45 @@ struct Model {
     QString unitsName;            // "mm" for plot files, empty for drawings in their own units
     // Kinds of entity the reader met but does not draw, with their counts, in the order met.
     std::vector<std::pair<QString, int>> skipped;
+    // Kinds of entity the reader took into the drawing (model space, paper space or a block),
+    // with their counts, in the order met: together with `skipped` every entity of the file.
+    // Some are held without a picture of their own by design: a viewport, an attribute
+    // definition inside a block (its inserts show the values), an invisible attribute.
+    std::vector<std::pair<QString, int>> drawn;
+    bool cutShort = false;        // the file ends before its end-of-file record
 };
 
 // The font texts are drawn with, at a size of 100 pixels, and its cap height per pixel (one
 // text height of a drawing is one cap height).
 const QFont& textFont();
 double textCapRatio();
-// Advance of a line of text in text heights.
+// Advance of a line of text in text heights: the sum of its characters' advances, without
+// kerning, exactly as the painter places the glyphs.
 double textAdvance(const QString& text);
+
+// The text font's glyph and advance per UTF-16 unit, looked up once per character and kept
+// (the table has a fixed size, whatever the drawings hold). Any thread.
+class TextGlyphs {
+public:
+    static const TextGlyphs& get();
+    quint32 glyph(char16_t c) const { load(c); return glyph_[c].load(std::memory_order_acquire); }
+    // Advance in text heights.
+    float advance(char16_t c) const { load(c); return advance_[c].load(std::memory_order_relaxed); }
+    // The font at 100 pixels, whose glyph outlines the painter fills.
+    const QRawFont& rawFont() const { return raw_; }
+
+private:
+    TextGlyphs();
+    void load(char16_t c) const {
+        if (!(loaded_[c >> 6].load(std::memory_order_acquire) >> (c & 63) & 1)) fill(c);
+    }
+    void fill(char16_t c) const;
+    QRawFont raw_;
+    double capPx_ = 72;
+    mutable std::unique_ptr<std::atomic<quint32>[]> glyph_;
+    mutable std::unique_ptr<std::atomic<float>[]> advance_;
+    mutable std::unique_ptr<std::atomic<quint64>[]> loaded_;   // one bit per character
+};
 
 // Limits that keep a hostile file from exhausting memory or time.
 struct Budget {

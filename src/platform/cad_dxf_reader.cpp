@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -61,8 +62,13 @@ struct LineData { double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0; };
 struct ArcData { double cx = 0, cy = 0, cz = 0, radius = 0, angle1 = 0, angle2 = 0; };
 struct CircleData { double cx = 0, cy = 0, cz = 0, radius = 0; };
 struct EllipseData { double cx = 0, cy = 0, cz = 0, mx = 0, my = 0, mz = 0, ratio = 1, angle1 = 0, angle2 = 2 * M_PI; };
-struct PolylineData { int flags = 0; unsigned m = 0, n = 0; double elevation = 0; };
-struct VertexData { double x = 0, y = 0, z = 0, bulge = 0; };
+struct PolylineData { int flags = 0; unsigned m = 0, n = 0; double elevation = 0, width0 = 0, width1 = 0; };
+struct VertexData {
+    double x = 0, y = 0, z = 0, bulge = 0;
+    double width0 = -1, width1 = -1;    // start and end width; negative: the polyline's own
+    int flags = 0;
+    int face[4] = {0, 0, 0, 0};         // a polyface mesh's face: vertex numbers from 1, negative for a hidden edge
+};
 struct SplineData { unsigned degree = 3; int flags = 0; };
 struct ControlPointData { double x = 0, y = 0, z = 0, w = 1; };
 struct FitPointData { double x = 0, y = 0, z = 0; };
@@ -80,8 +86,25 @@ struct MTextData {
     double lineSpacingFactor = 1;
     std::string text;
     double angle = 0;       // radians
+    // Columns: 1 static (the text says where each column ends), 2 dynamic (the text flows from
+    // one column into the next at the column's height); 0 none.
+    int columnType = 0;
+    double columnWidth = 0, gutter = 0, definedHeight = 0;
+    bool autoHeight = true;
+    std::vector<double> columnHeights;
 };
 struct TraceData { double x[4] = {}, y[4] = {}, z[4] = {}; };
+// What a dimension's own groups say, for a drawing that leaves out the dimension's block.
+struct DimensionData {
+    std::string block;
+    int kind = 0;                       // 70 & 7: 0 linear, 1 aligned, 2 angular, 3 diameter, 4 radius, 5 angular by 3 points, 6 ordinate
+    bool ordinateX = false;             // 70 & 64
+    QPointF p10, p11, p13, p14, p15;
+    bool hasText = false;               // a text middle point (11) was given
+    double angle = 0;                   // degrees, the dimension line of a linear dimension
+    double measurement = -1;            // 42 when given
+    std::string text;                   // 1: "" or "<>" for the measurement
+};
 struct InsertData {
     std::string name;
     double ipx = 0, ipy = 0, ipz = 0, sx = 1, sy = 1, sz = 1, angle = 0;   // angle in degrees
@@ -265,6 +288,7 @@ public:
     void addLayer(const LayerData& d, const Attributes& a) {
         const int i = layerIndex(d.name);
         LayerInfo& l = layers[size_t(i)];
+        if (!d.name.empty()) l.name = decode_(d.name);     // the table's spelling of the name
         int aci = a.getColor();
         l.visible = !(aci < 0 || d.off || (d.flags & 1));
         aci = std::abs(aci);
@@ -332,21 +356,42 @@ public:
         target().noteZ(d.cz);
     }
 
+    // An old-style polyline: its vertices follow as records of their own up to its end of
+    // sequence (or, in a file that leaves that out, up to the next entity).
     void addPolyline(const PolylineData& d) {
         finishPolyline();
         poly_.open = true;
+        poly_.paper = attributes.isInPaperSpace();
         poly_.flags = d.flags;
         poly_.m = d.m;
         poly_.n = d.n;
+        poly_.width0 = std::isfinite(d.width0) ? std::max(0.0, d.width0) : 0;
+        poly_.width1 = std::isfinite(d.width1) ? std::max(0.0, d.width1) : 0;
         poly_.ocs = Ocs::of(getExtrusion()->getDirection(), d.elevation);
         if (!(d.flags & (8 | 16 | 64))) target().noteZ(d.elevation);
         poly_.a = attr();
         poly_.v.clear();
+        poly_.faces.clear();
     }
+    bool polylineOpen() const { return poly_.open; }
+    bool inBlock() const { return inBlock_; }
     void addVertex(const VertexData& d) {
         if (!poly_.open) return;
         if (!spend(1)) return;
-        poly_.v.push_back({QPointF(d.x, d.y), d.z, d.bulge});
+        // A face record of a polyface mesh names its corners; it is no corner itself.
+        if ((poly_.flags & 64) && (d.flags & 128) && !(d.flags & 64)) {
+            poly_.faces.push_back({d.face[0], d.face[1], d.face[2], d.face[3]});
+            return;
+        }
+        // The frame of a spline-fit polyline is not drawn, only the points fitted along it.
+        if ((poly_.flags & 4) && (d.flags & 16)) return;
+        PolyVertex v;
+        v.p = QPointF(d.x, d.y);
+        v.z = d.z;
+        v.bulge = d.bulge;
+        v.w0 = d.width0 >= 0 ? d.width0 : poly_.width0;
+        v.w1 = d.width1 >= 0 ? d.width1 : poly_.width1;
+        poly_.v.push_back(v);
     }
     void endEntity() {
         finishPolyline();
@@ -387,47 +432,90 @@ public:
     void addAttribute(const TextData& d) { text(d); }
 
     void addMText(const MTextData& d) {
-        const std::string& raw = d.text;
         const QPointF p(d.ipx, d.ipy);
         const double h = d.height;
         if (!finitePoint(p) || !(h > 0) || !finiteCoord(h)) return;
         double angle = d.angle;
         if ((d.dirx != 0 || d.diry != 0) && std::isfinite(d.dirx) && std::isfinite(d.diry)) angle = std::atan2(d.diry, d.dirx);
         if (!std::isfinite(angle)) angle = 0;
-        QStringList lines = plainDxfText(decode_(raw), true).split(QLatin1Char('\n'));
-        if (d.width > 0 && finiteCoord(d.width)) lines = wrapLines(lines, d.width / h);
         const QPointF xdir(std::cos(angle), std::sin(angle));
         const QPointF ydir(-xdir.y(), xdir.x());
         const int attach = std::clamp(d.attachmentPoint, 1, 9);
-        const int row = (attach - 1) / 3;            // 0 top, 1 middle, 2 bottom
         const int halign = (attach - 1) % 3;
         const double factor = (d.lineSpacingFactor > 0.25 && d.lineSpacingFactor < 4) ? d.lineSpacingFactor : 1.0;
         const double step = h * 5.0 / 3.0 * factor;
-        const double blockHeight = h + step * double(lines.size() - 1);
-        // Baseline of the first line below the insertion point.
-        double first = 0;
-        if (row == 0) first = -h;
-        else if (row == 1) first = blockHeight / 2 - h;
-        else first = blockHeight - h;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].trimmed().isEmpty()) continue;
-            Text t;
-            t.xAxis = xdir * h;
-            t.yAxis = ydir * h;
-            t.origin = p + ydir * (first - step * double(i));
-            t.halign = halign;
-            t.text = lines[i];
-            addTextShape(t, Ocs());
+        const bool columns = (d.columnType == 1 || d.columnType == 2) && d.columnWidth > 0 && finiteCoord(d.columnWidth);
+        const double boxWidth = columns ? d.columnWidth : d.width;
+        auto wrapped = [&](const std::string& raw) {
+            QStringList lines = plainDxfText(decode_(raw), true).split(QLatin1Char('\n'));
+            if (boxWidth > 0 && finiteCoord(boxWidth)) lines = wrapLines(lines, boxWidth / h);
+            return lines;
+        };
+        // The lines of each column.
+        std::vector<QStringList> cols;
+        if (columns && d.columnType == 1) {
+            // Static columns end where the text says (\N); the last column takes the rest.
+            size_t from = 0;
+            while (from <= d.text.size()) {
+                const size_t at = d.text.find("\\N", from);
+                cols.push_back(wrapped(d.text.substr(from, at == std::string::npos ? std::string::npos : at - from)));
+                if (at == std::string::npos || cols.size() >= 1000) break;
+                from = at + 2;
+            }
+        } else if (columns) {
+            // Dynamic columns: the lines flow on into the next column at the column's height.
+            const QStringList all = wrapped(d.text);
+            qsizetype i = 0;
+            for (size_t k = 0; i < all.size() && k < 1000; ++k) {
+                double limit = d.autoHeight ? d.definedHeight : (k < d.columnHeights.size() ? d.columnHeights[k] : 0);
+                qsizetype fit = all.size() - i;
+                if (limit > 0 && finiteCoord(limit)) fit = std::max<qsizetype>(1, qsizetype(std::floor((limit - h) / step + 1e-9)) + 1);
+                cols.push_back(all.mid(i, fit));
+                i += fit;
+            }
+        } else {
+            cols.push_back(wrapped(d.text));
+        }
+        for (size_t k = 0; k < cols.size(); ++k) {
+            const QStringList& lines = cols[k];
+            // With columns every column hangs from the top; a single block by its attachment.
+            const int row = columns ? 0 : (attach - 1) / 3;      // 0 top, 1 middle, 2 bottom
+            const double blockHeight = h + step * double(lines.size() - 1);
+            double first = 0;                                  // baseline of the first line below the point
+            if (row == 0) first = -h;
+            else if (row == 1) first = blockHeight / 2 - h;
+            else first = blockHeight - h;
+            const QPointF origin = p + xdir * (double(k) * (d.columnWidth + d.gutter));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (lines[i].trimmed().isEmpty()) continue;
+                Text t;
+                t.xAxis = xdir * h;
+                t.yAxis = ydir * h;
+                t.origin = origin + ydir * (first - step * double(i));
+                t.halign = halign;
+                t.text = lines[i];
+                addTextShape(t, Ocs());
+            }
         }
         target().noteZ(d.ipz);
     }
 
-    // Paragraphs broken into lines no wider than `width` text heights: at blanks, and inside a
-    // word only when the word alone is wider.
+    // A character of a script written without blanks between words (Hangul, Han, Kana): a
+    // line may break beside it.
+    static bool breaksAnywhere(QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xA960 && u <= 0xA97F) ||
+               (u >= 0xAC00 && u <= 0xD7FF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+    }
+
+    // Paragraphs broken into lines no wider than `width` text heights at the blanks. A word
+    // that fits stays whole and goes to the next line; a word wider than the box is broken
+    // only beside Hangul or Han characters (a run of Korean without blanks breaks anywhere), a
+    // Latin word stays whole and runs past the box.
     static QStringList wrapLines(const QStringList& paragraphs, double width) {
         QStringList out;
         for (const QString& para : paragraphs) {
-            if (para.size() > 20000 || textAdvance(para) <= width) { out << para; continue; }
+            if (textAdvance(para) <= width) { out << para; continue; }
             QString line;
             double lineWidth = 0;
             auto push = [&] {
@@ -444,12 +532,18 @@ public:
                 const QString word = para.mid(i, j - i), gap = para.mid(j, k - j);
                 const double ww = textAdvance(word);
                 if (!line.isEmpty() && lineWidth + ww > width) push();
-                if (ww > width) {
-                    for (const QChar c : word) {
-                        const double cw = textAdvance(QString(c));
-                        if (!line.isEmpty() && lineWidth + cw > width) push();
-                        line += c;
-                        lineWidth += cw;
+                if (ww > width && word.size() > 1) {
+                    // Too wide for any line: pieces between the places it may break.
+                    qsizetype a = 0;
+                    while (a < word.size()) {
+                        qsizetype b = a + 1;
+                        while (b < word.size() && !breaksAnywhere(word[b - 1]) && !breaksAnywhere(word[b])) ++b;
+                        const QString piece = word.mid(a, b - a);
+                        const double pw = textAdvance(piece);
+                        if (!line.isEmpty() && lineWidth + pw > width) push();
+                        line += piece;
+                        lineWidth += pw;
+                        a = b;
                     }
                 } else {
                     line += word;
@@ -470,13 +564,14 @@ public:
     void addTrace(const TraceData& d) { quad(d, true, true); }
     void add3dFace(const TraceData& d) { quad(d, false, false); }
 
-    void addInsert(const InsertData& d) {
-        if (!spend(1)) return;
+    // The insert's block, -1 when the placement cannot be drawn.
+    int addInsert(const InsertData& d) {
+        if (!spend(1)) return -1;
         const QPointF ip(d.ipx, d.ipy);
         const double big = 1e9;
         if (!finitePoint(ip) || !std::isfinite(d.sx) || !std::isfinite(d.sy) || std::abs(d.sx) > big ||
             std::abs(d.sy) > big || !std::isfinite(d.angle) || !finiteCoord(d.colSp) || !finiteCoord(d.rowSp))
-            return;
+            return -1;
         RawInsert in;
         in.a = attr();
         in.block = blockIndex(d.name);
@@ -495,17 +590,22 @@ public:
         in.rowStep = o.mapVector(rowDir);
         in.z = finiteCoord(d.ipz) ? d.ipz : 0;
         target().inserts.push_back(in);
+        return in.block;
     }
 
 private:
-    struct PolyVertex { QPointF p; double z; double bulge; };
+    struct PolyVertex { QPointF p; double z = 0; double bulge = 0; double w0 = 0, w1 = 0; };
+    struct Face { int v[4]; };
     struct PolyState {
         bool open = false;
+        bool paper = false;
         int flags = 0;
         unsigned m = 0, n = 0;
+        double width0 = 0, width1 = 0;
         Ocs ocs;
         ShapeAttr a;
         std::vector<PolyVertex> v;
+        std::vector<Face> faces;
     };
     struct Ctrl { double x, y, z, w; };
     struct SplineState {
@@ -520,9 +620,14 @@ private:
     struct LeaderState { bool open = false; ShapeAttr a; std::vector<QPointF> pts; };
 
     Container& target() {
+        if (into_ != kNone) {
+            if (into_ >= 0 && size_t(into_) < blocks.size()) return blocks[size_t(into_)];
+            return into_ == kModel ? model_ : into_ == kPaper ? paper_ : scratch_;
+        }
         // Blocks are held by index: a new block name read inside a block may move the list.
         if (inBlock_) return current_ >= 0 ? blocks[size_t(current_)] : scratch_;
-        return attributes.isInPaperSpace() ? paper_ : model_;
+        const bool paper = paperFor_ >= 0 ? paperFor_ == 1 : attributes.isInPaperSpace();
+        return paper ? paper_ : model_;
     }
 
     ShapeAttr attr() {
@@ -597,24 +702,36 @@ private:
         QPointF p = ip;
         const bool aligned = d.hJustification != 0 || d.vJustification != 0;
         const QPointF ap(d.apx, d.apy);
+        // Aligned (3) and fitted (5) text run from the first point to the second.
+        const bool between = (d.hJustification == 3 || d.hJustification == 5) && finitePoint(ap) && ap != ip;
         if (aligned && d.hJustification != 3 && d.hJustification != 5 && finitePoint(ap)) p = ap;
         const double h = d.height;
         if (!finitePoint(p) || !(h > 0) || !finiteCoord(h)) return;
         double angle = std::isfinite(d.angle) ? d.angle : 0;
         double wf = (d.xScaleFactor > 0.01 && d.xScaleFactor < 100) ? d.xScaleFactor : 1.0;
-        if (d.hJustification == 3 || d.hJustification == 5) {
-            // Aligned and fitted text run from the first point toward the second.
-            if (finitePoint(ap) && ap != ip) angle = std::atan2(ap.y() - ip.y(), ap.x() - ip.x());
+        Text t;
+        t.text = plainDxfText(decode_(d.text), false);
+        if (t.text.trimmed().isEmpty()) return;
+        t.advance = float(textAdvance(t.text));
+        double height = h;
+        if (between) {
+            angle = std::atan2(ap.y() - ip.y(), ap.x() - ip.x());
+            const double length = std::hypot(ap.x() - ip.x(), ap.y() - ip.y());
+            const double natural = double(t.advance) * h * wf;
+            if (natural > 0 && std::isfinite(length / natural)) {
+                if (d.hJustification == 3) height = h * length / natural;      // aligned: the whole text scaled
+                else wf *= length / natural;                                 // fitted: only its width
+            }
+            if (!finiteCoord(height) || !(height > 0) || !finiteCoord(wf)) return;
         }
         const QPointF xdir(std::cos(angle), std::sin(angle));
         const QPointF ydir(-xdir.y(), xdir.x());
-        Text t;
-        t.xAxis = xdir * (h * wf);
-        t.yAxis = ydir * h;
+        t.xAxis = xdir * (height * wf);
+        t.yAxis = ydir * height;
         if (d.textGenerationFlags & 2) t.xAxis = -t.xAxis;     // mirrored
         if (d.textGenerationFlags & 4) t.yAxis = -t.yAxis;     // upside down
         double shift = 0;                                       // baseline above the point, in heights
-        switch (d.vJustification) {
+        switch (between ? 0 : d.vJustification) {
         case 1: shift = 0.3; break;
         case 2: shift = -0.5; break;
         case 3: shift = -1.0; break;
@@ -623,20 +740,19 @@ private:
         if (d.hJustification == 4) shift = -0.5;                // "middle": centred both ways
         t.origin = p + t.yAxis * shift;
         t.halign = (d.hJustification == 1 || d.hJustification == 4) ? 1 : d.hJustification == 2 ? 2 : 0;
-        t.text = plainDxfText(decode_(d.text), false);
-        if (t.text.trimmed().isEmpty()) return;
         addTextShape(t, Ocs::of(getExtrusion()->getDirection(), d.ipz));
         target().noteZ(d.ipz);
     }
 
-    void addTextShape(Text t, const Ocs& o) {
+    void addTextShape(Text t, const Ocs& o, const ShapeAttr* a = nullptr) {
         if (!spend(4)) return;
+        t.advance = float(textAdvance(t.text));
         if (!o.identity) {
             t.origin = o.map(t.origin);
             t.xAxis = o.mapVector(t.xAxis);
             t.yAxis = o.mapVector(t.yAxis);
         }
-        target().texts.push_back({attr(), std::move(t)});
+        target().texts.push_back({a ? *a : attr(), std::move(t)});
     }
 
     void finishPolyline() {
@@ -644,7 +760,9 @@ private:
         poly_.open = false;
         std::vector<PolyVertex> v;
         v.swap(poly_.v);
+        paperFor_ = poly_.paper ? 1 : 0;     // where the polyline began, whatever its vertices say
         emitPolyline(v);
+        paperFor_ = -1;
         v.clear();
         poly_.v.swap(v);           // its capacity serves the next polyline
     }
@@ -655,9 +773,8 @@ private:
         Container& c = target();
         for (const PolyVertex& pv : v) c.noteZ((flags & (8 | 16 | 64)) ? pv.z : 0);
         if (v.empty()) return;
-        if (flags & 64) {                      // polyface mesh: its faces are not read, show its corners
-            for (const PolyVertex& pv : v)
-                if (finitePoint(pv.p) && spend(1)) c.points.push_back({a, pv.p});
+        if (flags & 64) {                      // polyface mesh: each face as its outline
+            emitFaces(v, a);
             return;
         }
         if (flags & 16) {                      // polygon mesh: m rows of n vertices
@@ -677,7 +794,104 @@ private:
             return;
         }
         const Ocs o = (flags & 8) ? Ocs() : poly_.ocs;
+        if (!(flags & 8)) {
+            bool wide = false;
+            for (const PolyVertex& pv : v)
+                if (pv.w0 > 0 || pv.w1 > 0) { wide = true; break; }
+            if (wide) { emitWide(v, flags & 1, o, a); return; }
+        }
         emitBulged(v, flags & 1, o, a);
+    }
+
+    // The faces of a polyface mesh, seen from above: the edges between a face's corners,
+    // without the edges the file marks hidden (a negative corner number hides the edge that
+    // starts there). A mesh without face records shows its corners.
+    void emitFaces(const std::vector<PolyVertex>& v, const ShapeAttr& a) {
+        Container& c = target();
+        if (poly_.faces.empty()) {
+            for (const PolyVertex& pv : v)
+                if (finitePoint(pv.p) && spend(1)) c.points.push_back({a, pv.p});
+            return;
+        }
+        std::vector<QPointF> ends;
+        for (const Face& f : poly_.faces) {
+            int corners[4];
+            int n = 0;
+            for (int k = 0; k < 4; ++k)
+                if (f.v[k] != 0) corners[n++] = f.v[k];
+            if (n == 0) continue;
+            auto at = [&](int k, QPointF& p) {
+                const int i = std::abs(corners[k]) - 1;
+                if (i < 0 || size_t(i) >= v.size()) return false;
+                p = v[size_t(i)].p;
+                return true;
+            };
+            if (n == 1) {
+                QPointF p;
+                if (at(0, p) && finitePoint(p) && spend(1)) c.points.push_back({a, p});
+                continue;
+            }
+            for (int k = 0; k < n; ++k) {
+                if (corners[k] < 0) continue;              // a hidden edge
+                if (n == 2 && k == 1) break;               // a two-corner face is one edge
+                QPointF p, q;
+                if (!at(k, p) || !at((k + 1) % n, q)) continue;
+                ends.push_back(p);
+                ends.push_back(q);
+            }
+        }
+        for (size_t i = 0; i + 1 < ends.size(); i += 2) addPolyRange(&ends[i], 2, false, false, Ocs(), &a);
+    }
+
+    // A polyline with widths: every segment a filled band from its start width to its end
+    // width, a bulged one along its arc.
+    void emitWide(const std::vector<PolyVertex>& v, bool closed, const Ocs& o, const ShapeAttr& a) {
+        const size_t n = v.size();
+        if (n == 1) {
+            if (finitePoint(v[0].p) && spend(1)) target().points.push_back({a, o.map(v[0].p)});
+            return;
+        }
+        const size_t segs = closed ? n : n - 1;
+        std::vector<QPointF> left, right;
+        for (size_t i = 0; i < segs; ++i) {
+            const PolyVertex& p0 = v[i];
+            const PolyVertex& p1 = v[(i + 1) % n];
+            if (!finitePoint(p0.p) || !finitePoint(p1.p) || p0.p == p1.p) continue;
+            const double w0 = finiteCoord(p0.w0) ? p0.w0 : 0, w1 = finiteCoord(p0.w1) ? p0.w1 : 0;
+            double b = std::isfinite(p0.bulge) ? std::clamp(p0.bulge, -1e6, 1e6) : 0;
+            left.clear();
+            right.clear();
+            if (std::abs(b) < 1e-9) {
+                const QPointF d = p1.p - p0.p;
+                const double len = std::hypot(d.x(), d.y());
+                const QPointF nrm(-d.y() / len, d.x() / len);
+                if (w0 <= 0 && w1 <= 0) { addPoly({p0.p, p1.p}, false, false, o, &a); continue; }
+                addPoly({p0.p + nrm * (w0 / 2), p1.p + nrm * (w1 / 2), p1.p - nrm * (w1 / 2), p0.p - nrm * (w0 / 2)}, true, true, o, &a);
+                continue;
+            }
+            const QPointF d = p1.p - p0.p;
+            const double len = std::hypot(d.x(), d.y());
+            const QPointF c = (p0.p + p1.p) / 2 + QPointF(-d.y() / len, d.x() / len) * (len / 2 * (1 - b * b) / (2 * b));
+            const double r = std::hypot(p0.p.x() - c.x(), p0.p.y() - c.y());
+            if (!finitePoint(c) || !finiteCoord(r)) continue;
+            const double t0 = std::atan2(p0.p.y() - c.y(), p0.p.x() - c.x()), sweep = 4 * std::atan(b);
+            const int steps = int(std::clamp(std::ceil(std::abs(sweep) / (2 * M_PI) * 72), 2.0, 288.0));
+            for (int k = 0; k <= steps; ++k) {
+                const double f = double(k) / steps, t = t0 + sweep * f;
+                const double w = (w0 + (w1 - w0) * f) / 2;
+                const QPointF dir(std::cos(t), std::sin(t));
+                left.push_back(c + dir * (r + w));
+                right.push_back(c + dir * std::max(0.0, r - w));
+            }
+            if (w0 <= 0 && w1 <= 0) {
+                std::vector<QPointF> mid;
+                for (int k = 0; k <= steps; ++k) mid.push_back((left[size_t(k)] + right[size_t(k)]) / 2);
+                addPolyRange(mid.data(), mid.size(), false, false, o, &a);
+                continue;
+            }
+            left.insert(left.end(), right.rbegin(), right.rend());
+            addPolyRange(left.data(), left.size(), true, true, o, &a);
+        }
     }
 
     // Straight runs become polylines, bulged segments arcs.
@@ -802,20 +1016,142 @@ public:
         for (size_t i = 0; i + 1 < ends.size(); i += 2) addPoly({ends[i], ends[i + 1]}, false, false, Ocs());
     }
 
-    // Kinds of entity that are not drawn, counted by name.
-    void countSkipped(std::string_view type) {
-        const std::string key(type.substr(0, 40));
-        auto it = skippedIdx_.find(key);
-        if (it == skippedIdx_.end()) {
-            skippedIdx_.emplace(key, skipped.size());
-            skipped.emplace_back(QString::fromLatin1(key.data(), qsizetype(key.size())), 1);
-        } else {
-            ++skipped[it->second].second;
+    // Kinds of entity that are not drawn, and of those taken into the drawing, counted by name.
+    void countSkipped(std::string_view type) { count(skipped, skippedIdx_, type); }
+    void countDrawn(std::string_view type) { count(drawn, drawnIdx_, type); }
+    std::vector<std::pair<QString, int>> skipped, drawn;
+
+    // An insert is drawn when its block is defined somewhere in the file (before or after it).
+    void insertCounted(int block) { pendingInserts_.push_back(block); }
+
+    // A dimension is drawn through its block; a file that leaves the block out gets the
+    // dimension drawn from its definition points once the whole file is read.
+    void addDimension(const DimensionData& d) {
+        PendingDimension pd;
+        pd.d = d;
+        pd.a = attr();
+        pd.container = inBlock_ ? (current_ >= 0 ? current_ : kScratch) : attributes.isInPaperSpace() ? kPaper : kModel;
+        if (!d.block.empty()) {
+            InsertData in;
+            in.name = d.block;
+            addInsert(in);
+            pd.block = blockIndex(d.block);
+        }
+        pendingDimensions_.push_back(std::move(pd));
+    }
+
+    // Size of a dimension's text and its decimals, from the drawing's header.
+    double dimTextHeight = 2.5;
+    int dimDecimals = 2;
+
+    // Everything read: what waited for the end of the file is settled.
+    void finish() {
+        endEntity();
+        for (int b : pendingInserts_) {
+            if (b >= 0 && size_t(b) < defined_.size() && defined_[size_t(b)]) countDrawn("INSERT");
+            else countSkipped("INSERT");
+        }
+        for (const PendingDimension& pd : pendingDimensions_) {
+            if (pd.block >= 0 && size_t(pd.block) < defined_.size() && defined_[size_t(pd.block)]) {
+                countDrawn("DIMENSION");
+                continue;
+            }
+            into_ = pd.container;
+            const bool ok = dimensionFromPoints(pd.d, pd.a);
+            into_ = kNone;
+            if (ok) countDrawn("DIMENSION");
+            else countSkipped("DIMENSION");
         }
     }
-    std::vector<std::pair<QString, int>> skipped;
 
 private:
+    static void count(std::vector<std::pair<QString, int>>& list, std::unordered_map<std::string, size_t>& index, std::string_view type) {
+        const std::string key(type.substr(0, 40));
+        auto it = index.find(key);
+        if (it == index.end()) {
+            index.emplace(key, list.size());
+            list.emplace_back(QString::fromLatin1(key.data(), qsizetype(key.size())), 1);
+        } else {
+            ++list[it->second].second;
+        }
+    }
+
+    static constexpr int kNone = INT_MIN, kModel = -1, kPaper = -2, kScratch = -3;
+    struct PendingDimension {
+        DimensionData d;
+        ShapeAttr a;
+        int container = kModel;
+        int block = -1;
+    };
+
+    // A dimension drawn from what its groups give: the extension and dimension lines of a
+    // linear, aligned or ordinate dimension, the line of a radius or diameter, and the
+    // measurement (or the text the file gives) at the text point. False for the kinds this
+    // cannot draw (angular dimensions).
+    bool dimensionFromPoints(const DimensionData& d, const ShapeAttr& a) {
+        const QPointF p10 = d.p10, p13 = d.p13, p14 = d.p14, p15 = d.p15;
+        for (const QPointF& q : {p10, p13, p14, p15, d.p11})
+            if (!finitePoint(q)) return false;
+        double measured = 0;
+        QPointF textAt, along(1, 0);
+        switch (d.kind) {
+        case 0: case 1: {
+            QPointF dir = d.kind == 0 ? QPointF(std::cos(d.angle * M_PI / 180), std::sin(d.angle * M_PI / 180)) : p14 - p13;
+            const double len = std::hypot(dir.x(), dir.y());
+            if (!(len > 0) || !std::isfinite(len)) return false;
+            dir /= len;
+            auto onLine = [&](const QPointF& q) {
+                const QPointF v = q - p10;
+                return p10 + dir * (v.x() * dir.x() + v.y() * dir.y());
+            };
+            const QPointF d1 = onLine(p13), d2 = onLine(p14);
+            addPoly({p13, d1}, false, false, Ocs(), &a);
+            addPoly({p14, d2}, false, false, Ocs(), &a);
+            addPoly({d1, d2}, false, false, Ocs(), &a);
+            measured = std::hypot(d2.x() - d1.x(), d2.y() - d1.y());
+            textAt = (d1 + d2) / 2;
+            along = dir;
+            break;
+        }
+        case 3: case 4: {
+            addPoly({p10, p15}, false, false, Ocs(), &a);
+            measured = std::hypot(p15.x() - p10.x(), p15.y() - p10.y());
+            textAt = (p10 + p15) / 2;
+            along = p15 - p10;
+            break;
+        }
+        case 6: {
+            addPoly({p13, p14}, false, false, Ocs(), &a);
+            measured = std::abs(d.ordinateX ? p13.x() - p10.x() : p13.y() - p10.y());
+            textAt = p14;
+            along = p14 - p13;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (d.measurement >= 0 && std::isfinite(d.measurement)) measured = d.measurement;
+        QString shown = decode_(d.text);
+        const QString value = QString::number(measured, 'f', std::clamp(dimDecimals, 0, 8));
+        if (shown.isEmpty()) shown = value;
+        else shown.replace(QLatin1String("<>"), value);
+        shown = plainDxfText(shown, true).split(QLatin1Char('\n')).join(QLatin1Char(' ')).trimmed();
+        if (shown.isEmpty()) return true;
+        const double h = dimTextHeight > 0 && finiteCoord(dimTextHeight) ? dimTextHeight : 2.5;
+        double angle = std::atan2(along.y(), along.x());
+        if (!std::isfinite(angle)) angle = 0;
+        if (angle > M_PI / 2 + 1e-9 || angle <= -M_PI / 2 + 1e-9) angle += M_PI;    // read from the left or from below
+        const QPointF xdir(std::cos(angle), std::sin(angle)), ydir(-xdir.y(), xdir.x());
+        Text t;
+        t.text = shown;
+        t.xAxis = xdir * h;
+        t.yAxis = ydir * h;
+        t.halign = 1;
+        t.origin = (d.hasText ? d.p11 : textAt) + t.yAxis * (d.hasText ? -0.5 : 0.25);
+        addTextShape(t, Ocs(), &a);
+        return true;
+    }
+
     void finishLeader() {
         if (!leader_.open) return;
         leader_.open = false;
@@ -829,19 +1165,38 @@ private:
     int current_ = -1;          // block being read, -1 for none (or one not kept)
     Container scratch_;
     bool inBlock_ = false;
-    // Names to indexes, looked up by a view of the file's text without making a string.
+    // Names of layers and blocks to indexes, looked up by a view of the file's text without
+    // making a string. The format's names ignore letter case: "Hidden" and "HIDDEN" are one layer.
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view s) const {
+            size_t h = 1469598103934665603ull;
+            for (const char ch : s) h = (h ^ size_t(upper(ch))) * 1099511628211ull;
+            return h;
+        }
     };
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> layerIdx_;
-    std::unordered_map<std::string, int> blockIdx_;
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const {
+            if (a.size() != b.size()) return false;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (upper(a[i]) != upper(b[i])) return false;
+            return true;
+        }
+    };
+    static char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch; }
+    std::unordered_map<std::string, int, NameHash, NameEqual> layerIdx_;
+    std::unordered_map<std::string, int, NameHash, NameEqual> blockIdx_;
     std::vector<char> defined_;
     PolyState poly_;
     std::vector<QPointF> run_;  // straight runs of the polyline being emitted
+    int paperFor_ = -1;         // 0 or 1: shapes go to the model or the paper space whatever the entity says
     SplineState spline_;
     LeaderState leader_;
-    std::unordered_map<std::string, size_t> skippedIdx_;
+    std::unordered_map<std::string, size_t> skippedIdx_, drawnIdx_;
+    std::vector<int> pendingInserts_;
+    std::vector<PendingDimension> pendingDimensions_;
+    int into_ = kNone;          // shapes go to this container whatever is being read
     int lastLayer_ = -1;
     std::string_view lastLayerName_;
 };
@@ -854,7 +1209,12 @@ private:
 class Reader {
 public:
     Reader(const QByteArray& bytes, const Budget& budget, Adapter& adapter, TextDecoder& decode)
-        : p_(bytes.constData()), end_(p_ + bytes.size()), budget_(budget), a_(adapter), decode_(decode) {}
+        : p_(bytes.constData()), end_(p_ + bytes.size()), budget_(budget), a_(adapter), decode_(decode) {
+        // Lines end in LF or CR LF; a file without any LF has its lines ended by CR alone.
+        crOnly_ = !bytes.isEmpty() && !std::memchr(p_, '\n', size_t(bytes.size())) && std::memchr(p_, '\r', size_t(bytes.size()));
+    }
+
+    bool sawEof() const { return sawEof_; }
 
     bool run(QString* error) {
         std::string_view type;
@@ -872,22 +1232,35 @@ public:
                 type = valueLine;
                 haveType = true;
                 groups_.clear();
+                embedded_.clear();
+                inEmbedded_ = false;
                 broken_ = false;
                 // What follows the end of the file is not read (some programs append notes).
-                if (trim(valueLine) == "EOF") return true;
+                if (trim(valueLine) == "EOF") {
+                    sawEof_ = true;
+                    return true;
+                }
                 continue;
             }
             if (code < 0 || code >= 1000 || code == 999) continue;   // extended data, comments
-            double num = 0;
-            if (numeric(code) && !number(valueLine, num)) {
-                broken_ = true;
+            // An embedded object (an MTEXT's columns, an attribute's multi-line text) repeats
+            // groups of the entity with other meanings: they are kept apart, never read for
+            // the entity's own.
+            if (code == 101) {
+                inEmbedded_ = true;
                 continue;
             }
-            if (groups_.size() >= kMaxGroupsPerEntity) {
+            double num = 0;
+            if (numeric(code) && !number(valueLine, num)) {
+                if (!inEmbedded_) broken_ = true;
+                continue;
+            }
+            std::vector<Pair>& into = inEmbedded_ ? embedded_ : groups_;
+            if (into.size() >= kMaxGroupsPerEntity) {
                 if (error) *error = kTooLarge;
                 return false;
             }
-            groups_.push_back({code, valueLine, num});
+            into.push_back({code, valueLine, num});
         }
         if (haveType && !flush(trim(type), error)) return false;
         return true;
@@ -959,11 +1332,12 @@ private:
     bool line(std::string_view& s) {
         if (p_ >= end_) return false;
         // Lines are mostly short: their end is looked for byte by byte first.
+        const char eol = crOnly_ ? '\r' : '\n';
         const char* q = p_;
         const char* stop = end_ - p_ > 32 ? p_ + 32 : end_;
-        while (q < stop && *q != '\n') ++q;
+        while (q < stop && *q != eol) ++q;
         if (q == stop && stop < end_) {
-            q = static_cast<const char*>(std::memchr(stop, '\n', size_t(end_ - stop)));
+            q = static_cast<const char*>(std::memchr(stop, eol, size_t(end_ - stop)));
             if (!q) q = end_;
         }
         s = std::string_view(p_, size_t(q - p_));
@@ -999,13 +1373,20 @@ private:
 
     void readHeader() {
         std::string version, codePage;
+        double dimText = 0, dimScale = 1;
         for (size_t i = 0; i + 1 < groups_.size(); ++i) {
             if (groups_[i].code != 9) continue;
             const std::string_view key = trim(groups_[i].value);
-            if (key == "$ACADVER") version = std::string(trim(groups_[i + 1].value));
-            else if (key == "$DWGCODEPAGE") codePage = std::string(trim(groups_[i + 1].value));
+            const Pair& v = groups_[i + 1];
+            if (key == "$ACADVER") version = std::string(trim(v.value));
+            else if (key == "$DWGCODEPAGE") codePage = std::string(trim(v.value));
+            else if (key == "$DIMTXT" && v.code == 40) dimText = v.num;
+            else if (key == "$DIMSCALE" && v.code == 40) dimScale = v.num;
+            else if (key == "$DIMDEC" && v.code == 70) a_.dimDecimals = std::clamp(toInt(v.num), 0, 8);
         }
         decode_ = TextDecoder(version, codePage);
+        if (!(dimScale > 0) || !finiteCoord(dimScale)) dimScale = 1;
+        if (dimText > 0 && finiteCoord(dimText * dimScale)) a_.dimTextHeight = dimText * dimScale;
     }
 
     void setAttributes() {
@@ -1074,20 +1455,39 @@ private:
         if (type == "ENDBLK") { a_.endBlock(); return true; }
         if (type == "SEQEND") { a_.endSequence(); return true; }
         if (type == "VERTEX") {
-            if (broken_) return true;
+            // A vertex belongs to the polyline before it; without one (or of a polyline that
+            // could not be read, which is named) it is nothing of its own.
+            if (broken_ || !a_.polylineOpen()) return true;
             setAttributes();
-            a_.addVertex({real(10), real(20), real(30), real(42)});
+            VertexData v;
+            v.x = real(10); v.y = real(20); v.z = real(30);
+            v.bulge = real(42);
+            v.width0 = real(40, -1);
+            v.width1 = real(41, -1);
+            v.flags = integer(70);
+            for (int k = 0; k < 4; ++k) v.face[k] = std::clamp(integer(71 + k), -(1 << 24), 1 << 24);
+            a_.addVertex(v);
             return true;
         }
         a_.endEntity();                 // any other entity ends an open polyline
-        if (broken_) return true;
+        if (broken_) {                  // a number that cannot be read: the entity is named, not drawn
+            a_.countSkipped(type);
+            return true;
+        }
         setAttributes();
-        entity(type);
-        a_.endEntity();
+        switch (entity(type)) {
+        case Taken::Drawn: a_.countDrawn(type); break;
+        case Taken::Skipped: a_.countSkipped(type); break;
+        case Taken::Later: break;
+        }
+        // A polyline stays open for its vertices.
+        if (type != "POLYLINE") a_.endEntity();
         return true;
     }
 
-    void entity(std::string_view type) {
+    enum class Taken { Drawn, Skipped, Later };
+
+    Taken entity(std::string_view type) {
         if (type == "LINE") {
             a_.addLine({real(10), real(20), real(30), real(11), real(21), real(31)});
         } else if (type == "POINT") {
@@ -1104,6 +1504,8 @@ private:
             d.m = unsigned(std::clamp(integer(71), 0, 1 << 20));
             d.n = unsigned(std::clamp(integer(72), 0, 1 << 20));
             d.elevation = real(30);
+            d.width0 = real(40);
+            d.width1 = real(41);
             a_.addPolyline(d);
         } else if (type == "LWPOLYLINE") {
             lwpolyline();
@@ -1112,8 +1514,17 @@ private:
         } else if (type == "LEADER") {
             a_.addLeader(0);
             for (const QPointF& p : points(10, 20)) a_.addLeaderVertex({p.x(), p.y(), 0});
-        } else if (type == "TEXT" || type == "ATTRIB") {
-            if (type == "ATTRIB" && (integer(70) & 1)) return;     // an invisible attribute
+        } else if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
+            const int flags = integer(70);
+            if (type == "ATTRIB" && (flags & 1)) return Taken::Drawn;     // an invisible attribute
+            // An attribute definition inside a block shows through its inserts' attributes,
+            // unless it is constant (then its value shows in every insert); outside a block it
+            // shows its tag.
+            std::string shown = text(1);
+            if (type == "ATTDEF") {
+                if (a_.inBlock() && (!(flags & 2) || (flags & 1))) return Taken::Drawn;
+                if (!a_.inBlock()) shown = text(2);
+            }
             TextData d;
             d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
             if (find(11) && find(21)) { d.apx = real(11); d.apy = real(21); d.apz = real(31); }
@@ -1122,8 +1533,8 @@ private:
             d.angle = real(50) * M_PI / 180;
             d.textGenerationFlags = integer(71);
             d.hJustification = integer(72);
-            d.vJustification = integer(type == "ATTRIB" ? 74 : 73);
-            d.text = text(1);
+            d.vJustification = integer(type == "TEXT" ? 73 : 74);
+            d.text = shown;
             a_.addText(d);
         } else if (type == "MTEXT") {
             MTextData d;
@@ -1137,6 +1548,22 @@ private:
             for (const Pair& g : groups_)
                 if (g.code == 3 && d.text.size() < kMaxMTextLength) d.text += text(g.value);
             d.text += text(1);
+            // Columns, as the embedded object of newer files gives them.
+            if (!embedded_.empty()) {
+                auto em = [&](int code, double def) {
+                    for (const Pair& g : embedded_)
+                        if (g.code == code) return g.num;
+                    return def;
+                };
+                d.columnType = toInt(em(71, 0));
+                d.columnWidth = em(44, 0);
+                d.gutter = em(45, 0);
+                d.definedHeight = em(41, 0);
+                d.autoHeight = toInt(em(73, 1)) != 0;
+                for (const Pair& g : embedded_)
+                    if (g.code == 46 && d.columnHeights.size() < 1000) d.columnHeights.push_back(g.num);
+                if (!finiteCoord(d.gutter) || d.gutter < 0) d.gutter = 0;
+            }
             a_.addMText(d);
         } else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
             TraceData d;
@@ -1159,21 +1586,41 @@ private:
             d.rows = integer(71, 1);
             d.colSp = real(44);
             d.rowSp = real(45);
-            a_.addInsert(d);
+            const int block = a_.addInsert(d);
+            if (block < 0) return Taken::Drawn;       // a placement that cannot be drawn: nothing to show
+            a_.insertCounted(block);
+            return Taken::Later;
         } else if (type == "DIMENSION") {
-            // A dimension is drawn through its block, which holds its lines, arrows and text.
-            InsertData d;
-            d.name = std::string(trim(text(2)));
-            if (!d.name.empty()) a_.addInsert(d);
+            // A dimension is drawn through its block, which holds its lines, arrows and text;
+            // without it, from its definition points.
+            DimensionData d;
+            d.block = std::string(trim(text(2)));
+            const int flags = integer(70);
+            d.kind = flags & 7;
+            d.ordinateX = flags & 64;
+            d.p10 = QPointF(real(10), real(20));
+            d.p11 = QPointF(real(11), real(21));
+            d.hasText = find(11) != nullptr;
+            d.p13 = QPointF(real(13), real(23));
+            d.p14 = QPointF(real(14), real(24));
+            d.p15 = QPointF(real(15), real(25));
+            d.angle = real(50);
+            if (const Pair* m = find(42)) d.measurement = m->num;
+            d.text = text(1);
+            a_.addDimension(d);
+            return Taken::Later;
         } else if (type == "HATCH") {
             hatch();
         } else if (type == "IMAGE") {
             image();
         } else if (type == "ACAD_TABLE") {
             table();
-        } else if (type != "ATTDEF" && type != "VIEWPORT") {
-            a_.countSkipped(type);
+        } else if (type == "VIEWPORT") {
+            // A window onto the model space in a layout: nothing of its own to draw.
+        } else {
+            return Taken::Skipped;
         }
+        return Taken::Drawn;
     }
 
     // Points of repeated x and y groups in their order (a new point at each x).
@@ -1191,6 +1638,7 @@ private:
         PolylineData d;
         d.flags = integer(70) & 1;
         d.elevation = real(38);
+        d.width0 = d.width1 = real(43);          // the constant width
         a_.addPolyline(d);
         VertexData v;
         bool any = false;
@@ -1206,9 +1654,14 @@ private:
                 v.y = g.num;
             } else if (g.code == 42) {
                 v.bulge = g.num;
+            } else if (g.code == 40) {
+                v.width0 = g.num;
+            } else if (g.code == 41) {
+                v.width1 = g.num;
             }
         }
         if (any) a_.addVertex(v);
+        a_.endEntity();
     }
 
     void spline() {
@@ -1408,6 +1861,10 @@ private:
     Adapter& a_;
     TextDecoder& decode_;
     std::vector<Pair> groups_;
+    std::vector<Pair> embedded_;       // the groups after "101 Embedded Object"
+    bool inEmbedded_ = false;
+    bool crOnly_ = false;
+    bool sawEof_ = false;
     // The section being read; entities count outside any section too (before the first, or in
     // one without a name), not after a section's end.
     enum class Section { Unnamed, Header, Tables, Blocks, Entities, Other, Ended } section_ = Section::Unnamed;
@@ -1480,8 +1937,10 @@ QString plainDxfText(const QString& raw, bool multiLine) {
 
 bool looksLikeDxf(const QByteArray& head) {
     if (head.startsWith("AutoCAD Binary DXF")) return true;
-    // The first group: code 0 with SECTION, or a 999 comment.
-    const QList<QByteArray> lines = head.left(512).split('\n');
+    // The first group: code 0 with SECTION, or a 999 comment; lines end in LF, CR LF or CR.
+    QByteArray start = head.left(512);
+    start.replace('\r', '\n');
+    const QList<QByteArray> lines = start.split('\n');
     int i = 0;
     while (i < lines.size() && lines[i].trimmed().isEmpty()) ++i;
     if (i + 1 >= lines.size()) return false;
@@ -1499,7 +1958,7 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
     Adapter adapter(decode, budget.maxItems);
     Reader reader(bytes, budget, adapter, decode);
     if (!reader.run(error)) return false;
-    adapter.endEntity();
+    adapter.finish();
     if (adapter.overBudget) {
         if (error) *error = kTooLarge;
         return false;
@@ -1510,6 +1969,8 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
     ModelBuilder builder(adapter.blocks, adapter.layers, budget);
     if (!builder.build(top, out, error)) return false;
     out.skipped = std::move(adapter.skipped);
+    out.drawn = std::move(adapter.drawn);
+    out.cutShort = !reader.sawEof();
     return true;
 }
 

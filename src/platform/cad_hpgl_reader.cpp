@@ -355,6 +355,7 @@ private:
                 t.xAxis = dir * (h * widthFactor);
                 t.yAxis = up * h;
                 t.text = text;
+                t.advance = float(textAdvance(text));
                 c_.texts.push_back({attr(), t});
             }
             origin -= up * (2 * h);

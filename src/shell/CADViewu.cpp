@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -236,6 +237,9 @@ TCADView::TCADView(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(BitBtn2, &QToolButton::clicked, this, [this] { guardedCommand(this, [&] { BitBtn2Click(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { guardedCommand(this, [&] { BitBtn3Click(); }); });
 
+    // The viewer fills the screen's work area: placed there itself, so that it does without a
+    // window manager too, and maximized where one is running.
+    if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -301,12 +305,16 @@ bool TCADView::openFile(const QString& path) {
     for (int i = 0; i < drawing_->layerCount(); ++i) cbLayers->addItem(drawing_->layerName(i), i);
     fmLayers->fill(drawing_.get());
     repaintBox();
-    // What the drawing holds but is not drawn is said once, when the drawing opens.
+    // A file that ends early, and what the drawing holds but is not drawn, are said once, when
+    // the drawing opens.
+    QStringList notes;
+    if (drawing_->model().cutShort) notes << QStringLiteral("도면 파일이 중간에 끝납니다. 읽은 곳까지만 그렸습니다.");
     if (!drawing_->model().skipped.empty()) {
         QStringList kinds;
         for (const auto& [kind, count] : drawing_->model().skipped) kinds << kind + QLatin1Char(' ') + QString::number(count) + QStringLiteral("개");
-        Msg::info(this, QStringLiteral("그리지 않은 개체: ") + kinds.join(QStringLiteral(", ")));
+        notes << QStringLiteral("그리지 않은 개체: ") + kinds.join(QStringLiteral(", "));
     }
+    if (!notes.isEmpty()) Msg::info(this, notes.join(QLatin1Char('\n')));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -63,7 +64,9 @@ private Q_SLOTS:
     void turnedTextStretchedInNarrowBoxes_data();
     void turnedTextStretchedInNarrowBoxes();
     void kindsNotDrawnNamedOnceWhenOpened();
+    void fileCutShortSaysSoWhenOpened();
     void openingADrawingTicksBlackWhiteAgain();
+    void opensFillingTheScreensWorkArea();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -348,6 +351,41 @@ void TestCadView::kindsNotDrawnNamedOnceWhenOpened() {
     rec.clear();
     QVERIFY(view.openFile(write("plain.dxf", dxf({line("0", 0, 0, 10, 10)}))));
     QVERIFY(rec.texts.isEmpty());
+}
+
+// A drawing whose file ends before its end record opens with what was read, and says so; beside
+// the kinds not drawn when there are such.
+void TestCadView::fileCutShortSaysSoWhenOpened() {
+    MessageRecorder rec;
+    TCADView view;
+    view.resize(500, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QString cut = QStringLiteral("도면 파일이 중간에 끝납니다. 읽은 곳까지만 그렸습니다.");
+    QVERIFY(view.openFile(QStringLiteral(VZ_FIXTURES "/dxf/r12_cut_short.dxf")));
+    QCOMPARE(rec.texts, QStringList{cut});
+    QVERIFY(view.drawing() && !view.drawing()->isEmpty());
+    const QImage img = view.PaintBox1->grab().toImage();
+    QVERIFY(countColor(img, qRgb(255, 0, 0)) > 50);                 // the red polylines read before the cut
+    rec.clear();
+    QByteArray both = dxf({line("0", 0, 0, 10, 10), "0\nREGION\n8\n0\n"});
+    both.chop(QByteArray("0\nENDSEC\n0\nEOF\n").size());
+    QVERIFY(view.openFile(write("both.dxf", both)));
+    QCOMPARE(rec.texts, QStringList{cut + QStringLiteral("\n그리지 않은 개체: REGION 1개")});
+}
+
+// The viewer covers the screen's work area when it opens, whether or not a window manager
+// maximizes it.
+void TestCadView::opensFillingTheScreensWorkArea() {
+    TCADView view;
+    QVERIFY(view.screen());
+    const QRect area = view.screen()->availableGeometry();
+    QCOMPARE(view.geometry(), area);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.frameGeometry().contains(area) || view.geometry() == area);
+    QVERIFY(view.PaintBox1->width() >= area.width() - 20);
+    QVERIFY(view.PaintBox1->height() >= area.height() / 2);
 }
 
 // The clerk clears "Black/White", then opens another drawing through "파일열기": it opens black
