@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
+#include "platform/image_reduce.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 
@@ -253,8 +254,14 @@ Embedded fromImage(const QImage& source, bool jpegLike)
     Embedded e;
     e.paper = paperSize(source.size(), dpi);
     QImage picture = source;
-    if (largerThan(picture.size(), pixelsFor(e.paper, kKeepDpi)))
-        picture = picture.scaled(pixelsFor(e.paper, kReduceDpi), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (largerThan(picture.size(), pixelsFor(e.paper, kKeepDpi))) {
+        // Area averages straight from the picture's own format, as the prints reduce: a 1-bit
+        // page becomes grey without being widened to 32 bits first.
+        const QSize target = picture.size().scaled(pixelsFor(e.paper, kReduceDpi), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        picture = ImageReduce::reduced(picture, target);
+        if (picture.isNull())
+            throw VzError(QStringLiteral("메모리가 부족합니다."));
+    }
     e.bytes = encode(picture, jpegLike);
     return e;
 }

@@ -288,23 +288,22 @@ TExif TExif::fromBytes(const QByteArray& data) {
 }
 
 void TExif::parse(const QByteArray& data) {
-    // Each block is read on its own: a bad block ends the reading, and what the blocks before
-    // it (and the bad block up to its fault) gave is kept. Only a file that gave nothing
+    // Each segment is read on its own: a bad block ends that block (what it gave up to its fault
+    // is kept), and the other segments are read all the same. Only a file that gave nothing
     // throws.
-    QList<Segment> segs;
-    try {
-        segs = readJpegMarkers(data, &error_);
-        bool exifDone = false;
-        for (const Segment& s : segs) {
+    const QList<Segment> segs = readJpegMarkers(data, &error_);
+    bool exifDone = false;
+    for (const Segment& s : segs) {
+        try {
             if (s.marker == 0xE1 && !exifDone) {
                 exifDone = true;
                 readExifBlock(s.data, tags_);
             } else if (s.marker == 0xED) {
                 readIptcBlock(s.data, tags_);
             }
+        } catch (const VzError& e) {
+            if (error_.isEmpty()) error_ = e.text();
         }
-    } catch (const VzError& e) {
-        error_ = e.text();
     }
     if (!error_.isEmpty() && tags_.isEmpty()) throw VzError(error_);
 }

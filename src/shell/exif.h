@@ -5,8 +5,9 @@
 //
 // Everything is read from one byte buffer with every offset and count checked against it: a
 // broken or hostile file ends in an error, never in a crash or an endless loop. Segments are read
-// up to the start of the compressed picture data. A bad block ends the reading but keeps the
-// lines read before it; only a file that gave no line at all throws.
+// up to the start of the compressed picture data. Each block is read on its own: a bad block ends
+// its own reading (keeping what it gave before its fault), not that of the other blocks; only a
+// file that gave no line at all throws.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -196,13 +196,15 @@ void TstOfficeExport::toWordProcessor_unreadablePictureLeavesNoFile()
     QVERIFY(QDir(exports_.path()).entryList(QDir::Files).isEmpty());
 }
 
-// A scan file of that size and resolution: JPEG, PNG or TIFF, greyscale.
-static QString scanFile(const QTemporaryDir& dir, const QSize& size, int dpi, const char* format)
+// A scan file of that size and resolution: JPEG, PNG or TIFF, greyscale (or black and white).
+static QString scanFile(const QTemporaryDir& dir, const QSize& size, int dpi, const char* format, bool oneBit = false)
 {
     QImage img(size, QImage::Format_Grayscale8);
     img.fill(200);
     for (int y = 0; y < size.height(); y += 37)
         std::fill_n(img.scanLine(y), size.width(), uchar(20));
+    if (oneBit)
+        img = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     img.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
     img.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
     const QString path = dir.filePath(QStringLiteral("scan.") + QString::fromLatin1(format));
@@ -218,15 +220,20 @@ void TstOfficeExport::wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNe
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<bool>("sameBytes");
     QTest::addColumn<int>("maxWidth");   // of the embedded picture
+    QTest::addColumn<bool>("oneBit");    // a black-and-white scan
+    QTest::addColumn<bool>("grey");      // the embedded picture is 8-bit grey (reduced without 32 bits)
     // An A4 page scanned at 200 dpi: the stored bytes, no second compression.
-    QTest::newRow("jpeg scan as stored") << QSize(1654, 2339) << 200 << QByteArray("jpeg") << true << 1654;
+    QTest::newRow("jpeg scan as stored") << QSize(1654, 2339) << 200 << QByteArray("jpeg") << true << 1654 << false << false;
     // A small JPEG at screen resolution.
-    QTest::newRow("small jpeg") << QSize(400, 300) << 96 << QByteArray("jpeg") << true << 400;
+    QTest::newRow("small jpeg") << QSize(400, 300) << 96 << QByteArray("jpeg") << true << 400 << false << false;
     // Far more pixels than a page can show (16 cm at 600 dpi is 3780): reduced to 300 dpi.
-    QTest::newRow("huge jpeg reduced") << QSize(6000, 2000) << 96 << QByteArray("jpeg") << false << 1890;
-    QTest::newRow("huge png reduced") << QSize(6000, 2000) << 96 << QByteArray("png") << false << 1890;
+    QTest::newRow("huge jpeg reduced") << QSize(6000, 2000) << 96 << QByteArray("jpeg") << false << 1890 << false << false;
+    QTest::newRow("huge png reduced") << QSize(6000, 2000) << 96 << QByteArray("png") << false << 1890 << false << true;
     // Other formats are decoded and stored as PNG at their own size.
-    QTest::newRow("tiff at own size") << QSize(800, 600) << 200 << QByteArray("tiff") << false << 800;
+    QTest::newRow("tiff at own size") << QSize(800, 600) << 200 << QByteArray("tiff") << false << 800 << false << false;
+    // A black-and-white sheet far larger than the page: averaged into grey straight from its
+    // bits, never widened to 32 bits.
+    QTest::newRow("huge 1-bit tiff reduced to grey") << QSize(8000, 5600) << 400 << QByteArray("tiff") << false << 1890 << true << true;
 }
 
 void TstOfficeExport::wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNeeds()
@@ -236,8 +243,10 @@ void TstOfficeExport::wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNe
     QFETCH(QByteArray, format);
     QFETCH(bool, sameBytes);
     QFETCH(int, maxWidth);
+    QFETCH(bool, oneBit);
+    QFETCH(bool, grey);
     QTemporaryDir dir;
-    const QString scan = scanFile(dir, size, dpi, format.constData());
+    const QString scan = scanFile(dir, size, dpi, format.constData(), oneBit);
     if (scan.isEmpty())
         QSKIP("no writer for this format");
     OfficeExport::setProgramFinder([](const QString&) { return true; });
@@ -256,6 +265,8 @@ void TstOfficeExport::wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNe
     const QImage pic = QImage::fromData(inside);
     QVERIFY(!pic.isNull());
     QVERIFY2(pic.width() <= maxWidth + 1 && pic.width() >= maxWidth - 2, qPrintable(QString::number(pic.width())));
+    if (grey)
+        QCOMPARE(pic.format(), QImage::Format_Grayscale8);
     // The size on paper follows the scan's own resolution, no wider than the text (16 cm).
     const QString content = QString::fromUtf8(unzipEntry(opened_.first(), QStringLiteral("content.xml")));
     const QRegularExpression width(QStringLiteral("svg:width=\"([0-9.]+)(cm|in|pt|mm)\""));

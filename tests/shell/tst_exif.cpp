@@ -252,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(tagsOf(both), QStringList({"Make=Maker", "XResolution=200", "City=Seoul"}));
     }
 
-    void badLaterBlockKeepsWhatWasRead_data() {
+    void badBlockKeepsWhatTheOtherBlocksGive_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("error");
@@ -271,11 +271,18 @@ private Q_SLOTS:
             t.setFirst(ifd0);
             QTest::newRow("looping IFD after a line") << jpeg({exifSegment(t)}) << QStringList({"XResolution=300"}) << bad;
         }
+        // A damaged block before the Exif block ends only itself: the resolution is still read.
+        QTest::newRow("damaged photoshop block before the Exif block")
+            << jpeg({photoshopSegment({resolutionResource(), resource(0x0404, iptcDataset(2, 5, "t")).left(14)}), exif200()})
+            << QStringList({"Make=Maker", "XResolution=200"}) << bad;
+        QTest::newRow("photoshop block of no resources before the Exif block")
+            << jpeg({photoshopSegment({"junk\x1C\x02\x05\x00\x01x"}), exif200()})
+            << QStringList({"Make=Maker", "XResolution=200"}) << bad;
         QTest::newRow("segment length 1 after the Exif block")
             << exif200().prepend("\xFF\xD8", 2).append("\xFF\xED\x00\x01", 4)
             << QStringList({"Make=Maker", "XResolution=200"}) << TExif::notJpegMessage();
     }
-    void badLaterBlockKeepsWhatWasRead() {
+    void badBlockKeepsWhatTheOtherBlocksGive() {
         QFETCH(QByteArray, data);
         QFETCH(QStringList, lines);
         QFETCH(QString, error);
