@@ -1,12 +1,15 @@
 // Opening and drawing a large DXF drawing: parcel maps of 200,000 and 1,000,000 entities (lines,
 // parcel polylines, arcs, circles, lot-number texts, block inserts) made here, then opened and
-// drawn into a 1600 x 1000 image as the viewer does, beside a plain scan of the same file; then
-// repaints of stretched drawings with text.
+// drawn into a 1600 x 1000 image as the viewer does, beside a plain scan of the same file and a
+// scan that reads every number of it; then repaints of the map at 1900 x 1330, plain, stretched
+// and zoomed; then drawings of long texts (stretched, printed, 20,000 of them) for time and memory.
 //   bench_cad [entities] [--png file]
 #include "platform/cad_drawing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,10 +18,15 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +118,144 @@ double plainScan(const QString& path, size_t* pairs) {
     return ms(t);
 }
 
+// The baseline of issue-free reading: the file read from disk and every group parsed, its code as
+// a whole number and, where the code says the value is a number, the value as a decimal number
+// (what any reader must do at least); the numbers are summed so that none is skipped.
+double numberScan(const QString& path, double* checksum) {
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    auto nextLine = [&](const char*& b, const char*& e) {
+        if (p >= end) return false;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        b = p;
+        e = nl ? nl : end;
+        if (e > b && e[-1] == '\r') --e;
+        p = nl ? nl + 1 : end;
+        return true;
+    };
+    auto skipBlanks = [](const char*& b, const char* e) {
+        while (b < e && *b == ' ') ++b;
+    };
+    double sum = 0;
+    const char *cb, *ce, *vb, *ve;
+    while (nextLine(cb, ce) && nextLine(vb, ve)) {
+        skipBlanks(cb, ce);
+        int code = 0;
+        std::from_chars(cb, ce, code);
+        const bool numeric = (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
+                             (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
+        if (!numeric) continue;
+        skipBlanks(vb, ve);
+        double v = 0;
+        std::from_chars(vb, ve, v);
+        sum += v;
+    }
+    *checksum = sum;
+    return ms(t);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Peak resident memory of this process in MB since the last reset (the kernel's high-water mark).
+void resetPeakMemory() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+double peakMemoryMb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+double residentMb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+
+// Open and first draw against the number scan, round by round in turn (the order swapped every
+// round), the median of each.
+void openAgainstNumberScan(const QString& path, const char* tag, QImage& img, int rounds) {
+    std::vector<double> project, baseline;
+    double checksum = 0;
+    numberScan(path, &checksum);                  // the file cache warmed, as for the open
+    for (int r = 0; r < rounds; ++r) {
+        auto runProject = [&] {
+            QElapsedTimer t;
+            t.start();
+            QString err;
+            auto d = CadDrawing::open(path, &err);
+            if (!d) return;
+            const auto e = d->extents();
+            QPainter p(&img);
+            img.fill(Qt::black);
+            d->draw(p, QRectF(0, 0, img.width(), std::round(img.width() * e.height() / e.width())));
+            p.end();
+            project.push_back(ms(t));
+        };
+        if (r % 2 == 0) {
+            baseline.push_back(numberScan(path, &checksum));
+            runProject();
+        } else {
+            runProject();
+            baseline.push_back(numberScan(path, &checksum));
+        }
+    }
+    const double mp = median(project), mb = median(baseline);
+    std::printf("%s_number_scan_median: %.1f ms\n", tag, mb);
+    std::printf("%s_open_and_first_draw_median: %.1f ms\n", tag, mp);
+    std::printf("%s_open_and_first_draw_vs_number_scan: %.2fx\n", tag, mb > 0 ? mp / mb : 0.0);
+    if (checksum == 12345.678) std::printf("\n");   // keeps the scan's sum alive
+}
+
+// Draws of a drawing into an image of `size` as the viewer makes them: the drawing's aspect from
+// the width at a zoom (percent, about the top-left corner, panned by `pan`), or stretched over
+// the whole box. The first draw and the slowest of five after it.
+struct Draws { double first = 0, worstAfter = 0; };
+Draws timedDraws(const CadDrawing& d, QSize size, bool stretch, int zoom = 100, QPointF pan = {}) {
+    QImage img(size, QImage::Format_RGB32);
+    const auto e = d.extents();
+    QRectF box(0, 0, size.width(), size.height());
+    if (!stretch) box = QRectF(pan.x(), pan.y(), size.width() * zoom / 100.0, std::round(size.width() * e.height() / e.width()) * zoom / 100.0);
+    img.fill(Qt::white);                          // the picture's memory is the viewer's already
+    Draws out;
+    for (int i = 0; i < 6; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QPainter p(&img);
+        img.fill(Qt::white);
+        d.draw(p, box);
+        p.end();
+        if (i == 0) out.first = ms(t);
+        else out.worstAfter = std::max(out.worstAfter, ms(t));
+    }
+    return out;
+}
+
+// `count` text lines of `chars` Korean characters each, 2.7 high, one under the other.
+QByteArray longTextDrawing(int count, int chars) {
+    QString text;
+    while (text.size() < chars) text += QStringLiteral("경계점좌표등록부열람신청서지적측량결과도");
+    text.truncate(chars);
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray s = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    s.reserve(s.size() + count * (utf8.size() + 60));
+    for (int i = 0; i < count; ++i)
+        s += "0\nTEXT\n8\n0\n10\n0\n20\n" + QByteArray::number(-5.0 * i) + "\n40\n2.7\n1\n" + utf8 + "\n";
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
 // One text line of 174 characters, 2.7 high and turned upright, among a few lines: the drawing
 // that a stretched view squeezes along its text.
 QByteArray uprightTextDrawing() {
@@ -192,9 +338,42 @@ double stretchedRepaint(const CadDrawing& d, QSize size) {
 
 } // namespace
 
+// 20,000 lines of 999 characters opened from `path` and drawn fitted, stretched and at 1000 %
+// at 1900 x 1330; the peak of resident memory over what the process held before, against the
+// file's size (goal: open and draw without running out of memory).
+int manyLongTexts(const QString& path) {
+    QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("파일열기 도면"));
+    const double before = residentMb();
+    resetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    QString err;
+    auto d = CadDrawing::open(path, &err);
+    if (!d) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    const double openMs = ms(t);
+    const Draws fitted = timedDraws(*d, QSize(1900, 1330), false);
+    const Draws stretched = timedDraws(*d, QSize(1900, 1330), true);
+    const Draws zoomed = timedDraws(*d, QSize(1900, 1330), false, 1000, QPointF(-1900 * 3, 0));
+    const double peak = peakMemoryMb() - before;
+    const double fileMb = QFileInfo(path).size() / 1048576.0;
+    std::printf("texts_20000_of_999_chars_file_size: %.1f MB\n", fileMb);
+    std::printf("texts_20000_of_999_chars_open: %.1f ms\n", openMs);
+    std::printf("texts_20000_of_999_chars_first_draw: %.1f ms\n", fitted.first);
+    std::printf("texts_20000_of_999_chars_redraw_worst: %.1f ms\n", std::max({fitted.worstAfter, stretched.worstAfter, zoomed.worstAfter}));
+    std::printf("texts_20000_of_999_chars_zoom_1000_first_draw: %.1f ms\n", zoomed.first);
+    std::printf("texts_20000_of_999_chars_peak_memory_over_start: %.0f MB\n", peak);
+    std::printf("texts_20000_of_999_chars_peak_memory_vs_file: %.2fx\n", peak / fileMb);
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--many-long-texts") return manyLongTexts(QString::fromLocal8Bit(argv[2]));
     QList<int> sizes = {200000, 1000000};
     QString png;
     const QStringList args = app.arguments();
@@ -215,6 +394,12 @@ int main(int argc, char** argv) {
         Run r = openAndDraw(n, img, dir, tag.constData());
         if (!r.drawing) return 1;
         if (!big.drawing) big = std::move(r);
+    }
+    // Open and first draw against a scan that reads every number of the same file (goal: 2x).
+    {
+        const int n = sizes.first();
+        const QByteArray tag = n % 1000000 == 0 ? QByteArray::number(n / 1000000) + "M" : QByteArray::number(n / 1000) + "k";
+        openAgainstNumberScan(dir.filePath(QStringLiteral("map_%1.dxf").arg(n)), tag.constData(), img, 7);
     }
     CadDrawing* drawing = big.drawing.get();
     const QRectF target = big.target;
@@ -278,6 +463,24 @@ int main(int argc, char** argv) {
     std::printf("stretched_repaint_upright_text_1900x1330: %.1f ms\n", stretchedRepaint(*upright, QSize(1900, 1330)));
     std::printf("stretched_repaint_upright_text_864x300: %.1f ms\n", stretchedRepaint(*upright, QSize(864, 300)));
 
+    // Any redraw of the map at 1900 x 1330 after the first (goal: under 100 ms each): fitted,
+    // stretched, and at 1000 % about the middle, plain and stretched.
+    {
+        const QSize screenBox(1900, 1330);
+        const auto e = drawing->extents();
+        const double h = std::round(1900.0 * e.height() / e.width());
+        const QPointF middle(-1900 * 4.5, -h * 4.5);
+        const Draws fitted = timedDraws(*drawing, screenBox, false);
+        const Draws stretched = timedDraws(*drawing, screenBox, true);
+        const Draws zoomed = timedDraws(*drawing, screenBox, false, 1000, middle);
+        std::printf("map_1900x1330_first_draw: %.1f ms\n", fitted.first);
+        std::printf("map_1900x1330_redraw_worst: %.1f ms\n", fitted.worstAfter);
+        std::printf("map_1900x1330_stretched_redraw_worst: %.1f ms\n", stretched.worstAfter);
+        std::printf("map_1900x1330_zoom_1000_first_draw: %.1f ms\n", zoomed.first);
+        std::printf("map_1900x1330_zoom_1000_redraw_worst: %.1f ms\n", zoomed.worstAfter);
+        std::printf("map_1900x1330_any_redraw_worst: %.1f ms\n", std::max({fitted.worstAfter, stretched.worstAfter, zoomed.worstAfter}));
+    }
+
     if (!png.isEmpty()) {
         QPainter p(&img);
         img.fill(Qt::black);
@@ -285,5 +488,47 @@ int main(int argc, char** argv) {
         p.end();
         img.save(png);
     }
+
+    // Long texts. One line of 400 and one of 1,000 Korean characters alone in a drawing, with
+    // "Stretch" ticked at 1900 x 1330 (each glyph as high as the box) and printed stretched on A4
+    // at 300 dpi; the line of 1,000 read at 1000 % (most of it beyond the box); twenty lines of
+    // 999 stretched (goal: one 1,000-character text under 20 ms a draw).
+    for (int chars : {400, 1000}) {
+        auto d = CadDrawing::fromBytes(longTextDrawing(1, chars), QStringLiteral("long.dxf"), &err);
+        if (!d) return 1;
+        const Draws screenDraws = timedDraws(*d, QSize(1900, 1330), true);
+        const Draws page = timedDraws(*d, QSize(3508, 2480), true);
+        std::printf("text_%d_chars_stretched_1900x1330_first_draw: %.1f ms\n", chars, screenDraws.first);
+        std::printf("text_%d_chars_stretched_1900x1330_redraw_worst: %.1f ms\n", chars, screenDraws.worstAfter);
+        std::printf("text_%d_chars_stretched_a4_300dpi_first_draw: %.1f ms\n", chars, page.first);
+        std::printf("text_%d_chars_stretched_a4_300dpi_redraw_worst: %.1f ms\n", chars, page.worstAfter);
+        if (chars == 1000) {
+            const Draws zoomed = timedDraws(*d, QSize(1900, 1330), false, 1000, QPointF(-1900 * 3, 0));
+            std::printf("text_1000_chars_zoom_1000_first_draw: %.1f ms\n", zoomed.first);
+            std::printf("text_1000_chars_zoom_1000_redraw_worst: %.1f ms\n", zoomed.worstAfter);
+        }
+    }
+    {
+        auto d = CadDrawing::fromBytes(longTextDrawing(20, 999), QStringLiteral("long20.dxf"), &err);
+        if (!d) return 1;
+        const Draws draws = timedDraws(*d, QSize(1900, 1330), true);
+        std::printf("texts_20_of_999_chars_stretched_1900x1330_first_draw: %.1f ms\n", draws.first);
+        std::printf("texts_20_of_999_chars_stretched_1900x1330_redraw_worst: %.1f ms\n", draws.worstAfter);
+    }
+    // 20,000 lines of 999 characters, in a process of their own so that their memory is theirs.
+    {
+        big = Run();
+        const QString path = dir.filePath(QStringLiteral("long20000.dxf"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(longTextDrawing(20000, 999)) < 0) return 1;
+        f.close();
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--many-long-texts"), path});
+        child.waitForFinished(-1);
+        if (child.exitCode() != 0) std::printf("texts_20000_of_999_chars_failed: %d\n", child.exitCode());
+    }
+
     return 0;
 }

@@ -52,17 +52,26 @@ class CadTextCache {
 public:
     CadTextCache() : outlines_(kMaxOutlineElements) {}
 
-    const QPainterPath& outline(quint32 glyph) {
-        if (const QPainterPath* p = outlines_.object(glyph)) return *p;
-        auto* path = new QPainterPath(cad::TextGlyphs::get().rawFont().pathForGlyph(glyph));
+    // The glyph's outline at the reference size, its curves already cut into straight pieces
+    // fine enough for a glyph stretched up to 2^level times the reference size (filling
+    // straight pieces costs a fraction of cutting the curves again at every draw).
+    const QPainterPath& outline(quint32 glyph, int level) {
+        const quint32 key = (quint32(level) << 24) | (glyph & 0xFFFFFF);
+        if (const QPainterPath* p = outlines_.object(key)) return *p;
+        const QPainterPath curves = cad::TextGlyphs::get().rawFont().pathForGlyph(glyph);
+        const double k = double(1 << level);
+        auto* path = new QPainterPath;
+        path->setFillRule(curves.fillRule());
+        for (const QPolygonF& poly : curves.toSubpathPolygons(QTransform::fromScale(k, k)))
+            path->addPolygon(QTransform::fromScale(1 / k, 1 / k).map(poly));
         const qsizetype cost = path->elementCount() + 1;
         if (cost > kMaxOutlineElements) {      // too large to keep: used once
             spare_ = *path;
             delete path;
             return spare_;
         }
-        outlines_.insert(glyph, path, cost);
-        return *outlines_.object(glyph);
+        outlines_.insert(key, path, cost);
+        return *outlines_.object(key);
     }
 
     const QRawFont& fontAt(int px) {
@@ -497,6 +506,8 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
             const int px = engine ? std::max(1, int(std::lround(hpx / capRatio))) : 100;
             const double c = px * capRatio;                 // font pixels per text height
             const QTransform frame = QTransform(xv.x() / c, xv.y() / c, -yv.x() / c, -yv.y() / c, o.x(), o.y()) * base;
+            // Outlines cut finely enough for the longest stretch of the frame.
+            const int level = engine ? 0 : std::clamp(int(std::ceil(std::log2(std::max(1.0, s1 / c)))), 0, 8);
             runGlyphs.clear();
             runPositions.clear();
             double x = shift;
@@ -513,7 +524,7 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
                         runPositions.emplace_back(x * c, 0.0);
                     } else {
                         painter.setTransform(QTransform::fromTranslate(x * c, 0) * frame);
-                        painter.fillPath(cache.outline(g), color);
+                        painter.fillPath(cache.outline(g, level), color);
                     }
                 }
                 x += a;

@@ -18,7 +18,7 @@ namespace cad {
 
 namespace {
 
-constexpr size_t kMaxValueLength = 1000;        // characters of one text group
+constexpr size_t kMaxValueLength = 8000;        // bytes of one text group (over 2,600 Korean characters in UTF-8)
 constexpr size_t kMaxMTextLength = 64000;
 constexpr size_t kMaxGroupsPerEntity = 4'000'000;
 constexpr size_t kMaxEntities = 5'000'000;
@@ -1017,8 +1017,8 @@ public:
     }
 
     // Kinds of entity that are not drawn, and of those taken into the drawing, counted by name.
-    void countSkipped(std::string_view type) { count(skipped, skippedIdx_, type); }
-    void countDrawn(std::string_view type) { count(drawn, drawnIdx_, type); }
+    void countSkipped(std::string_view type) { skippedCount_.add(skipped, type); }
+    void countDrawn(std::string_view type) { drawnCount_.add(drawn, type); }
     std::vector<std::pair<QString, int>> skipped, drawn;
 
     // An insert is drawn when its block is defined somewhere in the file (before or after it).
@@ -1065,16 +1065,27 @@ public:
     }
 
 private:
-    static void count(std::vector<std::pair<QString, int>>& list, std::unordered_map<std::string, size_t>& index, std::string_view type) {
-        const std::string key(type.substr(0, 40));
-        auto it = index.find(key);
-        if (it == index.end()) {
-            index.emplace(key, list.size());
-            list.emplace_back(QString::fromLatin1(key.data(), qsizetype(key.size())), 1);
-        } else {
-            ++list[it->second].second;
+    // Counts per kind of entity; runs of one kind (as files mostly hold them) cost a compare.
+    struct KindCounter {
+        std::unordered_map<std::string, size_t> index;
+        std::string last;
+        size_t lastAt = SIZE_MAX;
+        void add(std::vector<std::pair<QString, int>>& list, std::string_view type) {
+            type = type.substr(0, 40);
+            if (lastAt < list.size() && type == last) {
+                ++list[lastAt].second;
+                return;
+            }
+            last.assign(type);
+            auto it = index.find(last);
+            if (it == index.end()) {
+                it = index.emplace(last, list.size()).first;
+                list.emplace_back(QString::fromLatin1(type.data(), qsizetype(type.size())), 0);
+            }
+            lastAt = it->second;
+            ++list[lastAt].second;
         }
-    }
+    };
 
     static constexpr int kNone = INT_MIN, kModel = -1, kPaper = -2, kScratch = -3;
     struct PendingDimension {
@@ -1193,7 +1204,7 @@ private:
     int paperFor_ = -1;         // 0 or 1: shapes go to the model or the paper space whatever the entity says
     SplineState spline_;
     LeaderState leader_;
-    std::unordered_map<std::string, size_t> skippedIdx_, drawnIdx_;
+    KindCounter skippedCount_, drawnCount_;
     std::vector<int> pendingInserts_;
     std::vector<PendingDimension> pendingDimensions_;
     int into_ = kNone;          // shapes go to this container whatever is being read
@@ -1956,6 +1967,17 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
     }
     TextDecoder decode("", "");
     Adapter adapter(decode, budget.maxItems);
+    // Room for what a file of this size may hold in its model space, taken at once: growing the
+    // lists step by step copies them again and again. Room never written costs no memory.
+    {
+        const size_t n = size_t(bytes.size()) / 64;
+        Container& m = adapter.model_;
+        m.pts.reserve(n);
+        m.polys.reserve(n / 4);
+        m.arcs.reserve(n / 8);
+        m.texts.reserve(n / 32);
+        m.inserts.reserve(n / 16);
+    }
     Reader reader(bytes, budget, adapter, decode);
     if (!reader.run(error)) return false;
     adapter.finish();
