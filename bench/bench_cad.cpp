@@ -98,14 +98,19 @@ double cpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// The baseline of reading: the file read from disk and walked line by line, each group's
-// code and value found, nothing made of them.
+// The whole file as bytes; empty when it cannot be read.
+QByteArray readWhole(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The floor of reading: the file read from disk and walked line by line, each group's code and
+// value found, nothing made of them.
 double plainScan(const QString& path, size_t* pairs) {
     QElapsedTimer t;
     t.start();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = readWhole(path);
+    if (bytes.isEmpty()) return -1;
     const char* p = bytes.constData();
     const char* end = p + bytes.size();
     size_t lines = 0;
@@ -118,15 +123,14 @@ double plainScan(const QString& path, size_t* pairs) {
     return ms(t);
 }
 
-// The baseline of issue-free reading: the file read from disk and every group parsed, its code as
-// a whole number and, where the code says the value is a number, the value as a decimal number
-// (what any reader must do at least); the numbers are summed so that none is skipped.
+// The baseline of reading: the file read from disk and every group parsed, its code as a whole
+// number and, where the code says the value is a number, the value as a decimal number (what any
+// reader must do at least); the numbers are summed so that none is skipped.
 double numberScan(const QString& path, double* checksum) {
     QElapsedTimer t;
     t.start();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = readWhole(path);
+    if (bytes.isEmpty()) return -1;
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
     auto nextLine = [&](const char*& b, const char*& e) {

@@ -21,7 +21,10 @@ endfunction()
 vz_sanitized_test(sanitized_cad_drawing platform/tst_cad_drawing.cpp)
 vz_sanitized_test(sanitized_cad_fuzz platform/tst_cad_fuzz.cpp)
 vz_sanitized_test(sanitized_exif shell/tst_exif.cpp ${PROJECT_SOURCE_DIR}/src/shell/exif.cpp)
-set_tests_properties(sanitized_cad_drawing sanitized_exif PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+# The small fixtures and the public test drawings of other DXF libraries.
+vz_sanitized_test(sanitized_dxf_drawings platform/tst_dxf_drawings.cpp)
+target_compile_definitions(sanitized_dxf_drawings PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+set_tests_properties(sanitized_cad_drawing sanitized_exif sanitized_dxf_drawings PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 # A few thousand mutated inputs per reader, cut short at 50 s each.
 set_tests_properties(sanitized_cad_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
 set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)

@@ -3,11 +3,9 @@
 #include "platform/cad_dxf_reader.h"
 #include "platform/cad_hpgl_reader.h"
 
+#include <QCache>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QCache>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +25,7 @@ constexpr double kMaxGlyphRatio = 3.0;
 constexpr double kMaxCachedGlyphPx = 60.0;
 constexpr double kMinGlyphPx = 4.0;       // lower texts are shown as a bar along their line
 constexpr double kMinGlyphThickness = 1.5;// glyphs squeezed thinner than this are shown as a filled bar
-constexpr double kMaxTextPx = 1e9;
+constexpr double kMaxTextPx = 1e6;
 // Glyph outlines kept per drawing, counted in path elements (some 5 MB).
 constexpr int kMaxOutlineElements = 200000;
 
@@ -58,7 +56,7 @@ public:
     const QPainterPath& outline(quint32 glyph, int level) {
         const quint32 key = (quint32(level) << 24) | (glyph & 0xFFFFFF);
         if (const QPainterPath* p = outlines_.object(key)) return *p;
-        const QPainterPath curves = cad::TextGlyphs::get().rawFont().pathForGlyph(glyph);
+        const QPainterPath curves = cad::TextGlyphs::get().outline(glyph);
         const double k = double(1 << level);
         auto* path = new QPainterPath;
         path->setFillRule(curves.fillRule());
@@ -78,9 +76,7 @@ public:
         auto it = fonts_.find(px);
         if (it != fonts_.end()) return it->second;
         if (fonts_.size() >= 24) fonts_.clear();
-        QRawFont f = cad::TextGlyphs::get().rawFont();
-        f.setPixelSize(px);
-        return fonts_.emplace(px, f).first->second;
+        return fonts_.emplace(px, cad::TextGlyphs::get().fontAt(px)).first->second;
     }
 
 private:

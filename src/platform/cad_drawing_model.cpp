@@ -101,6 +101,18 @@ void TextGlyphs::fill(char16_t c) const {
     loaded_[c >> 6].fetch_or(quint64(1) << (c & 63), std::memory_order_release);
 }
 
+QPainterPath TextGlyphs::outline(quint32 glyph) const {
+    std::lock_guard<std::mutex> lock(glyphMutex());
+    return raw_.isValid() ? raw_.pathForGlyph(glyph) : QPainterPath();
+}
+
+QRawFont TextGlyphs::fontAt(int pixelSize) const {
+    std::lock_guard<std::mutex> lock(glyphMutex());
+    QRawFont f = raw_;
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
 double textAdvance(const QString& text) {
     const TextGlyphs& g = TextGlyphs::get();
     double w = 0;

@@ -6,6 +6,7 @@
 // block inserts included, into batches in drawing coordinates, one batch per layer and colour,
 // ready for fast painting. Every count is bounded: a drawing that would grow past the budget
 // is refused with an error text instead of eating the memory of the workstation.
+#include <QPainterPath>
 #include <QPointF>
 #include <QRawFont>
 #include <QPolygonF>
@@ -154,8 +155,10 @@ public:
     quint32 glyph(char16_t c) const { load(c); return glyph_[c].load(std::memory_order_acquire); }
     // Advance in text heights.
     float advance(char16_t c) const { load(c); return advance_[c].load(std::memory_order_relaxed); }
-    // The font at 100 pixels, whose glyph outlines the painter fills.
-    const QRawFont& rawFont() const { return raw_; }
+    // The outline of a glyph at 100 pixels, and the font at another pixel size (each a copy of
+    // its own, made under the table's lock: the font engine is shared).
+    QPainterPath outline(quint32 glyph) const;
+    QRawFont fontAt(int pixelSize) const;
 
 private:
     TextGlyphs();

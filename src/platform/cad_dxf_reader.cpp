@@ -2,7 +2,6 @@
 
 #include "platform/text_codec.h"
 
-#include <QFontMetricsF>
 #include <QStringDecoder>
 
 #include <algorithm>

@@ -1,12 +1,18 @@
 #pragma once
 // DXF drawings (ASCII) into the CadDrawing model, read by our own reader.
 //
-// One pass walks the file's group pairs, reads the numbers in place and hands each entity to
-// an adapter that fills the model's containers. Vertex, knot and edge counts are never trusted
-// (what really follows is read), a number that cannot be read drops its entity, text after the
-// end of the file is ignored, and tables, objects and extended data are skipped. Hatches are
-// drawn by their boundaries (filled when solid), pictures and tables by their frames; every
-// other kind of entity that is not drawn is counted by name in Model::skipped.
+// One pass walks the file's group pairs (lines ended by LF, CR LF or CR alone), reads the
+// numbers in place and hands each entity to an adapter that fills the model's containers. An
+// entity that continues over several records (an old-style POLYLINE with its VERTEX records)
+// ends at the record that ends it. Groups after an embedded object ("101") are kept apart from
+// the entity's own. Layer and block names ignore letter case. Vertex, knot and edge counts are
+// never trusted (what really follows is read), text after the end of the file is ignored, and
+// tables, objects and extended data are skipped. Hatches are drawn by their boundaries (filled
+// when solid), pictures and tables by their frames, dimensions without their block from their
+// definition points. Every entity is counted by kind: in Model::drawn when taken into the
+// drawing, in Model::skipped when not drawn (a kind not drawn, a number that cannot be read, an
+// insert of a block the file does not define). A file without its end record is read as far as
+// it goes and marked Model::cutShort.
 #include "platform/cad_drawing_model.h"
 
 #include <QByteArray>

@@ -66,6 +66,29 @@ QByteArray richDxf() {
     g(0, "ACAD_TABLE"); g(8, "A"); g(2, "*T1"); g(10, "0"); g(20, "100"); g(11, "1"); g(21, "0"); g(91, "2"); g(92, "2");
     g(141, "8"); g(141, "8"); g(142, "30"); g(142, "30");
     g(0, "MTEXT"); g(8, "A"); g(10, "0"); g(20, "60"); g(40, "2"); g(41, "15"); g(71, "1"); g(1, QByteArray("\xc1\xf6\xb9\xf8 \xb0\xe6\xb0\xe8 \xc3\xf8\xb7\xae \xb0\xe1\xb0\xfa"));
+    // Old-style polylines with widths, a polyface mesh with hidden edges, a polygon mesh.
+    g(0, "POLYLINE"); g(8, "A"); g(66, "1"); g(70, "1"); g(40, "0.5"); g(41, "1.5");
+    g(0, "VERTEX"); g(8, "A"); g(10, "0"); g(20, "70"); g(42, "0.4"); g(40, "2");
+    g(0, "VERTEX"); g(8, "A"); g(10, "20"); g(20, "70");
+    g(0, "VERTEX"); g(8, "A"); g(10, "20"); g(20, "90"); g(41, "0");
+    g(0, "SEQEND");
+    g(0, "POLYLINE"); g(8, "A"); g(66, "1"); g(70, "64"); g(71, "4"); g(72, "2");
+    for (const char* xy : {"0", "10"}) for (const char* y : {"0", "10"}) { g(0, "VERTEX"); g(8, "A"); g(10, xy); g(20, y); g(30, "3"); g(70, "192"); }
+    g(0, "VERTEX"); g(8, "A"); g(70, "128"); g(71, "1"); g(72, "2"); g(73, "-4"); g(74, "3");
+    g(0, "VERTEX"); g(8, "A"); g(70, "128"); g(71, "9"); g(72, "-2");
+    g(0, "SEQEND");
+    g(0, "POLYLINE"); g(8, "A"); g(66, "1"); g(70, "16"); g(71, "2"); g(72, "2");
+    for (const char* v : {"0", "1", "2", "3"}) { g(0, "VERTEX"); g(8, "A"); g(10, v); g(20, v); g(70, "64"); }
+    g(0, "SEQEND");
+    // Text aligned and fitted between two points, an attribute definition, multi-line text with
+    // columns in an embedded object, a dimension without its block.
+    g(0, "TEXT"); g(8, "A"); g(10, "0"); g(20, "50"); g(40, "2"); g(72, "3"); g(11, "30"); g(21, "55"); g(1, "LOT");
+    g(0, "TEXT"); g(8, "A"); g(10, "0"); g(20, "60"); g(40, "2"); g(72, "5"); g(11, "30"); g(21, "60"); g(1, "LOT 2");
+    g(0, "ATTDEF"); g(8, "A"); g(10, "0"); g(20, "65"); g(40, "1"); g(1, "V"); g(2, "TAG"); g(70, "0");
+    g(0, "MTEXT"); g(8, "A"); g(10, "0"); g(20, "80"); g(40, "1"); g(41, "10"); g(71, "1"); g(1, "ONE\\NTWO words here\\NTHREE");
+    g(101, "Embedded Object"); g(70, "1"); g(10, "1"); g(20, "0"); g(11, "0"); g(21, "80"); g(40, "10"); g(41, "5");
+    g(71, "2"); g(72, "3"); g(44, "10"); g(45, "2"); g(73, "0"); g(74, "0"); g(46, "3"); g(46, "4"); g(46, "0");
+    g(0, "DIMENSION"); g(8, "A"); g(2, "*D9"); g(70, "1"); g(10, "0"); g(20, "5"); g(11, "5"); g(21, "6"); g(13, "0"); g(23, "0"); g(14, "10"); g(24, "0");
     g(0, "REGION"); g(8, "A"); g(1, "data");
     g(0, "ENDSEC");
     g(0, "EOF");
@@ -129,6 +152,9 @@ void TestCadFuzz::mutatedDrawingsNeverCrash_data() {
     QTest::addColumn<QByteArray>("seed");
     QTest::addColumn<QString>("name");
     QTest::newRow("dxf") << richDxf() << "f.dxf";
+    QByteArray cr = richDxf();
+    cr.replace('\n', '\r');
+    QTest::newRow("dxf with CR line ends") << cr << "f.dxf";
     QTest::newRow("hpgl") << richHpgl() << "f.plt";
 }
 

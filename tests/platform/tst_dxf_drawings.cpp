@@ -3,7 +3,6 @@
 // each case; the public test drawings of three open-source DXF libraries (tests/fixtures/dxf-corpus,
 // each folder with its licence) are checked kind by kind against the file itself.
 #include "platform/cad_drawing.h"
-#include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
