@@ -468,6 +468,7 @@ QWidget* Ttotal_view2::buildCardTab() {
     o.building = true;
     const SearchForm f = beginSearchTab(TabCard, o);
     finishSearchTab(TabCard, f, &AddressEntry::setAfterBuilding, [this] { suiButton12Click(); }, [this] { cgridDblClick(); });
+    f.entry->setAfterSubNumber(searchButtons_[TabCard]);   // Enter in the sub number goes to "검색" too
     StepConfig step;
     step.table = StepTable::CardBw;
     step.search = [this] { suiButton12Click(); };
@@ -529,6 +530,7 @@ QWidget* Ttotal_view2::buildSheetTab(Tab tab) {
     sheetRanges_[i] = addSheetRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("연도 4자리"));
     finishSearchTab(tab, f, nullptr, [this, tab] { searchSheets(tab); }, [this, tab] { sheetDblClick(tab); });
     sheetRanges_[i]->setSearchButton(searchButtons_[tab]);
+    f.entry->setNextField(searchButtons_[tab]);   // a village chosen or typed by its code goes on to "검색"
     return f.page;
 }
 

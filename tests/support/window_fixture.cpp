@@ -7,6 +7,7 @@
 #include "bundles/gdb_factories.h"
 #include "bundles/mz_factories.h"
 #include "cards/card_factories.h"
+#include "search/total_view_factory.h"
 #include "sheets/sheet_factories.h"
 #include "shell/grid.h"
 #include "shell/gubunu.h"
@@ -44,6 +45,7 @@ void setKindFolders(const QString& root) {
 QWidget* makeWindow(const QString& key) {
     if (key == QLatin1String("gubun")) return new Tgubun;
     if (key == QLatin1String("member")) return new Tmember;
+    if (key == QLatin1String("total_view2")) return createTotalViewWindow(nullptr);
     if (key == QLatin1String("idn_insert")) return createIdnInsertWindow(nullptr);
     if (key == QLatin1String("idn_select")) return createIdnSelectWindow(nullptr);
     if (key == QLatin1String("idn_view")) return createIdnViewWindow(nullptr);
