@@ -75,6 +75,7 @@ void TBookView::buildUi() {
         entry_->subNumber()->setMaxLength(4);
         StepConfig step;
         step.table = StepTable::KpBook;
+        step.trimmed = false;
         step.upHint = QStringLiteral("전 부번");
         step.downHint = QStringLiteral("후 부번");
         step.search = [this] { search(); };

@@ -191,6 +191,50 @@ private Q_SLOTS:
         }
     }
 
+    // A main lot number of blanks and a stepping arrow: where the place takes the lot numbers as
+    // typed the blanks are no number and say so; where it trims them they are empty and step from 0.
+    void blankLotNumberSteps_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<bool>("asTyped");
+        QTest::newRow("Tcard_view") << "card_view" << 0 << true;
+        QTest::newRow("Tcard_view2") << "card_view2" << 0 << true;
+        QTest::newRow("Tmz_view") << "mz_view" << 0 << true;
+        QTest::newRow("Tmz_select") << "mz_select" << 1 << true;
+        QTest::newRow("Tck_select") << "ck_select" << 1 << true;
+        QTest::newRow("Tcard_select2 (trimmed)") << "card_select2" << 0 << false;
+        QTest::newRow("Tck_view (trimmed)") << "ck_view" << 0 << false;
+        QTest::newRow("Tgdb_view (trimmed)") << "gdb_view" << 0 << false;
+    }
+    void blankLotNumberSteps() {
+        QFETCH(QString, window);
+        QFETCH(int, group);
+        QFETCH(bool, asTyped);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(vztest::openActive(window));
+        QVERIFY(w);
+        AddressEntry* g = w->findChildren<AddressEntry*>().value(group);
+        QVERIFY(g);
+        vztest::bringForward(g);
+        QTRY_VERIFY(g->isVisible());
+        g->districtBox()->setFocus();
+        g->districtBox()->lineEdit()->selectAll();
+        QTest::keyClicks(g->districtBox()->lineEdit(), kCode);
+        QTest::keyClick(g->districtBox()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g->mainNumber()));
+        QTest::keyClicks(g->mainNumber(), QStringLiteral("  "));
+        QVERIFY(g->upButton() && g->upButton()->isVisible());
+        QTest::mouseClick(g->upButton(), Qt::LeftButton);
+        if (asTyped) {
+            QCOMPARE(msgs.texts, QStringList{QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오.")});
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g->mainNumber()));
+            QCOMPARE(g->mainText(), QStringLiteral("  "));
+        } else {
+            QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+            QCOMPARE(g->mainText(), QStringLiteral("0"));
+        }
+    }
+
     // The year and sheet-number ranges beside the group: caption, start value, what a click on the
     // box does, and Enter from the first value to the last and on to "검색".
     void rangesWalkToTheSearch_data() {
