@@ -1630,7 +1630,7 @@ void Ttotal_view2::suiButton16Click() {
     s.years = rangeValues(years);
     Grid* g = grid(QStringLiteral("mgrid"));
     setListed(g, false);
-    const QList<MzSheet> found = MzStore(QDir::rootPath()).search(s);
+    const QList<MzSheet> found = MzStore(QDir::rootPath()).searchBySerial(s);   // in key order
     g->clearRows();
     for (const MzSheet& m : found)
         g->selectDataRow(g->addRow({m.xdate, kinds_.name(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
@@ -1658,6 +1658,7 @@ void Ttotal_view2::searchSheets(Tab tab) {
     if (tab == TabZi) s.san = ziForest_->isChecked() ? 1 : 0;
     s.range = rangeValues(range);
     s.ordered = tab != TabWd;
+    s.byRemark = tab == TabZi;
     const QList<MapSheet> found = SheetStore(kind, QDir::rootPath()).search(s);
     Grid* g = resultGrid(tab);
     setListed(g, false);
