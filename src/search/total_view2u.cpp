@@ -1759,7 +1759,7 @@ void Ttotal_view2::gdbViewerOverlay() {
     }
     Grid* g = grid(QStringLiteral("xgrid"));
     const int row = g->selectedDataRow();
-    const QString work = AppPaths::libDir() + QStringLiteral("GDBTEMP.jpg");
+    const QString work = AppPaths::gisPictureWorkFile();
     QDir().mkpath(AppPaths::libDir());
     QFile::remove(work);   // a failed copy must not leave an older drawing to be shown as this one
     if (row == 0 || !QFile::copy(roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), work))
