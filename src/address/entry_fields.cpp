@@ -33,13 +33,6 @@ bool allDigits(const QString& t)
 const QChar kOpen = QLatin1Char('_');
 } // namespace
 
-ByteLimitedEdit::ByteLimitedEdit(int bytes, QWidget* parent) : QLineEdit(parent), bytes_(bytes) {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString cut = TextCodec::cutToLegacyBytes(t, bytes_);
-        if (cut != t) setText(cut);
-    });
-}
-
 // ---- DashedDateField ----
 
 QString DashedDateField::noDate() { return QStringLiteral("0000-00-00"); }

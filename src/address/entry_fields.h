@@ -1,23 +1,14 @@
 #pragma once
 // Entry fields of the document windows that know no document kind: a text limited to the bytes
 // of its column, a date typed as year-month-day, and a list that is chosen by its position.
+#include "shell/byte_limited_edit.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <functional>
-
-// A text of at most `bytes` bytes as the data format counts them (TextCodec::legacyByteLength:
-// two per Korean syllable). A typed or pasted text that is too long loses its last characters.
-class ByteLimitedEdit : public QLineEdit {
-public:
-    explicit ByteLimitedEdit(int bytes, QWidget* parent = nullptr);
-    int bytes() const { return bytes_; }
-
-private:
-    int bytes_;
-};
 
 // A date typed as "YYYY-MM-DD" into the mask "____-__-__"; shows "0000-00-00" when empty.
 // Digits fill the mask in typing order (the dashes are stepped over); a typed blank is a "0";

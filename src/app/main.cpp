@@ -1,6 +1,7 @@
 // vezizeder: records of the cadastral section.
 #include "app/window_factories.h"
 #include "platform/translations.h"
+#include "platform/window_rules.h"
 #include "shell/mainu.h"
 #include "shell/startu.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("vezizeder"));
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 10));
     Translations::installKorean(app);
+    WindowRules::install();
 
     registerWindowFactories();
 

@@ -122,6 +122,13 @@ QWidget* BookUi::newImageEditPage() {
     return page;
 }
 
+QPushButton* BookUi::newTimestampButton(QWidget* parent) {
+    auto* b = new QPushButton(QStringLiteral("타임스템프 인증 확인"), parent);
+    b->setToolTip(QStringLiteral("타임스템프 인증 확인"));
+    b->setEnabled(false);
+    return b;
+}
+
 namespace {
 class ChoiceKeys : public QObject {
 public:

@@ -11,6 +11,7 @@ class QFileSystemModel;
 class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTreeView;
 class QVBoxLayout;
 class QWidget;
@@ -58,5 +59,9 @@ void choiceKeys(QComboBox* list, std::function<void()> onEnter);
 // "180도 회전") and "이미지 저장" ("저장", hint "변형된 이미지 변경/저장"). The three buttons
 // are shown disabled; nothing enables them and they carry no command.
 QWidget* newImageEditPage();
+
+// The button "타임스템프 인증 확인" of the book viewers (caption and hint alike): shown disabled,
+// nothing enables it and it carries no command.
+QPushButton* newTimestampButton(QWidget* parent);
 
 } // namespace BookUi

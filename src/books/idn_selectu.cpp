@@ -301,6 +301,7 @@ void Tidn_select::buildUi() {
     entry_->setAfterSubNumber(search_);
     StepConfig step;
     step.table = StepTable::IdnBook;
+    step.trimmed = false;
     step.afterSide = [this] { return after_->isChecked(); };
     step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
     step.upHint = QStringLiteral("전 부번");

@@ -158,6 +158,7 @@ void Tidn_view::buildUi() {
     tools->addWidget(from_, 2, 3);
     tools->addWidget(to_, 2, 4);
     button(QStringLiteral("프린터 변경"), [] { PrinterChoice::choose(nullptr); }, 2, 5)->setToolTip(QStringLiteral("기본 프린터 변경"));
+    tools->addWidget(BookUi::newTimestampButton(this), 2, 6);
     auto manager = [this](std::function<void()> f) {
         return [this, f] {
             if (!Login().canManage()) throw VzError(QStringLiteral("사용 권한이 없는 기능입니다! 확인하십시오."));
@@ -208,6 +209,7 @@ void Tidn_view::buildUi() {
     entry_->setAfterSubNumber(search_);
     StepConfig step;
     step.table = StepTable::IdnBook;
+    step.trimmed = false;
     step.afterSide = [this] { return after_->isChecked(); };
     step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
     step.upHint = QStringLiteral("전 부번");

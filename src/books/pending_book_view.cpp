@@ -75,6 +75,7 @@ void TBookView::buildUi() {
         entry_->subNumber()->setMaxLength(4);
         StepConfig step;
         step.table = StepTable::KpBook;
+        step.trimmed = false;
         step.upHint = QStringLiteral("전 부번");
         step.downHint = QStringLiteral("후 부번");
         step.search = [this] { search(); };
@@ -204,11 +205,7 @@ void TBookView::buildUi() {
                              [this, hwpUnsupported] { exportCommand([this, hwpUnsupported] { output_->HwpSave(false, hwpUnsupported); }); });
     exportButtons_ << button(bar2, QStringLiteral("캡쳐 한글"), QStringLiteral("화면 캡쳐 한글로 저장"),
                              [this, hwpUnsupported] { exportCommand([this, hwpUnsupported] { output_->HwpSave(true, hwpUnsupported); }); });
-    if (k == BookKind::Kp) {
-        auto* stamp = new QPushButton(QStringLiteral("타임스템프 인증 확인"), this);
-        stamp->setEnabled(false);
-        bar2->addWidget(stamp);
-    }
+    if (k == BookKind::Kp) bar2->addWidget(BookUi::newTimestampButton(this));
     bar2->addStretch(1);
     right->addLayout(bar1);
     right->addLayout(bar2);

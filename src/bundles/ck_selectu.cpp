@@ -569,6 +569,10 @@ void Tck_select::fillResults(const QList<CkEditRow>& rows) {
                                      r.xscale >= 0 && r.xscale < scales.size() ? scales[r.xscale] : QStringLiteral("0"),
                                      r.doho, r.parcels ? QString::number(*r.parcels) : QString(), r.fpath, r.fname});
         xgrid->setRowColors(n, kLoadedRow);
+        // 측량일자 and 검사자 centred, 도호 to the right.
+        xgrid->item(n - 1, 2)->setTextAlignment(Qt::AlignCenter);
+        xgrid->item(n - 1, 5)->setTextAlignment(Qt::AlignCenter);
+        xgrid->item(n - 1, 8)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ingbar->setValue(int((i + 1) * 100 / rows.size()));
     }
     resultReady_ = true;

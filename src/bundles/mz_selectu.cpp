@@ -189,6 +189,7 @@ void Tmz_select::buildUi() {
     reentry_->setAfterSubNumber(zimok2_);
     StepConfig step;
     step.table = StepTable::MzRowYear;
+    step.trimmed = false;
     step.years = years_;
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
     entry_->setStepping(step);

@@ -144,7 +144,8 @@ public:
     // ---- reading ----------------------------------------------------------------------------------
     // View window: sheets carrying the parcel, each once, ordered by year (then serial number).
     QList<MzSheet> search(const MzSearch& s) const;
-    // Edit window, "지번검색": the same sheets ordered by serial number.
+    // Edit window, "지번검색", and the area-book tab of the integrated search: the same sheets
+    // ordered by serial number.
     QList<MzSheet> searchBySerial(const MzSearch& s) const;
     // Edit window, "등록종목검색": sheets of a kind (none: every kind) in a year range, by year.
     QList<MzSheet> searchByKind(std::optional<int> kind, std::pair<int, int> years) const;

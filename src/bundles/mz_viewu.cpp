@@ -147,6 +147,7 @@ void Tmz_view::buildUi() {
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     StepConfig step;
     step.table = StepTable::MzJoined;
+    step.trimmed = false;
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
     DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
 

@@ -157,6 +157,7 @@ void Tcard_view::buildUi() {
     entry_->setAfterSubNumber(entry_->buildingEdit());
     StepConfig step;
     step.table = colour ? StepTable::CardColor : StepTable::CardBw;
+    step.trimmed = false;
     step.upHint = QStringLiteral("전 부번");
     step.downHint = QStringLiteral("후 부번");
     step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };

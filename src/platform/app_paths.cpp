@@ -35,6 +35,10 @@ QString toolsDir() { return home() + QStringLiteral("Tools/"); }
 QString libDir() { return home() + QStringLiteral("Lib/"); }
 QString helpDir() { return home() + QStringLiteral("Help/"); }
 QString noticePath() { return home() + QStringLiteral("notice.txt"); }
+QString imageWorkFile() { return toolsDir() + QStringLiteral("imgtemp.bmp"); }
+QString gdbWorkFile() { return libDir() + QStringLiteral("GDBTEMP.gdb"); }
+QString gisPictureWorkFile() { return libDir() + QStringLiteral("GDBTEMP.jpg"); }
+QStringList workFiles() { return {imageWorkFile(), gdbWorkFile(), gisPictureWorkFile()}; }
 
 QString linkDir() {
     const QString dir = toolsDir() + QStringLiteral("link/");

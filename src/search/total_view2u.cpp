@@ -468,6 +468,7 @@ QWidget* Ttotal_view2::buildCardTab() {
     o.building = true;
     const SearchForm f = beginSearchTab(TabCard, o);
     finishSearchTab(TabCard, f, &AddressEntry::setAfterBuilding, [this] { suiButton12Click(); }, [this] { cgridDblClick(); });
+    f.entry->setAfterSubNumber(searchButtons_[TabCard]);   // Enter in the sub number goes to "검색" too
     StepConfig step;
     step.table = StepTable::CardBw;
     step.search = [this] { suiButton12Click(); };
@@ -529,6 +530,7 @@ QWidget* Ttotal_view2::buildSheetTab(Tab tab) {
     sheetRanges_[i] = addSheetRow(f.box, f.rows, QStringLiteral(" 도호범위 :"), QStringLiteral("연도 4자리"));
     finishSearchTab(tab, f, nullptr, [this, tab] { searchSheets(tab); }, [this, tab] { sheetDblClick(tab); });
     sheetRanges_[i]->setSearchButton(searchButtons_[tab]);
+    f.entry->setNextField(searchButtons_[tab]);   // a village chosen or typed by its code goes on to "검색"
     return f.page;
 }
 
@@ -1628,7 +1630,7 @@ void Ttotal_view2::suiButton16Click() {
     s.years = rangeValues(years);
     Grid* g = grid(QStringLiteral("mgrid"));
     setListed(g, false);
-    const QList<MzSheet> found = MzStore(QDir::rootPath()).search(s);
+    const QList<MzSheet> found = MzStore(QDir::rootPath()).searchBySerial(s);   // in key order
     g->clearRows();
     for (const MzSheet& m : found)
         g->selectDataRow(g->addRow({m.xdate, kinds_.name(m.xkind), C8_Lib::ScaleToText(m.xscale), m.doho, QString::number(m.parcels),
@@ -1656,6 +1658,7 @@ void Ttotal_view2::searchSheets(Tab tab) {
     if (tab == TabZi) s.san = ziForest_->isChecked() ? 1 : 0;
     s.range = rangeValues(range);
     s.ordered = tab != TabWd;
+    s.byRemark = tab == TabZi;
     const QList<MapSheet> found = SheetStore(kind, QDir::rootPath()).search(s);
     Grid* g = resultGrid(tab);
     setListed(g, false);
@@ -1756,7 +1759,7 @@ void Ttotal_view2::gdbViewerOverlay() {
     }
     Grid* g = grid(QStringLiteral("xgrid"));
     const int row = g->selectedDataRow();
-    const QString work = AppPaths::libDir() + QStringLiteral("GDBTEMP.jpg");
+    const QString work = AppPaths::gisPictureWorkFile();
     QDir().mkpath(AppPaths::libDir());
     QFile::remove(work);   // a failed copy must not leave an older drawing to be shown as this one
     if (row == 0 || !QFile::copy(roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), work))

@@ -256,7 +256,9 @@ QString SheetStore::searchStatement(const SheetSearch& s) const {
     if (s.san && info_->hasSan) sql += QStringLiteral(" and san = :bb ");
     if (s.range)
         sql += QStringLiteral(" and CAST(doho AS INTEGER) >= :cc and CAST(doho AS INTEGER) <= :dd ");
-    sql += s.ordered ? QStringLiteral(" order by xscale, CAST(doho AS INTEGER), xbun") : QStringLiteral(" order by xbun");
+    if (!s.ordered) sql += QStringLiteral(" order by xbun");
+    else sql += s.byRemark ? QStringLiteral(" order by xscale, CAST(doho AS INTEGER), remark, xbun")
+                           : QStringLiteral(" order by xscale, CAST(doho AS INTEGER), xbun");
     return sql;
 }
 

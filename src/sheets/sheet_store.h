@@ -74,6 +74,7 @@ struct SheetSearch {
     std::optional<int> san;                   // only where the window searches by 산
     std::optional<std::pair<int, int>> range; // " 도호범위 :" ticked: from, to (both included)
     bool ordered = true;                      // by scale and sheet number; else by key
+    bool byRemark = false;                    // ordered: the remark decides between equal sheet numbers
 };
 
 // The sheet open in the edit window, as it was listed.

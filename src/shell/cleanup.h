@@ -1,12 +1,9 @@
 #pragma once
-// Clean-up at shut-down: the program's own temporary files, link files and work files.
-#include <QString>
-
+// Clean-up at shut-down: the link files and the work files the program writes under its home.
+// The program keeps every work file in its home (Tools/, Lib/) and places nothing in the user's
+// temporary folder, so nothing of another program is ever touched.
 namespace Cleanup {
-inline constexpr const char* kTempPrefix = "vezizeder-";   // every temporary file we make starts so
-// Deletes the program's own files under folder (recursively through our own sub-folders only).
-// Files of other programs are never touched; a file that cannot be deleted is skipped.
-int ClearTempFolder(const QString& folder);
-// The link files (Tools/link/) and work files (Tools/imgtemp.bmp, Lib/temp.jpg, Lib/TifTem.*).
-void removeLinkAndWorkFiles();
+// Deletes every file of the link folder (Tools/link/, the program's own) and the work files
+// (AppPaths::workFiles()). A file that cannot be deleted is skipped. Returns how many went.
+int removeLinkAndWorkFiles();
 }

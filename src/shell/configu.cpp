@@ -250,9 +250,9 @@ void Tconfig::FormCreate() {
     const ProfileFile ini = Ini();
     memock->setChecked(ini.readSwitch(kPublic, QStringLiteral("memock"), QStringLiteral("0")));
     sumck->setChecked(ini.readSwitch(kViewer, QStringLiteral("sumck"), QStringLiteral("0")));
-    ScaleCombo->setCurrentIndex(ini.readInteger(kViewer, QStringLiteral("cardscale"), 0));
-    ScaleCombo1->setCurrentIndex(ini.readInteger(kViewer, QStringLiteral("ckscale"), 0));
-    ScaleCombo2->setCurrentIndex(ini.readInteger(kViewer, QStringLiteral("idnscale"), 0));
+    showZoomItem(ScaleCombo, ini.readInteger(kViewer, QStringLiteral("cardscale"), 0));
+    showZoomItem(ScaleCombo1, ini.readInteger(kViewer, QStringLiteral("ckscale"), 0));
+    showZoomItem(ScaleCombo2, ini.readInteger(kViewer, QStringLiteral("idnscale"), 0));
     ckview->setChecked(ini.readSwitch(QStringLiteral("ck"), QStringLiteral("view"), QStringLiteral("0")));
     stdck->setChecked(ini.readSwitch(kPublic, QStringLiteral("stdck"), QStringLiteral("0")));
     cadpath->setText(ini.readString(kPublic, QStringLiteral("cadurl"), QString()));
@@ -281,11 +281,26 @@ void Tconfig::FormCreate() {
 
 // ---- "적용" of the groups: each writes its own keys only.
 
+// A stored item that the list does not hold is shown as what it is, with no item chosen, so the
+// list never pretends to hold the stored value.
+void Tconfig::showZoomItem(QComboBox* list, int item) {
+    const bool listed = item >= 0 && item < list->count();
+    list->setPlaceholderText(listed ? QString() : QStringLiteral("%1 (목록에 없음)").arg(item));
+    list->setCurrentIndex(listed ? item : -1);
+}
+
 void Tconfig::suiButton14Click() {
+    // A list left without a chosen item is refused: nothing of the group is written.
+    for (QComboBox* list : {ScaleCombo, ScaleCombo1, ScaleCombo2}) {
+        if (list->currentIndex() >= 0) continue;
+        Msg::info(this, zoomNotChosenMessage());
+        list->setFocus();
+        return;
+    }
     ProfileFile ini = Ini();
-    ini.writeString(kViewer, QStringLiteral("cardscale"), QString::number(qMax(0, ScaleCombo->currentIndex())));
-    ini.writeString(kViewer, QStringLiteral("idnscale"), QString::number(qMax(0, ScaleCombo2->currentIndex())));
-    ini.writeString(kViewer, QStringLiteral("ckscale"), QString::number(qMax(0, ScaleCombo1->currentIndex())));
+    ini.writeString(kViewer, QStringLiteral("cardscale"), QString::number(ScaleCombo->currentIndex()));
+    ini.writeString(kViewer, QStringLiteral("idnscale"), QString::number(ScaleCombo2->currentIndex()));
+    ini.writeString(kViewer, QStringLiteral("ckscale"), QString::number(ScaleCombo1->currentIndex()));
 }
 void Tconfig::suiButton2Click() { Ini().writeSwitch(kPublic, QStringLiteral("memock"), memock->isChecked()); }
 void Tconfig::suiButton8Click() { Ini().writeSwitch(QStringLiteral("ck"), QStringLiteral("view"), ckview->isChecked()); }

@@ -2,6 +2,7 @@
 // The settings window "환경설정": every group of settings has its own "적용", which writes that
 // group's keys and nothing else. Closing the window (by "닫기" or by the frame) re-reads the
 // settings into the main window (ConnectFileServer), so new folders and the share take effect.
+#include <QString>
 #include <QWidget>
 
 class QCheckBox;
@@ -43,6 +44,9 @@ public:
     void suiButton41Click();   // the share's mount point: [public] net_drive, server_dir, [ck] savedir
     void suiButton40Click();   // [public] server_dir alone
 
+    // "적용" of the zoom lists with a list that shows no item (its stored item is not in the list).
+    static QString zoomNotChosenMessage() { return QStringLiteral("뷰어 기본 스케일을 목록에서 선택하십시오!"); }
+
     // A folder chosen for a field: a '/' is added unless it ends in one. Empty changes nothing.
     static void takeFolder(QLineEdit* field, const QString& chosen);
     // The survey-map store folder follows a changed mount point when it lay under the old one.
@@ -62,6 +66,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void showZoomItem(QComboBox* list, int item);
     void chooseFolder(QLineEdit* field);
     void chooseProgram(QLineEdit* field);
     void chooseMarker();

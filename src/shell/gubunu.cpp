@@ -1,6 +1,7 @@
 #include "shell/gubunu.h"
 
 #include "platform/message_box.h"
+#include "shell/byte_limited_edit.h"
 #include "shell/grid.h"
 #include "shell/grid_export.h"
 #include "shell/gubun_store.h"
@@ -44,13 +45,11 @@ Tgubun::Tgubun(QWidget* parent) : QWidget(parent) {
     skind1 = new QComboBox;
     skind2 = new QComboBox;
     xkind1 = new QComboBox;
-    gname3 = new QLineEdit;
-    gname2 = new QLineEdit;
-    gname1 = new QLineEdit;
-    for (QLineEdit* e : {gname1, gname2, gname3}) {
-        e->setMaxLength(20);
-        e->setToolTip(QStringLiteral("최대 10자리"));
-    }
+    // Category names of at most 20 bytes of the data format: ten Korean syllables.
+    gname3 = new ByteLimitedEdit(20);
+    gname2 = new ByteLimitedEdit(20);
+    gname1 = new ByteLimitedEdit(20);
+    for (QLineEdit* e : {gname1, gname2, gname3}) e->setToolTip(QStringLiteral("최대 10자리"));
 
     auto makeTab = [this](int level, Grid* grid, QFormLayout* entry, const QString& listCaption, const QString& entryCaption, bool withExport) {
         auto* page = new QWidget;

@@ -601,7 +601,6 @@ void Tmain::changeEvent(QEvent* e) {
 void Tmain::FormCloseQuery() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
-    Cleanup::ClearTempFolder(QDir::tempPath());
     Cleanup::removeLinkAndWorkFiles();
     module().disconnect();
     // The share stays mounted: the program mounted nothing, so it unmounts nothing.

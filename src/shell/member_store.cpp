@@ -61,7 +61,9 @@ bool idTaken(const QString& id, int exceptXcode) {
 
 MemberResult registerMember(const MemberActor& actor, const MemberForm& f, const std::function<bool()>& confirm) {
     if (actor.power != 0) return {};
-    if (f.name.isEmpty() || f.id.isEmpty() || f.password.isEmpty()) return {};
+    if (f.name.isEmpty()) return MemberResult::refused(QStringLiteral("성명을 입력하십시오!"), MemberResult::Name);
+    if (f.id.isEmpty()) return MemberResult::refused(QStringLiteral("아이디를 입력하십시오!"), MemberResult::Id);
+    if (f.password.isEmpty()) return MemberResult::refused(QStringLiteral("패스워드를 입력하십시오!"), MemberResult::Password);
     if (idTaken(f.id)) return MemberResult::refused(kIdTaken, MemberResult::Id);
     if (f.power == 0) return MemberResult::refused(kOneSystem, MemberResult::Power);
     if (f.power < 0 || f.power > 2) return {};

@@ -27,15 +27,16 @@ struct MemberActor {
 struct MemberResult {
     enum Kind { Nothing, Refused, Done } kind = Nothing;
     QString message;
-    enum Field { NoField, Name, Id, Power } focus = NoField;
+    enum Field { NoField, Name, Id, Password, Power } focus = NoField;
     static MemberResult refused(const QString& m, Field f) { return {Refused, m, f}; }
 };
 
 namespace MemberStore {
 // Level 0 sees every user ordered by name; anyone else only his own row.
 QList<MemberRow> list(const MemberActor& actor);
-// "등록" (level 0 only). Checks run in the window's order; the question is asked by the caller
-// through `confirm` after every check has passed.
+// "등록" (level 0 only). Checks run in the window's order (an empty name, id or password is
+// refused with its message first); the question is asked by the caller through `confirm` after
+// every check has passed.
 MemberResult registerMember(const MemberActor& actor, const MemberForm& form, const std::function<bool()>& confirm);
 // "수정" of the row with key xcode. An empty password keeps the stored one.
 MemberResult change(const MemberActor& actor, int xcode, const MemberForm& form, const std::function<bool()>& confirm);

@@ -1,6 +1,7 @@
 #include "shell/memberu.h"
 
 #include "platform/message_box.h"
+#include "shell/byte_limited_edit.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "shell/grid_export.h"
@@ -16,15 +17,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
 const QColor kLight(255, 255, 247);
 enum Col { ColNo, ColCode, ColName, ColId, ColPart, ColTel, ColPower };
 
-QLineEdit* field(int maxBytes, const QString& hint) {
-    auto* e = new QLineEdit;
-    e->setMaxLength(maxBytes);
+// A field of at most `bytes` bytes of the data format (two per Korean syllable).
+QLineEdit* field(int bytes, const QString& hint) {
+    auto* e = new ByteLimitedEdit(bytes);
     e->setToolTip(hint);
     return e;
 }
@@ -43,11 +45,15 @@ Tmember::Tmember(QWidget* parent) : QWidget(parent) {
 
     mname = field(20, QStringLiteral("최대 한글 10자리"));
     mid = field(10, QStringLiteral("최대 10자리"));
-    mpass = field(64, QStringLiteral("최대 10자리"));
+    // The password is kept as a hash; a longer one than the column's ten bytes is welcome.
+    mpass = new QLineEdit;
+    mpass->setMaxLength(64);
+    mpass->setToolTip(QStringLiteral("최대 10자리"));
     mpass->setEchoMode(QLineEdit::Password);
     mpass->setPlaceholderText(QStringLiteral("변경할 때만 입력"));
     mpart = field(50, QStringLiteral("최대 한글 25자리"));
     mtel = field(15, QStringLiteral("최대 15자리"));
+    mtel->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,15}")), mtel));
     mpower = new QComboBox;
     mpower->addItems({C8_Lib::PowerToText(0), C8_Lib::PowerToText(1), C8_Lib::PowerToText(2)});
     mpower->setToolTip(QStringLiteral("사용자 권한"));
@@ -74,7 +80,7 @@ Tmember::Tmember(QWidget* parent) : QWidget(parent) {
     mpart->setObjectName(QStringLiteral("mpart"));
     mtel->setObjectName(QStringLiteral("mtel"));
     mpower->setObjectName(QStringLiteral("mpower"));
-    row(QStringLiteral("성명 :"), mname, QStringLiteral("한글 25자리 미만"));
+    row(QStringLiteral("성명 :"), mname, QStringLiteral("한글 10자리 미만"));
     row(QStringLiteral("아이디 :"), mid, QStringLiteral("영문, 숫자 포함 10자리 미만"));
     row(QStringLiteral("패스워드 :"), mpass, QStringLiteral("영문, 숫자 포함 10자리 미만"));
     row(QStringLiteral("소속 :"), mpart, QStringLiteral("한글 25자리 미만"));
@@ -173,6 +179,7 @@ void Tmember::apply(const MemberResult& r) {
         Msg::info(this, r.message);
         switch (r.focus) {
         case MemberResult::Id: mid->setFocus(); mid->selectAll(); break;
+        case MemberResult::Password: mpass->setFocus(); break;
         case MemberResult::Power: mpower->setFocus(); break;
         default: mname->setFocus(); break;
         }

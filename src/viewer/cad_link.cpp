@@ -131,7 +131,7 @@ namespace GdbAttachment {
 QString pdfKind() { return QStringLiteral("지상경계점등록부(pdf)"); }
 QString gdbKind() { return QStringLiteral("GDB파일(gdb)"); }
 QString pdfViewerMessage() { return QStringLiteral("환경설정에서 PDF 뷰어 경로를 지정하십시오!."); }
-QString workFile() { return AppPaths::libDir() + QStringLiteral("GDBTEMP.gdb"); }
+QString workFile() { return AppPaths::gdbWorkFile(); }
 
 QString pdfViewerStartMessage(const QString& viewer)
 {

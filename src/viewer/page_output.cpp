@@ -282,7 +282,7 @@ PageOutput::PageOutput(ImagePanel* panel, QWidget* window) : panel_(panel), wind
 
 bool PageOutput::empty() const { return !panel_ || panel_->isEmpty(); }
 
-QString PageOutput::workFile() { return AppPaths::toolsDir() + QStringLiteral("imgtemp.bmp"); }
+QString PageOutput::workFile() { return AppPaths::imageWorkFile(); }
 
 QString PageOutput::choosePath(const QString& suffix, const QString& filter)
 {

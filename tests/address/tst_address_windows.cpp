@@ -1,19 +1,12 @@
 // The parcel address group as the clerk meets it in every document window: a village code typed
 // into the district box and Enter fill district and village and move on to the window's next
-// field; Enter in the lot numbers walks to the control the window names after the sub number.
+// field; Enter in the lot numbers walks to the control the window names after the sub number, and
+// where that is a command button, the next Enter runs its command.
 #include "address/address_entry.h"
 #include "address/number_fields.h"
-#include "books/idn_factories.h"
-#include "books/kpbb_factories.h"
-#include "bundles/ck_factories.h"
-#include "bundles/ck_select_factory.h"
-#include "bundles/gdb_factories.h"
-#include "bundles/mz_factories.h"
-#include "cards/card_factories.h"
 #include "platform/message_box.h"
-#include "sheets/sheet_factories.h"
-#include "shell/ini.h"
 #include "test_support.h"
+#include "window_fixture.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 
@@ -22,10 +15,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -33,49 +23,6 @@
 namespace {
 
 const QString kCode = QStringLiteral("25021");   // 벨모르읍 중앙리 in data/sample
-
-QWidget* make(const QString& key) {
-    if (key == QLatin1String("idn_insert")) return createIdnInsertWindow(nullptr);
-    if (key.startsWith(QLatin1String("card"))) return createCardWindow(key, nullptr);
-    if (key == QLatin1String("ck_insert")) return createCkInsertWindow(nullptr);
-    if (key == QLatin1String("ck_select")) return createCkSelectWindow(nullptr);
-    if (key == QLatin1String("ck_view")) return createCkViewWindow(nullptr);
-    if (key == QLatin1String("gdb_insert")) return createGdbInsertWindow(nullptr);
-    if (key == QLatin1String("gdb_select")) return createGdbSelectWindow(nullptr);
-    if (key == QLatin1String("gdb_view")) return createGdbViewWindow(nullptr);
-    if (key == QLatin1String("mz_insert")) return createMzInsertWindow(nullptr);
-    if (key == QLatin1String("mz_select")) return createMzSelectWindow(nullptr);
-    if (key == QLatin1String("mz_view")) return createMzViewWindow(nullptr);
-    if (key == QLatin1String("idn_select")) return createIdnSelectWindow(nullptr);
-    if (key == QLatin1String("idn_view")) return createIdnViewWindow(nullptr);
-    if (key.startsWith(QLatin1String("kp")) || key.startsWith(QLatin1String("bb"))) return createKpBbWindow(key, nullptr);
-    return createSheetWindow(key, nullptr);
-}
-
-// The window opened on the desktop and active, as the main window leaves it; null when it could
-// not be made or activated.
-QWidget* openActive(const QString& key) {
-    QWidget* w = make(key);
-    if (!w) return nullptr;
-    w->resize(1400, 900);
-    w->show();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w)) {
-        delete w;
-        return nullptr;
-    }
-    return w;
-}
-
-// Brings every tab or stacked page that holds `w` to the front.
-void bringForward(QWidget* w) {
-    for (QWidget* child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
-        if (auto* stack = qobject_cast<QStackedWidget*>(p)) {
-            stack->setCurrentWidget(child);
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(child);
-        }
-    }
-}
 
 bool insideAnyGroup(QWidget* w) {
     for (QWidget* p = w; p; p = p->parentWidget())
@@ -93,10 +40,12 @@ QString describe(QWidget* w) {
 // What the focus must be on: a button by caption, the group's own field by name, a list of the
 // window outside the group, or a number field outside the group with its text selected.
 struct Target {
-    enum Kind { Button, Own, List, SelectedField, Building } kind;
+    enum Kind { None, Button, Own, List, SelectedField, Building } kind = None;
     QString text;
+    bool quiet = false;   // a button whose command does nothing in the window as the test opens it
 };
 Target button(const QString& caption) { return {Target::Button, caption}; }
+Target quietButton(const QString& caption) { return {Target::Button, caption, true}; }
 Target own(const QString& name) { return {Target::Own, name}; }
 Target list() { return {Target::List, QString()}; }
 Target selectedField() { return {Target::SelectedField, QString()}; }
@@ -105,6 +54,7 @@ Target building() { return {Target::Building, QString()}; }
 bool hits(const Target& t, AddressEntry* group, QWidget* focus) {
     if (!focus) return false;
     switch (t.kind) {
+    case Target::None: return false;
     case Target::Button: {
         auto* b = qobject_cast<QAbstractButton*>(focus);
         return b && b->text() == t.text;
@@ -137,15 +87,7 @@ private Q_SLOTS:
         VZ_OPEN_BACKEND();
         vztest::makeHome();
         vztest::setUser(0, 3);
-        // every kind's store, restore and scan folders
-        ProfileFile ini = Ini();
-        for (const char* kind : {"card", "card2", "ck", "gdb", "mz", "wd", "pd", "zi", "idn", "kp", "bb"}) {
-            for (const char* key : {"savedir", "redir", "opendir"}) {
-                const QString dir = folders_.path() + QStringLiteral("/%1/%2").arg(QLatin1String(kind), QLatin1String(key));
-                QDir().mkpath(dir);
-                ini.writeString(QLatin1String(kind), QLatin1String(key), dir + QLatin1Char('/'));
-            }
-        }
+        vztest::setKindFolders(folders_.path());
     }
 
     void enterWalksTheGroupIntoTheWindow_data() {
@@ -155,35 +97,41 @@ private Q_SLOTS:
         QTest::addColumn<Target>("next");       // after a village code (or a village chosen)
         QTest::addColumn<bool>("numbers");
         QTest::addColumn<Target>("afterSub");   // after Enter in the sub number
+        QTest::addColumn<Target>("afterBuilding");   // card windows: after Enter in the building name
         const Target main = own(QStringLiteral("juso3"));   // xjuso3, rexjuso3, ...
         const Target search = button(QStringLiteral("검색"));
-        QTest::newRow("Tck_insert") << "ck_insert" << 0 << true << main << true << list();
-        QTest::newRow("Tck_select search") << "ck_select" << 1 << true << main << true << search;
-        QTest::newRow("Tck_select edit") << "ck_select" << 0 << false << main << true << list();
-        QTest::newRow("Tck_view") << "ck_view" << 0 << true << main << true << search;
-        QTest::newRow("Tgdb_insert") << "gdb_insert" << 0 << true << main << true << list();
-        QTest::newRow("Tgdb_select search") << "gdb_select" << 1 << true << main << true << search;
-        QTest::newRow("Tgdb_select edit") << "gdb_select" << 0 << false << main << true << list();
-        QTest::newRow("Tgdb_view") << "gdb_view" << 0 << true << main << true << search;
-        QTest::newRow("Tmz_insert") << "mz_insert" << 0 << true << main << true << list();
-        QTest::newRow("Tmz_select search") << "mz_select" << 1 << true << main << true << search;
-        QTest::newRow("Tmz_select edit") << "mz_select" << 0 << true << main << true << list();
-        QTest::newRow("Tmz_view") << "mz_view" << 0 << true << main << true << search;
-        QTest::newRow("Tidn_view") << "idn_view" << 0 << true << main << true << search;
-        QTest::newRow("Tidn_select search") << "idn_select" << 0 << true << main << true << search;
+        QTest::newRow("Tck_insert") << "ck_insert" << 0 << true << main << true << list() << Target{};
+        QTest::newRow("Tck_select search") << "ck_select" << 1 << true << main << true << search << Target{};
+        QTest::newRow("Tck_select edit") << "ck_select" << 0 << false << main << true << list() << Target{};
+        QTest::newRow("Tck_view") << "ck_view" << 0 << true << main << true << search << Target{};
+        QTest::newRow("Tgdb_insert") << "gdb_insert" << 0 << true << main << true << list() << Target{};
+        QTest::newRow("Tgdb_select search") << "gdb_select" << 1 << true << main << true << search << Target{};
+        QTest::newRow("Tgdb_select edit") << "gdb_select" << 0 << false << main << true << list() << Target{};
+        QTest::newRow("Tgdb_view") << "gdb_view" << 0 << true << main << true << search << Target{};
+        QTest::newRow("Tmz_insert") << "mz_insert" << 0 << true << main << true << list() << Target{};
+        QTest::newRow("Tmz_select search") << "mz_select" << 1 << true << main << true << search << Target{};
+        QTest::newRow("Tmz_select edit") << "mz_select" << 0 << true << main << true << list() << Target{};
+        QTest::newRow("Tmz_view") << "mz_view" << 0 << true << main << true << search << Target{};
+        QTest::newRow("Tidn_view") << "idn_view" << 0 << true << main << true << search << Target{};
+        QTest::newRow("Tidn_select search") << "idn_select" << 0 << true << main << true << search << Target{};
+        QTest::newRow("Tkp_view") << "kp_view" << 0 << true << main << true << search << Target{};
         // "추가" of the page parcels is usable only while an application page is shown
-        QTest::newRow("Tidn_select page parcels") << "idn_select" << 1 << true << main << false << Target{};
-        QTest::newRow("Tkp_select") << "kp_select" << 0 << true << main << true << button(QStringLiteral("입력/수정"));
-        QTest::newRow("Tcard_insert2") << "card_insert2" << 0 << true << list() << true << building();
-        QTest::newRow("Tcard_select2 edit") << "card_select2" << 1 << true << list() << true << building();
+        QTest::newRow("Tidn_select page parcels") << "idn_select" << 1 << true << main << false << Target{} << Target{};
+        // "입력/수정" does nothing while no page is listed.
+        QTest::newRow("Tkp_select") << "kp_select" << 0 << true << main << true << quietButton(QStringLiteral("입력/수정")) << Target{};
+        QTest::newRow("Tcard_insert2") << "card_insert2" << 0 << true << list() << true << building() << button(QStringLiteral("추가 =>>"));
+        QTest::newRow("Tcard_select2 search") << "card_select2" << 0 << true << main << true << building() << search;
+        QTest::newRow("Tcard_select2 edit") << "card_select2" << 1 << true << list() << true << building() << Target{};
+        QTest::newRow("Tcard_view") << "card_view" << 0 << true << main << true << building() << search;
+        QTest::newRow("Tcard_view2") << "card_view2" << 0 << true << main << true << building() << search;
         for (const char* k : {"wd_insert", "pd_insert", "zi_insert"})
-            QTest::newRow(k) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{};
+            QTest::newRow(k) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{} << Target{};
         for (const char* k : {"wd_select", "pd_select", "zi_select"}) {
-            QTest::newRow(qPrintable(QString::fromLatin1(k) + " search")) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{};
-            QTest::newRow(qPrintable(QString::fromLatin1(k) + " edit")) << QString::fromLatin1(k) << 1 << true << selectedField() << false << Target{};
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + " search")) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{} << Target{};
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + " edit")) << QString::fromLatin1(k) << 1 << true << selectedField() << false << Target{} << Target{};
         }
         for (const char* k : {"wd_view", "pd_view"})
-            QTest::newRow(k) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{};
+            QTest::newRow(k) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{} << Target{};
     }
     void enterWalksTheGroupIntoTheWindow() {
         QFETCH(QString, window);
@@ -192,13 +140,14 @@ private Q_SLOTS:
         QFETCH(Target, next);
         QFETCH(bool, numbers);
         QFETCH(Target, afterSub);
+        QFETCH(Target, afterBuilding);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w(openActive(window));
+        std::unique_ptr<QWidget> w(vztest::openActive(window));
         QVERIFY(w);
         const QList<AddressEntry*> groups = w->findChildren<AddressEntry*>();
         QVERIFY2(group < groups.size(), "the window has fewer address groups");
         AddressEntry* g = groups[group];
-        bringForward(g);
+        vztest::bringForward(g);
         QTRY_VERIFY(g->isVisible());
 
         if (codeTyping) {
@@ -227,6 +176,63 @@ private Q_SLOTS:
         QTest::keyClick(subField, Qt::Key_Return);
         QVERIFY2(hits(afterSub, g, QApplication::focusWidget()),
                  qPrintable(QStringLiteral("after the sub number: focus on ") + describe(QApplication::focusWidget())));
+        // The chain ends on a command button: Enter there runs the command.
+        Target last = afterSub;
+        if (afterSub.kind == Target::Building && afterBuilding.kind == Target::Button) {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY2(hits(afterBuilding, g, QApplication::focusWidget()),
+                     qPrintable(QStringLiteral("after the building name: focus on ") + describe(QApplication::focusWidget())));
+            last = afterBuilding;
+        }
+        if (last.kind == Target::Button) {
+            const QString fault = vztest::enterOnButton(w.get(), last.text, msgs.texts, last.quiet);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+    }
+
+    // A main lot number of blanks and a stepping arrow: where the place takes the lot numbers as
+    // typed the blanks are no number and say so; where it trims them they are empty and step from 0.
+    void blankLotNumberSteps_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<bool>("asTyped");
+        QTest::newRow("Tcard_view") << "card_view" << 0 << true;
+        QTest::newRow("Tcard_view2") << "card_view2" << 0 << true;
+        QTest::newRow("Tmz_view") << "mz_view" << 0 << true;
+        QTest::newRow("Tmz_select") << "mz_select" << 1 << true;
+        QTest::newRow("Tck_select") << "ck_select" << 1 << true;
+        QTest::newRow("Tcard_select2 (trimmed)") << "card_select2" << 0 << false;
+        QTest::newRow("Tck_view (trimmed)") << "ck_view" << 0 << false;
+        QTest::newRow("Tgdb_view (trimmed)") << "gdb_view" << 0 << false;
+    }
+    void blankLotNumberSteps() {
+        QFETCH(QString, window);
+        QFETCH(int, group);
+        QFETCH(bool, asTyped);
+        MessageRecorder msgs(true);
+        std::unique_ptr<QWidget> w(vztest::openActive(window));
+        QVERIFY(w);
+        AddressEntry* g = w->findChildren<AddressEntry*>().value(group);
+        QVERIFY(g);
+        vztest::bringForward(g);
+        QTRY_VERIFY(g->isVisible());
+        g->districtBox()->setFocus();
+        g->districtBox()->lineEdit()->selectAll();
+        QTest::keyClicks(g->districtBox()->lineEdit(), kCode);
+        QTest::keyClick(g->districtBox()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g->mainNumber()));
+        QTest::keyClicks(g->mainNumber(), QStringLiteral("  "));
+        QVERIFY(g->upButton() && g->upButton()->isVisible());
+        QTest::mouseClick(g->upButton(), Qt::LeftButton);
+        if (asTyped) {
+            QCOMPARE(msgs.texts, QStringList{QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오.")});
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g->mainNumber()));
+            QCOMPARE(g->mainText(), QStringLiteral("  "));
+        } else {
+            QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+            QCOMPARE(g->mainText(), QStringLiteral("0"));
+        }
     }
 
     // The year and sheet-number ranges beside the group: caption, start value, what a click on the
@@ -253,12 +259,12 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QFETCH(bool, clickFocuses);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w(openActive(window));
+        std::unique_ptr<QWidget> w(vztest::openActive(window));
         QVERIFY(w);
         NumberRangeField* range = sheets ? static_cast<NumberRangeField*>(w->findChild<SheetRangeField*>())
                                          : static_cast<NumberRangeField*>(w->findChild<YearRangeField*>());
         QVERIFY(range);
-        bringForward(range);
+        vztest::bringForward(range);
         QTRY_VERIFY(range->isVisible());
         QCOMPARE(range->box()->text(), caption);
         const QString year = QString::number(QDate::currentDate().year());
@@ -281,9 +287,9 @@ private Q_SLOTS:
         range->lastField()->selectAll();
         QTest::keyClicks(range->lastField(), sheets ? QStringLiteral("9") : year);
         QTest::keyClick(range->lastField(), Qt::Key_Return);
-        auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-        QVERIFY2(b && b->text() == QStringLiteral("검색"), qPrintable(QStringLiteral("focus on ") + describe(QApplication::focusWidget())));
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.last()));
+        const QString fault = vztest::enterOnButton(w.get(), QStringLiteral("검색"), msgs.texts);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The single fields beside the group: the sheet number goes on to the scale list, the year of
@@ -305,7 +311,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(Target, next);
         MessageRecorder msgs(true);
-        std::unique_ptr<QWidget> w(openActive(window));
+        std::unique_ptr<QWidget> w(vztest::openActive(window));
         QVERIFY(w);
         QLineEdit* f = nullptr;
         QString typed;
@@ -322,7 +328,7 @@ private Q_SLOTS:
             typed = QString::number(QDate::currentDate().year() - 1);
         }
         QVERIFY(f);
-        bringForward(f);
+        vztest::bringForward(f);
         QTRY_VERIFY(f->isVisible());
         f->setFocus();
         f->selectAll();
@@ -331,6 +337,10 @@ private Q_SLOTS:
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus != f && hits(next, nullptr, focus), qPrintable(QStringLiteral("focus on ") + describe(focus)));
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.last()));
+        if (next.kind == Target::Button) {
+            const QString fault = vztest::enterOnButton(w.get(), next.text, msgs.texts);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
     }
 };
 

@@ -158,6 +158,20 @@ private slots:
         QVERIFY(edited->isChecked());
     }
 
+    // The button hinted "타임스템프 인증 확인" stands among the tools, shown disabled: no command.
+    void timestampButtonIsShownWithoutACommand() {
+        Tidn_view w;
+        w.resize(1400, 900);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QPushButton* stamp = nullptr;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->toolTip() == QStringLiteral("타임스템프 인증 확인")) stamp = b;
+        QVERIFY(stamp);
+        QVERIFY(stamp->isVisible());
+        QVERIFY(!stamp->isEnabled());
+    }
+
     void levelTwoHasNoExportCommands() {
         vztest::setUser(2, 9);
         Tidn_view w;

@@ -25,11 +25,13 @@
 class TestPendingSelect : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
-        vztest::openSqlite();
+        VZ_OPEN_BACKEND();
         vztest::setUser(1, 7);
         Login().idnscale = 9;
     }
+    void cleanup() { vztest::closeBackend(); }
 
     void kpPendingBookClassifiedPageByPageThenWithdrawn() {
         PendingFixture fx;

@@ -46,11 +46,13 @@ class TestPendingView : public QObject {
     }
 
 private slots:
+    void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
-        vztest::openSqlite();
+        VZ_OPEN_BACKEND();
         vztest::setUser(1, 7);
         Login().idnscale = Login().ckscale = 9;   // 100%
     }
+    void cleanup() { vztest::closeBackend(); }
 
     void kpParcelSearchListsBookPagesAndMatchesThenShowsPage() {
         PendingFixture fx;

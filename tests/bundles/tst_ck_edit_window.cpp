@@ -151,6 +151,30 @@ private Q_SLOTS:
         QCOMPARE(w.openBundle().xbun, b);
     }
 
+    // The result list centres 측량일자 and 검사자 and puts 도호 to the right; the rest stay left.
+    void resultColumnsAreAlignedAsListed() {
+        registerBundle();
+        registerBundle();
+        MessageRecorder rec(true);
+        Tck_select w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        chooseVillage(*w.xjuso, "벨모르읍", "중앙리");
+        w.xjuso->setNumbers("12", "3");
+        QTest::mouseClick(w.suiButton18, Qt::LeftButton);
+        QCOMPARE(w.xgrid->dataRowCount(), 2);
+        const QStringList captions = w.xgrid->headerTexts(true);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 1; c < 10; ++c) {
+                const int want = captions[c] == "측량일자" || captions[c] == "검사자" ? int(Qt::AlignCenter)
+                                 : captions[c] == "도호"                          ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                                                  : int(Qt::AlignLeft | Qt::AlignVCenter);
+                QCOMPARE(w.xgrid->item(r, c)->textAlignment() == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                                     : w.xgrid->item(r, c)->textAlignment(),
+                         want);
+            }
+    }
+
     void kindFilterAllMeansNoFilter() {
         registerBundle(1, 0);
         registerBundle(3, 0);

@@ -1,26 +1,35 @@
-// The integrated search over a small set of documents of every kind: the parcel search across the
-// kinds, the tab searches, loading into the layers, the overlay, the layer print and the guards.
+// The integrated search over a small set of documents of every kind, as the clerk uses it: the tabs
+// clicked, the parcels and ranges typed, "검색" and the rows' double clicks and menus pressed. The
+// parcel search across the kinds, the tab searches and their order, loading into the layers, the
+// overlay, the layer print and the guards.
 #include "search/total_view2u.h"
-#include "search/total_view_factory.h"
 
 #include "address/address_entry.h"
+#include "address/number_fields.h"
+#include "output_checks.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
+#include "platform/printer_choice.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
+#include "window_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,7 +56,8 @@ private Q_SLOTS:
     void layerPrintGoesToThePrinter();
     void managerCommandsAreRefusedToUsers();
     void rowPathLeavingTheStoreIsRefused();
-    void screenshot();
+    void areaBooksListByKeyAndEqualSheetsByRemark();
+    void layersShowTheirPicturesSideBySide();
 };
 
 namespace {
@@ -135,15 +145,91 @@ struct Fixture {
         picture("pd", "25021/p1.png", 600, 400);
     }
 
-    static void enter(AddressEntry* e, const QString& main, const QString& sub, int san = 0) {
-        e->districtBox()->setCurrentText("벨모르읍");
-        e->xjuso1Select();
-        e->setVillageText("중앙리");
-        if (e->sanBox()) e->setSan(san);
-        if (e->mainNumber()) e->setNumbers(main, sub);
-    }
 };
 Fixture fx;
+
+using Tab = Ttotal_view2::Tab;
+
+// The window at a desktop's size, shown and active, as the main window opens it.
+bool showActive(Ttotal_view2& w) {
+    w.resize(1600, 1000);
+    w.show();
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+// A click on the tab.
+void openTab(Ttotal_view2& w, Tab tab) {
+    QTabBar* bar = w.sel()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+}
+
+// A field typed anew: what it holds is selected and typed over (deleted for "").
+void retype(QLineEdit* f, const QString& text) {
+    f->setFocus();
+    f->selectAll();
+    if (text.isEmpty()) QTest::keyClick(f, Qt::Key_Backspace);
+    else QTest::keyClicks(f, text);
+}
+
+// A click on a check box's caption, leaving it ticked or not as asked.
+void setTicked(QAbstractButton* box, bool on) {
+    if (box->isChecked() != on) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// The parcel of a tab as the clerk enters it: the tab's tab clicked, 중앙리 by its code typed into
+// the district box and Enter, the "산" box clicked as wanted, then the two lot numbers.
+void enter(Ttotal_view2& w, Tab tab, const QString& main, const QString& sub, int san = 0) {
+    openTab(w, tab);
+    AddressEntry* e = w.entry(tab);
+    QLineEdit* district = e->districtBox()->lineEdit();
+    e->districtBox()->setFocus();
+    district->selectAll();
+    QTest::keyClicks(district, "25021");
+    QTest::keyClick(district, Qt::Key_Return);
+    if (e->sanBox()) setTicked(e->sanBox(), san == 1);
+    if (e->mainNumber()) {
+        retype(e->mainNumber(), main);
+        retype(e->subNumber(), sub);
+    }
+}
+
+// "검색" of the tab.
+void search(Ttotal_view2& w, Tab tab) { QTest::mouseClick(w.searchButtonOf(tab), Qt::LeftButton); }
+
+// A double click on a result row; the picture it shows is in when this returns.
+void open(Ttotal_view2& w, const QString& grid, int row) {
+    vztest::doubleClickRow(w.grid(grid), row);
+    for (int n : {1, 3, 4}) w.view(n)->waitForLoad();
+}
+
+// The layer choice of a result list: a right click on the row, then "레이어 n" of its menu.
+void openInLayer(Ttotal_view2& w, const QString& grid, int row, int n) {
+    Grid* g = w.grid(grid);
+    vztest::clickRow(g, row);
+    const QRect cell = g->visualRect(g->model()->index(row - 1, 1));
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, cell.center(), g->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(g->viewport(), &ev);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* item = menu ? vztest::menuItem(menu, QStringLiteral("레이어 %1").arg(n)) : nullptr;
+    if (menu) menu->close();
+    if (item) item->trigger();
+    for (int k : {1, 3, 4}) w.view(k)->waitForLoad();
+}
+
+// An item of a layer's pop-up menu.
+void layerItem(Ttotal_view2& w, int n, const QString& text) {
+    QAction* a = vztest::menuItem(w.layerMenu(n), text);
+    QVERIFY2(a, qPrintable(text));
+    a->trigger();
+}
+
+// The tool button of the first layer with that hint.
+QPushButton* toolWithHint(Ttotal_view2& w, const QString& hint) {
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->toolTip() == hint) return b;
+    return nullptr;
+}
 
 bool isRed(const QImage& img, int x, int y) {
     const QRgb c = img.pixel(x, y);
@@ -169,8 +255,9 @@ void TestTotalView::init() {
 void TestTotalView::parcelSearchFindsEveryKindOfTheParcel() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    Fixture::enter(w.entry(Ttotal_view2::TabTotal), "12", "3");
-    w.suiButton22Click();
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabTotal, "12", "3");
+    search(w, Tab::TabTotal);
     Grid* g = w.grid("tgrid");
     QStringList kinds;
     for (int r = 1; r <= g->dataRowCount(); ++r) kinds << g->cell(1, r);
@@ -182,12 +269,12 @@ void TestTotalView::parcelSearchFindsEveryKindOfTheParcel() {
     QCOMPARE(g->cell(2, 6), QString("2010_결의서철"));
     QCOMPARE(g->cell(4, 6), QString("p4.png"));
     QCOMPARE(g->cell(2, 10), QString("2012년_분할측량"));
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabTotal)->title(), QString("검색된 문서 및 도면 (10건)"));
+    QCOMPARE(w.resultPanel(Tab::TabTotal)->title(), QString("검색된 문서 및 도면 (10건)"));
     QCOMPARE(g->selectedDataRow(), 10);
 
     // A forest parcel of the same number: only the cards (no 산 column) remain.
-    w.entry(Ttotal_view2::TabTotal)->setSan(1);
-    w.suiButton22Click();
+    setTicked(w.entry(Tab::TabTotal)->sanBox(), true);
+    search(w, Tab::TabTotal);
     QCOMPARE(g->dataRowCount(), 3);
     QCOMPARE(g->cell(1, 1), QString("토지대장"));
     QVERIFY(rec.texts.isEmpty());
@@ -196,59 +283,58 @@ void TestTotalView::parcelSearchFindsEveryKindOfTheParcel() {
 void TestTotalView::parcelSearchChecksFieldsAndFindsNothingElsewhere() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    AddressEntry* e = w.entry(Ttotal_view2::TabTotal);
-    Fixture::enter(e, "12", "3");
-    w.suiButton22Click();
+    QVERIFY(showActive(w));
+    AddressEntry* e = w.entry(Tab::TabTotal);
+    enter(w, Tab::TabTotal, "12", "3");
+    search(w, Tab::TabTotal);
     QCOMPARE(w.grid("tgrid")->dataRowCount(), 10);
     // Field messages stop before anything is cleared.
-    e->setNumbers("1a", "3");
-    w.suiButton22Click();
+    retype(e->mainNumber(), "1a");
+    search(w, Tab::TabTotal);
     QCOMPARE(rec.last(), QString("본번이 숫자가 아닙니다! 확인하십시오."));
-    e->setNumbers("12", "x");
-    w.suiButton22Click();
+    retype(e->mainNumber(), "12");
+    retype(e->subNumber(), "x");
+    search(w, Tab::TabTotal);
     QCOMPARE(rec.last(), QString("부번이 숫자가 아닙니다! 확인하십시오."));
-    e->setNumbers("", "3");
-    w.suiButton22Click();
+    retype(e->mainNumber(), "");
+    retype(e->subNumber(), "3");
+    search(w, Tab::TabTotal);
     QCOMPARE(rec.last(), QString("주소를 선택하십시오!"));
     QCOMPARE(w.grid("tgrid")->dataRowCount(), 10);
     // A blank sub number is 0: parcel 12 has one map only.
-    e->setNumbers("12", " ");
-    w.suiButton22Click();
+    retype(e->mainNumber(), "12");
+    retype(e->subNumber(), " ");
+    search(w, Tab::TabTotal);
     QCOMPARE(w.grid("tgrid")->dataRowCount(), 1);
     QCOMPARE(e->subText(), QString("0"));
-    e->setNumbers("99", "");
-    w.suiButton22Click();
+    retype(e->mainNumber(), "99");
+    retype(e->subNumber(), "");
+    search(w, Tab::TabTotal);
     QCOMPARE(w.grid("tgrid")->dataRowCount(), 0);
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabTotal)->title(), QString("검색된 문서 및 도면 (0건)"));
+    QCOMPARE(w.resultPanel(Tab::TabTotal)->title(), QString("검색된 문서 및 도면 (0건)"));
 }
 
 void TestTotalView::doubleClickFillsFreeLayersThenFallsBackByKind() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    w.resize(1400, 900);
-    Fixture::enter(w.entry(Ttotal_view2::TabTotal), "12", "3");
-    w.suiButton22Click();
-    Grid* g = w.grid("tgrid");
-    for (int row : {1, 2, 3}) {
-        g->selectDataRow(row);
-        w.tgridDblClick();
-    }
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabTotal, "12", "3");
+    search(w, Tab::TabTotal);
+    for (int row : {1, 2, 3}) open(w, "tgrid", row);
     QCOMPARE(w.view(1)->imageSize(), QSize(1200, 800));
     QCOMPARE(w.view(3)->imageSize(), QSize(400, 200));
     QCOMPARE(w.view(4)->imageSize(), QSize(300, 500));
     // All taken: a card goes to layer 4, replacing it; the area book too.
-    g->selectDataRow(9);
-    w.tgridDblClick();
+    open(w, "tgrid", 9);
     QCOMPARE(w.view(4)->imageSize(), QSize(500, 300));
     QCOMPARE(w.view(1)->imageSize(), QSize(1200, 800));
     // The layer choice menu puts the row where the user says; layer 2 only becomes the target.
-    g->selectDataRow(6);
-    w.chooseLayer(3);
+    openInLayer(w, "tgrid", 6, 3);
     QCOMPARE(w.view(3)->imageSize(), QSize(200, 300));
-    w.chooseLayer(2);
+    openInLayer(w, "tgrid", 6, 2);
     QCOMPARE(w.TargetLayer(), 2);
     // A cleared layer is free again.
-    w.clearLayer(3);
+    layerItem(w, 3, "레이어 삭제");
     QVERIFY(w.layerFree(3));
     QCOMPARE(w.firstFreeLayer(4), 3);
     QVERIFY(rec.texts.isEmpty());
@@ -257,34 +343,34 @@ void TestTotalView::doubleClickFillsFreeLayersThenFallsBackByKind() {
 void TestTotalView::gdbRowGoesToTheViewerAndAFailedCopyHandsNothingOn() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    Fixture::enter(w.entry(Ttotal_view2::TabTotal), "12", "3");
-    w.suiButton22Click();
-    Grid* g = w.grid("tgrid");
-    g->selectDataRow(10);
-    QVERIFY(guardedCommand(&w, [&] { w.tgridDblClick(); }));
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabTotal, "12", "3");
+    search(w, Tab::TabTotal);
+    open(w, "tgrid", 10);
+    QVERIFY(rec.texts.isEmpty());
     QCOMPARE(w.gisViewer()->content(), GisViewer::Content::Gdb);
     QCOMPARE(w.gisViewer()->fileSize(), qint64(5));
     QVERIFY(w.layerFree(1));
     // The stored file vanished: the error is shown and the old work file is not shown as this one.
     QFile::remove(fx.dir("gdb") + "/2012/g.gdb");
     w.gisViewer()->closeGdbFile();
-    QVERIFY(!guardedCommand(&w, [&] { w.tgridDblClick(); }));
+    open(w, "tgrid", 10);
+    QCOMPARE(rec.kinds.value(0), Msg::Kind::Error);
     QCOMPARE(w.gisViewer()->content(), GisViewer::Content::None);
 }
 
 void TestTotalView::surveyMapOpensInFirstFreeLayerWithItsParcelMarked() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    w.resize(1400, 900);
-    w.marked()->setChecked(true);
-    Fixture::enter(w.entry(Ttotal_view2::TabCk), "12", "3");
-    w.suiButton18Click();
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabCk, "12", "3");
+    setTicked(w.marked(), true);
+    search(w, Tab::TabCk);
     Grid* x = w.grid("xgrid");
     QCOMPARE(x->dataRowCount(), 2);
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabCk)->title(), QString("검색된 측량결과도 (2건)"));
+    QCOMPARE(w.resultPanel(Tab::TabCk)->title(), QString("검색된 측량결과도 (2건)"));
     QCOMPARE(x->cell(5, 1), QString("2"));   // parcels of map 1
-    x->selectDataRow(1);
-    w.xgridDblClick();
+    open(w, "xgrid", 1);
     QCOMPARE(w.view(1)->imageSize(), QSize(1200, 800));
     QCOMPARE(w.MapLayer(), 1);
     QCOMPARE(w.layer(1).scale, 1200);
@@ -301,60 +387,57 @@ void TestTotalView::surveyMapOpensInFirstFreeLayerWithItsParcelMarked() {
     QCOMPARE(w.ImageDpi(), 0);
 
     // The vector attachment asks first; without a program it says so.
-    Grid* y = w.grid("ygrid");
-    y->selectDataRow(2);
+    vztest::bringForward(w.grid("ygrid"));
     rec.clear();
-    w.ygridDblClick();
+    open(w, "ygrid", 2);
     QCOMPARE(rec.texts, QStringList({"하이브리드 포맷입니다. VP 프로그램에 연동하겠습니까?",
                                      "VP 제품군이 설치되지 않았거나 환경을 설정하지 않았습니다! 확인하십시오."}));
     // The picture attachment goes to the first free layer (3).
-    y->selectDataRow(1);
-    w.ygridDblClick();
+    open(w, "ygrid", 1);
     QCOMPARE(w.view(3)->imageSize(), QSize(300, 300));
 
     // The next map goes to the next free layer (4), unmarked there.
-    x->selectDataRow(2);
-    w.xgridDblClick();
+    open(w, "xgrid", 2);
     QCOMPARE(w.view(4)->imageSize(), QSize(400, 200));
     QCOMPARE(w.MapLayer(), 4);
     QCOMPARE(w.layer(4).scale, 600);
     QVERIFY(!nearRed(w.view(4)->image().convertToFormat(QImage::Format_RGB32), 100, 100));
     // All taken: the next map replaces layer 1.
-    x->selectDataRow(1);
-    w.xgridDblClick();
+    open(w, "xgrid", 1);
     QCOMPARE(w.MapLayer(), 1);
     QCOMPARE(w.view(1)->imageSize(), QSize(1200, 800));
 
     // Searching again for the one map that stays keeps the list and the pictures.
-    Fixture::enter(w.entry(Ttotal_view2::TabCk), "12", "0");
-    w.suiButton18Click();
+    enter(w, Tab::TabCk, "12", "0");
+    search(w, Tab::TabCk);
     QCOMPARE(x->dataRowCount(), 1);
-    w.suiButton18Click();
+    search(w, Tab::TabCk);
     QCOMPARE(x->dataRowCount(), 1);
 }
 
 void TestTotalView::surveyMapTabFiltersBySheetRangeAndYears() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    Fixture::enter(w.entry(Ttotal_view2::TabCk), "12", "3");
-    w.ckDohoBox()->setChecked(true);
-    w.ckDoho(0)->setText("5");
-    w.ckDoho(1)->setText("10");
-    w.suiButton18Click();
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabCk, "12", "3");
+    setTicked(w.ckDohoBox(), true);
+    retype(w.ckDoho(0), "5");
+    retype(w.ckDoho(1), "10");
+    search(w, Tab::TabCk);
     QCOMPARE(w.grid("xgrid")->dataRowCount(), 1);
     QCOMPARE(w.grid("xgrid")->cell(4, 1), QString("7"));
-    w.ckDohoBox()->setChecked(false);
-    w.ckYearBox()->setChecked(true);
-    w.ckYear(0)->setText("2005");
-    w.ckYear(1)->setText("2003");
+    setTicked(w.ckDohoBox(), false);
+    setTicked(w.ckYearBox(), true);
+    retype(w.ckYear(0), "2005");
+    retype(w.ckYear(1), "2003");
     rec.clear();
-    guardedCommand(&w, [&] { w.suiButton18Click(); });
+    search(w, Tab::TabCk);
     // One message and no second, empty box; nothing was searched, the list stays as it was.
     QCOMPARE(rec.texts, QStringList{"시작 연도가 범위 연도보다 큽니다! 확인하십시오."});
     QCOMPARE(w.grid("xgrid")->dataRowCount(), 1);
     QCOMPARE(w.grid("xgrid")->cell(4, 1), QString("7"));
-    w.ckYear(1)->setText("2010");
-    w.suiButton18Click();
+    retype(w.ckYear(1), "2010");
+    search(w, Tab::TabCk);
     QCOMPARE(w.grid("xgrid")->dataRowCount(), 1);
     QCOMPARE(w.grid("xgrid")->cell(1, 1), QString("2009"));
 }
@@ -362,74 +445,74 @@ void TestTotalView::surveyMapTabFiltersBySheetRangeAndYears() {
 void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    Fixture::enter(w.entry(Ttotal_view2::TabGdb), "12", "3");
-    w.suiButton11Click();
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabGdb, "12", "3");
+    search(w, Tab::TabGdb);
     Grid* g = w.grid("ggrid");
     QCOMPARE(g->dataRowCount(), 1);
     QCOMPARE(w.TargetLayer(), 2);
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabGdb)->title(), QString("검색된 GDB파일 (1건)"));
-    w.ggridDblClick();
+    QCOMPARE(w.resultPanel(Tab::TabGdb)->title(), QString("검색된 GDB파일 (1건)"));
+    open(w, "ggrid", 1);
     QCOMPARE(w.gisViewer()->content(), GisViewer::Content::Gdb);
     QCOMPARE(w.grid("gjgrid")->dataRowCount(), 1);
     QCOMPARE(w.grid("gjgrid")->cell(1, 1), QString("벨모르읍"));
     QCOMPARE(w.grid("gfgrid")->cell(1, 1), QString("GDB파일(gdb)"));
-    // A kind filter of another kind finds nothing.
-    QWidget* gdbTab = w.sel()->widget(Ttotal_view2::TabGdb);
-    QList<QCheckBox*> kindBoxes;
-    for (QCheckBox* b : gdbTab->findChildren<QCheckBox*>())
-        if (b->text() == "이동종목 :") kindBoxes << b;
-    QCOMPARE(kindBoxes.size(), 1);
-    kindBoxes[0]->setChecked(true);
-    QList<QComboBox*> kindLists;
-    for (QComboBox* c : gdbTab->findChildren<QComboBox*>())
-        if (c->findText("경계복원측량") >= 0) kindLists << c;
-    QCOMPARE(kindLists.size(), 1);
-    kindLists[0]->setCurrentText("경계복원측량");
-    QCOMPARE(kindLists[0]->currentText(), QString("경계복원측량"));
-    w.suiButton11Click();
+    // A kind filter of another kind finds nothing: the box clicked, the kind chosen with the
+    // arrow keys (the list takes no typing).
+    QCheckBox* box = w.kindBox(Tab::TabGdb);
+    QComboBox* kinds = w.kindList(Tab::TabGdb);
+    QVERIFY(box && kinds);
+    QCOMPARE(box->text(), QString("이동종목 :"));
+    setTicked(box, true);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(kinds));
+    for (int i = 0; i < kinds->count() && kinds->currentText() != "경계복원측량"; ++i) QTest::keyClick(kinds, Qt::Key_Down);
+    QCOMPARE(kinds->currentText(), QString("경계복원측량"));
+    search(w, Tab::TabGdb);
     QCOMPARE(g->dataRowCount(), 0);
 }
 
 void TestTotalView::cardTabFiltersByBuildingName() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    AddressEntry* e = w.entry(Ttotal_view2::TabCard);
-    Fixture::enter(e, "12", "3");
-    w.suiButton12Click();
+    QVERIFY(showActive(w));
+    AddressEntry* e = w.entry(Tab::TabCard);
+    enter(w, Tab::TabCard, "12", "3");
+    search(w, Tab::TabCard);
     Grid* c = w.grid("cgrid");
     QCOMPARE(c->dataRowCount(), 3);
     QVERIFY(c->isColumnHidden(5));
     QCOMPARE(c->cell(4, 1), QString("앞면"));
     QCOMPARE(c->cell(4, 2), QString("뒷면"));
-    e->buildingEdit()->setText("한빛");
-    w.suiButton12Click();
+    e->buildingEdit()->setFocus();
+    vztest::typeText(e->buildingEdit(), "한빛");
+    QTest::keyClick(e->buildingEdit(), Qt::Key_Return);   // Enter goes to "검색", and Enter there searches
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(c->dataRowCount(), 1);
     QVERIFY(!c->isColumnHidden(5));
     QCOMPARE(c->cell(5, 1), QString("한빛아파트"));
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabCard)->title(), QString("검색된 토지대장 (1건)"));
+    QCOMPARE(w.resultPanel(Tab::TabCard)->title(), QString("검색된 토지대장 (1건)"));
     // A building name with a LIKE wildcard is taken literally.
-    e->buildingEdit()->setText("%");
-    w.suiButton12Click();
+    retype(e->buildingEdit(), "%");
+    search(w, Tab::TabCard);
     QCOMPARE(c->dataRowCount(), 0);
     // Opened into a layer.
-    e->buildingEdit()->clear();
-    w.suiButton12Click();
-    c->selectDataRow(1);
-    w.cgridDblClick();
+    retype(e->buildingEdit(), "");
+    search(w, Tab::TabCard);
+    open(w, "cgrid", 1);
     QCOMPARE(w.view(1)->imageSize(), QSize(300, 500));
 }
 
 void TestTotalView::bookTabListsBooksPagesAndDuplicatePages() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    AddressEntry* e = w.entry(Ttotal_view2::TabIdn);
-    Fixture::enter(e, "12", "3");
-    w.suiButton19Click();
+    QVERIFY(showActive(w));
+    AddressEntry* e = w.entry(Tab::TabIdn);
+    enter(w, Tab::TabIdn, "12", "3");
+    search(w, Tab::TabIdn);
     Grid* n = w.grid("ngrid");
     QCOMPARE(n->dataRowCount(), 1);
     QCOMPARE(n->cell(3, 1), QString("결의서철"));
-    n->selectDataRow(1);
-    w.ngridDblClick();
+    open(w, "ngrid", 1);
     Grid* nj = w.grid("njgrid");
     Grid* own = w.grid("owngrid");
     QCOMPARE(nj->dataRowCount(), 3);
@@ -437,119 +520,147 @@ void TestTotalView::bookTabListsBooksPagesAndDuplicatePages() {
     QCOMPARE(own->dataRowCount(), 1);   // before the movement: page 4 only
     QCOMPARE(own->cell(1, 1), QString("4"));
     // The duplicate page number 4 selects the row that holds page 4 (the third) and shows it.
-    own->selectDataRow(1);
-    w.owngridClick();
+    vztest::clickRow(own, 1);
+    w.view(1)->waitForLoad();
     QCOMPARE(nj->selectedDataRow(), 3);
     QCOMPARE(w.view(1)->imageSize(), QSize(200, 300));
     QCOMPARE(w.ImageDpi(), 300);
     QCOMPARE(w.layer(1).scale, 1200);
     // After the movement: pages 2 and 4.
-    w.idnAfter()->setChecked(true);
-    w.suiButton19Click();
-    n->selectDataRow(1);
-    w.ngridDblClick();
+    QTest::mouseClick(w.idnAfter(), Qt::LeftButton, {}, QPoint(6, w.idnAfter()->height() / 2));
+    QVERIFY(w.idnAfter()->isChecked());
+    search(w, Tab::TabIdn);
+    open(w, "ngrid", 1);
     QCOMPARE(own->dataRowCount(), 2);
     // Another parcel has no book.
-    e->setNumbers("12", "4");
-    w.suiButton19Click();
+    retype(e->subNumber(), "4");
+    search(w, Tab::TabIdn);
     QCOMPARE(n->dataRowCount(), 0);
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabIdn)->title(), QString("검색된 대장 (0건)"));
+    QCOMPARE(w.resultPanel(Tab::TabIdn)->title(), QString("검색된 대장 (0건)"));
 }
 
 void TestTotalView::areaBookTabChecksTheYearRange() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    AddressEntry* e = w.entry(Ttotal_view2::TabMz);
-    Fixture::enter(e, "12", "3");
-    w.suiButton16Click();
+    QVERIFY(showActive(w));
+    AddressEntry* e = w.entry(Tab::TabMz);
+    enter(w, Tab::TabMz, "12", "3");
+    search(w, Tab::TabMz);
     Grid* m = w.grid("mgrid");
     QCOMPARE(m->dataRowCount(), 1);
     QCOMPARE(m->cell(1, 1), QString("2008"));
     QCOMPARE(m->cell(5, 1), QString("1"));
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabMz)->title(), QString("검색된 면적측정부 (1건)"));
+    QCOMPARE(w.resultPanel(Tab::TabMz)->title(), QString("검색된 면적측정부 (1건)"));
 
     // The tab's own year range: "연도범위 :" with its two year fields.
-    QWidget* mzTab = w.sel()->widget(Ttotal_view2::TabMz);
-    QCheckBox* yearBox = nullptr;
-    for (QCheckBox* b : mzTab->findChildren<QCheckBox*>())
-        if (b->text() == "연도범위 :") yearBox = b;
-    QVERIFY(yearBox);
-    QList<QLineEdit*> years;
-    for (QLineEdit* f : mzTab->findChildren<QLineEdit*>())
-        if (f->toolTip() == "연도 4자리") years << f;
-    QCOMPARE(years.size(), 2);
-    yearBox->setChecked(true);
-    years[0]->setText("2010");
-    years[1]->setText("2005");
+    YearRangeField* years = w.years(Tab::TabMz);
+    QVERIFY(years);
+    QCOMPARE(years->box()->text(), QString("연도범위 :"));
+    QCOMPARE(years->firstField()->toolTip(), QString("연도 4자리"));
+    setTicked(years->box(), true);
+    retype(years->firstField(), "2010");
+    retype(years->lastField(), "2005");
     rec.clear();
-    guardedCommand(&w, [&] { w.suiButton16Click(); });
+    search(w, Tab::TabMz);
     QCOMPARE(rec.texts, QStringList{"시작 연도가 범위 연도보다 큽니다! 확인하십시오."});
     QCOMPARE(m->dataRowCount(), 1);   // nothing searched
-    years[0]->setText("2009");
-    years[1]->setText("2012");
-    w.suiButton16Click();
+    retype(years->firstField(), "2009");
+    retype(years->lastField(), "2012");
+    search(w, Tab::TabMz);
     QCOMPARE(m->dataRowCount(), 0);   // 2008 lies outside
-    years[0]->setText("2008");
-    years[1]->setText("2008");
-    w.suiButton16Click();
+    retype(years->firstField(), "2008");
+    retype(years->lastField(), "2008");
+    search(w, Tab::TabMz);
     QCOMPARE(m->dataRowCount(), 1);   // both ends included
-    yearBox->setChecked(false);
+    setTicked(years->box(), false);
 
-    e->setNumbers("", "");
-    w.suiButton16Click();
+    retype(e->mainNumber(), "");
+    retype(e->subNumber(), "");
+    search(w, Tab::TabMz);
     QCOMPARE(rec.last(), QString("주소를 입력하십시오!"));
     QCOMPARE(m->dataRowCount(), 1);
+}
+
+// The area-book tab lists by key (then year), not by year; the cadastral-map tab lists equal sheet
+// numbers of one scale by their remark.
+void TestTotalView::areaBooksListByKeyAndEqualSheetsByRemark() {
+    using vztest::execSql;
+    execSql("insert into c_mzfile (xbun, xdate, xkind, xscale, doho, remark, fpath, fname) values "
+            "(2, '2001', 1, 4, '5', '', '25021\\2001\\', 'm2.png')");
+    execSql("insert into c_mzjuso values (2, '25021', 0, 12, 3, '08')");
+    execSql("insert into c_zifile (xbun, xcode, san, doho, xscale, remark, fpath, fname) values (11, '25021', 0, '3', 4, '나', '25021\\', 'n.png')");
+    execSql("insert into c_zifile (xbun, xcode, san, doho, xscale, remark, fpath, fname) values (12, '25021', 0, '3', 4, '가', '25021\\', 'g.png')");
+    MessageRecorder rec(true);
+    Ttotal_view2 w;
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabMz, "12", "3");
+    search(w, Tab::TabMz);
+    Grid* m = w.grid("mgrid");
+    QCOMPARE(m->dataRowCount(), 2);
+    QCOMPARE(m->cell(1, 1), QString("2008"));   // key 1
+    QCOMPARE(m->cell(1, 2), QString("2001"));   // key 2
+
+    enter(w, Tab::TabZi, "", "");
+    search(w, Tab::TabZi);
+    Grid* zi = w.grid("zigrid");
+    QStringList order;
+    for (int r = 1; r <= zi->dataRowCount(); ++r) order << zi->cell(1, r) + '/' + zi->cell(3, r);
+    QCOMPARE(order, (QStringList{"3/", "3/가", "3/나", "10/"}));
+    QVERIFY(rec.texts.isEmpty());
 }
 
 void TestTotalView::sheetTabsSearchByVillageAndRange() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    Fixture::enter(w.entry(Ttotal_view2::TabZi), "", "");
-    w.suiButton33Click();
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabZi, "", "");
+    search(w, Tab::TabZi);
     Grid* zi = w.grid("zigrid");
     QCOMPARE(zi->dataRowCount(), 2);   // land sheets, ordered by scale and number
     QCOMPARE(zi->cell(1, 1), QString("3"));
     QCOMPARE(zi->cell(1, 2), QString("10"));
-    w.ziForest()->setChecked(true);
-    w.suiButton33Click();
+    QTest::mouseClick(w.ziForest(), Qt::LeftButton, {}, QPoint(6, w.ziForest()->height() / 2));
+    search(w, Tab::TabZi);
     QCOMPARE(zi->dataRowCount(), 1);
 
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabPd)->title(), QString("검색된 폐쇄지적도"));
-    Fixture::enter(w.entry(Ttotal_view2::TabPd), "", "");
-    w.sheetRangeBox(Ttotal_view2::TabPd)->setChecked(true);
-    w.sheetRange(Ttotal_view2::TabPd, 0)->setText("1");
-    w.sheetRange(Ttotal_view2::TabPd, 1)->setText("5");
-    w.suiButton30Click();
+    QCOMPARE(w.resultPanel(Tab::TabPd)->title(), QString("검색된 폐쇄지적도"));
+    enter(w, Tab::TabPd, "", "");
+    setTicked(w.sheetRangeBox(Tab::TabPd), true);
+    retype(w.sheetRange(Tab::TabPd, 0), "1");
+    retype(w.sheetRange(Tab::TabPd, 1), "5");
+    search(w, Tab::TabPd);
     Grid* p = w.grid("pgrid");
     QCOMPARE(p->dataRowCount(), 1);
     QCOMPARE(p->cell(2, 1), QString("1/600"));
-    QCOMPARE(w.resultPanel(Ttotal_view2::TabPd)->title(), QString("검색된 지적폐도 (1건)"));
-    w.sheetRange(Ttotal_view2::TabPd, 1)->setText("0");
-    guardedCommand(&w, [&] { w.suiButton30Click(); });
+    QCOMPARE(w.resultPanel(Tab::TabPd)->title(), QString("검색된 지적폐도 (1건)"));
+    retype(w.sheetRange(Tab::TabPd, 1), "0");
+    search(w, Tab::TabPd);
     QVERIFY(rec.texts.contains("시작 도호가 범위 도호보다 큽니다! 확인하십시오."));
     QCOMPARE(p->dataRowCount(), 1);
 
     // A sheet goes to layer 1 with its scale; no village gives an empty list.
-    p->selectDataRow(1);
-    w.sheetDblClick(Ttotal_view2::TabPd);
+    open(w, "pgrid", 1);
     QCOMPARE(w.view(1)->imageSize(), QSize(600, 400));
     QCOMPARE(w.layer(1).scale, 600);
     QCOMPARE(w.ImageDpi(), 300);   // estimate B without EXIF
-    Fixture::enter(w.entry(Ttotal_view2::TabWd), "", "");
-    w.suiButton28Click();
+    enter(w, Tab::TabWd, "", "");
+    search(w, Tab::TabWd);
     QCOMPARE(w.grid("wgrid")->dataRowCount(), 1);
 }
 
+// Map 1 (1/1200) in layer 1 and map 2 (1/600) in layer 3: "레이어 1 대사" of layer 3 lays it over
+// layer 1 at half its pixels.
 void TestTotalView::overlayIsScaledByTheRatioOfTheScales() {
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    w.resize(1400, 900);
-    w.show();
-    w.openFileInLayer(1, fx.dir("ck") + "/2009/a.png");
-    w.openFileInLayer(3, fx.dir("ck") + "/2011/b.png");
-    w.layer(1).scale = 1200;
-    w.layer(3).scale = 600;
-    w.overlayLayer1(3);
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabCk, "12", "3");
+    search(w, Tab::TabCk);
+    open(w, "xgrid", 1);
+    open(w, "xgrid", 2);
+    QCOMPARE(w.layer(1).scale, 1200);
+    QCOMPARE(w.layer(3).scale, 600);
+    layerItem(w, 3, "레이어 1 대사");
     QVERIFY(w.overlayPanel()->isVisibleTo(&w));
     PanelLayer* o = w.layer(3).overlay;
     QVERIFY(o);
@@ -558,35 +669,44 @@ void TestTotalView::overlayIsScaledByTheRatioOfTheScales() {
     QCOMPARE(w.view(1)->PanMode(), 0);
     // The overlay never changes the picture beneath.
     QCOMPARE(w.view(1)->imageSize(), QSize(1200, 800));
-    // Equal scales keep the pixel size; switching off removes the overlay and hides the panel.
-    w.overlayLayer1(3);
+    // Switching off removes the overlay and hides the panel.
+    layerItem(w, 3, "레이어 1 대사");
     QVERIFY(!w.layer(3).overlay);
     QVERIFY(!w.overlayPanel()->isVisibleTo(&w));
     QCOMPARE(w.view(1)->PanMode(), 1);
-    w.layer(3).scale = 1200;
-    w.overlayLayer1(3);
-    QCOMPARE(w.layer(3).overlay->location().size(), QSizeF(400, 200));
+    // Map 1 chosen into layer 3 too: equal scales keep the pixel size.
+    openInLayer(w, "xgrid", 1, 3);
+    QCOMPARE(w.layer(3).scale, 1200);
+    layerItem(w, 3, "레이어 1 대사");
+    QCOMPARE(w.layer(3).overlay->location().size(), QSizeF(1200, 800));
     // "새로 시작" acts only on layer 3's overlay.
-    w.restartOverlay();
+    QPushButton* again = vztest::shownButton(&w, "새로 시작");
+    QVERIFY(again);
+    QTest::mouseClick(again, Qt::LeftButton);
     QVERIFY(w.layer(3).overlay);
-    QCOMPARE(w.view(1)->layerCount() >= 1, true);
     QCOMPARE(TotalSearch::overlayRect({0, 0}, {400, 200}, 600, 0).size(), QSizeF(400, 200));
 }
 
+// "출력" and "라벨 출력" of layer 3's menu print layer 3's picture; with none there, nothing.
 void TestTotalView::layerPrintGoesToThePrinter() {
+    QTemporaryDir out;
+    PrinterChoice::setPdfOutputDir(out.path());
     MessageRecorder rec(true);
     Ttotal_view2 w;
-    QTemporaryDir out;
-    const QString pdf = out.filePath("l3.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    // No picture in layer 3: nothing, even with one in layer 1.
-    w.openFileInLayer(1, fx.dir("ck") + "/2009/a.png");
-    w.printLayer(3, false, &printer);
-    QVERIFY(!QFile::exists(pdf));
-    w.openFileInLayer(3, fx.dir("card") + "/25021/01/c1.png");
-    w.printLayer(3, true, &printer);
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabCk, "12", "3");
+    search(w, Tab::TabCk);
+    open(w, "xgrid", 1);   // layer 1 only
+    layerItem(w, 3, "출력");
+    QVERIFY(PrinterChoice::lastPdfFile().isEmpty());
+    enter(w, Tab::TabCard, "12", "3");
+    search(w, Tab::TabCard);
+    openInLayer(w, "cgrid", 1, 3);
+    QCOMPARE(w.view(3)->imageSize(), QSize(300, 500));
+    layerItem(w, 3, "라벨 출력");
+    const QString pdf = PrinterChoice::lastPdfFile();
+    PrinterChoice::setPdfOutputDir(QString());
+    QVERIFY(!pdf.isEmpty());
     QVERIFY(QFileInfo(pdf).size() > 1000);
     // The fit of the image box.
     QCOMPARE(TotalSearch::fitPrintBox({200, 100}, {0, 0, 400, 400}), QRect(0, 0, 400, 200));   // smaller: keeps its aspect
@@ -594,20 +714,37 @@ void TestTotalView::layerPrintGoesToThePrinter() {
     QCOMPARE(TotalSearch::fitPrintBox({100, 800}, {0, 0, 400, 400}), QRect(175, 0, 50, 400));
 }
 
+// A user of level 2 sees neither "저장" nor "CAD" of layer 1, and the commands refuse him even
+// when the hidden buttons are pressed; level 1 saves the layer where the file dialog says.
 void TestTotalView::managerCommandsAreRefusedToUsers() {
     MessageRecorder rec(true);
     vztest::setUser(2, 9);
     Ttotal_view2 w;
-    w.show();
+    QVERIFY(showActive(w));
     for (QPushButton* b : w.hiddenForUsers()) QVERIFY(!b->isVisible());
-    w.openFileInLayer(1, fx.dir("ck") + "/2009/a.png");
+    enter(w, Tab::TabCk, "12", "3");
+    search(w, Tab::TabCk);
+    open(w, "xgrid", 1);
     QTemporaryDir out;
-    QVERIFY(!guardedCommand(&w, [&] { w.saveLayer1(out.filePath("x.jpg")); }));
-    QVERIFY(!QFile::exists(out.filePath("x.jpg")));
-    QVERIFY(!guardedCommand(&w, [&] { w.sendToCad(); }));
+    const QString saved = out.filePath("x.jpg");
+    QPushButton* save = toolWithHint(w, "파일 저장");
+    QPushButton* cad = toolWithHint(w, "MicroStation으로 보내기");
+    QVERIFY(save && cad);
+    rec.clear();
+    bool answered = false;
+    vztest::onNextModal([&](QWidget* dialog) { answered = vztest::typeFileName(dialog, saved); });
+    save->click();
+    QVERIFY(answered);
+    cad->click();
+    QCOMPARE(rec.kinds, (QList<Msg::Kind>{Msg::Kind::Error, Msg::Kind::Error}));
+    QVERIFY(!QFile::exists(saved));
     vztest::setUser(1, 7);
-    QVERIFY(guardedCommand(&w, [&] { w.saveLayer1(out.filePath("x.jpg")); }));
-    QVERIFY(QFileInfo(out.filePath("x.jpg")).size() > 0);
+    rec.clear();
+    answered = false;
+    vztest::onNextModal([&](QWidget* dialog) { answered = vztest::typeFileName(dialog, saved); });
+    save->click();
+    QVERIFY(answered);
+    QVERIFY(QFileInfo(saved).size() > 0);
     QCOMPARE(rec.last(), QString("저장이 완료되었습니다."));
 }
 
@@ -615,40 +752,49 @@ void TestTotalView::rowPathLeavingTheStoreIsRefused() {
     MessageRecorder rec(true);
     vztest::execSql("update c_mzfile set fpath = '..\\..\\' where xbun = 1");
     Ttotal_view2 w;
-    Fixture::enter(w.entry(Ttotal_view2::TabMz), "12", "3");
-    w.suiButton16Click();
-    w.grid("mgrid")->selectDataRow(1);
-    QVERIFY(!guardedCommand(&w, [&] { w.mgridDblClick(); }));
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabMz, "12", "3");
+    search(w, Tab::TabMz);
+    open(w, "mgrid", 1);
+    QCOMPARE(rec.kinds, QList<Msg::Kind>{Msg::Kind::Error});
     QVERIFY(w.layerFree(1));
     // A kind without a store folder setting opens nothing (no fallback folder).
     Ini().writeString("zi", "savedir", "");
     Ttotal_view2 w2;
-    Fixture::enter(w2.entry(Ttotal_view2::TabZi), "", "");
-    w2.suiButton33Click();
-    w2.grid("zigrid")->selectDataRow(1);
-    QVERIFY(!guardedCommand(&w2, [&] { w2.sheetDblClick(Ttotal_view2::TabZi); }));
+    QVERIFY(showActive(w2));
+    enter(w2, Tab::TabZi, "", "");
+    search(w2, Tab::TabZi);
+    rec.clear();
+    open(w2, "zigrid", 1);
+    QCOMPARE(rec.kinds, QList<Msg::Kind>{Msg::Kind::Error});
     QVERIFY(w2.layerFree(1));
 }
 
-void TestTotalView::screenshot() {
-    if (vztest::currentBackend() != "sqlite") return;
+// At a desktop of 1600 x 1000 the four layers stand two by two, and what was opened is painted
+// in its own layer: the maps' blue lines in layers 1 and 3, nothing in the empty layer 4.
+void TestTotalView::layersShowTheirPicturesSideBySide() {
     MessageRecorder rec(true);
-    QWidget* w = createTotalViewWindow(nullptr);
-    auto* t = static_cast<Ttotal_view2*>(w);
-    w->setWindowState(Qt::WindowNoState);
-    w->resize(1600, 1000);
-    w->show();
-    Fixture::enter(t->entry(Ttotal_view2::TabCk), "12", "3");
-    t->suiButton18Click();
-    t->grid("xgrid")->selectDataRow(1);
-    t->xgridDblClick();
-    t->openFileInLayer(3, fx.dir("ck") + "/2011/b.png");
-    t->sel()->setCurrentIndex(Ttotal_view2::TabCk);
+    Ttotal_view2 w;
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabCk, "12", "3");
+    search(w, Tab::TabCk);
+    open(w, "xgrid", 1);
+    open(w, "xgrid", 2);
     QApplication::processEvents();
-    const QString png = QDir::temp().filePath("total_view.png");
-    w->grab().save(png);
-    QVERIFY(QFileInfo(png).size() > 0);
-    w->close();
+    const QImage shot = w.grab().toImage();
+    auto shown = [&](int n) {
+        QWidget* port = w.view(n)->viewport();
+        return shot.copy(QRect(port->mapTo(&w, QPoint(0, 0)), port->size()));
+    };
+    const QRect r1(w.view(1)->mapTo(&w, QPoint(0, 0)), w.view(1)->size());
+    const QRect r3(w.view(3)->mapTo(&w, QPoint(0, 0)), w.view(3)->size());
+    const QRect r4(w.view(4)->mapTo(&w, QPoint(0, 0)), w.view(4)->size());
+    QVERIFY(r1.right() < r3.left() || r3.right() < r1.left() || r1.bottom() < r3.top());   // apart
+    QVERIFY(!r1.intersects(r4) && !r3.intersects(r4));
+    QVERIFY(vztest::hasStrongBlue(shown(1)));
+    QVERIFY(vztest::hasStrongBlue(shown(3)));
+    QVERIFY(!vztest::hasStrongBlue(shown(4)));
+    QVERIFY(rec.texts.isEmpty());
 }
 
 QTEST_MAIN(TestTotalView)

@@ -1,5 +1,6 @@
 // The administration windows: what each rights level can reach, and no password on screen or in exports.
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include "platform/app_paths.h"
 #include "platform/message_box.h"
@@ -12,6 +13,7 @@
 #include "shell/image_label.h"
 #include "shell/memberu.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QProcess>
@@ -175,17 +177,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("note");
-        QTest::newRow("성명") << "성명 :" << "mname" << "한글 25자리 미만";
-        QTest::newRow("아이디") << "아이디 :" << "mid" << "영문, 숫자 포함 10자리 미만";
-        QTest::newRow("패스워드") << "패스워드 :" << "mpass" << "영문, 숫자 포함 10자리 미만";
-        QTest::newRow("소속") << "소속 :" << "mpart" << "한글 25자리 미만";
-        QTest::newRow("연락처") << "연락처 :" << "mtel" << "숫자 15자리 미만";
-        QTest::newRow("설정 권한") << "설정 권한 :" << "mpower" << "";
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("성명") << "성명 :" << "mname" << "한글 10자리 미만" << "최대 한글 10자리";
+        QTest::newRow("아이디") << "아이디 :" << "mid" << "영문, 숫자 포함 10자리 미만" << "최대 10자리";
+        QTest::newRow("패스워드") << "패스워드 :" << "mpass" << "영문, 숫자 포함 10자리 미만" << "최대 10자리";
+        QTest::newRow("소속") << "소속 :" << "mpart" << "한글 25자리 미만" << "최대 한글 25자리";
+        QTest::newRow("연락처") << "연락처 :" << "mtel" << "숫자 15자리 미만" << "최대 15자리";
+        QTest::newRow("설정 권한") << "설정 권한 :" << "mpower" << "" << "사용자 권한";
     }
     void userWindowCaptionsAndNotes() {
         QFETCH(QString, caption);
         QFETCH(QString, field);
         QFETCH(QString, note);
+        QFETCH(QString, hint);
         const int boss = addMember("boss", 0);
         vztest::setUser(0, boss, "boss");
         MessageRecorder rec;
@@ -201,6 +205,7 @@ private Q_SLOTS:
         QCOMPARE(label->focusControl() ? label->focusControl()->objectName() : QString(), field);
         // The picture is drawn before the caption.
         QVERIFY(label->textRect().left() >= label->imageList()->width() + 4);
+        QCOMPARE(label->focusControl()->toolTip(), hint);
         QLabel* noteLabel = w.findChild<QLabel*>(field + "_note");
         if (note.isEmpty()) {
             QVERIFY(!noteLabel);
@@ -208,7 +213,84 @@ private Q_SLOTS:
             QVERIFY(noteLabel);
             QCOMPARE(noteLabel->text(), note);
             QVERIFY(noteLabel->isVisible());
+            // The note and the hint name the same number of places.
+            const QRegularExpression places("(\\d+)자리");
+            QCOMPARE(places.match(noteLabel->text()).captured(1), places.match(hint).captured(1));
         }
+    }
+
+    // The name fields hold as many bytes as their columns, two for a Korean syllable, whatever is
+    // typed; the telephone takes digits only.
+    void fieldsHoldTheBytesOfTheirColumns_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        const QString twelve = QStringLiteral("가나다라마바사아자차카타");
+        QTest::newRow("성명") << "member" << "mname" << twelve << twelve.left(10);
+        const QString thirtySix = twelve.repeated(3);
+        QTest::newRow("소속") << "member" << "mpart" << thirtySix << thirtySix.left(25);
+        QTest::newRow("아이디") << "member" << "mid" << "kim가나다라마" << "kim가나다";
+        QTest::newRow("연락처") << "member" << "mtel" << "010-12ab34 5678" << "01012345678";
+        QTest::newRow("구분1명") << "gubun" << "gname1" << twelve << twelve.left(10);
+        QTest::newRow("구분2명") << "gubun" << "gname2" << twelve << twelve.left(10);
+        QTest::newRow("구분3명") << "gubun" << "gname3" << twelve << twelve.left(10);
+    }
+    void fieldsHoldTheBytesOfTheirColumns() {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        const int boss = addMember("boss", 0);
+        vztest::setUser(0, boss, "boss");
+        MessageRecorder rec;
+        std::unique_ptr<QWidget> w;
+        QLineEdit* e = nullptr;
+        if (window == "member") {
+            auto* m = new Tmember;
+            w.reset(m);
+            e = m->findChild<QLineEdit*>(field);
+        } else {
+            auto* g = new Tgubun;
+            w.reset(g);
+            e = field == "gname1" ? g->gname1 : field == "gname2" ? g->gname2 : g->gname3;
+        }
+        QVERIFY(e);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        vztest::bringForward(e);
+        e->setFocus();
+        vztest::typeText(e, typed);
+        QCOMPARE(e->text(), kept);
+    }
+
+    // "등록" with a field left empty says which and puts the focus there; nothing is stored.
+    void registerNamesTheEmptyField_data() {
+        QTest::addColumn<QString>("empty");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("성명") << "mname" << "성명을 입력하십시오!";
+        QTest::newRow("아이디") << "mid" << "아이디를 입력하십시오!";
+        QTest::newRow("패스워드") << "mpass" << "패스워드를 입력하십시오!";
+    }
+    void registerNamesTheEmptyField() {
+        QFETCH(QString, empty);
+        QFETCH(QString, message);
+        const int boss = addMember("boss", 0);
+        vztest::setUser(0, boss, "boss");
+        MessageRecorder rec(true);
+        Tmember w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (QLineEdit* e : {w.mname, w.mid, w.mpass}) {
+            if (e->objectName() == empty) continue;
+            e->setFocus();
+            vztest::typeText(e, e == w.mname ? QStringLiteral("홍길동") : QStringLiteral("kim01"));
+        }
+        QTest::mouseClick(w.btnRegister, Qt::LeftButton);
+        QCOMPARE(rec.texts, QStringList{message});
+        QCOMPARE(QApplication::focusWidget()->objectName(), empty);
+        QCOMPARE(vztest::scalar("SELECT count(*) FROM c_member").toInt(), 1);
     }
 
     void categoryWindowCaptionsAreImageLabels() {

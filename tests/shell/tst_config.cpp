@@ -11,6 +11,7 @@
 #include "shell/login_state.h"
 #include "shell/mainu.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -141,6 +142,46 @@ private Q_SLOTS:
         KeyMap expected = before();
         for (const QString& c : changed) expected.insert(c.section('=', 0, 0), c.section('=', 1));
         QCOMPARE(readAll(), expected);
+    }
+
+    // A stored zoom item the list does not hold is shown as itself, with no item chosen, and
+    // "적용" of the group refuses to write until the clerk chooses one; then it writes all three.
+    void zoomItemOutOfTheListIsShownAndNotStoredAsZero() {
+        KeyMap m = before();
+        m.insert("viewer/cardscale", "99");
+        m.insert("viewer/ckscale", "-1");
+        m.insert("viewer/idnscale", "3");
+        writeAll(m);
+        Tconfig w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.ScaleCombo->currentIndex(), -1);
+        QCOMPARE(w.ScaleCombo->placeholderText(), QString("99 (목록에 없음)"));
+        QCOMPARE(w.ScaleCombo1->currentIndex(), -1);
+        QCOMPARE(w.ScaleCombo1->placeholderText(), QString("-1 (목록에 없음)"));
+        QCOMPARE(w.ScaleCombo2->currentText(), QString("20%"));
+        MessageRecorder rec;
+        QTest::mouseClick(child<QPushButton>(&w, "suiButton14"), Qt::LeftButton);
+        QCOMPARE(rec.texts, QStringList{Tconfig::zoomNotChosenMessage()});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ScaleCombo));
+        QCOMPARE(readAll(), m);
+        // The clerk picks "100%" with the keys, then the drawing list's first item.
+        w.ScaleCombo->setFocus();
+        QTest::keyClicks(w.ScaleCombo, "100");
+        QCOMPARE(w.ScaleCombo->currentText(), QString("100%"));
+        rec.clear();
+        QTest::mouseClick(child<QPushButton>(&w, "suiButton14"), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ScaleCombo1));
+        w.ScaleCombo1->setFocus();
+        QTest::keyClick(w.ScaleCombo1, Qt::Key_Home);
+        QCOMPARE(w.ScaleCombo1->currentText(), QString("5%"));
+        rec.clear();
+        QTest::mouseClick(child<QPushButton>(&w, "suiButton14"), Qt::LeftButton);
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        m.insert("viewer/cardscale", "8");
+        m.insert("viewer/ckscale", "0");
+        QCOMPARE(readAll(), m);
     }
 
     void emptyFileShowsTheWindowDefaults() {

@@ -1,5 +1,11 @@
-// The list control: numbering, the one empty row, hidden columns left out of exports.
+// The list control: numbering, the one empty row, and what its export ("엑셀") takes of it.
+#include "platform/message_box.h"
+#include "platform/office_export.h"
 #include "shell/grid.h"
+#include "shell/grid_export.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -53,14 +59,35 @@ private Q_SLOTS:
         QCOMPARE(g.cell(0, 1), QString("1"));
     }
 
-    void hiddenKeyColumnsStayOutOfExports() {
+    // "엑셀" takes every column of the list, hidden key columns included (the member number heads
+    // the user sheet), and leaves out only the row-number column, which the sheet numbers itself;
+    // the screen shows the list without its hidden columns. A list without data rows writes nothing.
+    void exportsTakeEveryColumnButTheRowNumber() {
         Grid g;
-        g.setColumns({"번호", "이름", "xpass"});
-        g.hideColumn(2);
-        g.addRow({"가", "secret"});
+        g.setColumns({"번호", "코드", "이름"});
+        g.hideColumn(1);
+        g.addRow({"007", "가"});
+        g.addRow({"012", "나"});
+        QCOMPARE(GridExport::header(&g), (QStringList{"코드", "이름"}));
+        QCOMPARE(GridExport::rows(&g), (QList<QStringList>{{"007", "가"}, {"012", "나"}}));
         QCOMPARE(g.headerTexts(), (QStringList{"번호", "이름"}));
-        QCOMPARE(g.rowsAsText(), (QList<QStringList>{{"1", "가"}}));
-        QCOMPARE(g.rowsAsText(true).first().last(), QString("secret"));
+
+        MessageRecorder said;   // whatever the export tells the clerk, no box blocks the test
+        QTemporaryDir out;
+        QStringList opened;
+        OfficeExport::setProgramFinder([](const QString&) { return true; });
+        OfficeExport::setSaveChooser([&](QWidget*, const QString&) { return out.filePath("list.xlsx"); });
+        OfficeExport::setOpener([&](const QString& path) {
+            opened << path;
+            return true;
+        });
+        GridExport::toSpreadsheet(nullptr, &g, "목록");
+        g.clearRows();
+        GridExport::toSpreadsheet(nullptr, &g, "목록");
+        OfficeExport::setProgramFinder({});
+        OfficeExport::setOpener({});
+        QCOMPARE(opened, QStringList{out.filePath("list.xlsx")});
+        QVERIFY(QFileInfo(opened.first()).size() > 0);
     }
 };
 

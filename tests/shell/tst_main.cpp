@@ -14,10 +14,13 @@
 #include "shell/mainu.h"
 #include "shell/status_memo.h"
 #include "shell/window_help.h"
+#include "viewer/cad_link.h"
+#include "viewer/page_output.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTabWidget>
@@ -448,6 +451,35 @@ private Q_SLOTS:
     }
 
     // The window as the user sees it: captions fit their buttons and nothing overlaps.
+    // Closing the main window deletes the work files the program wrote (the picture of captures
+    // and Word hand-overs, the GDB file and drawing handed to the GIS viewer) and every link file;
+    // the pictures the program ships with and files of others stay.
+    void shutDownRemovesTheWorkAndLinkFiles() {
+        auto write = [](const QString& path) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        };
+        const QString gdb = home + "scan.gdb";
+        write(gdb);
+        QVERIFY(GdbAttachment::prepareWorkFile(gdb));
+        const QStringList made = {PageOutput::workFile(), GdbAttachment::workFile(), AppPaths::gisPictureWorkFile(),
+                                  AppPaths::linkDir() + "cadlinkscrip.scr", AppPaths::linkDir() + "LumoLink01.txt",
+                                  AppPaths::linkDir() + "LumoLink01.jgw"};
+        const QStringList kept = {AppPaths::libDir() + "msg01.jpg", AppPaths::libDir() + "63_56.jpg", AppPaths::libDir() + "LumoLink01.mvba",
+                                  AppPaths::toolsDir() + "NameMarker06.bmp", gdb, AppPaths::noticePath()};
+        for (const QString& f : made + kept)
+            if (!QFile::exists(f)) write(f);
+        {
+            Tmain m;
+            m.show();
+            QVERIFY(m.close());
+        }
+        for (const QString& f : made) QVERIFY2(!QFile::exists(f), qPrintable(f));
+        for (const QString& f : kept) QVERIFY2(QFile::exists(f), qPrintable(f));
+    }
+
     void toolBarsLayOutWithoutOverlap() {
         vztest::setUser(0);
         Login().cardok = Login().ckok = true;
