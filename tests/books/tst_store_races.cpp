@@ -1,10 +1,11 @@
 // Two workstations on one row: command A has read what it works on, command B runs to its end,
 // then A goes on. Each race runs two ways:
-//  - between: B runs after A's reads and before A's transaction begins (Db::onNextTransaction);
-//    A must then find the row changed when it reads it again, locked, and refuse.
+//  - between: B runs after A's reads and copies and before A's transaction begins
+//    (Db::onNextTransaction); A must then find the row changed when it reads it again, locked,
+//    and refuse, taking its copies away again.
 //  - blocking: A has locked its row (Db::onNextRowLock) when B starts in a second process, on its
-//    own connection. B must wait for A (PostgreSQL: its row lock shows as not granted; SQLite:
-//    its BEGIN IMMEDIATE waits), then find the row changed and refuse.
+//    own connection. B copies its files, then must wait for A (PostgreSQL: its row lock shows as
+//    not granted; SQLite: its BEGIN IMMEDIATE waits), then find the row changed and refuse.
 // Either way exactly the one command is refused with its kind's message, and afterwards the
 // consistency check of the set-up tool finds nothing: no row without its file, no store file that
 // no row names, no attachment or page row without its bundle or book, and the refused command's
@@ -149,8 +150,11 @@ const QList<Race>& races() {
                   IdnStore::pageChangedMessage(), {}, {"added.jpg"}};
         r << Race{"two year changes of one book", idnBook, idnYear("2003"), idnYear("2002"),
                   IdnStore::pageChangedMessage(), {}, {}};
+        // Between: the withdrawal finds its page renumbered and is refused. Blocking: the
+        // insertion goes before page 1 as its window showed; that page still stands after the
+        // withdrawal of page 2, so it waits and goes on.
         r << Race{"page withdrawn while a page is inserted before it", idnBook, idnWithdrawPage, idnInsert,
-                  IdnStore::pageChangedMessage(), {}, {"added.jpg"}};
+                  IdnStore::pageChangedMessage(), {}, {"added.jpg"}, true};
 
         auto kpBook = [](const Ctx& c) {
             QList<BookPageSource> pages{{1, c.scan("k1.jpg")}, {2, c.scan("k2.jpg")}};
@@ -290,7 +294,8 @@ class TestStoreRaces : public QObject {
         // Every row names a file that exists, every store file is named by a row.
         QList<StoreCheck::KindStore> stores;
         for (const QString& k : kKinds) stores << StoreCheck::KindStore{k, ctx.store(k)};
-        const StoreCheck::Report report = StoreCheck::check(Db::database(), stores);
+        // Every file counts, however young: a refused command's copy must be gone.
+        const StoreCheck::Report report = StoreCheck::check(Db::database(), stores, {QString(), 0});
         QVERIFY2(report.clean(), qPrintable(refusedOne + " refused, yet: " + report.lines().join('\n')));
         // The refused command took nothing from the user.
         for (const QString& s : refusedSources)

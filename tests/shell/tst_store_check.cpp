@@ -48,7 +48,7 @@ private slots:
         row("c_wdfile", "12345\\", "gone.jpg");
         row("c_pdfile", "..\\", "escape.jpg");
 
-        const StoreCheck::Report r = StoreCheck::check(Db::database(), stores());
+        const StoreCheck::Report r = StoreCheck::check(Db::database(), stores(), {QString(), 0});
         QCOMPARE(r.rows, 5);
         QCOMPARE(r.files, 4);
         QCOMPARE(r.count(StoreCheck::Finding::MissingFile), 1);
@@ -64,20 +64,20 @@ private slots:
         QVERIFY(QFile::exists(store + "/12345/orphan.jpg"));
 
         const QString q = tmp.path() + "/quarantine";
-        const StoreCheck::Report moved = StoreCheck::check(Db::database(), stores(), q);
+        const StoreCheck::Report moved = StoreCheck::check(Db::database(), stores(), {q, 0});
         QCOMPARE(moved.quarantined.size(), 1);
         QVERIFY(!QFile::exists(store + "/12345/orphan.jpg"));
         QCOMPARE(vztest::readAll(q + "/" + moved.quarantined.first().section("/quarantine/", 1)), QByteArray("nobody"));
         // Named files, also the shared one, stay where they are.
         for (const char* f : {"/12345/named.jpg", "/2009/older.jpg", "/12345/linked.jpg"}) QVERIFY(QFile::exists(store + f));
-        QCOMPARE(StoreCheck::check(Db::database(), stores()).count(StoreCheck::Finding::Orphan), 0);
+        QCOMPARE(StoreCheck::check(Db::database(), stores(), {QString(), 0}).count(StoreCheck::Finding::Orphan), 0);
     }
 
     void unreachableStoreIsReportedAndQuarantineInsideAStoreRefused() {
         const StoreCheck::Report r = StoreCheck::check(Db::database(), stores());
         QCOMPARE(r.count(StoreCheck::Finding::NoStoreFolder), 1);
         QDir().mkpath(store);
-        QVERIFY(!vztest::expectError([&] { StoreCheck::check(Db::database(), stores(), store + "/q"); }).isEmpty());
+        QVERIFY(!vztest::expectError([&] { StoreCheck::check(Db::database(), stores(), {store + "/q", 0}); }).isEmpty());
     }
 };
 
