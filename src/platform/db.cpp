@@ -151,18 +151,18 @@ QString busyMessage() { return QStringLiteral("다른 작업이 데이터베이�
 
 DbError::Reason reasonOf(const QSqlError& error) {
     const QString code = error.nativeErrorCode();
+    // PostgreSQL's SQLSTATE (five characters): lock_not_available (lock_timeout), deadlock
+    // detected, unique_violation.
+    if (code == QLatin1String("55P03") || code == QLatin1String("40P01")) return DbError::Reason::Busy;
+    if (code == QLatin1String("23505")) return DbError::Reason::UniqueViolation;
+    if (code.size() == 5) return DbError::Reason::Other;
+    // SQLite's result codes; the low byte is the primary code of an extended one.
     bool number = false;
     const int n = code.toInt(&number);
-    if (number) {
-        // SQLite's result codes; the low byte is the primary code of an extended one.
-        if ((n & 0xff) == 5 || (n & 0xff) == 6) return DbError::Reason::Busy;        // BUSY, LOCKED
-        if ((n & 0xff) == 19 && error.databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive))
-            return DbError::Reason::UniqueViolation;                                   // CONSTRAINT
-        return DbError::Reason::Other;
-    }
-    // PostgreSQL's SQLSTATE: lock_not_available (lock_timeout), unique_violation.
-    if (code == QLatin1String("55P03")) return DbError::Reason::Busy;
-    if (code == QLatin1String("23505")) return DbError::Reason::UniqueViolation;
+    if (!number) return DbError::Reason::Other;
+    if ((n & 0xff) == 5 || (n & 0xff) == 6) return DbError::Reason::Busy;        // BUSY, LOCKED
+    if ((n & 0xff) == 19 && error.databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive))
+        return DbError::Reason::UniqueViolation;                                   // CONSTRAINT
     return DbError::Reason::Other;
 }
 
@@ -362,8 +362,9 @@ void DbTransaction::commit() {
         active_ = false;
         throw VzError(QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: injected commit failure"));
     }
-    if (!db_.isOpen() || !db_.commit()) {
-        const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + commitFailure();
+    const bool open = db_.isOpen();
+    if (!open || !db_.commit()) {
+        const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + commitFailure(open);
         if (db_.isOpen()) db_.rollback();
         active_ = false;
         throw DbError(err, Db::reasonOf(db_.lastError()));
@@ -371,7 +372,7 @@ void DbTransaction::commit() {
     active_ = false;
 }
 
-QString DbTransaction::commitFailure() const {
+QString DbTransaction::commitFailure(bool wasOpen) const {
     // What the driver said; when it said nothing (the connection was already closed, or the
     // server went away without an answer), what the connection's state tells.
     const QSqlError e = db_.lastError();
@@ -379,11 +380,11 @@ QString DbTransaction::commitFailure() const {
     if (!e.nativeErrorCode().isEmpty() && !said.contains(e.nativeErrorCode()))
         said += QStringLiteral(" (%1)").arg(e.nativeErrorCode());
     QString state;
-    if (!db_.isOpen()) {
+    if (!wasOpen) {
         state = QStringLiteral("데이터베이스 연결이 닫혀 COMMIT을 보내지 못했습니다");
     } else {
         QSqlQuery probe(db_);
-        if (!probe.exec(QStringLiteral("SELECT 1")) || !probe.next())
+        if (!db_.isOpen() || !probe.exec(QStringLiteral("SELECT 1")) || !probe.next())
             state = QStringLiteral("COMMIT 중에 데이터베이스 서버가 응답하지 않게 되었습니다 (서버가 멈췄거나 연결이 끊어졌습니다)");
     }
     if (said.isEmpty() && state.isEmpty()) said = QStringLiteral("서버가 COMMIT을 거부했습니다 (이유를 알리지 않았습니다)");

@@ -150,7 +150,7 @@ public:
     DbTransaction& operator=(const DbTransaction&) = delete;
 
 private:
-    QString commitFailure() const;
+    QString commitFailure(bool wasOpen) const;
     QSqlDatabase db_;
     bool active_ = false;
 };
