@@ -25,6 +25,16 @@
 
 class TestIdnSelect : public QObject {
     Q_OBJECT
+
+    // The window shown, the one book found with "검색" and opened by a click on its row.
+    static void openOnlyBook(Tidn_select& w) {
+        w.resize(1400, 850);
+        w.show();
+        w.suiButton1Click();
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+    }
+
 private slots:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
@@ -53,11 +63,7 @@ private slots:
 
         MessageRecorder msgs;
         Tidn_select w;
-        w.resize(1400, 850);
-        w.show();
-        w.suiButton1Click();
-        w.xgrid()->selectDataRow(1);
-        w.xgridClick();
+        openOnlyBook(w);
         w.ygrid()->selectDataRow(1);
         QCOMPARE(w.ygrid()->cell(2, 1), QStringLiteral("측량성과도"));
         w.ygridClick();
@@ -169,11 +175,7 @@ private slots:
         const qint64 book = fx.registerBook(2);
         MessageRecorder msgs;
         Tidn_select w;
-        w.resize(1400, 850);
-        w.show();
-        w.suiButton1Click();
-        w.xgrid()->selectDataRow(1);
-        w.xgridClick();
+        openOnlyBook(w);
         QCOMPARE(w.bookYear()->text(), QStringLiteral("2007"));
         IdnStore(fx.storeDir).changeBook(book, year, QStringLiteral("2007-15"), title);
 
@@ -201,11 +203,7 @@ private slots:
         const qint64 book = fx.registerBook(3);
         MessageRecorder msgs;
         Tidn_select w;
-        w.resize(1400, 850);
-        w.show();
-        w.suiButton1Click();
-        w.xgrid()->selectDataRow(1);
-        w.xgridClick();
+        openOnlyBook(w);
         QCOMPARE(w.ygrid()->dataRowCount(), 3);
         const QString chosen = w.ygrid()->cell(6, 2);   // the page shown as number 2
         w.ygrid()->selectDataRow(2);

@@ -33,6 +33,14 @@ class TestCardWindows : public QObject {
         QVERIFY(img.save(scans + '/' + name, "JPG"));
     }
     int rows() { return vztest::scalar("SELECT COUNT(*) FROM c_cardfile2").toInt(); }
+    // Both parcel entries of the edit window on 벨모르읍 중앙리.
+    static void chooseVillage(Tcard_select2* win) {
+        for (AddressEntry* a : {win->search(), win->edit()}) {
+            a->setDistrictText("벨모르읍");
+            a->xjuso1Select();
+            a->setVillageText("중앙리");
+        }
+    }
 
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
@@ -152,11 +160,7 @@ private Q_SLOTS:
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win));
         QCOMPARE(rec.texts, QStringList());
-        for (AddressEntry* a : {win->search(), win->edit()}) {
-            a->setDistrictText("벨모르읍");
-            a->xjuso1Select();
-            a->setVillageText("중앙리");
-        }
+        chooseVillage(win);
         win->search()->setNumbers("0", "");
         win->suiButton1Click();
         QCOMPARE(rec.last(), QString("주소를 선택하십시오!"));
@@ -224,11 +228,7 @@ private Q_SLOTS:
         MessageRecorder rec(true);
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win.get()));
-        for (AddressEntry* a : {win->search(), win->edit()}) {
-            a->setDistrictText("벨모르읍");
-            a->xjuso1Select();
-            a->setVillageText("중앙리");
-        }
+        chooseVillage(win.get());
         win->search()->setNumbers("12", "");
         win->suiButton1Click();
         QCOMPARE(win->ygrid()->dataRowCount(), 1);
