@@ -440,6 +440,7 @@ int IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xki
 int IdnStore::insertPage(const IdnBookView& shown, int p, const QString& sourcePath, int xkind) {
     requireUser();
     const qint64 xcode = shown.book.xcode;
+    if (!book(xcode)) throw VzError(noBookMessage() + QString::number(xcode));
     if (p < 1 || p > shown.pages.size() + 1) throw VzError(pageChangedMessage());
     // The page the new one goes before, as the window showed it; none: after the last page.
     const QString before = p <= shown.pages.size() ? shown.pages[p - 1].fname : QString();

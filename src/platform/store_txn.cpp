@@ -204,7 +204,9 @@ void StoreTxn::settleStaged() {
 void StoreTxn::rollback(QString* problems) {
     for (const QString& path : std::as_const(created_)) {
         QString err;
-        if (!ops_.remove(path, &err)) *problems += QStringLiteral("\n지우지 못한 파일: %1 (%2)").arg(path, err);
+        // A file already gone (the consistency check took it) needs no removing.
+        if (!ops_.remove(path, &err) && ops_.exists(path))
+            *problems += QStringLiteral("\n지우지 못한 파일: %1 (%2)").arg(path, err);
     }
     created_.clear();
     for (auto it = madeDirs_.crbegin(); it != madeDirs_.crend(); ++it) ops_.removeDir(*it);
