@@ -146,6 +146,7 @@ void fire(std::function<void()>& hook) {
 } // namespace
 
 void onNextTransaction(std::function<void()> hook) { transactionHook() = std::move(hook); }
+void onNextRowLock(std::function<void()> hook) { rowLockHook() = std::move(hook); }
 
 QString busyMessage() { return QStringLiteral("다른 작업이 데이터베이스를 사용 중입니다. 잠시 후 다시 실행하십시오."); }
 
@@ -174,7 +175,6 @@ void lockStoreRows(const QSqlDatabase& db, bool exclusive) {
         .bind(QStringLiteral("aa"), Q_INT64_C(0x767A53544F5245))
         .exec();
 }
-void onNextRowLock(std::function<void()> hook) { rowLockHook() = std::move(hook); }
 
 QString forUpdate(const QSqlDatabase& db) { return isPostgres(db) ? QStringLiteral(" for update") : QString(); }
 
@@ -364,10 +364,11 @@ void DbTransaction::commit() {
     }
     const bool open = db_.isOpen();
     if (!open || !db_.commit()) {
+        const DbError::Reason reason = Db::reasonOf(db_.lastError());
         const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + commitFailure(open);
         if (db_.isOpen()) db_.rollback();
         active_ = false;
-        throw DbError(err, Db::reasonOf(db_.lastError()));
+        throw DbError(err, reason);
     }
     active_ = false;
 }
