@@ -465,12 +465,13 @@ void Tidn_select::openBook(qint64 bookNo, int selectPage) {
     const auto b = store().book(bookNo);
     if (!b) throw VzError(IdnStore::noBookMessage() + QString::number(bookNo));
     opened_ = bookNo;
-    openedYear_ = b->sdate;
+    shown_ = IdnBookView{*b, {}};
     codes_->setEditText(QString::number(bookNo));
     byear_->setText(b->sdate);
     bkname_->setText(b->kname);
     bbname_->setText(b->bname);
     const QList<IdnPage> pages = store().pages(bookNo);
+    shown_.pages = pages;
     int firstWaiting = 0;
     for (const IdnPage& p : pages) {
         const int r = ygrid_->addRow({QString::number(p.fcode), C8_Lib::GetIdnKindName(p.xkind),
@@ -581,13 +582,14 @@ void Tidn_select::addPage() {
     if (!Msg::ask(this, QStringLiteral("선택한 서류를") + QString::number(p) + QStringLiteral(" 번으로 추가하겠습니까?"))) return;
     const QString kindName = addKind_->currentText();
     if (!view_->isEmpty()) view_->clearImage();   // the shown file is about to move
-    store().insertPage(opened_, p, pathname_->text() + imgname_->text(), C8_Lib::GetIdnKindCode(kindName));
+    // Before the page this window shows as p, wherever other workstations' pages put it now.
+    const int at = store().insertPage(shown_, p, pathname_->text() + imgname_->text(), C8_Lib::GetIdnKindCode(kindName));
     pathname_->clear();
     imgname_->clear();
     if (IdnStore::isApplicationKind(kindName))
         Msg::info(this, QStringLiteral("서류가 추가되었습니다. 서류속성입력 및 수정을 선택하여 서류 정보를 입력하십시오."));
     if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
-    openBook(opened_, p);
+    openBook(opened_, at);
 }
 
 void Tidn_select::withdrawPage() {
@@ -630,7 +632,7 @@ void Tidn_select::changeBook() {
     }
     if (!Msg::ask(this, QStringLiteral("선택한 한 권의 정보를 수정하겠습니까?"))) return;
     if (!view_->isEmpty()) view_->clearImage();
-    const QStringList missing = store().changeBook(opened_, year, bkname_->text(), bbname_->text(), openedYear_);
+    const QStringList missing = store().changeBook(shown_, year, bkname_->text(), bbname_->text());
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
     if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());
@@ -648,7 +650,7 @@ void Tidn_select::withdrawBook() {
     }
     if (!Msg::ask(this, QStringLiteral("선택한 이동결의서 한 권을 복구하겠습니까?"))) return;
     if (!view_->isEmpty()) view_->clearImage();
-    const QStringList missing = store().withdrawBook(opened_, redir_);
+    const QStringList missing = store().withdrawBook(shown_, redir_);
     Msg::info(this, redir_ + QStringLiteral(" 으로 복구가 완료되었습니다."));
     if (!missing.isEmpty()) Msg::info(this, QStringLiteral("다음 파일은 이미 없어 옮기지 못했습니다:\n") + missing.join(QLatin1Char('\n')));
     if (!store().leftoverMessage().isEmpty()) Msg::info(this, store().leftoverMessage());

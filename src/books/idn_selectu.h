@@ -99,7 +99,7 @@ private:
     FileOps* ops_ = &FileOps::real();
     QString savedir_, redir_;
     qint64 opened_ = 0;
-    QString openedYear_;   // the opened book's year as read
+    IdnBookView shown_;    // the opened book and its pages as the window read and shows them
     bool booksLoaded_ = false, pagesLoaded_ = false, parcelsLoaded_ = false, sideLoaded_ = false, shownOnce_ = false;
     QString chosenPath_, chosenName_;
 

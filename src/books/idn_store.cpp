@@ -75,28 +75,34 @@ void expectOneRow(const SqlQuery& q) {
     if (q.rowsAffected() != 1) throw VzError(IdnStore::pageChangedMessage());
 }
 
-// Within a command's transaction, before it touches a file or a row: the book row, locked until
-// the transaction ends (Db::lockRow), with the year it was read with (when given), and its pages
+// The pages of a book as (number, stored name), in order, read within the caller's transaction.
+QList<std::pair<int, QString>> pageNames(const QSqlDatabase& db, qint64 xcode) {
+    SqlQuery q(db);
+    q.add(QStringLiteral("select fcode, fname from c_idnfile ")).add(QStringLiteral(" where xcode = :aa order by fcode"))
+        .bind(QStringLiteral("aa"), xcode).exec();
+    QList<std::pair<int, QString>> now;
+    while (q.next()) now.append({int(q.integer(QStringLiteral("fcode"))), q.str(QStringLiteral("fname"))});
+    return now;
+}
+
+// Within a command's transaction, before it writes a row: the book row, locked until the
+// transaction ends (Db::lockRow), with the columns it was read with (when given), and its pages
 // as they were read (when given: number and stored name, in order). Every command that changes a
 // book or its pages takes this lock first, so none of them runs between another's reading and
 // writing. Throws when the book is gone or changed.
-StoreTxn::Prepare lockBook(qint64 xcode, const QString& sdate = QString(), const QList<IdnPage>* pages = nullptr) {
+StoreTxn::Prepare lockBook(qint64 xcode, const IdnBook* asRead = nullptr, const QList<IdnPage>* pages = nullptr) {
     QList<std::pair<int, QString>> read;
     if (pages)
         for (const IdnPage& p : *pages) read.append({p.fcode, p.fname});
     const bool checkPages = pages != nullptr;
-    return [xcode, sdate, read, checkPages](QSqlDatabase& db, StoreTxn&) {
-        Db::ColumnValues asRead;
-        if (!sdate.isNull()) asRead.append({QStringLiteral("sdate"), sdate});
-        Db::lockRow(db, QStringLiteral("c_idnbook"), {{QStringLiteral("xcode"), xcode}}, asRead,
+    Db::ColumnValues columns;
+    if (asRead)
+        columns = {{QStringLiteral("sdate"), asRead->sdate}, {QStringLiteral("kname"), asRead->kname},
+                   {QStringLiteral("bname"), asRead->bname}};
+    return [xcode, columns, read, checkPages](QSqlDatabase& db, StoreTxn&) {
+        Db::lockRow(db, QStringLiteral("c_idnbook"), {{QStringLiteral("xcode"), xcode}}, columns,
                     IdnStore::pageChangedMessage());
-        if (!checkPages) return;
-        SqlQuery q(db);
-        q.add(QStringLiteral("select fcode, fname from c_idnfile ")).add(QStringLiteral(" where xcode = :aa order by fcode"))
-            .bind(QStringLiteral("aa"), xcode).exec();
-        QList<std::pair<int, QString>> now;
-        while (q.next()) now.append({int(q.integer(QStringLiteral("fcode"))), q.str(QStringLiteral("fname"))});
-        if (now != read) throw VzError(IdnStore::pageChangedMessage());
+        if (checkPages && pageNames(db, xcode) != read) throw VzError(IdnStore::pageChangedMessage());
     };
 }
 
@@ -173,12 +179,14 @@ IdnRegistered IdnStore::registerBook(const IdnRegistration& reg) {
             throw VzError(QStringLiteral("등록할 수 없는 파일입니다: %1").arg(p));
 
     const QDateTime now = clock_();
-    // The book row and its pages in one transaction: the book row first (its number names the
-    // folder and the pages), then the files, then the page rows; a failure anywhere, or a
-    // command killed anywhere, leaves no book without pages.
+    // The page scans are copied first, under staging names in the store, without any lock; then
+    // one short transaction writes the book row (its number names the folder), gives the copies
+    // their folder and names, and writes the page rows. A failure anywhere, or a command killed
+    // anywhere, leaves no book without pages.
     qint64 xcode = 0;
     QString fpath;
     StoreTxn txn(ops_, Db::database());
+    for (const QString& page : reg.pages) txn.addStaged(page, store_);
     const StoreTxn::Result done = txn.commit(
         [&](QSqlDatabase& db, StoreTxn& files) {
             SqlQuery ins(db);
@@ -196,7 +204,7 @@ IdnRegistered IdnStore::registerBook(const IdnRegistration& reg) {
             fpath = bookFolder(reg.sdate, xcode);
             for (int i = 0; i < reg.pages.size(); ++i) {
                 const QString name = QFileInfo(reg.pages[i]).fileName();
-                files.addMove(reg.pages[i], store_, fpath, [this, xcode, i, name](int attempt) {
+                files.settle(i, fpath, [this, xcode, i, name](int attempt) {
                     return registeredPageName(xcode, i + 1, name, attempt);
                 });
             }
@@ -416,25 +424,53 @@ int IdnStore::insertPosition(int requested, int selectedPage, int lastPage) {
     return requested <= lastPage ? requested : lastPage + 1;
 }
 
-void IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xkind) {
-    requireUser();
+std::optional<IdnBookView> IdnStore::view(qint64 xcode) const {
     const auto b = book(xcode);
-    if (!b) throw VzError(noBookMessage() + QString::number(xcode));
-    const QList<IdnPage> existing = pages(xcode);
-    if (p < 1 || p > existing.size() + 1) throw VzError(pageChangedMessage());
-    const QString fpath = bookFolder(b->sdate, xcode);
-    StoreTxn txn(ops_, Db::database());
+    if (!b) return std::nullopt;
+    return IdnBookView{*b, pages(xcode)};
+}
+
+int IdnStore::insertPage(qint64 xcode, int p, const QString& sourcePath, int xkind) {
+    requireUser();
+    const auto v = view(xcode);
+    if (!v) throw VzError(noBookMessage() + QString::number(xcode));
+    return insertPage(*v, p, sourcePath, xkind);
+}
+
+int IdnStore::insertPage(const IdnBookView& shown, int p, const QString& sourcePath, int xkind) {
+    requireUser();
+    const qint64 xcode = shown.book.xcode;
+    if (!book(xcode)) throw VzError(noBookMessage() + QString::number(xcode));
+    if (p < 1 || p > shown.pages.size() + 1) throw VzError(pageChangedMessage());
+    // The page the new one goes before, as the window showed it; none: after the last page.
+    const QString before = p <= shown.pages.size() ? shown.pages[p - 1].fname : QString();
+    const QString fpath = bookFolder(shown.book.sdate, xcode);
+    int at = 0;
+    StoreTxn txn(ops_, Db::database(), pageChangedMessage());
     txn.addMove(sourcePath, store_, fpath, [this, xcode, p](int) { return addedPageName(xcode, p); });
-    txn.commit(lockBook(xcode, b->sdate, &existing), [&](QSqlDatabase& db, const QStringList& names) {
-        SqlQuery inUse(db);
-        inUse.add(QStringLiteral("select * from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb"))
-            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p);
-        if (inUse.first()) shiftPages(db, xcode, p, true);
-        SqlQuery(db).add(QStringLiteral("insert into c_idnfile values (:aa, :bb, :cc, :dd, :ee, :ff)"))
-            .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), p).bind(QStringLiteral("cc"), xkind)
-            .bind(QStringLiteral("dd"), 0).bind(QStringLiteral("ee"), fpath).bind(QStringLiteral("ff"), names[0]).exec();
-    });
+    txn.commit(
+        [&](QSqlDatabase& db, StoreTxn&) {
+            // The same year: the file went into the book's folder.
+            Db::lockRow(db, QStringLiteral("c_idnbook"), {{QStringLiteral("xcode"), xcode}},
+                        {{QStringLiteral("sdate"), shown.book.sdate}}, pageChangedMessage());
+            // Where the page goes now: before the chosen page, wherever others moved it.
+            const QList<std::pair<int, QString>> now = pageNames(db, xcode);
+            if (before.isNull()) {
+                at = now.isEmpty() ? 1 : now.last().first + 1;
+                return;
+            }
+            for (const auto& [fcode, fname] : now)
+                if (fname == before) at = fcode;
+            if (at == 0) throw VzError(pageChangedMessage());
+        },
+        [&](QSqlDatabase& db, const QStringList& names) {
+            if (!before.isNull()) shiftPages(db, xcode, at, true);
+            SqlQuery(db).add(QStringLiteral("insert into c_idnfile values (:aa, :bb, :cc, :dd, :ee, :ff)"))
+                .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), at).bind(QStringLiteral("cc"), xkind)
+                .bind(QStringLiteral("dd"), 0).bind(QStringLiteral("ee"), fpath).bind(QStringLiteral("ff"), names[0]).exec();
+        });
     leftovers_ = txn.result().leftovers;
+    return at;
 }
 
 QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname, const QString& redir) {
@@ -444,9 +480,9 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
         throw VzError(QStringLiteral("최소 한 장의 서류는 존재해야합니다! 우측의 한 권 복구를 실행하십시오"));
     const IdnPage page = pageRow(xcode, fcode, fname);
     const QString path = filePath(page.fpath, page.fname);
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), pageChangedMessage());
     txn.addWithdraw(path, redir);
-    const StoreTxn::Result done = txn.commit(lockBook(xcode, QString(), &all), [&](QSqlDatabase& db, const QStringList&) {
+    const StoreTxn::Result done = txn.commit(lockBook(xcode, nullptr, &all), [&](QSqlDatabase& db, const QStringList&) {
         SqlQuery del(db);
         del.add(QStringLiteral("delete from c_idnfile ")).add(QStringLiteral(" where xcode = :aa and fcode = :bb and fname = :cc"))
             .bind(QStringLiteral("aa"), xcode).bind(QStringLiteral("bb"), fcode).bind(QStringLiteral("cc"), text(fname)).exec();
@@ -460,12 +496,17 @@ QStringList IdnStore::withdrawPage(qint64 xcode, int fcode, const QString& fname
 
 QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
     requireUser();
-    const auto b = book(xcode);
-    if (!b) throw VzError(noBookMessage() + QString::number(xcode));
-    const QList<IdnPage> all = pages(xcode);
-    StoreTxn txn(ops_, Db::database());
-    for (const IdnPage& p : all) txn.addWithdraw(filePath(p.fpath, p.fname), redir);
-    const StoreTxn::Result done = txn.commit(lockBook(xcode, b->sdate, &all), [&](QSqlDatabase& db, const QStringList&) {
+    const auto v = view(xcode);
+    if (!v) throw VzError(noBookMessage() + QString::number(xcode));
+    return withdrawBook(*v, redir);
+}
+
+QStringList IdnStore::withdrawBook(const IdnBookView& shown, const QString& redir) {
+    requireUser();
+    const qint64 xcode = shown.book.xcode;
+    StoreTxn txn(ops_, Db::database(), pageChangedMessage());
+    for (const IdnPage& p : shown.pages) txn.addWithdraw(filePath(p.fpath, p.fname), redir);
+    const StoreTxn::Result done = txn.commit(lockBook(xcode, &shown.book, &shown.pages), [&](QSqlDatabase& db, const QStringList&) {
         for (const char* t : {"c_idnbook", "c_idnfile", "c_idnown", "c_idnbefor", "c_idnafter"})
             SqlQuery(db).add(QStringLiteral("delete from ") + QLatin1String(t)).add(QStringLiteral(" where xcode = :aa"))
                 .bind(QStringLiteral("aa"), xcode).exec();
@@ -477,22 +518,29 @@ QStringList IdnStore::withdrawBook(qint64 xcode, const QString& redir) {
 QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname,
                                  const QString& openedYear) {
     requireUser();
+    const auto v = view(xcode);
+    if (!v) throw VzError(noBookMessage() + QString::number(xcode));
+    // Another workstation changed the year since the window opened the book: the window's fields
+    // would undo that change.
+    if (!openedYear.isNull() && openedYear != v->book.sdate) throw VzError(pageChangedMessage());
+    return changeBook(*v, sdate, kname, bname);
+}
+
+QStringList IdnStore::changeBook(const IdnBookView& shown, const QString& sdate, const QString& kname,
+                                 const QString& bname) {
+    requireUser();
     if (sdate == QLatin1String("0000") || sdate.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
     bool ok = false;
     sdate.toInt(&ok);
     if (!ok || sdate.size() != 4) throw VzError(QStringLiteral("잘못된 연도 형식입니다! 확인하십시오."));
-    const auto b = book(xcode);
-    if (!b) throw VzError(noBookMessage() + QString::number(xcode));
-    // Another workstation changed the year since the window opened the book: the window's fields
-    // would undo that change.
-    if (!openedYear.isNull() && openedYear != b->sdate) throw VzError(pageChangedMessage());
-    const QList<IdnPage> all = pages(xcode);
-    const bool move = sdate != b->sdate;
+    const qint64 xcode = shown.book.xcode;
+    const QList<IdnPage>& all = shown.pages;
+    const bool move = sdate != shown.book.sdate;
     if (move && all.isEmpty()) throw VzError(noBookMessage() + QString::number(xcode));
     const QString folder = bookFolder(sdate, xcode);
 
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), pageChangedMessage());
     if (move) {
         for (const IdnPage& p : all) {
             const QString name = p.fname;
@@ -501,7 +549,9 @@ QStringList IdnStore::changeBook(qint64 xcode, const QString& sdate, const QStri
                         StoreTxn::StoredSource);
         }
     }
-    const StoreTxn::Result done = txn.commit(lockBook(xcode, b->sdate, &all), [&](QSqlDatabase& db, const QStringList& names) {
+    // The book row and its pages as the window showed them: the window's fields would undo
+    // another workstation's change, and a page added meanwhile would stay in the old folder.
+    const StoreTxn::Result done = txn.commit(lockBook(xcode, &shown.book, &all), [&](QSqlDatabase& db, const QStringList& names) {
         if (move) {
             for (int i = 0; i < all.size(); ++i) {
                 const QString newName = names[i];

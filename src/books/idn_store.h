@@ -41,6 +41,13 @@ struct IdnPage {
     bool entered() const { return xkind != 0; }
 };
 
+// What an edit window showed of a book when a command was given: the book row as it opened it
+// and the book's pages in order. A change is checked against this, not against a read of its own.
+struct IdnBookView {
+    IdnBook book;
+    QList<IdnPage> pages;
+};
+
 struct IdnParcel {
     QString zipcode = QStringLiteral("00000");
     int san = 0;
@@ -125,6 +132,8 @@ public:
     // ---- reading ----------------------------------------------------------------------------
     std::optional<IdnBook> book(qint64 xcode) const;
     QList<IdnPage> pages(qint64 xcode) const;                   // by page number
+    // The book and its pages as they stand now (what a window opening it shows).
+    std::optional<IdnBookView> view(qint64 xcode) const;
     // Books with a waiting page: all for level 0, else those the user registered.
     static QList<qint64> waitingBookCodes(int userpower, int usercode);
     static QList<IdnFound> searchByYear(const QString& sdate);
@@ -148,17 +157,28 @@ public:
     // The position of a page to add: requested 0 -> before the selected page (selected > 0) or
     // after the last; n > 0 -> n when n <= last, else last + 1.
     static int insertPosition(int requested, int selectedPage, int lastPage);
-    // Inserts a page at p (shifting p.. of the book up), moving the file into the book's folder.
-    void insertPage(qint64 xcode, int p, const QString& sourcePath, int xkind);
+    // Inserts a page at position p of the book as the window showed it: before the page shown as
+    // number p (p <= its page count) or after the last page; the later pages shift up. Pages
+    // other workstations added or withdrew meanwhile are no reason to refuse: the new page still
+    // goes before the page the clerk chose (or after the last one). Refused (pageChangedMessage())
+    // when the book's year changed or the chosen page is gone. Returns the page number it got.
+    int insertPage(const IdnBookView& shown, int p, const QString& sourcePath, int xkind);
+    // The same for a window that opened the book just now.
+    int insertPage(qint64 xcode, int p, const QString& sourcePath, int xkind);
     // Withdraws page fcode into redir ("re_" + name), deletes its rows and shifts the later pages
     // down. Refused for the last page of a book. Returns the files that were already missing.
     QStringList withdrawPage(qint64 xcode, int fcode, const QString& fname, const QString& redir);
-    // Withdraws the whole book into redir and deletes its rows from all five tables.
-    QStringList withdrawBook(qint64 xcode, const QString& redir);
-    // Changes year, classification number and title; a new year moves every page file into the
-    // new book folder (a clash gets a new name) and rewrites fpath (and fname) of every page.
-    // openedYear: the year the window showed when it opened the book; when given, a book whose
-    // year changed since is refused (pageChangedMessage()).
+    // Withdraws the whole book as the window showed it into redir and deletes its rows from all
+    // five tables; refused when the book row or its pages changed since.
+    QStringList withdrawBook(const IdnBookView& shown, const QString& redir);
+    QStringList withdrawBook(qint64 xcode, const QString& redir);   // the book as it stands now
+    // Changes year, classification number and title of the book as the window showed it (refused
+    // with pageChangedMessage() when its row or pages changed since); a new year moves every page
+    // file into the new book folder (a clash gets a new name) and rewrites fpath (and fname) of
+    // every page.
+    QStringList changeBook(const IdnBookView& shown, const QString& sdate, const QString& kname, const QString& bname);
+    // The same for the book as it stands now; openedYear, when given, is the year the window
+    // showed: a book whose year changed since is refused.
     QStringList changeBook(qint64 xcode, const QString& sdate, const QString& kname, const QString& bname,
                            const QString& openedYear = QString());
     // "입력": a waiting page gets its kind (and for application kinds type, applicant, parcels).

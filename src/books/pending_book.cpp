@@ -138,9 +138,12 @@ BookRegistered PendingBookStore::registerBook(const QString& kname, const QStrin
     out.regcode = makeRegCode();
     const QDateTime stamp = clock_();
 
-    // The book row, its page files and page rows in one transaction: a failure anywhere, or a
-    // command killed anywhere, leaves no book without pages.
+    // The page scans are copied first, under staging names in the store, without any lock; then
+    // one short transaction writes the book row (its number names the folder), gives the copies
+    // their folder and names, and writes the page rows. A failure anywhere, or a command killed
+    // anywhere, leaves no book without pages.
     StoreTxn txn(ops_, Db::database());
+    for (const BookPageSource& p : pages) txn.addStaged(p.path, store_);
     const StoreTxn::Result done = txn.commit(
         [&](QSqlDatabase& db, StoreTxn& files) {
             probe(QStringLiteral("book"));
@@ -157,12 +160,12 @@ BookRegistered PendingBookStore::registerBook(const QString& kname, const QStrin
             out.xcode = ins.integer(QStringLiteral("xcode"));
             ins.raw().finish();
             out.fpath = bookFolder(kname, out.xcode);
-            for (const BookPageSource& p : pages) {
+            for (int i = 0; i < pages.size(); ++i) {
                 const qint64 code = out.xcode;
-                const int fcode = p.fcode;
-                const QString src = p.path;
-                files.addMove(p.path, store_, out.fpath,
-                              [code, fcode, src](int attempt) { return pageStoreName(code, fcode, src, attempt); });
+                const int fcode = pages[i].fcode;
+                const QString src = pages[i].path;
+                files.settle(i, out.fpath,
+                             [code, fcode, src](int attempt) { return pageStoreName(code, fcode, src, attempt); });
             }
         },
         [&](QSqlDatabase& db, const QStringList& names) {
@@ -395,7 +398,7 @@ QStringList PendingBookStore::withdrawBook(qint64 xcode, const QList<BookPage>& 
         same = now[i].fcode == listed[i].fcode && now[i].fpath == listed[i].fpath && now[i].fname == listed[i].fname;
     if (!same) throw VzError(goneMessage());
 
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     for (const BookPage& p : now) txn.addWithdraw(store_.filePath(p.fpath, p.fname), redir_);
     // Locked and read again before any file moves: a page changed or a book withdrawn meanwhile
     // stops the command, and a command started meanwhile waits for it.

@@ -156,7 +156,7 @@ QString addAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind
                       StoreTxn::NameGenerator names, const Probe& probe, const QString& goneMessage,
                       QString* leftoverMessage) {
     const QString attachment = table(t.attachment);
-    StoreTxn txn(ops, Db::database());
+    StoreTxn txn(ops, Db::database(), goneMessage);
     const int i = txn.addMove(sourcePath, store, fpath, std::move(names));
     // The bundle is locked before the file enters its folder: a bundle withdrawn meanwhile
     // refuses the attachment, and a withdrawal started meanwhile waits for it.
@@ -188,7 +188,7 @@ QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, con
                            const QString& redir, const Probe& probe, const QString& goneMessage,
                            QString* leftoverMessage) {
     const QString attachment = table(t.attachment);
-    StoreTxn txn(ops, Db::database());
+    StoreTxn txn(ops, Db::database(), goneMessage);
     const int i = txn.addWithdraw(storePath, redir);
     const StoreTxn::Result done = txn.commit(lockFirst(t, xbun, fpath, bundleName, goneMessage),
                                              [&](QSqlDatabase& db, const QStringList&) {
@@ -265,7 +265,7 @@ void setPlaceAndFindOpen(SqlQuery& u, Placeholders& names, bool move, const QStr
 StoreTxn::Result withdrawBundle(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
                                 const QString& fname, const QStringList& storePaths, int attachmentRows,
                                 const QString& redir, const Probe& probe, const QString& goneMessage) {
-    StoreTxn txn(ops, Db::database());
+    StoreTxn txn(ops, Db::database(), goneMessage);
     for (const QString& path : storePaths) txn.addWithdraw(path, redir);
     // The bundle and its attachments as read, locked before any file moves: an attachment added
     // meanwhile refuses the withdrawal, and one being added waits for it and then finds no bundle.

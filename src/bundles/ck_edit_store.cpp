@@ -147,7 +147,7 @@ CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundl
     result.fpath = move ? newFolder : old.fpath;
     result.fname = old.fname;
 
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     const int member = Login().usercode;
     auto names = [this, member](int sequence, const QString& ext) {
         return [this, member, sequence, ext](int) { return base_.makeStoreFileName(sequence, member, ext); };

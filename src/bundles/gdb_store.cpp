@@ -314,7 +314,7 @@ GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundl
     result.fpath = move ? newFolder : old.fpath;
     result.fname = old.fname;
 
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     auto names = [this](const QString& name) {
         return [this, name](int attempt) { return drawName(name, attempt, false); };
     };

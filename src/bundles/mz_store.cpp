@@ -271,7 +271,7 @@ MzChangeResult MzStore::changeSheet(const MzOpenSheet& open, const MzSheetChange
     result.fpath = old.fpath;
     result.fname = old.fname;
 
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     int scan = -1;
     if (move) {
         const QList<MzParcel> ps = parcels(open.xbun);

@@ -170,6 +170,7 @@ void Tcard_select2::Reset() {
         view_->clearImage();
     }
     ygrid_->clearRows();
+    shown_.clear();
     editEntry_->setNumbers(QString(), QString());
     editEntry_->buildingEdit()->clear();
     front_->setChecked(true);
@@ -194,6 +195,7 @@ void Tcard_select2::runSearch(bool) {
     s.forest = san_->isChecked();
     s.order = CardSearch::Order::BuildingOrGubun;
     const QList<CardRow> found = store_->search(s);
+    shown_ = found;
     for (const CardRow& r : found) {
         const int row = ygrid_->addRow({r.name1, r.name2, r.name3, r.sideText(), r.juso3, r.relativePath(), QString::number(r.xbun)});
         ygrid_->selectDataRow(row);
@@ -214,6 +216,13 @@ void Tcard_select2::ygridClick() {
     ScanOpen::open(this, view_, store_->filePath(ygrid_->cell(CPath, row)));
     editEntry_->buildingEdit()->setText(ygrid_->cell(CBuilding, row));
     (ygrid_->cell(CSide, row) == QStringLiteral("앞면") ? front_ : back_)->setChecked(true);
+}
+
+const CardRow& Tcard_select2::shownRow(int row) const {
+    const qint64 key = ygrid_->cell(CKey, row).toLongLong();
+    for (const CardRow& r : shown_)
+        if (r.xbun == key) return r;
+    throw VzError(CardStore::goneMessage());
 }
 
 void Tcard_select2::ChangeClick() {
@@ -248,7 +257,7 @@ void Tcard_select2::ChangeClick() {
     v.juso3 = building;
     v.frck = front_->isChecked() ? 0 : 1;
     QString note;
-    store_->changePage(ygrid_->cell(CKey, row).toLongLong(), v, &note);
+    store_->changePage(shownRow(row), v, &note);
     if (!note.isEmpty()) Msg::info(this, note);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     runSearch(true);
@@ -265,7 +274,7 @@ void Tcard_select2::DeleteClick() {
     }
     if (!Msg::ask(this, QStringLiteral("선택한 서류를 삭제하겠습니까?"))) return;
     QString note;
-    const QString aside = store_->withdrawPage(ygrid_->cell(CKey, row).toLongLong(), &note);
+    const QString aside = store_->withdrawPage(shownRow(row), &note);
     if (!note.isEmpty()) Msg::info(this, note);
     Msg::info(this, (aside.isEmpty() ? redir_ : aside) + QStringLiteral(" 로 삭제가 완료되었습니다."));
     runSearch(true);

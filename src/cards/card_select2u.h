@@ -52,8 +52,11 @@ private:
     void buildUi();
     void FormCreate();
     void runSearch(bool quiet);
+    // The page of a result row as the search read and the list shows it.
+    const CardRow& shownRow(int row) const;
 
     std::unique_ptr<CardStore> store_;
+    QList<CardRow> shown_;   // the result rows, in list order
     QString savedir_, redir_;
     bool searched_ = false, shownOnce_ = false;
 

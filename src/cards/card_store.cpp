@@ -241,21 +241,33 @@ QList<qint64> CardStore::registerPages(const QList<CardPage>& pages) {
 }
 
 StoreTxn::Prepare CardStore::lockRead(const CardRow& row) const {
-    // The page as read, locked before any file moves (Db::lockRow).
+    // The page as the window showed it, every column it read, locked before any row is written
+    // (Db::lockRow).
     return [row](QSqlDatabase& db, StoreTxn&) {
         Db::lockRow(db, QStringLiteral("c_cardfile2"), {{QStringLiteral("xbun"), row.xbun}},
-                    {{QStringLiteral("fpath"), row.fpath}, {QStringLiteral("fname"), row.fname}}, goneMessage());
+                    {{QStringLiteral("xcode"), row.xcode}, {QStringLiteral("gubun"), row.gubun},
+                     {QStringLiteral("juso1"), row.juso1}, {QStringLiteral("juso2"), row.juso2},
+                     {QStringLiteral("juso3"), row.juso3}, {QStringLiteral("frck"), row.frck},
+                     {QStringLiteral("fpath"), row.fpath}, {QStringLiteral("fname"), row.fname}},
+                    goneMessage());
     };
 }
 
 CardRow CardStore::changePage(qint64 xbun, const CardPage& v, QString* note) {
     requireColourManager();
-    const std::optional<CardRow> old = page(xbun);
-    if (!old) throw VzError(goneMessage());
+    const std::optional<CardRow> now = page(xbun);
+    if (!now) throw VzError(goneMessage());
+    return changePage(*now, v, note);
+}
+
+CardRow CardStore::changePage(const CardRow& shown, const CardPage& v, QString* note) {
+    requireColourManager();
+    const CardRow* old = &shown;
+    const qint64 xbun = shown.xbun;
     const QString fpath = folderOf(v.xcode, v.gubun);
     const QString base = storeBase(Login().localcode, v.xcode, v.gubun, v.juso1, v.juso2, v.frck);
     const QString ext = extensionOf(old->fname);
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     const int i = txn.addMove(store_.filePath(old->fpath, old->fname), store_, fpath,
                               [base, ext](int attempt) { return CardStoreName(base, ext, attempt); },
                               StoreTxn::StoredSource);
@@ -291,13 +303,20 @@ CardRow CardStore::changePage(qint64 xbun, const CardPage& v, QString* note) {
 
 QString CardStore::withdrawPage(qint64 xbun, QString* note) {
     requireColourManager();
+    const std::optional<CardRow> now = page(xbun);
+    if (!now) throw VzError(goneMessage());
+    return withdrawPage(*now, note);
+}
+
+QString CardStore::withdrawPage(const CardRow& shown, QString* note) {
+    requireColourManager();
     if (!redirExists())
         throw VzError(QStringLiteral("삭제할 디렉토리가 존재하지 않습니다! 환경설정을 확인하십시오."));
-    const std::optional<CardRow> old = page(xbun);
-    if (!old) throw VzError(goneMessage());
+    const CardRow* old = &shown;
+    const qint64 xbun = shown.xbun;
     const DocumentStore restore(redir_);
     const QString ext = extensionOf(old->fname);
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     const int i = txn.addMove(store_.filePath(old->fpath, old->fname), restore, QString(),
                               [this, ext](int) { return RecoveryName(ext); }, StoreTxn::StoredSource);
     const StoreTxn::Result done = txn.commit(lockRead(*old), [&](QSqlDatabase& db, const QStringList&) {

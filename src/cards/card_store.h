@@ -120,12 +120,17 @@ public:
     // ---- changes (colour cards, rights level 0 or 1) ------------------------------------------
     // Registers every page of the list in one command; returns the new keys in list order.
     QList<qint64> registerPages(const QList<CardPage>& pages);
-    // Moves the page to the folder and name of its new values and writes them. Returns the row.
-    // *note gets the notice for a page file that was already gone ("" when none).
-    CardRow changePage(qint64 xbun, const CardPage& values, QString* note = nullptr);
-    // Moves the page's file into the restore folder and deletes its row. Returns the full path
-    // of the set-aside file ("" when the file was already gone; *note then names it).
-    QString withdrawPage(qint64 xbun, QString* note = nullptr);
+    // Moves the page as the window showed it (shown: its row of the search) to the folder and
+    // name of its new values and writes them. Returns the row. A page changed elsewhere since the
+    // window showed it is refused (goneMessage()). *note gets the notice for a page file that was
+    // already gone ("" when none).
+    CardRow changePage(const CardRow& shown, const CardPage& values, QString* note = nullptr);
+    CardRow changePage(qint64 xbun, const CardPage& values, QString* note = nullptr);   // the page as it stands now
+    // Moves the page's file (as the window showed it) into the restore folder and deletes its
+    // row; refused like a change. Returns the full path of the set-aside file ("" when the file
+    // was already gone; *note then names it).
+    QString withdrawPage(const CardRow& shown, QString* note = nullptr);
+    QString withdrawPage(qint64 xbun, QString* note = nullptr);   // the page as it stands now
     // The restore folder exists.
     bool redirExists() const;
 

@@ -28,7 +28,18 @@ DbConfig DbConfig::fromProfile(const ProfileFile& ini, const QString& home) {
     bool ok = false;
     const int port = ini.readString(QStringLiteral("public"), QStringLiteral("db_port"), QStringLiteral("5432")).toInt(&ok);
     if (ok && port > 0 && port < 65536) c.port = port;
+    const int wait = ini.readString(QStringLiteral("public"), QStringLiteral("db_lock_timeout"),
+                                    QString::number(kDefaultLockTimeout)).toInt(&ok);
+    if (ok && wait > 0 && wait <= 600) c.lockTimeout = wait;
     return c;
+}
+
+QString DbConfig::connectOptions() const {
+    const int ms = qBound(1, lockTimeout, 600) * 1000;
+    if (driver == Driver::Sqlite) return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ms);
+    // Every session of the connection, also one opened again after a lost connection, gives up
+    // a lock wait after lockTimeout seconds instead of waiting for ever.
+    return QStringLiteral("connect_timeout=5;options='-c lock_timeout=%1'").arg(ms);
 }
 
 QString DbConfig::describe() const {
@@ -49,7 +60,7 @@ bool connect(const DbConfig& cfg, QString* error, const QString& connectionName)
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(cfg.sqlitePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(cfg.connectOptions());
     } else {
         // No server named: the address 0.0.0.0 (the default) would reach this machine's own
         // server, which is not the office's shared database.
@@ -63,7 +74,7 @@ bool connect(const DbConfig& cfg, QString* error, const QString& connectionName)
         db.setDatabaseName(cfg.name);
         db.setUserName(cfg.user);
         if (!cfg.password.isEmpty()) db.setPassword(cfg.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(cfg.connectOptions());
     }
     if (!db.open()) {
         if (error) *error = db.lastError().text();
@@ -137,6 +148,34 @@ void fire(std::function<void()>& hook) {
 void onNextTransaction(std::function<void()> hook) { transactionHook() = std::move(hook); }
 void onNextRowLock(std::function<void()> hook) { rowLockHook() = std::move(hook); }
 
+QString busyMessage() { return QStringLiteral("다른 작업이 데이터베이스를 사용 중입니다. 잠시 후 다시 실행하십시오."); }
+
+DbError::Reason reasonOf(const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    // PostgreSQL's SQLSTATE (five characters): lock_not_available (lock_timeout), deadlock
+    // detected, unique_violation.
+    if (code == QLatin1String("55P03") || code == QLatin1String("40P01")) return DbError::Reason::Busy;
+    if (code == QLatin1String("23505")) return DbError::Reason::UniqueViolation;
+    if (code.size() == 5) return DbError::Reason::Other;
+    // SQLite's result codes; the low byte is the primary code of an extended one.
+    bool number = false;
+    const int n = code.toInt(&number);
+    if (!number) return DbError::Reason::Other;
+    if ((n & 0xff) == 5 || (n & 0xff) == 6) return DbError::Reason::Busy;        // BUSY, LOCKED
+    if ((n & 0xff) == 19 && error.databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive))
+        return DbError::Reason::UniqueViolation;                                   // CONSTRAINT
+    return DbError::Reason::Other;
+}
+
+void lockStoreRows(const QSqlDatabase& db, bool exclusive) {
+    if (!isPostgres(db)) return;   // SQLite: the write transaction itself
+    // One fixed key for the whole program ("vzSTORE" in ASCII).
+    SqlQuery(db)
+        .add(exclusive ? QStringLiteral("select pg_advisory_xact_lock(:aa)") : QStringLiteral("select pg_advisory_xact_lock_shared(:aa)"))
+        .bind(QStringLiteral("aa"), Q_INT64_C(0x767A53544F5245))
+        .exec();
+}
+
 QString forUpdate(const QSqlDatabase& db) { return isPostgres(db) ? QStringLiteral(" for update") : QString(); }
 
 QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnValues& key, const ColumnValues& asRead,
@@ -149,7 +188,14 @@ QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnVal
             .bind(name, key[i].second);
     }
     q.add(forUpdate(db));
-    q.exec();
+    try {
+        q.exec();
+    } catch (const DbError& e) {
+        // Another workstation holds the row past the lock timeout: what it does will change
+        // the row this window shows.
+        if (e.reason() == DbError::Reason::Busy) throw VzError(changedMessage + QLatin1Char('\n') + busyMessage());
+        throw;
+    }
     if (!q.next()) throw VzError(changedMessage);
     const QSqlRecord row = q.raw().record();
     if (q.next()) throw VzError(changedMessage);   // the key no longer names one row
@@ -255,10 +301,13 @@ void SqlQuery::fail() {
         if (v.size() >= 4) detail.replace(v, QStringLiteral("***"));
     }
     prepared_ = false;
+    const DbError::Reason reason = Db::reasonOf(q_.lastError());
+    if (reason == DbError::Reason::Busy)
+        throw DbError(Db::busyMessage() + QStringLiteral("\n자세한 내용: ") + detail, reason);
     if (Db::reopenIfLost(db_, q_.lastError().nativeErrorCode()))
         throw VzError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌다가 다시 연결되었습니다. 작업은 저장되지 않았습니다. 다시 실행하십시오.\n자세한 내용: ")
                       + detail);
-    throw VzError(QStringLiteral("데이터베이스 작업 중 오류가 발생했습니다.\n자세한 내용: ") + detail);
+    throw DbError(QStringLiteral("데이터베이스 작업 중 오류가 발생했습니다.\n자세한 내용: ") + detail, reason);
 }
 
 QVariant SqlQuery::value(const QString& column) const {
@@ -292,8 +341,8 @@ DbTransaction::DbTransaction(QSqlDatabase db) : db_(std::move(db)) {
         // otherwise fail at once with "database is locked" instead of waiting its busy timeout.
         QSqlQuery begin(db_);
         ok = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!ok) throw VzError(QStringLiteral("다른 작업이 데이터베이스를 사용 중입니다. 잠시 후 다시 실행하십시오.\n자세한 내용: ")
-                               + begin.lastError().text());
+        if (!ok)
+            throw DbError(Db::busyMessage() + QStringLiteral("\n자세한 내용: ") + begin.lastError().text(), DbError::Reason::Busy);
     } else {
         ok = db_.transaction();
         if (!ok && Db::reopenIfLost(db_, db_.lastError().nativeErrorCode())) ok = db_.transaction();
@@ -313,11 +362,32 @@ void DbTransaction::commit() {
         active_ = false;
         throw VzError(QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: injected commit failure"));
     }
-    if (!db_.commit()) {
-        const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + db_.lastError().text();
-        db_.rollback();
+    const bool open = db_.isOpen();
+    if (!open || !db_.commit()) {
+        const DbError::Reason reason = Db::reasonOf(db_.lastError());
+        const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + commitFailure(open);
+        if (db_.isOpen()) db_.rollback();
         active_ = false;
-        throw VzError(err);
+        throw DbError(err, reason);
     }
     active_ = false;
+}
+
+QString DbTransaction::commitFailure(bool wasOpen) const {
+    // What the driver said; when it said nothing (the connection was already closed, or the
+    // server went away without an answer), what the connection's state tells.
+    const QSqlError e = db_.lastError();
+    QString said = e.text().trimmed();
+    if (!e.nativeErrorCode().isEmpty() && !said.contains(e.nativeErrorCode()))
+        said += QStringLiteral(" (%1)").arg(e.nativeErrorCode());
+    QString state;
+    if (!wasOpen) {
+        state = QStringLiteral("데이터베이스 연결이 닫혀 COMMIT을 보내지 못했습니다");
+    } else {
+        QSqlQuery probe(db_);
+        if (!db_.isOpen() || !probe.exec(QStringLiteral("SELECT 1")) || !probe.next())
+            state = QStringLiteral("COMMIT 중에 데이터베이스 서버가 응답하지 않게 되었습니다 (서버가 멈췄거나 연결이 끊어졌습니다)");
+    }
+    if (said.isEmpty() && state.isEmpty()) said = QStringLiteral("서버가 COMMIT을 거부했습니다 (이유를 알리지 않았습니다)");
+    return state.isEmpty() ? said : said.isEmpty() ? state : state + QStringLiteral(": ") + said;
 }

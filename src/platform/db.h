@@ -3,6 +3,8 @@
 //
 // Statements are fixed text with named placeholders (:aa, :bb, ...); values go only through
 // bind(). Failures throw VzError with the driver's text, which never contains the password.
+#include "platform/vz_error.h"
+
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QSqlQuery>
@@ -20,12 +22,34 @@ struct DbConfig {
     QString user = QStringLiteral("vmuser");
     QString password;     // empty: PostgreSQL's own ~/.pgpass or trust
     int port = 5432;
+    // How long a statement waits for a lock another workstation holds before it gives up with
+    // a message (PostgreSQL lock_timeout, SQLite's busy timeout). [public] db_lock_timeout.
+    static constexpr int kDefaultLockTimeout = 5;   // seconds
+    int lockTimeout = kDefaultLockTimeout;
 
-    // [public] db_driver, db_dir, db_name, db_user, db_port, db_password; home is where the
-    // default SQLite file VMDB.sqlite lives.
+    // [public] db_driver, db_dir, db_name, db_user, db_port, db_password, db_lock_timeout; home
+    // is where the default SQLite file VMDB.sqlite lives.
     static DbConfig fromProfile(const ProfileFile& ini, const QString& home);
     // A readable description for logs and messages: never the password.
     QString describe() const;
+    // The connection options of the driver: connect timeout and the lock wait above.
+    QString connectOptions() const;
+};
+
+// A failure the database itself reported. The text is the Korean message with the driver's
+// words as detail; reason() tells the failures a command answers in its own words.
+class DbError : public VzError {
+public:
+    enum class Reason {
+        Other,
+        Busy,              // a lock another workstation holds was not released within the lock timeout
+        UniqueViolation,   // a unique index refused the row
+    };
+    DbError(const QString& message, Reason reason) : VzError(message), reason_(reason) {}
+    Reason reason() const { return reason_; }
+
+private:
+    Reason reason_;
 };
 
 namespace Db {
@@ -44,6 +68,17 @@ bool isPostgres(const QSqlDatabase& db);
 bool reopenIfLost(QSqlDatabase& db, const QString& sqlState = QString());
 // Statements run through SqlQuery since the program started (benchmarks and tests count them).
 quint64 statementCount();
+// "다른 작업이 데이터베이스를 사용 중입니다. 잠시 후 다시 실행하십시오."
+QString busyMessage();
+// The reason a driver error stands for (lock wait given up, unique index).
+DbError::Reason reasonOf(const QSqlError& error);
+
+// The lock of the document stores' rows as a whole, held until the transaction ends. Every
+// command that writes rows naming store files holds it shared (PostgreSQL; SQLite's write
+// transactions exclude each other anyway) and the consistency check holds it alone while it
+// decides that no row names a file and moves that file away, so the check never takes a file
+// that a command is about to name. Waits at most the lock timeout (DbError::Reason::Busy).
+void lockStoreRows(const QSqlDatabase& db, bool exclusive);
 
 // " for update" on PostgreSQL, "" on SQLite, whose write transactions hold the database's write
 // lock from their start (BEGIN IMMEDIATE), so a row read in one cannot change before it ends.
@@ -56,6 +91,8 @@ using ColumnValues = QList<QPair<QString, QVariant>>;
 // finds the row; asRead holds the values the command (or its window) read before: when no row
 // has the key, or a value differs, the row changed meanwhile and VzError(changedMessage) is
 // thrown. Table and column names are the caller's fixed texts, never input. Returns the row.
+// A row another workstation holds past the lock timeout is refused with changedMessage too
+// (followed by busyMessage()).
 QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnValues& key, const ColumnValues& asRead,
                    const QString& changedMessage);
 
@@ -102,7 +139,8 @@ private:
 };
 
 // One transaction on the connection: commit() makes it stick; otherwise it rolls back when it
-// goes out of scope.
+// goes out of scope. A write lock SQLite cannot take within the lock timeout, or a commit that
+// fails, throws DbError; the commit's detail always says what happened.
 class DbTransaction {
 public:
     explicit DbTransaction(QSqlDatabase db = Db::database());
@@ -112,6 +150,7 @@ public:
     DbTransaction& operator=(const DbTransaction&) = delete;
 
 private:
+    QString commitFailure(bool wasOpen) const;
     QSqlDatabase db_;
     bool active_ = false;
 };

@@ -57,6 +57,7 @@ QString FileOps::opName(Op op) {
     case Op::Copy: return QStringLiteral("copy");
     case Op::SyncDir: return QStringLiteral("syncDir");
     case Op::Remove: return QStringLiteral("remove");
+    case Op::Rename: return QStringLiteral("rename");
     }
     return QString();
 }
@@ -174,6 +175,11 @@ bool RealFileOps::remove(const QString& path, QString* error) {
     return false;
 }
 
+void RealFileOps::rename(const QString& from, const QString& to) {
+    if (::rename(native(from).constData(), native(to).constData()) == 0) return;
+    throw VzError(QStringLiteral("파일 이름을 바꿀 수 없습니다: %1 → %2 (%3)").arg(from, to, sysError(errno)));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void FaultyFileOps::reset() {
@@ -209,6 +215,7 @@ void FaultyFileOps::fail(Op op, const QString& path) {
     case Op::Copy: what = QStringLiteral("파일을 복사할 수 없습니다"); break;
     case Op::SyncDir: what = QStringLiteral("폴더를 디스크에 쓸 수 없습니다"); break;
     case Op::Remove: what = QStringLiteral("파일을 지울 수 없습니다"); break;
+    case Op::Rename: what = QStringLiteral("파일 이름을 바꿀 수 없습니다"); break;
     }
     throw VzError(QStringLiteral("%1: %2 (injected failure at step %3: %4)").arg(what, path).arg(steps_).arg(opName(op)));
 }
@@ -260,4 +267,9 @@ bool FaultyFileOps::remove(const QString& path, QString* error) {
         return false;
     }
     return real_.remove(path, error);
+}
+
+void FaultyFileOps::rename(const QString& from, const QString& to) {
+    if (hit(Op::Rename, to)) fail(Op::Rename, to);
+    real_.rename(from, to);
 }

@@ -11,7 +11,7 @@
 
 class FileOps {
 public:
-    enum class Op { Exists, MakeDir, RemoveDir, Reserve, Link, Copy, SyncDir, Remove };
+    enum class Op { Exists, MakeDir, RemoveDir, Reserve, Link, Copy, SyncDir, Remove, Rename };
     enum class LinkResult { Linked, NameTaken, Unsupported };
 
     virtual ~FileOps() = default;
@@ -37,6 +37,9 @@ public:
     virtual void syncDir(const QString& path) = 0;
     // Removes a file; false with the reason in *error when it cannot.
     virtual bool remove(const QString& path, QString* error = nullptr) = 0;
+    // Gives the file at from the name to in the same file system, in one step; a file standing
+    // at to (one this command reserved) is replaced. Throws VzError on failure.
+    virtual void rename(const QString& from, const QString& to) = 0;
 
     static FileOps& real();
     static QString opName(Op op);
@@ -52,6 +55,7 @@ public:
     void copyInto(const QString& source, const QString& target) override;
     void syncDir(const QString& path) override;
     bool remove(const QString& path, QString* error = nullptr) override;
+    void rename(const QString& from, const QString& to) override;
 };
 
 // Test seam: real operations with one injected failure. Every call counts as one step
@@ -82,6 +86,7 @@ public:
     void copyInto(const QString& source, const QString& target) override;
     void syncDir(const QString& path) override;
     bool remove(const QString& path, QString* error = nullptr) override;
+    void rename(const QString& from, const QString& to) override;
 
 private:
     bool hit(Op op, const QString& path); // counts the step; true when it must fail

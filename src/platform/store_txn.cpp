@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlQuery>
-#include <optional>
 
 namespace {
 
@@ -33,10 +33,11 @@ QString StoreTxn::Result::leftoverMessage() const {
     return parts.join(QStringLiteral("\n\n"));
 }
 
-StoreTxn::StoreTxn(FileOps& ops, QSqlDatabase db) : ops_(ops), db_(std::move(db)) {}
+StoreTxn::StoreTxn(FileOps& ops, QSqlDatabase db, const QString& refusal)
+    : ops_(ops), db_(std::move(db)), refusal_(refusal) {}
 
 void StoreTxn::add(Item item) {
-    if (used_ && !preparing_) throw VzError(QStringLiteral("StoreTxn: commit() already ran"));
+    if (used_) throw VzError(QStringLiteral("StoreTxn: files are added before commit()"));
     if (!QFileInfo(item.source).isAbsolute())
         throw VzError(QStringLiteral("원본 파일 경로가 올바르지 않습니다: \"%1\"").arg(item.source));
     item.source = QDir::cleanPath(item.source);
@@ -47,14 +48,22 @@ void StoreTxn::add(Item item) {
     items_.push_back(std::move(item));
 }
 
+namespace {
+// The folders from below root down to dir, outermost first.
+QStringList foldersBelow(const QString& root, const QString& dir) {
+    QStringList out;
+    for (QString d = dir; d != root && d.size() > root.size(); d = QFileInfo(d).path()) out.prepend(d);
+    return out;
+}
+} // namespace
+
 int StoreTxn::addMove(const QString& source, const DocumentStore& store, const QString& fpath,
                       NameGenerator names, int options) {
     Item item;
     item.source = source;
     item.root = store.savedir();
     item.targetDir = store.folderPath(fpath); // refuses a folder outside savedir
-    for (QString d = item.targetDir; d != item.root && d.size() > item.root.size(); d = QFileInfo(d).path())
-        item.dirs.prepend(d);
+    item.dirs = foldersBelow(item.root, item.targetDir);
     item.names = std::move(names);
     item.options = options;
     // A user's file that already lies in the store belongs to some row there: registering it
@@ -66,6 +75,25 @@ int StoreTxn::addMove(const QString& source, const DocumentStore& store, const Q
     }
     add(std::move(item));
     return int(items_.size()) - 1;
+}
+
+int StoreTxn::addStaged(const QString& source, const DocumentStore& store) {
+    // The staging name is the store's own: nobody else draws it, and the consistency check
+    // leaves it alone while it is young.
+    const int index = addMove(source, store, QString(), [](int) {
+        return QStringLiteral("vzstage_%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    });
+    items_.back().staged = true;
+    return index;
+}
+
+void StoreTxn::settle(int i, const QString& fpath, NameGenerator names) {
+    if (!preparing_ || i < 0 || i >= size() || !items_[size_t(i)].staged)
+        throw VzError(QStringLiteral("StoreTxn: settle() is for a staged file, within the preparation"));
+    Item& item = items_[size_t(i)];
+    item.finalDir = DocumentStore(item.root).folderPath(fpath);
+    item.finalDirs = foldersBelow(item.root, item.finalDir);
+    item.finalNames = std::move(names);
 }
 
 int StoreTxn::addWithdraw(const QString& storePath, const QString& redir) {
@@ -87,21 +115,10 @@ void StoreTxn::place(Item& item) {
     // The user's file is copied, never linked: a second name for the stored data would let an
     // edit of the user's copy (or a command killed before it removes the source) change the
     // registered scan behind the store's back.
-    bool tryLink = false;
     for (int attempt = 0; attempt < item.maxDraws; ++attempt) {
         const QString name = item.names(attempt);
         DocumentStore::checkName(name);
         const QString path = joinPath(item.targetDir, name);
-        if (tryLink) {
-            const FileOps::LinkResult r = ops_.link(item.source, path);
-            if (r == FileOps::LinkResult::Linked) {
-                created_ << path;
-                item.target = path;
-                return;
-            }
-            if (r == FileOps::LinkResult::NameTaken) continue;
-            tryLink = false; // another file system: copy from here on
-        }
         if (!ops_.reserve(path)) continue;
         created_ << path;
         item.target = path;
@@ -112,10 +129,84 @@ void StoreTxn::place(Item& item) {
                       .arg(item.maxDraws).arg(QDir::toNativeSeparators(item.targetDir)));
 }
 
+void StoreTxn::checkSources() {
+    for (Item& item : items_) {
+        if (!ops_.exists(item.source)) {
+            const bool stored = item.withdraw || (item.options & StoredSource);
+            const QString folder = QFileInfo(item.source).path();
+            if (!stored)
+                throw VzError(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(QDir::toNativeSeparators(item.source)));
+            if (!ops_.exists(folder, true))
+                throw VzError(QStringLiteral("문서 저장 폴더에 접근할 수 없습니다: %1").arg(QDir::toNativeSeparators(folder)));
+            item.missing = true;
+        }
+        if (!ops_.exists(item.root, true)) {
+            if (item.withdraw) throw VzError(DocumentStore::noRestoreFolderMessage());
+            throw VzError(QStringLiteral("문서 저장 폴더가 없습니다: %1").arg(QDir::toNativeSeparators(item.root)));
+        }
+        for (const QString& dir : item.dirs) {
+            if (madeDirs_.contains(dir) || ops_.exists(dir, true)) continue;
+            ops_.makeDir(dir);
+            madeDirs_ << dir;
+        }
+    }
+}
+
+void StoreTxn::syncFolders(const QStringList& folders, const QStringList& made, QStringList& synced) {
+    for (const QString& dir : folders) {
+        if (synced.contains(dir)) continue;
+        ops_.syncDir(dir);
+        synced << dir;
+    }
+    // A folder made here is found again after a power loss only once its parent is flushed.
+    for (const QString& dir : made) {
+        const QString parent = QFileInfo(dir).path();
+        if (synced.contains(parent)) continue;
+        ops_.syncDir(parent);
+        synced << parent;
+    }
+}
+
+void StoreTxn::settleStaged() {
+    QStringList folders, made;
+    for (Item& item : items_) {
+        if (!item.staged || item.missing) continue;
+        if (!item.finalNames) throw VzError(QStringLiteral("StoreTxn: a staged file was not settled"));
+        for (const QString& dir : std::as_const(item.finalDirs)) {
+            if (madeDirs_.contains(dir) || ops_.exists(dir, true)) continue;
+            ops_.makeDir(dir);
+            madeDirs_ << dir;
+            made << dir;
+        }
+        bool placed = false;
+        for (int attempt = 0; attempt < item.maxDraws && !placed; ++attempt) {
+            const QString name = item.finalNames(attempt);
+            DocumentStore::checkName(name);
+            const QString path = joinPath(item.finalDir, name);
+            if (!ops_.reserve(path)) continue;
+            created_ << path;
+            // Onto the name just reserved: only our own empty file is replaced.
+            ops_.rename(item.target, path);
+            created_.removeOne(item.target);
+            item.target = path;
+            item.targetDir = item.finalDir;
+            placed = true;
+        }
+        if (!placed)
+            throw VzError(QStringLiteral("저장할 파일 이름을 정하지 못했습니다 (%1번 모두 이미 있는 이름): %2")
+                              .arg(item.maxDraws).arg(QDir::toNativeSeparators(item.finalDir)));
+        if (!folders.contains(item.finalDir)) folders << item.finalDir;
+    }
+    QStringList synced;
+    syncFolders(folders, made, synced);
+}
+
 void StoreTxn::rollback(QString* problems) {
     for (const QString& path : std::as_const(created_)) {
         QString err;
-        if (!ops_.remove(path, &err)) *problems += QStringLiteral("\n지우지 못한 파일: %1 (%2)").arg(path, err);
+        // A file already gone (the consistency check took it) needs no removing.
+        if (!ops_.remove(path, &err) && ops_.exists(path))
+            *problems += QStringLiteral("\n지우지 못한 파일: %1 (%2)").arg(path, err);
     }
     created_.clear();
     for (auto it = madeDirs_.crbegin(); it != madeDirs_.crend(); ++it) ops_.removeDir(*it);
@@ -132,60 +223,37 @@ StoreTxn::Result StoreTxn::run(const Prepare* prepare, const RowWriter& rows) {
 
     QString failure;
     bool keepFiles = false;
-    std::optional<DbTransaction> early;
     try {
-        if (prepare) {
-            // Rows the files depend on (a new book's key names its folder) are written in the
-            // same transaction as the rest, before any file is placed.
-            early.emplace(db_);
-            preparing_ = true;
-            (*prepare)(db_, *this);
-            preparing_ = false;
-        }
         // 1. sources and target folders
-        for (Item& item : items_) {
-            if (!ops_.exists(item.source)) {
-                const bool stored = item.withdraw || (item.options & StoredSource);
-                const QString folder = QFileInfo(item.source).path();
-                if (!stored)
-                    throw VzError(QStringLiteral("파일을 찾을 수 없습니다: %1").arg(QDir::toNativeSeparators(item.source)));
-                if (!ops_.exists(folder, true))
-                    throw VzError(QStringLiteral("문서 저장 폴더에 접근할 수 없습니다: %1").arg(QDir::toNativeSeparators(folder)));
-                item.missing = true;
-            }
-            if (!ops_.exists(item.root, true)) {
-                if (item.withdraw) throw VzError(DocumentStore::noRestoreFolderMessage());
-                throw VzError(QStringLiteral("문서 저장 폴더가 없습니다: %1").arg(QDir::toNativeSeparators(item.root)));
-            }
-            for (const QString& dir : item.dirs) {
-                if (madeDirs_.contains(dir) || ops_.exists(dir, true)) continue;
-                ops_.makeDir(dir);
-                madeDirs_ << dir;
-            }
-        }
-        // 2, 3. names and contents
+        checkSources();
+        // 2, 3. names and contents, before any lock
         for (Item& item : items_)
             if (!item.missing) place(item);
-        QStringList synced;
-        for (const Item& item : items_) {
-            if (item.missing || synced.contains(item.targetDir)) continue;
-            ops_.syncDir(item.targetDir);
-            synced << item.targetDir;
-        }
-        // A folder made here is found again after a power loss only once its parent is flushed.
-        for (const QString& dir : std::as_const(madeDirs_)) {
-            const QString parent = QFileInfo(dir).path();
-            if (synced.contains(parent)) continue;
-            ops_.syncDir(parent);
-            synced << parent;
-        }
-        // 4. rows
-        QStringList names;
-        for (const Item& item : items_) names << QFileInfo(item.missing ? item.source : item.target).fileName();
         {
-            std::optional<DbTransaction> own;
-            if (!early) own.emplace(db_);
-            DbTransaction& tx = early ? *early : *own;
+            QStringList folders, synced;
+            for (const Item& item : items_)
+                if (!item.missing && !folders.contains(item.targetDir)) folders << item.targetDir;
+            syncFolders(folders, madeDirs_, synced);
+        }
+        // 4. the short transaction: locks, staged names, rows
+        QStringList names;
+        {
+            DbTransaction tx(db_);
+            Db::lockStoreRows(db_, false);
+            if (prepare) {
+                preparing_ = true;
+                (*prepare)(db_, *this);
+                preparing_ = false;
+            }
+            settleStaged();
+            // The consistency check moves a store file that no row names once it is older than
+            // its grace period; under the lock taken above it cannot do so any more: a file
+            // already gone ends the command before a row names it.
+            for (const Item& item : items_)
+                if (!item.missing && !item.withdraw && !ops_.exists(item.target))
+                    throw VzError(QStringLiteral("저장한 파일이 없어졌습니다 (다른 곳에서 옮기거나 지웠습니다): %1")
+                                      .arg(QDir::toNativeSeparators(item.target)));
+            for (const Item& item : items_) names << QFileInfo(item.missing ? item.source : item.target).fileName();
             rows(db_, names);
             try {
                 tx.commit();
@@ -209,22 +277,29 @@ StoreTxn::Result StoreTxn::run(const Prepare* prepare, const RowWriter& rows) {
         for (const Item& item : items_) {
             if ((item.options & KeepSource) || item.missing) continue;
             QString err;
-            if (!ops_.remove(item.source, &err))
+            // A source that is already gone (another hand removed it) is what this step wants.
+            if (!ops_.remove(item.source, &err) && ops_.exists(item.source))
                 result.leftovers << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(item.source), err);
         }
         created_.clear();
         madeDirs_.clear();
         result_ = result;
         return result;
+    } catch (const DbError& e) {
+        preparing_ = false;
+        failure = e.reason() == DbError::Reason::Busy && !refusal_.isEmpty()
+                      ? refusal_ + QLatin1Char('\n') + Db::busyMessage()
+                      : e.text();
     } catch (const VzError& e) {
         preparing_ = false;
         failure = e.text();
     } catch (const std::exception& e) {
+        preparing_ = false;
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
+        preparing_ = false;
         failure = QStringLiteral("알 수 없는 오류");
     }
-    early.reset();   // rolls back what the preparation wrote
     if (!keepFiles) rollback(&failure);
     throw VzError(failure);
 }

@@ -20,15 +20,27 @@
 //     source. Then flush the target folders, and the parent of every folder made in step 1.
 //     (Never a hard link: the user's file and the stored scan never share their data, even when
 //     the command is killed before step 5.)
-//  4. Run the caller's row writes in one DbTransaction and commit it.
+//  4. Only now, in one short DbTransaction: take the store rows' lock (Db::lockStoreRows), run
+//     the caller's preparation (it locks the rows it changes and compares them with what the
+//     window showed: Db::lockRow), give staged files their final names, check that every new
+//     file still stands, run the caller's row writes and commit. No lock is held while bytes
+//     move: another workstation's command waits at most for this step, never for a copy.
 //  5. Only now remove the sources (unless KeepSource).
 //
+// A file whose folder depends on a key the transaction makes (a new book's number names its
+// folder) is added with addStaged(): steps 2 and 3 copy it under a staging name into savedir,
+// and the preparation calls settle() once the key is known; step 4 then reserves the final name
+// and renames the staged file onto it (the same file system, so no bytes move under the lock).
+//
 // Guarantees:
-//  - A failure in steps 1 to 4 (or an exception from the row writer) rolls the transaction back,
-//    removes exactly the files this transaction created in step 2 (and folders it created in
-//    step 1, when empty), leaves every source untouched and throws VzError with the reason.
-//    So either all rows and all files exist, or no row was written and the store holds nothing
-//    new.
+//  - A failure in steps 1 to 4 (or an exception from the preparation or the row writer) rolls
+//    the transaction back, removes exactly the files this transaction created in steps 2 and 4
+//    (and folders it created, when empty), leaves every source untouched and throws VzError with
+//    the reason. So either all rows and all files exist, or no row was written and the store
+//    holds nothing new.
+//  - A lock another workstation holds past the lock timeout ends the command the same way, with
+//    the refusal given to the constructor (the kind's "changed elsewhere" message) when there is
+//    one, else with Db::busyMessage().
 //  - The one exception: when the commit itself fails AND the database no longer answers, nobody
 //    can tell whether the rows were written. Then the new files are kept (a file without a row is
 //    harmless, a row without its file is lost data), the sources stay too, and the VzError
@@ -37,7 +49,7 @@
 //    source names that could not be removed are listed in Result::leftovers.
 //  - A command killed between steps 2 and 4 leaves store files that no row names; a command
 //    killed after step 4 leaves the user's file beside its stored copy. `vzadmin check` finds the
-//    first and moves them to a quarantine folder.
+//    first and, once they are older than its grace period, moves them to a quarantine folder.
 #include "platform/db.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
@@ -74,7 +86,10 @@ public:
         QString leftoverMessage() const;
     };
 
-    explicit StoreTxn(FileOps& ops = FileOps::real(), QSqlDatabase db = Db::database());
+    // refusal: the kind's message for a row that changed elsewhere, also given when another
+    // workstation holds the database past the lock timeout ("" for Db::busyMessage() alone).
+    explicit StoreTxn(FileOps& ops = FileOps::real(), QSqlDatabase db = Db::database(),
+                      const QString& refusal = QString());
 
     // A file into the store folder savedir + fpath under a name from names. Returns its index.
     int addMove(const QString& source, const DocumentStore& store, const QString& fpath,
@@ -87,12 +102,17 @@ public:
     // its path is "" and it is listed in Result::missing (and in leftoverMessage()). When the
     // folder itself cannot be reached (share gone, year folder missing) the command is refused.
     int addWithdraw(const QString& storePath, const QString& redir);
+    // A file whose folder below the store is known only inside the transaction: copied first
+    // under a staging name into savedir; the preparation gives it its folder with settle().
+    int addStaged(const QString& source, const DocumentStore& store);
+    // Within the preparation: the folder (fpath below the store) and names of staged file i.
+    void settle(int i, const QString& fpath, NameGenerator names);
 
     // Runs the steps above. Throws VzError when the command did not happen. Call once.
     Result commit(const RowWriter& rows);
-    // The same, with rows the files depend on: the transaction opens first, prepare writes its
-    // rows (a new book row, for its key) and adds the files (addMove may be called in it), then
-    // steps 1 to 5 run and everything commits together or nothing does.
+    // The same with a preparation that runs first in the transaction of step 4: it locks and
+    // compares the rows the command changes, or writes the rows the files depend on (a new book
+    // row, for its key, then settle()). Files are added before commit(), never in it.
     using Prepare = std::function<void(QSqlDatabase& db, StoreTxn& txn)>;
     Result commit(const Prepare& prepare, const RowWriter& rows);
 
@@ -111,16 +131,24 @@ private:
         int options = Default;
         bool withdraw = false;
         bool missing = false; // a stored source that was already gone
-        QString target;    // the name taken in step 2
+        bool staged = false;  // addStaged: placed under a staging name, then settled
+        QString finalDir;     // staged: the folder settle() gave
+        QStringList finalDirs;
+        NameGenerator finalNames;
+        QString target;    // the name taken in step 2 (after step 4, the final one)
     };
 
     void add(Item item);
     Result run(const Prepare* prepare, const RowWriter& rows);
+    void checkSources();
     void place(Item& item);
+    void syncFolders(const QStringList& folders, const QStringList& made, QStringList& synced);
+    void settleStaged();
     void rollback(QString* problems);
 
     FileOps& ops_;
     QSqlDatabase db_;
+    QString refusal_;
     std::vector<Item> items_;
     QStringList created_;  // files made by step 2
     QStringList madeDirs_; // folders made by step 1

@@ -196,7 +196,7 @@ SheetChangeResult SheetStore::changeSheet(const OpenSheet& open, const SheetChan
     result.fpath = move ? folderOf(c.xcode) : old.fpath;
     result.fname = old.fname;
 
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     int scan = -1;
     if (move)
         scan = txn.addMove(filePath(old.fpath, old.fname), store_, result.fpath,
@@ -232,7 +232,7 @@ QString SheetStore::withdrawSheet(const OpenSheet& open, QString* leftoverMessag
     checkRights();
     if (!restoreFolderExists()) throw VzError(noRestoreMessage());
     const MapSheet m = current(open);
-    StoreTxn txn(ops_, Db::database());
+    StoreTxn txn(ops_, Db::database(), goneMessage());
     txn.addWithdraw(filePath(m.fpath, m.fname), redir_);
     const StoreTxn::Result done = txn.commit(lockOpened(m), [&](QSqlDatabase& db, const QStringList&) {
         probe(info_->table);

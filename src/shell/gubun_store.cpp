@@ -172,7 +172,14 @@ GubunResult save(int level, int code, const QStringList& parents, const QString&
         if (level == 1) q.bind(QStringLiteral(":aa"), name).bind(QStringLiteral(":bb"), code);
         else q.bind(QStringLiteral(":aa"), parent).bind(QStringLiteral(":bb"), name).bind(QStringLiteral(":cc"), code);
     }
-    q.exec();
+    try {
+        q.exec();
+    } catch (const DbError& e) {
+        // Another administrator saved the same name under the same parent a moment ago (his
+        // transaction was not yet committed when ours checked): the unique index refuses ours.
+        if (e.reason() == DbError::Reason::UniqueViolation) return {GubunResult::Refused, L.dupMessage};
+        throw;
+    }
     if (code != 0 && q.rowsAffected() != 1) return {GubunResult::Refused, changedMessage()};
     tx.commit();
     return {GubunResult::Done, code == 0 ? L.regMessage : QStringLiteral("수정이 완료되었습니다.")};

@@ -1,6 +1,7 @@
 #pragma once
 // Creates the tables of the system on an empty database (SQLite or PostgreSQL) from the one
-// definition in data/schema.sql, compiled into the program.
+// definition in data/schema.sql, compiled into the program, and brings a database made by an
+// earlier version of the definition up to it.
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -8,4 +9,27 @@ namespace Schema {
 QStringList statements(bool postgres);   // the definition turned into the backend's dialect
 void create(const QSqlDatabase& db);      // runs them in one transaction; throws VzError
 QStringList tableNames();                 // every table the definition declares
+
+// An index of the definition: name, table, columns in order, unique or not.
+struct Index {
+    QString name, table;
+    QStringList columns;
+    bool unique = false;
+    QString statement;   // its CREATE INDEX statement
+};
+QList<Index> indexes();
+
+struct UpgradeReport {
+    QStringList created;   // "table c_x", "index ix_y", "index ix_y (columns changed)"
+    // Unique indexes that rows of the database keep from being made, each with the values that
+    // stand more than once (nothing is deleted: the administrator decides which row goes).
+    QStringList blocked;
+    QStringList notes;     // what the upgrade does not change (a column missing from a table)
+    bool changed() const { return !created.isEmpty(); }
+};
+// Adds what the definition has and the database lacks: tables, indexes (also the unique ones
+// the program relies on), and indexes of the same name over other columns are made again. Each
+// step commits on its own; running it again changes nothing. Throws VzError when the database
+// fails otherwise.
+UpgradeReport upgrade(const QSqlDatabase& db);
 }

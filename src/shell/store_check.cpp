@@ -12,6 +12,9 @@
 #include <QMap>
 #include <QSet>
 
+#include <QDateTime>
+
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace StoreCheck {
@@ -105,20 +108,83 @@ QList<NamedFile> namedFiles(const QString& kind, const QSqlDatabase& db) {
     return out;
 }
 
-Report check(const QSqlDatabase& db, const QList<KindStore>& stores, const QString& quarantineDir) {
+namespace {
+
+// Every store file of the named kinds below root, skipping the folders in skip (restore and
+// quarantine folders) and never following a link to a folder.
+void walk(const QString& dir, const QStringList& skip, QStringList& files) {
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                          QDir::Name);
+    for (const QFileInfo& e : entries) {
+        const QString path = clean(e.absoluteFilePath());
+        if (e.isDir()) {
+            if (e.isSymLink()) continue;
+            bool skipped = false;
+            for (const QString& s : skip) skipped = skipped || inside(path, s);
+            if (!skipped) walk(path, skip, files);
+        } else if (e.isFile()) {
+            files << path;
+        }
+    }
+}
+
+// The paths the rows of the kinds name below store; findings for rows whose place is refused or
+// whose file is missing when report is given.
+QSet<QString> namedPaths(const QSqlDatabase& db, const QStringList& kinds, const DocumentStore& store, Report* report) {
+    QSet<QString> named;
+    for (const QString& kind : kinds) {
+        for (const NamedFile& f : namedFiles(kind, db)) {
+            const QString row = QStringLiteral("%1 %2 %3%4").arg(f.table, f.key, f.fpath, f.fname);
+            if (report) ++report->rows;
+            QString path;
+            try {
+                path = store.filePath(f.fpath, f.fname);
+            } catch (const VzError& e) {
+                if (report) report->findings << Finding{Finding::BadRow, kind, f.fpath + f.fname, row + QStringLiteral(": ") + e.text()};
+                continue;
+            }
+            named.insert(path);
+            if (!report) continue;
+            if (!QFileInfo(path).isFile()) report->findings << Finding{Finding::MissingFile, kind, path, row};
+        }
+    }
+    return named;
+}
+
+// Seconds since the file was last written or renamed (its data or its name: a file a command
+// just reserved, copied or renamed is young whatever date the copy kept).
+qint64 ageOf(const QFileInfo& fi, const QDateTime& now) {
+    QDateTime last = fi.lastModified();
+    const QDateTime changed = fi.metadataChangeTime();
+    if (changed.isValid() && changed > last) last = changed;
+    return last.isValid() ? last.secsTo(now) : 0;
+}
+
+bool renameInPlace(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+Report check(const QSqlDatabase& db, const QList<KindStore>& stores, const Options& options) {
     Report report;
-    const QString quarantine = quarantineDir.isEmpty() ? QString() : clean(QDir(quarantineDir).absolutePath());
+    const QString quarantine = options.quarantineDir.isEmpty() ? QString() : clean(QDir(options.quarantineDir).absolutePath());
 
     // Kinds grouped by their folder.
     QMap<QString, QStringList> byFolder;
+    QStringList skip;   // restore folders, wherever they lie, and the quarantine
     for (const KindStore& k : stores) {
+        if (!k.redir.trimmed().isEmpty() && QDir::isAbsolutePath(clean(k.redir))) skip << clean(k.redir);
         if (k.savedir.trimmed().isEmpty()) continue;
         byFolder[clean(k.savedir)] << k.kind;
     }
-    if (!quarantine.isEmpty())
+    if (!quarantine.isEmpty()) {
         for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
             if (inside(quarantine, it.key()))
                 throw VzError(QStringLiteral("격리 폴더가 문서 저장 폴더 안에 있습니다: %1").arg(quarantine));
+        skip << quarantine;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
 
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
         const QString root = it.key();
@@ -128,35 +194,17 @@ Report check(const QSqlDatabase& db, const QList<KindStore>& stores, const QStri
             continue;
         }
         const DocumentStore store(root);
-        QSet<QString> named;
-        for (const QString& kind : it.value()) {
-            for (const NamedFile& f : namedFiles(kind, db)) {
-                ++report.rows;
-                const QString row = QStringLiteral("%1 %2 %3%4").arg(f.table, f.key, f.fpath, f.fname);
-                QString path;
-                try {
-                    path = store.filePath(f.fpath, f.fname);
-                } catch (const VzError& e) {
-                    report.findings << Finding{Finding::BadRow, kind, f.fpath + f.fname, row + QStringLiteral(": ") + e.text()};
-                    continue;
-                }
-                named.insert(path);
-                if (!QFileInfo(path).isFile())
-                    report.findings << Finding{Finding::MissingFile, kind, path, row};
-            }
-        }
+        const QSet<QString> named = namedPaths(db, it.value(), store, &report);
         // Every file below the folder, with the links each data block has inside the store.
         QStringList files;
+        walk(root, skip, files);
         QHash<QPair<quint64, quint64>, int> namesInside;
-        QDirIterator walk(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString path = clean(walk.next());
-            if (!quarantine.isEmpty() && inside(path, quarantine)) continue;
-            files << path;
+        for (const QString& path : std::as_const(files)) {
             const Inode n = inode(path);
             if (n.ok) ++namesInside[{n.dev, n.ino}];
         }
         files.sort();
+        QStringList orphans;
         for (const QString& path : std::as_const(files)) {
             ++report.files;
             const Inode n = inode(path);
@@ -164,19 +212,52 @@ Report check(const QSqlDatabase& db, const QList<KindStore>& stores, const QStri
                 report.findings << Finding{Finding::SharedData, kindText, path,
                                            QStringLiteral("저장 폴더 밖의 파일과 내용을 공유합니다 (링크 %1개)").arg(n.links)};
             if (named.contains(path)) continue;
-            report.findings << Finding{Finding::Orphan, kindText, path, QStringLiteral("어느 행도 이 파일을 가리키지 않습니다")};
-            if (quarantine.isEmpty()) continue;
-            const QString rel = path.mid(root.size() + 1);
-            const QString targetDir = QFileInfo(quarantine + QLatin1Char('/') + it.value().first() + QLatin1Char('/') + rel).path();
-            if (!QDir().mkpath(targetDir))
-                throw VzError(QStringLiteral("격리 폴더를 만들 수 없습니다: %1").arg(targetDir));
-            const QString target = freeName(targetDir, QFileInfo(path).fileName());
-            if (!QFile::rename(path, target)) {
-                if (!QFile::copy(path, target) || !QFile::remove(path))
-                    throw VzError(QStringLiteral("파일을 격리 폴더로 옮기지 못했습니다: %1").arg(path));
+            // A young file no row names may be a command between its copy and its commit.
+            if (ageOf(QFileInfo(path), now) < options.graceSeconds) {
+                ++report.recent;
+                continue;
             }
-            report.quarantined << path + QStringLiteral(" -> ") + target;
+            orphans << path;
         }
+        if (quarantine.isEmpty() || orphans.isEmpty()) {
+            for (const QString& path : std::as_const(orphans))
+                report.findings << Finding{Finding::Orphan, kindText, path, QStringLiteral("어느 행도 이 파일을 가리키지 않습니다")};
+            continue;
+        }
+
+        // Under the store rows' lock, alone: the rows read again, then the files that still no
+        // row names are moved. A command that wrote its rows meanwhile keeps its file; one that
+        // comes after finds its file gone and names nothing. Only renames happen under the lock:
+        // a file the quarantine (another file system) cannot take by a rename is first renamed
+        // in its own folder to a name no row can have, and copied after the lock is released.
+        QList<QPair<QString, QString>> later;   // (held name, quarantine target)
+        {
+            DbTransaction tx(db);
+            Db::lockStoreRows(db, true);
+            const QSet<QString> stillNamed = namedPaths(db, it.value(), store, nullptr);
+            for (const QString& path : std::as_const(orphans)) {
+                if (stillNamed.contains(path) || !QFileInfo(path).isFile()) continue;
+                report.findings << Finding{Finding::Orphan, kindText, path, QStringLiteral("어느 행도 이 파일을 가리키지 않습니다")};
+                const QString rel = path.mid(root.size() + 1);
+                const QString targetDir = QFileInfo(quarantine + QLatin1Char('/') + it.value().first() + QLatin1Char('/') + rel).path();
+                if (!QDir().mkpath(targetDir))
+                    throw VzError(QStringLiteral("격리 폴더를 만들 수 없습니다: %1").arg(targetDir));
+                const QString target = freeName(targetDir, QFileInfo(path).fileName());
+                if (renameInPlace(path, target)) {
+                    report.quarantined << path + QStringLiteral(" -> ") + target;
+                    continue;
+                }
+                const QString held = freeName(QFileInfo(path).path(), QFileInfo(path).fileName() + QStringLiteral(".vzquarantine"));
+                if (!renameInPlace(path, held))
+                    throw VzError(QStringLiteral("파일을 격리 폴더로 옮기지 못했습니다: %1").arg(path));
+                later.append({held, target});
+                report.quarantined << path + QStringLiteral(" -> ") + target;
+            }
+            tx.commit();
+        }
+        for (const auto& [held, target] : std::as_const(later))
+            if (!QFile::copy(held, target) || !QFile::remove(held))
+                throw VzError(QStringLiteral("파일을 격리 폴더로 옮기지 못했습니다: %1").arg(held));
     }
     return report;
 }

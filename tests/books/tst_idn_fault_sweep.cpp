@@ -187,7 +187,8 @@ class TestIdnFaultSweep : public QObject {
     static QString withNumber(const QString& entry, int fcode) { return QString::number(fcode) + entry.mid(entry.indexOf(QLatin1Char('|'))); }
 
     StoreCheck::Report check(const QString& quarantine = QString()) const {
-        return StoreCheck::check(Db::database(), {{QStringLiteral("idn"), fx->storeDir}}, quarantine);
+        // Immediately after the command: every file counts, however young.
+        return StoreCheck::check(Db::database(), {{QStringLiteral("idn"), fx->storeDir}}, {quarantine, 0});
     }
 
     static QPushButton* button(QWidget* w, const QString& panel, const QString& caption) {

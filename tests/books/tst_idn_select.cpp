@@ -25,6 +25,16 @@
 
 class TestIdnSelect : public QObject {
     Q_OBJECT
+
+    // The window shown, the one book found with "검색" and opened by a click on its row.
+    static void openOnlyBook(Tidn_select& w) {
+        w.resize(1400, 850);
+        w.show();
+        w.suiButton1Click();
+        w.xgrid()->selectDataRow(1);
+        w.xgridClick();
+    }
+
 private slots:
     void initTestCase_data() { VZ_BACKENDS(); }
     void init() {
@@ -53,11 +63,7 @@ private slots:
 
         MessageRecorder msgs;
         Tidn_select w;
-        w.resize(1400, 850);
-        w.show();
-        w.suiButton1Click();
-        w.xgrid()->selectDataRow(1);
-        w.xgridClick();
+        openOnlyBook(w);
         w.ygrid()->selectDataRow(1);
         QCOMPARE(w.ygrid()->cell(2, 1), QStringLiteral("측량성과도"));
         w.ygridClick();
@@ -153,20 +159,25 @@ private slots:
         QCOMPARE(QDir(fx.redir).entryList(QDir::Files).size(), 6);   // 5 pages and the withdrawn one
     }
 
-    // Another workstation moved the book to another year after this window opened it: "수정"
-    // with the window's fields (the old year) is refused instead of moving the book back.
+    // Another workstation changed the book after this window opened it (its year, which moved the
+    // pages, or its title): "수정" with the window's fields (the old values) is refused instead of
+    // undoing that change.
+    void bookChangedElsewhereSinceOpenedIsNotUndone_data() {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("year changed elsewhere") << QStringLiteral("2009") << QStringLiteral("토지이동결의서");
+        QTest::newRow("title changed elsewhere") << QStringLiteral("2007") << QStringLiteral("다른 명칭");
+    }
     void bookChangedElsewhereSinceOpenedIsNotUndone() {
+        QFETCH(QString, year);
+        QFETCH(QString, title);
         IdnFixture fx;
         const qint64 book = fx.registerBook(2);
         MessageRecorder msgs;
         Tidn_select w;
-        w.resize(1400, 850);
-        w.show();
-        w.suiButton1Click();
-        w.xgrid()->selectDataRow(1);
-        w.xgridClick();
+        openOnlyBook(w);
         QCOMPARE(w.bookYear()->text(), QStringLiteral("2007"));
-        IdnStore(fx.storeDir).changeBook(book, QStringLiteral("2009"), QStringLiteral("2007-15"), QStringLiteral("토지이동결의서"));
+        IdnStore(fx.storeDir).changeBook(book, year, QStringLiteral("2007-15"), title);
 
         w.bookBname()->clear();
         QTest::mouseClick(w.bookBname(), Qt::LeftButton);
@@ -177,11 +188,43 @@ private slots:
         QVERIFY(change);
         QTest::mouseClick(change, Qt::LeftButton);
         QVERIFY2(msgs.texts.join('\n').contains(IdnStore::pageChangedMessage()), qPrintable(msgs.texts.join('\n')));
-        QCOMPARE(vztest::scalar("select sdate from c_idnbook where xcode = " + QString::number(book)).toString(), QStringLiteral("2009"));
-        QCOMPARE(vztest::scalar("select bname from c_idnbook where xcode = " + QString::number(book)).toString(), QStringLiteral("토지이동결의서"));
-        QCOMPARE(vztest::scalar("select count(*) from c_idnfile where fpath = '2009\\" + QString::number(book) + "\\'").toInt(), 2);
+        QCOMPARE(vztest::scalar("select sdate from c_idnbook where xcode = " + QString::number(book)).toString(), year);
+        QCOMPARE(vztest::scalar("select bname from c_idnbook where xcode = " + QString::number(book)).toString(), title);
+        QCOMPARE(vztest::scalar("select count(*) from c_idnfile where fpath = '" + year + "\\" + QString::number(book) + "\\'").toInt(), 2);
         for (const IdnPage& p : IdnStore(fx.storeDir).pages(book))
             QVERIFY(QFile::exists(IdnStore(fx.storeDir).filePath(p.fpath, p.fname)));
+    }
+
+    // Another workstation added a page to the book after this window opened it: the clerk's page
+    // still goes in before the page the clerk chose (now one number further on), nothing is
+    // refused, and the window shows the book again with the added page selected.
+    void pageAddedElsewhereMeanwhileStillGoesWhereChosen() {
+        IdnFixture fx;
+        const qint64 book = fx.registerBook(3);
+        MessageRecorder msgs;
+        Tidn_select w;
+        openOnlyBook(w);
+        QCOMPARE(w.ygrid()->dataRowCount(), 3);
+        const QString chosen = w.ygrid()->cell(6, 2);   // the page shown as number 2
+        w.ygrid()->selectDataRow(2);
+        w.ygridClick();
+        w.ImgView()->waitForLoad();
+        const QString mine = fx.makeScans(1, QStringLiteral("mine")).first();
+        w.choosePageFile(mine);
+        w.ImgView()->waitForLoad();
+
+        IdnStore(fx.storeDir).insertPage(book, 1, fx.makeScans(1, QStringLiteral("theirs")).first(), 0);
+
+        msgs.clear();
+        w.addPage();
+        QCOMPARE(msgs.texts.value(0), QStringLiteral("선택한 서류를2 번으로 추가하겠습니까?"));
+        QVERIFY2(!msgs.kinds.contains(Msg::Kind::Error), qPrintable(msgs.texts.join('\n')));
+        QCOMPARE(w.ygrid()->dataRowCount(), 5);
+        // 1 theirs, 2 the first page, 3 mine, 4 the chosen page, 5 the last page.
+        QCOMPARE(w.ygrid()->cell(6, 4), chosen);
+        QCOMPARE(w.ygrid()->selectedDataRow(), 3);
+        QCOMPARE(vztest::scalar("select count(*) from c_idnfile where xcode = " + QString::number(book)).toInt(), 5);
+        QVERIFY(!QFile::exists(mine));
     }
 
     // The lists are chosen, not typed, and Enter walks the clerk through the fields.

@@ -132,7 +132,8 @@ class TestStoreCrash : public QObject {
     };
     Run check(const QStringList& extra = {}) {
         QProcess p;
-        p.start(toolPath(), QStringList{"check", "--home", home} + extra);
+        // The commands ran just now: every file counts, however young.
+        p.start(toolPath(), QStringList{"check", "--home", home, "--grace", "0"} + extra);
         Run r;
         if (!p.waitForFinished(60000)) {
             p.kill();

@@ -1,10 +1,11 @@
 // Two workstations on one row: command A has read what it works on, command B runs to its end,
 // then A goes on. Each race runs two ways:
-//  - between: B runs after A's reads and before A's transaction begins (Db::onNextTransaction);
-//    A must then find the row changed when it reads it again, locked, and refuse.
+//  - between: B runs after A's reads and copies and before A's transaction begins
+//    (Db::onNextTransaction); A must then find the row changed when it reads it again, locked,
+//    and refuse, taking its copies away again.
 //  - blocking: A has locked its row (Db::onNextRowLock) when B starts in a second process, on its
-//    own connection. B must wait for A (PostgreSQL: its row lock shows as not granted; SQLite:
-//    its BEGIN IMMEDIATE waits), then find the row changed and refuse.
+//    own connection. B copies its files, then must wait for A (PostgreSQL: its row lock shows as
+//    not granted; SQLite: its BEGIN IMMEDIATE waits), then find the row changed and refuse.
 // Either way exactly the one command is refused with its kind's message, and afterwards the
 // consistency check of the set-up tool finds nothing: no row without its file, no store file that
 // no row names, no attachment or page row without its bundle or book, and the refused command's
@@ -15,6 +16,7 @@
 #include "bundles/ck_store.h"
 #include "bundles/gdb_store.h"
 #include "platform/db.h"
+#include "platform/file_ops.h"
 #include "platform/profile_file.h"
 #include "platform/vz_error.h"
 #include "sheets/sheet_store.h"
@@ -44,10 +46,12 @@ struct Ctx {
 
     QString store(const QString& kind) const { return home + "store/" + kind + "/"; }
     QString restore(const QString& kind) const { return home + "restore/" + kind + "/"; }
-    // A scan in the user's folder (a real JPEG: book pages are looked at as pictures).
+    // A scan in the user's folder (a real JPEG: book pages are looked at as pictures); one that
+    // stands there already (written by the other workstation) is taken as it is.
     QString scan(const QString& name) const {
         QDir().mkpath(home + "user");
         const QString path = home + "user/" + name;
+        if (QFile::exists(path)) return path;
         QImage img(40, 30, QImage::Format_RGB32);
         img.fill(QColor(qHash(name) % 255, 90, 160));
         img.save(path, "JPEG");
@@ -149,8 +153,11 @@ const QList<Race>& races() {
                   IdnStore::pageChangedMessage(), {}, {"added.jpg"}};
         r << Race{"two year changes of one book", idnBook, idnYear("2003"), idnYear("2002"),
                   IdnStore::pageChangedMessage(), {}, {}};
+        // Between: the withdrawal finds its page renumbered and is refused. Blocking: the
+        // insertion goes before page 1 as its window showed; that page still stands after the
+        // withdrawal of page 2, so it waits and goes on.
         r << Race{"page withdrawn while a page is inserted before it", idnBook, idnWithdrawPage, idnInsert,
-                  IdnStore::pageChangedMessage(), {}, {"added.jpg"}};
+                  IdnStore::pageChangedMessage(), {}, {"added.jpg"}, true};
 
         auto kpBook = [](const Ctx& c) {
             QList<BookPageSource> pages{{1, c.scan("k1.jpg")}, {2, c.scan("k2.jpg")}};
@@ -200,7 +207,47 @@ void loginAsManager() {
     Login().localcode = "99930";
 }
 
+void say(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Waits (at most 30 s) until the other workstation puts a file there: it says "go on".
+void waitForGo(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path) && t.elapsed() < 30000) QThread::msleep(10);
+}
+
+CkBundleChange yearChange(const QString& surveyDate) {
+    CkBundleChange ch;
+    ch.surveyDate = surveyDate;
+    ch.inspectionDate = "0000-00-00";
+    ch.xkind = 2;
+    return ch;
+}
+
+// The slow workstation: moves the survey map to another year with a copy that takes as long as
+// the test wants ("copying" ... until home/go-copy), then holds its locked row ("locked" ...
+// until home/go-commit).
+void slowChange(const Ctx& c) {
+    FaultyFileOps ops;
+    bool copying = false;
+    ops.setHook([&](FileOps::Op op, const QString&) {
+        if (op != FileOps::Op::Copy || copying) return;
+        copying = true;
+        say("copying");
+        waitForGo(c.home + "go-copy");
+    });
+    Db::onNextRowLock([&] {
+        say("locked");
+        waitForGo(c.home + "go-commit");
+    });
+    CkEditStore(c.store("ck"), c.restore("ck"), ops).changeBundle(c.ckOpen(), yearChange("2012-06-01"));
+}
+
 // The second workstation: runs B of the race on its own connection and says what happened.
+// "slow change": slowChange(); "insert N": a page inserted at N into the book as it reads it.
 int raceChild(const QString& raceName, const QString& home, qint64 key) {
     const ProfileFile ini(home + "limbrix.ini");
     QString err;
@@ -209,7 +256,22 @@ int raceChild(const QString& raceName, const QString& home, qint64 key) {
         return 2;
     }
     loginAsManager();
+    if (raceName == QLatin1String("slow change")) {
+        try {
+            slowChange(Ctx{home, key});
+            say("done");
+        } catch (const VzError& e) {
+            say("refused\t" + e.text());
+        }
+        return 0;
+    }
     const Race* race = raceNamed(raceName);
+    Race insertion;
+    if (raceName.startsWith(QLatin1String("insert "))) {
+        const int at = raceName.section(' ', 1).toInt();
+        insertion.b = [at](const Ctx& c) { c.idn().insertPage(c.key, at, c.scan("b.jpg"), 0); };
+        race = &insertion;
+    }
     if (!race) return 2;
     // Its reads are done when its transaction is about to begin: from here on it waits.
     Db::onNextTransaction([] {
@@ -234,9 +296,9 @@ class TestStoreRaces : public QObject {
     QTemporaryDir tmp;
     Ctx ctx;
 
-    void writeIni() {
+    void writeIni(int lockTimeout = DbConfig::kDefaultLockTimeout) {
         QSqlDatabase db = Db::database();
-        QStringList l{"[public]"};
+        QStringList l{"[public]", "db_lock_timeout=" + QString::number(lockTimeout)};
         if (Db::isPostgres(db))
             l << "db_driver=postgres" << "db_dir=" + db.hostName() << "db_port=" + QString::number(db.port())
               << "db_name=" + db.databaseName() << "db_user=" + db.userName();
@@ -252,31 +314,92 @@ class TestStoreRaces : public QObject {
         f.write((l.join('\n') + '\n').toUtf8());
     }
 
-    // A's row is locked: B starts in a second process and must come to wait for it.
-    void startBlockedChild(QProcess& child, const QString& raceName) {
+    void startChild(QProcess& child, const QString& mode) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VZ_RACE_CHILD", raceName);
+        env.insert("VZ_RACE_CHILD", mode);
         env.insert("VZ_RACE_HOME", ctx.home);
         env.insert("VZ_RACE_KEY", QString::number(ctx.key));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
+    }
+
+    // The next line the child writes (waits at most 20 s).
+    static QString nextLine(QProcess& child) {
         QElapsedTimer t;
         t.start();
         while (!child.canReadLine() && t.elapsed() < 20000) child.waitForReadyRead(100);
-        const QString first = QString::fromUtf8(child.readLine()).trimmed();
-        QCOMPARE(first, QString("reading done"));
+        return QString::fromUtf8(child.readLine()).trimmed();
+    }
+
+    // Another process (a workstation, the check) comes to wait for a lock this one holds.
+    static void waitUntilItWaits(QProcess& other) {
         if (Db::isPostgres(Db::database())) {
-            // Its lock request stands not granted while A holds the row.
+            // Its lock request stands not granted while this one holds the row.
             bool waiting = false;
-            for (t.restart(); !waiting && t.elapsed() < 20000; QThread::msleep(20))
+            QElapsedTimer t;
+            for (t.start(); !waiting && t.elapsed() < 20000; QThread::msleep(20))
                 waiting = vztest::scalar("select count(*) from pg_locks where not granted").toInt() > 0;
-            QVERIFY2(waiting, "the second command never waited for the locked row");
+            QVERIFY2(waiting, "the other process never waited for the lock");
         } else {
-            // Its BEGIN IMMEDIATE waits for the write lock A holds (busy timeout).
+            // Its BEGIN IMMEDIATE waits for the write lock this one holds (busy timeout).
             QThread::msleep(300);
-            QVERIFY2(child.state() == QProcess::Running, "the second command did not wait for the write lock");
+            QVERIFY2(other.state() == QProcess::Running, "the other process did not wait for the write lock");
         }
+    }
+
+    // A's row is locked: B starts in a second process and must come to wait for it.
+    void startBlockedChild(QProcess& child, const QString& raceName) {
+        startChild(child, raceName);
+        QCOMPARE(nextLine(child), QString("reading done"));
+        waitUntilItWaits(child);
+    }
+
+    // This process's connection as a workstation opens it with the settings file of the home.
+    void connectWithIni() {
+        QString err;
+        QVERIFY2(Db::connect(DbConfig::fromProfile(ProfileFile(ctx.home + "limbrix.ini"), ctx.home), &err), qPrintable(err));
+    }
+
+    static qint64 registerCk(const Ctx& c, const QString& scan, const QString& date) {
+        CkRegistration reg;
+        reg.scanPath = c.scan(scan);
+        reg.surveyDate = date;
+        reg.values.xkind = 2;
+        reg.parcels << vztest::ckParcel("25021", 0, 12, 3, "01", 10, 20);
+        reg.attachments << CkAttachmentSource{1, c.scan("plan_" + scan)};
+        return CkStore(c.store("ck")).registerBundle(reg).xbun;
+    }
+
+    // The pages of the book in order: "p1".."p3" for the registered ones, "A" and "B" for the
+    // pages whose bytes are those of the two inserted scans, "?" otherwise.
+    QString pageOrder(const IdnBookView& before, const QByteArray& a, const QByteArray& b) const {
+        QStringList out;
+        const IdnStore s = ctx.idn();
+        int n = 0;
+        for (const IdnPage& p : s.pages(ctx.key)) {
+            if (p.fcode != ++n) return "pages not numbered 1..n";
+            QString name = "?";
+            for (int i = 0; i < before.pages.size(); ++i)
+                if (before.pages[i].fname == p.fname) name = "p" + QString::number(i + 1);
+            const QByteArray bytes = vztest::readAll(s.filePath(p.fpath, p.fname));
+            if (bytes == a) name = "A";
+            if (bytes == b) name = "B";
+            out << name;
+        }
+        return out.join(' ');
+    }
+
+    // Runs the set-up tool's check on the home; returns its exit code and output.
+    QPair<int, QString> runCheck(QProcess& p, const QStringList& extra, bool wait = true) {
+        p.start(vztest::vzadminPath(), QStringList{"check", "--home", ctx.home} + extra);
+        if (!p.waitForStarted()) return {-1, "not started"};
+        if (!wait) return {0, QString()};
+        return finishCheck(p);
+    }
+    static QPair<int, QString> finishCheck(QProcess& p) {
+        if (!p.waitForFinished(60000)) return {-1, "did not end"};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
     }
 
     void checkNothingLeftBehind(const QStringList& refusedSources, const QString& refusedOne) {
@@ -290,7 +413,8 @@ class TestStoreRaces : public QObject {
         // Every row names a file that exists, every store file is named by a row.
         QList<StoreCheck::KindStore> stores;
         for (const QString& k : kKinds) stores << StoreCheck::KindStore{k, ctx.store(k)};
-        const StoreCheck::Report report = StoreCheck::check(Db::database(), stores);
+        // Every file counts, however young: a refused command's copy must be gone.
+        const StoreCheck::Report report = StoreCheck::check(Db::database(), stores, {QString(), 0});
         QVERIFY2(report.clean(), qPrintable(refusedOne + " refused, yet: " + report.lines().join('\n')));
         // The refused command took nothing from the user.
         for (const QString& s : refusedSources)
@@ -356,6 +480,139 @@ private slots:
         }
         QCOMPARE(said, "refused\t" + r.refusal);
         checkNothingLeftBehind(r.bSources, "B");
+    }
+
+    // One workstation moves a survey map to another year with a slow copy. While it copies it
+    // holds no lock: another workstation registers an unrelated map at once. While it holds its
+    // row (the short transaction at the end), a change of the same map elsewhere waits at most
+    // the lock timeout and then gets the kind's message, not an endless wait or the database's
+    // words.
+    void slowCopyHoldsNoLockAndALockWaitEndsWithTheKindsMessage() {
+        writeIni(1);
+        connectWithIni();
+        ctx.key = registerCk(ctx, "map.jpg", "2011-06-01");
+        QProcess child;
+        startChild(child, "slow change");
+        QCOMPARE(nextLine(child), QString("copying"));   // copying, no row locked yet
+
+        const QString registered = vztest::expectError([&] { registerCk(ctx, "other.jpg", "2011-07-01"); });
+        QVERIFY2(registered.isEmpty(), qPrintable(registered));
+        QVERIFY2(!child.canReadLine() && child.state() == QProcess::Running, "the slow copy ended before the registration");
+        QCOMPARE(vztest::scalar("select count(*) from c_ckfile").toInt(), 2);
+
+        vztest::writeFile(ctx.home + "go-copy", "");
+        QCOMPARE(nextLine(child), QString("locked"));
+        const QString refused = vztest::expectError([&] { ctx.ck().changeBundle(ctx.ckOpen(), yearChange("2013-06-01")); });
+        QVERIFY2(refused.startsWith(CkEditStore::goneMessage()) && refused.contains(Db::busyMessage()), qPrintable(refused));
+        QVERIFY2(!child.canReadLine() && child.state() == QProcess::Running, "the refusal came only after the other command ended");
+
+        vztest::writeFile(ctx.home + "go-commit", "");
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QString("done"));
+        QCOMPARE(CkStore(ctx.store("ck")).bundle(ctx.key)->fpath, QString("2012\\"));
+        checkNothingLeftBehind({}, "the change here");
+    }
+
+    // Two clerks add a page to one book, both windows showing pages 1..3. Whoever commits first,
+    // both pages land, each before the page its clerk chose (or after the last page), and the
+    // book is numbered 1..5. between: B goes through after A copied its scan and before A's
+    // transaction; blocking: B (a second process) waits for A's locked book.
+    void concurrentInsertionsBothGoWhereChosen_data() {
+        QTest::addColumn<int>("aAt");
+        QTest::addColumn<int>("bAt");
+        QTest::addColumn<bool>("blocking");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("A before 2, B at the end; B first") << 2 << 4 << false << "p1 A p2 p3 B";
+        QTest::newRow("A before 2, B at the end; A first") << 2 << 4 << true << "p1 A p2 p3 B";
+        QTest::newRow("both at the end; B first") << 4 << 4 << false << "p1 p2 p3 B A";
+        QTest::newRow("both at the end; A first") << 4 << 4 << true << "p1 p2 p3 A B";
+        QTest::newRow("both before 2; B first") << 2 << 2 << false << "p1 B A p2 p3";
+        QTest::newRow("both before 2; A first") << 2 << 2 << true << "p1 A B p2 p3";
+        QTest::newRow("A before 3, B before 1; B first") << 3 << 1 << false << "B p1 p2 A p3";
+        QTest::newRow("A before 3, B before 1; A first") << 3 << 1 << true << "B p1 p2 A p3";
+    }
+    void concurrentInsertionsBothGoWhereChosen() {
+        QFETCH(int, aAt);
+        QFETCH(int, bAt);
+        QFETCH(bool, blocking);
+        QFETCH(QString, order);
+        ctx.key = raceNamed("two year changes of one book")->setup(ctx);
+        const IdnBookView shown = *ctx.idn().view(ctx.key);   // what A's window shows
+        const QString a = ctx.scan("a.jpg");
+        const QByteArray aBytes = vztest::readAll(a);
+        const QByteArray bBytes = vztest::readAll(ctx.scan("b.jpg"));
+        const QString mode = QStringLiteral("insert %1").arg(bAt);
+        QProcess child;
+        bool bRan = false;
+        if (blocking) {
+            Db::onNextRowLock([&] {
+                startBlockedChild(child, mode);
+                bRan = true;
+            });
+        } else {
+            Db::onNextTransaction([&] {
+                ctx.idn().insertPage(ctx.key, bAt, ctx.scan("b.jpg"), 0);
+                bRan = true;
+            });
+        }
+        const QString aError = vztest::expectError([&] { ctx.idn().insertPage(shown, aAt, a, 0); });
+        QVERIFY(bRan);
+        QCOMPARE(aError, QString());
+        if (blocking) {
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QString("done"));
+        }
+        QCOMPARE(pageOrder(shown, aBytes, bBytes), order);
+        checkNothingLeftBehind({}, "nothing");
+    }
+
+    // The check with --quarantine run while a page insertion stands between its copy and its
+    // commit. Within the grace period the new file is left alone. Without one, while the command
+    // holds its row the check waits for the store rows' lock and then finds the file named; run
+    // before the command's transaction it takes the file, and the command then stops without
+    // naming it. Either way no row is left without its file and the check afterwards is clean.
+    void checkBesideACommandBetweenCopyAndCommit_data() {
+        QTest::addColumn<bool>("holdingRow");
+        QTest::addColumn<bool>("grace");
+        QTest::addColumn<bool>("commandGoesThrough");
+        QTest::newRow("before its transaction, within the grace period") << false << true << true;
+        QTest::newRow("holding its row, no grace period") << true << false << true;
+        QTest::newRow("before its transaction, no grace period") << false << false << false;
+    }
+    void checkBesideACommandBetweenCopyAndCommit() {
+        QFETCH(bool, holdingRow);
+        QFETCH(bool, grace);
+        QFETCH(bool, commandGoesThrough);
+        QVERIFY2(!vztest::vzadminPath().isEmpty(), "build the set-up tool first");
+        ctx.key = raceNamed("two year changes of one book")->setup(ctx);
+        const QString quarantine = ctx.home + "quarantine";
+        QStringList flags{"--quarantine", quarantine};
+        if (!grace) flags << "--grace" << "0";
+        QProcess check;
+        QPair<int, QString> checked{-1, QString()};
+        if (holdingRow) {
+            Db::onNextRowLock([&] {
+                runCheck(check, flags, false);
+                waitUntilItWaits(check);
+            });
+        } else {
+            Db::onNextTransaction([&] { checked = runCheck(check, flags); });
+        }
+        const QString error = vztest::expectError([&] { ctx.idn().insertPage(ctx.key, 1, ctx.scan("added.jpg"), 0); });
+        if (holdingRow) checked = finishCheck(check);
+        const int pages = int(ctx.idn().pages(ctx.key).size());
+        if (commandGoesThrough) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY2(checked.first == 0 && !checked.second.contains("quarantined"), qPrintable(checked.second));
+            QCOMPARE(pages, 4);
+            QVERIFY(vztest::entriesBelow(quarantine).isEmpty());
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("저장한 파일이 없어졌습니다")), qPrintable(error));
+            QVERIFY2(checked.first == 3 && checked.second.contains("quarantined"), qPrintable(checked.second));
+            QCOMPARE(pages, 3);
+            QVERIFY(QFile::exists(ctx.home + "user/added.jpg"));
+        }
+        checkNothingLeftBehind({}, "nothing");
     }
 };
 

@@ -33,6 +33,14 @@ class TestCardWindows : public QObject {
         QVERIFY(img.save(scans + '/' + name, "JPG"));
     }
     int rows() { return vztest::scalar("SELECT COUNT(*) FROM c_cardfile2").toInt(); }
+    // Both parcel entries of the edit window on 벨모르읍 중앙리.
+    static void chooseVillage(Tcard_select2* win) {
+        for (AddressEntry* a : {win->search(), win->edit()}) {
+            a->setDistrictText("벨모르읍");
+            a->xjuso1Select();
+            a->setVillageText("중앙리");
+        }
+    }
 
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
@@ -152,11 +160,7 @@ private Q_SLOTS:
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win));
         QCOMPARE(rec.texts, QStringList());
-        for (AddressEntry* a : {win->search(), win->edit()}) {
-            a->setDistrictText("벨모르읍");
-            a->xjuso1Select();
-            a->setVillageText("중앙리");
-        }
+        chooseVillage(win);
         win->search()->setNumbers("0", "");
         win->suiButton1Click();
         QCOMPARE(rec.last(), QString("주소를 선택하십시오!"));
@@ -193,6 +197,61 @@ private Q_SLOTS:
         rec.clear();
         QVERIFY(!guardedCommand(win, [&] { win->DeleteClick(); }));
         QCOMPARE(rows(), 1);
+        win->close();
+    }
+
+    // Another workstation changed or withdrew the page after this window listed it: "수정" and
+    // "삭제" pressed on the stale row are refused with the window's words and change nothing,
+    // instead of overwriting the other change (or withdrawing a page the clerk did not see).
+    void staleRowIsRefused_data() {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("withdraw");
+        for (bool withdraw : {false, true}) {
+            const char* cmd = withdraw ? "withdraw" : "change";
+            QTest::addRow("%s after the building name changed", cmd) << "building" << withdraw;
+            QTest::addRow("%s after the page moved to another lot", cmd) << "lot" << withdraw;
+            QTest::addRow("%s after the page was withdrawn", cmd) << "withdrawn" << withdraw;
+        }
+    }
+    void staleRowIsRefused() {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, withdraw);
+        CardStore other(CardCollection::Color, store, restore);
+        CardPage p;
+        p.xcode = "25021";
+        p.gubun = 1;
+        p.juso1 = 12;
+        p.source = scans + "/p1.jpg";
+        const qint64 key = other.registerPages({p}).first();
+
+        std::unique_ptr<Tcard_select2> win(qobject_cast<Tcard_select2*>(createCardWindow("card_select2", nullptr)));
+        MessageRecorder rec(true);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        chooseVillage(win.get());
+        win->search()->setNumbers("12", "");
+        win->suiButton1Click();
+        QCOMPARE(win->ygrid()->dataRowCount(), 1);
+        win->ImgView()->waitForLoad();
+
+        // The other workstation, through the same store commands.
+        CardPage moved = p;
+        if (elsewhere == "building") moved.juso3 = "다른 건물";
+        if (elsewhere == "lot") moved.juso1 = 13;
+        if (elsewhere == "withdrawn") other.withdrawPage(key);
+        else other.changePage(key, moved);
+        const QString rowsBefore = vztest::scalar("SELECT juso1 || '/' || juso3 || '/' || fname FROM c_cardfile2").toString();
+        const QStringList storeBefore = QDir(store).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+
+        win->categories()->choose("토지대장", "카드", "토지대장");
+        win->backSide()->setChecked(true);
+        rec.clear();
+        QVERIFY(!guardedCommand(win.get(), [&] { withdraw ? win->DeleteClick() : win->ChangeClick(); }));
+        QVERIFY2(rec.last().startsWith(CardStore::goneMessage()), qPrintable(rec.texts.join(" / ")));
+        QVERIFY(!rec.texts.join('\n').contains("완료"));
+        QCOMPARE(vztest::scalar("SELECT juso1 || '/' || juso3 || '/' || fname FROM c_cardfile2").toString(), rowsBefore);
+        QCOMPARE(QDir(store).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name), storeBefore);
+        QCOMPARE(QDir(restore).entryList(QDir::Files).size(), elsewhere == "withdrawn" ? 1 : 0);
         win->close();
     }
 };

@@ -1,9 +1,12 @@
 // Database failures as the user meets them: Korean messages that never repeat the values given
 // (a password hash, a phone number), NUL characters refused, a lost PostgreSQL session opened
-// again for the next command, and SQLite write transactions that hold the write lock from their
-// first statement.
+// again for the next command, SQLite write transactions that hold the write lock from their
+// first statement, the failures a command answers in its own words (a unique index, a lock held
+// past the lock timeout), and a failed COMMIT that says what happened.
 #include "platform/db.h"
+#include "platform/db_fault.h"
 #include "platform/vz_error.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QSqlError>
@@ -99,6 +102,85 @@ private slots:
         q.add("select count(*) as n from c_umgu");
         QVERIFY(q.first());
         QVERIFY(vztest::scalar("select pg_backend_pid()").toLongLong() != pid);
+    }
+
+    // The failures a command answers in its own words are told apart: a unique index that
+    // refuses the row, and a lock another connection holds past the lock timeout (SQLite's busy
+    // wait, PostgreSQL's lock_timeout), which reads as another work using the database.
+    void failureReasonsAreTold_data() {
+        QTest::addColumn<bool>("lockHeld");
+        QTest::newRow("unique index") << false;
+        QTest::newRow("lock held elsewhere") << true;
+    }
+    void failureReasonsAreTold() {
+        QFETCH(bool, lockHeld);
+        const bool pg = Db::isPostgres(Db::database());
+        vztest::execSql("insert into c_wdfile (xcode, doho, xscale, remark, fpath, fname) values ('12345', '1', 0, '', '1\\', 'a.jpg')");
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(Db::database(), "other_station");
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        if (lockHeld) {
+            QVERIFY(hold.exec(pg ? "BEGIN" : "BEGIN IMMEDIATE"));
+            if (pg) QVERIFY(hold.exec("select * from c_wdfile for update"));
+        }
+        QSqlQuery(Db::database()).exec(pg ? "SET lock_timeout = 200" : "PRAGMA busy_timeout = 200");
+        DbError::Reason reason = DbError::Reason::Other;
+        QString text;
+        try {
+            if (lockHeld) SqlQuery().add("update c_wdfile set remark = :aa").bind("aa", "x").exec();
+            else SqlQuery().add("insert into c_wdfile (xcode, doho, xscale, remark, fpath, fname) values ('1', '1', 0, '', :aa, 'a.jpg')")
+                     .bind("aa", "1\\").exec();
+        } catch (const DbError& e) {
+            reason = e.reason();
+            text = e.text();
+        }
+        if (lockHeld) {
+            QCOMPARE(int(reason), int(DbError::Reason::Busy));
+            QVERIFY2(text.startsWith(Db::busyMessage()), qPrintable(text));
+            hold.exec("ROLLBACK");
+        } else {
+            QCOMPARE(int(reason), int(DbError::Reason::UniqueViolation));
+        }
+        hold = QSqlQuery();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other_station");
+    }
+
+    // A COMMIT that fails says what happened, also when the driver says nothing: the connection
+    // closed before it, or the server session ended at it (the server stopped).
+    void failedCommitSaysWhatHappened_data() {
+        QTest::addColumn<bool>("serverGone");
+        QTest::newRow("connection closed before COMMIT") << false;
+        QTest::newRow("server session ended at COMMIT") << true;
+    }
+    void failedCommitSaysWhatHappened() {
+        QFETCH(bool, serverGone);
+        if (serverGone && !Db::isPostgres(Db::database())) QSKIP("a server session: PostgreSQL");
+        QString error;
+        {
+            DbTransaction tx;
+            SqlQuery().add("insert into c_umgu (xcode, umguname) values (:aa, :bb)").bind("aa", 901).bind("bb", "x").exec();
+            if (serverGone) {
+                const qint64 pid = vztest::scalar("select pg_backend_pid()").toLongLong();
+                Db::setStatementFault([pid](const QString& sql) {
+                    if (sql != QLatin1String("COMMIT")) return false;
+                    QSqlDatabase killer = QSqlDatabase::cloneDatabase(Db::database(), "killer");
+                    if (killer.open()) QSqlQuery(killer).exec(QString("select pg_terminate_backend(%1)").arg(pid));
+                    killer.close();
+                    return false;
+                });
+            } else {
+                Db::database().close();
+            }
+            error = vztest::expectError([&] { tx.commit(); });
+            Db::setStatementFault({});
+        }
+        QSqlDatabase::removeDatabase("killer");
+        QVERIFY2(error.startsWith("데이터베이스에 기록하지 못했습니다."), qPrintable(error));
+        const QString detail = error.section("자세한 내용: ", 1).trimmed();
+        QVERIFY2(!detail.isEmpty(), qPrintable(error));
+        QVERIFY2(detail.contains(serverGone ? "응답하지 않게" : "연결이 닫혀"), qPrintable(detail));
     }
 
     void sqliteWriterHoldsTheLockFromItsStart() {

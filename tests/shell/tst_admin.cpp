@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include "platform/db.h"
+#include "platform/db_fault.h"
 #include "platform/message_box.h"
 #include "platform/password_hash.h"
 #include "platform/vz_error.h"
@@ -9,6 +10,7 @@
 #include "shell/fcheck_stats.h"
 #include "shell/gubun_store.h"
 #include "shell/member_store.h"
+#include "store_fixture.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -211,6 +213,60 @@ private Q_SLOTS:
         QCOMPARE(GubunStore::list3().first().cells, (QStringList{"임야", "카드", "집합건물"}));
         // Wildcards are plain characters.
         QCOMPARE(GubunStore::level2Names("%"), QStringList());
+    }
+
+    // Two administrators register the same name at one moment: the other's row is committed
+    // after this one's checks and before its insert. The unique index keeps the second row out,
+    // and the code window says so in its own words, not the database driver's.
+    void nameSavedElsewhereAtTheSameMomentGetsTheDuplicateMessage_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("parents");
+        QTest::addColumn<QString>("otherInsert");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("구분1") << 1 << QStringList{} << "INSERT INTO c_gubun1 (name1) VALUES ('같은 이름')"
+                               << "이미 등록된 구분1명입니다! 확인하십시오.";
+        QTest::newRow("구분2") << 2 << QStringList{"토지"}
+                               << "INSERT INTO c_gubun2 (code1, name2) SELECT code1, '같은 이름' FROM c_gubun1 WHERE name1 = '토지'"
+                               << "이미 등록된 구분2명입니다! 확인하십시오.";
+        QTest::newRow("구분3") << 3 << QStringList{"토지", "카드"}
+                               << "INSERT INTO c_gubun3 (code2, name3) SELECT code2, '같은 이름' FROM c_gubun2 WHERE name2 = '카드'"
+                               << "이미 등록된 구분3명입니다! 확인하십시오.";
+    }
+    void nameSavedElsewhereAtTheSameMomentGetsTheDuplicateMessage() {
+        // SQLite's writers exclude each other and the name is checked again within the
+        // transaction: there the moment cannot happen.
+        if (!Db::isPostgres(Db::database())) QSKIP("concurrent writers: PostgreSQL");
+        QFETCH(int, level);
+        QFETCH(QStringList, parents);
+        QFETCH(QString, otherInsert);
+        QFETCH(QString, message);
+        vztest::setUser(0);
+        QCOMPARE(int(GubunStore::save(1, 0, {}, "토지", yes).kind), int(GubunResult::Done));
+        QCOMPARE(int(GubunStore::save(2, 0, {"토지"}, "카드", yes).kind), int(GubunResult::Done));
+        const QString table = QStringLiteral("c_gubun%1").arg(level);
+        const QString name = QStringLiteral("name%1").arg(level);
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(Db::database(), "other_admin");
+            QVERIFY(other.open());
+            bool done = false;
+            Db::setStatementFault([&](const QString& sql) {
+                if (done || !sql.startsWith("insert into " + table)) return false;
+                done = true;
+                QSqlQuery q(other);
+                if (!q.exec(otherInsert)) qWarning("%s", qPrintable(q.lastError().text()));
+                return false;
+            });
+            GubunResult r;
+            const QString thrown = vztest::expectError([&] { r = GubunStore::save(level, 0, parents, "같은 이름", yes); });
+            Db::setStatementFault({});
+            QVERIFY2(thrown.isEmpty(), qPrintable(QString(thrown).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            QVERIFY(done);
+            QCOMPARE(int(r.kind), int(GubunResult::Refused));
+            QCOMPARE(r.message, message);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other_admin");
+        QCOMPARE(vztest::scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = '같은 이름'").arg(table, name)).toInt(), 1);
     }
 
     // The fourteen statistics over a small fixture.

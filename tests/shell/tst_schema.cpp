@@ -443,7 +443,68 @@ private Q_SLOTS:
         }
     }
 
+    // A database made by an earlier version: the statistics indexes and the unique category
+    // names missing, two indexes of today's names over fewer columns, a scratch table missing,
+    // and two administrators' copies of one category name. The upgrade adds what is missing,
+    // makes the narrower indexes again, lists the duplicates that keep a unique index out and
+    // deletes nothing; once the administrator removed one copy, the next run adds that index;
+    // then a run changes nothing.
+    void upgradeBringsAnEarlierDatabaseUpToDate() {
+        QString error;
+        for (const char* sql : {"DROP INDEX ix_cardfile2_xgubun", "DROP INDEX ix_cardfile_xgubun", "DROP INDEX ux_gubun1_name",
+                                "DROP INDEX ux_gubun3_name", "DROP INDEX ix_ckfile_edate", "CREATE INDEX ix_ckfile_edate ON c_ckfile (edate)",
+                                "DROP INDEX ix_ckextfile_xbun", "CREATE INDEX ix_ckextfile_xbun ON c_ckextfile (xbun)", "DROP TABLE c_azck",
+                                "INSERT INTO c_gubun1 (name1) VALUES ('토지')", "INSERT INTO c_gubun1 (name1) VALUES ('토지')",
+                                "INSERT INTO c_gubun1 (name1) VALUES ('임야')"})
+        {
+            QSqlQuery q(Db::database());   // unprepared: PostgreSQL prepares no DDL
+            QVERIFY2(q.exec(QString::fromUtf8(sql)), qPrintable(q.lastError().text()));
+        }
+        QCOMPARE(indexColumns("ix_ckfile_edate"), QStringList{"edate"});
+
+        const Schema::UpgradeReport first = Schema::upgrade(Db::database());
+        QStringList created = first.created;
+        created.sort();
+        QCOMPARE(created, (QStringList{"index ix_cardfile2_xgubun", "index ix_cardfile_xgubun",
+                                       "index ix_ckextfile_xbun (columns changed)", "index ix_ckfile_edate (columns changed)",
+                                       "index ux_gubun3_name", "table c_azck"}));
+        QCOMPARE(first.blocked.size(), 1);
+        QVERIFY2(first.blocked.first().startsWith("ux_gubun1_name") && first.blocked.first().contains("name1='토지' (2건)"),
+                 qPrintable(first.blocked.first()));
+        QVERIFY2(first.notes.isEmpty(), qPrintable(first.notes.join('\n')));
+        QCOMPARE(vztest::scalar("select count(*) from c_gubun1").toInt(), 3);
+        QCOMPARE(indexColumns("ix_ckfile_edate"), (QStringList{"edate", "fname"}));
+        QCOMPARE(indexColumns("ix_cardfile2_xgubun"), (QStringList{"xcode", "gubun", "frck"}));
+        QVERIFY(columnsOf("c_azck") == (QStringList{"xdate", "xcount"}));
+
+        QVERIFY(run("DELETE FROM c_gubun1 WHERE code1 = (SELECT MAX(code1) FROM c_gubun1 WHERE name1 = '토지')", {}, &error));
+        const Schema::UpgradeReport second = Schema::upgrade(Db::database());
+        QCOMPARE(second.created, QStringList{"index ux_gubun1_name"});
+        QVERIFY(second.blocked.isEmpty());
+        QVERIFY(!run("INSERT INTO c_gubun1 (name1) VALUES ('임야')"));
+
+        const Schema::UpgradeReport third = Schema::upgrade(Db::database());
+        QVERIFY2(!third.changed() && third.blocked.isEmpty(), qPrintable(third.created.join(", ")));
+        // Every index of the definition stands as defined.
+        for (const Schema::Index& ix : Schema::indexes()) QCOMPARE(indexColumns(ix.name), ix.columns);
+    }
+
 private:
+    // The columns of an index of the database, in order ([] when there is none).
+    static QStringList indexColumns(const QString& name) {
+        QSqlQuery q(Db::database());
+        if (isPg())
+            q.exec(QStringLiteral("select a.attname from pg_index x join pg_class c on c.oid = x.indexrelid "
+                                  "cross join lateral unnest(x.indkey::int2[]) with ordinality as k(attnum, n) "
+                                  "join pg_attribute a on a.attrelid = x.indrelid and a.attnum = k.attnum "
+                                  "where c.relname = '%1' order by k.n").arg(name));
+        else
+            q.exec(QStringLiteral("PRAGMA index_info(%1)").arg(name));
+        QStringList out;
+        while (q.next()) out << q.value(isPg() ? 0 : 2).toString().toLower();
+        return out;
+    }
+
     bool dirty_ = true;
 };
 

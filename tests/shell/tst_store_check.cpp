@@ -48,7 +48,7 @@ private slots:
         row("c_wdfile", "12345\\", "gone.jpg");
         row("c_pdfile", "..\\", "escape.jpg");
 
-        const StoreCheck::Report r = StoreCheck::check(Db::database(), stores());
+        const StoreCheck::Report r = StoreCheck::check(Db::database(), stores(), {QString(), 0});
         QCOMPARE(r.rows, 5);
         QCOMPARE(r.files, 4);
         QCOMPARE(r.count(StoreCheck::Finding::MissingFile), 1);
@@ -64,20 +64,78 @@ private slots:
         QVERIFY(QFile::exists(store + "/12345/orphan.jpg"));
 
         const QString q = tmp.path() + "/quarantine";
-        const StoreCheck::Report moved = StoreCheck::check(Db::database(), stores(), q);
+        const StoreCheck::Report moved = StoreCheck::check(Db::database(), stores(), {q, 0});
         QCOMPARE(moved.quarantined.size(), 1);
         QVERIFY(!QFile::exists(store + "/12345/orphan.jpg"));
         QCOMPARE(vztest::readAll(q + "/" + moved.quarantined.first().section("/quarantine/", 1)), QByteArray("nobody"));
         // Named files, also the shared one, stay where they are.
         for (const char* f : {"/12345/named.jpg", "/2009/older.jpg", "/12345/linked.jpg"}) QVERIFY(QFile::exists(store + f));
-        QCOMPARE(StoreCheck::check(Db::database(), stores()).count(StoreCheck::Finding::Orphan), 0);
+        QCOMPARE(StoreCheck::check(Db::database(), stores(), {QString(), 0}).count(StoreCheck::Finding::Orphan), 0);
+    }
+
+    // A restore folder may lie inside a store folder (the settings allow it): the withdrawn files
+    // in it are no orphans, and the quarantine leaves them where they are, whichever kind's
+    // restore folder it is.
+    void restoreFolderInsideAStoreIsLeftAlone() {
+        vztest::writeFile(store + "/12345/named.jpg", "named");
+        vztest::writeFile(store + "/restore/re_named.jpg", "withdrawn");
+        vztest::writeFile(store + "/restore/2009/re_deep.jpg", "withdrawn deeper");
+        vztest::writeFile(store + "/other-restore/re_x.jpg", "another kind's withdrawn file");
+        vztest::writeFile(store + "/12345/orphan.jpg", "nobody");
+        row("c_wdfile", "12345\\", "named.jpg");
+        const QList<StoreCheck::KindStore> kinds{{"wd", store, store + "/restore"}, {"pd", store, QString()},
+                                                 {"zi", QString(), store + "/other-restore/"}};
+        const QString q = tmp.path() + "/quarantine";
+        const StoreCheck::Report r = StoreCheck::check(Db::database(), kinds, {q, 0});
+        QCOMPARE(r.files, 2);
+        QCOMPARE(r.findings.size(), 1);
+        QCOMPARE(r.findings.first().path, store + "/12345/orphan.jpg");
+        QCOMPARE(r.quarantined.size(), 1);
+        QCOMPARE(vztest::readAll(store + "/restore/re_named.jpg"), QByteArray("withdrawn"));
+        QCOMPARE(vztest::readAll(store + "/restore/2009/re_deep.jpg"), QByteArray("withdrawn deeper"));
+        QCOMPARE(vztest::readAll(store + "/other-restore/re_x.jpg"), QByteArray("another kind's withdrawn file"));
+        QVERIFY(StoreCheck::check(Db::database(), kinds, {QString(), 0}).clean());
+    }
+
+    // A file no row names that was written (or renamed) within the grace period may be a
+    // command between its copy and its commit: it is counted, not reported, and not moved; an
+    // older one is an orphan. The age is that of the last write or rename, whatever date a copy
+    // kept.
+    void youngUnnamedFileIsLeftAloneForTheGracePeriod() {
+        vztest::writeFile(store + "/12345/young.jpg", "a command at work");
+        vztest::writeFile(store + "/12345/old.jpg", "left by a crash");
+        QFile old(store + "/12345/old.jpg");
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+        old.close();
+        // The ctime of old.jpg is now: only the grace period's length tells the two apart here, so
+        // the check is run with one shorter than the test's own age.
+        QTest::qWait(1100);
+        vztest::writeFile(store + "/12345/young.jpg", "a command at work");
+        const QString q = tmp.path() + "/quarantine";
+        const StoreCheck::Report r = StoreCheck::check(Db::database(), stores(), {q, 1});
+        QCOMPARE(r.recent, 1);
+        QCOMPARE(r.count(StoreCheck::Finding::Orphan), 1);
+        QCOMPARE(r.findings.first().path, store + "/12345/old.jpg");
+        QVERIFY(QFile::exists(store + "/12345/young.jpg"));
+        QVERIFY(!QFile::exists(store + "/12345/old.jpg"));
+        // With the default grace period of an hour both files were written just now.
+        vztest::writeFile(store + "/12345/old2.jpg", "x");
+        QFile o2(store + "/12345/old2.jpg");
+        QVERIFY(o2.open(QIODevice::ReadWrite));
+        QVERIFY(o2.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+        o2.close();
+        const StoreCheck::Report def = StoreCheck::check(Db::database(), stores(), {q});
+        QCOMPARE(def.recent, 2);
+        QVERIFY(def.clean());
+        QVERIFY(QFile::exists(store + "/12345/old2.jpg"));
     }
 
     void unreachableStoreIsReportedAndQuarantineInsideAStoreRefused() {
         const StoreCheck::Report r = StoreCheck::check(Db::database(), stores());
         QCOMPARE(r.count(StoreCheck::Finding::NoStoreFolder), 1);
         QDir().mkpath(store);
-        QVERIFY(!vztest::expectError([&] { StoreCheck::check(Db::database(), stores(), store + "/q"); }).isEmpty());
+        QVERIFY(!vztest::expectError([&] { StoreCheck::check(Db::database(), stores(), {store + "/q", 0}); }).isEmpty());
     }
 };
 

@@ -277,6 +277,8 @@ private Q_SLOTS:
         QTest::newRow("two targets") << QStringList{"add-admin", "boss", "--sqlite", "x", "--home", "y"};
         QTest::newRow("postgres without user") << QStringList{"init-postgres", "--host", "h", "--db", "d"};
         QTest::newRow("bad port") << QStringList{"init-postgres", "--host", "h", "--db", "d", "--user", "u", "--port", "x"};
+        QTest::newRow("negative grace period") << QStringList{"check", "--home", "h", "--grace", "-1"};
+        QTest::newRow("upgrade with an argument") << QStringList{"upgrade", "x.sqlite"};
     }
     void usageErrorsExitWithOne() {
         QFETCH(QStringList, args);
@@ -327,6 +329,36 @@ private Q_SLOTS:
         QCOMPARE(count("select count(*) from c_member"), qint64(1));
         QCOMPARE(count("select count(*) from c_gubun3"), qint64(22));
         QVERIFY(!readAll(db).contains(pw.toUtf8()));
+    }
+
+    // "upgrade" on a database of an earlier version: what is missing is added, duplicates that
+    // keep a unique index out are listed (exit 3) and kept, and once they are gone a second run
+    // adds the index; a third finds nothing to do.
+    void upgradeAddsWhatAnEarlierDatabaseLacks() {
+        QTemporaryDir tmp;
+        const QString db = tmp.filePath("VMDB.sqlite");
+        QCOMPARE(vzadmin({"init-sqlite", db}).code, 0);
+        QVERIFY(connectTo(db));
+        for (const char* sql : {"DROP INDEX ix_cardfile2_xgubun", "DROP INDEX ux_gubun1_name",
+                                "INSERT INTO c_gubun1 (name1) VALUES ('토지대장')", "INSERT INTO c_gubun1 (name1) VALUES ('토지대장')"})
+            vztest::execSql(QString::fromUtf8(sql));
+        Db::disconnect();
+
+        Run r = vzadmin({"upgrade", "--sqlite", db});
+        QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
+        QVERIFY(r.out.contains("created\tindex ix_cardfile2_xgubun\n"));
+        QVERIFY2(r.out.contains(QRegularExpression("blocked\tux_gubun1_name .*name1='토지대장' \\(2건\\)")), qPrintable(r.out));
+        QVERIFY(connectTo(db));
+        QCOMPARE(count("select count(*) from c_gubun1"), qint64(2));
+        vztest::execSql("DELETE FROM c_gubun1 WHERE code1 = (SELECT MAX(code1) FROM c_gubun1)");
+        Db::disconnect();
+
+        r = vzadmin({"upgrade", "--sqlite", db});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(r.out, QString("created\tindex ux_gubun1_name\ndatabase upgraded\n"));
+        r = vzadmin({"upgrade", "--sqlite", db});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString("database already up to date\n"));
     }
 
     void categoriesFromAFileOutOfOrderAreRefusedWhole() {

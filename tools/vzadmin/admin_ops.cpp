@@ -84,6 +84,7 @@ QSqlDatabase open(const DbConfig& cfg, bool requireSchema) {
             fail(QStringLiteral("database file not found: %1").arg(cfg.sqlitePath));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kConnection));
         db.setDatabaseName(cfg.sqlitePath);
+        db.setConnectOptions(cfg.connectOptions());
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QLatin1String(kConnection));
         db.setHostName(cfg.host);
@@ -91,7 +92,7 @@ QSqlDatabase open(const DbConfig& cfg, bool requireSchema) {
         db.setDatabaseName(cfg.name);
         db.setUserName(cfg.user);
         if (!cfg.password.isEmpty()) db.setPassword(cfg.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(cfg.connectOptions());
     }
     if (!db.open()) {
         const QString err = db.lastError().text();

@@ -7,6 +7,7 @@
 #include "platform/db.h"
 #include "platform/profile_file.h"
 #include "platform/vz_error.h"
+#include "shell/schema.h"
 #include "shell/store_check.h"
 
 #include <QCoreApplication>
@@ -33,15 +34,21 @@ const char* const kUsage =
     "                                           --password one is drawn and shown once\n"
     "  demo HOMEDIR [--admin-password P]        a ready demo home\n"
     "  demo-scans HOMEDIR                       the demo's sample scans again (the missing ones)\n"
-    "  check [--quarantine DIR] [--home DIR]    rows against store files: missing files, files\n"
+    "  upgrade [TARGET]                         a database of an earlier version brought to this\n"
+    "                                           one: missing tables and indexes added; duplicates\n"
+    "                                           that keep a unique index out are listed (exit 3)\n"
+    "  check [--quarantine DIR] [--grace SECONDS] [--home DIR]\n"
+    "                                           rows against store files: missing files, files\n"
     "                                           no row names, files sharing data with a file\n"
     "                                           outside the store; with --quarantine the\n"
-    "                                           unnamed files are moved to DIR (exit 3: findings)\n"
+    "                                           unnamed files are moved to DIR (exit 3: findings);\n"
+    "                                           files younger than the grace period (default\n"
+    "                                           3600 s) are left alone\n"
     "TARGET: --sqlite FILE | --host H [--port P] --db NAME --user U | --home DIR\n"
     "        (--home reads DIR/limbrix.ini; without TARGET $VEZIZEDER_HOME is used)\n";
 
 const QStringList kValueOptions{"--host", "--port", "--db", "--user", "--sqlite", "--home",
-                                "--name", "--password", "--admin-password", "--file", "--quarantine"};
+                                "--name", "--password", "--admin-password", "--file", "--quarantine", "--grace"};
 
 struct Args {
     QString command;
@@ -164,21 +171,39 @@ int run(const Args& a) {
         const QString dir = QDir(a.positional[0]).absoluteFilePath(QStringLiteral("scans"));
         VzAdmin::writeSampleScans(dir);
         out << "sample scans ready: " << dir << "\n";
+    } else if (a.command == QLatin1String("upgrade")) {
+        allowOnly(a, kTargetOptions, 0);
+        const Schema::UpgradeReport r = Schema::upgrade(VzAdmin::open(target(a), true));
+        VzAdmin::close();
+        for (const QString& line : r.created) out << "created\t" << line << "\n";
+        for (const QString& line : r.blocked) out << "blocked\t" << line << "\n";
+        for (const QString& line : r.notes) out << "note\t" << line << "\n";
+        out << (r.changed() ? "database upgraded\n" : "database already up to date\n");
+        return r.blocked.isEmpty() ? 0 : 3;
     } else if (a.command == QLatin1String("check")) {
-        allowOnly(a, {"--home", "--quarantine"}, 0);
+        allowOnly(a, {"--home", "--quarantine", "--grace"}, 0);
         QString home = a.has("--home") ? a.value("--home") : qEnvironmentVariable("VEZIZEDER_HOME");
         if (home.isEmpty()) throw UsageError{QStringLiteral("check needs --home (or $VEZIZEDER_HOME)")};
         home = QDir(home).absolutePath() + '/';
+        StoreCheck::Options options;
+        options.quarantineDir = a.value("--quarantine");
+        if (a.has("--grace")) {
+            bool ok = false;
+            options.graceSeconds = a.value("--grace").toInt(&ok);
+            if (!ok || options.graceSeconds < 0) throw UsageError{QStringLiteral("--grace takes a number of seconds (0 or more)")};
+        }
         const ProfileFile ini(home + QStringLiteral("limbrix.ini"));
         QList<StoreCheck::KindStore> stores;
         for (const QString& k : StoreCheck::kinds())
-            stores << StoreCheck::KindStore{k, ini.readString(k, QStringLiteral("savedir"), QString())};
-        const StoreCheck::Report r =
-            StoreCheck::check(VzAdmin::open(DbConfig::fromProfile(ini, home), true), stores, a.value("--quarantine"));
+            stores << StoreCheck::KindStore{k, ini.readString(k, QStringLiteral("savedir"), QString()),
+                                            ini.readString(k, QStringLiteral("redir"), QString())};
+        const StoreCheck::Report r = StoreCheck::check(VzAdmin::open(DbConfig::fromProfile(ini, home), true), stores, options);
         VzAdmin::close();
         for (const QString& line : r.lines()) out << line << "\n";
         for (const QString& line : r.quarantined) out << "quarantined\t" << line << "\n";
-        out << r.rows << " rows, " << r.files << " files, " << r.findings.size() << " findings\n";
+        out << r.rows << " rows, " << r.files << " files, " << r.findings.size() << " findings";
+        if (r.recent > 0) out << ", " << r.recent << " recent files left alone";
+        out << "\n";
         return r.clean() ? 0 : 3;
     } else if (a.command == QLatin1String("help") || a.command == QLatin1String("--help") || a.command == QLatin1String("-h")) {
         out << kUsage;
