@@ -411,7 +411,10 @@ void Tidn_view::printPages() {
     // Printed from the preview window; each page of a range is shown while it prints and the
     // selected row of the list stays.
     output_->PrintRange(rangeOn_->isChecked(), from_, to_, current, ygrid_->dataRowCount(),
-        [this](int row) { showPage(row); },
+        [this](int row) {
+            showPage(row);
+            return pageFile(row);
+        },
         [this](int row) {
             PageOutput::PageRequest r;
             r.file = edited_->isChecked() ? QString() : pageFile(row);

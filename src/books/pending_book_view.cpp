@@ -446,5 +446,9 @@ void TBookView::printPages() {
     }
     // Each page of a range is shown while it prints; the selected row of the list stays.
     output_->PrintRange(range_->isChecked(), psu1_, psu2_, fgrid_->selectedDataRow(), fgrid_->dataRowCount(),
-                        [this](int row) { showPageRow(row); }, request);
+                        [this](int row) {
+                            showPageRow(row);
+                            return storedFile(row);
+                        },
+                        request);
 }

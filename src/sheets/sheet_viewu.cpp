@@ -347,5 +347,5 @@ void Tsheet_view::IssueMapCopy() {
         QWidget* w;
         ~Enable() { w->setEnabled(true); }
     } enable{this};
-    PagePrint::print(*page, PrintSettings::read(), false);
+    PagePrint::print(*page, PrintSettings::read(), false, QString(), this);
 }

@@ -410,6 +410,7 @@ void TCADView::BitBtn3Click() {
         return;
     }
     printTo(*printer);
+    PrinterChoice::printed(*printer, this);
 }
 
 void TCADView::printTo(QPrinter& printer) {

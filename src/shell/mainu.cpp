@@ -349,7 +349,7 @@ void Tmain::FormCreate() {
         if (splash_) splash_->close();
         if (!AppPaths::ensureDir(AppPaths::toolsDir()))
             throw VzError(QStringLiteral("Unable to create directory %1").arg(AppPaths::toolsDir()));
-        setWindowTitle(QStringLiteral("Velmor군청 vezizeder - Limbrix® v3.1.4"));
+        setWindowTitle(QStringLiteral("벨모르군청 vezizeder - Limbrix® v3.1.4"));
     } catch (const VzError& e) {
         startUpError_ = e.text();
         if (splash_) splash_->close();

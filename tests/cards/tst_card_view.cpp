@@ -255,7 +255,10 @@ private Q_SLOTS:
         answers << "front" << "back";
         QTest::mouseClick(print, Qt::LeftButton);
         QCOMPARE(asked, 2);
-        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('\n')));
+        // Each file is confirmed with where it went.
+        QCOMPARE(rec.texts, (QStringList{PrinterChoice::pdfSavedMessage(out.filePath("front.pdf")),
+                                         PrinterChoice::pdfSavedMessage(out.filePath("back.pdf"))}));
+        rec.clear();
         for (const QString& name : {QString("front.pdf"), QString("back.pdf")}) {
             QFile f(out.filePath(name));
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));

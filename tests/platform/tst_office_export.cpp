@@ -281,9 +281,11 @@ void TstOfficeExport::toWordProcessor_desktopCannotOpenSaysNotInstalled()
         opened_.append(path);
         return true;
     });
-    QCOMPARE(rec.texts, QStringList{OfficeExport::wordMissingMessage()});
-    // The document is where the user saved it, for another program.
-    QCOMPARE(QDir(exports_.path()).entryList({QStringLiteral("*.odt")}, QDir::Files).size(), 1);
+    // The document is where the user saved it, for another program, and the message says where.
+    const QStringList saved = QDir(exports_.path()).entryList({QStringLiteral("*.odt")}, QDir::Files);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(rec.texts, QStringList{OfficeExport::notOpenedMessage(OfficeExport::wordMissingMessage(),
+                                                                   exports_.filePath(saved.first()))});
 }
 
 QTEST_MAIN(TstOfficeExport)

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(Login().userid, QString("admin"));
         QCOMPARE(Login().userpower, 0);
         QVERIFY(QDir(home + "Tools").exists());
-        QCOMPARE(m->windowTitle(), QStringLiteral("Velmor군청 vezizeder - Limbrix® v3.1.4"));
+        QCOMPARE(m->windowTitle(), QStringLiteral("벨모르군청 vezizeder - Limbrix® v3.1.4"));
         QCOMPARE(ProfileFile(home + "limbrix.ini").readString("public", "systemid", ""), QString("admin"));
         m->FormActivate();
         QVERIFY(!m->closing());
