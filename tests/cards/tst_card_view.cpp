@@ -26,6 +26,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
 class TestCardView : public QObject {
@@ -274,6 +277,56 @@ private Q_SLOTS:
         QVERIFY(rec.texts.isEmpty());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
         PrinterChoice::setSystemPrintersForTest(std::nullopt);
+        PrinterChoice::setPdfFileAsker([](QWidget*) { return QString(); });
+    }
+
+    // With "PDF 파일로 출력" chosen, "출력" of a card asks once per side in the file dialog: each
+    // question names its side and proposes a name of its own, the second starts where the first
+    // file went, and each file is confirmed with its place.
+    void pdfQuestionNamesTheSideOfEachFile() {
+        addPage("c_cardfile2", 1, 0, "front.png", "", {300, 200});
+        addPage("c_cardfile2", 1, 1, "back.png", "", {300, 200});
+        Ini().writeString("print", "tofile", "1");
+        PrinterChoice::setPdfFileAsker({});   // the program's own dialog
+        QTemporaryDir out;
+        struct Question { QString title, proposed, folder; };
+        QList<Question> asked;
+        QTimer clerk;
+        QObject::connect(&clerk, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg || dlg->property("answered").toBool()) return;
+            dlg->setProperty("answered", true);
+            auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+            asked << Question{dlg->windowTitle(), name ? name->text() : QString(), dlg->directory().absolutePath()};
+            // The clerk keeps the proposed name and saves it in the test's folder.
+            dlg->setDirectory(out.path());
+            if (name) {
+                if (name->text().isEmpty()) name->setText(asked.last().proposed);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        clerk.start(20);
+        Tcard_view2 v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        MessageRecorder rec;
+        chooseVillage(v.address());
+        v.address()->setNumbers("12", "3");
+        QTest::mouseClick(vztest::buttonOf(&v, "검색"), Qt::LeftButton);
+        v.ygrid()->selectDataRow(1);
+        v.ygridDblClick();
+        v.ImgView()->waitForLoad();
+        QTest::mouseClick(v.findChild<QPushButton*>("print"), Qt::LeftButton);
+        clerk.stop();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].title, QString("PDF 파일로 출력 - 토지대장 앞면"));
+        QCOMPARE(asked[1].title, QString("PDF 파일로 출력 - 토지대장 뒷면"));
+        QCOMPARE(asked[0].proposed, QString("토지대장_앞면.pdf"));
+        QCOMPARE(asked[1].proposed, QString("토지대장_뒷면.pdf"));
+        QCOMPARE(asked[1].folder, QDir(out.path()).absolutePath());
+        const QString front = out.filePath("토지대장_앞면.pdf"), back = out.filePath("토지대장_뒷면.pdf");
+        QVERIFY(QFile::exists(front) && QFile::exists(back));
+        QCOMPARE(rec.texts, (QStringList{PrinterChoice::pdfSavedMessage(front), PrinterChoice::pdfSavedMessage(back)}));
         PrinterChoice::setPdfFileAsker([](QWidget*) { return QString(); });
     }
 
