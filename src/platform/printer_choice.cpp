@@ -16,8 +16,6 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 
-#include <utility>
-
 namespace PrinterChoice {
 
 namespace {
@@ -52,17 +50,11 @@ QStringList installedPrinters()
     return fakePrinters() ? *fakePrinters() : QPrinterInfo::availablePrinterNames();
 }
 
-// The folder of the last PDF file the user named in this session, and that file (until the print
-// into it has been reported).
+// The folder of the last PDF file the user named in this session.
 QString& lastAskedFolder()
 {
     static QString d;
     return d;
-}
-QString& askedFile()
-{
-    static QString f;
-    return f;
 }
 
 QString askPdfFile(QWidget* parent, const QString& what)
@@ -112,10 +104,13 @@ QString pdfSavedMessage(const QString& path)
 
 void printed(const QPrinter& printer, QWidget* parent)
 {
-    if (askedFile().isEmpty() || printer.outputFormat() != QPrinter::PdfFormat
-        || printer.outputFileName() != askedFile() || !QFileInfo(askedFile()).isFile())
+    // The PDF folder of unattended printing (and of tests) says nothing.
+    if (!pdfDir().isEmpty() || printer.outputFormat() != QPrinter::PdfFormat)
         return;
-    const QString path = std::exchange(askedFile(), QString());
+    const QString path = printer.outputFileName();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    lastAskedFolder() = QFileInfo(path).absolutePath();
     Msg::info(parent ? parent : QApplication::activeWindow(), pdfSavedMessage(path));
 }
 
@@ -182,7 +177,6 @@ void apply(QPrinter& printer, QWidget* parent, const QString& what)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         lastPdf() = path;
-        askedFile() = path;
         lastAskedFolder() = QFileInfo(path).absolutePath();
         return;
     }
@@ -205,8 +199,13 @@ std::unique_ptr<QPrinter> makePreviewPrinter()
         apply(*printer);
         return printer;
     }
+    // The preview's own print button then asks for the PDF file.
+    if (printsToFile() || !systemHasPrinter()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        return printer;
+    }
     const QString name = printerName();
-    if (!printsToFile() && !name.isEmpty() && installedPrinters().contains(name))
+    if (!name.isEmpty() && installedPrinters().contains(name))
         printer->setPrinterName(name);
     return printer;
 }

@@ -31,13 +31,14 @@ void apply(QPrinter& printer, QWidget* parent = nullptr, const QString& what = Q
 // The same without any question: a print into a PDF file the user will name is set to PDF output
 // (no file yet). For measuring the page before a question of the command.
 void select(QPrinter& printer);
-// After a print job ended well: when it went into a PDF file the user named, says where the file
-// is ("PDF 파일 저장이 완료되었습니다." and the path). Nothing for a printer or the PDF folder.
+// After a print job ended well: when it went into a PDF file (one the user named), says where the
+// file is ("PDF 파일 저장이 완료되었습니다." and the path). Nothing for a printer or the PDF folder.
 void printed(const QPrinter& printer, QWidget* parent = nullptr);
 QString pdfSavedMessage(const QString& path);
 // The name the PDF file question proposes for a job ("출력.pdf", "토지대장_앞면.pdf").
 QString proposedPdfName(const QString& what);
-// A printer for a print preview: never asks for a file (the preview's own print button does).
+// A printer for a print preview: never asks for a file (the preview's own print button does,
+// where the print goes to a PDF file).
 std::unique_ptr<QPrinter> makePreviewPrinter();
 
 // True when the user chose printing to PDF files ([print] tofile).

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
@@ -328,6 +330,56 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(front) && QFile::exists(back));
         QCOMPARE(rec.texts, (QStringList{PrinterChoice::pdfSavedMessage(front), PrinterChoice::pdfSavedMessage(back)}));
         PrinterChoice::setPdfFileAsker([](QWidget*) { return QString(); });
+    }
+
+    // "인쇄 미리보기" with "PDF 파일로 출력" chosen: the preview's own print button prints into the
+    // PDF file the clerk names in the print dialog, and the file is confirmed with its place.
+    void previewPrintedToPdfIsConfirmed() {
+        addPage("c_cardfile2", 1, 0, "front.png", "", {300, 200});
+        Ini().writeString("print", "tofile", "1");
+        QTemporaryDir out;
+        const QString file = out.filePath("preview.pdf");
+        QStringList seen;
+        QTimer clerk;
+        QObject::connect(&clerk, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->property("answered").toBool()) return;
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                modal->setProperty("answered", true);
+                seen << "preview";
+                for (QAction* a : preview->findChildren<QAction*>())
+                    if (a->text() == "Print" || a->text() == "인쇄") {
+                        QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+                        break;
+                    }
+            } else if (auto* dlg = qobject_cast<QPrintDialog*>(modal)) {
+                // The print dialog holds the PDF file's name: the clerk names it and prints.
+                modal->setProperty("answered", true);
+                seen << "file";
+                auto* name = dlg->findChild<QLineEdit*>("filename");
+                if (!name) return;
+                name->setText(file);
+                dlg->accept();
+            }
+        });
+        clerk.start(20);
+        Tcard_view2 v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        MessageRecorder rec;
+        chooseVillage(v.address());
+        v.address()->setNumbers("12", "3");
+        QTest::mouseClick(vztest::buttonOf(&v, "검색"), Qt::LeftButton);
+        v.ygrid()->selectDataRow(1);
+        v.ygridDblClick();
+        v.ImgView()->waitForLoad();
+        QAction* preview = vztest::menuItem(v.contextMenu(), "인쇄 미리보기");
+        QVERIFY(preview);
+        preview->trigger();
+        clerk.stop();
+        QCOMPARE(seen, (QStringList{"preview", "file"}));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(rec.texts, QStringList{PrinterChoice::pdfSavedMessage(file)});
     }
 
     void levelTwoLosesExportButtons() {
