@@ -180,9 +180,7 @@ void apply(QPrinter& printer, QWidget* parent, const QString& what)
         lastAskedFolder() = QFileInfo(path).absolutePath();
         return;
     }
-    const QString name = printerName();
-    if (!name.isEmpty() && installedPrinters().contains(name))
-        printer.setPrinterName(name);
+    select(printer);
 }
 
 std::unique_ptr<QPrinter> makePrinter(QWidget* parent, const QString& what)
@@ -199,14 +197,8 @@ std::unique_ptr<QPrinter> makePreviewPrinter()
         apply(*printer);
         return printer;
     }
-    // The preview's own print button then asks for the PDF file.
-    if (printsToFile() || !systemHasPrinter()) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        return printer;
-    }
-    const QString name = printerName();
-    if (!name.isEmpty() && installedPrinters().contains(name))
-        printer->setPrinterName(name);
+    // A print into a PDF file: the preview's own print button asks for its name.
+    select(*printer);
     return printer;
 }
 

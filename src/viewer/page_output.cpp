@@ -413,8 +413,10 @@ void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int
         // The page opens off the window thread; until it is in, the panel still holds the page
         // before it.
         const QString file = showRow(row);
+        if (!panel_)
+            return;
         panel_->waitForLoad();
-        if (!panel_ || panel_->isEmpty() || panel_->filePath() != file)
+        if (panel_->isEmpty() || panel_->filePath() != file)
             return;
         PrintPage(requestFor(row));
     }
