@@ -18,6 +18,7 @@
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "shell/login_state.h"
+#include "shell/window_fit.h"
 #include "shell/window_help.h"
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
@@ -165,16 +166,26 @@ void Tidn_view::buildUi() {
             f();
         };
     };
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), manager([this] { output_->CapturePrint(false); }), 3, 0);
-    managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), manager([this] {
+    // The export commands in a row of their own that goes on in a second line where the window
+    // is narrow.
+    auto* exports = new WindowFit::WrappingRow;
+    auto exportButton = [&](const QString& caption, std::function<void()> f) {
+        auto* b = new QPushButton(caption, this);
+        exports->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, f = manager(std::move(f))] { guardedCommand(this, f); });
+        return b;
+    };
+    managerButtons_ << exportButton(QStringLiteral("화면 캡쳐 출력"), [this] { output_->CapturePrint(false); });
+    managerButtons_ << exportButton(QStringLiteral("MicroSoft Word로 보내기"), [this] {
         output_->ImageToWord(pageFile(ygrid_->selectedDataRow()), edited_->isChecked(), PagePrint::cardMissingMessage());
-    }), 3, 1);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), manager([this] { output_->CaptureSave(); }), 3, 2);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), manager([this] { output_->CaptureToWord(); }), 3, 3);
+    });
+    managerButtons_ << exportButton(QStringLiteral("화면 캡쳐 저장"), [this] { output_->CaptureSave(); });
+    managerButtons_ << exportButton(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), [this] { output_->CaptureToWord(); });
     // The 한글 buttons write no document.
-    managerButtons_ << button(QStringLiteral("한글로 저장"), manager([this] { output_->HwpSave(false, false); }), 3, 4);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 한글로 저장"), manager([this] { output_->HwpSave(true, false); }), 3, 5);
+    managerButtons_ << exportButton(QStringLiteral("한글로 저장"), [this] { output_->HwpSave(false, false); });
+    managerButtons_ << exportButton(QStringLiteral("화면 캡쳐 한글로 저장"), [this] { output_->HwpSave(true, false); });
     right->addLayout(tools);
+    right->addLayout(exports);
 
     ViewerToolSpec spec;
     spec.buttons = ViewerToolSpec::viewButtons(QStringLiteral("돋보기 활성화"), QStringLiteral("돋보기 환경"),
@@ -413,7 +424,10 @@ void Tidn_view::printPages() {
     // Printed from the preview window; each page of a range is shown while it prints and the
     // selected row of the list stays.
     output_->PrintRange(rangeOn_->isChecked(), from_, to_, current, ygrid_->dataRowCount(),
-        [this](int row) { showPage(row); },
+        [this](int row) {
+            showPage(row);
+            return pageFile(row);
+        },
         [this](int row) {
             PageOutput::PageRequest r;
             r.file = edited_->isChecked() ? QString() : pageFile(row);

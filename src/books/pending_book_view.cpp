@@ -13,6 +13,7 @@
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "shell/login_state.h"
+#include "shell/window_fit.h"
 #include "shell/window_help.h"
 #include "viewer/image_panel.h"
 #include "viewer/image_tools.h"
@@ -143,8 +144,9 @@ void TBookView::buildUi() {
     output_ = std::make_unique<PageOutput>(view_, this);
 
     auto* bar1 = new QHBoxLayout;
-    auto* bar2 = new QHBoxLayout;
-    auto button = [this](QHBoxLayout* lay, const QString& caption, const QString& hint, std::function<void()> f) {
+    // The output commands go on in a second line where the window is narrow.
+    auto* bar2 = new WindowFit::WrappingRow;
+    auto button = [this](QLayout* lay, const QString& caption, const QString& hint, std::function<void()> f) {
         auto* b = new QPushButton(caption, this);
         if (!hint.isEmpty()) b->setToolTip(hint);
         connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
@@ -180,12 +182,17 @@ void TBookView::buildUi() {
     viewerTools_->bindEditedOutput(edited_);
     bar2->addWidget(edited_);
     if (k == BookKind::Kp) {
-        range_ = new QCheckBox(QStringLiteral("인쇄범위"), this);
-        BookUi::newPrintRange(this, print, &psu1_, &psu2_);
-        bar2->addWidget(range_);
-        bar2->addWidget(psu1_);
-        bar2->addWidget(new QLabel(QStringLiteral("~"), this));
-        bar2->addWidget(psu2_);
+        // The range stays on one line: "인쇄범위 [first] ~ [last]".
+        auto* rangeRow = new QWidget(this);
+        auto* rl = new QHBoxLayout(rangeRow);
+        rl->setContentsMargins(0, 0, 0, 0);
+        range_ = new QCheckBox(QStringLiteral("인쇄범위"), rangeRow);
+        BookUi::newPrintRange(rangeRow, print, &psu1_, &psu2_);
+        rl->addWidget(range_);
+        rl->addWidget(psu1_);
+        rl->addWidget(new QLabel(QStringLiteral("~"), rangeRow));
+        rl->addWidget(psu2_);
+        bar2->addWidget(rangeRow);
     }
     button(bar2, QStringLiteral("프린터 변경"), QStringLiteral("기본 프린터 변경"), [this] { output_->ChangeDefaultPrinter(); });
     exportButtons_ << button(bar2, QStringLiteral("Word"), QStringLiteral("MicroSoft Word로 보내기"), [this] {
@@ -206,7 +213,6 @@ void TBookView::buildUi() {
     exportButtons_ << button(bar2, QStringLiteral("캡쳐 한글"), QStringLiteral("화면 캡쳐 한글로 저장"),
                              [this, hwpUnsupported] { exportCommand([this, hwpUnsupported] { output_->HwpSave(true, hwpUnsupported); }); });
     if (k == BookKind::Kp) bar2->addWidget(BookUi::newTimestampButton(this));
-    bar2->addStretch(1);
     right->addLayout(bar1);
     right->addLayout(bar2);
     right->addWidget(viewerTools_->lensPanel());
@@ -443,5 +449,9 @@ void TBookView::printPages() {
     }
     // Each page of a range is shown while it prints; the selected row of the list stays.
     output_->PrintRange(range_->isChecked(), psu1_, psu2_, fgrid_->selectedDataRow(), fgrid_->dataRowCount(),
-                        [this](int row) { showPageRow(row); }, request);
+                        [this](int row) {
+                            showPageRow(row);
+                            return storedFile(row);
+                        },
+                        request);
 }

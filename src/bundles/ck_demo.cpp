@@ -1,10 +1,9 @@
 #include "bundles/ck_demo.h"
 
 #include "bundles/ck_store.h"
-#include "platform/db.h"
 #include "platform/profile_file.h"
 #include "platform/vz_error.h"
-#include "shell/login_state.h"
+#include "shell/demo_session.h"
 
 #include <QDir>
 #include <QFont>
@@ -82,7 +81,8 @@ QList<DemoMap> demoMaps() {
         {QStringLiteral("2009-05-12"), QStringLiteral("김측량"), 1, 4, QStringLiteral("12"), QStringLiteral("분할 측량 견본"),
          {{QStringLiteral("25021"), 0, 12, 0, QStringLiteral("08"), box(500, 500, 900, 700)},
           {QStringLiteral("25021"), 0, 12, 1, QStringLiteral("01"), box(1500, 500, 900, 700)},
-          {QStringLiteral("25021"), 0, 13, 0, QStringLiteral("02"), box(2500, 500, 900, 700)}}},
+          {QStringLiteral("25021"), 0, 13, 0, QStringLiteral("02"), box(2500, 500, 900, 700)},
+          {QStringLiteral("25021"), 0, 12, 3, QStringLiteral("08"), box(1500, 1400, 900, 700)}}},
         {QStringLiteral("2011-09-30"), QStringLiteral("이검사"), 2, 5, QStringLiteral("3"), QStringLiteral("경계복원 견본"),
          {{QStringLiteral("25021"), 0, 12, 0, QStringLiteral("08"), box(700, 900, 1100, 800)},
           {QStringLiteral("25022"), 0, 101, 0, QStringLiteral("01"), box(2100, 900, 1100, 800)}}},
@@ -92,34 +92,7 @@ QList<DemoMap> demoMaps() {
     };
 }
 
-} // namespace
-
-int seedDemoSurveyMaps(const QString& home) {
-    const QString root = QDir(home).absolutePath() + QLatin1Char('/');
-    const ProfileFile ini(root + QStringLiteral("limbrix.ini"));
-    const QString savedir = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), root + QStringLiteral("store/ck/"));
-
-    const bool connectHere = !Db::isOpen();
-    if (connectHere) {
-        QString error;
-        if (!Db::connect(DbConfig::fromProfile(ini, root), &error)) throw VzError(error);
-    }
-    const LoginState saved = Login();
-    struct Restore {
-        LoginState state;
-        bool disconnect;
-        ~Restore() {
-            Login() = state;
-            if (disconnect) Db::disconnect();
-        }
-    } restore{saved, connectHere};
-
-    // Registered by the first administrator of the demo home.
-    Login().userpower = PowerSystem;
-    SqlQuery q;
-    q.add(QStringLiteral("select xcode from c_member order by xcode")).exec();
-    Login().usercode = q.next() ? int(q.integer(QStringLiteral("xcode"))) : 1;
-
+int registerMaps(const QString& root, const QString& savedir) {
     const QString work = root + QStringLiteral("Tools/demo_ck/");
     if (!QDir().mkpath(work)) throw VzError(QStringLiteral("폴더를 만들 수 없습니다: %1").arg(work));
     CkStore store(savedir);
@@ -168,5 +141,16 @@ int seedDemoSurveyMaps(const QString& home) {
         ++registered;
     }
     QDir(work).removeRecursively();
+    return registered;
+}
+
+} // namespace
+
+int seedDemoSurveyMaps(const QString& home) {
+    const QString root = QDir(home).absolutePath() + QLatin1Char('/');
+    const ProfileFile ini(root + QStringLiteral("limbrix.ini"));
+    const QString savedir = ini.readString(QStringLiteral("ck"), QStringLiteral("savedir"), root + QStringLiteral("store/ck/"));
+    int registered = 0;
+    DemoSession::run(root, [&] { registered = registerMaps(root, savedir); });
     return registered;
 }

@@ -620,14 +620,16 @@ void Tck_view::A32Click() {
     if (picture_.view->isEmpty() || xgrid_->dataRowCount() == 0) return;
     const PrintSettings settings = PrintSettings::read();
     const QImage shown = picture_.view->image();
-    for (const QImage& half : {CkTools::leftHalf(shown), CkTools::rightHalf(shown)}) {
+    const QList<std::pair<QImage, QString>> halves{{CkTools::leftHalf(shown), QStringLiteral("측량결과도 왼쪽 절반")},
+                                                   {CkTools::rightHalf(shown), QStringLiteral("측량결과도 오른쪽 절반")}};
+    for (const auto& [half, what] : halves) {
         Tprint_hA3 page;
         ReportItem& box = page.QRImage1();
         box.rect.setWidth(ReportPage::designToMm(981));
         box.rect.setHeight(ReportPage::designToMm(1587));
         box.picture = half;
         box.stretch = true;
-        PagePrint::print(page, settings, false);
+        PagePrint::print(page, settings, false, what, this);
     }
 }
 
@@ -659,7 +661,7 @@ void Tck_view::suiButton15Click() {
     if (size.isEmpty()) throw VzError(QStringLiteral("출력할 그림의 크기가 0입니다."));
     // The map at the chosen scale: its new size in pixels at the scan's resolution on paper, one
     // inch from the corner of the printable area, whatever the printer's resolution.
-    PagePrint::printAtSize(shown, size, dpi_);
+    PagePrint::printAtSize(shown, size, dpi_, this);
     prtpanel_->hide();
 }
 

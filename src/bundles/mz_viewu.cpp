@@ -120,13 +120,15 @@ void Tmz_view::buildUi() {
     viewerTools_ = new ViewerToolSet(this, view_, zoom_, spec);
     tools_ = viewerTools_->tools();
     menu_ = viewerTools_->menu();
+    // The tool row above two rows of output commands, their columns shared so that the window
+    // fits a small screen.
     toolBox->addWidget(viewerTools_->toolBar(), 0, 0, 1, 8);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), QString(), [this] { output_->CapturePrint(false); }, 1, 3);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QString(), [this] { output_->CaptureToWord(); }, 1, 4);
-    managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), QString(), [this] { output_->CaptureSave(); }, 1, 5);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 출력"), QString(), [this] { output_->CapturePrint(false); }, 1, 0);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 MicroSoft Word로 보내기"), QString(), [this] { output_->CaptureToWord(); }, 1, 1);
+    managerButtons_ << button(QStringLiteral("화면 캡쳐 저장"), QString(), [this] { output_->CaptureSave(); }, 1, 2);
     managerButtons_ << button(QStringLiteral("MicroSoft Word로 보내기"), QString(), [this] {
         output_->ImageToWord(storedFileOfCurrentRow(), tools_->editedOutput(), PagePrint::areaBookMissingMessage());
-    }, 1, 6);
+    }, 1, 3);
     edited_ = new QCheckBox(QStringLiteral("수정출력"), this);
     edited_->setToolTip(QStringLiteral("수정된 이미지 출력"));
     single_ = new QCheckBox(QStringLiteral("낱장 출력"), this);

@@ -268,7 +268,8 @@ void Tcard_view::printJob(int row, bool shown, const CardCopySettings& s) {
     auto page = CardCopy::makePage(picture, view_->imageSize(), ygrid_->cell(C1, row), s);
     PrintSettings ps = PrintSettings::read();
     ps.colour = s.colour;
-    PagePrint::print(*page, ps, false);
+    // Front and back go into two files when printed to PDF: each question says its side.
+    PagePrint::print(*page, ps, false, QStringLiteral("토지대장 %1").arg(ygrid_->cell(CSide, row)).trimmed(), this);
 }
 
 void Tcard_view::PrintClick() {

@@ -9,13 +9,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QImageWriter>
+#include <QPointer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -54,9 +55,14 @@ SaveChooser& chooserHook()
 
 // The desktop opens files through its opener (xdg-open, which the README installs); which program
 // it starts for a kind is the desktop's business, and a failure to open says so afterwards.
+QString desktopOpener()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+}
+
 bool desktopHasProgram(const QString&)
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+    return !desktopOpener().isEmpty();
 }
 
 bool hasProgram(const QString& mimeType)
@@ -64,12 +70,34 @@ bool hasProgram(const QString& mimeType)
     return finderHook() ? finderHook()(mimeType) : desktopHasProgram(mimeType);
 }
 
-bool openFile(const QString& path)
+// Hands the file to the desktop's opener. The opener goes on by itself (it may run the program
+// until the user closes it); when it ends in failure, because no program opens the kind or the
+// program failed, `failed` runs on the window thread. False when the opener did not start.
+bool openFile(const QString& path, const std::function<void()>& failed)
 {
     lastPath() = path;
     if (openerHook())
         return openerHook()(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString opener = desktopOpener();
+    if (opener.isEmpty())
+        return false;
+    // No parent: the opener and the program it runs outlive the window, and the program itself.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({QUrl::fromLocalFile(path).toString()});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            failed();
+    });
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        delete process;
+        return false;
+    }
+    return true;
 }
 
 // Text area of an A4 page with 2.5 cm margins, in the writer's 96-per-inch units.
@@ -460,6 +488,11 @@ void writeSpreadsheet(const QStringList& header, const QList<QStringList>& rows,
 
 // ---- hand-over ----------------------------------------------------------------------------------
 
+QString notOpenedMessage(const QString& missing, const QString& path)
+{
+    return missing + QStringLiteral("\n파일은 다음 위치에 저장되었습니다:\n") + QDir::toNativeSeparators(path);
+}
+
 QString defaultExportFolder()
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -521,9 +554,12 @@ void writeInPlace(const QString& path, const std::function<void(const QString&)>
 
 bool handOver(QWidget* parent, const QString& path, const QString& missing)
 {
-    if (openFile(path))
+    // The file stays where the user saved it: the message says where, for another program.
+    const QPointer<QWidget> window(parent);
+    const auto tell = [window, path, missing] { Msg::error(window, notOpenedMessage(missing, path)); };
+    if (openFile(path, tell))
         return true;
-    Msg::error(parent, missing);
+    tell();
     return false;
 }
 }

@@ -49,9 +49,15 @@ QString chooseExportPath(QWidget* parent, const QString& stem, const QString& su
 bool wordProcessorAvailable();
 bool spreadsheetAvailable();
 
+// The message when the desktop could not open a written file: the "not installed" message and
+// where the file was saved.
+QString notOpenedMessage(const QString& missing, const QString& path);
+
 // Writes the picture as a document where the user chooses (off the window thread) and opens it.
 // Without a word processor shows the message and returns false (nothing written); a cancelled
-// save dialog returns false. Errors of the write throw VzError and leave no partial file.
+// save dialog returns false. Errors of the write throw VzError and leave no partial file. When no
+// program opens the written file (the desktop's opener fails, also later), the user is told where
+// it was saved (notOpenedMessage).
 bool toWordProcessor(QWidget* parent, const QString& picturePath);
 // The same for a picture in memory (the picture as edited on screen).
 bool toWordProcessor(QWidget* parent, const QImage& picture);
@@ -65,7 +71,7 @@ using ProgramFinder = std::function<bool(const QString& mimeType)>;
 using Opener = std::function<bool(const QString& path)>;
 using SaveChooser = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
 void setProgramFinder(ProgramFinder finder);   // empty: the desktop's opener (xdg-open)
-void setOpener(Opener opener);                 // empty: QDesktopServices::openUrl
+void setOpener(Opener opener);                 // empty: the desktop's opener (xdg-open)
 void setSaveChooser(SaveChooser chooser);      // empty: the save dialog
 QString lastExportPath();                      // the file the last hand-over wrote
 

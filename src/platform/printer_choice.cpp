@@ -4,6 +4,7 @@
 #include "platform/profile_file.h"
 
 #include "platform/command_cancelled.h"
+#include "platform/message_box.h"
 #include "platform/vz_error.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 
 namespace PrinterChoice {
 
@@ -48,24 +50,68 @@ QStringList installedPrinters()
     return fakePrinters() ? *fakePrinters() : QPrinterInfo::availablePrinterNames();
 }
 
-QString askPdfFile(QWidget* parent)
+// The folder of the last PDF file the user named in this session.
+QString& lastAskedFolder()
+{
+    static QString d;
+    return d;
+}
+
+QString askPdfFile(QWidget* parent, const QString& what)
 {
     if (askerHook())
         return askerHook()(parent);
-    QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString start = lastAskedFolder();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (start.isEmpty() || !QFileInfo(start).isDir())
         start = QDir::homePath();
+    // A name that is not there yet: the next page of a command is not offered the file just written.
+    const QString proposed = proposedPdfName(what);
+    const QString stem = QFileInfo(proposed).completeBaseName();
+    QString name = proposed;
+    for (int n = 2; QFileInfo::exists(QDir(start).filePath(name)); ++n)
+        name = QStringLiteral("%1-%2.pdf").arg(stem).arg(n);
     if (!parent)
         parent = QApplication::activeWindow();
-    QFileDialog dlg(parent, QStringLiteral("PDF 파일로 출력"), start, QStringLiteral("PDF (*.pdf)"));
+    const QString title = what.isEmpty() ? QStringLiteral("PDF 파일로 출력")
+                                         : QStringLiteral("PDF 파일로 출력 - %1").arg(what);
+    QFileDialog dlg(parent, title, start, QStringLiteral("PDF (*.pdf)"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QStringLiteral("pdf"));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.selectFile(QStringLiteral("출력.pdf"));
+    dlg.selectFile(name);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().constFirst();
 }
+}
+
+QString proposedPdfName(const QString& what)
+{
+    QString stem = what.simplified();
+    stem.replace(QLatin1Char(' '), QLatin1Char('_'));
+    // Characters a folder name cannot hold stay out of the proposal.
+    static const QRegularExpression bad(QStringLiteral("[/\\\\:*?\"<>|]"));
+    stem.remove(bad);
+    return (stem.isEmpty() ? QStringLiteral("출력") : stem) + QStringLiteral(".pdf");
+}
+
+QString pdfSavedMessage(const QString& path)
+{
+    return QStringLiteral("PDF 파일 저장이 완료되었습니다.\n%1").arg(QDir::toNativeSeparators(path));
+}
+
+void printed(const QPrinter& printer, QWidget* parent)
+{
+    // The PDF folder of unattended printing (and of tests) says nothing.
+    if (!pdfDir().isEmpty() || printer.outputFormat() != QPrinter::PdfFormat)
+        return;
+    const QString path = printer.outputFileName();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    lastAskedFolder() = QFileInfo(path).absolutePath();
+    Msg::info(parent ? parent : QApplication::activeWindow(), pdfSavedMessage(path));
 }
 
 bool printsToFile()
@@ -96,7 +142,18 @@ void setPrinterName(const QString& name)
     settings().writeString(QStringLiteral("print"), QStringLiteral("printer"), name);
 }
 
-void apply(QPrinter& printer, QWidget* parent)
+void select(QPrinter& printer)
+{
+    if (!pdfDir().isEmpty() || printsToFile() || !systemHasPrinter()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        return;
+    }
+    const QString name = printerName();
+    if (!name.isEmpty() && installedPrinters().contains(name))
+        printer.setPrinterName(name);
+}
+
+void apply(QPrinter& printer, QWidget* parent, const QString& what)
 {
     if (!pdfDir().isEmpty()) {
         QDir().mkpath(pdfDir());
@@ -112,7 +169,7 @@ void apply(QPrinter& printer, QWidget* parent)
     // The choice "PDF file", or no printer on this workstation at all: print into a PDF file
     // the user names, rather than failing.
     if (printsToFile() || !systemHasPrinter()) {
-        QString path = askPdfFile(parent);
+        QString path = askPdfFile(parent, what);
         if (path.isEmpty())
             throw CommandCancelled();
         if (QFileInfo(path).suffix().isEmpty())
@@ -120,17 +177,16 @@ void apply(QPrinter& printer, QWidget* parent)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         lastPdf() = path;
+        lastAskedFolder() = QFileInfo(path).absolutePath();
         return;
     }
-    const QString name = printerName();
-    if (!name.isEmpty() && installedPrinters().contains(name))
-        printer.setPrinterName(name);
+    select(printer);
 }
 
-std::unique_ptr<QPrinter> makePrinter(QWidget* parent)
+std::unique_ptr<QPrinter> makePrinter(QWidget* parent, const QString& what)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    apply(*printer, parent);
+    apply(*printer, parent, what);
     return printer;
 }
 
@@ -141,9 +197,8 @@ std::unique_ptr<QPrinter> makePreviewPrinter()
         apply(*printer);
         return printer;
     }
-    const QString name = printerName();
-    if (!printsToFile() && !name.isEmpty() && installedPrinters().contains(name))
-        printer->setPrinterName(name);
+    // A print into a PDF file: the preview's own print button asks for its name.
+    select(*printer);
     return printer;
 }
 

@@ -21,11 +21,24 @@ void setPrinterName(const QString& name);     // writes [print] printer
 
 // A printer for one print job: high resolution, set to the chosen printer (or the PDF folder below).
 // When the choice is "PDF file", or the workstation has no printer at all, the user is asked for
-// the PDF file to print to; cancelling that question throws CommandCancelled.
-std::unique_ptr<QPrinter> makePrinter(QWidget* parent = nullptr);
+// the PDF file to print to; cancelling that question throws CommandCancelled. `what` names the
+// job where one command prints several ("토지대장 앞면"): the question's title says it and the name
+// it proposes carries it. The question starts in the folder of the last PDF file of this session
+// (else the documents folder) and never proposes the name of a file that is there already.
+std::unique_ptr<QPrinter> makePrinter(QWidget* parent = nullptr, const QString& what = QString());
 // Points an existing printer at the chosen printer (or the PDF folder, or a PDF file asked for).
-void apply(QPrinter& printer, QWidget* parent = nullptr);
-// A printer for a print preview: never asks for a file (the preview's own print button does).
+void apply(QPrinter& printer, QWidget* parent = nullptr, const QString& what = QString());
+// The same without any question: a print into a PDF file the user will name is set to PDF output
+// (no file yet). For measuring the page before a question of the command.
+void select(QPrinter& printer);
+// After a print job ended well: when it went into a PDF file (one the user named), says where the
+// file is ("PDF 파일 저장이 완료되었습니다." and the path). Nothing for a printer or the PDF folder.
+void printed(const QPrinter& printer, QWidget* parent = nullptr);
+QString pdfSavedMessage(const QString& path);
+// The name the PDF file question proposes for a job ("출력.pdf", "토지대장_앞면.pdf").
+QString proposedPdfName(const QString& what);
+// A printer for a print preview: never asks for a file (the preview's own print button does,
+// where the print goes to a PDF file).
 std::unique_ptr<QPrinter> makePreviewPrinter();
 
 // True when the user chose printing to PDF files ([print] tofile).

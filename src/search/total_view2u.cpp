@@ -1805,7 +1805,7 @@ void Ttotal_view2::printLayer(int n, bool labels, QPrinter* printer) {
     page->colorOption = colour ? ReportPage::Colour : ReportPage::Monochrome;
     std::unique_ptr<QPrinter> own;
     if (!printer) {
-        own = PrinterChoice::makePrinter();
+        own = PrinterChoice::makePrinter(this);
         printer = own.get();
     }
     page->configure(*printer);
@@ -1814,6 +1814,7 @@ void Ttotal_view2::printLayer(int n, bool labels, QPrinter* printer) {
     } catch (const VzError&) {
         throw VzError(PagePrint::printerErrorMessage());
     }
+    if (own) PrinterChoice::printed(*printer, this);
 }
 
 void Ttotal_view2::saveLayer1(const QString& path) {

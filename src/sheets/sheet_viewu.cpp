@@ -92,6 +92,7 @@ void Tsheet_view::buildUi() {
     auto* rml = new QVBoxLayout(remarkBox);
     remark_ = new QPlainTextEdit(remarkBox);
     remark_->setMaximumHeight(90);
+    remark_->setMinimumHeight(40);   // three lines: the window fits a screen of 768 lines
     rml->addWidget(remark_);
     // The EXIF lines of the shown sheet, under the remark.
     memo1_ = new QPlainTextEdit(remarkBox);
@@ -105,18 +106,19 @@ void Tsheet_view::buildUi() {
     // ---- the viewer's tools ----
     auto* tools = new QGroupBox(QStringLiteral("뷰어 기능"), this);
     auto* tl = new QGridLayout(tools);
-    // The groups of the panel: "저장/내보내기", "출력" and "계산, 산출" (the magnifier and "필터"
-    // follow below).
+    // The groups of the panel in two columns, so that the window fits a screen of 768 lines:
+    // "저장/내보내기", "출력" and "계산, 산출" on the right, the magnifier and "필터" (below) on the
+    // left.
     auto group = [&](const QString& title, int row) {
         auto* box = new QGroupBox(title, tools);
         auto* g = new QGridLayout(box);
         g->setContentsMargins(4, 2, 4, 2);
-        tl->addWidget(box, row, 0, 1, 2);
+        tl->addWidget(box, row, 1);
         return g;
     };
-    QGridLayout* exportGroup = group(QStringLiteral("저장/내보내기"), 1);
-    QGridLayout* printGroup = group(QStringLiteral("출력"), 3);
-    QGridLayout* measureGroup = group(QStringLiteral("계산, 산출"), 6);
+    QGridLayout* exportGroup = group(QStringLiteral("저장/내보내기"), 0);
+    QGridLayout* printGroup = group(QStringLiteral("출력"), 1);
+    QGridLayout* measureGroup = group(QStringLiteral("계산, 산출"), 2);
     auto button = [&](QGridLayout* in, const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
         auto* b = new QPushButton(caption, in->parentWidget());
         b->setToolTip(hint);
@@ -178,8 +180,8 @@ void Tsheet_view::buildUi() {
     filterTools_ = new ViewerToolSet(this, view_, zoom_, filter);
     auto* filterBox = new QGroupBox(QStringLiteral("필터"), this);
     (new QVBoxLayout(filterBox))->addWidget(filterTools_->toolBar());
-    toolsLayout_->addWidget(viewerTools_->lensPanel(), 0, 0, 1, 2);
-    toolsLayout_->addWidget(filterBox, 5, 0, 1, 2);
+    toolsLayout_->addWidget(viewerTools_->lensPanel(), 0, 0, 2, 1);
+    toolsLayout_->addWidget(filterBox, 2, 0);
 
     // ---- pop-up ----
     menu_ = filterTools_->menu();
@@ -347,5 +349,5 @@ void Tsheet_view::IssueMapCopy() {
         QWidget* w;
         ~Enable() { w->setEnabled(true); }
     } enable{this};
-    PagePrint::print(*page, PrintSettings::read(), false);
+    PagePrint::print(*page, PrintSettings::read(), false, QString(), this);
 }

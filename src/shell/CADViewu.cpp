@@ -418,6 +418,7 @@ void TCADView::BitBtn3Click() {
         return;
     }
     printTo(*printer);
+    PrinterChoice::printed(*printer, this);
 }
 
 void TCADView::printTo(QPrinter& printer) {

@@ -2,6 +2,7 @@
 
 #include "platform/vz_error.h"
 #include "shell/configu.h"
+#include "shell/window_fit.h"
 
 #include <QHash>
 
@@ -180,8 +181,16 @@ Verdict check(const QString& key, const LoginState& s) {
 }
 
 void registerFactory(const QString& entryKey, Factory f) {
-    if (f) factories().insert(entryKey, std::move(f));
-    else factories().remove(entryKey);
+    if (!f) {
+        factories().remove(entryKey);
+        return;
+    }
+    // Every window fills the work area, also a small one: its buttons may shrink to their captions.
+    factories().insert(entryKey, [f = std::move(f)](QWidget* parent) {
+        QWidget* w = f(parent);
+        WindowFit::letButtonsShrink(w);
+        return w;
+    });
 }
 
 Factory factory(const QString& entryKey) { return factories().value(entryKey); }

@@ -233,7 +233,9 @@ void ReportPage::preview(QPrinter& printer, QWidget* parent) const
         else
             w->fitInView();
     }
-    dlg.exec();
+    // Printed from the preview into a PDF file: the file is confirmed with its place.
+    if (dlg.exec() == QDialog::Accepted)
+        PrinterChoice::printed(printer, parent);
 }
 
 void ReportPage::paintItem(QPainter& p, const ReportItem& it, double dpm, double maxImageDpi) const

@@ -175,16 +175,17 @@ void applySettings(ReportPage& page, const PrintSettings& s, bool withQuality)
 }
 }
 
-void print(ReportPage& page, const PrintSettings& settings, bool withQuality)
+void print(ReportPage& page, const PrintSettings& settings, bool withQuality, const QString& what, QWidget* parent)
 {
     applySettings(page, settings, withQuality);
-    auto printer = PrinterChoice::makePrinter();
+    auto printer = PrinterChoice::makePrinter(parent, what);
     page.configure(*printer);
     try {
         page.print(*printer);
     } catch (const VzError&) {
         throw VzError(printerErrorMessage());
     }
+    PrinterChoice::printed(*printer, parent);
 }
 
 void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, QWidget* parent)
@@ -195,23 +196,59 @@ void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, 
     page.preview(*printer, parent);
 }
 
-void printTrueSize(const QImage& picture, int dpi)
+void printTrueSize(const QImage& picture, int dpi, QWidget* parent)
 {
-    printAtSize(picture, picture.size(), dpi);
+    printAtSize(picture, picture.size(), dpi, parent);
 }
 
-void printAtSize(const QImage& picture, const QSize& pixels, int dpi)
+Overflow overflow(const QSizeF& size, const QSizeF& room)
+{
+    const auto share = [](double have, double need) {
+        if (need <= have + 1e-9 || need <= 0)
+            return 0;
+        return std::clamp(int(std::ceil((need - std::max(0.0, have)) / need * 100 - 1e-9)), 1, 100);
+    };
+    return Overflow{share(room.width(), size.width()), share(room.height(), size.height())};
+}
+
+QString oversizeQuestion(const Overflow& o)
+{
+    QStringList parts;
+    if (o.right > 0)
+        parts << QStringLiteral("오른쪽 %1%").arg(o.right);
+    if (o.bottom > 0)
+        parts << QStringLiteral("아래쪽 %1%").arg(o.bottom);
+    return QStringLiteral("도면이 용지보다 큽니다. 도면의 %1는 용지를 벗어나 출력되지 않습니다. 출력하겠습니까?")
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+void printAtSize(const QImage& picture, const QSize& pixels, int dpi, QWidget* parent)
 {
     if (picture.isNull() || pixels.isEmpty())
         return;
-    auto printer = PrinterChoice::makePrinter();
+    // The page takes the drawing's shape; a square one prints portrait.
+    const auto orientation = pixels.width() > pixels.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const double picDpi = dpi > 0 ? dpi : 300.0;
+    const QSizeF inches(pixels.width() / picDpi, pixels.height() / picDpi);
+    {
+        // The page of the chosen printer, measured before anything is asked or printed.
+        QPrinter measure(QPrinter::HighResolution);
+        PrinterChoice::select(measure);
+        measure.setFullPage(false);
+        measure.setPageOrientation(orientation);
+        const QRectF paint = measure.pageLayout().paintRect(QPageLayout::Inch);
+        const Overflow o = overflow(inches, QSizeF(paint.width() - 1, paint.height() - 1));
+        if (!o.fits() && !Msg::ask(parent, oversizeQuestion(o)))
+            return;
+    }
+    auto printer = PrinterChoice::makePrinter(parent);
     printer->setFullPage(false);
+    printer->setPageOrientation(orientation);
     printer->setDocName(QStringLiteral("vezizeder"));
     QPainter p;
     if (!p.begin(printer.get()))
         throw VzError(printerErrorMessage());
     const double res = printer->resolution();
-    const double picDpi = dpi > 0 ? dpi : 300.0;
     // Printer dots per picture pixel, along each side.
     const double dx = res / picDpi * pixels.width() / picture.width();
     const double dy = res / picDpi * pixels.height() / picture.height();
@@ -235,6 +272,7 @@ void printAtSize(const QImage& picture, const QSize& pixels, int dpi)
     p.drawImage(QRectF(offset, offset, src.width() * dx, src.height() * dy), part);
     if (!p.end())
         throw VzError(printerErrorMessage());
+    PrinterChoice::printed(*printer, parent);
 }
 
 } // namespace PagePrint
@@ -346,12 +384,12 @@ void PageOutput::PrintPage(const PageRequest& r)
         page->previewSize = QSize(800, 600);
         PagePrint::preview(*page, settings, r.withQuality, window_);
     } else {
-        PagePrint::print(*page, settings, r.withQuality);
+        PagePrint::print(*page, settings, r.withQuality, QString(), window_);
     }
 }
 
 void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow, int rowCount,
-                            const std::function<void(int row)>& showRow,
+                            const std::function<QString(int row)>& showRow,
                             const std::function<PageRequest(int row)>& requestFor)
 {
     if (empty())
@@ -372,7 +410,14 @@ void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int
     for (int row = range->first; row <= range->last; ++row) {
         if (row < 1 || row > rowCount)
             throw VzError(PagePrint::noPageInRangeMessage(row));
-        showRow(row);
+        // The page opens off the window thread; until it is in, the panel still holds the page
+        // before it.
+        const QString file = showRow(row);
+        if (!panel_)
+            return;
+        panel_->waitForLoad();
+        if (panel_->isEmpty() || panel_->filePath() != file)
+            return;
         PrintPage(requestFor(row));
     }
 }
@@ -400,7 +445,7 @@ void PageOutput::PrintPageA3(const QString& file)
     auto page = PagePrint::fittedPage(QImage(), panel_->imageSize(), true, PagePrint::Paper::A3);
     ReportItem& box = page->QRImage1();
     box.picture = PagePrint::loadForPage(file, PagePrint::boxPixels(box.rect.size(), printDpi(settings, false)));
-    PagePrint::print(*page, settings, false);
+    PagePrint::print(*page, settings, false, QString(), window_);
 }
 
 void PageOutput::PrintDrawing(const QString& file, const std::optional<QString>& zoomText)
@@ -439,14 +484,14 @@ void PageOutput::PrintA4ToScale(int dpi, const QPoint& lastPress)
     box.picture = ToScale::cutPicture(panel_->image(), rect, cut);
     box.stretch = true;
     box.center = true;
-    PagePrint::print(page, settings, false);
+    PagePrint::print(page, settings, false, QString(), window_);
 }
 
 void PageOutput::PrintUnscaled(int dpi)
 {
     if (empty())
         return;
-    PagePrint::printTrueSize(panel_->image(), dpi);
+    PagePrint::printTrueSize(panel_->image(), dpi, window_);
 }
 
 QImage PageOutput::CaptureViewArea()

@@ -76,18 +76,32 @@ QImage loadForPage(const QString& file, const QSize& bound, double* naturalDpi =
 QSize boxPixels(const QSizeF& boxMm, int dpi);
 
 // Prints the page on the chosen printer with the colour of the settings (and the quality when
-// withQuality). Throws VzError(printerErrorMessage()) when the printer cannot print.
-void print(ReportPage& page, const PrintSettings& settings, bool withQuality);
+// withQuality). Throws VzError(printerErrorMessage()) when the printer cannot print. `what` names
+// the page for the PDF file question (PrinterChoice::makePrinter); a print into a PDF file the
+// user named says where it went.
+void print(ReportPage& page, const PrintSettings& settings, bool withQuality, const QString& what = QString(),
+           QWidget* parent = nullptr);
 // The preview of the page on the chosen printer (printing from the preview window).
 void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, QWidget* parent);
 
 // The true-size print: the picture with its top-left corner one inch from the printable area's
 // corner at its physical size (pixels / dpi inches); without a resolution one picture pixel per
-// 1/300 inch. Only what fits on the page is sent, reduced to the printer's resolution.
-void printTrueSize(const QImage& picture, int dpi);
+// 1/300 inch. The page takes the picture's orientation. When the picture is still larger than the
+// page, the user is asked first (oversizeQuestion); No prints nothing. Only what fits on the page
+// is sent, reduced to the printer's resolution.
+void printTrueSize(const QImage& picture, int dpi, QWidget* parent = nullptr);
 // The same for a picture drawn as `pixels` picture pixels at `dpi` (a print at another scale):
 // pixels / dpi inches on paper whatever the printer's resolution.
-void printAtSize(const QImage& picture, const QSize& pixels, int dpi);
+void printAtSize(const QImage& picture, const QSize& pixels, int dpi, QWidget* parent = nullptr);
+// The share of the drawing (in whole per cent, rounded up) that falls off the right and the bottom
+// of a page with `room` inches for a drawing of `size` inches; 0 where it fits.
+struct Overflow {
+    int right = 0, bottom = 0;
+    bool fits() const { return right == 0 && bottom == 0; }
+};
+Overflow overflow(const QSizeF& size, const QSizeF& room);
+// "도면이 용지보다 큽니다. 오른쪽 40%는 용지를 벗어나 출력되지 않습니다. 출력하겠습니까?"
+QString oversizeQuestion(const Overflow& o);
 }
 
 // ---- copy of the stored file ---------------------------------------------------------------------
@@ -122,12 +136,14 @@ public:
     // PrintPage: one page fitted to A4.
     void PrintPage(const PageRequest& request);
     // The book viewers' "출력": with the range on, the rows first..last of the two fields are shown
-    // one after the other (showRow) and printed; a reversed range gives "잘못된 인쇄범위
-    // 지정입니다!" and the focus goes to the first field; a row outside 1..rowCount ends the command
-    // with the standard error box (pages printed before stay printed). Without the range the
-    // current row prints.
+    // one after the other and printed; a reversed range gives "잘못된 인쇄범위 지정입니다!" and the
+    // focus goes to the first field; a row outside 1..rowCount ends the command with the standard
+    // error box (pages printed before stay printed). Without the range the current row prints.
+    // `showRow` starts opening the row's page in the panel and returns its file; each page prints
+    // once it is in, so it takes the template and fit of its own picture. A page that cannot be
+    // opened (its message has been shown) ends the range.
     void PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int currentRow, int rowCount,
-                    const std::function<void(int row)>& showRow,
+                    const std::function<QString(int row)>& showRow,
                     const std::function<PageRequest(int row)>& requestFor);
     // PreviewPage: the shown page (the stored file, or the picture as shown) in the preview.
     void PreviewPage(const QString& file);

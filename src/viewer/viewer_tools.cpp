@@ -2,6 +2,7 @@
 
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
+#include "shell/window_fit.h"
 #include "viewer/image_panel.h"
 #include "viewer/image_tools.h"
 #include "viewer/scale_combo.h"
@@ -87,12 +88,23 @@ ViewerToolSet::ViewerToolSet(QWidget* window, ImagePanel* view, ScaleCombo* zoom
     }
 
     bar_ = new QWidget(window);
-    auto* grid = new QGridLayout(bar_);
-    grid->setContentsMargins(0, 0, 0, 0);
+    // A tool bar of a given number of columns is a grid; a single row wraps onto a second line
+    // where the window is too narrow for it.
+    QGridLayout* grid = nullptr;
+    WindowFit::WrappingRow* row = nullptr;
+    if (spec_.columns > 0) {
+        grid = new QGridLayout(bar_);
+        grid->setContentsMargins(0, 0, 0, 0);
+    } else {
+        row = new WindowFit::WrappingRow(bar_);
+    }
     int n = 0;
     auto place = [&](QWidget* w) {
-        const int cols = spec_.columns > 0 ? spec_.columns : 1000;
-        grid->addWidget(w, n / cols, n % cols);
+        if (row) {
+            row->addWidget(w);
+            return;
+        }
+        grid->addWidget(w, n / spec_.columns, n % spec_.columns);
         ++n;
     };
     if (spec_.lens != ViewerToolSpec::LensNone) makeLensPanel(window);
@@ -139,6 +151,8 @@ ViewerToolSet::ViewerToolSet(QWidget* window, ImagePanel* view, ScaleCombo* zoom
         }
     }
     if (spec_.magnificationInBar && magnification_) place(magnification_);
+    // A row of many short commands: it must not push the window past a small screen.
+    WindowFit::letButtonsShrink(bar_);
 
     if (!spec_.menu.isEmpty()) {
         menu_ = new QMenu(window);

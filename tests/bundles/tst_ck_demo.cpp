@@ -25,7 +25,7 @@ private Q_SLOTS:
         Ini().writeString("ck", "savedir", store);
         QCOMPARE(seedDemoSurveyMaps(home), 3);
         QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_ckfile").toInt(), 3);
-        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_ckjuso").toInt(), 7);
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_ckjuso").toInt(), 8);
         QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_ckextfile").toInt(), 1);
         QCOMPARE(Login().userpower, 2);   // the caller's login is left as it was
         QVERIFY(!QDir(home + "Tools/demo_ck").exists());

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void scaleChangePrintIsExactOnPaper();
     void a3WhileAnAttachmentIsShown();
     void a4ToScaleCutsRoundThePressAndUnscaledPrints();
+    void unscaledPrintTakesTheMapsShapeAndAsksWhenTooLarge_data();
+    void unscaledPrintTakesTheMapsShapeAndAsksWhenTooLarge();
     void measuringEndsOnTheRemarkPageAndMemoHoldsExif();
     void storedCopyIsSavedWithoutAQuestion();
     void capturePrintFillsTheBox();
@@ -407,16 +409,18 @@ void TestCkView::printsGoToThePrinter() {
 void TestCkView::scaleChangePrintIsExactOnPaper_data() {
     QTest::addColumn<int>("chosen");
     QTest::addColumn<QSizeF>("mm");
-    // 3990 x 1000 pixels at 200 dpi (from the width), stored at 1/1200.
-    QTest::newRow("1/1200 -> 1/6000") << 7 << QSizeF(3990 / 5 * 25.4 / 200, 1000 / 5 * 25.4 / 200);
-    QTest::newRow("1/1200 -> 1/2400") << 5 << QSizeF(0, 1000 / 2 * 25.4 / 200);   // wider than the page
-    QTest::newRow("1/1200 -> 1/1200") << 4 << QSizeF(0, 1000 * 25.4 / 200);
+    QTest::addColumn<bool>("asks");
+    // 3990 x 1000 pixels at 200 dpi (from the width), stored at 1/1200, on a landscape page.
+    QTest::newRow("1/1200 -> 1/6000") << 7 << QSizeF(3990 / 5 * 25.4 / 200, 1000 / 5 * 25.4 / 200) << false;
+    QTest::newRow("1/1200 -> 1/2400") << 5 << QSizeF(1995 * 25.4 / 200, 1000 / 2 * 25.4 / 200) << false;
+    QTest::newRow("1/1200 -> 1/1200") << 4 << QSizeF(0, 1000 * 25.4 / 200) << true;   // wider than the page
 }
 
 void TestCkView::scaleChangePrintIsExactOnPaper() {
     if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
     QFETCH(int, chosen);
     QFETCH(QSizeF, mm);
+    QFETCH(bool, asks);
     QImage dark(3990, 1000, QImage::Format_RGB32);
     dark.fill(QColor(30, 30, 30));
     const QString scan = fx.userDir + "/dark.png";
@@ -435,8 +439,11 @@ void TestCkView::scaleChangePrintIsExactOnPaper() {
     QVERIFY(w.prtpanel()->isVisibleTo(&w));
     w.pscale()->setCurrentIndex(chosen);
     QTest::mouseClick(vztest::buttonOf(w.prtpanel(), "출력"), Qt::LeftButton);
-    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+    // A map still larger than the page is printed only after the clerk said yes.
+    QCOMPARE(rec.texts.size(), asks ? 1 : 0);
+    if (asks) QVERIFY2(rec.last().startsWith("도면이 용지보다 큽니다. 도면의 오른쪽 "), qPrintable(rec.last()));
     QVERIFY(!w.prtpanel()->isVisibleTo(&w));
+    QVERIFY(vztest::pdfPageIsMm(PrinterChoice::lastPdfFile(), 297, 210));
     const QImage page = vztest::renderPdf(PrinterChoice::lastPdfFile(), 254);   // 10 pixels per mm
     const QRect box = vztest::darkBox(page);
     QVERIFY(!box.isNull());
@@ -453,7 +460,7 @@ void TestCkView::scaleChangePrintIsExactOnPaper() {
 
 // "A4 원본(축척)출력" from the view's popup: the cut at the scan's own scale (a 100 dpi scan:
 // 1161 x 819 pixels) on a landscape A4 page, the window enabled again afterwards; "원본(축척)
-// 출력" sends the drawing to the printer without a question.
+// 출력" of that 9 x 15 inch drawing asks first, as it is larger than the page.
 void TestCkView::a4ToScaleCutsRoundThePressAndUnscaledPrints() {
     if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
     fx.registerMap(fx.makeEditedJpeg("m100.jpg", 900, 1500, 100), "2013-01-01", 1, 4, {Fixture::parcel(0, 67, 0, 10, 10)});
@@ -482,10 +489,72 @@ void TestCkView::a4ToScaleCutsRoundThePressAndUnscaledPrints() {
     QVERIFY(w.isEnabled());
 
     QTest::mouseClick(vztest::buttonOf(&w, "원본(축척) 출력"), Qt::LeftButton);
-    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+    QCOMPARE(rec.texts.size(), 1);
     QVERIFY(PrinterChoice::lastPdfFile() != cut);
+    QVERIFY(vztest::pdfPageIsMm(PrinterChoice::lastPdfFile(), 210, 297));
     QVERIFY(QFile::exists(PrinterChoice::lastPdfFile()));
     QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 2);
+    PrinterChoice::setPdfOutputDir(QString());
+}
+
+// "원본(축척) 출력": the page takes the drawing's shape and the drawing prints at its true size
+// (pixels / dpi); a drawing still larger than the page is printed only after the clerk said yes,
+// with what would fall off named.
+void TestCkView::unscaledPrintTakesTheMapsShapeAndAsksWhenTooLarge_data() {
+    QTest::addColumn<QSize>("pixels");   // at 200 dpi
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QSizeF>("paper");   // mm; empty: nothing printed
+    QTest::newRow("landscape that fits") << QSize(1500, 1000) << true << "" << QSizeF(297, 210);
+    QTest::newRow("portrait that fits") << QSize(1000, 1500) << true << "" << QSizeF(210, 297);
+    QTest::newRow("too large, yes") << QSize(3990, 2820) << true << "오른쪽" << QSizeF(297, 210);
+    QTest::newRow("too large, no") << QSize(3990, 2820) << false << "오른쪽" << QSizeF();
+}
+
+void TestCkView::unscaledPrintTakesTheMapsShapeAndAsksWhenTooLarge() {
+    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    QFETCH(QSize, pixels);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    QFETCH(QSizeF, paper);
+    QImage dark(pixels, QImage::Format_RGB32);
+    dark.fill(QColor(30, 30, 30));
+    const QString scan = fx.userDir + "/true_size.jpg";
+    QVERIFY(vztest::saveJpegWithDpi(dark, scan, 200));
+    fx.registerMap(scan, "2013-01-01", 1, 4, {Fixture::parcel(0, 68, 0, 10, 10)});
+    QTemporaryDir pdf;
+    PrinterChoice::setPdfOutputDir(pdf.path());
+    MessageRecorder rec(yes);
+    Tck_view w;
+    w.resize(1200, 800);
+    w.show();
+    Fixture::enter(w, "68", "");
+    QTest::mouseClick(vztest::buttonOf(&w, "검색"), Qt::LeftButton);
+    w.ImgView()->waitForLoad();
+    QCOMPARE(w.resolution(), 200);
+    rec.clear();
+    QTest::mouseClick(vztest::buttonOf(&w, "원본(축척) 출력"), Qt::LeftButton);
+    if (question.isEmpty()) {
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+    } else {
+        QCOMPARE(rec.kinds, QList<Msg::Kind>{Msg::Kind::Question});
+        QVERIFY2(rec.last().contains(question) && rec.last().endsWith("출력하겠습니까?"), qPrintable(rec.last()));
+    }
+    if (paper.isEmpty()) {
+        QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 0);
+        PrinterChoice::setPdfOutputDir(QString());
+        return;
+    }
+    const QString file = PrinterChoice::lastPdfFile();
+    QVERIFY(vztest::pdfPageIsMm(file, paper.width(), paper.height()));
+    // One inch from the corner of the printable area, at its true size where it fits.
+    const QImage page = vztest::renderPdf(file, 254);   // 10 pixels per mm
+    const QRect box = vztest::darkBox(page);
+    QVERIFY(box.left() >= 254 && box.top() >= 254);
+    if (question.isEmpty()) {
+        QVERIFY2(qAbs(box.width() / 10.0 - pixels.width() * 25.4 / 200) <= 0.3, qPrintable(QString::number(box.width())));
+        QVERIFY2(qAbs(box.height() / 10.0 - pixels.height() * 25.4 / 200) <= 0.3, qPrintable(QString::number(box.height())));
+    }
     PrinterChoice::setPdfOutputDir(QString());
 }
 

@@ -26,6 +26,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
 class TestCardView : public QObject {
@@ -255,7 +260,10 @@ private Q_SLOTS:
         answers << "front" << "back";
         QTest::mouseClick(print, Qt::LeftButton);
         QCOMPARE(asked, 2);
-        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('\n')));
+        // Each file is confirmed with where it went.
+        QCOMPARE(rec.texts, (QStringList{PrinterChoice::pdfSavedMessage(out.filePath("front.pdf")),
+                                         PrinterChoice::pdfSavedMessage(out.filePath("back.pdf"))}));
+        rec.clear();
         for (const QString& name : {QString("front.pdf"), QString("back.pdf")}) {
             QFile f(out.filePath(name));
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
@@ -272,6 +280,106 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
         PrinterChoice::setSystemPrintersForTest(std::nullopt);
         PrinterChoice::setPdfFileAsker([](QWidget*) { return QString(); });
+    }
+
+    // With "PDF 파일로 출력" chosen, "출력" of a card asks once per side in the file dialog: each
+    // question names its side and proposes a name of its own, the second starts where the first
+    // file went, and each file is confirmed with its place.
+    void pdfQuestionNamesTheSideOfEachFile() {
+        addPage("c_cardfile2", 1, 0, "front.png", "", {300, 200});
+        addPage("c_cardfile2", 1, 1, "back.png", "", {300, 200});
+        Ini().writeString("print", "tofile", "1");
+        PrinterChoice::setPdfFileAsker({});   // the program's own dialog
+        QTemporaryDir out;
+        struct Question { QString title, proposed, folder; };
+        QList<Question> asked;
+        QTimer clerk;
+        QObject::connect(&clerk, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg || dlg->property("answered").toBool()) return;
+            dlg->setProperty("answered", true);
+            auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+            asked << Question{dlg->windowTitle(), name ? name->text() : QString(), dlg->directory().absolutePath()};
+            // The clerk keeps the proposed name and saves it in the test's folder.
+            dlg->setDirectory(out.path());
+            if (name) {
+                if (name->text().isEmpty()) name->setText(asked.last().proposed);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        clerk.start(20);
+        Tcard_view2 v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        MessageRecorder rec;
+        chooseVillage(v.address());
+        v.address()->setNumbers("12", "3");
+        QTest::mouseClick(vztest::buttonOf(&v, "검색"), Qt::LeftButton);
+        v.ygrid()->selectDataRow(1);
+        v.ygridDblClick();
+        v.ImgView()->waitForLoad();
+        QTest::mouseClick(v.findChild<QPushButton*>("print"), Qt::LeftButton);
+        clerk.stop();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].title, QString("PDF 파일로 출력 - 토지대장 앞면"));
+        QCOMPARE(asked[1].title, QString("PDF 파일로 출력 - 토지대장 뒷면"));
+        QCOMPARE(asked[0].proposed, QString("토지대장_앞면.pdf"));
+        QCOMPARE(asked[1].proposed, QString("토지대장_뒷면.pdf"));
+        QCOMPARE(asked[1].folder, QDir(out.path()).absolutePath());
+        const QString front = out.filePath("토지대장_앞면.pdf"), back = out.filePath("토지대장_뒷면.pdf");
+        QVERIFY(QFile::exists(front) && QFile::exists(back));
+        QCOMPARE(rec.texts, (QStringList{PrinterChoice::pdfSavedMessage(front), PrinterChoice::pdfSavedMessage(back)}));
+        PrinterChoice::setPdfFileAsker([](QWidget*) { return QString(); });
+    }
+
+    // "인쇄 미리보기" with "PDF 파일로 출력" chosen: the preview's own print button prints into the
+    // PDF file the clerk names in the print dialog, and the file is confirmed with its place.
+    void previewPrintedToPdfIsConfirmed() {
+        addPage("c_cardfile2", 1, 0, "front.png", "", {300, 200});
+        Ini().writeString("print", "tofile", "1");
+        QTemporaryDir out;
+        const QString file = out.filePath("preview.pdf");
+        QStringList seen;
+        QTimer clerk;
+        QObject::connect(&clerk, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->property("answered").toBool()) return;
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+                modal->setProperty("answered", true);
+                seen << "preview";
+                for (QAction* a : preview->findChildren<QAction*>())
+                    if (a->text() == "Print" || a->text() == "인쇄") {
+                        QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+                        break;
+                    }
+            } else if (auto* dlg = qobject_cast<QPrintDialog*>(modal)) {
+                // The print dialog holds the PDF file's name: the clerk names it and prints.
+                modal->setProperty("answered", true);
+                seen << "file";
+                auto* name = dlg->findChild<QLineEdit*>("filename");
+                if (!name) return;
+                name->setText(file);
+                dlg->accept();
+            }
+        });
+        clerk.start(20);
+        Tcard_view2 v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        MessageRecorder rec;
+        chooseVillage(v.address());
+        v.address()->setNumbers("12", "3");
+        QTest::mouseClick(vztest::buttonOf(&v, "검색"), Qt::LeftButton);
+        v.ygrid()->selectDataRow(1);
+        v.ygridDblClick();
+        v.ImgView()->waitForLoad();
+        QAction* preview = vztest::menuItem(v.contextMenu(), "인쇄 미리보기");
+        QVERIFY(preview);
+        preview->trigger();
+        clerk.stop();
+        QCOMPARE(seen, (QStringList{"preview", "file"}));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(rec.texts, QStringList{PrinterChoice::pdfSavedMessage(file)});
     }
 
     void levelTwoLosesExportButtons() {

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNeeds_data();
     void wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNeeds();
     void toWordProcessor_desktopCannotOpenSaysNotInstalled();
+    void desktopOpenerThatFailsSaysWhereTheFileIs_data();
+    void desktopOpenerThatFailsSaysWhereTheFileIs();
 
 private:
     QTemporaryDir home_;
@@ -292,9 +294,57 @@ void TstOfficeExport::toWordProcessor_desktopCannotOpenSaysNotInstalled()
         opened_.append(path);
         return true;
     });
-    QCOMPARE(rec.texts, QStringList{OfficeExport::wordMissingMessage()});
-    // The document is where the user saved it, for another program.
-    QCOMPARE(QDir(exports_.path()).entryList({QStringLiteral("*.odt")}, QDir::Files).size(), 1);
+    // The document is where the user saved it, for another program, and the message says where.
+    const QStringList saved = QDir(exports_.path()).entryList({QStringLiteral("*.odt")}, QDir::Files);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(rec.texts, QStringList{OfficeExport::notOpenedMessage(OfficeExport::wordMissingMessage(),
+                                                                   exports_.filePath(saved.first()))});
+}
+
+// The desktop's own opener (xdg-open, here a stand-in on PATH) runs on after the hand-over; when it
+// ends in failure, because no program opens the kind, the clerk is told where the file was saved.
+void TstOfficeExport::desktopOpenerThatFailsSaysWhereTheFileIs_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no program for the kind") << 3;
+    QTest::newRow("the program opened it") << 0;
+}
+
+void TstOfficeExport::desktopOpenerThatFailsSaysWhereTheFileIs()
+{
+    QFETCH(int, exitCode);
+    QTemporaryDir bin;
+    const QString marker = bin.filePath(QStringLiteral("opened"));
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(marker).arg(exitCode).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    OfficeExport::setOpener({});
+    MessageRecorder rec;
+    const bool handed = OfficeExport::toSpreadsheet(nullptr, {QStringLiteral("a")}, {{QStringLiteral("1")}},
+                                                    QStringLiteral("목록"));
+    qputenv("PATH", path);
+    OfficeExport::setOpener([this](const QString& p) {
+        opened_.append(p);
+        return true;
+    });
+    QVERIFY(handed);
+    const QStringList saved = QDir(exports_.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    QCOMPARE(saved.size(), 1);
+    QTRY_VERIFY(QFile::exists(marker));
+    QFile f(marker);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(f.readAll()).contains(saved.first()));
+    if (exitCode == 0) {
+        QTest::qWait(300);   // the opener's end is handled, with nothing to say
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+        return;
+    }
+    QTRY_COMPARE(rec.texts, QStringList{OfficeExport::notOpenedMessage(OfficeExport::spreadsheetMissingMessage(),
+                                                                       exports_.filePath(saved.first()))});
 }
 
 QTEST_MAIN(TstOfficeExport)

@@ -1,7 +1,9 @@
 // Every window of the program at a 1600 x 1000 screen, at 100 % and (as a second run with
-// QT_SCALE_FACTOR=1.25) at 125 %: no caption, label, button, check box, group title, tab or
-// column title is cut, and no tool bar entry moves into an overflow menu. A text counts as cut
-// when the widget is narrower than the text needs (size hints compared with sizes).
+// QT_SCALE_FACTOR=1.25) at 125 %, and at a 1366 x 768 screen at 100 %: the window fits the screen,
+// no control is cut off by the panel or window it lies in, no caption, label, button, check box,
+// group title, tab or column title is cut, and no tool bar entry moves into an overflow menu. A
+// text counts as cut when the widget is narrower than the text needs (size hints compared with
+// sizes).
 #include "app/window_factories.h"
 #include "platform/app_paths.h"
 #include "platform/message_box.h"
@@ -14,6 +16,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -98,9 +105,52 @@ QStringList cutTexts(QWidget* window) {
     return out;
 }
 
-QSize logicalScreen() {
+// The controls of the window that lie partly outside a panel or window they sit in, so that the
+// clerk sees only a part of them ("명" of "명도:"), as "class 'text' (shown w x h of w x h)".
+QStringList clippedControls(QWidget* window) {
+    QStringList out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!shown(w)) continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)
+                             || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
+                             || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QSlider*>(w);
+        if (!control) continue;
+        // Inner parts of compound widgets (a combo box's line edit, a spin box's buttons) are
+        // their owner's business.
+        if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+        if (qobject_cast<QAbstractScrollArea*>(w->parentWidget())) continue;
+        QRect visible(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect full = visible;
+        bool inScroller = false;
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            // What a scroll area holds is meant to be scrolled into view.
+            if (qobject_cast<QAbstractScrollArea*>(p)) { inScroller = true; break; }
+            visible &= QRect(p == window ? QPoint(0, 0) : p->mapTo(window, QPoint(0, 0)), p->size());
+            if (p == window) break;
+        }
+        if (inScroller || visible == full) continue;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text().isEmpty() ? b->toolTip() : b->text();
+        else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        else text = w->toolTip().isEmpty() ? w->objectName() : w->toolTip();
+        out << QStringLiteral("%1 '%2' (shown %3 x %4 of %5 x %6)")
+                   .arg(QLatin1String(w->metaObject()->className()), text)
+                   .arg(visible.width()).arg(visible.height()).arg(full.width()).arg(full.height());
+    }
+    return out;
+}
+
+// The screen in logical pixels at the run's scale.
+QSize logicalScreen(QSize physical = QSize(1600, 1000)) {
     const qreal dpr = QGuiApplication::primaryScreen()->devicePixelRatio();
-    return QSize(int(1600 / dpr), int(1000 / dpr));
+    return QSize(int(physical.width() / dpr), int(physical.height() / dpr));
+}
+
+// The screens a window must fit: 1600 x 1000 at every scale of the run, 1366 x 768 at 100 %.
+QList<QSize> screensOfThisRun() {
+    QList<QSize> out{QSize(1600, 1000)};
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1.0) out << QSize(1366, 768);
+    return out;
 }
 
 } // namespace
@@ -133,12 +183,23 @@ private Q_SLOTS:
     }
     void cleanup() { vztest::closeBackend(); }
 
+    void mainWindowFits_data() {
+        QTest::addColumn<QSize>("screen");
+        for (const QSize& screen : screensOfThisRun())
+            QTest::addRow("%dx%d", screen.width(), screen.height()) << screen;
+    }
     void mainWindowFits() {
+        QFETCH(QSize, screen);
         Tmain m;
-        m.resize(logicalScreen());
+        const QSize area = logicalScreen(screen);
+        m.resize(area);
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
         QStringList cut;
+        if (m.width() > area.width() || m.height() > area.height())
+            cut << QStringLiteral("window %1 x %2 on a screen of %3 x %4").arg(m.width()).arg(m.height())
+                       .arg(area.width()).arg(area.height());
+        cut += clippedControls(&m);
         for (int t = 0; t < m.mainpage->count(); ++t) {
             m.mainpage->setCurrentIndex(t);
             QCoreApplication::processEvents();
@@ -160,23 +221,35 @@ private Q_SLOTS:
 
     void everyWindowFits_data() {
         QTest::addColumn<QString>("key");
-        for (const auto& e : WindowDispatch::entries())
-            if (e.action == WindowDispatch::Action::OpenWindow && WindowDispatch::factory(e.key))
-                QTest::newRow(qPrintable(e.key)) << e.key;
+        QTest::addColumn<QSize>("screen");
+        for (const QSize& screen : screensOfThisRun())
+            for (const auto& e : WindowDispatch::entries())
+                if (e.action == WindowDispatch::Action::OpenWindow && WindowDispatch::factory(e.key))
+                    QTest::addRow("%s %dx%d", qPrintable(e.key), screen.width(), screen.height()) << e.key << screen;
     }
     void everyWindowFits() {
         QFETCH(QString, key);
+        QFETCH(QSize, screen);
         MessageRecorder rec;
         QWidget* w = WindowDispatch::factory(key)(nullptr);
         QVERIFY(w);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->setWindowState(Qt::WindowNoState);
-        w->resize(logicalScreen());
+        const QSize area = logicalScreen(screen);
+        w->resize(area);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        // As the desktop does with a maximized window: the work area's size once it is shown.
+        w->resize(area);
+        QCoreApplication::processEvents();
         QStringList cut;
+        // A window larger than the screen loses its right or bottom part to the screen's edge.
+        if (w->width() > area.width() || w->height() > area.height())
+            cut << QStringLiteral("window %1 x %2 on a screen of %3 x %4").arg(w->width()).arg(w->height())
+                       .arg(area.width()).arg(area.height());
         // Each page of each tab control, as the clerk would turn them.
         cut += cutTexts(w);
+        cut += clippedControls(w);
         for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
             const int was = tabs->currentIndex();
             for (int i = 0; i < tabs->count(); ++i) {
@@ -184,13 +257,15 @@ private Q_SLOTS:
                 tabs->setCurrentIndex(i);
                 QCoreApplication::processEvents();
                 cut += cutTexts(w);
+                cut += clippedControls(w);
             }
             tabs->setCurrentIndex(was);
         }
         cut.removeDuplicates();
         const QByteArray dir = qgetenv("VZ_SCREENSHOT_DIR");
         if (!dir.isEmpty())
-            w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/%1_%2.png").arg(key).arg(int(QGuiApplication::primaryScreen()->devicePixelRatio() * 100)));
+            w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/%1_%2x%3_%4.png").arg(key).arg(screen.width()).arg(screen.height())
+                                                             .arg(int(QGuiApplication::primaryScreen()->devicePixelRatio() * 100)));
         w->close();
         delete w;
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));

@@ -1,5 +1,6 @@
 // The CAD drawing viewer: zoom rectangle, coordinates under the mouse, layers, half box, print.
 #include "platform/message_box.h"
+#include "platform/printer_choice.h"
 #include "shell/CADViewu.h"
 #include "output_checks.h"
 
@@ -279,11 +280,12 @@ void TestCadView::printTurnsPageToTheDrawingsShape() {
         QCOMPARE(printer.pageLayout().orientation(), tall ? QPageLayout::Portrait : QPageLayout::Landscape);
         QVERIFY(QFileInfo(pdf).size() > 500);
         QCOMPARE(view.drawing()->defaultColor(), QColor(Qt::white));
-        // The same through the print command and its printer.
+        // The same through the print command and its printer, a PDF file: the clerk is told where
+        // it went.
         QFile::remove(pdf);
         MessageRecorder rec;
         view.BitBtn3Click();
-        QVERIFY(rec.texts.isEmpty());
+        QCOMPARE(rec.texts, QStringList{PrinterChoice::pdfSavedMessage(pdf)});
         QVERIFY(QFileInfo(pdf).size() > 500);
     }
 }

@@ -255,7 +255,13 @@ void TstOutput::printRange_printsEachRowOrRefusesReversed()
     panel_->setImage(picture(300, 200));
     QLineEdit a, b;
     QList<int> shown;
-    const auto show = [&](int row) { shown << row; };
+    // Each row opens its page in the panel, as the book viewers do.
+    const auto show = [&](int row) {
+        shown << row;
+        const QString file = QStringLiteral("page%1.jpg").arg(row);
+        panel_->setImage(picture(300, 200), file);
+        return file;
+    };
     const auto request = [](int) { return PageOutput::PageRequest{}; };
     a.setText("2");
     b.setText("2");
@@ -286,6 +292,18 @@ void TstOutput::printRange_printsEachRowOrRefusesReversed()
         QCOMPARE(e.text(), PagePrint::noPageInRangeMessage(4));
     }
     QCOMPARE(shown, (QList<int>{2, 1, 2, 3, 3}));
+
+    // A page that could not be opened (the panel kept the page before it) ends the range without
+    // printing the page before it again.
+    const QString last = PrinterChoice::lastPdfFile();
+    a.setText("1");
+    b.setText("2");
+    out_->PrintRange(true, &a, &b, 1, 3, [&](int row) {
+        shown << row;
+        return QStringLiteral("unreadable%1.jpg").arg(row);
+    }, request);
+    QCOMPARE(shown.last(), 1);
+    QCOMPARE(PrinterChoice::lastPdfFile(), last);
 }
 
 void TstOutput::printPage_sendsPictureReducedToPrintQuality()

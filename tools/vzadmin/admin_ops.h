@@ -37,8 +37,9 @@ QString addAdmin(const QSqlDatabase& db, const QString& id, const QString& name,
 QString randomPassword(int length = 12);
 
 // A ready demo home: database, settings file, store folders, work pictures (the overlay picture
-// Lib/63_56.jpg among them), help page, notice, sample scans, a black-and-white and a colour card
-// and survey maps in the store. Returns the administrator's password (drawn when adminPassword is empty).
+// Lib/63_56.jpg among them), help page, notice, sample scans, and documents of every kind in the
+// stores at 벨모르읍 중앙리 12-3 (seedDemoDocuments). Returns the administrator's password (drawn
+// when adminPassword is empty).
 QString makeDemo(const QString& home, const QString& adminPassword);
 // The settings file of a demo home (absolute folders, each ending in '/').
 QString demoIniText(const QString& home);
@@ -46,8 +47,8 @@ QString demoIniText(const QString& home);
 // DAT attachments in dir/gdb); only missing files are written, so the samples a registration
 // moved into the store come back. Returns their names.
 QStringList writeSampleScans(const QString& dir);
-// Registers sample documents into the store of a demo home. Nothing yet: the store of
-// survey maps comes first.
+// Registers the demo documents into the stores of a demo home: survey maps (bundles/ck_demo.h)
+// and every other kind but the cards (demo_documents.h).
 void seedDemoDocuments(const QString& home);
 
 // The eleven document kinds that have a store section in the settings file.
