@@ -132,8 +132,8 @@ SmoothLevels::SmoothLevels(std::function<void()> ready) : ready_(std::move(ready
 }
 
 SmoothLevels::~SmoothLevels() {
-    if (cancel_) *cancel_ = true;
     watcher_.disconnect();
+    drop();
 }
 
 void SmoothLevels::drop() {
@@ -156,10 +156,12 @@ void SmoothLevels::start(const QImage& picture, quint64 serial) {
     building_ = serial;
     built_ = Built();
     auto cancel = cancel_;
-    watcher_.setFuture(QtConcurrent::run([picture, serial, cancel] {
+    watcher_.setFuture(QtConcurrent::run([picture, serial, cancel]() mutable {
         Built b;
         b.serial = serial;
-        QImage level = picture;
+        // the picture is let go of with the first level made: an edit waiting to change it in
+        // place then has it to itself
+        QImage level = std::move(picture);
         // down to a level that fits a thumbnail: below it no zoom of the list reaches
         while (!*cancel && std::max(level.width(), level.height()) > 32) {
             level = ImageReduce::halved(level);

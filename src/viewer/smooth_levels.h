@@ -32,7 +32,10 @@ public:
 
     // The levels built so far for `serial` (level 1 first); empty while building.
     const std::vector<QImage>& levels(quint64 serial) const;
+    // Stops a running build and lets go of the levels (on another thread).
     void drop();
+    // The running (or last) build: it reads the picture until it has finished.
+    QFuture<void> build() const { return QFuture<void>(watcher_.future()); }
 
 private:
     struct Built {
