@@ -1,4 +1,5 @@
 #include "platform/image_loader.h"
+#include "platform/image_memory.h"
 #include "platform/image_reduce.h"
 
 #include "platform/vz_error.h"
@@ -238,14 +239,17 @@ struct JpegJob {
     QRect clip;
 };
 
-// Only plain locals live in this frame: libjpeg leaves it by longjmp on a fault.
+// Only plain locals live in this frame: libjpeg leaves it by longjmp on a fault (the helper that
+// makes the picture's pages ready is held by a pointer and ended by hand).
 // Returns 1 when decoded, 0 when the file's colours are not ours to convert (CMYK: Qt's reader
 // takes it), -1 on a fault or too little memory.
 int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaledSize) {
     jpeg_decompress_struct d;
     JpegFail err;
+    ImageMemory::PagesAhead* volatile ahead = nullptr;
     attachQuietErrors(d, err);
     if (setjmp(err.jump)) {
+        delete ahead;
         jpeg_destroy_decompress(&d);
         *out = QImage();
         return -1;
@@ -278,17 +282,21 @@ int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaled
         jpeg_destroy_decompress(&d);
         return -1;
     }
-    *out = QImage(int(w), want.height(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    *out = ImageMemory::allocate(QSize(int(w), want.height()), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (out->isNull()) {
         jpeg_destroy_decompress(&d);
         return -1;
     }
     if (want.top() > 0) jpeg_skip_scanlines(&d, JDIMENSION(want.top()));
     const JDIMENSION bottom = JDIMENSION(want.top() + want.height());
+    // a large picture's pages are made ready ahead of the rows being decoded
+    ahead = new ImageMemory::PagesAhead(*out);
     while (d.output_scanline < bottom) {
         JSAMPROW row = out->scanLine(int(d.output_scanline) - want.top());
         if (jpeg_read_scanlines(&d, &row, 1) != 1) break;
     }
+    delete ahead;
+    ahead = nullptr;
     const bool complete = d.output_scanline >= bottom;
     if (d.density_unit == 1 || d.density_unit == 2) {
         const double perMetre = d.density_unit == 1 ? 100.0 / 2.54 : 100.0;
@@ -385,7 +393,8 @@ bool ImageLoader::reserveDecode(const QSize& size, int bitsPerPixel) {
     if (size.isEmpty()) return false;
     const qint64 bytes = qint64(size.width()) * size.height() * std::max(1, bitsPerPixel) / 8
                          + qint64(size.width()) * 8 * 4;
-    const qint64 avail = availableMemory();
+    qint64 avail = availableMemory();
+    if (avail >= 0) avail += ImageMemory::storedBytes();   // kept for reuse, given back when needed
     // keep a reserve for the rest of the program and the system
     if (avail >= 0 && bytes + (qint64(64) << 20) > avail - avail / 10) return false;
     // Some readers check the limit against a 32-bit picture of the size even when they give a

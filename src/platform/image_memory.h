@@ -1,20 +1,46 @@
 #pragma once
-// Memory for whole scans. A 250-megapixel colour picture is a gigabyte: made page by page it costs
-// a quarter of a million page faults, and handing it back to the system takes a thread tens of
-// milliseconds. Pictures made here ask the system for large pages, and pictures let go of here are
-// freed on another thread. Every function may run on any thread.
+// Memory for whole scans. A 250-megapixel colour picture is a gigabyte: new memory costs the system
+// a page fault for every 4 KB written first (a quarter of a million for such a picture, and on a
+// busy or virtual machine each one costs microseconds), and handing it back takes a thread tens of
+// milliseconds. So the pictures made here ask the system for large pages, come back to a small
+// store when let go of, and are handed out again from there: the next page of a book, or the
+// picture a turn makes, reuses memory whose pages are already there. What lies unused in the store
+// for a few seconds goes back to the system, on another thread. Every function may run on any
+// thread.
 #include <QImage>
 #include <QSize>
+
+#include <memory>
 
 namespace ImageMemory {
 
 // A new picture of `size` in `format`, its pixels not yet set (the caller writes every row).
-// Pictures of several megabytes get memory the system may back with large pages. Null when the
-// memory cannot be had.
+// Pictures of several megabytes come from the store or get memory the system may back with large
+// pages. Null when the memory cannot be had.
 QImage allocate(const QSize& size, QImage::Format format);
 
 // Lets go of `image` on a thread of the global pool when it is large and this is its last holder
 // (small pictures are let go of here and now).
 void releaseElsewhere(QImage image);
+
+// Bytes the store holds for reuse (not in any picture).
+qint64 storedBytes();
+// Gives everything the store holds back to the system now.
+void trim();
+
+// Makes the pages of a new picture ready on another thread while the caller fills it row by row
+// from the top, so the caller seldom stops for a page fault. Stops (and waits for the other thread)
+// when destroyed; the picture must outlive it.
+class PagesAhead {
+public:
+    explicit PagesAhead(QImage& image);
+    ~PagesAhead();
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 } // namespace ImageMemory

@@ -12,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPromise>
@@ -111,11 +112,39 @@ void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, co
 // The coarsest reduction (1/8, 1/4 or 1/2) still at least as fine as the zoom `s` (<= 0.5).
 int reductionFor(double s) { return s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2; }
 
+// The full picture decoded on a thread of its own while the first view is made.
+struct FullAside {
+    QMutex m;
+    QWaitCondition ready;
+    bool done = false;
+    LoadStep step;
+};
+
+// The full picture (halved to `size` when asked), or the error text in the step.
+LoadStep fullStep(const QString& path, int page, const ImageLoader::Probe& probe, bool halve, const QSize& size) {
+    LoadStep f;
+    try {
+        f.image = normalised(ImageLoader::load(path, page, probe));
+        if (halve) {
+            f.image = ImageReduce::reduced(f.image, size);
+            if (f.image.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+        }
+        f.fullSize = f.image.size();
+    } catch (const VzError& e) {
+        f = LoadStep();
+        f.error = e.text();
+    } catch (const std::exception&) {
+        f = LoadStep();
+        f.error = ImageLoader::badFileMessage();
+    }
+    return f;
+}
+
 // The first view: the part of the picture the view will show when that part is small (the usual
 // 100% opening: only the rows down to the view's bottom and the columns in view are decoded), else
 // the whole picture reduced as far as the zoom allows (a JPEG at 1/8, 1/4 or 1/2 by DCT scaling).
-// The full picture is decoded after it on the same thread, so the first view does not share the
-// machine with it.
+// The full picture is decoded meanwhile on another thread when one is free (else after it), so it
+// comes as soon as a decode of the whole file alone would bring it.
 void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const ViewAtOpen& view) {
     auto fail = [&](const QString& text) {
         LoadStep f;
@@ -129,6 +158,18 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
         const QSize size = halve ? QSize(probe.size.width() / 2, std::max(1, probe.size.height() / 2)) : probe.size;
         const bool big = qint64(size.width()) * size.height()
                          > 4 * qint64(view.bound.width()) * view.bound.height();
+        std::shared_ptr<FullAside> aside;
+        if (probe.fastPreview && big && !promise.isCanceled()) {
+            auto a = std::make_shared<FullAside>();
+            if (QThreadPool::globalInstance()->tryStart([a, path, page, probe, halve, size] {
+                    LoadStep f = fullStep(path, page, probe, halve, size);
+                    QMutexLocker lock(&a->m);
+                    a->step = std::move(f);
+                    a->done = true;
+                    a->ready.wakeAll();
+                }))
+                aside = std::move(a);
+        }
         if (halve && probe.fastPreview && big && view.scale <= 1.0 && !promise.isCanceled()) {
             // a halved drawing: the whole of it reduced first
             const double s = view.scale / 2;
@@ -171,14 +212,19 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
             }
             if (!p.image.isNull() && !promise.isCanceled()) promise.addResult(p);
         }
-        if (promise.isCanceled()) return;
         LoadStep f;
-        f.image = normalised(ImageLoader::load(path, page, probe));
-        if (halve) {
-            f.image = ImageReduce::reduced(f.image, size);
-            if (f.image.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+        if (aside) {
+            QMutexLocker lock(&aside->m);
+            while (!aside->done) aside->ready.wait(&aside->m);
+            f = std::move(aside->step);
+        } else {
+            if (promise.isCanceled()) return;
+            f = fullStep(path, page, probe, halve, size);
         }
-        f.fullSize = f.image.size();
+        if (promise.isCanceled()) {
+            releaseElsewhere(std::move(f.image));
+            return;
+        }
         promise.addResult(f);
     } catch (const VzError& e) {
         fail(e.text());
@@ -565,17 +611,21 @@ struct ImagePanel::QuickPieces {
 
 // The quick picture of `full` edited by `edits`: the part the view will show, sampled at the zoom
 // (as the screen would show it, smoothed when the reduced levels are there), then turned and
-// recoloured. The scroll position stays within the new picture.
+// recoloured. The parts the view would show after other turns are sampled at half that resolution;
+// the pieces are made side by side on the cores (the edit itself starts after them). The scroll
+// position stays within the new picture.
 void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit>& edits) {
     auto quick = std::make_unique<QuickPieces>();
     quick->baseSize = full.size();
     for (const PictureEdit& e : edits)
         if (e.kind == PictureEdit::Turn) quick->quarters += e.value;
+    const int now = ((quick->quarters % 4) + 4) % 4;
     const double f = std::min(1.0, scale_);
     const QSize vp = viewport()->size();
     const bool fromLevels = smoothing_ && f < 1.0 && full.constBits() == image_.constBits()
                             && levels_->ready(imageSerial_, f);
     quick->scroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    int sameAs[4] = {0, 1, 2, 3};
     for (int q = 0; q < 4; ++q) {
         // where the scroll bars would stand on the picture turned q times
         const QSize s = turnedSize(full.size(), q);
@@ -583,21 +633,36 @@ void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit
         const int ry = int(std::clamp<qint64>(qint64(std::ceil(s.height() * scale_)) - vp.height(), 0, INT_MAX / 2));
         const QPointF o(-std::clamp(quick->scroll.x(), 0, rx), -std::clamp(quick->scroll.y(), 0, ry));
         const QRect want = QRectF(-o / scale_, QSizeF(vp) / scale_).toAlignedRect().intersected(QRect(QPoint(0, 0), s));
-        const QRect from = turnedRect(want, s, -q);
-        quick->rect[q] = from;
-        for (int p = 0; p < q && quick->piece[q].isNull(); ++p)
-            if (quick->rect[p] == from) quick->piece[q] = quick->piece[p];
-        if (!quick->piece[q].isNull() || from.isEmpty()) continue;
-        QImage piece(std::max(1, int(std::ceil(from.width() * f))), std::max(1, int(std::ceil(from.height() * f))),
+        quick->rect[q] = turnedRect(want, s, -q);
+        for (int p = 0; p < q; ++p)
+            if (sameAs[p] == p && quick->rect[p] == quick->rect[q]) {
+                sameAs[q] = p;
+                break;
+            }
+    }
+    // the turn shown now first: when pieces are shared it is the one made at full resolution
+    if (sameAs[now] != now) {
+        const int p = sameAs[now];
+        for (int& a : sameAs)
+            if (a == p) a = now;
+    }
+    auto make = [&](int q) {
+        if (sameAs[q] != q || quick->rect[q].isEmpty()) return;
+        const QRect from = quick->rect[q];
+        const double k = q == now ? f : f / 2;
+        QImage piece(std::max(1, int(std::ceil(from.width() * k))), std::max(1, int(std::ceil(from.height() * k))),
                      QImage::Format_RGB32);
-        if (piece.isNull()) continue;
-        const QPointF origin = -QPointF(from.topLeft()) * f;
-        if (!(fromLevels && levels_->paint(piece, piece.rect(), full, imageSerial_, origin, f, false)))
-            drawNearest(piece, piece.rect(), full, 1.0, QRect(QPoint(0, 0), full.size()), origin, f);
+        if (piece.isNull()) return;
+        const QPointF origin = -QPointF(from.topLeft()) * k;
+        if (!(fromLevels && levels_->paint(piece, piece.rect(), full, imageSerial_, origin, k, false)))
+            drawNearest(piece, piece.rect(), full, 1.0, QRect(QPoint(0, 0), full.size()), origin, k);
         for (const PictureEdit& e : edits)
             if (e.kind != PictureEdit::Turn) recolour(piece, e.kind, e.value);
         quick->piece[q] = std::move(piece);
-    }
+    };
+    ImageReduce::parallelFor(4, make);
+    for (int q = 0; q < 4; ++q)
+        if (sameAs[q] != q) quick->piece[q] = quick->piece[sameAs[q]];
     quick_ = std::move(quick);
     showQuickPiece();
 }
@@ -831,6 +896,10 @@ void ImagePanel::setSmoothing(bool on) {
     smoothing_ = on;
     if (!on) levels_->drop();
     viewport()->update();
+}
+
+bool ImagePanel::showsSmooth() const {
+    return smoothing_ && preview_.isNull() && !image_.isNull() && levels_->ready(imageSerial_, scale_);
 }
 
 void ImagePanel::rotate90() { requestEdit({PictureEdit::Turn, 1}); }

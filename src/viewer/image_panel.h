@@ -182,6 +182,9 @@ public:
     // ---- view settings and picture operations (all do nothing while the panel is empty) -----
     void setSmoothing(bool on);                      // ImageInterpolateClick: smooth or nearest
     bool smoothing() const { return smoothing_; }
+    // True when the screen shows the picture smoothed at the zoom now (smoothing on, the full
+    // picture in and, below 50 %, its reduced level for the zoom built).
+    bool showsSmooth() const;
     // The edits return at once (see above). A turn of a full picture the memory cannot hold twice
     // throws VzError("메모리가 부족합니다.") and changes nothing.
     void rotate90();                                 // clockwise; zoom, scroll and layers stay

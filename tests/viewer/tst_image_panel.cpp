@@ -308,17 +308,22 @@ private Q_SLOTS:
     }
 
     // At 100 % the screen shows the edited picture from the first paint after the command, while
-    // the edit itself still runs: the same pixels as once it is done. Zoom and scroll stay.
+    // the edit itself still runs: the same pixels as once it is done. A further turn asked for
+    // while the first runs shows the whole view at once too, at half the resolution until the
+    // edits are done. Zoom and scroll stay.
     void screenShowsTheEditAtOnce_data() {
         QTest::addColumn<QStringList>("edits");
-        QTest::newRow("turn") << QStringList{"90"};
-        QTest::newRow("half turn and lighter") << QStringList{"180", "+5"};
-        QTest::newRow("black and white, then turned") << QStringList{"bw", "90"};
-        QTest::newRow("turned twice") << QStringList{"90", "90"};
-        QTest::newRow("turned, lighter, turned twice") << QStringList{"90", "+5", "90", "90"};
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("turn") << QStringList{"90"} << true;
+        QTest::newRow("half turn and lighter") << QStringList{"180", "+5"} << true;
+        QTest::newRow("turned, then black and white") << QStringList{"90", "bw"} << true;
+        QTest::newRow("turned twice") << QStringList{"90", "90"} << false;
+        QTest::newRow("turned three times") << QStringList{"90", "90", "90"} << false;
+        QTest::newRow("half turn and a turn") << QStringList{"180", "90"} << false;
     }
     void screenShowsTheEditAtOnce() {
         QFETCH(QStringList, edits);
+        QFETCH(bool, exact);
         Panel t(coordImage(700, 500));
         t.panel.setOffset(QPointF(-120, -90));
         askEdits(t.panel, edits);
@@ -327,7 +332,19 @@ private Q_SLOTS:
         const QImage full = t.panel.image();   // waits for the edits
         QVERIFY(!t.panel.isEditing());
         QCOMPARE(full, editedAtOnce(coordImage(700, 500), edits));
-        QCOMPARE(t.panel.viewport()->grab().toImage(), quick);
+        const QImage done = t.panel.viewport()->grab().toImage();
+        if (exact) {
+            QCOMPARE(done, quick);
+        } else {
+            for (int y = 0; y < done.height(); ++y)
+                for (int x = 0; x < done.width(); ++x) {
+                    const QPoint d = coordOf(done.pixel(x, y)) - coordOf(quick.pixel(x, y));
+                    if (std::abs(d.x()) > 1 || std::abs(d.y()) > 1)
+                        QFAIL(qPrintable(QStringLiteral("view (%1, %2) shows (%3, %4), then (%5, %6)")
+                                             .arg(x).arg(y).arg(coordOf(quick.pixel(x, y)).x()).arg(coordOf(quick.pixel(x, y)).y())
+                                             .arg(coordOf(done.pixel(x, y)).x()).arg(coordOf(done.pixel(x, y)).y())));
+                }
+        }
         QCOMPARE(t.panel.scale(), 1.0);
     }
 
