@@ -468,8 +468,10 @@ int measureWindow(const QString& file, const QString& tag, int zoomIndex) {
 // ---- child: edits through the shared viewer tool set -------------------------------------------------
 
 // A bare viewer window: the panel, its zoom list and the shared tool set with the edit commands,
-// the scan opened through the preview-first path every document window uses.
-int measureEdits(const QString& file, const QString& tag) {
+// the scan opened through the preview-first path every document window uses. `moment` "opening":
+// "90˚" is pressed as soon as the first view is up; "full": "90˚", then "명도 +", then
+// black-and-white, each when the full picture is in (the turn is the first edit of the picture).
+int measureEdits(const QString& file, const QString& tag, const QString& moment) {
     MessageRecorder yes(true);   // the black-and-white question is answered Yes
     QWidget win;
     auto* view = new ImagePanel(&win);
@@ -516,14 +518,17 @@ int measureEdits(const QString& file, const QString& tag) {
         line(tag + QStringLiteral("_%1_peak_memory_vs_picture").arg(name), peak / pictureMb, "x");
     };
     QAbstractButton* turn = tools->button(ViewerTool::Rotate90);
-    // right after opening: the first view is up, the full picture not yet
-    edit(turn, QStringLiteral("rotate90_right_after_opening"), full.transposed());
-    // after the full picture, a moment later
-    ticker.restart();
-    ticker.runUntil([] { return false; }, 300);
-    edit(turn, QStringLiteral("rotate90_after_full_picture"), full);
-    edit(tools->brightnessUp(), QStringLiteral("brightness"), full);
-    edit(tools->button(ViewerTool::BlackWhite), QStringLiteral("blackwhite"), full);
+    if (moment == QLatin1String("opening")) {
+        // right after opening: the first view is up, the full picture not yet
+        edit(turn, QStringLiteral("rotate90_right_after_opening"), full.transposed());
+    } else {
+        ticker.restart();
+        ticker.runUntil([&] { return fullPictureIn(view, full); }, 120000);
+        ticker.runUntil([] { return false; }, 300);
+        edit(turn, QStringLiteral("rotate90_after_full_picture"), full.transposed());
+        edit(tools->brightnessUp(), QStringLiteral("brightness"), full.transposed());
+        edit(tools->button(ViewerTool::BlackWhite), QStringLiteral("blackwhite"), full.transposed());
+    }
     line(tag + QStringLiteral("_picture_in_memory"), pictureMb, "MB");
     return 0;
 }
@@ -720,7 +725,7 @@ int main(int argc, char** argv) {
     if (args.size() >= 5 && args[1] == QLatin1String("--window")) return measureWindow(args[2], args[3], args[4].toInt());
     if (args.size() >= 4 && args[1] == QLatin1String("--djpeg")) return measureDjpeg(args[2], args[3].toInt());
     if (args.size() >= 3 && args[1] == QLatin1String("--libtiff")) return measureLibtiff(args[2]);
-    if (args.size() >= 4 && args[1] == QLatin1String("--edits")) return measureEdits(args[2], args[3]);
+    if (args.size() >= 5 && args[1] == QLatin1String("--edits")) return measureEdits(args[2], args[3], args[4]);
     if (args.size() >= 4 && args[1] == QLatin1String("--smoothzoom")) return measureSmoothZoom(args[2], args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("--smooth")) return measureSmooth(args[2], args[3]);
 
@@ -806,7 +811,9 @@ int main(int argc, char** argv) {
     for (const auto& [file, tag] : {std::pair{scans[2].path, QStringLiteral("scan250mp")},
                                    std::pair{scans[3].path, QStringLiteral("sheet250mp_1bit")}}) {
         Runs e;
-        for (int round = 0; round < rounds; ++round) e.add(runChild({QStringLiteral("--edits"), file, tag}));
+        for (int round = 0; round < rounds; ++round)
+            for (const char* moment : {"opening", "full"})
+                e.add(runChild({QStringLiteral("--edits"), file, tag, QLatin1String(moment)}));
         e.print();
         const QString r = tag + QStringLiteral("_rotate90");
         line(r + QStringLiteral("_window_block_ms"),

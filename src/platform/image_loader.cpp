@@ -239,17 +239,14 @@ struct JpegJob {
     QRect clip;
 };
 
-// Only plain locals live in this frame: libjpeg leaves it by longjmp on a fault (the helper that
-// makes the picture's pages ready is held by a pointer and ended by hand).
+// Only plain locals live in this frame: libjpeg leaves it by longjmp on a fault.
 // Returns 1 when decoded, 0 when the file's colours are not ours to convert (CMYK: Qt's reader
 // takes it), -1 on a fault or too little memory.
 int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaledSize) {
     jpeg_decompress_struct d;
     JpegFail err;
-    ImageMemory::PagesAhead* volatile ahead = nullptr;
     attachQuietErrors(d, err);
     if (setjmp(err.jump)) {
-        delete ahead;
         jpeg_destroy_decompress(&d);
         *out = QImage();
         return -1;
@@ -289,14 +286,10 @@ int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaled
     }
     if (want.top() > 0) jpeg_skip_scanlines(&d, JDIMENSION(want.top()));
     const JDIMENSION bottom = JDIMENSION(want.top() + want.height());
-    // a large picture's pages are made ready ahead of the rows being decoded
-    ahead = new ImageMemory::PagesAhead(*out);
     while (d.output_scanline < bottom) {
         JSAMPROW row = out->scanLine(int(d.output_scanline) - want.top());
         if (jpeg_read_scanlines(&d, &row, 1) != 1) break;
     }
-    delete ahead;
-    ahead = nullptr;
     const bool complete = d.output_scanline >= bottom;
     if (d.density_unit == 1 || d.density_unit == 2) {
         const double perMetre = d.density_unit == 1 ? 100.0 / 2.54 : 100.0;

@@ -5,21 +5,13 @@
 #include <QMutex>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
 
 namespace ImageMemory {
 
@@ -192,46 +184,6 @@ void trim() {
         gone = takeExpired(s, true);
     }
     for (const Block& b : gone) std::free(b.p);
-}
-
-// ---- pages ahead of the writer -------------------------------------------------------------------
-
-struct PagesAhead::State {
-    uchar* begin = nullptr;
-    qsizetype bytes = 0;
-    std::atomic_bool stop{false};
-    QMutex m;
-    QWaitCondition finished;
-    bool done = false;
-};
-
-PagesAhead::PagesAhead(QImage& image) {
-    if (image.isNull() || image.sizeInBytes() < (qsizetype(32) << 20)) return;
-    auto s = std::make_shared<State>();
-    const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
-    uchar* bits = image.bits();
-    const quintptr start = (quintptr(bits) + quintptr(page) - 1) / quintptr(page) * quintptr(page);
-    s->begin = reinterpret_cast<uchar*>(start);
-    s->bytes = image.sizeInBytes() - qsizetype(start - quintptr(bits));
-    const bool started = QThreadPool::globalInstance()->tryStart([s] {
-        // the system makes the pages writable without writing them: the caller's rows stay as written
-        constexpr qsizetype kStep = qsizetype(4) << 20;
-        for (qsizetype at = 0; at < s->bytes && !s->stop; at += kStep) {
-            const qsizetype n = std::min(kStep, s->bytes - at) / 4096 * 4096;
-            if (n <= 0 || ::madvise(s->begin + at, size_t(n), MADV_POPULATE_WRITE) != 0) break;
-        }
-        QMutexLocker lock(&s->m);
-        s->done = true;
-        s->finished.wakeAll();
-    });
-    if (started) state_ = std::move(s);
-}
-
-PagesAhead::~PagesAhead() {
-    if (!state_) return;
-    state_->stop = true;
-    QMutexLocker lock(&state_->m);
-    while (!state_->done) state_->finished.wait(&state_->m);
 }
 
 } // namespace ImageMemory

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QSize>
 
-#include <memory>
 
 namespace ImageMemory {
 
@@ -27,20 +26,5 @@ void releaseElsewhere(QImage image);
 qint64 storedBytes();
 // Gives everything the store holds back to the system now.
 void trim();
-
-// Makes the pages of a new picture ready on another thread while the caller fills it row by row
-// from the top, so the caller seldom stops for a page fault. Stops (and waits for the other thread)
-// when destroyed; the picture must outlive it.
-class PagesAhead {
-public:
-    explicit PagesAhead(QImage& image);
-    ~PagesAhead();
-    PagesAhead(const PagesAhead&) = delete;
-    PagesAhead& operator=(const PagesAhead&) = delete;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-};
 
 } // namespace ImageMemory

@@ -159,7 +159,6 @@ QImage quarterPixels(const QImage& src, bool clockwise) {
     const qsizetype obpl = out.bytesPerLine();
     constexpr int kTile = sizeof(P) == 1 ? 64 : 32;
     const int bands = (w + kTile - 1) / kTile;   // destination rows, a tile high each
-    const ImageMemory::PagesAhead ahead(out);   // the bands below are claimed from the top
     auto band = [&](int b) {
         const int dy0 = b * kTile, dy1 = std::min(w, dy0 + kTile);
         for (int dx0 = 0; dx0 < h; dx0 += kTile) {

@@ -25,7 +25,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // ---- layers --------------------------------------------------------------------------------
 
@@ -160,15 +166,20 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
                          > 4 * qint64(view.bound.width()) * view.bound.height();
         std::shared_ptr<FullAside> aside;
         if (probe.fastPreview && big && !promise.isCanceled()) {
-            auto a = std::make_shared<FullAside>();
-            if (QThreadPool::globalInstance()->tryStart([a, path, page, probe, halve, size] {
+            // a thread of its own at a lower priority: on a busy machine the first view goes first
+            aside = std::make_shared<FullAside>();
+            try {
+                std::thread([a = aside, path, page, probe, halve, size] {
+                    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5);
                     LoadStep f = fullStep(path, page, probe, halve, size);
                     QMutexLocker lock(&a->m);
                     a->step = std::move(f);
                     a->done = true;
                     a->ready.wakeAll();
-                }))
-                aside = std::move(a);
+                }).detach();
+            } catch (const std::system_error&) {
+                aside.reset();   // no thread to be had: the full picture follows the first view
+            }
         }
         if (halve && probe.fastPreview && big && view.scale <= 1.0 && !promise.isCanceled()) {
             // a halved drawing: the whole of it reduced first

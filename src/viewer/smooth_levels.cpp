@@ -230,7 +230,7 @@ bool SmoothLevels::paint(QImage& buf, const QRect& area, const QImage& picture, 
     const QImage* src = &picture;
     if (level > 0) {
         if (built_.serial != serial || !ready(serial, scale)) {
-            if (building_ != serial) start(picture, serial, level);
+            if (building_ != serial && !complete(serial)) start(picture, serial, level);
             if (!wait && built_.serial != serial) return false;
             if (wait) {
                 watcher_.waitForFinished();
