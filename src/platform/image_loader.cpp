@@ -462,6 +462,9 @@ QImage ImageLoader::load(const QString& path, int page, const Probe& p) {
     prepareReader(r);
     if (page > 0 && !r.jumpToImage(page)) fail("cannot reach the page", path);
     QImage img;
+    // a TIFF page is read into memory made for large pictures (the reader fills a picture of the
+    // right size and format it is handed)
+    if (p.format == "tiff" && r.imageFormat() != QImage::Format_Invalid) img = ImageMemory::allocate(p.size, r.imageFormat());
     if (!r.read(&img) || img.isNull()) {
         qWarning("image: %s", qPrintable(r.errorString()));
         fail("decode failed", path);

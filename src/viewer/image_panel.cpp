@@ -15,6 +15,7 @@
 #include <QWaitCondition>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QScreen>
 #include <QScrollBar>
@@ -25,8 +26,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <sys/resource.h>
@@ -106,6 +105,7 @@ struct ViewAtOpen {
     double scale = 1;
     QPointF offset;
     int halveWiderThan = 0;
+    QThreadPool* aside = nullptr;   // where the full picture is decoded beside the first view
 };
 
 // Lets go of a picture on another thread: handing hundreds of megabytes back to the system takes
@@ -117,6 +117,14 @@ void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, co
 
 // The coarsest reduction (1/8, 1/4 or 1/2) still at least as fine as the zoom `s` (<= 0.5).
 int reductionFor(double s) { return s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2; }
+
+// The threads that decode full pictures beside the first view, at a lower priority (on a busy
+// machine the first view goes first). Made on the window thread; they end with the application.
+QThreadPool* asidePool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool && QCoreApplication::instance()) pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
+}
 
 // The full picture decoded on a thread of its own while the first view is made.
 struct FullAside {
@@ -165,21 +173,17 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
         const bool big = qint64(size.width()) * size.height()
                          > 4 * qint64(view.bound.width()) * view.bound.height();
         std::shared_ptr<FullAside> aside;
-        if (probe.fastPreview && big && !promise.isCanceled()) {
-            // a thread of its own at a lower priority: on a busy machine the first view goes first
-            aside = std::make_shared<FullAside>();
-            try {
-                std::thread([a = aside, path, page, probe, halve, size] {
+        if (probe.fastPreview && big && !promise.isCanceled() && view.aside) {
+            auto a = std::make_shared<FullAside>();
+            if (view.aside->tryStart([a, path, page, probe, halve, size] {
                     ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5);
                     LoadStep f = fullStep(path, page, probe, halve, size);
                     QMutexLocker lock(&a->m);
                     a->step = std::move(f);
                     a->done = true;
                     a->ready.wakeAll();
-                }).detach();
-            } catch (const std::system_error&) {
-                aside.reset();   // no thread to be had: the full picture follows the first view
-            }
+                }))
+                aside = std::move(a);   // else no thread is free: the full picture follows the first view
         }
         if (halve && probe.fastPreview && big && view.scale <= 1.0 && !promise.isCanceled()) {
             // a halved drawing: the whole of it reduced first
@@ -454,6 +458,7 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
     view.scale = scale_;
     view.offset = offset();
     view.halveWiderThan = halveWiderThan;
+    view.aside = asidePool();
     loader_ = std::make_unique<Loader>();
     loader_->path = path;
     loader_->page = page;

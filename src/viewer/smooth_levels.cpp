@@ -189,13 +189,14 @@ void SmoothLevels::start(const QImage& picture, quint64 serial, int first) {
         }
         if (sizes.empty()) return;
         b.levels.resize(sizes.size());
-        // half the cores: the window keeps one to paint on while this runs
         ImageReduce::Options o;
-        o.threads = std::max(1, QThread::idealThreadCount() / 2);
         o.compact = true;
         const int k = std::clamp(first, 1, int(sizes.size()));
-        // the level the view needs, straight from the picture, is shown before the others are made
+        // the level the view needs, straight from the picture on every core but one (the window's),
+        // is shown before the others are made on half of them
+        o.threads = std::max(1, QThread::idealThreadCount() - 1);
         b.levels[size_t(k - 1)] = ImageReduce::reduced(picture, picture.rect(), sizes[size_t(k - 1)], o);
+        o.threads = std::max(1, QThread::idealThreadCount() / 2);
         if (b.levels[size_t(k - 1)].isNull() || *cancel) return;   // too little memory: nearest stays
         promise.addResult(b);
         // the coarser ones from it, then the finer ones from the picture

@@ -1,11 +1,11 @@
 #pragma once
 // Reduced levels of the image panel's picture for smooth painting below 100 %: level k is the
 // picture halved k times (area averages; a 1-bit page becomes grey without passing through 32 bits,
-// a colour one is kept in three bytes a pixel). They are built once per picture on other threads,
-// on half the machine's cores so the window keeps a core to paint on, and kept across zoom changes
-// and panning; a zoom then only samples the nearest finer level (bilinear), over the painted area
-// alone, its rows shared out over the cores. The level the zoom asked for when the build started is
-// made first, straight from the picture, and shown at once; the others follow.
+// a colour one is kept in three bytes a pixel). They are built once per picture on other threads
+// and kept across zoom changes and panning; a zoom then only samples the nearest finer level
+// (bilinear), over the painted area alone, its rows shared out over the cores. The level the zoom
+// asked for when the build started is made first, straight from the picture on every core but one,
+// and shown at once; the others follow on half the cores. The window keeps a core to paint on.
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPointF>

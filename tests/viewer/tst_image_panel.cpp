@@ -365,6 +365,14 @@ private Q_SLOTS:
         t.panel.rotate90();
         const QImage printed = t.panel.renderImage(QRectF(0, 0, 20, 30), 1.0, RenderPurpose::Output, false);
         QCOMPARE(printed, ImageOps::rotated90(coordImage(30, 20)).convertToFormat(QImage::Format_RGB32));
+        // a panel closed while its edits run and wait: they go with it, and nothing comes back to it
+        auto* gone = new ImagePanel;
+        gone->setImage(coordImage(3000, 2000));
+        gone->rotate90();
+        gone->adjustBrightness(5);
+        QVERIFY(gone->isEditing());
+        delete gone;
+        QTest::qWait(300);
     }
 
     void rotatingAnEmptyPanelDoesNothing() {
