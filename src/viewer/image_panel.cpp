@@ -627,9 +627,10 @@ struct ImagePanel::QuickPieces {
 
 // The quick picture of `full` edited by `edits`: the part the view will show, sampled at the zoom
 // (as the screen would show it, smoothed when the reduced levels are there), then turned and
-// recoloured. The parts the view would show after other turns are sampled at half that resolution;
-// the pieces are made side by side on the cores (the edit itself starts after them). The scroll
-// position stays within the new picture.
+// recoloured. For a large picture, whose edit takes long enough for another press to come while it
+// runs, the parts the view would show after the other turns are sampled too, at half that
+// resolution; the pieces are made side by side on the cores (the edit itself starts after them).
+// The scroll position stays within the new picture.
 void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit>& edits) {
     auto quick = std::make_unique<QuickPieces>();
     quick->baseSize = full.size();
@@ -662,8 +663,9 @@ void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit
         for (int& a : sameAs)
             if (a == p) a = now;
     }
+    const bool allTurns = full.sizeInBytes() >= (qsizetype(48) << 20);
     auto make = [&](int q) {
-        if (sameAs[q] != q || quick->rect[q].isEmpty()) return;
+        if (sameAs[q] != q || quick->rect[q].isEmpty() || (q != now && !allTurns)) return;
         const QRect from = quick->rect[q];
         const double k = q == now ? f : f / 2;
         QImage piece(std::max(1, int(std::ceil(from.width() * k))), std::max(1, int(std::ceil(from.height() * k))),
@@ -702,6 +704,9 @@ void ImagePanel::showQuickPiece() {
 
 // One more edit on the quick picture.
 void ImagePanel::editQuick(const PictureEdit& e) {
+    if (quick_ && quick_->shown == preview_.cacheKey() && e.kind == PictureEdit::Turn
+        && quick_->piece[(((quick_->quarters + e.value) % 4) + 4) % 4].isNull())
+        quick_.reset();   // that turn's part was not sampled: the quick picture itself is turned
     if (quick_ && quick_->shown == preview_.cacheKey()) {
         if (e.kind == PictureEdit::Turn) {
             quick_->quarters += e.value;

@@ -308,9 +308,9 @@ private Q_SLOTS:
     }
 
     // At 100 % the screen shows the edited picture from the first paint after the command, while
-    // the edit itself still runs: the same pixels as once it is done. A further turn asked for
-    // while the first runs shows the whole view at once too, at half the resolution until the
-    // edits are done. Zoom and scroll stay.
+    // the edit itself still runs: the same pixels as once it is done. On a large picture a further
+    // turn asked for while the first runs shows the whole view at once too, at half the resolution
+    // until the edits are done. Zoom and scroll stay.
     void screenShowsTheEditAtOnce_data() {
         QTest::addColumn<QStringList>("edits");
         QTest::addColumn<bool>("exact");
@@ -324,14 +324,15 @@ private Q_SLOTS:
     void screenShowsTheEditAtOnce() {
         QFETCH(QStringList, edits);
         QFETCH(bool, exact);
-        Panel t(coordImage(700, 500));
+        const QImage picture = coordImage(4000, 3200);   // 50 MB
+        Panel t(picture);
         t.panel.setOffset(QPointF(-120, -90));
         askEdits(t.panel, edits);
         QVERIFY(t.panel.isEditing());
         const QImage quick = t.panel.viewport()->grab().toImage();
         const QImage full = t.panel.image();   // waits for the edits
         QVERIFY(!t.panel.isEditing());
-        QCOMPARE(full, editedAtOnce(coordImage(700, 500), edits));
+        QCOMPARE(full, editedAtOnce(picture, edits));
         const QImage done = t.panel.viewport()->grab().toImage();
         if (exact) {
             QCOMPARE(done, quick);
