@@ -11,7 +11,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace ImageMemory {
 
@@ -124,7 +129,8 @@ void giveBack(void* info) {
 
 } // namespace
 
-QImage allocate(const QSize& size, QImage::Format format) {
+QImage allocate(const QSize& size, QImage::Format format, bool* fresh) {
+    if (fresh) *fresh = true;
     if (size.isEmpty() || format == QImage::Format_Invalid) return QImage();
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype bpl = ((qsizetype(size.width()) * depth + 31) / 32) * 4;   // 32-bit aligned rows
@@ -154,6 +160,7 @@ QImage allocate(const QSize& size, QImage::Format format) {
     }
     // blocks given back before a new one is asked of the system
     for (const Block& b : gone) std::free(b.p);
+    if (found.p && fresh) *fresh = false;
     if (!found.p) {
         found.capacity = (size_t(bytes) + kHugePage - 1) / kHugePage * kHugePage;
         if (posix_memalign(&found.p, kHugePage, found.capacity) != 0 || !found.p) return QImage();
@@ -163,6 +170,16 @@ QImage allocate(const QSize& size, QImage::Format format) {
     QImage img(static_cast<uchar*>(found.p), size.width(), size.height(), bpl, format, giveBack, info);
     if (img.isNull()) giveBack(info);
     return img;
+}
+
+void makePagesReady(QImage& image) {
+    if (image.isNull() || image.sizeInBytes() < kLarge) return;
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    uchar* bits = image.bits();
+    const quintptr start = (quintptr(bits) + page - 1) / page * page;
+    const quintptr end = (quintptr(bits) + quintptr(image.sizeInBytes())) / page * page;
+    // writable without being written; where the system cannot, the threads fault the pages in
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_POPULATE_WRITE);
 }
 
 void releaseElsewhere(QImage image) {

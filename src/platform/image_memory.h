@@ -16,7 +16,13 @@ namespace ImageMemory {
 // A new picture of `size` in `format`, its pixels not yet set (the caller writes every row).
 // Pictures of several megabytes come from the store or get memory the system may back with large
 // pages. Null when the memory cannot be had.
-QImage allocate(const QSize& size, QImage::Format format);
+// `fresh`, when given, tells whether the memory is new (not reused from the store).
+QImage allocate(const QSize& size, QImage::Format format, bool* fresh = nullptr);
+
+// Has the system make every page of a new picture writable in one request. Meant for a picture
+// that several threads are about to fill at once: on some systems their page faults, taken all
+// together, hold up every other thread of the program (the window's too) for as long as they last.
+void makePagesReady(QImage& image);
 
 // Lets go of `image` on a thread of the global pool when it is large and this is its last holder
 // (small pictures are let go of here and now).

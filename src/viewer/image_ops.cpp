@@ -45,6 +45,15 @@ void overRows(int height, qsizetype bytesPerRow, const std::function<void(int, i
     });
 }
 
+// A picture the cores are about to fill side by side: new memory has its pages made ready first
+// (their faults all at once would hold up the window thread too).
+QImage newPicture(const QSize& size, QImage::Format format) {
+    bool fresh = false;
+    QImage out = ImageMemory::allocate(size, format, &fresh);
+    if (fresh) ImageMemory::makePagesReady(out);
+    return out;
+}
+
 // The bits of a byte in the opposite order (a MonoLSB byte read as a Mono one).
 const std::array<uchar, 256>& reversedBits() {
     static const std::array<uchar, 256> t = [] {
@@ -88,7 +97,7 @@ void copyMetadataTurned(const QImage& src, QImage& out, bool quarter) {
 // destination rows (the source's byte columns).
 QImage quarterMono(const QImage& src, bool clockwise) {
     const int w = src.width(), h = src.height();
-    QImage out = ImageMemory::allocate(QSize(h, w), QImage::Format_Mono);
+    QImage out = newPicture(QSize(h, w), QImage::Format_Mono);
     if (out.isNull()) return QImage();
     copyMetadataTurned(src, out, true);
     const bool lsb = src.format() == QImage::Format_MonoLSB;
@@ -150,7 +159,7 @@ QImage quarterMono(const QImage& src, bool clockwise) {
 template <class P>
 QImage quarterPixels(const QImage& src, bool clockwise) {
     const int w = src.width(), h = src.height();
-    QImage out = ImageMemory::allocate(QSize(h, w), src.format());
+    QImage out = newPicture(QSize(h, w), src.format());
     if (out.isNull()) return QImage();
     copyMetadataTurned(src, out, true);
     const uchar* sbits = src.constBits();
@@ -280,7 +289,7 @@ void adjustBrightness(QImage& image, int step) {
 
 QImage blackAndWhite(const QImage& src) {
     if (src.isNull()) return QImage();
-    QImage out = ImageMemory::allocate(src.size(), QImage::Format_Mono);
+    QImage out = newPicture(src.size(), QImage::Format_Mono);
     if (out.isNull()) return QImage();
     out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     out.setDotsPerMeterX(src.dotsPerMeterX());
