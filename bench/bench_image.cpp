@@ -1,23 +1,30 @@
 // Scans on the screen, measured the way a clerk meets them.
 //
-//   bench_image [work-folder]      (default: a temporary folder, removed at the end)
+//   bench_image [work-folder] [--rounds N]      (default: a temporary folder, removed at the end; 5 rounds)
 //
 // Makes, in the work folder (kept and reused when given): a scan-like 100-megapixel JPEG (paper
 // tone, ruled lines, lines of text, a stamp), a noisy 100-megapixel JPEG (per-pixel noise: the
-// worst case for a reduced decode), a scan-like 250-megapixel JPEG and a 250-megapixel 1-bit TIFF
-// (lines and text). Every measurement runs in a fresh child process so peaks do not mix.
+// worst case for a reduced decode), a scan-like 250-megapixel JPEG and a 250-megapixel 1-bit CCITT
+// Group 4 TIFF of the same page (written by libtiff). Every measurement runs in a fresh child
+// process so peaks do not mix. bench/README.md tells what each figure measures.
 //
-// - first view through a real document window (the map-sheet viewer: a registered sheet found
-//   and double-clicked) until the panel has painted the new picture's pixels, at 100 % and at a
-//   fitted zoom; the full picture; the longest time the window thread did not answer; the peak
-//   memory. Beside them the same file decoded by libjpeg-turbo in this process as `djpeg` does
-//   (full, and `-scale 1/8`), and by the `djpeg` program when it is installed.
-// - smoothed painting on the 100 MP scan and the 250 MP 1-bit page: building the reduced levels,
-//   the first smooth paint after each zoom change, a repaint while panning.
+// - first view through a real document window (the map-sheet viewer: a registered sheet found and
+//   double-clicked) until the panel has painted the new picture, at 100 % and at a fitted zoom; the
+//   full picture; the longest time the window thread did not answer; closing the window. Beside
+//   them, in the same rounds and taking turns with the window, the baselines: the file decoded by
+//   libjpeg-turbo as `djpeg` does (full and `-scale 1/8`), and the TIFF decoded by libtiff alone.
+// - edits (turn, brightness, black-and-white) through the shared viewer tool set, right after
+//   opening and after the full picture.
+// - smoothed painting: the first zoom change right after a scan opened with smoothing on, and the
+//   panel's smoothed painting at each zoom with its memory.
+//
+// Nothing here waits by spinning: the window thread runs its event loop, and a 1 ms timer on it
+// tells how long it was kept from doing so.
 #include "address/address_entry.h"
 #include "platform/app_paths.h"
 #include "platform/db.h"
 #include "platform/image_loader.h"
+#include "platform/message_box.h"
 #include "sheets/sheet_factories.h"
 #include "sheets/sheet_store.h"
 #include "sheets/sheet_viewu.h"
@@ -28,25 +35,30 @@
 #include "shell/schema.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QSqlDatabase>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +86,18 @@ qint64 statusKb(const char* key) {
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith(key)) return l.mid(int(qstrlen(key))).simplified().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// Sets the peak resident memory (VmHWM) back to what is resident now.
+void resetPeakMemory() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+double median(QList<double> v) {
+    if (v.isEmpty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // ---- test pictures ---------------------------------------------------------------------------
@@ -181,198 +205,389 @@ void makeNoiseJpeg(const QString& path, int w, int h) {
     });
 }
 
-// A 1-bit sheet: the scan-like page thresholded (lines, text, frame).
-void makeOneBitTiff(const QString& path, int w, int h) {
-    QImage img(w, h, QImage::Format_Mono);
-    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    img.setDotsPerMeterX(11811);
-    img.setDotsPerMeterY(11811);
+// A 1-bit sheet as scanners write them: the scan-like page thresholded, CCITT Group 4 through
+// libtiff (0 white, 300 dpi, 128 rows a strip), written row by row.
+void makeG4Tiff(const QString& path, int w, int h) {
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t) qFatal("cannot write %s", qPrintable(path));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX4));
+    TIFFSetField(t, TIFFTAG_FILLORDER, uint16_t(FILLORDER_MSB2LSB));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(128));
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
     ScanPage page(w, h);
-    std::vector<uchar> rgb(size_t(w) * 3);
+    std::vector<uchar> rgb(size_t(w) * 3), bits(size_t((w + 7) / 8));
     for (int y = 0; y < h; ++y) {
         page.row(y, rgb.data());
-        uchar* l = img.scanLine(y);
-        std::fill(l, l + img.bytesPerLine(), uchar(0));
+        std::fill(bits.begin(), bits.end(), uchar(0));
         for (int x = 0; x < w; ++x)
-            if (rgb[3 * size_t(x)] < 150) l[x >> 3] |= uchar(0x80 >> (x & 7));
+            if (rgb[3 * size_t(x)] < 150) bits[size_t(x >> 3)] |= uchar(0x80 >> (x & 7));
+        if (TIFFWriteScanline(t, bits.data(), uint32_t(y), 0) < 0) qFatal("cannot write %s", qPrintable(path));
     }
-    QImageWriter wr(path, "tiff");
-    wr.setCompression(1);
-    if (!wr.write(img)) qFatal("cannot write %s", qPrintable(path));
+    TIFFClose(t);
 }
 
-// ---- the decode baselines (what djpeg does, in this process) ---------------------------------
+// ---- the baselines, each in a child of its own ---------------------------------------------------
 
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+// The file decoded by libjpeg-turbo as `djpeg` does: RGB rows into one row buffer, reduced by DCT
+// scaling for `-scale 1/denom`.
+int measureDjpeg(const QString& path, int denom) {
+    QElapsedTimer t;
+    t.start();
+    FILE* in = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!in) return 1;
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, in);
+    jpeg_read_header(&d, TRUE);
+    d.scale_num = 1;
+    d.scale_denom = unsigned(denom);
+    jpeg_start_decompress(&d);
+    std::vector<uchar> row(size_t(d.output_width) * size_t(d.output_components));
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW p = row.data();
+        jpeg_read_scanlines(&d, &p, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    std::fclose(in);
+    line(QStringLiteral("baseline"), t.nsecsElapsed() / 1e6, "ms");
+    return 0;
 }
 
-// Median of three decodes (the first view through the window is the median of three runs too).
-double libjpegDecodeMs(const QString& path, int denom) {
-    QList<double> times;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
-        FILE* in = std::fopen(QFile::encodeName(path).constData(), "rb");
-        if (!in) return -1;
-        jpeg_decompress_struct d;
-        jpeg_error_mgr err;
-        d.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&d);
-        jpeg_stdio_src(&d, in);
-        jpeg_read_header(&d, TRUE);
-        d.scale_num = 1;
-        d.scale_denom = unsigned(denom);
-        jpeg_start_decompress(&d);
-        std::vector<uchar> row(size_t(d.output_width) * size_t(d.output_components));
-        while (d.output_scanline < d.output_height) {
-            JSAMPROW p = row.data();
-            jpeg_read_scanlines(&d, &p, 1);
+// The TIFF decoded by libtiff alone: every strip into one strip buffer.
+int measureLibtiff(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return 1;
+    std::vector<uchar> strip(size_t(TIFFStripSize(tif)));
+    const tstrip_t n = TIFFNumberOfStrips(tif);
+    for (tstrip_t s = 0; s < n; ++s)
+        if (TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size())) < 0) return 1;
+    TIFFClose(tif);
+    line(QStringLiteral("baseline"), t.nsecsElapsed() / 1e6, "ms");
+    return 0;
+}
+
+// ---- watching the window thread ---------------------------------------------------------------------
+
+// A 1 ms timer on the window thread: the longest gap between its ticks is the longest time the
+// thread was kept from its event loop, and the thread's own processor time over that gap tells its
+// work from a wait for a core. `onTick` runs on each tick (to end a wait).
+struct Ticker {
+    QElapsedTimer clock;
+    QTimer timer;
+    double last = 0, lastCpu = 0, longest = 0, longestCpu = 0;
+    std::function<void()> onTick;
+    Ticker() {
+        clock.start();
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            tick();
+            if (onTick) onTick();
+        });
+    }
+    double now() const { return clock.nsecsElapsed() / 1e6; }
+    void tick() {
+        const double t = now(), c = threadCpuMs();
+        if (t - last > longest) {
+            longest = t - last;
+            longestCpu = c - lastCpu;
         }
-        jpeg_finish_decompress(&d);
-        jpeg_destroy_decompress(&d);
-        std::fclose(in);
-        times << t.nsecsElapsed() / 1e6;
+        last = t;
+        lastCpu = c;
     }
-    return median(times);
-}
-
-double djpegProgramMs(const QString& path, const QStringList& extra) {
-    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
-    if (djpeg.isEmpty()) return -1;
-    QList<double> times;
-    for (int i = 0; i < 3; ++i) {
-        QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(djpeg, extra + QStringList{QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
-        p.waitForFinished(-1);
-        times << t.nsecsElapsed() / 1e6;
+    // from here on
+    void restart() {
+        last = now();
+        lastCpu = threadCpuMs();
+        longest = longestCpu = 0;
+        timer.start();
     }
-    return median(times);
-}
+    // Runs the event loop until `done` holds (checked on each tick) or `limitMs` has passed.
+    bool runUntil(const std::function<bool()>& done, double limitMs) {
+        QEventLoop loop;
+        const double until = now() + limitMs;
+        onTick = [&] {
+            if (done() || now() > until) loop.quit();
+        };
+        if (!done()) loop.exec();
+        onTick = nullptr;
+        tick();
+        return done();
+    }
+};
 
-// ---- child: first view through a document window ----------------------------------------------
-
-// Records when the first paint of the panel that shows a picture of `size` (not the waiting
-// picture) has been done: the paint runs right after the filter; a zero timer fires after it.
+// The time of the first finished paint of `panel` that shows a picture of `size` (not the waiting
+// picture); optionally only a paint that shows it smoothed. A paint runs right after the filter
+// sees its event; a zero timer fires when it is done.
 class PaintWatch : public QObject {
 public:
     ImagePanel* panel;
     QSize size;
-    QElapsedTimer* clock;
+    Ticker* clock;
+    bool wantSmooth = false;
     double firstPaint = -1;
     bool seen = false;
-    PaintWatch(ImagePanel* p, QSize s, QElapsedTimer* c) : panel(p), size(s), clock(c) {}
+    QList<double> paints;   // when each paint began
+    PaintWatch(ImagePanel* p, QSize s, Ticker* c) : panel(p), size(s), clock(c) {
+        panel->viewport()->installEventFilter(this);
+    }
+    void arm(bool smooth) {
+        wantSmooth = smooth;
+        seen = false;
+        firstPaint = -1;
+        paints.clear();
+    }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !seen && panel->imageSize() == size) {
+        if (e->type() != QEvent::Paint) return false;
+        paints << clock->now();
+        if (!seen && panel->imageSize() == size && (!wantSmooth || panel->showsSmooth())) {
             seen = true;
-            QTimer::singleShot(0, this, [this] { firstPaint = clock->nsecsElapsed() / 1e6; });
+            QTimer::singleShot(0, this, [this] { firstPaint = clock->now(); });
         }
         return false;
     }
 };
 
-int measureWindow(const QString& file, const QString& tag, int zoomIndex) {
+// ---- child: first view through a document window ----------------------------------------------
+
+// A map-sheet viewer on a fresh database with `file` registered as its one sheet, found.
+struct SheetWindow {
     QTemporaryDir home;
-    AppPaths::setHome(home.path());
-    const QString dbPath = home.filePath(QStringLiteral("VMDB.sqlite"));
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(dbPath);
-        raw.open();
-        Schema::create(raw);
-        LookupImport::importAll(raw, QStringLiteral(VZ_DATA_DIR "/sample"));
-        raw.close();
+    std::unique_ptr<QWidget> win;
+    Tsheet_view* w = nullptr;
+    explicit SheetWindow(const QString& file) {
+        AppPaths::setHome(home.path());
+        const QString dbPath = home.filePath(QStringLiteral("VMDB.sqlite"));
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(dbPath);
+            raw.open();
+            Schema::create(raw);
+            LookupImport::importAll(raw, QStringLiteral(VZ_DATA_DIR "/sample"));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        DbConfig cfg;
+        cfg.sqlitePath = dbPath;
+        QString err;
+        if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
+        LoginState& login = Login();
+        login.dbok = true;
+        login.userpower = 1;
+        login.usercode = 7;
+        login.userid = QStringLiteral("bench");
+        const QString store = home.filePath(QStringLiteral("store"));
+        QDir().mkpath(store);
+        Ini().writeString(QStringLiteral("zi"), QStringLiteral("savedir"), store);
+        {
+            SheetStore s(SheetKind::Zi, store);
+            // registration moves its scan into the store: hand it a second name of the file
+            const QString own = home.filePath(QStringLiteral("scan") + QFileInfo(file).fileName());
+            if (::link(QFile::encodeName(file).constData(), QFile::encodeName(own).constData()) != 0) QFile::copy(file, own);
+            SheetRegistration r;
+            r.scanPath = own;
+            r.xcode = QStringLiteral("25021");
+            r.doho = QStringLiteral("1");
+            r.xscale = 4;
+            s.registerSheet(r);
+        }
+        win.reset(createSheetWindow(QStringLiteral("zi_view"), nullptr));
+        w = static_cast<Tsheet_view*>(win.get());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(1400, 900);
+        w->show();
+        w->address()->districtBox()->setCurrentText(QStringLiteral("벨모르읍"));
+        w->address()->xjuso1Select();
+        w->address()->setVillageText(QStringLiteral("중앙리"));
+        w->searchClick();
+        w->xgrid()->selectDataRow(1);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    DbConfig cfg;
-    cfg.sqlitePath = dbPath;
-    QString err;
-    if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
-    LoginState& login = Login();
-    login.dbok = true;
-    login.userpower = 1;
-    login.usercode = 7;
-    login.userid = QStringLiteral("bench");
-    const QString store = home.filePath(QStringLiteral("store"));
-    QDir().mkpath(store);
-    Ini().writeString(QStringLiteral("zi"), QStringLiteral("savedir"), store);
-    {
-        SheetStore s(SheetKind::Zi, store);
-        // registration moves its scan into the store: hand it a second name of the file
-        const QString own = home.filePath(QStringLiteral("scan") + QFileInfo(file).fileName());
-        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(own).constData()) != 0) QFile::copy(file, own);
-        SheetRegistration r;
-        r.scanPath = own;
-        r.xcode = QStringLiteral("25021");
-        r.doho = QStringLiteral("1");
-        r.xscale = 4;
-        s.registerSheet(r);
+    ~SheetWindow() {
+        win.reset();
+        Db::disconnect();
     }
+};
+
+bool fullPictureIn(ImagePanel* v, const QSize& full) {
+    return !v->isLoading() && !v->isEditing() && v->imageSize() == full;
+}
+
+int measureWindow(const QString& file, const QString& tag, int zoomIndex) {
     const QSize full = ImageLoader::probe(file).size;
-    std::unique_ptr<QWidget> win(createSheetWindow(QStringLiteral("zi_view"), nullptr));
-    auto& w = *static_cast<Tsheet_view*>(win.get());
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.resize(1400, 900);
-    w.show();
-    w.address()->districtBox()->setCurrentText(QStringLiteral("벨모르읍"));
-    w.address()->xjuso1Select();
-    w.address()->setVillageText(QStringLiteral("중앙리"));
-    w.searchClick();
-    w.xgrid()->selectDataRow(1);
+    SheetWindow sw(file);
+    Tsheet_view& w = *sw.w;
     w.scaleCombo()->setCurrentIndex(zoomIndex);
     QCoreApplication::processEvents();
     const QString zoomText = w.scaleCombo()->currentText();
+    ImagePanel* view = w.ImgView();
 
     const qint64 baseKb = statusKb("VmRSS:");
-    QElapsedTimer clock;
-    PaintWatch watch(w.ImgView(), full, &clock);
-    w.ImgView()->viewport()->installEventFilter(&watch);
-    // the window thread's own processor time over each gap tells working from waiting for a core
-    double longestBlock = 0, longestBlockCpu = 0, lastTick = 0, lastCpu = threadCpuMs(), fullAt = -1;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double now = clock.nsecsElapsed() / 1e6, cpu = threadCpuMs();
-        if (now - lastTick > longestBlock) {
-            longestBlock = now - lastTick;
-            longestBlockCpu = cpu - lastCpu;
-        }
-        lastTick = now;
-        lastCpu = cpu;
+    Ticker ticker;
+    PaintWatch watch(view, full, &ticker);
+    double fullAt = -1;
+    QObject::connect(view, &ImagePanel::imageChanged, [&] {
+        if (fullAt < 0 && fullPictureIn(view, full)) fullAt = ticker.now();
     });
-    clock.start();
-    ticker.start();
+    ticker.restart();
+    const double start = ticker.now();
     w.xgridDblClick();
-    while (watch.firstPaint < 0 || fullAt < 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (fullAt < 0 && !w.ImgView()->isLoading() && w.ImgView()->imageSize() == full
-            && !w.ImgView()->image().isNull())
-            fullAt = clock.nsecsElapsed() / 1e6;
-        if (clock.elapsed() > 120000) break;
-    }
-    ticker.stop();
-    longestBlock = std::max(longestBlock, clock.nsecsElapsed() / 1e6 - lastTick);
-    line(tag + QStringLiteral("_window_first_view"), watch.firstPaint, "ms");
-    line(tag + QStringLiteral("_window_full_picture"), fullAt, "ms");
-    line(tag + QStringLiteral("_window_thread_longest_block"), longestBlock, "ms");
-    line(tag + QStringLiteral("_window_thread_longest_block_working"), longestBlockCpu, "ms");
+    ticker.runUntil([&] { return watch.firstPaint >= 0 && fullAt >= 0; }, 120000);
+    ticker.timer.stop();
+    line(tag + QStringLiteral("_window_first_view"), watch.firstPaint - start, "ms");
+    line(tag + QStringLiteral("_window_full_picture"), fullAt - start, "ms");
+    line(tag + QStringLiteral("_window_thread_longest_block"), ticker.longest, "ms");
+    line(tag + QStringLiteral("_window_thread_longest_block_working"), ticker.longestCpu, "ms");
     line(tag + QStringLiteral("_window_peak_memory_over_start"), (statusKb("VmHWM:") - baseKb) / 1024.0, "MB");
     std::printf("%s_window_zoom: %s\n", qPrintable(tag), qPrintable(zoomText));
-    win.reset();
-    Db::disconnect();
+
+    // closing the window: the window thread must not be held up by letting go of the picture
+    ticker.restart();
+    ticker.runUntil([] { return false; }, 200);
+    ticker.restart();
+    const double c0 = ticker.now();
+    w.close();
+    sw.win.reset();
+    const double closing = ticker.now() - c0;
+    ticker.runUntil([] { return false; }, 300);
+    line(tag + QStringLiteral("_window_close_block"), std::max(closing, ticker.longest), "ms");
     return 0;
 }
 
-// ---- child: smoothed painting ------------------------------------------------------------------
+// ---- child: edits through the shared viewer tool set -------------------------------------------------
+
+// A bare viewer window: the panel, its zoom list and the shared tool set with the edit commands,
+// the scan opened through the preview-first path every document window uses. `moment` "opening":
+// "90˚" is pressed as soon as the first view is up; "full": "90˚", then "명도 +", then
+// black-and-white, each when the full picture is in (the turn is the first edit of the picture).
+int measureEdits(const QString& file, const QString& tag, const QString& moment) {
+    MessageRecorder yes(true);   // the black-and-white question is answered Yes
+    QWidget win;
+    auto* view = new ImagePanel(&win);
+    auto* zoom = new ScaleCombo(ScaleCombo::ListA, &win);
+    zoom->setPanel(view);
+    ViewerToolSpec spec;
+    spec.buttons = {{ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
+                    {ViewerTool::Brightness, QStringLiteral("명도:")},
+                    {ViewerTool::BlackWhite, QStringLiteral("흑백"), QStringLiteral("흑/백 (그레이스케일) 이미지로 변환")}};
+    auto* tools = new ViewerToolSet(&win, view, zoom, spec);
+    auto* lay = new QVBoxLayout(&win);
+    lay->addWidget(zoom);
+    lay->addWidget(tools->toolBar());
+    lay->addWidget(view, 1);
+    win.resize(1400, 900);
+    win.show();
+    zoom->chooseItem(9);   // 100 %
+    zoom->ScaleComboChange();
+    QCoreApplication::processEvents();
+
+    const QSize full = ImageLoader::probe(file).size;
+    const qint64 baseKb = statusKb("VmRSS:");
+    Ticker ticker;
+    PaintWatch watch(view, full, &ticker);
+    ticker.restart();
+    ScanOpen::open(&win, view, file);
+    ticker.runUntil([&] { return watch.firstPaint >= 0; }, 60000);
+
+    double pictureMb = 0;
+    // One command: its block (the click itself and the longest gap of the event loop after it)
+    // until the full picture holds the edit, its time to that, and the peak memory meanwhile.
+    auto edit = [&](QAbstractButton* button, const QString& name, const QSize& after) {
+        resetPeakMemory();
+        ticker.restart();
+        const double c0 = ticker.now();
+        button->click();
+        const double call = ticker.now() - c0;
+        ticker.runUntil([&] { return fullPictureIn(view, after); }, 120000);
+        const double done = ticker.now() - c0;
+        if (pictureMb <= 0) pictureMb = view->image().sizeInBytes() / 1048576.0;
+        const double peak = (statusKb("VmHWM:") - baseKb) / 1024.0;
+        line(tag + QStringLiteral("_%1_window_block_ms").arg(name), std::max(call, ticker.longest), "ms");
+        line(tag + QStringLiteral("_%1_done_ms").arg(name), done, "ms");
+        line(tag + QStringLiteral("_%1_peak_memory_vs_picture").arg(name), peak / pictureMb, "x");
+    };
+    QAbstractButton* turn = tools->button(ViewerTool::Rotate90);
+    if (moment == QLatin1String("opening")) {
+        // right after opening: the first view is up, the full picture not yet
+        edit(turn, QStringLiteral("rotate90_right_after_opening"), full.transposed());
+    } else {
+        ticker.restart();
+        ticker.runUntil([&] { return fullPictureIn(view, full); }, 120000);
+        ticker.runUntil([] { return false; }, 300);
+        edit(turn, QStringLiteral("rotate90_after_full_picture"), full.transposed());
+        edit(tools->brightnessUp(), QStringLiteral("brightness"), full.transposed());
+        edit(tools->button(ViewerTool::BlackWhite), QStringLiteral("blackwhite"), full.transposed());
+    }
+    line(tag + QStringLiteral("_picture_in_memory"), pictureMb, "MB");
+    return 0;
+}
+
+// ---- child: the first zoom change with smoothing on ---------------------------------------------------
+
+// The map-sheet viewer with " 화면보정" ticked opens the scan at 100 %; when the full picture is in
+// the clerk picks "25%". While the reduced levels build the view is panned a little every 10 ms
+// (as a drag does): the first paint that shows the picture smoothed, and the longest time between
+// two paints from the zoom change until half a second after it.
+int measureSmoothZoom(const QString& file, const QString& tag) {
+    const QSize full = ImageLoader::probe(file).size;
+    SheetWindow sw(file);
+    Tsheet_view& w = *sw.w;
+    w.filterTools()->smoothingBox()->click();
+    if (!w.ImgView()->smoothing()) qFatal("smoothing not on");
+    w.scaleCombo()->chooseItem(9);
+    w.scaleCombo()->ScaleComboChange();
+    ImagePanel* view = w.ImgView();
+    Ticker ticker;
+    ticker.restart();
+    w.xgridDblClick();
+    ticker.runUntil([&] { return fullPictureIn(view, full); }, 120000);
+    ticker.runUntil([] { return false; }, 300);
+
+    PaintWatch watch(view, full, &ticker);
+    watch.arm(true);
+    QTimer pan;
+    pan.setInterval(10);
+    int step = 0;
+    QObject::connect(&pan, &QTimer::timeout, [&] {
+        ++step;
+        view->scrollBy(step % 2 ? 3 : -3, step % 2 ? 2 : -2);
+    });
+    ticker.restart();
+    const double z0 = ticker.now();
+    w.scaleCombo()->chooseItem(w.scaleCombo()->findText(QStringLiteral("25%")));
+    w.scaleCombo()->ScaleComboChange();
+    pan.start();
+    ticker.runUntil([&] { return watch.firstPaint >= 0; }, 20000);
+    const double smoothAt = watch.firstPaint - z0;
+    ticker.runUntil([] { return false; }, 500);
+    pan.stop();
+    double gap = watch.paints.isEmpty() ? ticker.now() - z0 : watch.paints.first() - z0;
+    for (int i = 1; i < watch.paints.size(); ++i) gap = std::max(gap, watch.paints[i] - watch.paints[i - 1]);
+    line(tag + QStringLiteral("_first_smooth_paint_after_first_zoom_ms"), smoothAt, "ms");
+    line(tag + QStringLiteral("_longest_paint_gap_while_levels_build_ms"), gap, "ms");
+    line(tag + QStringLiteral("_window_thread_longest_block_while_levels_build"), ticker.longest, "ms");
+    return 0;
+}
+
+// ---- child: smoothed painting in the panel ------------------------------------------------------
 
 int measureSmooth(const QString& file, const QString& tag) {
     ImagePanel panel;
     panel.resize(1600, 1000);
     panel.show();
+    QCoreApplication::processEvents();
+    const qint64 baseKb = statusKb("VmRSS:");
     panel.loadFile(file);
     const QSize full = panel.imageSize();
     QCoreApplication::processEvents();
@@ -415,6 +630,7 @@ int measureSmooth(const QString& file, const QString& tag) {
         worstPan = std::max(worstPan, p);
         worstFirst = std::max(worstFirst, first);
     }
+    line(tag + QStringLiteral("_smoothing_peak_memory_vs_picture"), (statusKb("VmHWM:") - baseKb) / 1024.0 / picMb, "x");
     panel.setSmoothing(false);
     panel.setScale(0.5);
     const double nearest = pan(20);
@@ -424,6 +640,9 @@ int measureSmooth(const QString& file, const QString& tag) {
     return 0;
 }
 
+// ---- the parent ---------------------------------------------------------------------------------
+
+// Runs this program as a child with `args`; its output lines.
 QStringList runChild(const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -432,45 +651,7 @@ QStringList runChild(const QStringList& args) {
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
-    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    for (const QString& l : out) std::printf("%s\n", qPrintable(l));
-    std::fflush(stdout);
-    return out;
-}
-
-// Runs a child three times and prints, for each figure, the median of the three runs (lines
-// without a number as the first run gave them).
-QStringList runChildMedian(const QStringList& args, int runs = 3) {
-    QList<QStringList> all;
-    for (int i = 0; i < runs; ++i) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), args);
-        p.waitForFinished(-1);
-        all << QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-    QStringList out;
-    for (const QString& l : all.value(0)) {
-        const QString name = l.section(QStringLiteral(": "), 0, 0);
-        const QString rest = l.section(QStringLiteral(": "), 1);
-        bool numeric = false;
-        rest.section(' ', 0, 0).toDouble(&numeric);
-        if (!numeric) {
-            out << l;
-            continue;
-        }
-        QList<double> values;
-        for (const QStringList& run : all)
-            for (const QString& m : run)
-                if (m.startsWith(name + QStringLiteral(": "))) values << m.section(QStringLiteral(": "), 1).section(' ', 0, 0).toDouble();
-        out << QStringLiteral("%1: %2 %3").arg(name).arg(median(values), 0, 'f', 3).arg(rest.section(' ', 1));
-    }
-    for (const QString& l : out) std::printf("%s\n", qPrintable(l));
-    std::fflush(stdout);
-    return out;
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 double valueOf(const QStringList& lines, const QString& name) {
@@ -478,6 +659,43 @@ double valueOf(const QStringList& lines, const QString& name) {
         if (l.startsWith(name + QStringLiteral(": "))) return l.mid(name.size() + 2).section(' ', 0, 0).remove('x').toDouble();
     return -1;
 }
+
+// Figures of several runs of a child, by name, in the order they first came.
+struct Runs {
+    QStringList names;
+    QHash<QString, QList<double>> values;
+    QHash<QString, QString> units;
+    void add(const QStringList& lines) {
+        for (const QString& l : lines) {
+            const QString name = l.section(QStringLiteral(": "), 0, 0);
+            const QString rest = l.section(QStringLiteral(": "), 1);
+            bool numeric = false;
+            const double v = rest.section(' ', 0, 0).remove('x').toDouble(&numeric);
+            if (!numeric) {
+                if (!names.contains(name)) {
+                    names << name;
+                    units[name] = rest;
+                }
+                continue;
+            }
+            if (!names.contains(name)) names << name;
+            values[name] << v;
+            units[name] = rest.section(' ', 0, 0).endsWith('x') ? QStringLiteral("x") : rest.section(' ', 1);
+        }
+    }
+    double med(const QString& name) const { return median(values.value(name)); }
+    // every figure as the median of its runs
+    void print() const {
+        for (const QString& n : names) {
+            if (!values.contains(n)) {
+                std::printf("%s: %s\n", qPrintable(n), qPrintable(units.value(n)));
+                continue;
+            }
+            if (units.value(n) == QLatin1String("x")) ratio(n, med(n));
+            else line(n, med(n), qPrintable(units.value(n)));
+        }
+    }
+};
 
 // The zoom item of list A that fits the picture into the window's view (about 1150 x 760).
 int fittedItem(const QSize& size) {
@@ -490,71 +708,144 @@ int fittedItem(const QSize& size) {
     return best;
 }
 
+void noteLoad() {
+    // other work on the machine slows the parallel parts: say how busy it was
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("note: load average %s on %d cores\n", load.readAll().simplified().constData(), QThread::idealThreadCount());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     if (args.size() >= 5 && args[1] == QLatin1String("--window")) return measureWindow(args[2], args[3], args[4].toInt());
+    if (args.size() >= 4 && args[1] == QLatin1String("--djpeg")) return measureDjpeg(args[2], args[3].toInt());
+    if (args.size() >= 3 && args[1] == QLatin1String("--libtiff")) return measureLibtiff(args[2]);
+    if (args.size() >= 5 && args[1] == QLatin1String("--edits")) return measureEdits(args[2], args[3], args[4]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--smoothzoom")) return measureSmoothZoom(args[2], args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("--smooth")) return measureSmooth(args[2], args[3]);
 
+    int rounds = 5;
+    const int r = int(args.indexOf(QStringLiteral("--rounds")));
+    if (r > 0 && r + 1 < args.size()) {
+        rounds = std::max(1, args[r + 1].toInt());
+        args.remove(r, 2);
+    }
     QTemporaryDir tmp;
     const QString dir = args.size() >= 2 ? args[1] : tmp.path();
     QDir().mkpath(dir);
-    struct Jpeg {
+    struct Scan {
         QString tag, path;
         int w, h;
-        bool noise;
+        enum Kind { Jpeg, Noise, G4 } kind;
     };
-    const QList<Jpeg> jpegs{{QStringLiteral("scan100mp"), dir + QStringLiteral("/scan100mp.jpg"), 12000, 8400, false},
-                            {QStringLiteral("noise100mp"), dir + QStringLiteral("/noise100mp.jpg"), 12000, 8400, true},
-                            {QStringLiteral("scan250mp"), dir + QStringLiteral("/scan250mp.jpg"), 19000, 13200, false}};
-    const QString tif = dir + QStringLiteral("/sheet250mp_1bit.tif");
+    const QList<Scan> scans{{QStringLiteral("scan100mp"), dir + QStringLiteral("/scan100mp.jpg"), 12000, 8400, Scan::Jpeg},
+                            {QStringLiteral("noise100mp"), dir + QStringLiteral("/noise100mp.jpg"), 12000, 8400, Scan::Noise},
+                            {QStringLiteral("scan250mp"), dir + QStringLiteral("/scan250mp.jpg"), 19000, 13200, Scan::Jpeg},
+                            {QStringLiteral("tiff250mp_g4"), dir + QStringLiteral("/sheet250mp_g4.tif"), 19000, 13200, Scan::G4}};
     QElapsedTimer t;
-    for (const Jpeg& j : jpegs)
-        if (!QFile::exists(j.path)) {
+    for (const Scan& s : scans)
+        if (!QFile::exists(s.path)) {
             t.start();
-            if (j.noise) makeNoiseJpeg(j.path, j.w, j.h);
-            else makeScanJpeg(j.path, j.w, j.h);
-            line(QStringLiteral("make_") + j.tag, t.elapsed(), "ms");
+            if (s.kind == Scan::Noise) makeNoiseJpeg(s.path, s.w, s.h);
+            else if (s.kind == Scan::G4) makeG4Tiff(s.path, s.w, s.h);
+            else makeScanJpeg(s.path, s.w, s.h);
+            line(QStringLiteral("make_") + s.tag, t.elapsed(), "ms");
         }
-    if (!QFile::exists(tif)) {
-        t.start();
-        makeOneBitTiff(tif, 19000, 13200);
-        line(QStringLiteral("make_1bit_tiff"), t.elapsed(), "ms");
-    }
+    noteLoad();
 
-    for (const Jpeg& j : jpegs) {
-        const double full = libjpegDecodeMs(j.path, 1), eighth = libjpegDecodeMs(j.path, 8);
-        line(j.tag + QStringLiteral("_djpeg_full_in_process"), full, "ms");
-        line(j.tag + QStringLiteral("_djpeg_scale_1_8_in_process"), eighth, "ms");
-        const double prog = djpegProgramMs(j.path, {}), prog8 = djpegProgramMs(j.path, {QStringLiteral("-scale"), QStringLiteral("1/8")});
-        if (prog > 0) {
-            line(j.tag + QStringLiteral("_djpeg_program_full"), prog, "ms");
-            line(j.tag + QStringLiteral("_djpeg_program_scale_1_8"), prog8, "ms");
+    // First view and full picture, the window and its baseline taking turns round by round.
+    for (const Scan& s : scans) {
+        const bool jpeg = s.kind != Scan::G4;
+        const int fit = fittedItem(QSize(s.w, s.h));
+        Runs at100, atFit;
+        QList<double> full, fitted, first100, full100;   // the baseline of each run, and ratios
+        QList<double> fullRatio, fittedRatio, first100Ratio;
+        for (int round = 0; round < rounds; ++round) {
+            const QStringList a = runChild({QStringLiteral("--window"), s.path, s.tag + QStringLiteral("_at100pct"), QStringLiteral("9")});
+            const double baseFull = valueOf(runChild(jpeg ? QStringList{QStringLiteral("--djpeg"), s.path, QStringLiteral("1")}
+                                                          : QStringList{QStringLiteral("--libtiff"), s.path}),
+                                            QStringLiteral("baseline"));
+            const QStringList f = runChild({QStringLiteral("--window"), s.path, s.tag + QStringLiteral("_fitted"), QString::number(fit)});
+            const double baseFit = valueOf(runChild(jpeg ? QStringList{QStringLiteral("--djpeg"), s.path, QStringLiteral("8")}
+                                                         : QStringList{QStringLiteral("--libtiff"), s.path}),
+                                           QStringLiteral("baseline"));
+            at100.add(a);
+            atFit.add(f);
+            full << baseFull;
+            fitted << baseFit;
+            first100Ratio << valueOf(a, s.tag + QStringLiteral("_at100pct_window_first_view")) / baseFull;
+            fullRatio << valueOf(a, s.tag + QStringLiteral("_at100pct_window_full_picture")) / baseFull;
+            fittedRatio << valueOf(f, s.tag + QStringLiteral("_fitted_window_first_view")) / baseFit;
         }
-        const QStringList at100 = runChildMedian({QStringLiteral("--window"), j.path, j.tag + QStringLiteral("_at100pct"), QStringLiteral("9")});
-        const int fit = fittedItem(QSize(j.w, j.h));
-        const QStringList atFit = runChildMedian({QStringLiteral("--window"), j.path, j.tag + QStringLiteral("_fitted"), QString::number(fit)});
-        ratio(j.tag + QStringLiteral("_at100pct_first_view_vs_djpeg_full"),
-              valueOf(at100, j.tag + QStringLiteral("_at100pct_window_first_view")) / full, " (goal <= 0.2x)");
-        ratio(j.tag + QStringLiteral("_fitted_first_view_vs_djpeg_scale_1_8"),
-              valueOf(atFit, j.tag + QStringLiteral("_fitted_window_first_view")) / eighth, " (goal <= 1.3x)");
-        ratio(j.tag + QStringLiteral("_at100pct_full_picture_vs_djpeg_full"),
-              valueOf(at100, j.tag + QStringLiteral("_at100pct_window_full_picture")) / full);
-        line(j.tag + QStringLiteral("_window_thread_longest_block_worst"),
-             std::max(valueOf(at100, j.tag + QStringLiteral("_at100pct_window_thread_longest_block")),
-                      valueOf(atFit, j.tag + QStringLiteral("_fitted_window_thread_longest_block"))),
+        at100.print();
+        atFit.print();
+        const QString base = jpeg ? QStringLiteral("djpeg") : QStringLiteral("libtiff");
+        line(s.tag + (jpeg ? QStringLiteral("_djpeg_full") : QStringLiteral("_libtiff")), median(full), "ms");
+        if (jpeg) {
+            line(s.tag + QStringLiteral("_djpeg_scale_1_8"), median(fitted), "ms");
+            ratio(s.tag + QStringLiteral("_at100pct_first_view_vs_djpeg_full"), median(first100Ratio), " (goal <= 0.2x)");
+            ratio(s.tag + QStringLiteral("_fitted_first_view_vs_djpeg_scale_1_8_interleaved"), median(fittedRatio), " (goal <= 1.3x)");
+            ratio(s.tag + QStringLiteral("_full_picture_vs_djpeg_full_interleaved"), median(fullRatio), " (goal <= 1.2x)");
+        } else {
+            ratio(s.tag + QStringLiteral("_at100pct_first_view_vs_libtiff"), median(first100Ratio), " (goal <= 1.5x)");
+            ratio(s.tag + QStringLiteral("_fitted_first_view_vs_libtiff"), median(fittedRatio), " (goal <= 1.5x)");
+        }
+        line(s.tag + QStringLiteral("_window_thread_longest_block_worst"),
+             std::max(at100.med(s.tag + QStringLiteral("_at100pct_window_thread_longest_block")),
+                      atFit.med(s.tag + QStringLiteral("_fitted_window_thread_longest_block"))),
              "ms (goal < 50 ms)");
+        if (s.tag == QLatin1String("scan250mp"))
+            line(QStringLiteral("scan250mp_window_close_block_ms"),
+                 std::max(at100.med(QStringLiteral("scan250mp_at100pct_window_close_block")),
+                          atFit.med(QStringLiteral("scan250mp_fitted_window_close_block"))),
+                 "ms (goal < 50 ms)");
     }
+    noteLoad();
+
+    // Edits: the 250 MP colour scan and the 1-bit sheet.
+    for (const auto& [file, tag] : {std::pair{scans[2].path, QStringLiteral("scan250mp")},
+                                   std::pair{scans[3].path, QStringLiteral("sheet250mp_1bit")}}) {
+        Runs e;
+        for (int round = 0; round < rounds; ++round)
+            for (const char* moment : {"opening", "full"})
+                e.add(runChild({QStringLiteral("--edits"), file, tag, QLatin1String(moment)}));
+        e.print();
+        const QString r = tag + QStringLiteral("_rotate90");
+        line(r + QStringLiteral("_window_block_ms"),
+             std::max(e.med(r + QStringLiteral("_right_after_opening_window_block_ms")),
+                      e.med(r + QStringLiteral("_after_full_picture_window_block_ms"))),
+             "ms (goal < 50 ms)");
+        line(r + QStringLiteral("_done_ms"), e.med(r + QStringLiteral("_after_full_picture_done_ms")),
+             tag.contains(QLatin1String("1bit")) ? "ms (goal <= 100 ms)" : "ms (goal <= 400 ms)");
+        if (!tag.contains(QLatin1String("1bit"))) {
+            ratio(r + QStringLiteral("_peak_memory_vs_picture"),
+                  std::max(e.med(r + QStringLiteral("_right_after_opening_peak_memory_vs_picture")),
+                           e.med(r + QStringLiteral("_after_full_picture_peak_memory_vs_picture"))),
+                  " (goal <= 2x)");
+            line(tag + QStringLiteral("_brightness_done_ms"), e.med(tag + QStringLiteral("_brightness_done_ms")), "ms (goal <= 300 ms)");
+            line(tag + QStringLiteral("_blackwhite_done_ms"), e.med(tag + QStringLiteral("_blackwhite_done_ms")), "ms (goal <= 300 ms)");
+        }
+    }
+    noteLoad();
+
+    // Smoothing: the first zoom change after opening, and the panel at each zoom.
     {
-        // other work on the machine slows the parallel parts: say how busy it was
-        QFile load(QStringLiteral("/proc/loadavg"));
-        if (load.open(QIODevice::ReadOnly))
-            std::printf("note: load average %s on %d cores\n", load.readAll().simplified().constData(), QThread::idealThreadCount());
+        Runs z;
+        for (int round = 0; round < rounds; ++round)
+            z.add(runChild({QStringLiteral("--smoothzoom"), scans[0].path, QStringLiteral("scan100mp")}));
+        z.print();
     }
-    runChild({QStringLiteral("--smooth"), jpegs[0].path, QStringLiteral("scan100mp")});
-    runChild({QStringLiteral("--smooth"), tif, QStringLiteral("sheet250mp_1bit")});
+    for (const Scan& s : {scans[0], scans[3]}) {
+        Runs m;
+        const QString tag = s.kind == Scan::G4 ? QStringLiteral("sheet250mp_1bit") : s.tag;
+        for (int round = 0; round < std::min(rounds, 3); ++round) m.add(runChild({QStringLiteral("--smooth"), s.path, tag}));
+        m.print();
+    }
+    noteLoad();
     return 0;
 }

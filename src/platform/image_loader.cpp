@@ -1,4 +1,5 @@
 #include "platform/image_loader.h"
+#include "platform/image_memory.h"
 #include "platform/image_reduce.h"
 
 #include "platform/vz_error.h"
@@ -278,7 +279,7 @@ int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaled
         jpeg_destroy_decompress(&d);
         return -1;
     }
-    *out = QImage(int(w), want.height(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    *out = ImageMemory::allocate(QSize(int(w), want.height()), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (out->isNull()) {
         jpeg_destroy_decompress(&d);
         return -1;
@@ -385,7 +386,8 @@ bool ImageLoader::reserveDecode(const QSize& size, int bitsPerPixel) {
     if (size.isEmpty()) return false;
     const qint64 bytes = qint64(size.width()) * size.height() * std::max(1, bitsPerPixel) / 8
                          + qint64(size.width()) * 8 * 4;
-    const qint64 avail = availableMemory();
+    qint64 avail = availableMemory();
+    if (avail >= 0) avail += ImageMemory::storedBytes();   // kept for reuse, given back when needed
     // keep a reserve for the rest of the program and the system
     if (avail >= 0 && bytes + (qint64(64) << 20) > avail - avail / 10) return false;
     // Some readers check the limit against a 32-bit picture of the size even when they give a
@@ -460,6 +462,9 @@ QImage ImageLoader::load(const QString& path, int page, const Probe& p) {
     prepareReader(r);
     if (page > 0 && !r.jumpToImage(page)) fail("cannot reach the page", path);
     QImage img;
+    // a TIFF page is read into memory made for large pictures (the reader fills a picture of the
+    // right size and format it is handed)
+    if (p.format == "tiff" && r.imageFormat() != QImage::Format_Invalid) img = ImageMemory::allocate(p.size, r.imageFormat());
     if (!r.read(&img) || img.isNull()) {
         qWarning("image: %s", qPrintable(r.errorString()));
         fail("decode failed", path);

@@ -98,13 +98,14 @@ struct SharedJobs {
 
 } // namespace
 
-void parallelFor(int count, const std::function<void(int)>& job) {
+void parallelFor(int count, const std::function<void(int)>& job, int threads) {
     if (count <= 0) return;
     auto shared = std::make_shared<SharedJobs>();
     shared->count = count;
     shared->job = &job;
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int wanted = std::min(count - 1, std::max(0, QThread::idealThreadCount() - 1));
+    const int most = threads > 0 ? std::min(threads, QThread::idealThreadCount()) : QThread::idealThreadCount();
+    const int wanted = std::min(count - 1, std::max(0, most - 1));
     for (int k = 0; k < wanted; ++k) {
         {
             QMutexLocker lock(&shared->mutex);
@@ -141,12 +142,14 @@ bool isGrey(const QImage& img) {
 
 QImage reduced(const QImage& img, const QSize& target) { return reduced(img, img.rect(), target); }
 
-QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
+QImage reduced(const QImage& input, const QRect& source, const QSize& target, const Options& options) {
     if (input.isNull() || target.isEmpty()) return QImage();
-    const QImage img = readsDirectly(input.format()) ? input : input.convertToFormat(QImage::Format_RGB32);
+    const bool packed = input.format() == QImage::Format_RGB888;
+    const QImage img = readsDirectly(input.format()) || packed ? input : input.convertToFormat(QImage::Format_RGB32);
     const QRect src = source.intersected(img.rect());
     const bool grey = isGrey(img);
-    QImage out(target, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    const bool compact = options.compact && !grey;
+    QImage out(target, grey ? QImage::Format_Grayscale8 : compact ? QImage::Format_RGB888 : QImage::Format_RGB32);
     if (out.isNull() || img.isNull()) return QImage();
     if (src.isEmpty()) {
         out.fill(0);
@@ -214,6 +217,16 @@ QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
                             s1[size_t(t)] += g;
                             s2[size_t(t)] += bl;
                         }
+                    } else if (packed) {
+                        quint32 r = 0, g = 0, bl = 0;
+                        for (int x = a; x < z; ++x) {
+                            r += s[3 * x];
+                            g += s[3 * x + 1];
+                            bl += s[3 * x + 2];
+                        }
+                        s0[size_t(t)] += r;
+                        s1[size_t(t)] += g;
+                        s2[size_t(t)] += bl;
                     } else {
                         const QRgb* p = reinterpret_cast<const QRgb*>(s);
                         quint32 r = 0, g = 0, bl = 0;   // at most a few thousand pixels per row span
@@ -235,6 +248,10 @@ QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
                 const quint64 n = rows * quint64(cx1[size_t(t)] - cx0[size_t(t)]);
                 if (grey) {
                     o[t] = uchar((s0[size_t(t)] + n / 2) / n);
+                } else if (compact) {
+                    o[3 * t] = uchar((s0[size_t(t)] + n / 2) / n);
+                    o[3 * t + 1] = uchar((s1[size_t(t)] + n / 2) / n);
+                    o[3 * t + 2] = uchar((s2[size_t(t)] + n / 2) / n);
                 } else {
                     reinterpret_cast<QRgb*>(o)[t] = qRgb(int((s0[size_t(t)] + n / 2) / n),
                                                          int((s1[size_t(t)] + n / 2) / n),
@@ -243,13 +260,13 @@ QImage reduced(const QImage& input, const QRect& source, const QSize& target) {
             }
         }
     };
-    parallelFor(bands, band);
+    parallelFor(bands, band, options.threads);
     return out;
 }
 
-QImage halved(const QImage& img) {
+QImage halved(const QImage& img, const Options& options) {
     if (img.isNull()) return QImage();
-    return reduced(img, img.rect(), QSize((img.width() + 1) / 2, (img.height() + 1) / 2));
+    return reduced(img, img.rect(), QSize((img.width() + 1) / 2, (img.height() + 1) / 2), options);
 }
 
 } // namespace ImageReduce

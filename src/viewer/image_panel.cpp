@@ -1,7 +1,9 @@
 #include "viewer/image_panel.h"
 
 #include "platform/image_loader.h"
+#include "platform/image_memory.h"
 #include "platform/image_reduce.h"
+#include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "viewer/image_tools.h"
 #include "viewer/panel_layers.h"
@@ -9,17 +11,26 @@
 
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QScreen>
 #include <QScrollBar>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // ---- layers --------------------------------------------------------------------------------
 
@@ -94,23 +105,60 @@ struct ViewAtOpen {
     double scale = 1;
     QPointF offset;
     int halveWiderThan = 0;
+    QThreadPool* aside = nullptr;   // where the full picture is decoded beside the first view
 };
 
 // Lets go of a picture on another thread: handing hundreds of megabytes back to the system takes
 // the window thread tens of milliseconds.
-void releaseElsewhere(QImage img) {
-    if (img.isNull() || img.sizeInBytes() < (qsizetype(16) << 20)) return;
-    QThreadPool::globalInstance()->start([img = std::move(img)]() mutable { img = QImage(); });
-}
+void releaseElsewhere(QImage img) { ImageMemory::releaseElsewhere(std::move(img)); }
+
+void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, const QRect& cover,
+                 const QPointF& origin, double scale);
 
 // The coarsest reduction (1/8, 1/4 or 1/2) still at least as fine as the zoom `s` (<= 0.5).
 int reductionFor(double s) { return s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2; }
 
+// The threads that decode full pictures beside the first view, at a lower priority (on a busy
+// machine the first view goes first). Made on the window thread; they end with the application.
+QThreadPool* asidePool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool && QCoreApplication::instance()) pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
+}
+
+// The full picture decoded on a thread of its own while the first view is made.
+struct FullAside {
+    QMutex m;
+    QWaitCondition ready;
+    bool done = false;
+    LoadStep step;
+};
+
+// The full picture (halved to `size` when asked), or the error text in the step.
+LoadStep fullStep(const QString& path, int page, const ImageLoader::Probe& probe, bool halve, const QSize& size) {
+    LoadStep f;
+    try {
+        f.image = normalised(ImageLoader::load(path, page, probe));
+        if (halve) {
+            f.image = ImageReduce::reduced(f.image, size);
+            if (f.image.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+        }
+        f.fullSize = f.image.size();
+    } catch (const VzError& e) {
+        f = LoadStep();
+        f.error = e.text();
+    } catch (const std::exception&) {
+        f = LoadStep();
+        f.error = ImageLoader::badFileMessage();
+    }
+    return f;
+}
+
 // The first view: the part of the picture the view will show when that part is small (the usual
 // 100% opening: only the rows down to the view's bottom and the columns in view are decoded), else
 // the whole picture reduced as far as the zoom allows (a JPEG at 1/8, 1/4 or 1/2 by DCT scaling).
-// The full picture is decoded after it on the same thread, so the first view does not share the
-// machine with it.
+// The full picture is decoded meanwhile on another thread when one is free (else after it), so it
+// comes as soon as a decode of the whole file alone would bring it.
 void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const ViewAtOpen& view) {
     auto fail = [&](const QString& text) {
         LoadStep f;
@@ -124,6 +172,19 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
         const QSize size = halve ? QSize(probe.size.width() / 2, std::max(1, probe.size.height() / 2)) : probe.size;
         const bool big = qint64(size.width()) * size.height()
                          > 4 * qint64(view.bound.width()) * view.bound.height();
+        std::shared_ptr<FullAside> aside;
+        if (probe.fastPreview && big && !promise.isCanceled() && view.aside) {
+            auto a = std::make_shared<FullAside>();
+            if (view.aside->tryStart([a, path, page, probe, halve, size] {
+                    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5);
+                    LoadStep f = fullStep(path, page, probe, halve, size);
+                    QMutexLocker lock(&a->m);
+                    a->step = std::move(f);
+                    a->done = true;
+                    a->ready.wakeAll();
+                }))
+                aside = std::move(a);   // else no thread is free: the full picture follows the first view
+        }
         if (halve && probe.fastPreview && big && view.scale <= 1.0 && !promise.isCanceled()) {
             // a halved drawing: the whole of it reduced first
             const double s = view.scale / 2;
@@ -166,14 +227,19 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
             }
             if (!p.image.isNull() && !promise.isCanceled()) promise.addResult(p);
         }
-        if (promise.isCanceled()) return;
         LoadStep f;
-        f.image = normalised(ImageLoader::load(path, page, probe));
-        if (halve) {
-            f.image = ImageReduce::reduced(f.image, size);
-            if (f.image.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
+        if (aside) {
+            QMutexLocker lock(&aside->m);
+            while (!aside->done) aside->ready.wait(&aside->m);
+            f = std::move(aside->step);
+        } else {
+            if (promise.isCanceled()) return;
+            f = fullStep(path, page, probe, halve, size);
         }
-        f.fullSize = f.image.size();
+        if (promise.isCanceled()) {
+            releaseElsewhere(std::move(f.image));
+            return;
+        }
         promise.addResult(f);
     } catch (const VzError& e) {
         fail(e.text());
@@ -209,6 +275,100 @@ struct RowFetcher {
 
 } // namespace
 
+// ---- edits off the window thread ---------------------------------------------------------------
+
+namespace {
+
+// The rectangle `r` of a picture of `size` after `quarters` quarter turns clockwise.
+QRect turnedRect(const QRect& r, const QSize& size, int quarters) {
+    switch (((quarters % 4) + 4) % 4) {
+    case 1: return QRect(size.height() - r.top() - r.height(), r.left(), r.height(), r.width());
+    case 2: return QRect(size.width() - r.left() - r.width(), size.height() - r.top() - r.height(), r.width(), r.height());
+    case 3: return QRect(r.top(), size.width() - r.left() - r.width(), r.height(), r.width());
+    default: return r;
+    }
+}
+
+QSize turnedSize(const QSize& s, int quarters) { return (quarters & 1) ? s.transposed() : s; }
+
+// The colour edits on a quick picture (RGB32): what the full edit does to each pixel.
+void recolour(QImage& q, int kind, int value) {
+    std::array<uchar, 256> t{};
+    for (int v = 0; v < 256; ++v) t[size_t(v)] = uchar(std::clamp(v + value, 0, 255));
+    for (int y = 0; y < q.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(q.scanLine(y));
+        for (int x = 0; x < q.width(); ++x) {
+            const QRgb c = line[x];
+            if (kind == 1) line[x] = qRgb(t[qRed(c)], t[qGreen(c)], t[qBlue(c)]);
+            else line[x] = std::max({qRed(c), qGreen(c), qBlue(c)}) > 210 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+    }
+}
+
+// An edit that changes the picture in place waits until no other thread still reads it (a build of
+// the reduced levels stopping, a loader letting go of its result), so the pixels are not copied.
+void waitForSoleHolder(QImage& img, QFuture<void> reader) {
+    if (reader.isValid()) reader.waitForFinished();
+    for (int i = 0; i < 500 && !img.isNull() && !img.isDetached(); ++i) QThread::msleep(1);
+}
+
+} // namespace
+
+struct ImagePanel::EditJob {
+    // What the job and the panel share. The job takes `picture`, edits it and puts the result back
+    // under the lock; a panel that gave up on the job takes it out again (to let go of it elsewhere).
+    struct State {
+        QMutex lock;
+        QImage picture;
+        std::vector<PictureEdit> edits;
+        std::atomic_bool cancel{false};
+        QString error;                 // set when an edit failed: the picture is as far as they got
+        QFuture<void> levelsBuild;     // a build of reduced levels that may still read the picture
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    QFuture<void> future;
+    QFutureWatcher<void> watcher;
+
+    static void run(State& s) {
+        QImage img;
+        {
+            QMutexLocker l(&s.lock);
+            img = std::move(s.picture);
+        }
+        const size_t n = s.edits.size();
+        for (size_t i = 0; i < n && !s.cancel && s.error.isEmpty();) {
+            const PictureEdit e = s.edits[i];
+            if (e.kind == PictureEdit::Turn) {
+                int q = 0;   // turns in a row are made as one
+                for (; i < n && s.edits[i].kind == PictureEdit::Turn; ++i) q += s.edits[i].value;
+                q = ((q % 4) + 4) % 4;
+                if (q == 2) {
+                    waitForSoleHolder(img, s.levelsBuild);
+                    ImageOps::rotate180(img);
+                } else if (q != 0) {
+                    QImage r = q == 1 ? ImageOps::rotated90(img) : ImageOps::rotated270(img);
+                    if (r.isNull()) s.error = QStringLiteral("메모리가 부족합니다.");
+                    else img = std::move(r);   // the picture before the turn goes here, on this thread
+                }
+                continue;
+            }
+            if (e.kind == PictureEdit::Brightness) {
+                waitForSoleHolder(img, s.levelsBuild);
+                ImageOps::adjustBrightness(img, e.value);
+                img = normalised(std::move(img));
+            } else {
+                QImage bw = ImageOps::blackAndWhite(img);
+                if (bw.isNull()) s.error = QStringLiteral("메모리가 부족합니다.");
+                else img = std::move(bw);
+            }
+            ++i;
+        }
+        QMutexLocker l(&s.lock);
+        if (s.cancel) return;   // nobody wants it: it goes here, with this thread
+        s.picture = std::move(img);
+    }
+};
+
 struct ImagePanel::Loader {
     QFuture<LoadStep> future;
     QFutureWatcher<LoadStep> watcher;
@@ -240,15 +400,22 @@ ImagePanel::ImagePanel(QWidget* parent) : QAbstractScrollArea(parent) {
 
 ImagePanel::~ImagePanel() {
     Q_EMIT aboutToBeDestroyed();
+    cancelEdits();
     if (loader_) {
         loader_->watcher.disconnect();
         loader_->future.cancel();
+        releaseElsewhere(std::move(loader_->oldImage));
     }
     layers_.clear();
+    // a closing window does not wait for a large picture to be handed back to the system
+    releaseElsewhere(std::move(image_));
+    releaseElsewhere(std::move(preview_));
+    levels_->drop();
 }
 
 void ImagePanel::loadFile(const QString& path, int page) {
     QImage img = normalised(ImageLoader::load(path, page));   // throws; the panel is untouched
+    cancelEdits();
     if (loader_) {
         loader_->watcher.disconnect();
         loader_->future.cancel();
@@ -260,6 +427,16 @@ void ImagePanel::loadFile(const QString& path, int page) {
 
 void ImagePanel::openFile(const QString& path, int page, std::function<void(bool, const QString&)> done,
                           int halveWiderThan) {
+    // Edits still running finish first: a file that fails brings back the picture as it was.
+    // Edits waiting for a superseded open go with it.
+    pendingEdits_.clear();
+    if (editJob_) {
+        try {
+            waitForPicture();
+        } catch (const VzError&) {
+            // the edit that failed is gone; the new file is opened all the same
+        }
+    }
     if (loader_) {
         loader_->watcher.disconnect();
         loader_->future.cancel();
@@ -281,6 +458,7 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
     view.scale = scale_;
     view.offset = offset();
     view.halveWiderThan = halveWiderThan;
+    view.aside = asidePool();
     loader_ = std::make_unique<Loader>();
     loader_->path = path;
     loader_->page = page;
@@ -302,6 +480,7 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
                 fullSize_ = step.fullSize;
                 filePath_ = l->path;
                 page_ = l->page;
+                for (const PictureEdit& e : pendingEdits_) editQuick(e);   // asked for before it came
                 ++imageSerial_;
                 updateScrollBars();
                 viewport()->update();
@@ -315,9 +494,9 @@ void ImagePanel::openFile(const QString& path, int page, std::function<void(bool
             if (ok) {
                 releaseElsewhere(std::move(l->oldImage));
                 loader_.reset();   // l is gone from here on
-                preview_ = QImage();
-                applyLoaded(step.image, p, pg);
+                fullPictureIn(step.image, p, pg);
             } else {
+                pendingEdits_.clear();
                 if (l->previewApplied) {
                     preview_ = QImage();
                     image_ = l->oldImage;
@@ -357,10 +536,11 @@ void ImagePanel::waitForLoad() {
         const QString p = l->path;
         const int pg = l->page;
         l->watcher.disconnect();
+        releaseElsewhere(std::move(l->oldImage));
         loader_.reset();
-        preview_ = QImage();
-        applyLoaded(last.image, p, pg);
+        fullPictureIn(last.image, p, pg);
     } else {
+        pendingEdits_.clear();
         if (l->previewApplied) {
             preview_ = QImage();
             image_ = l->oldImage;
@@ -377,8 +557,249 @@ void ImagePanel::waitForLoad() {
     if (done) done(ok, ok ? QString() : last.error);
 }
 
-void ImagePanel::ensureFull() {
+void ImagePanel::ensureFull() { waitForPicture(); }
+
+bool ImagePanel::isEditing() const { return editJob_ || !pendingEdits_.empty(); }
+
+void ImagePanel::waitForPicture() {
     if (loader_) waitForLoad();
+    while (editJob_) {
+        editJob_->future.waitForFinished();
+        const QString error = editsDone(editJob_.get());
+        if (!error.isEmpty()) throw VzError(error);
+    }
+}
+
+// The full picture has come in: shown as it is, or with the edits asked for meanwhile started on it
+// (the view shows them from the preview, or from a quick look at the picture itself).
+void ImagePanel::fullPictureIn(const QImage& image, const QString& path, int page) {
+    if (pendingEdits_.empty()) {
+        preview_ = QImage();
+        applyLoaded(image, path, page);
+        return;
+    }
+    std::vector<PictureEdit> edits = std::exchange(pendingEdits_, {});
+    releaseElsewhere(std::exchange(image_, QImage()));   // a picture shown before (no preview came)
+    filePath_ = path;
+    page_ = page;
+    if (preview_.isNull()) quickFromFull(image, edits);
+    ++imageSerial_;
+    startEdits(image, std::move(edits));
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT imageChanged();
+}
+
+void ImagePanel::requestEdit(const PictureEdit& e) {
+    if (isEmpty()) return;
+    if (loader_ || editJob_) {
+        // behind the loading or the running edits; the quick picture shows it now
+        pendingEdits_.push_back(e);
+        if (!preview_.isNull()) editQuick(e);
+    } else {
+        if (image_.isNull()) return;
+        // a turn makes a second picture beside the first: refuse it when the memory cannot hold it
+        const qint64 extra = e.kind == PictureEdit::Turn && (e.value & 1) ? image_.sizeInBytes()
+                             : e.kind == PictureEdit::BlackWhite ? image_.sizeInBytes() / std::max(1, image_.depth())
+                                                                  : 0;
+        const qint64 avail = extra > (qint64(64) << 20) ? ImageLoader::availableMemory() : -1;
+        if (avail >= 0 && extra + (qint64(64) << 20) > avail) throw VzError(QStringLiteral("메모리가 부족합니다."));
+        quickFromFull(image_, {e});
+        startEdits(std::exchange(image_, QImage()), {e});
+    }
+    ++imageSerial_;
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT imageChanged();
+}
+
+// The parts of the picture the view shows in each of its four turns, sampled at the zoom when the
+// first edit is asked for: the quick picture of any later turn is then one of them turned, so a
+// second turn asked for while the first still runs shows the picture in view too.
+struct ImagePanel::QuickPieces {
+    QSize baseSize;          // the picture sampled (before the edits)
+    int quarters = 0;        // turns asked for since
+    QPoint scroll;           // the scroll bars when the pieces were taken: kept, within each turn's range
+    QImage piece[4];         // piece q: the part in view after q turns, recoloured as asked
+    QRect rect[4];           // its place in the picture sampled
+    qint64 shown = 0;        // cache key of the quick picture made from them
+};
+
+// The quick picture of `full` edited by `edits`: the part the view will show, sampled at the zoom
+// (as the screen would show it, smoothed when the reduced levels are there), then turned and
+// recoloured. For a large picture, whose edit takes long enough for another press to come while it
+// runs, the parts the view would show after the other turns are sampled too, at half that
+// resolution; the pieces are made side by side on the cores (the edit itself starts after them).
+// The scroll position stays within the new picture.
+void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit>& edits) {
+    auto quick = std::make_unique<QuickPieces>();
+    quick->baseSize = full.size();
+    for (const PictureEdit& e : edits)
+        if (e.kind == PictureEdit::Turn) quick->quarters += e.value;
+    const int now = ((quick->quarters % 4) + 4) % 4;
+    const double f = std::min(1.0, scale_);
+    const QSize vp = viewport()->size();
+    const bool fromLevels = smoothing_ && f < 1.0 && full.constBits() == image_.constBits()
+                            && levels_->ready(imageSerial_, f);
+    quick->scroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    int sameAs[4] = {0, 1, 2, 3};
+    for (int q = 0; q < 4; ++q) {
+        // where the scroll bars would stand on the picture turned q times
+        const QSize s = turnedSize(full.size(), q);
+        const int rx = int(std::clamp<qint64>(qint64(std::ceil(s.width() * scale_)) - vp.width(), 0, INT_MAX / 2));
+        const int ry = int(std::clamp<qint64>(qint64(std::ceil(s.height() * scale_)) - vp.height(), 0, INT_MAX / 2));
+        const QPointF o(-std::clamp(quick->scroll.x(), 0, rx), -std::clamp(quick->scroll.y(), 0, ry));
+        const QRect want = QRectF(-o / scale_, QSizeF(vp) / scale_).toAlignedRect().intersected(QRect(QPoint(0, 0), s));
+        quick->rect[q] = turnedRect(want, s, -q);
+        for (int p = 0; p < q; ++p)
+            if (sameAs[p] == p && quick->rect[p] == quick->rect[q]) {
+                sameAs[q] = p;
+                break;
+            }
+    }
+    // the turn shown now first: when pieces are shared it is the one made at full resolution
+    if (sameAs[now] != now) {
+        const int p = sameAs[now];
+        for (int& a : sameAs)
+            if (a == p) a = now;
+    }
+    const bool allTurns = full.sizeInBytes() >= (qsizetype(48) << 20);
+    auto make = [&](int q) {
+        if (sameAs[q] != q || quick->rect[q].isEmpty() || (q != now && !allTurns)) return;
+        const QRect from = quick->rect[q];
+        const double k = q == now ? f : f / 2;
+        QImage piece(std::max(1, int(std::ceil(from.width() * k))), std::max(1, int(std::ceil(from.height() * k))),
+                     QImage::Format_RGB32);
+        if (piece.isNull()) return;
+        const QPointF origin = -QPointF(from.topLeft()) * k;
+        if (!(fromLevels && levels_->paint(piece, piece.rect(), full, imageSerial_, origin, k, false)))
+            drawNearest(piece, piece.rect(), full, 1.0, QRect(QPoint(0, 0), full.size()), origin, k);
+        for (const PictureEdit& e : edits)
+            if (e.kind != PictureEdit::Turn) recolour(piece, e.kind, e.value);
+        quick->piece[q] = std::move(piece);
+    };
+    ImageReduce::parallelFor(4, make);
+    for (int q = 0; q < 4; ++q)
+        if (sameAs[q] != q) quick->piece[q] = quick->piece[sameAs[q]];
+    quick_ = std::move(quick);
+    showQuickPiece();
+}
+
+void ImagePanel::showQuickPiece() {
+    QuickPieces& k = *quick_;
+    const int q = ((k.quarters % 4) + 4) % 4;
+    fullSize_ = turnedSize(k.baseSize, q);
+    previewRect_ = turnedRect(k.rect[q], k.baseSize, q);
+    preview_ = ImageOps::turned(k.piece[q], q);
+    if (preview_.isNull()) {   // nothing in view
+        preview_ = QImage(1, 1, QImage::Format_RGB32);
+        preview_.fill(background_);
+        previewRect_ = QRect(0, 0, 1, 1);
+    }
+    k.shown = preview_.cacheKey();
+    updateScrollBars();
+    horizontalScrollBar()->setValue(k.scroll.x());   // clamped to the range of this turn
+    verticalScrollBar()->setValue(k.scroll.y());
+}
+
+// One more edit on the quick picture.
+void ImagePanel::editQuick(const PictureEdit& e) {
+    if (quick_ && quick_->shown == preview_.cacheKey() && e.kind == PictureEdit::Turn
+        && quick_->piece[(((quick_->quarters + e.value) % 4) + 4) % 4].isNull())
+        quick_.reset();   // that turn's part was not sampled: the quick picture itself is turned
+    if (quick_ && quick_->shown == preview_.cacheKey()) {
+        if (e.kind == PictureEdit::Turn) {
+            quick_->quarters += e.value;
+        } else {
+            for (int q = 0; q < 4; ++q) {
+                int same = 0;   // a piece shared between turns is recoloured once
+                while (same < q && quick_->rect[same] != quick_->rect[q]) ++same;
+                if (same < q) quick_->piece[q] = quick_->piece[same];
+                else if (!quick_->piece[q].isNull()) recolour(quick_->piece[q], e.kind, e.value);
+            }
+        }
+        showQuickPiece();
+        return;
+    }
+    // the preview of a file still loading
+    if (previewRect_.isEmpty()) previewRect_ = QRect(QPoint(0, 0), fullSize_);
+    QImage q = std::exchange(preview_, QImage());
+    if (q.format() != QImage::Format_RGB32) q.convertTo(QImage::Format_RGB32);
+    if (e.kind == PictureEdit::Turn) {
+        previewRect_ = turnedRect(previewRect_, fullSize_, e.value);
+        fullSize_ = turnedSize(fullSize_, e.value);
+        q = ImageOps::turned(std::move(q), e.value);
+    } else {
+        recolour(q, e.kind, e.value);
+    }
+    preview_ = std::move(q);
+}
+
+void ImagePanel::startEdits(QImage picture, std::vector<PictureEdit> edits) {
+    auto job = std::make_unique<EditJob>();
+    EditJob* j = job.get();
+    j->state->picture = std::move(picture);
+    j->state->edits = std::move(edits);
+    j->state->levelsBuild = levels_->build();
+    levels_->drop();   // levels of the picture before the edits
+    connect(&j->watcher, &QFutureWatcherBase::finished, this, [this, j] {
+        if (editJob_.get() != j) return;
+        const QString error = editsDone(j);
+        if (!error.isEmpty()) Msg::error(window(), error);
+    });
+    editJob_ = std::move(job);
+    j->future = QtConcurrent::run([state = j->state] { EditJob::run(*state); });
+    j->watcher.setFuture(j->future);
+}
+
+// The job has finished: the edits queued meanwhile go on the picture it made, or, with none left,
+// the full picture replaces the quick one. Returns the error text of a failed edit (the edits
+// after it are dropped and the picture shown is the one they got to).
+QString ImagePanel::editsDone(EditJob* job) {
+    if (!job || editJob_.get() != job) return QString();
+    QImage result;
+    QString error;
+    {
+        QMutexLocker l(&job->state->lock);
+        result = std::move(job->state->picture);
+        error = job->state->error;
+    }
+    job->watcher.disconnect();
+    editJob_.reset();
+    if (error.isEmpty() && !pendingEdits_.empty() && !result.isNull()) {
+        startEdits(std::move(result), std::exchange(pendingEdits_, {}));
+        return QString();
+    }
+    pendingEdits_.clear();
+    releaseElsewhere(std::exchange(image_, std::move(result)));
+    quick_.reset();
+    preview_ = QImage();
+    previewRect_ = QRect();
+    fullSize_ = image_.size();
+    ++imageSerial_;
+    levels_->drop();
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT imageChanged();
+    return error;
+}
+
+// Drops the queued edits and lets the running job go: it stops after the edit in hand and lets go
+// of its picture on its own thread.
+void ImagePanel::cancelEdits() {
+    pendingEdits_.clear();
+    quick_.reset();
+    if (!editJob_) return;
+    const std::shared_ptr<EditJob::State> state = editJob_->state;
+    QImage left;
+    {
+        QMutexLocker l(&state->lock);
+        state->cancel.store(true);
+        left = std::move(state->picture);   // a job already done left its picture here
+    }
+    editJob_->watcher.disconnect();
+    editJob_.reset();
+    releaseElsewhere(std::move(left));
 }
 
 void ImagePanel::applyLoaded(const QImage& image, const QString& path, int page) {
@@ -395,6 +816,7 @@ void ImagePanel::applyLoaded(const QImage& image, const QString& path, int page)
 }
 
 void ImagePanel::setImage(const QImage& image, const QString& path) {
+    cancelEdits();
     if (loader_) {
         loader_->watcher.disconnect();
         loader_->future.cancel();
@@ -408,11 +830,12 @@ const QImage& ImagePanel::image() {
     return image_;
 }
 
-bool ImagePanel::isEmpty() const { return image_.isNull() && preview_.isNull() && !loader_; }
+bool ImagePanel::isEmpty() const { return image_.isNull() && preview_.isNull() && !loader_ && !editJob_; }
 
-QSize ImagePanel::imageSize() const { return preview_.isNull() ? image_.size() : fullSize_; }
+QSize ImagePanel::imageSize() const { return fullSize_; }
 
 void ImagePanel::clearImage() {
+    cancelEdits();
     if (loader_) {
         loader_->watcher.disconnect();
         loader_->future.cancel();
@@ -496,52 +919,17 @@ void ImagePanel::setSmoothing(bool on) {
     viewport()->update();
 }
 
-void ImagePanel::rotate90() {
-    ensureFull();
-    if (image_.isNull()) return;
-    QImage r = ImageOps::rotated90(image_);
-    if (r.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
-    image_ = r;
-    fullSize_ = image_.size();
-    ++imageSerial_;
-    levels_->drop();
-    updateScrollBars();
-    viewport()->update();
-    Q_EMIT imageChanged();
+bool ImagePanel::showsSmooth() const {
+    return smoothing_ && preview_.isNull() && !image_.isNull() && levels_->ready(imageSerial_, scale_);
 }
 
-void ImagePanel::rotate180() {
-    ensureFull();
-    if (image_.isNull()) return;
-    ImageOps::rotate180(image_);
-    ++imageSerial_;
-    levels_->drop();
-    viewport()->update();
-    Q_EMIT imageChanged();
-}
+void ImagePanel::rotate90() { requestEdit({PictureEdit::Turn, 1}); }
 
-void ImagePanel::adjustBrightness(int step) {
-    ensureFull();
-    if (image_.isNull()) return;
-    ImageOps::adjustBrightness(image_, step);
-    image_ = normalised(image_);
-    ++imageSerial_;
-    levels_->drop();
-    viewport()->repaint();
-    Q_EMIT imageChanged();
-}
+void ImagePanel::rotate180() { requestEdit({PictureEdit::Turn, 2}); }
 
-void ImagePanel::convertToBlackWhite() {
-    ensureFull();
-    if (image_.isNull()) return;
-    QImage bw = ImageOps::blackAndWhite(image_);
-    if (bw.isNull()) throw VzError(QStringLiteral("메모리가 부족합니다."));
-    image_ = bw;
-    ++imageSerial_;
-    levels_->drop();
-    viewport()->update();
-    Q_EMIT imageChanged();
-}
+void ImagePanel::adjustBrightness(int step) { requestEdit({PictureEdit::Brightness, step}); }
+
+void ImagePanel::convertToBlackWhite() { requestEdit({PictureEdit::BlackWhite, 0}); }
 
 // ---- layers --------------------------------------------------------------------------------
 

@@ -13,8 +13,15 @@
 //
 // The picture keeps the format it was read in (Mono and Grayscale8 scans stay so) until an edit
 // needs 32 bits; image() may therefore be any QImage format. Loading decodes off the window thread
-// and shows a reduced preview first; every operation that reads or edits the picture waits for
-// the full picture first.
+// and shows a reduced preview first.
+//
+// Edits (turns, brightness, black-and-white) never hold up the window: the view shows the edited
+// picture at once from what it has at hand (the preview, or the part in view sampled from the full
+// picture), and the edit itself runs on other threads; the full edited picture replaces the quick
+// one when it is done. An edit asked for while the picture is still loading waits for it; a second
+// edit queues behind the first. Everything that reads the picture (image(), render, capture,
+// flattening) waits for the loading and the edits first; a new picture or the panel's end drops
+// what is queued.
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QImage>
@@ -133,14 +140,20 @@ public:
                   std::function<void(bool ok, const QString& error)> done = {}, int halveWiderThan = 0);
     bool isLoading() const;
     void waitForLoad();   // blocks until the running open has finished (and applies its result)
+    bool isEditing() const;   // edits asked for that the full picture does not hold yet
+    // Blocks until the open and the edits have finished: the full picture as edited is then in.
+    // An edit that failed (too little memory) throws VzError; the picture is then as far as the
+    // edits got.
+    void waitForPicture();
 
     // Shows a picture given in memory (path is what filePath() reports).
     void setImage(const QImage& image, const QString& path = QString());
-    // The full picture, in its own format (waits for a running open). Null while empty.
+    // The full picture as edited, in its own format (waits for a running open and the edits).
+    // Null while empty.
     const QImage& image();
     QImage picture() { return image(); }
     bool isEmpty() const;             // no picture (0 x 0) and none being opened
-    QSize imageSize() const;          // full size, also while only the preview is in
+    QSize imageSize() const;          // full size as edited, also while only the preview is in
     QString filePath() const { return filePath_; }
     int page() const { return page_; }
     void clearImage();                // empties the picture (0 x 0); layers and zoom stay
@@ -169,6 +182,11 @@ public:
     // ---- view settings and picture operations (all do nothing while the panel is empty) -----
     void setSmoothing(bool on);                      // ImageInterpolateClick: smooth or nearest
     bool smoothing() const { return smoothing_; }
+    // True when the screen shows the picture smoothed at the zoom now (smoothing on, the full
+    // picture in and, below 50 %, its reduced level for the zoom built).
+    bool showsSmooth() const;
+    // The edits return at once (see above). A turn of a full picture the memory cannot hold twice
+    // throws VzError("메모리가 부족합니다.") and changes nothing.
     void rotate90();                                 // clockwise; zoom, scroll and layers stay
     void rotate180();                                // in place
     void adjustBrightness(int step);                 // AdjustBrightness: +step on R, G, B, clamped, opaque
@@ -260,7 +278,23 @@ protected:
 
 private:
     struct Loader;
+    struct EditJob;
+    struct QuickPieces;
+    // One edit of the picture: `value` quarter turns clockwise, or the brightness step.
+    struct PictureEdit {
+        enum Kind : quint8 { Turn, Brightness, BlackWhite };
+        Kind kind = Turn;
+        int value = 0;
+    };
     void applyLoaded(const QImage& image, const QString& path, int page);
+    void fullPictureIn(const QImage& image, const QString& path, int page);
+    void requestEdit(const PictureEdit& edit);
+    void quickFromFull(const QImage& full, const std::vector<PictureEdit>& edits);
+    void editQuick(const PictureEdit& edit);
+    void showQuickPiece();
+    void startEdits(QImage picture, std::vector<PictureEdit> edits);
+    QString editsDone(EditJob* job);
+    void cancelEdits();
     void updateScrollBars();
     void ensureFull();
     void ensureEditable32();
@@ -296,6 +330,9 @@ private:
     QRectF bandStartRect_;
     QPointF bandStartPos_;
     std::unique_ptr<Loader> loader_;
+    std::unique_ptr<EditJob> editJob_;          // edits running on the full picture
+    std::vector<PictureEdit> pendingEdits_;     // edits waiting for the picture or the running job
+    std::unique_ptr<QuickPieces> quick_;        // what the quick picture is made from while editing
     std::unique_ptr<SmoothLevels> levels_;   // reduced pictures for smooth painting below 100 %
     quint64 imageSerial_ = 0;
     // The picture as the screen last showed it at this zoom, a little beyond the view: a repaint

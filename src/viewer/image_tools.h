@@ -60,15 +60,21 @@ private:
     std::function<void()> reopen_;
 };
 
-// The picture operations on a bare QImage, run over scan lines.
+// The picture operations on a bare QImage, run over scan lines; a large picture is shared out over
+// the machine's cores. Any thread may run them.
 namespace ImageOps {
 // +step on red, green and blue, each clamped to 0..255, alpha 255; in place. Mono and indexed
-// pictures become Grayscale8 or RGB32 first; Grayscale8 stays Grayscale8.
+// pictures change their colour table; Grayscale8 stays Grayscale8; other formats become 32-bit.
 void adjustBrightness(QImage& image, int step);
 // max(R, G, B) > 210 white, else black; returned as a Mono picture (black 0, white 1).
 QImage blackAndWhite(const QImage& image);
-// 90 degrees clockwise (W x H -> H x W: pixel (x, y) goes to (H - 1 - y, x)); keeps 1-bit pictures 1-bit.
+// 90 degrees clockwise (W x H -> H x W: pixel (x, y) goes to (H - 1 - y, x)) into a new picture of
+// the same format; a 1-bit picture turns bit by bit in 8 x 8 blocks and comes back Mono.
 QImage rotated90(const QImage& image);
+// 90 degrees anticlockwise (pixel (x, y) goes to (y, W - 1 - x)), as rotated90 otherwise.
+QImage rotated270(const QImage& image);
 // 180 degrees in place.
 void rotate180(QImage& image);
+// `quarters` quarter turns clockwise (any whole number; 2 turns in place).
+QImage turned(QImage image, int quarters);
 }

@@ -350,6 +350,7 @@ void PageOutput::PrintPage(const PageRequest& r)
 {
     if (empty())
         return;
+    panel_->waitForPicture();   // its size is the size once loaded and edited
     const PrintSettings settings = PrintSettings::read();
     const QSize shown = panel_->imageSize();
     bool stretch = true;
@@ -426,6 +427,7 @@ void PageOutput::PreviewPage(const QString& file)
 {
     if (empty())
         return;
+    panel_->waitForPicture();   // its size is the size once loaded and edited
     DisabledWhile off(window_);
     const PrintSettings settings = PrintSettings::read();
     auto page = PagePrint::fittedPage(QImage(), panel_->imageSize(), true);
@@ -441,6 +443,7 @@ void PageOutput::PrintPageA3(const QString& file)
 {
     if (empty())
         return;
+    panel_->waitForPicture();   // its size is the size once loaded and edited
     const PrintSettings settings = PrintSettings::read();
     auto page = PagePrint::fittedPage(QImage(), panel_->imageSize(), true, PagePrint::Paper::A3);
     ReportItem& box = page->QRImage1();

@@ -24,6 +24,9 @@ void fetchRow(const QImage& src, const std::vector<QRgb>& pal, int y, int x0, in
     case QImage::Format_Grayscale8:
         for (int x = x0; x < x1; ++x) out[x - x0] = pal[s[x]];
         break;
+    case QImage::Format_RGB888:
+        for (int x = x0; x < x1; ++x) out[x - x0] = qRgb(s[3 * x], s[3 * x + 1], s[3 * x + 2]);
+        break;
     default: {
         const QRgb* p = reinterpret_cast<const QRgb*>(s);
         for (int x = x0; x < x1; ++x) out[x - x0] = p[x] | 0xFF000000u;
@@ -121,19 +124,23 @@ void sample(QImage& buf, const QRect& area, const QImage& src, double k, const Q
 } // namespace
 
 SmoothLevels::SmoothLevels(std::function<void()> ready) : ready_(std::move(ready)) {
-    QObject::connect(&watcher_, &QFutureWatcherBase::finished, &watcher_, [this] {
-        if (building_ == 0 || watcher_.future().resultCount() == 0) return;
-        Built b = watcher_.future().result();
-        if (b.serial != building_) return;
-        built_ = std::move(b);
-        building_ = 0;
-        if (ready_) ready_();
+    // the level asked for first comes as a result of its own, the whole set after it
+    QObject::connect(&watcher_, &QFutureWatcherBase::resultReadyAt, &watcher_, [this](int index) {
+        if (building_ == 0) return;
+        take(watcher_.future().resultAt(index));
     });
 }
 
 SmoothLevels::~SmoothLevels() {
-    if (cancel_) *cancel_ = true;
     watcher_.disconnect();
+    drop();
+}
+
+void SmoothLevels::take(const Built& b) {
+    if (b.serial != building_) return;
+    built_ = b;
+    if (b.complete) building_ = 0;
+    if (ready_) ready_();
 }
 
 void SmoothLevels::drop() {
@@ -150,53 +157,108 @@ const std::vector<QImage>& SmoothLevels::levels(quint64 serial) const {
     return built_.serial == serial ? built_.levels : none;
 }
 
-void SmoothLevels::start(const QImage& picture, quint64 serial) {
+namespace {
+
+// The coarsest level (picture halved k times) still at least as fine as the scale.
+int levelFor(double scale) {
+    int level = 0;
+    while (level < 30 && std::ldexp(1.0, -(level + 1)) >= scale) ++level;
+    return level;
+}
+
+} // namespace
+
+void SmoothLevels::start(const QImage& picture, quint64 serial, int first) {
     if (cancel_) *cancel_ = true;
     cancel_ = std::make_shared<std::atomic_bool>(false);
     building_ = serial;
     built_ = Built();
     auto cancel = cancel_;
-    watcher_.setFuture(QtConcurrent::run([picture, serial, cancel] {
+    auto held = std::make_shared<QImage>(picture);   // let go of by the build as soon as it can
+    watcher_.setFuture(QtConcurrent::run([held, serial, cancel, first](QPromise<Built>& promise) {
+        QImage picture = std::exchange(*held, QImage());
+        if (*cancel) return;
         Built b;
         b.serial = serial;
-        QImage level = picture;
         // down to a level that fits a thumbnail: below it no zoom of the list reaches
-        while (!*cancel && std::max(level.width(), level.height()) > 32) {
-            level = ImageReduce::halved(level);
-            if (level.isNull()) break;   // too little memory: the finer levels still serve
-            b.levels.push_back(level);
+        QSize s = picture.size();
+        std::vector<QSize> sizes;
+        while (std::max(s.width(), s.height()) > 32) {
+            s = QSize((s.width() + 1) / 2, (s.height() + 1) / 2);
+            sizes.push_back(s);
         }
-        return b;
+        if (sizes.empty()) return;
+        b.levels.resize(sizes.size());
+        ImageReduce::Options o;
+        o.compact = true;
+        const int k = std::clamp(first, 1, int(sizes.size()));
+        // the level the view needs, straight from the picture on every core but one (the window's),
+        // is shown before the others are made on half of them
+        o.threads = std::max(1, QThread::idealThreadCount() - 1);
+        b.levels[size_t(k - 1)] = ImageReduce::reduced(picture, picture.rect(), sizes[size_t(k - 1)], o);
+        o.threads = std::max(1, QThread::idealThreadCount() / 2);
+        if (b.levels[size_t(k - 1)].isNull() || *cancel) return;   // too little memory: nearest stays
+        promise.addResult(b);
+        // the coarser ones from it, then the finer ones from the picture
+        for (size_t i = size_t(k); i < sizes.size() && !*cancel; ++i) {
+            b.levels[i] = ImageReduce::halved(b.levels[i - 1], o);
+            if (b.levels[i].isNull()) break;
+        }
+        for (size_t i = 0; i + 1 < size_t(k) && !*cancel; ++i) {
+            b.levels[i] = ImageReduce::halved(i == 0 ? picture : b.levels[i - 1], o);
+            if (b.levels[i].isNull()) break;
+        }
+        picture = QImage();   // an edit waiting to change it in place has it to itself sooner
+        if (*cancel) return;
+        b.complete = true;
+        promise.addResult(b);
     }));
 }
 
 bool SmoothLevels::ready(quint64 serial, double scale) const {
     if (!(scale > 0) || scale > 0.5) return true;   // level 0, the picture itself
-    return built_.serial == serial && !built_.levels.empty();
+    if (built_.serial != serial) return false;
+    const size_t level = size_t(std::min<int>(levelFor(scale), int(built_.levels.size())));
+    return level >= 1 && !built_.levels[level - 1].isNull();
 }
+
+bool SmoothLevels::complete(quint64 serial) const { return built_.serial == serial && built_.complete; }
 
 bool SmoothLevels::paint(QImage& buf, const QRect& area, const QImage& picture, quint64 serial,
                          const QPointF& origin, double scale, bool wait) {
     if (area.isEmpty() || picture.isNull() || !(scale > 0)) return true;
-    int level = 0;   // the coarsest level still at least as fine as the scale
-    while (level < 30 && std::ldexp(1.0, -(level + 1)) >= scale) ++level;
+    int level = levelFor(scale);
     const QImage* src = &picture;
     if (level > 0) {
-        if (built_.serial != serial || built_.levels.empty()) {
-            if (building_ != serial) start(picture, serial);
-            if (!wait) return false;
-            watcher_.waitForFinished();
-            Built b = watcher_.future().result();
-            if (b.serial == serial) {
-                built_ = std::move(b);
-                building_ = 0;
+        if (built_.serial != serial || !ready(serial, scale)) {
+            if (building_ != serial && !complete(serial)) start(picture, serial, level);
+            if (!wait && built_.serial != serial) return false;
+            if (wait) {
+                watcher_.waitForFinished();
+                const int n = watcher_.future().resultCount();
+                if (n > 0) {
+                    const Built b = watcher_.future().resultAt(n - 1);
+                    if (b.serial == serial) {
+                        built_ = b;
+                        if (b.complete) building_ = 0;
+                    }
+                }
             }
         }
-        if (built_.serial == serial && !built_.levels.empty()) {
-            level = std::min<int>(level, int(built_.levels.size()));
-            src = &built_.levels[size_t(level - 1)];
-        } else {
+        // the level asked for, or else the built one nearest to it (finer first)
+        const std::vector<QImage>& lv = levels(serial);
+        int use = -1;
+        const int want = std::min<int>(level, int(lv.size()));
+        for (int d = 0; d < int(lv.size()) && use < 0; ++d) {
+            if (want - d >= 1 && !lv[size_t(want - d - 1)].isNull()) use = want - d;
+            else if (want + d <= int(lv.size()) && !lv[size_t(want + d - 1)].isNull()) use = want + d;
+        }
+        if (use < 0) {
+            if (!wait) return false;
             level = 0;
+        } else {
+            level = use;
+            src = &lv[size_t(level - 1)];
         }
     }
     sample(buf, area, *src, std::ldexp(1.0, -level), origin, scale);

@@ -1,9 +1,11 @@
 #pragma once
 // Reduced levels of the image panel's picture for smooth painting below 100 %: level k is the
-// picture halved k times (area averages; a 1-bit page becomes grey without passing through 32 bits).
-// They are built once per picture on other threads and on several cores, and kept across zoom
-// changes and panning; a zoom then only samples the nearest finer level (bilinear), over the
-// painted area alone, its rows shared out over the cores.
+// picture halved k times (area averages; a 1-bit page becomes grey without passing through 32 bits,
+// a colour one is kept in three bytes a pixel). They are built once per picture on other threads
+// and kept across zoom changes and panning; a zoom then only samples the nearest finer level
+// (bilinear), over the painted area alone, its rows shared out over the cores. The level the zoom
+// asked for when the build started is made first, straight from the picture on every core but one,
+// and shown at once; the others follow on half the cores. The window keeps a core to paint on.
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPointF>
@@ -29,17 +31,25 @@ public:
 
     // True when a paint at `scale` would not have to wait for levels still to be built.
     bool ready(quint64 serial, double scale) const;
+    // True when every level of `serial` is built.
+    bool complete(quint64 serial) const;
 
-    // The levels built so far for `serial` (level 1 first); empty while building.
+    // The levels of `serial` (level 1 first; a level still being built is null); empty before the
+    // first of them is there.
     const std::vector<QImage>& levels(quint64 serial) const;
+    // Stops a running build and lets go of the levels (on another thread).
     void drop();
+    // The running (or last) build: it reads the picture until it has finished.
+    QFuture<void> build() const { return QFuture<void>(watcher_.future()); }
 
 private:
     struct Built {
         quint64 serial = 0;
         std::vector<QImage> levels;
+        bool complete = false;
     };
-    void start(const QImage& picture, quint64 serial);
+    void start(const QImage& picture, quint64 serial, int first);
+    void take(const Built& b);
 
     std::function<void()> ready_;
     Built built_;

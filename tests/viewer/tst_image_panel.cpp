@@ -1,12 +1,16 @@
 // Image panel: the coordinate rule on screen and under the mouse, zoom list texts, pan, rotation,
 // clearing and cancelling, layer selection with the rubber band, the magnifier and flattening.
+#include "platform/image_loader.h"
 #include "platform/vz_error.h"
 #include "viewer/image_panel.h"
+#include "viewer/image_tools.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
 
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -42,6 +46,27 @@ void move(ImagePanel& p, QPoint at, Qt::MouseButtons held) {
     QCoreApplication::sendEvent(p.viewport(), &e);
 }
 void release(ImagePanel& p, Qt::MouseButton b, QPoint at) { QTest::mouseRelease(p.viewport(), b, Qt::NoModifier, at); }
+
+// A sequence of edits as the tools ask for them: "90", "180", "+5", "-5", "bw".
+void askEdits(ImagePanel& p, const QStringList& edits) {
+    for (const QString& e : edits) {
+        if (e == "90") p.rotate90();
+        else if (e == "180") p.rotate180();
+        else if (e == "bw") p.convertToBlackWhite();
+        else p.adjustBrightness(e.toInt());
+    }
+}
+
+// The same edits done at once on a bare picture.
+QImage editedAtOnce(QImage img, const QStringList& edits) {
+    for (const QString& e : edits) {
+        if (e == "90") img = ImageOps::rotated90(img);
+        else if (e == "180") ImageOps::rotate180(img);
+        else if (e == "bw") img = ImageOps::blackAndWhite(img);
+        else ImageOps::adjustBrightness(img, e.toInt());
+    }
+    return img;
+}
 
 } // namespace
 
@@ -222,6 +247,133 @@ private Q_SLOTS:
         const QImage h = t.panel.image();
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 2; ++x) QCOMPARE(h.pixel(1 - x, 2 - y), r.pixel(x, y));
+    }
+
+    // Edits asked for while the file is still loading (with a reduced preview on the screen, or
+    // with nothing of the file yet) do not wait for it, and give the picture that the same edits
+    // asked for after the loading give, which is the picture the edits make at once.
+    void editWhileLoadingEqualsEditAfterwards_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("edits");
+        const QStringList files{"colour.jpg", "sheet.tif", "grey.png"};
+        const QList<QStringList> sequences{{"90"}, {"180", "+5"}, {"+5", "90", "90", "90", "-5"}, {"bw", "90"}};
+        for (const QString& f : files)
+            for (const QStringList& e : sequences)
+                QTest::newRow(qPrintable(f + QLatin1Char(' ') + e.join(QLatin1Char(' ')))) << f << e;
+    }
+    void editWhileLoadingEqualsEditAfterwards() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, edits);
+        static QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        if (!QFile::exists(path)) {
+            if (file.endsWith("jpg")) {
+                QVERIFY(coordImage(3001, 2003).save(path, "jpeg"));   // large enough for a preview
+            } else if (file.endsWith("tif")) {
+                QImage mono = coordImage(1203, 907).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+                QImageWriter w(path, "tiff");
+                w.setCompression(1);
+                QVERIFY(w.write(mono));
+            } else {
+                QVERIFY(coordImage(301, 207).convertToFormat(QImage::Format_Grayscale8).save(path, "png"));
+            }
+        }
+        const QImage expected = editedAtOnce(ImageLoader::load(path), edits);
+        const QSize shown = expected.size();
+
+        ImagePanel during;
+        during.resize(400, 300);
+        during.show();
+        during.openFile(path);
+        askEdits(during, edits);
+        QVERIFY2(during.isLoading(), "an edit waited for the loading");
+        QVERIFY(during.isEditing());
+
+        ImagePanel after;
+        after.resize(400, 300);
+        after.show();
+        after.openFile(path);
+        after.waitForLoad();
+        askEdits(after, edits);
+        QCOMPARE(after.imageSize(), shown);   // the edited size is known at once
+
+        for (ImagePanel* p : {&during, &after}) {
+            const QImage got = p->image();
+            QVERIFY(!p->isEditing());
+            QCOMPARE(got.format(), expected.format());
+            QCOMPARE(got, expected);
+            QCOMPARE(p->imageSize(), shown);
+            QCOMPARE(p->filePath(), path);
+        }
+    }
+
+    // At 100 % the screen shows the edited picture from the first paint after the command, while
+    // the edit itself still runs: the same pixels as once it is done. On a large picture a further
+    // turn asked for while the first runs shows the whole view at once too, at half the resolution
+    // until the edits are done. Zoom and scroll stay.
+    void screenShowsTheEditAtOnce_data() {
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("turn") << QStringList{"90"} << true;
+        QTest::newRow("half turn and lighter") << QStringList{"180", "+5"} << true;
+        QTest::newRow("turned, then black and white") << QStringList{"90", "bw"} << true;
+        QTest::newRow("turned twice") << QStringList{"90", "90"} << false;
+        QTest::newRow("turned three times") << QStringList{"90", "90", "90"} << false;
+        QTest::newRow("half turn and a turn") << QStringList{"180", "90"} << false;
+    }
+    void screenShowsTheEditAtOnce() {
+        QFETCH(QStringList, edits);
+        QFETCH(bool, exact);
+        const QImage picture = coordImage(4000, 3200);   // 50 MB
+        Panel t(picture);
+        t.panel.setOffset(QPointF(-120, -90));
+        askEdits(t.panel, edits);
+        QVERIFY(t.panel.isEditing());
+        const QImage quick = t.panel.viewport()->grab().toImage();
+        const QImage full = t.panel.image();   // waits for the edits
+        QVERIFY(!t.panel.isEditing());
+        QCOMPARE(full, editedAtOnce(picture, edits));
+        const QImage done = t.panel.viewport()->grab().toImage();
+        if (exact) {
+            QCOMPARE(done, quick);
+        } else {
+            for (int y = 0; y < done.height(); ++y)
+                for (int x = 0; x < done.width(); ++x) {
+                    const QPoint d = coordOf(done.pixel(x, y)) - coordOf(quick.pixel(x, y));
+                    if (std::abs(d.x()) > 1 || std::abs(d.y()) > 1)
+                        QFAIL(qPrintable(QStringLiteral("view (%1, %2) shows (%3, %4), then (%5, %6)")
+                                             .arg(x).arg(y).arg(coordOf(quick.pixel(x, y)).x()).arg(coordOf(quick.pixel(x, y)).y())
+                                             .arg(coordOf(done.pixel(x, y)).x()).arg(coordOf(done.pixel(x, y)).y())));
+                }
+        }
+        QCOMPARE(t.panel.scale(), 1.0);
+    }
+
+    // A new picture (or an emptied panel) drops the edits still queued for the old one; a print
+    // or flattening in between waits for them.
+    void newPictureDropsQueuedEdits() {
+        Panel t(coordImage(300, 200));
+        t.panel.rotate90();
+        t.panel.adjustBrightness(5);
+        t.panel.setImage(coordImage(30, 20));
+        QVERIFY(!t.panel.isEditing());
+        QCOMPARE(t.panel.image(), coordImage(30, 20));
+        t.panel.rotate90();
+        t.panel.clearImage();
+        QVERIFY(t.panel.isEmpty());
+        QVERIFY(t.panel.image().isNull());
+        t.panel.setImage(coordImage(30, 20));
+        t.panel.rotate90();
+        const QImage printed = t.panel.renderImage(QRectF(0, 0, 20, 30), 1.0, RenderPurpose::Output, false);
+        QCOMPARE(printed, ImageOps::rotated90(coordImage(30, 20)).convertToFormat(QImage::Format_RGB32));
+        // a panel closed while its edits run and wait: they go with it, and nothing comes back to it
+        auto* gone = new ImagePanel;
+        gone->setImage(coordImage(3000, 2000));
+        gone->rotate90();
+        gone->adjustBrightness(5);
+        QVERIFY(gone->isEditing());
+        delete gone;
+        QTest::qWait(300);
     }
 
     void rotatingAnEmptyPanelDoesNothing() {

@@ -17,6 +17,83 @@ QImage onePixel(QRgb c, QImage::Format f = QImage::Format_ARGB32) {
     img.setPixel(0, 0, c);
     return img.convertToFormat(f);
 }
+
+// A picture of random bytes in `format`, the bytes past the last pixel of each row included (an
+// edit must not read them as pixels). 1-bit pictures get a two-colour table.
+QImage randomPicture(QImage::Format format, int w, int h, quint32 seed) {
+    QImage img(w, h, format);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = img.scanLine(y);
+        for (qsizetype i = 0; i < img.bytesPerLine(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            line[i] = uchar(seed >> 24);
+        }
+    }
+    if (format == QImage::Format_Mono) img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    if (format == QImage::Format_MonoLSB) img.setColorTable({qRgb(250, 250, 250), qRgb(20, 30, 40)});
+    if (format == QImage::Format_RGB32)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) reinterpret_cast<QRgb*>(img.scanLine(y))[x] |= 0xFF000000u;
+    return img;
+}
+
+// The edit named `edit` done pixel by pixel as the tools describe it: "90", "180", "270" (quarter
+// turns clockwise), "+5", "-5", "+70" (brightness steps), "bw" (black and white at 210).
+QImage referenceEdit(const QImage& src, const QString& edit) {
+    const int w = src.width(), h = src.height();
+    if (edit == "90" || edit == "270") {
+        QImage out(h, w, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (edit == "90") out.setPixel(h - 1 - y, x, src.pixel(x, y));
+                else out.setPixel(y, w - 1 - x, src.pixel(x, y));
+            }
+        return out;
+    }
+    QImage out(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = src.pixel(x, y);
+            QRgb o = c;
+            if (edit == "180") {
+                out.setPixel(w - 1 - x, h - 1 - y, c);
+                continue;
+            }
+            if (edit == "bw") {
+                o = std::max({qRed(c), qGreen(c), qBlue(c)}) > 210 ? 0xFFFFFFFFu : 0xFF000000u;
+            } else {
+                const int step = edit.toInt();
+                auto ch = [step](int v) { return std::clamp(v + step, 0, 255); };
+                o = qRgba(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)), 255);
+            }
+            out.setPixel(x, y, o);
+        }
+    return out;
+}
+
+QImage doEdit(QImage img, const QString& edit) {
+    if (edit == "90") return ImageOps::rotated90(img);
+    if (edit == "270") return ImageOps::rotated270(img);
+    if (edit == "180") {
+        ImageOps::rotate180(img);
+        return img;
+    }
+    if (edit == "bw") return ImageOps::blackAndWhite(img);
+    ImageOps::adjustBrightness(img, edit.toInt());
+    return img;
+}
+
+// Where two pictures differ first, or "" when they show the same pixels.
+QString firstDifference(const QImage& got, const QImage& want) {
+    if (got.size() != want.size())
+        return QStringLiteral("size %1x%2, expected %3x%4").arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y))
+                return QStringLiteral("pixel (%1, %2): %3, expected %4")
+                    .arg(x).arg(y).arg(got.pixel(x, y), 8, 16).arg(want.pixel(x, y), 8, 16);
+    return QString();
+}
 } // namespace
 
 class TstImageTools : public QObject {
@@ -91,6 +168,57 @@ private Q_SLOTS:
                 const bool white = std::max({qRed(c), qGreen(c), qBlue(c)}) > 210;
                 QCOMPARE(bw.pixel(x, y), white ? 0xFFFFFFFFu : 0xFF000000u);
             }
+    }
+
+    // Every edit on pictures of every kept format and of awkward sizes (1-bit rows that end inside
+    // a byte, both bit orders, odd sizes, alpha) gives the pixels a plain per-pixel walk gives;
+    // the large ones go through the blocks and bands shared out over the cores.
+    void editsMatchAPerPixelReference_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QString>("edit");
+        struct Pic {
+            const char* name;
+            QImage::Format format;
+            int w, h;
+        };
+        const Pic pics[] = {
+            {"1-bit 1x1", QImage::Format_Mono, 1, 1},
+            {"1-bit 7x3", QImage::Format_Mono, 7, 3},
+            {"1-bit 13x9", QImage::Format_Mono, 13, 9},
+            {"1-bit 17x16", QImage::Format_Mono, 17, 16},
+            {"1-bit lsb 9x11", QImage::Format_MonoLSB, 9, 11},
+            {"1-bit lsb 23x5", QImage::Format_MonoLSB, 23, 5},
+            {"1-bit 8195x1027", QImage::Format_Mono, 8195, 1027},
+            {"grey 5x3", QImage::Format_Grayscale8, 5, 3},
+            {"grey 1031x1029", QImage::Format_Grayscale8, 1031, 1029},
+            {"indexed 11x7", QImage::Format_Indexed8, 11, 7},
+            {"colour 33x17", QImage::Format_RGB32, 33, 17},
+            {"colour 601x503", QImage::Format_RGB32, 601, 503},
+            {"alpha 65x31", QImage::Format_ARGB32, 65, 31},
+        };
+        quint32 seed = 1;
+        for (const Pic& p : pics) {
+            QImage img = randomPicture(p.format, p.w, p.h, seed++);
+            if (p.format == QImage::Format_Indexed8) {
+                QList<QRgb> table;
+                for (int i = 0; i < 256; ++i) table << qRgb(i, 255 - i, (i * 7) & 255);
+                img.setColorTable(table);
+            }
+            for (const char* e : {"90", "270", "180", "+5", "-5", "+70", "bw"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(p.name), QLatin1String(e))))
+                    << img << QString::fromLatin1(e);
+        }
+    }
+    void editsMatchAPerPixelReference() {
+        QFETCH(QImage, picture);
+        QFETCH(QString, edit);
+        const QImage got = doEdit(picture, edit);
+        const QString diff = firstDifference(got, referenceEdit(picture, edit));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        // a turned 1-bit picture stays 1-bit; the others keep their format
+        const bool mono = picture.format() == QImage::Format_Mono || picture.format() == QImage::Format_MonoLSB;
+        if (edit == "90" || edit == "270" || edit == "180")
+            QCOMPARE(got.format(), mono && edit != "180" ? QImage::Format_Mono : picture.format());
     }
 
     // ---- commands ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/office_export.h"
 #include "platform/profile_file.h"
 #include "platform/vz_error.h"
+#include "output_checks.h"
 #include "shell/print_templates.h"
 #include "test_support.h"
 #include "viewer/image_panel.h"
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void printRange_printsEachRowOrRefusesReversed();
     void printPage_sendsPictureReducedToPrintQuality();
     void printPage_squarePicturePrintsPortrait();
+    void printPage_rightAfterATurnPrintsTheTurnedPicture();
     void printPageA3_reducedOntoA3();
     void printPageA3_unreadableFileIsAnError();
     void a4ToScale_sendsTheCutAtScanScale();
@@ -343,6 +345,35 @@ void TstOutput::printPage_squarePicturePrintsPortrait()
     QCOMPARE(paper, QSizeF(210, 297));
     QVERIFY(window_->isEnabled());
     ReportPage::setPreviewHook([](const ReportPage& page, QPrinter& printer) { page.print(printer); });
+}
+
+// A scan turned while it is still loading, printed as shown at once: the print waits for the turn
+// and the page shows the turned picture (a portrait page, the mark of the top-left corner now at
+// the top right).
+void TstOutput::printPage_rightAfterATurnPrintsTheTurnedPicture()
+{
+    if (!vztest::havePdfTools())
+        QSKIP("poppler tools missing");
+    QImage scan = picture(3000, 2000, QColor(190, 190, 190));
+    QPainter(&scan).fillRect(QRect(100, 100, 600, 300), Qt::black);
+    const QString file = QDir(home_).filePath("turned.jpg");
+    QVERIFY(scan.save(file, "JPEG"));
+    panel_->openFile(file);
+    panel_->rotate90();
+    QVERIFY(panel_->isLoading());
+    PageOutput::PageRequest r;   // no stored file: the picture as shown
+    out_->PrintPage(r);
+    const QString pdf = PrinterChoice::lastPdfFile();
+    QVERIFY(vztest::pdfPageIsMm(pdf, 210, 297));
+    const QSize sent = vztest::pdfFirstImageSize(pdf);
+    QVERIFY2(sent.width() < sent.height(), qPrintable(QStringLiteral("%1 x %2").arg(sent.width()).arg(sent.height())));
+    const QImage page = vztest::renderPdf(pdf, 60);
+    const QRect box = vztest::darkBox(page, 230), mark = vztest::darkBox(page, 80);
+    QVERIFY(box.isValid() && mark.isValid());
+    const QPointF c = QRectF(mark).center() - QRectF(box).topLeft();
+    // the mark's centre (400, 250) of 3000 x 2000 turned clockwise: (1 - 250 / 2000, 400 / 3000)
+    QVERIFY2(qAbs(c.x() / box.width() - 0.875) < 0.03 && qAbs(c.y() / box.height() - 0.133) < 0.03,
+             qPrintable(QStringLiteral("%1 %2").arg(c.x() / box.width()).arg(c.y() / box.height())));
 }
 
 void TstOutput::printPageA3_reducedOntoA3()
