@@ -43,6 +43,20 @@ inline void fillAndConnect(const char* backend, const QString& driver, const DbC
 }
 } // namespace detail
 
+// The database `name` on the server of VZ_BENCH_PG ("host=... port=... user=...").
+inline DbConfig postgresConfig(const QString& name) {
+    QMap<QString, QString> p;
+    for (const QString& part : qEnvironmentVariable("VZ_BENCH_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        p[part.section(QLatin1Char('='), 0, 0)] = part.section(QLatin1Char('='), 1);
+    DbConfig cfg;
+    cfg.driver = DbConfig::Driver::Postgres;
+    cfg.host = p.value(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    cfg.port = p.value(QStringLiteral("port"), QStringLiteral("5432")).toInt();
+    cfg.user = p.value(QStringLiteral("user"), QStringLiteral("postgres"));
+    cfg.name = name;
+    return cfg;
+}
+
 // A new SQLite file `path`, filled, then the program's connection.
 inline void useSqlite(const QString& path, const Fill& fill) {
     DbConfig cfg;
@@ -58,14 +72,7 @@ inline bool usePostgres(const QString& name, const Fill& fill) {
         std::printf("# PostgreSQL skipped (set VZ_BENCH_PG)\n");
         return false;
     }
-    QMap<QString, QString> p;
-    for (const QString& part : pg.split(QLatin1Char(' '), Qt::SkipEmptyParts)) p[part.section(QLatin1Char('='), 0, 0)] = part.section(QLatin1Char('='), 1);
-    DbConfig cfg;
-    cfg.driver = DbConfig::Driver::Postgres;
-    cfg.host = p.value(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-    cfg.port = p.value(QStringLiteral("port"), QStringLiteral("5432")).toInt();
-    cfg.user = p.value(QStringLiteral("user"), QStringLiteral("postgres"));
-    cfg.name = name;
+    const DbConfig cfg = postgresConfig(name);
     {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench_admin"));
         admin.setHostName(cfg.host);
