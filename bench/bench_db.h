@@ -57,6 +57,25 @@ inline DbConfig postgresConfig(const QString& name) {
     return cfg;
 }
 
+// Statements of the server of VZ_BENCH_PG on its database "postgres" (making and dropping databases).
+inline void adminPostgres(const QStringList& statements) {
+    const DbConfig cfg = postgresConfig(QStringLiteral("postgres"));
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench_admin"));
+        admin.setHostName(cfg.host);
+        admin.setPort(cfg.port);
+        admin.setUserName(cfg.user);
+        admin.setDatabaseName(cfg.name);
+        if (!admin.open()) qFatal("%s", qPrintable(admin.lastError().text()));
+        for (const QString& sql : statements) {
+            QSqlQuery q(admin);
+            if (!q.exec(sql) && !sql.contains(QLatin1String("IF EXISTS"))) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
+}
+
 // A new SQLite file `path`, filled, then the program's connection.
 inline void useSqlite(const QString& path, const Fill& fill) {
     DbConfig cfg;
@@ -73,18 +92,8 @@ inline bool usePostgres(const QString& name, const Fill& fill) {
         return false;
     }
     const DbConfig cfg = postgresConfig(name);
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench_admin"));
-        admin.setHostName(cfg.host);
-        admin.setPort(cfg.port);
-        admin.setUserName(cfg.user);
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open()) qFatal("%s", qPrintable(admin.lastError().text()));
-        QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
-        QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
+    adminPostgres({QStringLiteral("DROP DATABASE IF EXISTS ") + name,
+                   QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0")});
     detail::fillAndConnect("postgres", QStringLiteral("QPSQL"), cfg, fill);
     return true;
 }

@@ -226,6 +226,13 @@ bool connect(const DbConfig& cfg, QString* error, const QString& connectionName)
         QSqlDatabase::removeDatabase(connectionName);
         return false;
     }
+    if (!isPostgres(db)) {
+        // SQLite keeps 2 MB of the file in memory by default: counts over tables larger than that
+        // (the statistics, a search over a large table) read every page from the system again on
+        // every run, and the slower the larger the table. 64 MB holds the indexes they read.
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
     keepStatements(true, connectionName);
     return true;
 }
