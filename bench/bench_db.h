@@ -18,6 +18,31 @@ namespace benchdb {
 // Fills the database it is given; returns the rows written.
 using Fill = std::function<qint64(QSqlDatabase)>;
 
+// Rows of a benchmark table go in as multi-row inserts of literal numbers and generated names, 500 at a time.
+class Bulk {
+public:
+    Bulk(QSqlDatabase db, QString head) : db_(std::move(db)), head_(std::move(head)) {}
+    ~Bulk() { flush(); }
+    void add(const QString& row) {
+        rows_ << row;
+        ++total_;
+        if (rows_.size() == 500) flush();
+    }
+    qint64 total() const { return total_; }
+    void flush() {
+        if (rows_.isEmpty()) return;
+        QSqlQuery q(db_);
+        if (!q.exec(head_ + rows_.join(QLatin1Char(',')))) qFatal("%s", qPrintable(q.lastError().text()));
+        rows_.clear();
+    }
+
+private:
+    QSqlDatabase db_;
+    QString head_;
+    QStringList rows_;
+    qint64 total_ = 0;
+};
+
 namespace detail {
 inline void fillAndConnect(const char* backend, const QString& driver, const DbConfig& cfg, const Fill& fill) {
     {

@@ -42,25 +42,7 @@ void run(QSqlDatabase db, const QString& sql) {
     if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(80)), qPrintable(q.lastError().text()));
 }
 
-// Rows go in as multi-row inserts of generated numbers and names, 500 at a time.
-class Bulk {
-public:
-    Bulk(QSqlDatabase db, QString head) : db_(std::move(db)), head_(std::move(head)) {}
-    ~Bulk() { flush(); }
-    void add(const QString& row) {
-        rows_ << row;
-        if (rows_.size() == 500) flush();
-    }
-    void flush() {
-        if (!rows_.isEmpty()) run(db_, head_ + rows_.join(QLatin1Char(',')));
-        rows_.clear();
-    }
-
-private:
-    QSqlDatabase db_;
-    QString head_;
-    QStringList rows_;
-};
+using benchdb::Bulk;
 
 qint64 fill(QSqlDatabase db, int factor) {
     Schema::create(db);

@@ -40,30 +40,7 @@ constexpr int kMaxMain = 3000;
 constexpr int kBusyMain = 7777;   // above every random main number
 constexpr int kBusyEach = 12;     // documents of each kind on the busy parcel
 
-// Rows go in as multi-row inserts of literal numbers and generated names, 500 at a time.
-class Bulk {
-public:
-    Bulk(QSqlDatabase db, QString head) : db_(std::move(db)), head_(std::move(head)) {}
-    ~Bulk() { flush(); }
-    void add(const QString& row) {
-        rows_ << row;
-        ++total_;
-        if (rows_.size() == 500) flush();
-    }
-    qint64 total() const { return total_; }
-    void flush() {
-        if (rows_.isEmpty()) return;
-        QSqlQuery q(db_);
-        if (!q.exec(head_ + rows_.join(QLatin1Char(',')))) qFatal("%s", qPrintable(q.lastError().text()));
-        rows_.clear();
-    }
-
-private:
-    QSqlDatabase db_;
-    QString head_;
-    QStringList rows_;
-    qint64 total_ = 0;
-};
+using benchdb::Bulk;
 
 QString parcelRow(qint64 key, const QString& village, int san, int main, int sub, bool withPoint) {
     return QStringLiteral("(%1, '%2', %3, %4, %5, '08'%6)").arg(key).arg(village).arg(san).arg(main).arg(sub)

@@ -1,30 +1,3 @@
-# Headers that nearly every file of the program includes, precompiled once for all its libraries
-# and programs with VZ_PCH (the demo build: scripts/build.sh). Off by default: ccache does not
-# cache files compiled with a precompiled header unless told to, and incremental builds live on it.
-option(VZ_PCH "Precompile the common Qt headers once for the program's libraries and programs" OFF)
-set(VZ_PCH_HEADERS
-    <algorithm> <functional> <memory> <optional> <vector>
-    <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QPointer>
-    <QString> <QStringList> <QVariant>
-    <QImage> <QPainter> <QCloseEvent>
-    <QSqlDatabase> <QSqlQuery> <QSqlRecord>
-    <QApplication> <QCheckBox> <QComboBox> <QFileDialog> <QFormLayout> <QGridLayout> <QGroupBox>
-    <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPlainTextEdit> <QProgressBar> <QPushButton>
-    <QShortcut> <QTabWidget> <QVBoxLayout> <QWidget>)
-
-# vz_precompiled(target): the common headers of VZ_PCH for a target of the program (vz_platform
-# builds them, every other target reuses them).
-function(vz_precompiled target)
-  if(NOT VZ_PCH)
-    return()
-  endif()
-  if(target STREQUAL "vz_platform")
-    target_precompile_headers(${target} PRIVATE ${VZ_PCH_HEADERS})
-  else()
-    target_precompile_headers(${target} REUSE_FROM vz_platform)
-  endif()
-endfunction()
-
 # vz_library(name DEPS ...): a static library from every source file in src/<name>/.
 # A folder with no sources yet still yields an (empty) library so that links stay stable.
 function(vz_library name)
@@ -45,7 +18,6 @@ function(vz_library name)
   add_library(vz_${name} STATIC ${_srcs})
   target_include_directories(vz_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vz_${name} PUBLIC ${ARG_DEPS})
-  vz_precompiled(vz_${name})
 endfunction()
 
 # The libraries the program and every test link, highest first.

@@ -45,8 +45,8 @@ namespace {
 // The PostgreSQL driver prepares every statement on the server (PREPARE), runs it (EXECUTE) and
 // frees it (DEALLOCATE) when its query object goes: three round trips. The program's own
 // connections keep the statements they ran, by text, so that a statement run again costs only
-// the EXECUTE. Plans stay those of each run's values (PostgreSQL plans a prepared statement for
-// the values given until a generic plan would cost no more).
+// the EXECUTE. The server still plans a kept statement for the values of each run, unless after
+// five runs a plan for any values costs it no more.
 
 // One statement prepared on the server.
 struct Kept {
