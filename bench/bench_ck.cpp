@@ -29,7 +29,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -184,6 +188,8 @@ QSqlDatabase pgConnection(const QString& name, const QString& database) {
 
 double cpSync(const QStringList& sources, const QString& dst) { return benchfiles::shellSync(QStringLiteral("cp"), sources, dst); }
 
+void registerOne(CkStore& store, const QString& scan);
+
 double registerScans(const QStringList& sources, const QString& savedir) {
     QDir(savedir).removeRecursively();
     QDir().mkpath(savedir);
@@ -191,20 +197,83 @@ double registerScans(const QStringList& sources, const QString& savedir) {
     CkStore store(savedir);
     QElapsedTimer t;
     t.start();
-    for (const QString& src : sources) {
-        CkRegistration reg;
-        reg.scanPath = src;
-        reg.surveyDate = QStringLiteral("2012-03-05");
-        CkParcel p;
-        p.xcode = QStringLiteral("25021");
-        p.juso1 = 12;
-        p.xv = 10;
-        p.yv = 20;
-        reg.parcels << p << p;
-        reg.parcels[1].juso1 = 13;
-        store.registerBundle(reg);
-    }
+    for (const QString& src : sources) registerOne(store, src);
     return t.nsecsElapsed() / 1e9;
+}
+
+// One survey map bundle of `scan` (two parcels) registered into the store at `savedir`: the
+// whole command, with its rows and the removal of the user's file.
+void registerOne(CkStore& store, const QString& scan) {
+    CkRegistration reg;
+    reg.scanPath = scan;
+    reg.surveyDate = QStringLiteral("2012-03-05");
+    CkParcel p;
+    p.xcode = QStringLiteral("25021");
+    p.juso1 = 12;
+    p.xv = 10;
+    p.yv = 20;
+    reg.parcels << p << p;
+    reg.parcels[1].juso1 = 13;
+    store.registerBundle(reg);
+}
+
+double seconds(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The floor of any copy that is on the disk when it returns: the bytes read and written in this
+// process (1 MB at a time) and the new file flushed, nothing else (no folder flush, no row).
+void copyAndFlush(const QString& from, const QString& to) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) qFatal("cannot copy %s", qPrintable(from));
+    std::vector<char> buf(1 << 20);
+    for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;)
+        if (::write(out, buf.data(), size_t(n)) != n) qFatal("cannot write %s", qPrintable(to));
+    if (::fsync(out) != 0) qFatal("cannot flush %s", qPrintable(to));
+    ::close(in);
+    ::close(out);
+}
+
+// Per round a new scan of `megabytes` MB and a twin of it (the same bytes; a registration takes
+// the user's file away): the twin registered into the store at `root`, and the scan copied into
+// a folder beside the store with `cp` and flushed with `sync <copied file>`, the two in turn
+// (which one first alternates); after them the floor above. Prints the medians and the ratios
+// under `name`.
+void sameFileBench(const QString& name, const QString& userDir, const QString& root, int rounds, qint64 megabytes) {
+    QDir(root).removeRecursively();
+    QDir().mkpath(root + QStringLiteral("/store"));
+    QDir().mkpath(root + QStringLiteral("/cp"));
+    CkStore store(root + QStringLiteral("/store"));
+    QList<double> reg, cp, copy;
+    for (int r = 0; r < rounds; ++r) {
+        benchfiles::makeScans(userDir, 2, megabytes * 1024 * 1024, quint32(r + 1), true);
+        const QStringList twins = benchfiles::scansIn(userDir);
+        const QString copied = root + QStringLiteral("/cp/") + QFileInfo(twins[1]).fileName();
+        auto doCp = [&] {
+            cp << seconds([&] {
+                if (QProcess::execute(QStringLiteral("cp"), {twins[1], copied}) != 0) qFatal("cp failed");
+                if (QProcess::execute(QStringLiteral("sync"), {copied}) != 0) qFatal("sync failed");
+            });
+        };
+        auto doCopy = [&] { copy << seconds([&] { copyAndFlush(twins[1], copied); }); };
+        auto doRegister = [&] { reg << seconds([&] { registerOne(store, twins[0]); }); };
+        if (r % 2 == 0) { doRegister(); doCp(); } else { doCp(); doRegister(); }
+        QFile::remove(copied);
+        doCopy();
+        QFile::remove(copied);
+    }
+    const double mReg = median(reg), mCp = median(cp), mCopy = median(copy);
+    line(name + QStringLiteral("_register_median"), mReg * 1000, "ms");
+    line(name + QStringLiteral("_cp_sync_median"), mCp * 1000, "ms");
+    line(name + QStringLiteral("_copy_fsync_median"), mCopy * 1000, "ms");
+    std::printf("%s_vs_cp_sync_same_file: %.2fx\n", qPrintable(name), mReg / mCp);
+    std::printf("%s_vs_copy_fsync_same_file: %.2fx\n", qPrintable(name), mReg / mCopy);
+    std::fflush(stdout);
+    QDir(root).removeRecursively();
 }
 
 void registrationBench(const QString& work, int scans, qint64 megabytes) {
@@ -217,6 +286,13 @@ void registrationBench(const QString& work, int scans, qint64 megabytes) {
     QList<Target> targets{{QStringLiteral("same_fs"), work}};
     targets << Target{shm ? QStringLiteral("other_fs") : QStringLiteral("other_folder"), shm ? shm->path() : work + QStringLiteral("/other")};
     text(QStringLiteral("scans"), QStringLiteral("%1 of %2 MB").arg(scans).arg(megabytes));
+    // One scan at a time, against cp + sync of that file: the store on the file system of the
+    // scans, and on another one.
+    const int rounds = 15;
+    sameFileBench(QStringLiteral("register_5mb"), srcDir, work + QStringLiteral("/same"), rounds, 5);
+    if (!shm) text(QStringLiteral("note"), QStringLiteral("/dev/shm is not writable: the other file system is measured in another folder of the same one"));
+    else text(QStringLiteral("note"), QStringLiteral("the other file system is tmpfs (/dev/shm): its flushes write nothing"));
+    sameFileBench(QStringLiteral("register_5mb_other_fs"), srcDir, targets[1].root + QStringLiteral("/same"), rounds, 5);
     for (const Target& tg : targets) {
         benchfiles::makeScans(srcDir, scans, bytes);
         const double cp = cpSync(benchfiles::scansIn(srcDir), tg.root + QStringLiteral("/cp"));

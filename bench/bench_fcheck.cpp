@@ -1,13 +1,14 @@
 // Time of each of the fourteen statistics on filled tables, at bench size (1x: 200,000 cards,
 // 50,000 survey maps with 50,000 attachments, 20,000 books with 60,000 pages, 30,000 area-book
 // sheets, 50,000 map sheets) and at five times that (5x), on each backend.
-//   ./build/bench/bench_fcheck            SQLite in a temporary folder
+//   ./build/bench/bench_fcheck [rounds=5] [sqlite|postgres]    SQLite in a temporary folder
 //   VZ_BENCH_PG="host=127.0.0.1 port=5432 user=postgres" ./build/bench/bench_fcheck   also PostgreSQL
-// Prints `fcheck_<backend>_<size>_mode<N>: <ms> ms`, then per statistic the growth from 1x to 5x
-// (`fcheck_<backend>_mode<N>_growth_5x_data: 4.10x`; the data grew 5x) and the slowest at 5x.
-// Baseline in the same run: each statistic again on the same tables with the indexes they had
-// before the statistics' own (`..._without_index`: no (xcode, gubun, frck) index on the cards,
-// survey dates and attachments indexed without their file names), and the ratio against it.
+// Baseline: a second database with the same rows and the indexes the tables had before the
+// statistics' own (no (xcode, gubun, frck) index on the cards, survey dates and attachments
+// indexed without their file names). Each statistic runs once per round on each database, the
+// two in turn (which one first alternates), and each figure is the median of the rounds.
+// Prints `fcheck_<backend>_<size>_mode<N>: <ms> ms`, the baseline's and their ratio, per statistic
+// the growth from 1x to 5x, the slowest statistic at 5x and the largest growth.
 #include "bench_db.h"
 #include "shell/fcheck_stats.h"
 #include "shell/lookup_import.h"
@@ -15,153 +16,246 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int kModes = 14;
+const QString kBase = QStringLiteral("fcheck_baseline");
 
 // The indexes the statistics read, and what the tables had before them (nothing, or a narrower index).
-static const QList<QPair<QString, QString>> kStatIndexes{
+const QList<QPair<QString, QString>> kStatIndexes{
     {QStringLiteral("ix_cardfile_xgubun"), QString()},
     {QStringLiteral("ix_cardfile2_xgubun"), QString()},
     {QStringLiteral("ix_ckfile_edate"), QStringLiteral("CREATE INDEX ix_ckfile_edate ON c_ckfile (edate)")},
     {QStringLiteral("ix_ckextfile_xbun"), QStringLiteral("CREATE INDEX ix_ckextfile_xbun ON c_ckextfile (xbun)")}};
 
-static qint64 fill(QSqlDatabase db, int factor) {
+void run(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql.left(80)), qPrintable(q.lastError().text()));
+}
+
+using benchdb::Bulk;
+
+qint64 fill(QSqlDatabase db, int factor) {
     Schema::create(db);
     LookupImport::importAll(db, QStringLiteral(VZ_DATA_DIR "/sample"));
-    QSqlQuery q(db);
     db.transaction();
-    for (int i = 1; i <= 3; ++i) q.exec(QStringLiteral("INSERT INTO c_gubun1 (name1) VALUES ('g%1')").arg(i));
-    for (int i = 1; i <= 6; ++i) q.exec(QStringLiteral("INSERT INTO c_gubun2 (code1, name2) VALUES (%1, '%2')").arg((i + 1) / 2).arg(i % 2 ? "카드" : "부책"));
-    for (int i = 1; i <= 22; ++i) q.exec(QStringLiteral("INSERT INTO c_gubun3 (code2, name3) VALUES (%1, 'c%2')").arg((i % 6) + 1).arg(i));
+    for (int i = 1; i <= 3; ++i) run(db, QStringLiteral("INSERT INTO c_gubun1 (name1) VALUES ('g%1')").arg(i));
+    for (int i = 1; i <= 6; ++i) run(db, QStringLiteral("INSERT INTO c_gubun2 (code1, name2) VALUES (%1, '%2')").arg((i + 1) / 2).arg(i % 2 ? "카드" : "부책"));
+    for (int i = 1; i <= 22; ++i) run(db, QStringLiteral("INSERT INTO c_gubun3 (code2, name3) VALUES (%1, 'c%2')").arg((i % 6) + 1).arg(i));
     const QStringList villages{"25021", "25022", "25023", "25031", "25032", "25041", "25042", "25051", "25052"};
     QRandomGenerator rnd(42);
-    auto insertMany = [&](const QString& sql, int n, const std::function<void(QSqlQuery&, int)>& bind) {
-        QSqlQuery ins(db);
-        ins.prepare(sql);
-        for (int i = 0; i < n; ++i) {
-            bind(ins, i);
-            if (!ins.exec()) qFatal("%s", qPrintable(ins.lastError().text()));
-        }
+    auto village = [&] { return villages[rnd.bounded(villages.size())]; };
+    auto card = [&](int i) {
+        return QStringLiteral("'%1', %2, %3, 0, %4, 'p', 'c%5.jpg'").arg(village()).arg(rnd.bounded(1, 23)).arg(rnd.bounded(1, 3000)).arg(rnd.bounded(2)).arg(i);
     };
-    const auto bindCard = [&](QSqlQuery& s, int i) {
-        s.bindValue(":a", villages[rnd.bounded(villages.size())]);
-        s.bindValue(":b", rnd.bounded(1, 23));
-        s.bindValue(":c", rnd.bounded(1, 3000));
-        s.bindValue(":d", rnd.bounded(2));
-        s.bindValue(":e", QStringLiteral("c%1.jpg").arg(i));
-    };
-    insertMany(QStringLiteral("INSERT INTO c_cardfile (xcode, gubun, juso1, juso2, frck, fpath, fname) VALUES (:a, :b, :c, 0, :d, 'p', :e)"),
-               100000 * factor, bindCard);
-    insertMany(QStringLiteral("INSERT INTO c_cardfile2 (xcode, gubun, juso1, juso2, frck, fpath, fname, idate) VALUES (:a, :b, :c, 0, :d, 'p', :e, :f)"),
-               100000 * factor, [&](QSqlQuery& s, int i) {
-                   bindCard(s, i);
-                   s.bindValue(":f", QStringLiteral("2024%1%2").arg(rnd.bounded(1, 13), 2, 10, QChar('0')).arg(rnd.bounded(1, 29), 2, 10, QChar('0')));
-               });
-    insertMany(QStringLiteral("INSERT INTO c_ckfile (edate, fpath, fname) VALUES (:a, 'p', :b)"), 50000 * factor, [&](QSqlQuery& s, int i) {
-        s.bindValue(":a", QStringLiteral("%1%2").arg(1990 + rnd.bounded(35)).arg(QStringLiteral("0101")));
-        s.bindValue(":b", QStringLiteral("k%1.jpg").arg(i));
-    });
-    insertMany(QStringLiteral("INSERT INTO c_ckextfile (xbun, fname) VALUES (:a, :b)"), 50000 * factor, [&](QSqlQuery& s, int i) {
-        s.bindValue(":a", qint64(rnd.bounded(1, 50000 * factor + 1)));
-        s.bindValue(":b", QStringLiteral("x%1.pdf").arg(i));
-    });
-    for (const char* table : {"c_zifile", "c_wdfile", "c_pdfile"})
-        insertMany(QStringLiteral("INSERT INTO %1 (xcode, xscale, fpath, fname) VALUES (:a, :b, 'p', :c)").arg(QLatin1String(table)),
-                   (table == QLatin1String("c_zifile") ? 20000 : 15000) * factor, [&](QSqlQuery& s, int i) {
-                       s.bindValue(":a", villages[rnd.bounded(villages.size())]);
-                       s.bindValue(":b", rnd.bounded(0, 10));
-                       s.bindValue(":c", QStringLiteral("s%1.jpg").arg(i));
-                   });
-    insertMany(QStringLiteral("INSERT INTO c_idnbook (sdate, kname, bname) VALUES (:a, 'k', :b)"), 20000 * factor,
-               [&](QSqlQuery& s, int i) {
-                   s.bindValue(":a", QString::number(1950 + rnd.bounded(75)));
-                   s.bindValue(":b", QStringLiteral("b%1").arg(i));
-               });
-    insertMany(QStringLiteral("INSERT INTO c_idnfile (xcode, fcode, fpath, fname) VALUES (:a, :b, 'p', :c)"), 60000 * factor,
-               [&](QSqlQuery& s, int i) {
-                   s.bindValue(":a", qint64(rnd.bounded(1, 20000 * factor + 1)));
-                   s.bindValue(":b", i % 50 + 1);
-                   s.bindValue(":c", QStringLiteral("i%1.jpg").arg(i));
-               });
-    insertMany(QStringLiteral("INSERT INTO c_mzfile (xdate, xkind, fpath, fname) VALUES (:a, 1, 'p', :b)"), 30000 * factor,
-               [&](QSqlQuery& s, int i) {
-                   s.bindValue(":a", QString::number(1960 + rnd.bounded(65)));
-                   s.bindValue(":b", QStringLiteral("m%1.jpg").arg(i));
-               });
+    {
+        Bulk b(db, QStringLiteral("INSERT INTO c_cardfile (xcode, gubun, juso1, juso2, frck, fpath, fname) VALUES "));
+        for (int i = 0; i < 100000 * factor; ++i) b.add(QLatin1Char('(') + card(i) + QLatin1Char(')'));
+    }
+    {
+        Bulk b(db, QStringLiteral("INSERT INTO c_cardfile2 (xcode, gubun, juso1, juso2, frck, fpath, fname, idate) VALUES "));
+        for (int i = 0; i < 100000 * factor; ++i)
+            b.add(QStringLiteral("(%1, '2024%2%3')").arg(card(i)).arg(rnd.bounded(1, 13), 2, 10, QChar('0')).arg(rnd.bounded(1, 29), 2, 10, QChar('0')));
+    }
+    {
+        Bulk b(db, QStringLiteral("INSERT INTO c_ckfile (edate, fpath, fname) VALUES "));
+        for (int i = 0; i < 50000 * factor; ++i) b.add(QStringLiteral("('%1', 'p', 'k%2.jpg')").arg(QString::number(1990 + rnd.bounded(35)) + QStringLiteral("0101")).arg(i));
+    }
+    {
+        Bulk b(db, QStringLiteral("INSERT INTO c_ckextfile (xbun, fname) VALUES "));
+        for (int i = 0; i < 50000 * factor; ++i) b.add(QStringLiteral("(%1, 'x%2.pdf')").arg(rnd.bounded(1, 50000 * factor + 1)).arg(i));
+    }
+    for (const char* table : {"c_zifile", "c_wdfile", "c_pdfile"}) {
+        Bulk b(db, QStringLiteral("INSERT INTO %1 (xcode, xscale, fpath, fname) VALUES ").arg(QLatin1String(table)));
+        const int n = (table == QLatin1String("c_zifile") ? 20000 : 15000) * factor;
+        for (int i = 0; i < n; ++i) b.add(QStringLiteral("('%1', %2, 'p', 's%3.jpg')").arg(village()).arg(rnd.bounded(0, 10)).arg(i));
+    }
+    {
+        Bulk b(db, QStringLiteral("INSERT INTO c_idnbook (sdate, kname, bname) VALUES "));
+        for (int i = 0; i < 20000 * factor; ++i) b.add(QStringLiteral("('%1', 'k', 'b%2')").arg(1950 + rnd.bounded(75)).arg(i));
+    }
+    {
+        Bulk b(db, QStringLiteral("INSERT INTO c_idnfile (xcode, fcode, fpath, fname) VALUES "));
+        for (int i = 0; i < 60000 * factor; ++i) b.add(QStringLiteral("(%1, %2, 'p', 'i%3.jpg')").arg(rnd.bounded(1, 20000 * factor + 1)).arg(i % 50 + 1).arg(i));
+    }
+    {
+        Bulk b(db, QStringLiteral("INSERT INTO c_mzfile (xdate, xkind, fpath, fname) VALUES "));
+        for (int i = 0; i < 30000 * factor; ++i) b.add(QStringLiteral("('%1', 1, 'p', 'm%2.jpg')").arg(1960 + rnd.bounded(65)).arg(i));
+    }
     db.commit();
-    q.exec(QStringLiteral("ANALYZE"));
+    // As after the server's own vacuum of a table in use: planner statistics and, on PostgreSQL,
+    // the visibility map that lets counts read an index alone.
+    run(db, db.driverName() == QLatin1String("QPSQL") ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     return qint64(factor) * (100000 * 2 + 50000 * 2 + 20000 + 15000 * 2 + 20000 + 60000 + 30000);
 }
 
-// ms per mode, in mode order
-static QList<qint64> runAll(const QString& label) {
-    QList<qint64> out;
-    for (int mode = 1; mode <= 14; ++mode) {
-        QElapsedTimer t;
-        t.start();
-        const StatTable table = FcheckStats::run(mode);
-        out << t.elapsed();
-        std::printf("fcheck_%s_mode%d: %lld ms (%lld rows)\n", qPrintable(label), mode, static_cast<long long>(out.last()),
-                    static_cast<long long>(table.rows.size()));
-        std::fflush(stdout);
+// The baseline's indexes on an open database.
+void useBaselineIndexes(QSqlDatabase db) {
+    for (const auto& [ix, before] : kStatIndexes) {
+        run(db, QStringLiteral("DROP INDEX ") + ix);
+        if (!before.isEmpty()) run(db, before);
     }
-    return out;
+    run(db, QStringLiteral("ANALYZE"));
 }
 
-static double ratio(qint64 a, qint64 b) { return double(std::max<qint64>(1, a)) / double(std::max<qint64>(1, b)); }
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
 
 struct Times {
-    QList<qint64> indexed, without;   // per mode
+    QList<double> project, baseline;         // median ms per mode
+    QList<double> projectCpu, baselineCpu;   // median processor ms per mode
 };
 
-// The statistics on the open database, then again without the cards' statistics indexes.
-static Times measure(const char* backend, int factor) {
-    Times t;
-    t.indexed = runAll(QStringLiteral("%1_%2x").arg(QLatin1String(backend)).arg(factor));
-    for (const auto& [ix, before] : kStatIndexes) {
-        QSqlQuery q(Db::database());
-        if (!q.exec(QStringLiteral("DROP INDEX ") + ix) || (!before.isEmpty() && !q.exec(before)))
-            qFatal("%s", qPrintable(q.lastError().text()));
+// Processor time of this thread and of the connection's server process (PostgreSQL on this
+// machine: its /proc entry; parallel workers not counted), in ms.
+class Cpu {
+public:
+    explicit Cpu(const QSqlDatabase& db) {
+        if (db.driverName() != QLatin1String("QPSQL")) return;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("select pg_backend_pid()")) && q.next())
+            server_ = QStringLiteral("/proc/%1/schedstat").arg(q.value(0).toLongLong());
     }
-    QSqlQuery(Db::database()).exec(QStringLiteral("ANALYZE"));
-    t.without = runAll(QStringLiteral("%1_%2x_without_index").arg(QLatin1String(backend)).arg(factor));
-    for (int i = 0; i < t.indexed.size(); ++i)
-        std::printf("fcheck_%s_%dx_mode%d_vs_without_index: %.2fx\n", backend, factor, i + 1, ratio(t.indexed[i], t.without[i]));
+    double now() const {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        double ms = ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+        if (!server_.isEmpty()) {
+            QFile f(server_);
+            if (f.open(QIODevice::ReadOnly)) ms += f.readAll().split(' ').value(0).toDouble() / 1e6;
+        }
+        return ms;
+    }
+
+private:
+    QString server_;
+};
+
+// The statistics on the program's connection and on the baseline's, in turn, round by round.
+Times measure(const char* backend, int factor, int rounds) {
+    QList<QList<double>> proj(kModes), base(kModes), projCpu(kModes), baseCpu(kModes);
+    QList<qint64> rows(kModes);
+    const QSqlDatabase projDb = Db::database(), baseDb = Db::database(kBase);
+    const Cpu projClock(projDb), baseClock(baseDb);
+    for (int r = 0; r < rounds; ++r)
+        for (int mode = 1; mode <= kModes; ++mode)
+            for (int k = 0; k < 2; ++k) {
+                const bool baseline = (k == 0) == (r % 2 == 1);
+                const Cpu& clock = baseline ? baseClock : projClock;
+                const double cpu0 = clock.now();
+                QElapsedTimer t;
+                t.start();
+                const StatTable table = FcheckStats::run(mode, {}, baseline ? baseDb : projDb);
+                (baseline ? base : proj)[mode - 1] << t.nsecsElapsed() / 1e6;
+                (baseline ? baseCpu : projCpu)[mode - 1] << clock.now() - cpu0;
+                if (!baseline) rows[mode - 1] = table.rows.size();
+            }
+    Times t;
+    for (int i = 0; i < kModes; ++i) {
+        t.project << median(proj[i]);
+        t.baseline << median(base[i]);
+        t.projectCpu << median(projCpu[i]);
+        t.baselineCpu << median(baseCpu[i]);
+        std::printf("fcheck_%s_%dx_mode%d: %.1f ms (%lld rows)\n", backend, factor, i + 1, t.project[i], static_cast<long long>(rows[i]));
+        std::printf("fcheck_%s_%dx_mode%d_processor: %.1f ms\n", backend, factor, i + 1, t.projectCpu[i]);
+        std::printf("fcheck_%s_%dx_without_index_mode%d: %.1f ms\n", backend, factor, i + 1, t.baseline[i]);
+        std::printf("fcheck_%s_%dx_mode%d_vs_without_index: %.2fx\n", backend, factor, i + 1, t.project[i] / t.baseline[i]);
+    }
+    std::fflush(stdout);
     return t;
 }
 
-static void growth(const char* backend, const Times& one, const Times& five) {
-    qint64 worst = 0, worstWithout = 0;
-    for (int i = 0; i < one.indexed.size(); ++i) {
-        std::printf("fcheck_%s_mode%d_growth_5x_data: %.2fx (without index %.2fx)\n", backend, i + 1,
-                    ratio(five.indexed[i], one.indexed[i]), ratio(five.without[i], one.without[i]));
-        worst = std::max(worst, five.indexed[i]);
-        worstWithout = std::max(worstWithout, five.without[i]);
+void growth(const char* backend, const Times& one, const Times& five) {
+    double slowest = 0, slowestWithout = 0, worst = 0, worstWithout = 0;
+    int slowestMode = 0, worstMode = 0;
+    for (int i = 0; i < kModes; ++i) {
+        const double g = five.project[i] / one.project[i], gw = five.baseline[i] / one.baseline[i];
+        std::printf("fcheck_%s_mode%d_growth_5x_data: %.2fx (without index %.2fx, processor %.2fx)\n", backend, i + 1, g, gw,
+                    five.projectCpu[i] / std::max(0.01, one.projectCpu[i]));
+        if (five.project[i] > slowest) { slowest = five.project[i]; slowestMode = i + 1; }
+        if (g > worst) { worst = g; worstMode = i + 1; }
+        slowestWithout = std::max(slowestWithout, five.baseline[i]);
+        worstWithout = std::max(worstWithout, gw);
     }
-    std::printf("fcheck_%s_5x_slowest: %lld ms (goal < 1000 ms)\n", backend, static_cast<long long>(worst));
-    std::printf("fcheck_%s_5x_slowest_without_index: %lld ms\n", backend, static_cast<long long>(worstWithout));
+    double worstCpu = 0;
+    int worstCpuMode = 0;
+    for (int i = 0; i < kModes; ++i) {
+        const double g = five.projectCpu[i] / std::max(0.01, one.projectCpu[i]);
+        if (g > worstCpu) { worstCpu = g; worstCpuMode = i + 1; }
+    }
+    std::printf("fcheck_%s_5x_slowest: %.1f ms (mode %d; goal < 300 ms)\n", backend, slowest, slowestMode);
+    std::printf("fcheck_%s_growth_1x_to_5x_worst: %.2fx (mode %d; goal <= 6x)\n", backend, worst, worstMode);
+    std::printf("fcheck_%s_5x_slowest_without_index: %.1f ms\n", backend, slowestWithout);
+    std::printf("fcheck_%s_growth_1x_to_5x_worst_without_index: %.2fx\n", backend, worstWithout);
+    std::printf("fcheck_%s_growth_1x_to_5x_worst_processor: %.2fx (mode %d)\n", backend, worstCpu, worstCpuMode);
+    std::fflush(stdout);
 }
+
+void connectOrDie(const DbConfig& cfg, const QString& name) {
+    QString err;
+    if (!Db::connect(cfg, &err, name)) qFatal("%s", qPrintable(err));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? QString(argv[1]).toInt() : 5;
+    const QString only = argc > 2 ? QString(argv[2]) : QString();
+    if (rounds < 1 || (!only.isEmpty() && only != QLatin1String("sqlite") && only != QLatin1String("postgres"))) {
+        std::fprintf(stderr, "usage: bench_fcheck [rounds] [sqlite|postgres]\n");
+        return 2;
+    }
     QTemporaryDir dir;
     QMap<int, Times> sqlite;
     for (int factor : {1, 5}) {
-        benchdb::useSqlite(dir.filePath(QStringLiteral("VMDB%1.sqlite").arg(factor)), [factor](QSqlDatabase db) { return fill(db, factor); });
-        sqlite[factor] = measure("sqlite", factor);
+        if (only == QLatin1String("postgres")) break;
+        const QString path = dir.filePath(QStringLiteral("VMDB%1.sqlite").arg(factor));
+        const QString basePath = dir.filePath(QStringLiteral("base%1.sqlite").arg(factor));
+        benchdb::useSqlite(path, [factor](QSqlDatabase db) { return fill(db, factor); });
         Db::disconnect();
+        if (!QFile::copy(path, basePath)) qFatal("cannot copy %s", qPrintable(path));
+        DbConfig cfg, base;
+        cfg.sqlitePath = path;
+        base.sqlitePath = basePath;
+        connectOrDie(base, kBase);
+        useBaselineIndexes(Db::database(kBase));
+        connectOrDie(cfg, QString::fromLatin1(Db::kConnection));
+        sqlite[factor] = measure("sqlite", factor, rounds);
+        Db::disconnect();
+        Db::disconnect(kBase);
+        QFile::remove(path);
+        QFile::remove(basePath);
     }
-    growth("sqlite", sqlite[1], sqlite[5]);
+    if (only != QLatin1String("postgres")) growth("sqlite", sqlite[1], sqlite[5]);
+    if (only == QLatin1String("sqlite")) return 0;
 
     QMap<int, Times> postgres;
+    const QString name = QStringLiteral("vz_bench_fcheck"), baseName = QStringLiteral("vz_bench_fcheck_base");
     for (int factor : {1, 5}) {
-        if (!benchdb::usePostgres(QStringLiteral("vz_bench_fcheck"), [factor](QSqlDatabase db) { return fill(db, factor); })) return 0;
-        postgres[factor] = measure("postgres", factor);
+        if (!benchdb::usePostgres(name, [factor](QSqlDatabase db) { return fill(db, factor); })) return 0;
         Db::disconnect();
+        benchdb::adminPostgres({QStringLiteral("DROP DATABASE IF EXISTS ") + baseName,
+                                QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(baseName, name)});
+        connectOrDie(benchdb::postgresConfig(baseName), kBase);
+        useBaselineIndexes(Db::database(kBase));
+        connectOrDie(benchdb::postgresConfig(name), QString::fromLatin1(Db::kConnection));
+        postgres[factor] = measure("postgres", factor, rounds);
+        Db::disconnect();
+        Db::disconnect(kBase);
     }
+    benchdb::adminPostgres({QStringLiteral("DROP DATABASE IF EXISTS ") + baseName, QStringLiteral("DROP DATABASE IF EXISTS ") + name});
     growth("postgres", postgres[1], postgres[5]);
     return 0;
 }

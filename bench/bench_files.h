@@ -19,12 +19,14 @@ inline void line(const QString& name, double value, const char* unit) {
 }
 
 // `files` scans "scanNNNN.jpg" of `bytes` pseudo-random bytes each in a fresh dir, then sync.
-inline void makeScans(const QString& dir, int files, qint64 bytes) {
+// With `twins` every file has the same bytes.
+inline void makeScans(const QString& dir, int files, qint64 bytes, quint32 seed = 12345, bool twins = false) {
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     QByteArray block(1 << 20, Qt::Uninitialized);
-    quint32 x = 12345;
+    quint32 x = seed;
     for (int i = 0; i < files; ++i) {
+        if (twins) x = seed;
         QFile f(QStringLiteral("%1/scan%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0')));
         if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(f.fileName()));
         for (qint64 left = bytes; left > 0;) {

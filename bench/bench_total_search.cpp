@@ -1,9 +1,10 @@
 // The parcel search of the integrated search window over every kind it reads, about 1,000,000
 // rows in all: random parcels and one busy parcel with 60 documents (12 of each kind).
-//   ./build/bench/bench_total_search [searches=400]
+//   ./build/bench/bench_total_search [searches=400] [other processes=3]
 //   VZ_BENCH_PG="host=127.0.0.1 port=5432 user=postgres" ./build/bench/bench_total_search   also PostgreSQL
-// Prints per backend the median time of one search, the statements one search runs, and the busy
-// parcel against the random ones.
+// Prints per backend the median time of one search for random parcels, and for the busy parcel
+// while other processes search the same database; baselines measured round by round with them:
+// every statement prepared and freed per run (PostgreSQL), and names looked up row by row.
 #include "bench_db.h"
 
 #include "address/parcel_address.h"
@@ -21,12 +22,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -35,30 +40,7 @@ constexpr int kMaxMain = 3000;
 constexpr int kBusyMain = 7777;   // above every random main number
 constexpr int kBusyEach = 12;     // documents of each kind on the busy parcel
 
-// Rows go in as multi-row inserts of literal numbers and generated names, 500 at a time.
-class Bulk {
-public:
-    Bulk(QSqlDatabase db, QString head) : db_(std::move(db)), head_(std::move(head)) {}
-    ~Bulk() { flush(); }
-    void add(const QString& row) {
-        rows_ << row;
-        ++total_;
-        if (rows_.size() == 500) flush();
-    }
-    qint64 total() const { return total_; }
-    void flush() {
-        if (rows_.isEmpty()) return;
-        QSqlQuery q(db_);
-        if (!q.exec(head_ + rows_.join(QLatin1Char(',')))) qFatal("%s", qPrintable(q.lastError().text()));
-        rows_.clear();
-    }
-
-private:
-    QSqlDatabase db_;
-    QString head_;
-    QStringList rows_;
-    qint64 total_ = 0;
-};
+using benchdb::Bulk;
 
 QString parcelRow(qint64 key, const QString& village, int san, int main, int sub, bool withPoint) {
     return QStringLiteral("(%1, '%2', %3, %4, %5, '08'%6)").arg(key).arg(village).arg(san).arg(main).arg(sub)
@@ -182,79 +164,206 @@ QList<TotalRow> perRowLookups(const ParcelAddress& a) {
     return out;
 }
 
-struct Run {
-    double medianMs = 0;
-    double statements = 0;
-    qint64 documents = 0;
-};
-
-Run measure(const QList<ParcelAddress>& parcels, const std::function<QList<TotalRow>(const ParcelAddress&)>& search) {
-    QList<double> times;
-    const quint64 before = Db::statementCount();
-    Run r;
-    for (const ParcelAddress& a : parcels) {
-        QElapsedTimer t;
-        t.start();
-        r.documents += search(a).size();
-        times << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    r.medianMs = times[times.size() / 2];
-    r.statements = double(Db::statementCount() - before) / parcels.size();
-    return r;
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
-void runAll(const char* backend, int searches) {
-    const KindNames kinds = KindNames::read();
-    QRandomGenerator rnd(7);
-    QList<ParcelAddress> random;
-    for (int i = 0; i < searches; ++i) {
+using Search = std::function<QList<TotalRow>(const ParcelAddress&)>;
+
+// Times of single searches, with the statements they ran and the documents they found.
+struct Times {
+    QList<double> ms;
+    quint64 statements = 0, prepares = 0;
+    qint64 documents = 0;
+    void add(const ParcelAddress& a, const Search& search) {
+        const quint64 s0 = Db::statementCount(), p0 = Db::prepareCount();
+        QElapsedTimer t;
+        t.start();
+        documents += search(a).size();
+        ms << t.nsecsElapsed() / 1e6;
+        statements += Db::statementCount() - s0;
+        prepares += Db::prepareCount() - p0;
+    }
+    double perSearch(quint64 n) const { return ms.isEmpty() ? 0 : double(n) / ms.size(); }
+};
+
+QList<ParcelAddress> randomParcels(int n, quint32 seed) {
+    QRandomGenerator rnd(seed);
+    QList<ParcelAddress> out;
+    for (int i = 0; i < n; ++i) {
         ParcelAddress a;
         a.xcode = kVillages[rnd.bounded(kVillages.size())];
         a.san = 0;
         a.juso1 = rnd.bounded(1, kMaxMain + 1);
         a.juso2 = rnd.bounded(0, 6);
-        random << a;
+        out << a;
     }
-    ParcelAddress busyParcel;
-    busyParcel.xcode = kVillages[0];
-    busyParcel.juso1 = kBusyMain;
-    busyParcel.juso2 = 0;
-    const QList<ParcelAddress> busy(qMax(20, searches / 4), busyParcel);
-    auto joined = [&kinds](const ParcelAddress& a) { return TotalSearch::parcel(a, kinds); };
-    measure(random.mid(0, 20), joined);   // warm the caches and the connection
-    const Run r = measure(random, joined);
-    const Run b = measure(busy, joined);
-    const Run rOld = measure(random, perRowLookups);
-    const Run bOld = measure(busy, perRowLookups);
-    std::printf("total_search_%s_random_median: %.3f ms\n", backend, r.medianMs);
-    std::printf("total_search_%s_random_statements: %.1f per search\n", backend, r.statements);
-    std::printf("total_search_%s_random_documents: %.2f per search\n", backend, double(r.documents) / random.size());
-    std::printf("total_search_%s_busy_median: %.3f ms\n", backend, b.medianMs);
-    std::printf("total_search_%s_busy_statements: %.1f per search\n", backend, b.statements);
-    std::printf("total_search_%s_busy_documents: %lld per search\n", backend, static_cast<long long>(b.documents / busy.size()));
-    std::printf("total_search_%s_busy_vs_random: %.2fx\n", backend, b.medianMs / r.medianMs);
-    std::printf("total_search_%s_per_row_lookups_random_median: %.3f ms\n", backend, rOld.medianMs);
-    std::printf("total_search_%s_per_row_lookups_busy_median: %.3f ms\n", backend, bOld.medianMs);
-    std::printf("total_search_%s_per_row_lookups_busy_statements: %.1f per search\n", backend, bOld.statements);
-    std::printf("total_search_%s_random_vs_per_row_lookups: %.2fx\n", backend, r.medianMs / rOld.medianMs);
-    std::printf("total_search_%s_busy_vs_per_row_lookups: %.2fx\n", backend, b.medianMs / bOld.medianMs);
+    return out;
+}
+
+ParcelAddress busyParcel() {
+    ParcelAddress a;
+    a.xcode = kVillages[0];
+    a.juso1 = kBusyMain;
+    a.juso2 = 0;
+    return a;
+}
+
+// Other workstations: `loaders` processes of this program, each on its own connection to the same
+// database, running searches for random parcels without pause until they are stopped (or after
+// five minutes).
+class Load {
+public:
+    Load(int loaders, const QStringList& target) {
+        for (int i = 0; i < loaders; ++i) {
+            auto* p = new QProcess;
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--load"), QString::number(100 + i)} + target);
+            procs_ << p;
+        }
+        for (QProcess* p : procs_)
+            if (!p->waitForReadyRead(120000)) qFatal("a loading process did not start");
+    }
+    // Stops them; returns the searches they ran.
+    qint64 stop() {
+        qint64 searches = 0;
+        for (QProcess* p : procs_) {
+            p->closeWriteChannel();   // it stops after its current search and prints its count
+            if (!p->waitForFinished(10000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+            searches += QString::fromLatin1(p->readAll()).section(QLatin1Char('\n'), -2, -2).toLongLong();
+            delete p;
+        }
+        procs_.clear();
+        return searches;
+    }
+    ~Load() { stop(); }
+
+private:
+    QList<QProcess*> procs_;
+};
+
+void runAll(const char* backend, int searches, int loaders, const QStringList& loadTarget) {
+    const KindNames kinds = KindNames::read();
+    const QList<ParcelAddress> random = randomParcels(searches, 7);
+    const ParcelAddress busy = busyParcel();
+    const bool pg = Db::isPostgres(Db::database());
+    Search joined = [&kinds](const ParcelAddress& a) { return TotalSearch::parcel(a, kinds); };
+    for (const ParcelAddress& a : random.mid(0, 20)) joined(a);   // warm the caches and the connection
+
+    // Round by round, in blocks of 20 parcels (and the busy parcel 5 times): the search, the
+    // per-row baseline and, on PostgreSQL, the search with every statement prepared, run and
+    // freed (the connection keeps none).
+    Times kept, perRow, prepareEach, busyKept, busyPerRow, busyPrepareEach;
+    constexpr int kBlock = 20;
+    for (int from = 0; from < random.size(); from += kBlock) {
+        const QList<ParcelAddress> block = random.mid(from, kBlock);
+        for (const ParcelAddress& a : block) kept.add(a, joined);
+        for (int i = 0; i < 5; ++i) busyKept.add(busy, joined);
+        for (const ParcelAddress& a : block) perRow.add(a, perRowLookups);
+        for (int i = 0; i < 5; ++i) busyPerRow.add(busy, perRowLookups);
+        if (pg) {
+            Db::keepStatements(false);
+            for (const ParcelAddress& a : block) prepareEach.add(a, joined);
+            for (int i = 0; i < 5; ++i) busyPrepareEach.add(busy, joined);
+            Db::keepStatements(true);
+            joined(block.first());   // prepares the statements again, untimed
+        }
+    }
+    // The same searches while other processes search the same database.
+    Times randomLoaded, busyLoaded;
+    qint64 loadSearches = 0;
+    if (loaders > 0) {
+        Load load(loaders, loadTarget);
+        for (int from = 0; from < random.size(); from += kBlock) {
+            for (const ParcelAddress& a : random.mid(from, kBlock)) randomLoaded.add(a, joined);
+            for (int i = 0; i < 5; ++i) busyLoaded.add(busy, joined);
+        }
+        loadSearches = load.stop();
+    }
+
+    auto ms = [&](const QString& name, double v) { std::printf("total_search_%s_%s: %.3f ms\n", backend, qPrintable(name), v); };
+    auto ratio = [&](const QString& name, double a, double b) { std::printf("total_search_%s_%s: %.2fx\n", backend, qPrintable(name), b > 0 ? a / b : 0.0); };
+    ms(QStringLiteral("random_median"), median(kept.ms));
+    if (loaders > 0) ms(QStringLiteral("busy_median"), median(busyLoaded.ms));
+    std::printf("total_search_%s_random_statements: %.1f per search\n", backend, kept.perSearch(kept.statements));
+    std::printf("total_search_%s_random_prepared: %.2f per search\n", backend, kept.perSearch(kept.prepares));
+    std::printf("total_search_%s_random_documents: %.2f per search\n", backend, double(kept.documents) / kept.ms.size());
+    std::printf("total_search_%s_busy_documents: %lld per search\n", backend, static_cast<long long>(busyKept.documents / busyKept.ms.size()));
+    ms(QStringLiteral("busy_parcel_quiet_median"), median(busyKept.ms));
+    if (loaders > 0) {
+        ms(QStringLiteral("random_under_load_median"), median(randomLoaded.ms));
+        std::printf("total_search_%s_load: %d other processes, %lld searches\n", backend, loaders, static_cast<long long>(loadSearches));
+        ratio(QStringLiteral("busy_vs_busy_parcel_quiet"), median(busyLoaded.ms), median(busyKept.ms));
+    }
+    ratio(QStringLiteral("busy_parcel_quiet_vs_random"), median(busyKept.ms), median(kept.ms));
+    if (pg) {
+        ms(QStringLiteral("prepare_each_random_median"), median(prepareEach.ms));
+        ms(QStringLiteral("prepare_each_busy_parcel_quiet_median"), median(busyPrepareEach.ms));
+        std::printf("total_search_%s_prepare_each_statements: %.1f per search\n", backend, prepareEach.perSearch(prepareEach.statements));
+        ratio(QStringLiteral("random_vs_prepare_each"), median(kept.ms), median(prepareEach.ms));
+        ratio(QStringLiteral("busy_parcel_quiet_vs_prepare_each"), median(busyKept.ms), median(busyPrepareEach.ms));
+    }
+    ms(QStringLiteral("per_row_lookups_random_median"), median(perRow.ms));
+    ms(QStringLiteral("per_row_lookups_busy_parcel_quiet_median"), median(busyPerRow.ms));
+    std::printf("total_search_%s_per_row_lookups_busy_statements: %.1f per search\n", backend, busyPerRow.perSearch(busyPerRow.statements));
+    ratio(QStringLiteral("random_vs_per_row_lookups"), median(kept.ms), median(perRow.ms));
+    ratio(QStringLiteral("busy_parcel_quiet_vs_per_row_lookups"), median(busyKept.ms), median(busyPerRow.ms));
     std::fflush(stdout);
+}
+
+// A loading process: random parcel searches on the database of `target` until its input closes.
+int loadMain(quint32 seed, const QStringList& target) {
+    DbConfig cfg;
+    if (target.value(0) == QLatin1String("sqlite")) {
+        cfg.sqlitePath = target.value(1);
+    } else {
+        cfg = benchdb::postgresConfig(target.value(1));
+    }
+    QString err;
+    if (!Db::connect(cfg, &err)) qFatal("%s", qPrintable(err));
+    const KindNames kinds = KindNames::read();
+    const QList<ParcelAddress> parcels = randomParcels(1000, seed);
+    std::atomic<bool> stop{false};
+    std::thread watch([&stop] {
+        char c;
+        while (std::fread(&c, 1, 1, stdin) == 1) {}
+        stop = true;
+    });
+    watch.detach();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    qint64 n = 0;
+    while (!stop && t.elapsed() < 300000) TotalSearch::parcel(parcels[n++ % parcels.size()], kinds);
+    std::printf("%lld\n", static_cast<long long>(n));
+    std::fflush(stdout);
+    Db::disconnect();
+    std::_Exit(0);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int searches = argc > 1 ? QString(argv[1]).toInt() : 400;
-    if (searches <= 0) {
-        std::fprintf(stderr, "usage: bench_total_search [searches]\n");
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--load")) return loadMain(args.value(1).toUInt(), args.mid(2));
+    const int searches = args.size() > 0 ? args[0].toInt() : 400;
+    const int loaders = args.size() > 1 ? args[1].toInt() : 3;
+    if (searches < 20 || loaders < 0) {
+        std::fprintf(stderr, "usage: bench_total_search [searches>=20] [other processes=3]\n");
         return 2;
     }
     QTemporaryDir dir;
-    benchdb::useSqlite(dir.filePath(QStringLiteral("VMDB.sqlite")), fill);
-    runAll("sqlite", searches);
+    const QString sqlite = dir.filePath(QStringLiteral("VMDB.sqlite"));
+    benchdb::useSqlite(sqlite, fill);
+    runAll("sqlite", searches, loaders, {QStringLiteral("sqlite"), sqlite});
     Db::disconnect();
-    if (benchdb::usePostgres(QStringLiteral("vz_bench_total"), fill)) runAll("postgres", searches);
+    if (benchdb::usePostgres(QStringLiteral("vz_bench_total"), fill))
+        runAll("postgres", searches, loaders, {QStringLiteral("postgres"), QStringLiteral("vz_bench_total")});
     return 0;
 }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds into build/. With no argument: the program and the set-up tool only.
-# "scripts/build.sh all" builds the tests as well (the test command does).
+# Builds the program. With no argument: the program and the set-up tool only, in build-demo/, for
+# running (optimised as the tested build, without debug information, no tests configured): what
+# scripts/demo.sh starts. "scripts/build.sh all" configures build/ for development (with debug
+# information) and builds everything with the tests (the test command does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ "${1:-}" = "all" ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --parallel "$(nproc)"
 else
-  cmake --build build --parallel "$(nproc)" --target vezizeder vzadmin
+  cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+        "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DVZ_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-demo --parallel "$(nproc)" --target vezizeder vzadmin
 fi

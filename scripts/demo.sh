@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
 HOME_DIR="$PWD/demo-home"
-[ -f "$HOME_DIR/VMDB.sqlite" ] || build/tools/vzadmin/vzadmin demo "$HOME_DIR" --admin-password admin
+[ -f "$HOME_DIR/VMDB.sqlite" ] || build-demo/tools/vzadmin/vzadmin demo "$HOME_DIR" --admin-password admin
 # Sample scans that a registration moved into the store come back for the next try.
-build/tools/vzadmin/vzadmin demo-scans "$HOME_DIR" >/dev/null
+build-demo/tools/vzadmin/vzadmin demo-scans "$HOME_DIR" >/dev/null
 export VEZIZEDER_HOME="$HOME_DIR"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" build/src/app/vezizeder
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" build-demo/src/app/vezizeder
 fi
-exec build/src/app/vezizeder
+exec build-demo/src/app/vezizeder

@@ -5,10 +5,13 @@
 #include "platform/vz_error.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
+#include <vector>
 
 DbConfig DbConfig::fromProfile(const ProfileFile& ini, const QString& home) {
     DbConfig c;
@@ -46,6 +49,148 @@ QString DbConfig::describe() const {
     if (driver == Driver::Sqlite) return QStringLiteral("SQLite %1").arg(sqlitePath);
     return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(name);
 }
+
+namespace {
+
+// ---- statements kept prepared on a connection ----------------------------------------------
+// The PostgreSQL driver prepares every statement on the server (PREPARE), runs it (EXECUTE) and
+// frees it (DEALLOCATE) when its query object goes: three round trips. The program's own
+// connections keep the statements they ran, by text, so that a statement run again costs only
+// the EXECUTE. The server still plans a kept statement for the values of each run, unless after
+// five runs a plan for any values costs it no more.
+
+// One statement prepared on the server.
+struct Kept {
+    explicit Kept(const QSqlDatabase& db, QString t) : text(std::move(t)), query(db) {}
+    QString text;
+    QSqlQuery query;
+    quint64 lastUse = 0;
+    quint64 session = 0;   // the connection's session it was prepared in
+    bool inUse = false;
+};
+
+// The statements of one connection: at most kKeep; the one idle longest makes room for a new one.
+// A result of more than kKeepRows rows is not kept with its statement (it would hold the rows).
+class KeptStatements {
+public:
+    static constexpr int kKeep = 100;
+    static constexpr int kKeepRows = 1000;
+
+    // An idle statement of this text (fresh = false), or a new one to prepare (fresh = true).
+    std::shared_ptr<Kept> borrow(const QSqlDatabase& db, const QString& text, bool* fresh) {
+        ++clock_;
+        for (const std::shared_ptr<Kept>& k : byText_.value(text))
+            if (!k->inUse) {
+                k->inUse = true;
+                k->lastUse = clock_;
+                *fresh = false;
+                return k;
+            }
+        auto k = std::make_shared<Kept>(db, text);
+        k->inUse = true;
+        k->lastUse = clock_;
+        k->session = session_;
+        *fresh = true;
+        byText_[text].append(k);
+        ++count_;
+        return k;
+    }
+
+    // Back from its SqlQuery. Returns what must be freed (after the lock is let go: freeing a
+    // statement is a round trip).
+    std::vector<std::shared_ptr<Kept>> giveBack(const std::shared_ptr<Kept>& k, bool keep) {
+        std::vector<std::shared_ptr<Kept>> gone;
+        k->inUse = false;
+        if (!keep || k->session != session_ || (k->query.isSelect() && k->query.size() > kKeepRows)) {
+            forget(k);
+            gone.push_back(k);
+            return gone;
+        }
+        k->query.finish();
+        while (count_ > kKeep) {
+            std::shared_ptr<Kept> oldest;
+            for (const auto& list : std::as_const(byText_))
+                for (const std::shared_ptr<Kept>& c : list)
+                    if (!c->inUse && (!oldest || c->lastUse < oldest->lastUse)) oldest = c;
+            if (!oldest) break;
+            forget(oldest);
+            gone.push_back(oldest);
+        }
+        return gone;
+    }
+
+    // Every statement is let go: idle ones at once, those in use when their query is done with
+    // them. A new session (the connection opened again) starts with none.
+    std::vector<std::shared_ptr<Kept>> clear() {
+        std::vector<std::shared_ptr<Kept>> gone;
+        for (const auto& list : std::as_const(byText_))
+            for (const std::shared_ptr<Kept>& k : list)
+                if (!k->inUse) gone.push_back(k);
+        byText_.clear();
+        count_ = 0;
+        session_ = newSession();
+        return gone;
+    }
+
+private:
+    void forget(const std::shared_ptr<Kept>& k) {
+        auto it = byText_.find(k->text);
+        if (it == byText_.end() || !it->removeOne(k)) return;
+        --count_;
+        if (it->isEmpty()) byText_.erase(it);
+    }
+
+    static quint64 newSession() {
+        static std::atomic<quint64> sessions{0};
+        return ++sessions;
+    }
+
+    QHash<QString, QList<std::shared_ptr<Kept>>> byText_;
+    int count_ = 0;
+    quint64 clock_ = 0;
+    quint64 session_ = newSession();
+};
+
+// The kept statements of each connection opened by Db::connect to PostgreSQL, by connection
+// name. A connection is used on one thread only; the lock guards the table of connections.
+QMutex keptLock;
+QHash<QString, KeptStatements>& keptByConnection() {
+    static auto* table = new QHash<QString, KeptStatements>();   // outlives every connection
+    return *table;
+}
+
+// Lets the connection's statements go (see KeptStatements::clear); `forget` also drops the
+// connection from the table. Frees them while the connection is as the caller left it: open,
+// each one a DEALLOCATE; closed or lost, nothing reaches the server.
+void letKeptGo(const QString& connectionName, bool forget) {
+    std::vector<std::shared_ptr<Kept>> gone;
+    {
+        QMutexLocker lock(&keptLock);
+        auto it = keptByConnection().find(connectionName);
+        if (it == keptByConnection().end()) return;
+        gone = it->clear();
+        if (forget) keptByConnection().erase(it);
+    }
+}
+
+} // namespace
+
+struct SqlQuery::Borrowed {
+    QString connection;
+    std::shared_ptr<Kept> kept;
+    bool keep = true;   // false after a failure: the statement is freed, not kept
+    ~Borrowed() {
+        std::vector<std::shared_ptr<Kept>> gone;
+        QMutexLocker lock(&keptLock);
+        auto it = keptByConnection().find(connection);
+        if (it != keptByConnection().end()) {
+            gone = it->giveBack(kept, keep);
+        } else {
+            kept->inUse = false;
+        }
+        lock.unlock();
+    }
+};
 
 namespace Db {
 
@@ -92,11 +237,30 @@ bool connect(const DbConfig& cfg, QString* error, const QString& connectionName)
         QSqlDatabase::removeDatabase(connectionName);
         return false;
     }
+    if (!isPostgres(db)) {
+        // SQLite keeps 2 MB of the file in memory by default: counts over tables larger than that
+        // (the statistics, a search over a large table) read every page from the system again on
+        // every run, and the slower the larger the table. 64 MB holds the indexes they read.
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
+    keepStatements(true, connectionName);
     return true;
+}
+
+void keepStatements(bool on, const QString& connectionName) {
+    if (!on) {
+        letKeptGo(connectionName, true);
+        return;
+    }
+    if (!isPostgres(database(connectionName))) return;
+    QMutexLocker lock(&keptLock);
+    if (!keptByConnection().contains(connectionName)) keptByConnection().insert(connectionName, KeptStatements());
 }
 
 void disconnect(const QString& connectionName) {
     if (!QSqlDatabase::contains(connectionName)) return;
+    letKeptGo(connectionName, true);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen()) db.close();
@@ -122,8 +286,10 @@ bool reopenIfLost(QSqlDatabase& db, const QString& sqlState) {
         QSqlQuery probe(db);
         if (db.isOpen() && probe.exec(QStringLiteral("SELECT 1")) && probe.next()) return false;
     }
-    // The server went away (restart, network): a new session for the next command.
+    // The server went away (restart, network): a new session for the next command, without the
+    // statements prepared in the old one.
     db.close();
+    letKeptGo(db.connectionName(), false);
     return db.open();
 }
 
@@ -213,7 +379,9 @@ QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnVal
 
 } // namespace Db
 
-SqlQuery::SqlQuery(const QSqlDatabase& db) : db_(db), q_(db) {}
+SqlQuery::SqlQuery(const QSqlDatabase& db) : db_(db), own_(db) {}
+
+SqlQuery::~SqlQuery() = default;
 
 SqlQuery& SqlQuery::add(const QString& line) {
     text_ += line;
@@ -232,9 +400,19 @@ SqlQuery& SqlQuery::bindNull(const QString& name, QMetaType::Type type) {
 
 namespace {
 std::atomic<quint64> statementsRun{0};
+std::atomic<quint64> statementsPrepared{0};
+
+// A kept statement of this text on the connection, when the connection keeps statements.
+std::shared_ptr<Kept> borrowKept(const QSqlDatabase& db, const QString& text, bool* fresh) {
+    QMutexLocker lock(&keptLock);
+    auto it = keptByConnection().find(db.connectionName());
+    if (it == keptByConnection().end()) return nullptr;
+    return it->borrow(db, text, fresh);
 }
+} // namespace
 
 quint64 Db::statementCount() { return statementsRun.load(); }
+quint64 Db::prepareCount() { return statementsPrepared.load(); }
 
 namespace {
 Db::StatementFault statementFault;
@@ -272,28 +450,67 @@ SqlQuery& SqlQuery::exec() {
         if (b.second.typeId() == QMetaType::QString && b.second.toString().contains(QChar(0)))
             throw VzError(QStringLiteral("입력한 값에 사용할 수 없는 문자(NUL)가 있습니다! 확인하십시오."));
     ++statementsRun;
-    q_.finish();
     if (!prepared_) {
-        if (!q_.prepare(caseRuleOf(text_, db_))) fail();
+        // A statement of another text: the one borrowed before goes back to its connection.
+        q_ = &own_;
+        borrowed_.reset();
+        bool fresh = true;
+        if (std::shared_ptr<Kept> kept = borrowKept(db_, text_, &fresh)) {
+            borrowed_.reset(new Borrowed{db_.connectionName(), std::move(kept)});
+            q_ = &borrowed_->kept->query;
+        }
+        reused_ = !fresh;
+        q_->finish();
+        if (fresh) {
+            ++statementsPrepared;
+            if (!q_->prepare(caseRuleOf(text_, db_))) fail();
+        }
         prepared_ = true;
+    } else {
+        q_->finish();
     }
-    for (const auto& b : binds_) q_.bindValue(b.first, b.second);
+    for (const auto& b : binds_) q_->bindValue(b.first, b.second);
     if (statementFault && statementFault(text_)) {
         // A statement the server refuses: it names a table that does not exist.
-        q_.exec(QStringLiteral("SELECT * FROM vz_injected_statement_failure"));
+        q_->exec(QStringLiteral("SELECT * FROM vz_injected_statement_failure"));
         fail();
     }
-    if (!q_.exec()) fail();
+    if (!q_->exec()) {
+        if (reused_ && keptStatementOutdated()) {
+            // Prepared anew and run once more: the server refused the kept statement before
+            // running it, and no transaction was open (nothing of the command was lost).
+            borrowed_->keep = false;
+            prepared_ = false;
+            --statementsRun;
+            return exec();
+        }
+        fail();
+    }
     return *this;
 }
 
+bool SqlQuery::keptStatementOutdated() {
+    const QString code = q_->lastError().nativeErrorCode();
+    // 26000: the session no longer knows the statement (it was freed under the connection);
+    // 0A000: a table it reads changed its columns since it was prepared ("cached plan must not
+    // change result type").
+    if (code == QLatin1String("26000")) letKeptGo(db_.connectionName(), false);
+    else if (code != QLatin1String("0A000")) return false;
+    // Outside a transaction the failed statement left nothing behind; inside one, the server has
+    // aborted the transaction and the command fails as it is.
+    QSqlQuery probe(db_);
+    return probe.exec(QStringLiteral("SELECT 1"));
+}
+
 void SqlQuery::fail() {
+    // A statement that failed is not kept: the next run prepares it again.
+    if (borrowed_) borrowed_->keep = false;
     // A text longer than its column (SQLSTATE 22001) is told in the clerk's words.
-    if (q_.lastError().nativeErrorCode() == QLatin1String("22001")) {
+    if (q_->lastError().nativeErrorCode() == QLatin1String("22001")) {
         prepared_ = false;
         throw VzError(QStringLiteral("입력한 내용이 너무 깁니다! 글자 수를 줄인 후 다시 입력하십시오."));
     }
-    QString detail = q_.lastError().text();
+    QString detail = q_->lastError().text();
     // The driver may quote the values it was given (a password hash, a phone number): never
     // show them.
     for (const auto& b : binds_) {
@@ -301,19 +518,19 @@ void SqlQuery::fail() {
         if (v.size() >= 4) detail.replace(v, QStringLiteral("***"));
     }
     prepared_ = false;
-    const DbError::Reason reason = Db::reasonOf(q_.lastError());
+    const DbError::Reason reason = Db::reasonOf(q_->lastError());
     if (reason == DbError::Reason::Busy)
         throw DbError(Db::busyMessage() + QStringLiteral("\n자세한 내용: ") + detail, reason);
-    if (Db::reopenIfLost(db_, q_.lastError().nativeErrorCode()))
+    if (Db::reopenIfLost(db_, q_->lastError().nativeErrorCode()))
         throw VzError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌다가 다시 연결되었습니다. 작업은 저장되지 않았습니다. 다시 실행하십시오.\n자세한 내용: ")
                       + detail);
     throw DbError(QStringLiteral("데이터베이스 작업 중 오류가 발생했습니다.\n자세한 내용: ") + detail, reason);
 }
 
 QVariant SqlQuery::value(const QString& column) const {
-    const int i = q_.record().indexOf(column);
+    const int i = q_->record().indexOf(column);
     if (i < 0) throw VzError(QStringLiteral("Field '%1' not found").arg(column));
-    return q_.value(i);
+    return q_->value(i);
 }
 
 QString SqlQuery::str(const QString& column) const {

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class ProfileFile;
 
@@ -79,6 +80,12 @@ DbError::Reason reasonOf(const QSqlError& error);
 // decides that no row names a file and moves that file away, so the check never takes a file
 // that a command is about to name. Waits at most the lock timeout (DbError::Reason::Busy).
 void lockStoreRows(const QSqlDatabase& db, bool exclusive);
+// Statements prepared since the program started (on PostgreSQL a statement kept prepared on its
+// connection and run again is not counted again).
+quint64 prepareCount();
+// Whether a PostgreSQL connection opened by connect() keeps the statements it ran prepared for
+// the next run of the same text (on from connect(); off frees them). Benchmarks compare the two.
+void keepStatements(bool on, const QString& connectionName = kConnection);
 
 // " for update" on PostgreSQL, "" on SQLite, whose write transactions hold the database's write
 // lock from their start (BEGIN IMMEDIATE), so a row read in one cannot change before it ends.
@@ -106,6 +113,9 @@ void onNextRowLock(std::function<void()> hook);
 class SqlQuery {
 public:
     explicit SqlQuery(const QSqlDatabase& db = Db::database());
+    ~SqlQuery();
+    SqlQuery(const SqlQuery&) = delete;
+    SqlQuery& operator=(const SqlQuery&) = delete;
 
     // Adds one fixed line of statement text (lines are joined as they stand).
     SqlQuery& add(const QString& line);
@@ -117,25 +127,34 @@ public:
     // command. A text value with a NUL character is refused.
     SqlQuery& exec();
     SqlQuery& open() { return exec(); }
-    bool next() { return q_.next(); }
+    bool next() { return q_->next(); }
     // Runs and tells whether at least one row came back (positions on it).
-    bool first() { exec(); return q_.next(); }
+    bool first() { exec(); return q_->next(); }
 
     QVariant value(const QString& column) const;
     QString str(const QString& column) const;      // NULL reads as ""
     qint64 integer(const QString& column) const;   // NULL or text that is no number reads as 0
     bool isNull(const QString& column) const;
-    int rowsAffected() const { return q_.numRowsAffected(); }
-    QSqlQuery& raw() { return q_; }
+    int rowsAffected() const { return q_->numRowsAffected(); }
+    QSqlQuery& raw() { return *q_; }
     const QString& text() const { return text_; }
 
 private:
+    // On a connection opened by Db::connect to PostgreSQL a statement is prepared once and kept
+    // on the connection for the next SqlQuery of the same text: each run then costs one round
+    // trip instead of three (prepare, execute, deallocate). Such a query is borrowed from there.
+    struct Borrowed;
+
     [[noreturn]] void fail();   // throws the Korean message with the driver's text as detail
+    bool keptStatementOutdated();   // a kept statement failed as prepared in an older state
     QSqlDatabase db_;
-    QSqlQuery q_;
+    QSqlQuery own_;
+    std::unique_ptr<Borrowed> borrowed_;   // the kept statement in use, if any
+    QSqlQuery* q_ = &own_;                 // own_ or the borrowed statement's query
     QString text_;
     QList<QPair<QString, QVariant>> binds_;
     bool prepared_ = false;
+    bool reused_ = false;   // prepared by an earlier SqlQuery of the same text
 };
 
 // One transaction on the connection: commit() makes it stick; otherwise it rolls back when it

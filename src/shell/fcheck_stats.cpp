@@ -2,7 +2,6 @@
 
 #include "platform/vz_error.h"
 #include "shell/c8_lib.h"
-#include "shell/moduleu.h"
 
 #include <QMap>
 
@@ -33,9 +32,9 @@ void step(const std::function<void(int)>& progress, int done, int all) {
 
 // Counts are made on the page table alone (grouped by its own codes); the few grouped rows are
 // named afterwards. Lookup codes are unique, so the counts are those of naming every page first.
-StatTable cardKinds(const QString& table, bool byVillage) {
+StatTable cardKinds(const QSqlDatabase& db, const QString& table, bool byVillage) {
     StatTable t;
-    SqlQuery q = Tmodule::query();
+    SqlQuery q(db);
     // The card kind of each (village,) category: its level-3 code's parent named "카드", or a bound book.
     const QString counts = byVillage
         ? QStringLiteral("select xcode, gubun, count(*) as n from ") + table + QStringLiteral(" group by xcode, gubun")
@@ -77,7 +76,7 @@ StatTable cardKinds(const QString& table, bool byVillage) {
     return t;
 }
 
-StatTable cardCategories(const QString& table, bool bySide) {
+StatTable cardCategories(const QSqlDatabase& db, const QString& table, bool bySide) {
     StatTable t;
     t.listWidth = bySide ? 600 : 500;
     t.headers = {QStringLiteral("코드"), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분1"),
@@ -86,7 +85,7 @@ StatTable cardCategories(const QString& table, bool bySide) {
     if (bySide) { t.headers << QStringLiteral("면"); t.widths << 60; }
     t.headers << QStringLiteral("갯수");
     t.widths << 70;
-    SqlQuery q = Tmodule::query();
+    SqlQuery q(db);
     // Grouped by the columns of the table's (xcode, gubun, frck) index, read in its order; the
     // sides are then folded into front and back on the few grouped rows.
     const QString counts = bySide
@@ -118,18 +117,18 @@ StatTable cardCategories(const QString& table, bool bySide) {
 }
 
 // Counts by year with a second count (attachments, pages) per year.
-StatTable byYear(const QString& mainSql, const QString& detailSql, const QStringList& headers) {
+StatTable byYear(const QSqlDatabase& db, const QString& mainSql, const QString& detailSql, const QStringList& headers) {
     StatTable t;
     t.listWidth = 340;
     t.headers = headers;
     t.widths = {80, 80, 110};
     QMap<QString, qint64> detail;
     {
-        SqlQuery d = Tmodule::query();
+        SqlQuery d(db);
         d.add(detailSql).exec();
         while (d.next()) detail[d.str(QStringLiteral("xdate"))] = d.integer(QStringLiteral("cttotal"));
     }
-    SqlQuery q = Tmodule::query();
+    SqlQuery q(db);
     q.add(mainSql).exec();
     qint64 mains = 0, details = 0;
     while (q.next()) {
@@ -144,7 +143,7 @@ StatTable byYear(const QString& mainSql, const QString& detailSql, const QString
     return t;
 }
 
-StatTable sheetsByVillage(const QString& table, const QString& caption, bool byScale) {
+StatTable sheetsByVillage(const QSqlDatabase& db, const QString& table, const QString& caption, bool byScale) {
     StatTable t;
     t.listWidth = byScale ? 600 : 500;
     t.headers = {QStringLiteral("코드"), QStringLiteral("구읍면"), QStringLiteral("동리")};
@@ -152,7 +151,7 @@ StatTable sheetsByVillage(const QString& table, const QString& caption, bool byS
     if (byScale) { t.headers << QStringLiteral("축척"); t.widths << 110; }
     t.headers << caption;
     t.widths << 110;
-    SqlQuery q = Tmodule::query();
+    SqlQuery q(db);
     const QString scale = byScale ? QStringLiteral(", t.xscale") : QString();
     q.add(QStringLiteral("select t.xcode") + scale + QStringLiteral(", u.umguname, z.ridongname, t.cttotal from ("))
      .add(QStringLiteral("select t.xcode") + scale + QStringLiteral(", count(t.xbun) as cttotal from ") + table + QStringLiteral(" t "))
@@ -188,44 +187,56 @@ QStringList modeNames() {
             QStringLiteral("세부측량원도 : 지역별 검색"),          QStringLiteral("지적폐도 : 지역-축척별 검색")};
 }
 
-StatTable run(int mode, const std::function<void(int)>& progress) {
+StatTable run(int mode, const std::function<void(int)>& progress, const QSqlDatabase& db) {
     step(progress, 0, 100);
     const QString bw = QStringLiteral("c_cardfile");
     const QString colour = QStringLiteral("c_cardfile2");
     StatTable t;
     switch (mode) {
-    case 1: t = cardKinds(bw, false); break;
-    case 2: t = cardKinds(bw, true); break;
-    case 3: t = cardCategories(bw, false); break;
-    case 4: t = cardCategories(bw, true); break;
-    case 5: t = cardKinds(colour, false); break;
-    case 6: t = cardKinds(colour, true); break;
-    case 7: t = cardCategories(colour, false); break;
-    case 8: t = cardCategories(colour, true); break;
+    case 1: t = cardKinds(db, bw, false); break;
+    case 2: t = cardKinds(db, bw, true); break;
+    case 3: t = cardCategories(db, bw, false); break;
+    case 4: t = cardCategories(db, bw, true); break;
+    case 5: t = cardKinds(db, colour, false); break;
+    case 6: t = cardKinds(db, colour, true); break;
+    case 7: t = cardCategories(db, colour, false); break;
+    case 8: t = cardCategories(db, colour, true); break;
     case 9:
         // Counted per survey date first (read in the order of the date index), then by year.
-        t = byYear(QStringLiteral("select SUBSTR(d.edate, 1, 4) as xdate, cast(sum(d.n) as bigint) as cttotal from "
-                                  "(select edate, count(fname) as n from c_ckfile group by edate) d "
-                                  " group by SUBSTR(d.edate, 1, 4) order by xdate"),
-                   // Attachments counted per survey date (the maps read in the order of their date index,
-                   // their attachments from the (xbun, fname) index), then by year.
-                   QStringLiteral("select SUBSTR(d.edate, 1, 4) as xdate, cast(sum(d.n) as bigint) as cttotal from "
-                                  "(select f.edate, count(e.fname) as n from c_ckfile f join c_ckextfile e on e.xbun = f.xbun "
-                                  " group by f.edate) d group by SUBSTR(d.edate, 1, 4)"),
+        t = byYear(db, QStringLiteral("select SUBSTR(d.edate, 1, 4) as xdate, cast(sum(d.n) as bigint) as cttotal from "
+                                      "(select edate, count(fname) as n from c_ckfile group by edate) d "
+                                      " group by SUBSTR(d.edate, 1, 4) order by xdate"),
+                   Db::isPostgres(db)
+                       // Maps and attachments both read in map order and merged: a hash of every map
+                       // outgrows the processor's caches as the tables grow, and its time grows faster.
+                       ? QStringLiteral("select SUBSTR(f.edate, 1, 4) as xdate, count(e.fname) as cttotal from "
+                                        "(select xbun, edate from c_ckfile order by xbun) f "
+                                        " join (select xbun, fname from c_ckextfile order by xbun) e on e.xbun = f.xbun "
+                                        " group by SUBSTR(f.edate, 1, 4)")
+                       // Attachments counted per survey date (the maps read in the order of their date index,
+                       // their attachments from the (xbun, fname) index), then by year.
+                       : QStringLiteral("select SUBSTR(d.edate, 1, 4) as xdate, cast(sum(d.n) as bigint) as cttotal from "
+                                        "(select f.edate, count(e.fname) as n from c_ckfile f join c_ckextfile e on e.xbun = f.xbun "
+                                        " group by f.edate) d group by SUBSTR(d.edate, 1, 4)"),
                    {QStringLiteral("연도"), QStringLiteral("측량결과도"), QStringLiteral("첨부도면/서류")});
         break;
     case 10:
-        t = byYear(QStringLiteral("select sdate as xdate, count(xcode) as cttotal from c_idnbook "
-                                  " group by sdate order by sdate"),
-                   QStringLiteral("select b.sdate as xdate, count(f.xcode) as cttotal from c_idnbook b "
-                                  " join c_idnfile f on f.xcode = b.xcode group by b.sdate"),
+        t = byYear(db, QStringLiteral("select sdate as xdate, count(xcode) as cttotal from c_idnbook "
+                                      " group by sdate order by sdate"),
+                   Db::isPostgres(db)
+                       // Books and pages merged in book order, as the maps above.
+                       ? QStringLiteral("select b.sdate as xdate, count(f.xcode) as cttotal from "
+                                        "(select xcode, sdate from c_idnbook order by xcode) b "
+                                        " join (select xcode from c_idnfile order by xcode) f on f.xcode = b.xcode group by b.sdate")
+                       : QStringLiteral("select b.sdate as xdate, count(f.xcode) as cttotal from c_idnbook b "
+                                        " join c_idnfile f on f.xcode = b.xcode group by b.sdate"),
                    {QStringLiteral("연도"), QStringLiteral("권"), QStringLiteral("첨부서류/도면")});
         break;
     case 11: {
         t.listWidth = 340;
         t.headers = {QStringLiteral("연도"), QStringLiteral("면적측정부")};
         t.widths = {80, 110};
-        SqlQuery q = Tmodule::query();
+        SqlQuery q(db);
         q.add(QStringLiteral("select xdate, count(xdate) as mztotal from c_mzfile "))
          .add(QStringLiteral(" group by xdate order by xdate"))
          .exec();
@@ -239,9 +250,9 @@ StatTable run(int mode, const std::function<void(int)>& progress) {
                  << StatTotalRow{{QStringLiteral("합계"), QString::number(total)}, kRed};
         break;
     }
-    case 12: t = sheetsByVillage(QStringLiteral("c_zifile"), QStringLiteral("지적(임야)도"), false); break;
-    case 13: t = sheetsByVillage(QStringLiteral("c_wdfile"), QStringLiteral("세부측량원도"), false); break;
-    case 14: t = sheetsByVillage(QStringLiteral("c_pdfile"), QStringLiteral("지적폐도"), true); break;
+    case 12: t = sheetsByVillage(db, QStringLiteral("c_zifile"), QStringLiteral("지적(임야)도"), false); break;
+    case 13: t = sheetsByVillage(db, QStringLiteral("c_wdfile"), QStringLiteral("세부측량원도"), false); break;
+    case 14: t = sheetsByVillage(db, QStringLiteral("c_pdfile"), QStringLiteral("지적폐도"), true); break;
     default: throw VzError(QStringLiteral("unknown statistics mode %1").arg(mode));
     }
     step(progress, 100, 100);
@@ -252,7 +263,7 @@ StatTable registrationsPerDay() {
     StatTable t;
     t.headers = {QStringLiteral("구분"), QStringLiteral("갯수")};
     t.widths = {77, 70};
-    SqlQuery q = Tmodule::query();
+    SqlQuery q(Db::database());
     q.add(QStringLiteral("select idate, count(idate) as xcount from c_cardfile2 group by idate order by idate")).exec();
     qint64 total = 0;
     while (q.next()) {

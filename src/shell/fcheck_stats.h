@@ -2,6 +2,8 @@
 // The computerization statistics: fourteen counts over the document tables, each gathered with
 // grouped statements in memory (nothing is written, so two workstations running statistics at
 // the same time never see each other's counts).
+#include "platform/db.h"
+
 #include <QColor>
 #include <QList>
 #include <QStringList>
@@ -22,8 +24,8 @@ struct StatTable {
 
 namespace FcheckStats {
 QStringList modeNames();   // the fourteen items of the mode list, in order
-// mode 1..14; progress gets 0..100.
-StatTable run(int mode, const std::function<void(int)>& progress = {});
+// mode 1..14 on the program's connection (or `db`); progress gets 0..100.
+StatTable run(int mode, const std::function<void(int)>& progress = {}, const QSqlDatabase& db = Db::database());
 // Registrations of colour cards per day.
 StatTable registrationsPerDay();
 }

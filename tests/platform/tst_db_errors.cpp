@@ -1,8 +1,9 @@
 // Database failures as the user meets them: Korean messages that never repeat the values given
 // (a password hash, a phone number), NUL characters refused, a lost PostgreSQL session opened
-// again for the next command, SQLite write transactions that hold the write lock from their
-// first statement, the failures a command answers in its own words (a unique index, a lock held
-// past the lock timeout), and a failed COMMIT that says what happened.
+// again for the next command, statements kept prepared on a PostgreSQL connection that outlive
+// their session or their table's columns, SQLite write transactions that hold the write lock
+// from their first statement, the failures a command answers in its own words (a unique index, a
+// lock held past the lock timeout), and a failed COMMIT that says what happened.
 #include "platform/db.h"
 #include "platform/db_fault.h"
 #include "platform/vz_error.h"
@@ -82,6 +83,8 @@ private slots:
 
     void lostSessionIsOpenedAgainForTheNextCommand() {
         if (!Db::isPostgres(Db::database())) QSKIP("a PostgreSQL session only");
+        // Kept prepared in the session that will be lost.
+        QVERIFY(SqlQuery().add("select count(*) as n from c_umgu").first());
         const qint64 pid = vztest::scalar("select pg_backend_pid()").toLongLong();
         {
             QSqlDatabase other = QSqlDatabase::cloneDatabase(Db::database(), "killer");
@@ -98,9 +101,11 @@ private slots:
             error = e.text();
         }
         QVERIFY2(error.contains("다시 연결되었습니다"), qPrintable(error));
-        SqlQuery q;
-        q.add("select count(*) as n from c_umgu");
-        QVERIFY(q.first());
+        for (int run = 0; run < 2; ++run) {   // prepared in the new session, then kept there
+            SqlQuery q;
+            q.add("select count(*) as n from c_umgu");
+            QVERIFY(q.first());
+        }
         QVERIFY(vztest::scalar("select pg_backend_pid()").toLongLong() != pid);
     }
 
@@ -181,6 +186,81 @@ private slots:
         const QString detail = error.section("자세한 내용: ", 1).trimmed();
         QVERIFY2(!detail.isEmpty(), qPrintable(error));
         QVERIFY2(detail.contains(serverGone ? "응답하지 않게" : "연결이 닫혀"), qPrintable(detail));
+    }
+
+    // One text run with other values, also while a query of the same text is still being read:
+    // on PostgreSQL each text is prepared once per reader, not once per run.
+    void keptStatementsRunAgainWithNewValues() {
+        vztest::execSql("insert into c_umgu (xcode, umguname) values (9001, 'a'), (9002, 'b'), (9003, 'c')");
+        const QString text = "select umguname from c_umgu where xcode = :aa";
+        auto nameOf = [&](int code) {
+            SqlQuery q;
+            q.add(text).bind("aa", code);
+            return q.first() ? q.str("umguname") : QString("-");
+        };
+        const quint64 before = Db::prepareCount();
+        QCOMPARE(nameOf(9001), QString("a"));
+        QStringList pairs;
+        {
+            SqlQuery outer;
+            outer.add("select xcode from c_umgu where xcode > 9000 order by xcode").exec();
+            SqlQuery reader;   // holds the statement while nameOf runs it again
+            reader.add(text);
+            while (outer.next()) {
+                const int code = int(outer.integer("xcode"));
+                reader.bind("aa", code).exec();
+                const QString name = nameOf(code);
+                QVERIFY(reader.next());
+                pairs << reader.str("umguname") + name;
+            }
+        }
+        QCOMPARE(pairs, QStringList({"aa", "bb", "cc"}));
+        QCOMPARE(nameOf(9004), QString("-"));
+        // PostgreSQL: the statement, the outer one and a second copy of the statement while the
+        // reader holds the first; SQLite prepares every new query (1 + 1 + 1 + 3 + 1).
+        QCOMPARE(Db::prepareCount() - before, Db::isPostgres(Db::database()) ? quint64(3) : quint64(7));
+    }
+
+    // A kept statement that the session no longer knows, or whose table changed its columns, is
+    // prepared anew and the command runs; inside a transaction the command fails as any failed
+    // statement does, and the next one runs.
+    void outdatedKeptStatementIsPreparedAgain_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("statements freed under the connection") << "DEALLOCATE ALL" << false;
+        QTest::newRow("table changed its columns") << "alter table c_umgu add column extra integer" << false;
+        QTest::newRow("columns changed in a transaction") << "alter table c_umgu add column extra integer" << true;
+    }
+    void outdatedKeptStatementIsPreparedAgain() {
+        if (!Db::isPostgres(Db::database())) QSKIP("statements are kept on PostgreSQL connections");
+        QFETCH(QString, change);
+        QFETCH(bool, inTransaction);
+        vztest::execSql("insert into c_umgu (xcode, umguname) values (9001, 'a')");
+        auto columns = [] {
+            SqlQuery q;
+            q.add("select * from c_umgu where xcode = :aa").bind("aa", 9001);
+            return q.first() ? q.raw().record().count() : -1;
+        };
+        const int before = columns();
+        QVERIFY(before > 0);
+        vztest::execSql(change);
+        const int after = change.startsWith("alter") ? before + 1 : before;
+        if (inTransaction) {
+            QString error;
+            try {
+                DbTransaction t;
+                columns();
+            } catch (const VzError& e) {
+                error = e.text();
+            }
+            QVERIFY2(error.startsWith("데이터베이스"), qPrintable(error));
+        }
+        QCOMPARE(columns(), after);
+        QCOMPARE(columns(), after);
+        DbTransaction t;   // the session is usable for a command
+        SqlQuery().add("update c_umgu set umguname = :aa where xcode = 9001").bind("aa", "b").exec();
+        t.commit();
+        QCOMPARE(vztest::scalar("select umguname from c_umgu where xcode = 9001").toString(), QString("b"));
     }
 
     void sqliteWriterHoldsTheLockFromItsStart() {
