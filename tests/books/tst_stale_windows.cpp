@@ -517,6 +517,37 @@ private Q_SLOTS:
         QVERIFY2(!refusedWith(rec, c.kind.refusal) && !rec.kinds.contains(Msg::Kind::Error), qPrintable(rec.texts.join(" | ")));
         QVERIFY(snapshot(c.kind.tables, office) != before);
     }
+
+    // A row written by another program may hold NULL where the window shows 0 or nothing: that
+    // is the row as the window showed it, and the command goes through.
+    void rowWithEmptyCellsIsNotTakenForChanged_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("emptied");
+        QTest::newRow("survey map") << "survey map: change"
+                                    << "UPDATE c_ckfile SET ltx = NULL, xscale = NULL, sname = NULL, iuser = NULL";
+        QTest::newRow("area book") << "area book: change" << "UPDATE c_mzfile SET xkind = NULL, doho = NULL";
+        QTest::newRow("GDB file") << "GDB file: change" << "UPDATE c_gdbfile SET xkind = NULL, ename = NULL";
+        QTest::newRow("cadastral map") << "지적(임야)도: withdraw after the sheet number changed"
+                                       << "UPDATE c_zifile SET xscale = NULL, remark = NULL";
+        QTest::newRow("control-point page") << "기준점표석대장: page classified"
+                                            << "UPDATE c_kpfile SET san = NULL, juso2 = NULL WHERE fcode = 1";
+    }
+    void rowWithEmptyCellsIsNotTakenForChanged() {
+        QFETCH(QString, command);
+        QFETCH(QString, emptied);
+        const Command* c = nullptr;
+        for (const Command& each : commands())
+            if (each.name == command) c = &each;
+        QVERIFY(c);
+        c->kind.setup(office);
+        changeElsewhere(emptied);
+        const QString before = snapshot(c->kind.tables, office);
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> w(c->kind.open(office));
+        QVERIFY(guardedCommand(w.get(), [&] { c->press(w.get(), office); }));
+        QVERIFY2(!refusedWith(rec, c->kind.refusal) && !rec.kinds.contains(Msg::Kind::Error), qPrintable(rec.texts.join(" | ")));
+        QVERIFY(snapshot(c->kind.tables, office) != before);
+    }
 };
 
 QTEST_MAIN(TestStaleWindows)
