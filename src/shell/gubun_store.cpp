@@ -69,10 +69,8 @@ const Level& levelInfo(int level) {
         QString()};
     return level == 3 ? l3 : level == 2 ? l2 : l1;
 }
-} // namespace
 
-namespace {
-
+// GubunStore::save; shown: the row to change as the list showed it (none: as it stands).
 GubunResult saveRow(int level, int code, const GubunRow* shown, const QStringList& parents, const QString& name,
                     const std::function<bool()>& confirm) {
     if (name.isEmpty() || level < 1 || level > 3 || code < 0) return {};
