@@ -323,9 +323,33 @@ QList<int> PendingBookStore::registrationPages(qint64 xcode, bool byNumber, cons
 
 // ---- changes ------------------------------------------------------------------------------------
 
-void PendingBookStore::lockBook(qint64 xcode, const QList<BookPage>* pages) const {
-    // The book row, locked until the transaction ends (Db::lockRow), and its pages as read.
-    Db::lockRow(Db::database(), info_.bookTable, {{QStringLiteral("xcode"), xcode}}, {}, goneMessage());
+namespace {
+
+// The columns of a book row as a window read it (PendingBookStore::book).
+Db::ColumnValues bookColumns(const PendingBook& b) {
+    return {{QStringLiteral("kname"), b.kname}, {QStringLiteral("bname"), b.bname},
+            {QStringLiteral("regcode"), b.regcode}, {QStringLiteral("iuser"), b.iuser},
+            {QStringLiteral("idate"), b.idate}, {QStringLiteral("itime"), b.itime}};
+}
+
+// The columns of a page row as a window read it (readPage), besides its key.
+Db::ColumnValues pageColumns(const BookPage& p, BookKind kind) {
+    Db::ColumnValues c{{QStringLiteral("bkind"), p.bkind}, {QStringLiteral("fpath"), p.fpath}};
+    if (kind == BookKind::Kp)
+        c += Db::ColumnValues{{QStringLiteral("zipcode"), p.zipcode}, {QStringLiteral("san"), p.san},
+                              {QStringLiteral("juso1"), p.juso1}, {QStringLiteral("juso2"), p.juso2}};
+    else
+        c += Db::ColumnValues{{QStringLiteral("bname"), p.bname}, {QStringLiteral("bid"), p.bid}};
+    return c;
+}
+
+} // namespace
+
+void PendingBookStore::lockBook(qint64 xcode, const PendingBook* shown, const QList<BookPage>* pages) const {
+    // The book row (as the window showed it, when given), locked until the transaction ends
+    // (Db::lockRow), and its pages as read.
+    Db::lockRow(Db::database(), info_.bookTable, {{QStringLiteral("xcode"), xcode}},
+                shown ? bookColumns(*shown) : Db::ColumnValues{}, goneMessage());
     if (!pages) return;
     const QList<BookPage> now = this->pages(xcode);
     bool same = now.size() == pages->size();
@@ -334,54 +358,107 @@ void PendingBookStore::lockBook(qint64 xcode, const QList<BookPage>* pages) cons
     if (!same) throw VzError(goneMessage());
 }
 
+PendingBook PendingBookStore::bookNow(qint64 xcode) const {
+    const std::optional<PendingBook> b = book(xcode);
+    if (!b) throw VzError(goneMessage());
+    return *b;
+}
+
+BookPage PendingBookStore::pageNow(qint64 xcode, int fcode, const QString& fname) const {
+    for (const BookPage& p : pages(xcode))
+        if (p.fcode == fcode && p.fname == fname) return p;
+    throw VzError(goneMessage());
+}
+
 void PendingBookStore::changeBook(qint64 xcode, const QString& kname, const QString& bname) {
+    checkManager();
+    changeBook(bookNow(xcode), kname, bname);
+}
+
+PendingBook PendingBookStore::changeBook(const PendingBook& shown, const QString& kname, const QString& bname) {
     checkManager();
     if (kname.trimmed().isEmpty() || bname.trimmed().isEmpty())
         throw VzError(QStringLiteral("필수 정보를 입력한 후 수정하십시오!"));
     DbTransaction tx;
-    lockBook(xcode);
+    lockBook(shown.xcode, &shown);
     SqlQuery q;
     q.add(QStringLiteral("update ") + info_.bookTable + QStringLiteral(" set kname = :aa, bname = :bb "))
         .add(QStringLiteral(" where xcode = :cc"))
         .bind(QStringLiteral("aa"), kname.trimmed()).bind(QStringLiteral("bb"), bname.trimmed())
-        .bind(QStringLiteral("cc"), xcode).exec();
+        .bind(QStringLiteral("cc"), shown.xcode).exec();
     if (q.rowsAffected() != 1) throw VzError(goneMessage());
     tx.commit();
+    PendingBook changed = shown;
+    changed.kname = kname.trimmed();
+    changed.bname = bname.trimmed();
+    return changed;
 }
 
 void PendingBookStore::classifyKpPage(qint64 xcode, int fcode, const QString& fname, int bkind,
                                       const QString& zipcode, int san, int juso1, int juso2) {
     checkClassifier(xcode);
-    if (info_.kind != BookKind::Kp) throw VzError(QStringLiteral("기준점표석대장이 아닙니다."));
-    const bool parcel = juso1 != 0;
-    DbTransaction tx;
-    lockBook(xcode);
-    SqlQuery q;
-    q.add(QStringLiteral("update c_kpfile set bkind = :aa, zipcode = :bb, san = :cc, juso1 = :dd, juso2 = :ee "))
-        .add(QStringLiteral(" where xcode = :ff and fcode = :gg and fname = :hh"))
-        .bind(QStringLiteral("aa"), bkind)
-        .bind(QStringLiteral("bb"), parcel ? zipcode : QStringLiteral("00000"))
-        .bind(QStringLiteral("cc"), parcel && san ? 1 : 0)
-        .bind(QStringLiteral("dd"), parcel ? juso1 : 0).bind(QStringLiteral("ee"), parcel ? juso2 : 0)
-        .bind(QStringLiteral("ff"), xcode).bind(QStringLiteral("gg"), fcode).bind(QStringLiteral("hh"), fname).exec();
-    if (q.rowsAffected() != 1) throw VzError(goneMessage());
-    tx.commit();
+    classifyKpPage(pageNow(xcode, fcode, fname), bkind, zipcode, san, juso1, juso2);
 }
 
 void PendingBookStore::classifyBbPage(qint64 xcode, int fcode, const QString& fname, int bkind,
                                       const QString& name, const QString& number) {
     checkClassifier(xcode);
-    if (info_.kind != BookKind::Bb) throw VzError(QStringLiteral("종중등록대장이 아닙니다."));
+    classifyBbPage(pageNow(xcode, fcode, fname), bkind, name, number);
+}
+
+void PendingBookStore::lockPage(const BookPage& shown) const {
+    lockBook(shown.xcode);
+    Db::lockRow(Db::database(), info_.pageTable,
+                {{QStringLiteral("xcode"), shown.xcode}, {QStringLiteral("fcode"), shown.fcode},
+                 {QStringLiteral("fname"), shown.fname}},
+                pageColumns(shown, info_.kind), goneMessage());
+}
+
+BookPage PendingBookStore::classifyKpPage(const BookPage& shown, int bkind, const QString& zipcode, int san,
+                                          int juso1, int juso2) {
+    checkClassifier(shown.xcode);
+    if (info_.kind != BookKind::Kp) throw VzError(QStringLiteral("기준점표석대장이 아닙니다."));
+    const bool parcel = juso1 != 0;
+    BookPage done = shown;
+    done.bkind = bkind;
+    done.zipcode = parcel ? zipcode : QStringLiteral("00000");
+    done.san = parcel && san ? 1 : 0;
+    done.juso1 = parcel ? juso1 : 0;
+    done.juso2 = parcel ? juso2 : 0;
     DbTransaction tx;
-    lockBook(xcode);
+    lockPage(shown);
+    SqlQuery q;
+    q.add(QStringLiteral("update c_kpfile set bkind = :aa, zipcode = :bb, san = :cc, juso1 = :dd, juso2 = :ee "))
+        .add(QStringLiteral(" where xcode = :ff and fcode = :gg and fname = :hh"))
+        .bind(QStringLiteral("aa"), done.bkind).bind(QStringLiteral("bb"), done.zipcode)
+        .bind(QStringLiteral("cc"), done.san).bind(QStringLiteral("dd"), done.juso1).bind(QStringLiteral("ee"), done.juso2)
+        .bind(QStringLiteral("ff"), shown.xcode).bind(QStringLiteral("gg"), shown.fcode)
+        .bind(QStringLiteral("hh"), shown.fname).exec();
+    if (q.rowsAffected() != 1) throw VzError(goneMessage());
+    tx.commit();
+    return done;
+}
+
+BookPage PendingBookStore::classifyBbPage(const BookPage& shown, int bkind, const QString& name,
+                                          const QString& number) {
+    checkClassifier(shown.xcode);
+    if (info_.kind != BookKind::Bb) throw VzError(QStringLiteral("종중등록대장이 아닙니다."));
+    BookPage done = shown;
+    done.bkind = bkind;
+    done.bname = name;
+    done.bid = C8_Lib::DelDash(number);
+    DbTransaction tx;
+    lockPage(shown);
     SqlQuery q;
     q.add(QStringLiteral("update c_bbfile set bkind = :aa, bname = :bb, bid = :cc "))
         .add(QStringLiteral(" where xcode = :dd and fcode = :ee and fname = :ff"))
-        .bind(QStringLiteral("aa"), bkind).bind(QStringLiteral("bb"), textValue(name))
-        .bind(QStringLiteral("cc"), textValue(C8_Lib::DelDash(number)))
-        .bind(QStringLiteral("dd"), xcode).bind(QStringLiteral("ee"), fcode).bind(QStringLiteral("ff"), fname).exec();
+        .bind(QStringLiteral("aa"), done.bkind).bind(QStringLiteral("bb"), textValue(done.bname))
+        .bind(QStringLiteral("cc"), textValue(done.bid))
+        .bind(QStringLiteral("dd"), shown.xcode).bind(QStringLiteral("ee"), shown.fcode)
+        .bind(QStringLiteral("ff"), shown.fname).exec();
     if (q.rowsAffected() != 1) throw VzError(goneMessage());
     tx.commit();
+    return done;
 }
 
 bool PendingBookStore::restoreFolderExists() const {
@@ -390,7 +467,13 @@ bool PendingBookStore::restoreFolderExists() const {
 
 QStringList PendingBookStore::withdrawBook(qint64 xcode, const QList<BookPage>& listed, QString* leftovers) {
     checkManager();
+    return withdrawBook(bookNow(xcode), listed, leftovers);
+}
+
+QStringList PendingBookStore::withdrawBook(const PendingBook& shown, const QList<BookPage>& listed, QString* leftovers) {
+    checkManager();
     if (!restoreFolderExists()) throw VzError(noRestoreMessage());
+    const qint64 xcode = shown.xcode;
     // The pages as they stand now must be the pages the user saw.
     const QList<BookPage> now = pages(xcode);
     bool same = now.size() == listed.size() && book(xcode).has_value();
@@ -402,7 +485,7 @@ QStringList PendingBookStore::withdrawBook(qint64 xcode, const QList<BookPage>& 
     for (const BookPage& p : now) txn.addWithdraw(store_.filePath(p.fpath, p.fname), redir_);
     // Locked and read again before any file moves: a page changed or a book withdrawn meanwhile
     // stops the command, and a command started meanwhile waits for it.
-    const StoreTxn::Result done = txn.commit([&](QSqlDatabase&, StoreTxn&) { lockBook(xcode, &now); },
+    const StoreTxn::Result done = txn.commit([&](QSqlDatabase&, StoreTxn&) { lockBook(xcode, &shown, &now); },
                                              [&](QSqlDatabase& db, const QStringList&) {
         probe(QStringLiteral("book"));
         SqlQuery b(db);

@@ -15,6 +15,10 @@
 // Withdrawal moves every page file into the restore folder as "re_" + name and deletes the rows
 // of the three tables in one transaction; a page or book changed elsewhere meanwhile stops it.
 //
+// Changes are checked against what the window showed: the book row as it read it (every column)
+// for a book change and a withdrawal, the page row as it read it for a classification. A row
+// changed elsewhere since is refused with goneMessage(), never overwritten.
+//
 // Rights: registering and entering pages need the entries the main window offers to the user's
 // level ("..._insert", "..._select"); below level 1 only the pages of one's own books are entered.
 // Changing a book and withdrawing it need level 0 or 1.
@@ -141,17 +145,25 @@ public:
     QList<int> registrationPages(qint64 xcode, bool byNumber, const QString& text) const;
 
     // ---- changes ----------------------------------------------------------------------------
-    // "수정": classification number and title (trimmed; both required).
-    void changeBook(qint64 xcode, const QString& kname, const QString& bname);
-    // "입력/수정" of a control-point page: a main lot number of 0 stores no parcel.
+    // "수정": classification number and title (trimmed; both required) of the book as the window
+    // showed it. Returns the book as changed.
+    PendingBook changeBook(const PendingBook& shown, const QString& kname, const QString& bname);
+    void changeBook(qint64 xcode, const QString& kname, const QString& bname);   // the book as it stands now
+    // "입력/수정" of a control-point page as the window showed it: a main lot number of 0 stores
+    // no parcel. Returns the page as classified.
+    BookPage classifyKpPage(const BookPage& shown, int bkind, const QString& zipcode, int san, int juso1, int juso2);
+    // "입력/수정" of a clan page as the window showed it: the number is stored without dashes.
+    BookPage classifyBbPage(const BookPage& shown, int bkind, const QString& name, const QString& number);
+    // The same for the page (xcode, fcode, fname) as it stands now.
     void classifyKpPage(qint64 xcode, int fcode, const QString& fname, int bkind,
                         const QString& zipcode, int san, int juso1, int juso2);
-    // "입력/수정" of a clan page: the number is stored without dashes.
     void classifyBbPage(qint64 xcode, int fcode, const QString& fname, int bkind,
                         const QString& name, const QString& number);
-    // "삭제": the pages (as listed) into the restore folder, then the rows. Returns the restored
-    // paths; *leftovers gets the notice for store files that could not be removed.
-    QStringList withdrawBook(qint64 xcode, const QList<BookPage>& listed, QString* leftovers = nullptr);
+    // "삭제": the book as the window showed it with its pages (as listed) into the restore folder,
+    // then the rows. Returns the restored paths; *leftovers gets the notice for store files that
+    // could not be removed.
+    QStringList withdrawBook(const PendingBook& shown, const QList<BookPage>& listed, QString* leftovers = nullptr);
+    QStringList withdrawBook(qint64 xcode, const QList<BookPage>& listed, QString* leftovers = nullptr);   // the book as it stands now
     bool restoreFolderExists() const;
     const QString& redir() const { return redir_; }
 
@@ -163,7 +175,11 @@ private:
     void probe(const QString& step) const { if (probe_) probe_(step); }
     void checkManager() const;
     void checkClassifier(qint64 xcode) const;
-    void lockBook(qint64 xcode, const QList<BookPage>* pages = nullptr) const;
+    void lockBook(qint64 xcode, const PendingBook* shown = nullptr, const QList<BookPage>* pages = nullptr) const;
+    PendingBook bookNow(qint64 xcode) const;   // throws goneMessage() when there is none
+    BookPage pageNow(qint64 xcode, int fcode, const QString& fname) const;   // the same for a page
+    // Within a transaction: the page's book locked, then the page as the window showed it.
+    void lockPage(const BookPage& shown) const;
     QList<PendingBook> readBooks(SqlQuery& q) const;
 
     BookKindInfo info_;

@@ -297,6 +297,8 @@ void TBookSelect::ClearBookSearch() {
     view_->clearImage();
     xgrid_->clearRows();
     fgrid_->clearRows();
+    shownBook_.reset();
+    shownPages_.clear();
     bar_->setValue(0);
     deletePanel_->setChecked(false);
     if (fBname_) {
@@ -314,6 +316,19 @@ void TBookSelect::LoadPendingCodes() {
 
 qint64 TBookSelect::currentBook() const {
     return xgrid_->dataRowCount() > 0 ? xgrid_->cell(3, 1).toLongLong() : 0;
+}
+
+const PendingBook& TBookSelect::shownBook() const {
+    if (!shownBook_ || shownBook_->xcode != currentBook()) throw VzError(PendingBookStore::goneMessage());
+    return *shownBook_;
+}
+
+BookPage& TBookSelect::shownPage(int row) {
+    const int fcode = fgrid_->cell(col("number"), row).toInt();
+    const QString fname = fgrid_->cell(col("name"), row);
+    for (BookPage& p : shownPages_)
+        if (p.fcode == fcode && p.fname == fname) return p;
+    throw VzError(PendingBookStore::goneMessage());
 }
 
 void TBookSelect::search() {
@@ -345,12 +360,14 @@ void TBookSelect::xgridClick() {
     const qint64 code = currentBook();
     pageFlag_ = false;
     fgrid_->clearRows();
-    if (const auto b = store_->book(code)) {
+    shownBook_ = store_->book(code);
+    if (shownBook_) {
         regcode_->setEditText(QString::number(code));
-        sKname_->setText(b->kname);
-        sBname_->setText(b->bname);
+        sKname_->setText(shownBook_->kname);
+        sBname_->setText(shownBook_->bname);
     }
-    const QList<BookPage> pages = store_->pages(code);
+    shownPages_ = store_->pages(code);
+    const QList<BookPage>& pages = shownPages_;
     int firstWaiting = 0;
     for (int i = 0; i < pages.size(); ++i) {
         const BookPage& p = pages[i];
@@ -434,9 +451,7 @@ void TBookSelect::enterPage() {
         fgrid_->setFocus();
         return;
     }
-    const qint64 book = currentBook();
-    const int fcode = fgrid_->cell(col("number"), row).toInt();
-    const QString fname = fgrid_->cell(col("name"), row);
+    BookPage& page = shownPage(row);
     const QString kindText = bkind_->currentText();
     if (kind() == BookKind::Kp) {
         const QString mainText = entry_->mainText().trimmed();
@@ -452,7 +467,7 @@ void TBookSelect::enterPage() {
         }
         if (!Msg::ask(this, QStringLiteral("선택한 서류를 입력/수정하겠습니까?"))) return;
         const QString zip = parcel ? C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText()) : QStringLiteral("00000");
-        store_->classifyKpPage(book, fcode, fname, store_->kindCode(kindText), zip, entry_->san(), main, sub);
+        page = store_->classifyKpPage(page, store_->kindCode(kindText), zip, entry_->san(), main, sub);
         fgrid_->setCell(col("kind"), row, kindText);
         fgrid_->setCell(col("input"), row, QStringLiteral("v"));
         if (parcel) {
@@ -470,7 +485,7 @@ void TBookSelect::enterPage() {
         }
     } else {
         if (!Msg::ask(this, QStringLiteral("선택한 서류를 입력/수정하겠습니까?"))) return;
-        store_->classifyBbPage(book, fcode, fname, store_->kindCode(kindText), fBname_->text(), fBid_->text());
+        page = store_->classifyBbPage(page, store_->kindCode(kindText), fBname_->text(), fBid_->text());
         fgrid_->setCell(col("kind"), row, kindText);
         fgrid_->setCell(col("bname"), row, fBname_->text());
         fgrid_->setCell(col("bid"), row, C8_Lib::DelDash(fBid_->text()));
@@ -492,7 +507,7 @@ void TBookSelect::changeBook() {
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 한 권의 정보를 수정하겠습니까?"))) return;
-    store_->changeBook(currentBook(), sKname_->text(), sBname_->text());
+    shownBook_ = store_->changeBook(shownBook(), sKname_->text(), sBname_->text());
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     search();
 }
@@ -505,17 +520,10 @@ void TBookSelect::withdrawBook() {
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 %1 한 권을 복구하겠습니까?").arg(store_->info().title))) return;
-    QList<BookPage> listed;
-    for (int r = 1; r <= fgrid_->dataRowCount(); ++r) {
-        BookPage p;
-        p.fcode = fgrid_->cell(col("number"), r).toInt();
-        p.fpath = fgrid_->cell(col("path"), r);
-        p.fname = fgrid_->cell(col("name"), r);
-        listed << p;
-    }
+    const PendingBook& book = shownBook();
     view_->clearImage();
     QString leftovers;
-    store_->withdrawBook(currentBook(), listed, &leftovers);
+    store_->withdrawBook(book, shownPages_, &leftovers);
     bar_->setValue(100);
     if (!leftovers.isEmpty()) Msg::info(this, leftovers);
     Msg::info(this, store_->redir() + QStringLiteral(" 으로 복구가 완료되었습니다."));

@@ -62,9 +62,15 @@ private:
     void buildUi();
     qint64 currentBook() const;
     int col(const char* name) const;   // page-list column of a field of this kind
+    // The book and the page of a page-list row as this window read them; goneMessage() when the
+    // window shows none.
+    const PendingBook& shownBook() const;
+    BookPage& shownPage(int row);
 
     std::unique_ptr<PendingBookStore> store_;
     bool bookFlag_ = false, pageFlag_ = false, shown_ = false;
+    std::optional<PendingBook> shownBook_;   // the book whose pages are listed, as read
+    QList<BookPage> shownPages_;             // its pages as read (and as classified here since)
 
     QComboBox* regcode_ = nullptr;
     QTabWidget *searchTabs_ = nullptr, *sel_ = nullptr;

@@ -50,14 +50,13 @@ QString attachmentNotFoundMessage() {
 
 // ---- the opened bundle, locked ----------------------------------------------------------------
 
-void lockBundle(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& fpath,
-                const QString& fname, const QString& goneMessage, const QStringList* attachments) {
-    Db::lockRow(db, table(t.file), {{QStringLiteral("xbun"), xbun}},
-                {{QStringLiteral("fpath"), fpath}, {QStringLiteral("fname"), fname}}, goneMessage);
+void lockBundle(const QSqlDatabase& db, const BundleTables& t, const ShownRow& open, const QString& goneMessage,
+                const QStringList* attachments) {
+    lockShownRow(db, table(t.file), open, goneMessage);
     if (!attachments || !t.attachment) return;
     SqlQuery q(db);
     q.add(QStringLiteral("select fname from %1 ").arg(table(t.attachment))).add(QStringLiteral(" where xbun = :aa"))
-        .bind(QStringLiteral("aa"), xbun).exec();
+        .bind(QStringLiteral("aa"), open.xbun).exec();
     QStringList now;
     while (q.next()) now << q.str(QStringLiteral("fname"));
     QStringList read = *attachments;
@@ -66,16 +65,16 @@ void lockBundle(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, cons
     if (now != read) throw VzError(goneMessage);
 }
 
-StoreTxn::Prepare lockFirst(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& fname,
-                            const QString& goneMessage, std::optional<QStringList> attachments) {
-    return [t, xbun, fpath, fname, goneMessage, attachments](QSqlDatabase& db, StoreTxn&) {
-        lockBundle(db, t, xbun, fpath, fname, goneMessage, attachments ? &*attachments : nullptr);
+StoreTxn::Prepare lockFirst(const BundleTables& t, const ShownRow& open, const QString& goneMessage,
+                            std::optional<QStringList> attachments) {
+    return [t, open, goneMessage, attachments](QSqlDatabase& db, StoreTxn&) {
+        lockBundle(db, t, open, goneMessage, attachments ? &*attachments : nullptr);
     };
 }
 
-OpenedBundleTransaction::OpenedBundleTransaction(const BundleTables& t, qint64 xbun, const QString& fpath,
-                                                 const QString& fname, const QString& goneMessage) {
-    lockBundle(Db::database(), t, xbun, fpath, fname, goneMessage);
+OpenedBundleTransaction::OpenedBundleTransaction(const BundleTables& t, const ShownRow& open,
+                                                 const QString& goneMessage) {
+    lockBundle(Db::database(), t, open, goneMessage);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -151,28 +150,28 @@ void insertAttachmentRow(QSqlDatabase& db, const BundleTables& t, qint64 xbun, i
         .exec();
 }
 
-QString addAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& sourcePath,
-                      const DocumentStore& store, const QString& fpath, const QString& bundleName,
-                      StoreTxn::NameGenerator names, const Probe& probe, const QString& goneMessage,
-                      QString* leftoverMessage) {
+QString addAttachment(FileOps& ops, const BundleTables& t, const ShownRow& open, int kind, const QString& sourcePath,
+                      const DocumentStore& store, StoreTxn::NameGenerator names, const Probe& probe,
+                      const QString& goneMessage, QString* leftoverMessage) {
     const QString attachment = table(t.attachment);
     StoreTxn txn(ops, Db::database(), goneMessage);
-    const int i = txn.addMove(sourcePath, store, fpath, std::move(names));
-    // The bundle is locked before the file enters its folder: a bundle withdrawn meanwhile
+    const int i = txn.addMove(sourcePath, store, open.fpath, std::move(names));
+    // The bundle is locked before the row names the file: a bundle withdrawn or moved meanwhile
     // refuses the attachment, and a withdrawal started meanwhile waits for it.
-    const StoreTxn::Result done = txn.commit(lockFirst(t, xbun, fpath, bundleName, goneMessage),
+    const StoreTxn::Result done = txn.commit(lockFirst(t, open, goneMessage),
                                              [&](QSqlDatabase& db, const QStringList& stored) {
         step(probe, attachment);
-        insertAttachmentRow(db, t, xbun, kind, stored[i]);
+        insertAttachmentRow(db, t, open.xbun, kind, stored[i]);
         step(probe, QStringLiteral("commit"));
     });
     if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
     return done.names.value(i);
 }
 
-void changeAttachmentKind(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& bundleName,
-                          const QString& goneMessage, int oldKind, const QString& fname, int newKind) {
-    OpenedBundleTransaction tx(t, xbun, fpath, bundleName, goneMessage);
+void changeAttachmentKind(const BundleTables& t, const ShownRow& open, const QString& goneMessage, int oldKind,
+                          const QString& fname, int newKind) {
+    const qint64 xbun = open.xbun;
+    OpenedBundleTransaction tx(t, open, goneMessage);
     SqlQuery q;
     q.add(QStringLiteral("update %1 set kind = :aa ").arg(table(t.attachment)))
         .add(QStringLiteral(" where xbun = :bb and kind = :cc and fname = :dd"))
@@ -183,14 +182,14 @@ void changeAttachmentKind(const BundleTables& t, qint64 xbun, const QString& fpa
     tx.commit();
 }
 
-QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
-                           const QString& bundleName, int kind, const QString& fname, const QString& storePath,
-                           const QString& redir, const Probe& probe, const QString& goneMessage,
-                           QString* leftoverMessage) {
+QString withdrawAttachment(FileOps& ops, const BundleTables& t, const ShownRow& open, int kind, const QString& fname,
+                           const QString& storePath, const QString& redir, const Probe& probe,
+                           const QString& goneMessage, QString* leftoverMessage) {
     const QString attachment = table(t.attachment);
+    const qint64 xbun = open.xbun;
     StoreTxn txn(ops, Db::database(), goneMessage);
     const int i = txn.addWithdraw(storePath, redir);
-    const StoreTxn::Result done = txn.commit(lockFirst(t, xbun, fpath, bundleName, goneMessage),
+    const StoreTxn::Result done = txn.commit(lockFirst(t, open, goneMessage),
                                              [&](QSqlDatabase& db, const QStringList&) {
         step(probe, attachment);
         SqlQuery q(db);
@@ -262,16 +261,19 @@ void setPlaceAndFindOpen(SqlQuery& u, Placeholders& names, bool move, const QStr
         .bind(a, xbun).bind(b, fpath).bind(c, fname);
 }
 
-StoreTxn::Result withdrawBundle(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
-                                const QString& fname, const QStringList& storePaths, int attachmentRows,
-                                const QString& redir, const Probe& probe, const QString& goneMessage) {
+StoreTxn::Result withdrawBundle(FileOps& ops, const BundleTables& t, const ShownRow& open,
+                                const QStringList& storePaths, int attachmentRows, const QString& redir,
+                                const Probe& probe, const QString& goneMessage) {
+    const qint64 xbun = open.xbun;
+    const QString& fpath = open.fpath;
+    const QString& fname = open.fname;
     StoreTxn txn(ops, Db::database(), goneMessage);
     for (const QString& path : storePaths) txn.addWithdraw(path, redir);
     // The bundle and its attachments as read, locked before any file moves: an attachment added
     // meanwhile refuses the withdrawal, and one being added waits for it and then finds no bundle.
     QStringList attached;
     for (int i = 1; i < storePaths.size(); ++i) attached << QFileInfo(storePaths[i]).fileName();
-    return txn.commit(lockFirst(t, xbun, fpath, fname, goneMessage,
+    return txn.commit(lockFirst(t, open, goneMessage,
                                 t.attachment ? std::optional<QStringList>(attached) : std::nullopt),
                       [&](QSqlDatabase& db, const QStringList&) {
         step(probe, table(t.file));

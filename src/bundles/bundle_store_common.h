@@ -54,23 +54,32 @@ QString attachmentNotFoundMessage();
 
 // ---- the opened bundle, locked ----------------------------------------------------------------
 
+// The columns every bundle row has besides its key and place, as a window read them
+// (readBundleColumns): what a bundle's ShownRow compares.
+template <class Bundle>
+Db::ColumnValues bundleColumns(const Bundle& b) {
+    return {{QStringLiteral("edate"), b.edate}, {QStringLiteral("ename"), b.ename},
+            {QStringLiteral("sdate"), b.sdate}, {QStringLiteral("sname"), b.sname},
+            {QStringLiteral("xkind"), b.xkind}, {QStringLiteral("remark"), b.remark},
+            {QStringLiteral("iuser"), b.iuser}, {QStringLiteral("idate"), b.idate},
+            {QStringLiteral("itime"), b.itime}};
+}
+
 // Within a command's transaction, before it touches a file or a row: the bundle row as the
-// window opened it (key, folder and stored name), read again and locked until the transaction
-// ends (Db::lockRow). attachments, when given: the stored names of its attachment rows as read
-// (in any order). Throws VzError(goneMessage) when the bundle or its attachments changed or the
-// bundle is gone.
-void lockBundle(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& fpath,
-                const QString& fname, const QString& goneMessage, const QStringList* attachments = nullptr);
+// window showed it (lockShownRow), read again and locked until the transaction ends.
+// attachments, when given: the stored names of its attachment rows as read (in any order).
+// Throws VzError(goneMessage) when the bundle or its attachments changed or the bundle is gone.
+void lockBundle(const QSqlDatabase& db, const BundleTables& t, const ShownRow& open, const QString& goneMessage,
+                const QStringList* attachments = nullptr);
 // The same as the first step of a StoreTxn (its Prepare).
-StoreTxn::Prepare lockFirst(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& fname,
-                            const QString& goneMessage, std::optional<QStringList> attachments = std::nullopt);
+StoreTxn::Prepare lockFirst(const BundleTables& t, const ShownRow& open, const QString& goneMessage,
+                            std::optional<QStringList> attachments = std::nullopt);
 
 // The transaction of a command that changes only rows of an opened bundle: it begins and locks
-// the bundle row as opened; commit() makes it stick, otherwise it rolls back.
+// the bundle row as the window showed it; commit() makes it stick, otherwise it rolls back.
 class OpenedBundleTransaction {
 public:
-    OpenedBundleTransaction(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& fname,
-                            const QString& goneMessage);
+    OpenedBundleTransaction(const BundleTables& t, const ShownRow& open, const QString& goneMessage);
     void commit() { tx_.commit(); }
 
 private:
@@ -131,21 +140,18 @@ void execOneParcel(SqlQuery& q, ParcelCommand command);
 
 // Within a row writer: the row of one stored attachment.
 void insertAttachmentRow(QSqlDatabase& db, const BundleTables& t, qint64 xbun, int kind, const QString& fname);
-// A file into the folder fpath of the bundle (opened with the stored name bundleName) with one
-// attachment row. Returns the stored name.
-QString addAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, int kind, const QString& sourcePath,
-                      const DocumentStore& store, const QString& fpath, const QString& bundleName,
-                      StoreTxn::NameGenerator names, const Probe& probe, const QString& goneMessage,
-                      QString* leftoverMessage);
+// A file into the folder of the opened bundle with one attachment row. Returns the stored name.
+QString addAttachment(FileOps& ops, const BundleTables& t, const ShownRow& open, int kind, const QString& sourcePath,
+                      const DocumentStore& store, StoreTxn::NameGenerator names, const Probe& probe,
+                      const QString& goneMessage, QString* leftoverMessage);
 // Changes the kind of one attachment row of the opened bundle; throws when it is not there.
-void changeAttachmentKind(const BundleTables& t, qint64 xbun, const QString& fpath, const QString& bundleName,
-                          const QString& goneMessage, int oldKind, const QString& fname, int newKind);
+void changeAttachmentKind(const BundleTables& t, const ShownRow& open, const QString& goneMessage, int oldKind,
+                          const QString& fname, int newKind);
 // A stored attachment of the opened bundle into the restore folder with its row. Returns the
 // restored path.
-QString withdrawAttachment(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
-                           const QString& bundleName, int kind, const QString& fname, const QString& storePath,
-                           const QString& redir, const Probe& probe, const QString& goneMessage,
-                           QString* leftoverMessage);
+QString withdrawAttachment(FileOps& ops, const BundleTables& t, const ShownRow& open, int kind, const QString& fname,
+                           const QString& storePath, const QString& redir, const Probe& probe,
+                           const QString& goneMessage, QString* leftoverMessage);
 
 // ---- the bundle -------------------------------------------------------------------------------
 
@@ -186,11 +192,11 @@ private:
 void setPlaceAndFindOpen(SqlQuery& u, Placeholders& names, bool move, const QString& newFolder,
                          const QString& newName, qint64 xbun, const QString& fpath, const QString& fname);
 
-// The bundle's files (storePaths: the main file first, then its attachments) into the restore
-// folder, with the bundle row, its parcel rows and its attachment rows (attachmentRows of them,
-// as read; any other count means it changed meanwhile and undoes everything).
-StoreTxn::Result withdrawBundle(FileOps& ops, const BundleTables& t, qint64 xbun, const QString& fpath,
-                                const QString& fname, const QStringList& storePaths, int attachmentRows,
-                                const QString& redir, const Probe& probe, const QString& goneMessage);
+// The opened bundle's files (storePaths: the main file first, then its attachments) into the
+// restore folder, with the bundle row, its parcel rows and its attachment rows (attachmentRows of
+// them, as read; any other count means it changed meanwhile and undoes everything).
+StoreTxn::Result withdrawBundle(FileOps& ops, const BundleTables& t, const ShownRow& open,
+                                const QStringList& storePaths, int attachmentRows, const QString& redir,
+                                const Probe& probe, const QString& goneMessage);
 
 } // namespace BundleStoreCommon

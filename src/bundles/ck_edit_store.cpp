@@ -133,6 +133,16 @@ qint64 CkEditStore::countParcels(qint64 xbun) { return BundleStoreCommon::countP
 
 // ---- the bundle -------------------------------------------------------------------------------
 
+CkOpenBundle CkEditStore::opened(const CkBundle& b) {
+    Db::ColumnValues columns = BundleStoreCommon::bundleColumns(b);
+    columns += Db::ColumnValues{{QStringLiteral("xscale"), b.xscale}, {QStringLiteral("doho"), b.doho},
+                                {QStringLiteral("ltx"), b.ltx}, {QStringLiteral("lty"), b.lty},
+                                {QStringLiteral("rtx"), b.rtx}, {QStringLiteral("rty"), b.rty},
+                                {QStringLiteral("lbx"), b.lbx}, {QStringLiteral("lby"), b.lby},
+                                {QStringLiteral("rbx"), b.rbx}, {QStringLiteral("rby"), b.rby}};
+    return CkOpenBundle{b.xbun, b.fpath, b.fname, columns};
+}
+
 CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundleChange& c) {
     checkRights();
     if (c.surveyDate == kNoDate || base_.badDate(c.surveyDate))
@@ -163,7 +173,7 @@ CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundl
     }
 
     const StoreTxn::Result done = txn.commit(
-        BundleStoreCommon::lockFirst(kCkTables, open.xbun, old.fpath, old.fname, goneMessage(),
+        BundleStoreCommon::lockFirst(kCkTables, open, goneMessage(),
                                      move ? std::optional<QStringList>(files.attachmentNames()) : std::nullopt),
         [&](QSqlDatabase& db, const QStringList& stored) {
         probe(QStringLiteral("c_ckfile"));
@@ -189,6 +199,7 @@ CkChangeResult CkEditStore::changeBundle(const CkOpenBundle& open, const CkBundl
         u.exec();
         if (u.rowsAffected() != 1) throw VzError(goneMessage());
         files.renameAttachments(db, stored, probe_, goneMessage());
+        if (const std::optional<CkBundle> now = base_.bundle(open.xbun)) result.opened = opened(*now);
         probe(QStringLiteral("commit"));
     });
     files.takeNames(done, result.fname, result.attachmentNames);
@@ -204,8 +215,8 @@ CkWithdrawResult CkEditStore::withdrawBundle(const CkOpenBundle& open) {
 
     QStringList paths = {base_.filePath(b.fpath, b.fname)};
     for (const CkAttachment& a : attached) paths << base_.filePath(b.fpath, a.fname);
-    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(
-        ops_, kCkTables, open.xbun, b.fpath, b.fname, paths, int(attached.size()), redir_, probe_, goneMessage());
+    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(ops_, kCkTables, open, paths, int(attached.size()),
+                                                                    redir_, probe_, goneMessage());
     CkWithdrawResult r;
     r.restored = done.paths;
     r.leftoverMessage = done.leftoverMessage();
@@ -224,7 +235,7 @@ void CkEditStore::addParcel(const CkOpenBundle& open, const CkParcel& p) {
     current(open);
     if (!p.marked()) throw VzError(QStringLiteral("마킹되지 않은 지번입니다! 확인하십시오."));
     const int juso2 = p.juso2.value_or(0);
-    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open, goneMessage());
     if (parcelExists(open.xbun, p.xcode, p.san, p.juso1, juso2, p.zimok))
         throw VzError(QStringLiteral("이미 마킹된 지번입니다! 확인하십시오."));
     SqlQuery q;
@@ -242,7 +253,7 @@ void CkEditStore::correctParcel(const CkOpenBundle& open, const CkParcelKey& row
                                 int juso1, int juso2, const QString& zimok) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open, goneMessage());
     if (parcelExists(open.xbun, xcode, san, juso1, juso2, zimok))
         throw VzError(QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
     SqlQuery q;
@@ -262,7 +273,7 @@ void CkEditStore::correctParcel(const CkOpenBundle& open, const CkParcelKey& row
 int CkEditStore::moveParcelsToVillage(const CkOpenBundle& open, const QString& xcode) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open, goneMessage());
     const int n = BundleStoreCommon::moveParcelsToVillage(kCkTables, open.xbun, xcode);
     tx.commit();
     return n;
@@ -271,7 +282,7 @@ int CkEditStore::moveParcelsToVillage(const CkOpenBundle& open, const QString& x
 void CkEditStore::withdrawParcel(const CkOpenBundle& open, const CkParcelKey& row) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kCkTables, open, goneMessage());
     if (countParcels(open.xbun) <= 1) throw VzError(lastParcelMessage());
     SqlQuery q;
     Names names;
@@ -289,11 +300,10 @@ QString CkEditStore::addAttachment(const CkOpenBundle& open, const QString& sour
     checkRights();
     if (CkStore::attachmentKindText(kind).isEmpty())
         throw VzError(QStringLiteral("첨부 서류의 종류가 올바르지 않습니다: %1").arg(kind));
-    const CkBundle b = current(open);
+    current(open);
     const int sequence = int(base_.attachments(open.xbun).size()) + 2;
     const int member = Login().usercode;
-    return BundleStoreCommon::addAttachment(ops_, kCkTables, open.xbun, kind, sourcePath, base_.store(), b.fpath,
-                                            b.fname,
+    return BundleStoreCommon::addAttachment(ops_, kCkTables, open, kind, sourcePath, base_.store(),
                                             [this, member, sequence](int) {
                                                 return base_.makeStoreFileName(sequence, member,
                                                                                QStringLiteral("jpg"));
@@ -306,8 +316,7 @@ void CkEditStore::changeAttachmentKind(const CkOpenBundle& open, int oldKind, co
     if (CkStore::attachmentKindText(newKind).isEmpty())
         throw VzError(QStringLiteral("첨부 서류의 종류가 올바르지 않습니다: %1").arg(newKind));
     current(open);
-    BundleStoreCommon::changeAttachmentKind(kCkTables, open.xbun, open.fpath, open.fname, goneMessage(), oldKind,
-                                            fname, newKind);
+    BundleStoreCommon::changeAttachmentKind(kCkTables, open, goneMessage(), oldKind, fname, newKind);
 }
 
 QString CkEditStore::withdrawAttachment(const CkOpenBundle& open, int kind, const QString& fname,
@@ -316,7 +325,6 @@ QString CkEditStore::withdrawAttachment(const CkOpenBundle& open, int kind, cons
     checkRestoreFolder();
     const CkBundle b = current(open);
     DocumentStore::checkName(fname);
-    return BundleStoreCommon::withdrawAttachment(ops_, kCkTables, open.xbun, b.fpath, b.fname, kind, fname,
-                                                 base_.filePath(b.fpath, fname), redir_, probe_, goneMessage(),
-                                                 leftoverMessage);
+    return BundleStoreCommon::withdrawAttachment(ops_, kCkTables, open, kind, fname, base_.filePath(b.fpath, fname),
+                                                 redir_, probe_, goneMessage(), leftoverMessage);
 }

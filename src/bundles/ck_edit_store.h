@@ -3,10 +3,13 @@
 // list, the change of a bundle (moving the scan and every attachment when the survey year
 // changes), the withdrawal of a whole bundle, and the parcel and attachment commands.
 //
-// Every command names the bundle by its serial number (64-bit) and reads what it moves from the
-// database, never from a list on the screen: the scan and the attachments of a year change or a
-// withdrawal are the rows that stand at that moment. The files and the rows of one command go
-// through one StoreTxn, so either everything happened or nothing changed.
+// Every command names the bundle as the window showed it (CkOpenBundle: its serial number, place
+// and columns as read) and reads what it moves from the database, never from a list on the
+// screen: the scan and the attachments of a year change or a withdrawal are the rows that stand
+// at that moment. A bundle row that changed in any shown column since the window read it refuses
+// the command (goneMessage()), so another workstation's change is never overwritten. The files
+// and the rows of one command go through one StoreTxn, so either everything happened or nothing
+// changed.
 //
 // Parcel rows have no key of their own. A parcel is named by every value stored in its row
 // (village code, 산, main and sub lot number, land category, marker centre; NULL cells
@@ -18,6 +21,7 @@
 #include "bundles/ck_store.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
+#include "platform/store_txn.h"
 
 #include <QList>
 #include <QString>
@@ -47,14 +51,9 @@ struct CkEditRow {
     std::optional<int> parcels;               // count of parcel rows (parcel searches only)
 };
 
-// The bundle open in the window: its key and the stored place it was opened from. Commands
-// refuse to act when the row no longer stands there (changed or withdrawn elsewhere meanwhile).
-struct CkOpenBundle {
-    qint64 xbun = 0;
-    QString fpath;
-    QString fname;
-    bool isOpen() const { return xbun > 0; }
-};
+// The bundle open in the window as it read it (CkEditStore::opened). Commands refuse to act when
+// the row no longer stands so (changed or withdrawn elsewhere meanwhile).
+using CkOpenBundle = ShownRow;
 
 // The information fields of "측량결과도 정보 수정". Dates as typed ("YYYY-MM-DD").
 struct CkBundleChange {
@@ -73,6 +72,7 @@ struct CkBundleChange {
 struct CkChangeResult {
     bool moved = false;            // the survey year changed: the files went to a new year folder
     QString fpath, fname;          // where the scan stands now
+    CkOpenBundle opened;           // the bundle as this change left it
     QStringList attachmentNames;   // new stored names, in the order of the moved rows
     QString leftoverMessage;       // old files that could not be removed ("" when none)
 };
@@ -120,6 +120,8 @@ public:
     static qint64 countParcels(qint64 xbun);
 
     // ---- the bundle --------------------------------------------------------------------------
+    // The bundle b as a window that read it shows it.
+    static CkOpenBundle opened(const CkBundle& b);
     // "수정": checks the survey date ("측량일자 형식이 잘못 입력되었습니다! 확인하십시오."), then
     // updates the row. When the year folder of the new survey date differs from the stored
     // folder, the scan and every attachment row of the bundle move there under new names in the

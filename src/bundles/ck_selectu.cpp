@@ -597,7 +597,7 @@ void Tck_select::openRow(int dataRow) {
     ClearCkEdit();
     const std::optional<CkBundle> b = store_->base().bundle(xbun);
     if (!b) throw VzError(CkEditStore::goneMessage());
-    open_ = CkOpenBundle{b->xbun, b->fpath, b->fname};
+    open_ = CkEditStore::opened(*b);   // what the fields below show, as one read
     ImgBar->setVisible(true);
     ImgBar->setValue(30);
     medate->setText(ymdToDash(b->edate));
@@ -740,8 +740,7 @@ void Tck_select::suiButton15Click() {
     c.rby = toInt(mrby);
     c.remark = remark->toPlainText();
     const CkChangeResult r = store_->changeBundle(open_, c);
-    open_.fpath = r.fpath;
-    open_.fname = r.fname;
+    open_ = r.opened;
     if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     suiButton18Click();

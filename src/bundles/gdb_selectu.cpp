@@ -322,15 +322,16 @@ void Tgdb_select::xgridDblClick() {
     if (row == 0 || xgrid_->cell(RXbun, row).isEmpty()) return;
     clearDetails();
     const qint64 xbun = xgrid_->cell(RXbun, row).toLongLong();
+    // The fields show the bundle as this one read gives it: a change is checked against it.
     const auto b = store_->bundle(xbun);
     if (!b) throw VzError(GdbStore::goneMessage());
-    edate_->setDashed(xgrid_->cell(REdate, row));
-    sdate_->setDashed(xgrid_->cell(RSdate, row));
-    ename_->setText(xgrid_->cell(REname, row));
-    sname_->setText(xgrid_->cell(RSname, row));
-    dkind_->setCurrentIndex(dkind_->findText(xgrid_->cell(RKind, row)));
+    edate_->setDashed(C8_Lib::YmdToDashDate(b->edate));
+    sdate_->setDashed(C8_Lib::YmdToDashDate(b->sdate));
+    ename_->setText(b->ename);
+    sname_->setText(b->sname);
+    dkind_->setCurrentIndex(dkind_->findText(C8_Lib::GetCkKindName(b->xkind)));
     remark_->setPlainText(b->remark);
-    open_ = GdbOpenBundle{b->xbun, b->fpath, b->fname};
+    open_ = GdbStore::opened(*b);
     openSurveyDate_ = b->edate;
     bar_->setValue(0);
     GdbUi::showGdbFile(this, viewer_, store_->filePath(b->fpath, b->fname));
@@ -396,6 +397,7 @@ void Tgdb_select::changeClick() {
     const GdbChangeResult r = store_->changeBundle(
         open_, GdbBundleChange{date, ename_->text(), sdate_->dashed(), sname_->text(), C8_Lib::GetCkKindCode(dkind_->currentText()),
                                TextCodec::cutToLegacyBytes(remark_->toPlainText(), 100)});
+    open_ = r.opened;
     if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     reopen(xbun);

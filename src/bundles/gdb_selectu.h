@@ -3,7 +3,7 @@
 // details, the parcel and attachment tabs and the GIS viewer, changes its survey data (moving its
 // files when the survey year changes), adds and deletes parcels, adds, withdraws and re-kinds
 // attachments, and withdraws a whole bundle into the restore folder. Every change goes through
-// GdbStore and acts on the bundle last opened (its key and stored place), never on a list row
+// GdbStore and acts on the bundle last opened (as the window read it), never on a list row
 // selected afterwards.
 #include "bundles/gdb_store.h"
 

@@ -301,6 +301,10 @@ qint64 GdbStore::countParcels(qint64 xbun) { return BundleStoreCommon::countParc
 
 // ---- the bundle ---------------------------------------------------------------------------------
 
+GdbOpenBundle GdbStore::opened(const GdbBundle& b) {
+    return GdbOpenBundle{b.xbun, b.fpath, b.fname, BundleStoreCommon::bundleColumns(b)};
+}
+
 GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundleChange& c) {
     checkRights();
     if (c.surveyDate == kNoDate || badDate(c.surveyDate))
@@ -326,7 +330,7 @@ GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundl
     }
 
     const StoreTxn::Result done = txn.commit(
-        BundleStoreCommon::lockFirst(kGdbTables, open.xbun, old.fpath, old.fname, goneMessage(),
+        BundleStoreCommon::lockFirst(kGdbTables, open, goneMessage(),
                                      move ? std::optional<QStringList>(files.attachmentNames()) : std::nullopt),
         [&](QSqlDatabase& db, const QStringList& stored) {
         probe(QStringLiteral("c_gdbfile"));
@@ -345,6 +349,7 @@ GdbChangeResult GdbStore::changeBundle(const GdbOpenBundle& open, const GdbBundl
         u.exec();
         if (u.rowsAffected() != 1) throw VzError(goneMessage());
         files.renameAttachments(db, stored, probe_, goneMessage());
+        if (const std::optional<GdbBundle> now = bundle(open.xbun)) result.opened = opened(*now);
         probe(QStringLiteral("commit"));
     });
     files.takeNames(done, result.fname, result.attachmentNames);
@@ -360,8 +365,8 @@ GdbWithdrawResult GdbStore::withdrawBundle(const GdbOpenBundle& open) {
 
     QStringList paths = {filePath(b.fpath, b.fname)};
     for (const GdbStoredAttachment& a : attached) paths << filePath(b.fpath, a.fname);
-    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(
-        ops_, kGdbTables, open.xbun, b.fpath, b.fname, paths, int(attached.size()), redir_, probe_, goneMessage());
+    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(ops_, kGdbTables, open, paths, int(attached.size()),
+                                                                    redir_, probe_, goneMessage());
     GdbWithdrawResult r;
     r.restored = done.paths;
     r.leftoverMessage = done.leftoverMessage();
@@ -377,7 +382,7 @@ bool GdbStore::parcelExists(qint64 xbun, const GdbParcel& p) const {
 void GdbStore::addParcel(const GdbOpenBundle& open, const GdbParcel& p) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kGdbTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kGdbTables, open, goneMessage());
     if (parcelExists(open.xbun, p)) throw VzError(duplicateParcelMessage());
     BundleStoreCommon::insertParcelRow(Db::database(), kGdbTables, open.xbun, p.xcode, p.san, p.juso1, p.juso2,
                                        p.zimok);
@@ -387,7 +392,7 @@ void GdbStore::addParcel(const GdbOpenBundle& open, const GdbParcel& p) {
 void GdbStore::withdrawParcel(const GdbOpenBundle& open, const GdbParcel& p) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kGdbTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kGdbTables, open, goneMessage());
     if (countParcels(open.xbun) <= 1) throw VzError(lastParcelMessage());
     SqlQuery q;
     q.add(QStringLiteral("delete from c_gdbjuso "))
@@ -406,10 +411,10 @@ QString GdbStore::addAttachment(const GdbOpenBundle& open, const QString& source
                                 QString* leftoverMessage) {
     checkRights();
     checkKind(kind);
-    const GdbBundle b = current(open);
+    current(open);
     const QString name = QFileInfo(sourcePath).fileName();
     return BundleStoreCommon::addAttachment(
-        ops_, kGdbTables, open.xbun, kind, sourcePath, store_, b.fpath, b.fname,
+        ops_, kGdbTables, open, kind, sourcePath, store_,
         [this, name](int attempt) { return drawName(name, attempt, false); }, probe_, goneMessage(), leftoverMessage);
 }
 
@@ -417,8 +422,7 @@ void GdbStore::changeAttachmentKind(const GdbOpenBundle& open, int oldKind, cons
     checkRights();
     checkKind(newKind);
     current(open);
-    BundleStoreCommon::changeAttachmentKind(kGdbTables, open.xbun, open.fpath, open.fname, goneMessage(), oldKind,
-                                            fname, newKind);
+    BundleStoreCommon::changeAttachmentKind(kGdbTables, open, goneMessage(), oldKind, fname, newKind);
 }
 
 QString GdbStore::withdrawAttachment(const GdbOpenBundle& open, int kind, const QString& fname,
@@ -427,7 +431,6 @@ QString GdbStore::withdrawAttachment(const GdbOpenBundle& open, int kind, const 
     checkRestoreFolder();
     const GdbBundle b = current(open);
     DocumentStore::checkName(fname);
-    return BundleStoreCommon::withdrawAttachment(ops_, kGdbTables, open.xbun, b.fpath, b.fname, kind, fname,
-                                                 filePath(b.fpath, fname), redir_, probe_, goneMessage(),
-                                                 leftoverMessage);
+    return BundleStoreCommon::withdrawAttachment(ops_, kGdbTables, open, kind, fname, filePath(b.fpath, fname),
+                                                 redir_, probe_, goneMessage(), leftoverMessage);
 }

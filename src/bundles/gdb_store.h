@@ -15,11 +15,13 @@
 //
 // Every command that moves files and writes rows goes through one StoreTxn: either the rows and
 // the files all stand, or nothing changed and every source is where it was. Commands name the
-// bundle by its 64-bit serial number and read what they move from the database, never from a list
-// on the screen. Changing commands need rights level 0 or 1 and throw VzError(rightsMessage())
+// bundle as the window showed it (GdbOpenBundle: its 64-bit serial number, place and columns as
+// read) and read what they move from the database, never from a list on the screen; a bundle row
+// changed in any shown column since the window read it refuses the command (goneMessage()). Changing commands need rights level 0 or 1 and throw VzError(rightsMessage())
 // for any other user before they touch a row or a file.
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
+#include "platform/store_txn.h"
 
 #include <QDateTime>
 #include <QList>
@@ -114,14 +116,9 @@ struct GdbFound {
     QString fpath, fname;
 };
 
-// The bundle open in a window, with the stored place it was opened from. Commands refuse to act
-// when the row no longer stands there (changed or withdrawn elsewhere meanwhile).
-struct GdbOpenBundle {
-    qint64 xbun = 0;
-    QString fpath;
-    QString fname;
-    bool isOpen() const { return xbun > 0; }
-};
+// The bundle open in a window as it read it (GdbStore::opened). Commands refuse to act when the
+// row no longer stands so (changed or withdrawn elsewhere meanwhile).
+using GdbOpenBundle = ShownRow;
 
 // The fields of "GDB파일 정보 수정". Dates as typed.
 struct GdbBundleChange {
@@ -136,6 +133,7 @@ struct GdbBundleChange {
 struct GdbChangeResult {
     bool moved = false;          // the year folder changed: the files went there
     QString fpath, fname;        // where the GDB file stands now
+    GdbOpenBundle opened;        // the bundle as this change left it
     QStringList attachmentNames; // new names, in the order of the moved rows
     QString leftoverMessage;
 };
@@ -203,6 +201,8 @@ public:
     static qint64 countParcels(qint64 xbun);
 
     // ---- the bundle ---------------------------------------------------------------------------
+    // The bundle b as a window that read it shows it.
+    static GdbOpenBundle opened(const GdbBundle& b);
     // "수정": survey date required. When the year folder changes, the GDB file and every
     // attachment row move there (year-change names) in the same transaction.
     GdbChangeResult changeBundle(const GdbOpenBundle& open, const GdbBundleChange& change);

@@ -238,6 +238,7 @@ void Tmz_select::showEvent(QShowEvent* e) {
 
 void Tmz_select::ResetSearch() {
     xgrid_->clearRows();
+    listed_.clear();
     resultsListed_ = false;
     ResetDetail();
 }
@@ -293,6 +294,7 @@ void Tmz_select::suiButton18Click() {
         found = store().searchByKind(MzStore::kindFilter(true, xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText())),
                                      {int(years.first), int(years.last)});
     }
+    listed_ = found;
     for (const MzSheet& f : found) {
         const int r = xgrid_->addRow({f.xdate, C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho,
                                       QString::number(f.parcels), QString::number(f.xbun), f.fpath, f.fname});
@@ -319,7 +321,7 @@ void Tmz_select::xgridClick() {
     zoom_->chooseItem(item);
     zoom_->ScaleComboChange();
     ScanOpen::openProbed(this, view_, store().filePath(sheet->fpath, sheet->fname));
-    open_ = {xbun, sheet->fpath, sheet->fname};
+    open_ = MzStore::opened(*sheet);   // what the fields below show, as one read
     mdate_->setText(sheet->xdate);
     // The stored kind is shown even when the kind list has no row for it; "수정" then keeps it.
     openKind_ = sheet->xkind;
@@ -402,6 +404,7 @@ void Tmz_select::suiButton15Click() {
     c.doho = mdoho_->text().isEmpty() ? QStringLiteral("0") : mdoho_->text();
     c.remark = remark_->toPlainText();
     const MzChangeResult r = store().changeSheet(open_, c);
+    open_ = r.opened;
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
     suiButton18Click();
@@ -412,7 +415,10 @@ void Tmz_select::suiButton26Click() {
     if (xgrid_->dataRowCount() == 0 || row == 0 || xgrid_->cell(RXbun, row).isEmpty()) return;
     if (!Login().canManage()) throw VzError(MzStore::rightsMessage());
     if (!Msg::ask(this, QStringLiteral("선택한 면적측정부 한 묶음을 복구하겠습니까?"))) return;
-    const MzOpenSheet target{xgrid_->cell(RXbun, row).toLongLong(), xgrid_->cell(RPath, row), xgrid_->cell(RName, row)};
+    // The sheet as the list shows it.
+    MzOpenSheet target;
+    for (const MzSheet& s : listed_)
+        if (s.xbun == xgrid_->cell(RXbun, row).toLongLong()) target = MzStore::opened(s);
     view_->clearImage();
     QString leftover;
     store().withdrawSheet(target, &leftover);

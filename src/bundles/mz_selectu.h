@@ -79,6 +79,7 @@ private:
     bool resultsListed_ = false, parcelsListed_ = false, shownOnce_ = false;
     MzOpenSheet open_;
     int openKind_ = 0;   // the opened sheet's stored kind code
+    QList<MzSheet> listed_;   // the result rows as the search read them, in list order
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;

@@ -257,6 +257,13 @@ qint64 MzStore::countParcels(qint64 xbun) { return BundleStoreCommon::countParce
 
 // ---- changes ----------------------------------------------------------------------------------
 
+MzOpenSheet MzStore::opened(const MzSheet& s) {
+    return MzOpenSheet{s.xbun, s.fpath, s.fname,
+                       {{QStringLiteral("xdate"), s.xdate}, {QStringLiteral("xkind"), s.xkind},
+                        {QStringLiteral("xscale"), s.xscale}, {QStringLiteral("doho"), s.doho},
+                        {QStringLiteral("remark"), s.remark}}};
+}
+
 MzChangeResult MzStore::changeSheet(const MzOpenSheet& open, const MzSheetChange& c) {
     checkRights();
     if (C8_Lib::BadYear4(c.year))
@@ -281,7 +288,7 @@ MzChangeResult MzStore::changeSheet(const MzOpenSheet& open, const MzSheetChange
                            [this, member](int) { return makeStoreFileName(member); }, StoreTxn::StoredSource);
     }
     const StoreTxn::Result done = txn.commit(
-        BundleStoreCommon::lockFirst(kMzTables, open.xbun, old.fpath, old.fname, goneMessage()),
+        BundleStoreCommon::lockFirst(kMzTables, open, goneMessage()),
         [&](QSqlDatabase& db, const QStringList& stored) {
         probe(QStringLiteral("c_mzfile"));
         SqlQuery u(db);
@@ -303,6 +310,7 @@ MzChangeResult MzStore::changeSheet(const MzOpenSheet& open, const MzSheetChange
                 .bind(QStringLiteral("gg"), old.fname);
         u.exec();
         if (u.rowsAffected() != 1) throw VzError(goneMessage());
+        if (const std::optional<MzSheet> now = sheet(open.xbun)) result.opened = opened(*now);
         probe(QStringLiteral("commit"));
     });
     if (move) result.fname = done.names.value(scan);
@@ -314,8 +322,8 @@ QString MzStore::withdrawSheet(const MzOpenSheet& open, QString* leftoverMessage
     checkRights();
     if (!restoreFolderExists()) throw VzError(noRestoreMessage());
     const MzSheet s = current(open);
-    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(
-        ops_, kMzTables, open.xbun, s.fpath, s.fname, {filePath(s.fpath, s.fname)}, 0, redir_, probe_, goneMessage());
+    const StoreTxn::Result done = BundleStoreCommon::withdrawBundle(ops_, kMzTables, open, {filePath(s.fpath, s.fname)},
+                                                                    0, redir_, probe_, goneMessage());
     if (leftoverMessage) *leftoverMessage = done.leftoverMessage();
     return done.paths.value(0);
 }
@@ -327,7 +335,7 @@ bool MzStore::parcelExists(qint64 xbun, const MzParcel& p) const {
 void MzStore::addParcel(const MzOpenSheet& open, const MzParcel& p) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open, goneMessage());
     if (parcelExists(open.xbun, p)) throw VzError(duplicateMessage());
     BundleStoreCommon::insertParcelRow(Db::database(), kMzTables, open.xbun, p.xcode, p.san, p.juso1,
                                        p.juso2.value_or(0), p.zimok);
@@ -337,7 +345,7 @@ void MzStore::addParcel(const MzOpenSheet& open, const MzParcel& p) {
 void MzStore::correctParcel(const MzOpenSheet& open, const MzParcel& row, const MzParcel& to) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open, goneMessage());
     if (parcelExists(open.xbun, to)) throw VzError(duplicateMessage());
     SqlQuery q;
     q.add(QStringLiteral("update c_mzjuso "))
@@ -354,7 +362,7 @@ void MzStore::correctParcel(const MzOpenSheet& open, const MzParcel& row, const 
 int MzStore::moveParcelsToVillage(const MzOpenSheet& open, const QString& xcode) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open, goneMessage());
     const int n = BundleStoreCommon::moveParcelsToVillage(kMzTables, open.xbun, xcode);
     tx.commit();
     return n;
@@ -363,7 +371,7 @@ int MzStore::moveParcelsToVillage(const MzOpenSheet& open, const QString& xcode)
 void MzStore::deleteParcel(const MzOpenSheet& open, const MzParcel& row) {
     checkRights();
     current(open);
-    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open.xbun, open.fpath, open.fname, goneMessage());
+    BundleStoreCommon::OpenedBundleTransaction tx(kMzTables, open, goneMessage());
     if (countParcels(open.xbun) <= 1) throw VzError(lastParcelMessage());
     SqlQuery q;
     q.add(QStringLiteral("delete from c_mzjuso ")).add(QStringLiteral(" where xbun = :aa "))

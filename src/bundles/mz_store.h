@@ -20,6 +20,7 @@
 // Serial numbers (xbun) are 64-bit throughout.
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
+#include "platform/store_txn.h"
 
 #include <QDateTime>
 #include <QList>
@@ -70,13 +71,9 @@ struct MzRegistered {
     QString leftoverMessage;                 // the user's scan could not be removed ("" when it was)
 };
 
-// The sheet open in the edit window: its key and the stored place it was opened from. Commands
-// refuse to act when the row no longer stands there (changed or withdrawn elsewhere meanwhile).
-struct MzOpenSheet {
-    qint64 xbun = 0;
-    QString fpath, fname;
-    bool isOpen() const { return xbun > 0; }
-};
+// The sheet open or listed in the edit window as it read it (MzStore::opened). Commands refuse
+// to act when the row no longer stands so (changed or withdrawn elsewhere meanwhile).
+using MzOpenSheet = ShownRow;
 
 // The fields of "면적측정부 정보 수정".
 struct MzSheetChange {
@@ -90,6 +87,7 @@ struct MzSheetChange {
 struct MzChangeResult {
     bool moved = false;                      // the year changed: the scan went to a new folder
     QString fpath, fname;                    // where the scan stands now
+    MzOpenSheet opened;                      // the sheet as this change left it
     QString leftoverMessage;
 };
 
@@ -155,6 +153,8 @@ public:
     static qint64 countParcels(qint64 xbun);
 
     // ---- changes (edit window) ---------------------------------------------------------------------
+    // The sheet s as a window that read it shows it (its parcel count is no column of the row).
+    static MzOpenSheet opened(const MzSheet& s);
     // "수정": a year other than the stored one re-files the scan (new folder from the sheet's first
     // parcel, "00000" without parcels; new name) in the same transaction as the row update.
     MzChangeResult changeSheet(const MzOpenSheet& open, const MzSheetChange& change);

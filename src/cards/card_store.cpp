@@ -242,15 +242,12 @@ QList<qint64> CardStore::registerPages(const QList<CardPage>& pages) {
 
 StoreTxn::Prepare CardStore::lockRead(const CardRow& row) const {
     // The page as the window showed it, every column it read, locked before any row is written
-    // (Db::lockRow).
-    return [row](QSqlDatabase& db, StoreTxn&) {
-        Db::lockRow(db, QStringLiteral("c_cardfile2"), {{QStringLiteral("xbun"), row.xbun}},
-                    {{QStringLiteral("xcode"), row.xcode}, {QStringLiteral("gubun"), row.gubun},
-                     {QStringLiteral("juso1"), row.juso1}, {QStringLiteral("juso2"), row.juso2},
-                     {QStringLiteral("juso3"), row.juso3}, {QStringLiteral("frck"), row.frck},
-                     {QStringLiteral("fpath"), row.fpath}, {QStringLiteral("fname"), row.fname}},
-                    goneMessage());
-    };
+    // (lockShownRow).
+    const ShownRow shown{row.xbun, row.fpath, row.fname,
+                         {{QStringLiteral("xcode"), row.xcode}, {QStringLiteral("gubun"), row.gubun},
+                          {QStringLiteral("juso1"), row.juso1}, {QStringLiteral("juso2"), row.juso2},
+                          {QStringLiteral("juso3"), row.juso3}, {QStringLiteral("frck"), row.frck}}};
+    return [shown](QSqlDatabase& db, StoreTxn&) { lockShownRow(db, QStringLiteral("c_cardfile2"), shown, goneMessage()); };
 }
 
 CardRow CardStore::changePage(qint64 xbun, const CardPage& v, QString* note) {

@@ -342,6 +342,17 @@ void lockStoreRows(const QSqlDatabase& db, bool exclusive) {
         .exec();
 }
 
+QString textOf(const QVariant& cell) { return cell.isNull() ? QString() : cell.toString(); }
+
+qint64 integerOf(const QVariant& cell) {
+    if (cell.isNull()) return 0;
+    bool ok = false;
+    const qint64 n = cell.toLongLong(&ok);
+    if (ok) return n;
+    const double d = cell.toString().trimmed().toDouble(&ok);
+    return ok ? static_cast<qint64>(d) : 0;
+}
+
 QString forUpdate(const QSqlDatabase& db) { return isPostgres(db) ? QStringLiteral(" for update") : QString(); }
 
 QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnValues& key, const ColumnValues& asRead,
@@ -365,12 +376,22 @@ QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnVal
     if (!q.next()) throw VzError(changedMessage);
     const QSqlRecord row = q.raw().record();
     if (q.next()) throw VzError(changedMessage);   // the key no longer names one row
-    // Values are compared as the text they read as: integers bound as numbers and read back as
-    // another integer type (or as text) are still equal; NULL reads as "".
-    auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+    // Each value as it was read (SqlQuery::integer or SqlQuery::str).
+    auto isInteger = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+            return true;
+        default:
+            return false;
+        }
+    };
     for (const auto& [column, value] : asRead) {
         const int i = row.indexOf(column);
-        if (i < 0 || text(row.value(i)) != text(value)) throw VzError(changedMessage);
+        if (i < 0) throw VzError(changedMessage);
+        const bool same = isInteger(value) ? integerOf(row.value(i)) == value.toLongLong()
+                                           : textOf(row.value(i)) == textOf(value);
+        if (!same) throw VzError(changedMessage);
     }
     q.raw().finish();
     fire(rowLockHook());
@@ -533,20 +554,9 @@ QVariant SqlQuery::value(const QString& column) const {
     return q_->value(i);
 }
 
-QString SqlQuery::str(const QString& column) const {
-    const QVariant v = value(column);
-    return v.isNull() ? QString() : v.toString();
-}
+QString SqlQuery::str(const QString& column) const { return Db::textOf(value(column)); }
 
-qint64 SqlQuery::integer(const QString& column) const {
-    const QVariant v = value(column);
-    if (v.isNull()) return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok) return n;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? static_cast<qint64>(d) : 0;
-}
+qint64 SqlQuery::integer(const QString& column) const { return Db::integerOf(value(column)); }
 
 bool SqlQuery::isNull(const QString& column) const { return value(column).isNull(); }
 

@@ -92,12 +92,18 @@ void keepStatements(bool on, const QString& connectionName = kConnection);
 QString forUpdate(const QSqlDatabase& db);
 
 using ColumnValues = QList<QPair<QString, QVariant>>;
+// A cell as SqlQuery::str() and SqlQuery::integer() read it: NULL reads as "" and as 0.
+QString textOf(const QVariant& cell);
+qint64 integerOf(const QVariant& cell);
 // The row a command is about to change, read again inside the command's transaction (before it
 // touches a file or a row) and held until the transaction ends: another workstation's command on
 // the same row waits for this one to commit and then reads the row as this one left it. key
 // finds the row; asRead holds the values the command (or its window) read before: when no row
 // has the key, or a value differs, the row changed meanwhile and VzError(changedMessage) is
-// thrown. Table and column names are the caller's fixed texts, never input. Returns the row.
+// thrown. A value is compared as it was read: an integer value with the cell read as an
+// integer, any other with the cell read as text (so a NULL cell the window showed as 0 or ""
+// still counts as unchanged). Table and column names are the caller's fixed texts, never input.
+// Returns the row.
 // A row another workstation holds past the lock timeout is refused with changedMessage too
 // (followed by busyMessage()).
 QSqlRecord lockRow(const QSqlDatabase& db, const QString& table, const ColumnValues& key, const ColumnValues& asRead,

@@ -303,3 +303,9 @@ StoreTxn::Result StoreTxn::run(const Prepare* prepare, const RowWriter& rows) {
     if (!keepFiles) rollback(&failure);
     throw VzError(failure);
 }
+
+void lockShownRow(const QSqlDatabase& db, const QString& table, const ShownRow& shown, const QString& changedMessage) {
+    Db::ColumnValues asRead{{QStringLiteral("fpath"), shown.fpath}, {QStringLiteral("fname"), shown.fname}};
+    asRead += shown.columns;
+    Db::lockRow(db, table, {{QStringLiteral("xbun"), shown.xbun}}, asRead, changedMessage);
+}

@@ -156,3 +156,20 @@ private:
     bool preparing_ = false;
     Result result_;
 };
+
+// A stored document's row as a window showed it: its key, the place of its file and the other
+// columns the window read, each as it read it. A command given in that window re-reads the row
+// locked inside its transaction (lockShownRow) and is refused when anything of it changed
+// meanwhile: another workstation's change is never overwritten with what this window showed.
+struct ShownRow {
+    qint64 xbun = 0;
+    QString fpath;
+    QString fname;
+    Db::ColumnValues columns{};   // the other columns as read; none: only the place is compared
+    bool isOpen() const { return xbun > 0; }
+};
+
+// Within a command's transaction: the row of table (key column xbun) as shown, read again and
+// locked until the transaction ends (Db::lockRow). Throws VzError(changedMessage) when the row
+// is gone or its place or any shown column differs.
+void lockShownRow(const QSqlDatabase& db, const QString& table, const ShownRow& shown, const QString& changedMessage);

@@ -164,6 +164,7 @@ void Tsheet_select::ClearSheetSearch() {
     clearPicture(view_);
     bar_->setValue(0);
     xgrid_->clearRows();
+    listedRows_.clear();
     open_ = {};
     ClearSheetEdit();
 }
@@ -181,26 +182,34 @@ void Tsheet_select::searchClick() {
     s.ordered = info().editOrdered;
     const QList<MapSheet> found = store_->search(s);
     ClearSheetSearch();
+    listedRows_ = found;
     listResults(xgrid_, bar_, resultPanel_, info().document, found, &listed_);
     zoom_->setFocus();
 }
 
+const MapSheet* Tsheet_select::listedRow(int row) const {
+    const qint64 key = listedSheet(xgrid_, row).xbun;
+    for (const MapSheet& m : listedRows_)
+        if (key > 0 && m.xbun == key) return &m;
+    return nullptr;
+}
+
 void Tsheet_select::xgridClick() {
     const int row = xgrid_->selectedDataRow();
-    const OpenSheet s = listedSheet(xgrid_, row);
-    if (!s.isOpen() || !listed_) return;
-    loadWithPlaceholder(view_, zoom_, store_->filePath(s.fpath, s.fname), zoom_->currentIndex());
-    open_ = s;
+    const MapSheet* m = listedRow(row);
+    if (!m || !listed_) return;
+    loadWithPlaceholder(view_, zoom_, store_->filePath(m->fpath, m->fname), zoom_->currentIndex());
+    // What the fields below show, as the search read it: a change is checked against it.
+    open_ = store_->opened(*m);
     ClearSheetEdit();
-    // The edit village is the sheet's own, read from its row: the search panel may show
-    // another village by now.
-    const auto m = store_->sheet(s.xbun);
-    openXcode_ = m ? m->xcode : C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
+    // The edit village is the sheet's own, read with its row: the search panel may show another
+    // village by now.
+    openXcode_ = m->xcode;
     reentry_->setDistrictText(C8_Lib::GetRidongName(openXcode_, 1));
     reentry_->xjuso1Select();
     reentry_->setVillageText(C8_Lib::GetRidongName(openXcode_, 2));
     shownVillage_ = {reentry_->districtText(), reentry_->villageText()};
-    if (resanck_) resanck_->setIndex(m && m->san ? 1 : 0);
+    if (resanck_) resanck_->setIndex(m->san ? 1 : 0);
     mdoho_->setText(xgrid_->cell(CDoho, row));
     const int scale = SheetStore::scaleCode(xgrid_->cell(CScale, row));
     mscale_->setCurrentIndex(scale);
@@ -233,14 +242,14 @@ void Tsheet_select::modifyClick() {
     c.doho = mdoho_->text();
     c.xscale = mscale_->currentIndex();
     c.remark = remark_->toPlainText();
-    const auto stored = store_->sheet(open_.xbun);
-    if (info().kind == SheetKind::Zi && stored && stored->xcode != c.xcode)
+    if (info().kind == SheetKind::Zi && openXcode_ != c.xcode)
         Msg::info(this, QStringLiteral("파일을 이동하는 수정입니다."));
     SheetChangeResult r;
     {
         WaitCursor wait;
         r = store_->changeSheet(open_, c);
     }
+    open_ = r.opened;
     if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     searchClick();
@@ -249,8 +258,9 @@ void Tsheet_select::modifyClick() {
 void Tsheet_select::withdrawClick() {
     view_->waitForLoad();   // the shown scan is read before any file moves
     const int row = xgrid_->selectedDataRow();
-    const OpenSheet s = listedSheet(xgrid_, row);
-    if (xgrid_->dataRowCount() == 0 || !s.isOpen()) return;
+    const MapSheet* listed = listedRow(row);
+    if (xgrid_->dataRowCount() == 0 || !listed) return;
+    const OpenSheet s = store_->opened(*listed);
     if (!Login().canManage()) throw VzError(SheetStore::rightsMessage());
     if (!Msg::ask(this, QStringLiteral("선택한 %1를 %2하겠습니까?").arg(info().document, info().withdrawCaption))) return;
     QString leftover;

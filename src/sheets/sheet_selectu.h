@@ -65,9 +65,12 @@ protected:
 private:
     void buildUi();
     void FormCreate();
+    // The sheet of a result row as the search read it and the list shows it (none: no sheet).
+    const MapSheet* listedRow(int row) const;
 
     std::unique_ptr<SheetStore> store_;
     bool listed_ = false, shownOnce_ = false;
+    QList<MapSheet> listedRows_;                 // the result rows as the search read them, in list order
     OpenSheet open_;
     QString openXcode_;                          // the opened sheet's stored village code
     std::pair<QString, QString> shownVillage_;   // district and village shown when it was opened

@@ -123,12 +123,17 @@ void SheetStore::checkFields(const QString& xcode, const QString& doho, int xsca
     if (xscale < 0 || xscale >= scaleTexts().size()) throw VzError(QStringLiteral("축척이 올바르지 않습니다: %1").arg(xscale));
 }
 
-StoreTxn::Prepare SheetStore::lockOpened(const MapSheet& m) const {
-    // The sheet as the window opened it, locked before any file moves (Db::lockRow).
-    return [this, m](QSqlDatabase& db, StoreTxn&) {
-        Db::lockRow(db, info_->table, {{QStringLiteral("xbun"), m.xbun}},
-                    {{QStringLiteral("fpath"), m.fpath}, {QStringLiteral("fname"), m.fname}}, goneMessage());
-    };
+OpenSheet SheetStore::opened(const MapSheet& m) const {
+    OpenSheet open{m.xbun, m.fpath, m.fname,
+                   {{QStringLiteral("xcode"), m.xcode}, {QStringLiteral("doho"), m.doho},
+                    {QStringLiteral("xscale"), m.xscale}, {QStringLiteral("remark"), m.remark}}};
+    if (info_->hasSan) open.columns.append({QStringLiteral("san"), m.san});
+    return open;
+}
+
+StoreTxn::Prepare SheetStore::lockOpened(const OpenSheet& open) const {
+    // The sheet as the window showed it, locked before any row is written (lockShownRow).
+    return [this, open](QSqlDatabase& db, StoreTxn&) { lockShownRow(db, info_->table, open, goneMessage()); };
 }
 
 MapSheet SheetStore::current(const OpenSheet& open) const {
@@ -202,7 +207,7 @@ SheetChangeResult SheetStore::changeSheet(const OpenSheet& open, const SheetChan
         scan = txn.addMove(filePath(old.fpath, old.fname), store_, result.fpath,
                            [this, c, member](int) { return storeName(c.xcode, c.doho, member); },
                            StoreTxn::StoredSource);
-    const StoreTxn::Result done = txn.commit(lockOpened(old), [&](QSqlDatabase& db, const QStringList& stored) {
+    const StoreTxn::Result done = txn.commit(lockOpened(open), [&](QSqlDatabase& db, const QStringList& stored) {
         probe(info_->table);
         SqlQuery u(db);
         u.add(QStringLiteral("update ") + info_->table + QStringLiteral(" set xcode = :aa, "));
@@ -222,6 +227,7 @@ SheetChangeResult SheetStore::changeSheet(const OpenSheet& open, const SheetChan
             .bind(QStringLiteral("jj"), old.fname)
             .exec();
         if (u.rowsAffected() != 1) throw VzError(goneMessage());
+        if (const std::optional<MapSheet> now = sheet(open.xbun)) result.opened = opened(*now);
         probe(QStringLiteral("commit"));
     });
     result.leftoverMessage = done.leftoverMessage();
@@ -234,7 +240,7 @@ QString SheetStore::withdrawSheet(const OpenSheet& open, QString* leftoverMessag
     const MapSheet m = current(open);
     StoreTxn txn(ops_, Db::database(), goneMessage());
     txn.addWithdraw(filePath(m.fpath, m.fname), redir_);
-    const StoreTxn::Result done = txn.commit(lockOpened(m), [&](QSqlDatabase& db, const QStringList&) {
+    const StoreTxn::Result done = txn.commit(lockOpened(open), [&](QSqlDatabase& db, const QStringList&) {
         probe(info_->table);
         SqlQuery d(db);
         d.add(QStringLiteral("delete from ") + info_->table)

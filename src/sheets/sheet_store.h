@@ -12,7 +12,8 @@
 // Registration, change and withdrawal each go through one StoreTxn: either the row and its file
 // both changed or nothing did. Registering needs the level the main window offers the register window to; changing and withdrawing need rights level 0 or 1. Keys are 64-bit and
 // come from INSERT ... RETURNING; an update or delete must touch exactly the one row that was
-// opened (same key, folder and name), anything else is undone and reported.
+// opened as the window showed it (key, folder, name and every column it read); anything else is
+// undone and reported (goneMessage()).
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
 #include "platform/store_txn.h"
@@ -77,13 +78,8 @@ struct SheetSearch {
     bool byRemark = false;                    // ordered: the remark decides between equal sheet numbers
 };
 
-// The sheet open in the edit window, as it was listed.
-struct OpenSheet {
-    qint64 xbun = 0;
-    QString fpath;
-    QString fname;
-    bool isOpen() const { return xbun > 0; }
-};
+// The sheet open in the edit window, as it was listed (SheetStore::opened).
+using OpenSheet = ShownRow;
 
 // The fields of "정보 수정".
 struct SheetChange {
@@ -97,6 +93,7 @@ struct SheetChange {
 struct SheetChangeResult {
     bool moved = false;      // the village changed: the file went to the new village's folder
     QString fpath, fname;
+    OpenSheet opened;        // the sheet as this change left it
     QString leftoverMessage; // the old file could not be removed ("" when none)
 };
 
@@ -136,6 +133,8 @@ public:
     bool restoreFolderExists() const;
 
     // ---- commands ---------------------------------------------------------------------------
+    // The sheet m as a window that listed it shows it.
+    OpenSheet opened(const MapSheet& m) const;
     // "등록": rights, then the scan into the village folder and the row, together. The new row
     // (with its key) is returned.
     MapSheet registerSheet(const SheetRegistration& reg);
@@ -155,7 +154,7 @@ private:
     void checkRights() const;
     void checkFields(const QString& xcode, const QString& doho, int xscale) const;
     MapSheet current(const OpenSheet& open) const;
-    StoreTxn::Prepare lockOpened(const MapSheet& m) const;
+    StoreTxn::Prepare lockOpened(const OpenSheet& open) const;
     void probe(const QString& step) const { if (probe_) probe_(step); }
 
     const SheetKindInfo* info_;

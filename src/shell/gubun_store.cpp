@@ -69,6 +69,70 @@ const Level& levelInfo(int level) {
         QString()};
     return level == 3 ? l3 : level == 2 ? l2 : l1;
 }
+
+// GubunStore::save; shown: the row to change as the list showed it (none: as it stands).
+GubunResult saveRow(int level, int code, const GubunRow* shown, const QStringList& parents, const QString& name,
+                    const std::function<bool()>& confirm) {
+    if (name.isEmpty() || level < 1 || level > 3 || code < 0) return {};
+    // Only the levels the main window offers the code window to change the codes.
+    if (!WindowDispatch::offeredTo(QStringLiteral("gubun"), Login().userpower))
+        return {GubunResult::Refused, WindowDispatch::noRightsMessage()};
+    const Level& L = levelInfo(level);
+    int parent = 0;
+    if (level == 3) parent = code2Of(parents.value(0), parents.value(1));
+    if (level == 2) parent = code1Of(parents.value(0));
+    // A code is never placed under a parent that does not exist.
+    if (level > 1 && parent == 0) return {GubunResult::Refused, L.parentMissing};
+    const bool dup = level == 1 ? exists(L.dupSql, {name, code}) : exists(L.dupSql, {parent, name, code});
+    if (dup) return {GubunResult::Refused, L.dupMessage};
+    if (!confirm()) return {};
+    // After the question, in one transaction: the row to change and the parent, read again and
+    // locked (Db::lockRow), and the name checked again, so that nothing another workstation did
+    // while the question stood is overwritten or doubled.
+    DbTransaction tx;
+    static const char* const tables[] = {"c_gubun1", "c_gubun2", "c_gubun3"};
+    auto lock = [](int lv, int c, const Db::ColumnValues& asRead) {
+        Db::lockRow(Db::database(), QLatin1String(tables[lv - 1]),
+                    {{QStringLiteral("code%1").arg(lv), c}}, asRead, GubunStore::changedMessage());
+    };
+    // The row to change as the list showed it: another administrator's rename or move since is
+    // not overwritten.
+    Db::ColumnValues asRead;
+    if (shown) {
+        asRead << qMakePair(QStringLiteral("name%1").arg(level), QVariant(shown->name));
+        if (level > 1) asRead << qMakePair(QStringLiteral("code%1").arg(level - 1), QVariant(shown->parent));
+    }
+    try {
+        if (level > 1) lock(level - 1, parent, {});
+        if (code != 0) lock(level, code, asRead);
+    } catch (const VzError& e) {
+        return {GubunResult::Refused, e.text()};
+    }
+    if (level == 1 ? exists(L.dupSql, {name, code}) : exists(L.dupSql, {parent, name, code}))
+        return {GubunResult::Refused, L.dupMessage};
+    SqlQuery q = Tmodule::query();
+    if (code == 0) {
+        q.add(L.regSql);
+        if (level == 1) q.bind(QStringLiteral(":aa"), name);
+        else q.bind(QStringLiteral(":aa"), parent).bind(QStringLiteral(":bb"), name);
+    } else {
+        q.add(L.chgSql);
+        if (level == 1) q.bind(QStringLiteral(":aa"), name).bind(QStringLiteral(":bb"), code);
+        else q.bind(QStringLiteral(":aa"), parent).bind(QStringLiteral(":bb"), name).bind(QStringLiteral(":cc"), code);
+    }
+    try {
+        q.exec();
+    } catch (const DbError& e) {
+        // Another administrator saved the same name under the same parent a moment ago (his
+        // transaction was not yet committed when ours checked): the unique index refuses ours.
+        if (e.reason() == DbError::Reason::UniqueViolation) return {GubunResult::Refused, L.dupMessage};
+        throw;
+    }
+    if (code != 0 && q.rowsAffected() != 1) return {GubunResult::Refused, GubunStore::changedMessage()};
+    tx.commit();
+    return {GubunResult::Done, code == 0 ? L.regMessage : QStringLiteral("수정이 완료되었습니다.")};
+}
+
 } // namespace
 
 namespace GubunStore {
@@ -97,7 +161,7 @@ QStringList level2Names(const QString& name1) {
 
 QList<GubunRow> list3() {
     SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select g3.code3, g3.name3, g2.name2, g1.name1 from c_gubun3 g3 "))
+    q.add(QStringLiteral("select g3.code3, g3.code2, g3.name3, g2.name2, g1.name1 from c_gubun3 g3 "))
      .add(QStringLiteral(" left join c_gubun2 g2 on g2.code2 = g3.code2 "))
      .add(QStringLiteral(" left join c_gubun1 g1 on g1.code1 = g2.code1 "))
      .add(QStringLiteral(" order by g3.code3, g3.code2"))
@@ -105,21 +169,23 @@ QList<GubunRow> list3() {
     QList<GubunRow> rows;
     while (q.next()) {
         const auto orNone = [&](const char* c) { return q.isNull(QLatin1String(c)) ? kNone : q.str(QLatin1String(c)); };
-        rows << GubunRow{static_cast<int>(q.integer(QStringLiteral("code3"))), {orNone("name1"), orNone("name2"), q.str(QStringLiteral("name3"))}};
+        rows << GubunRow{static_cast<int>(q.integer(QStringLiteral("code3"))), {orNone("name1"), orNone("name2"), q.str(QStringLiteral("name3"))},
+                         static_cast<int>(q.integer(QStringLiteral("code2"))), q.str(QStringLiteral("name3"))};
     }
     return rows;
 }
 
 QList<GubunRow> list2() {
     SqlQuery q = Tmodule::query();
-    q.add(QStringLiteral("select g2.code2, g2.name2, g1.name1 from c_gubun2 g2 "))
+    q.add(QStringLiteral("select g2.code2, g2.code1, g2.name2, g1.name1 from c_gubun2 g2 "))
      .add(QStringLiteral(" left join c_gubun1 g1 on g1.code1 = g2.code1 "))
      .add(QStringLiteral(" order by g2.code1, g2.code2"))
      .exec();
     QList<GubunRow> rows;
     while (q.next())
         rows << GubunRow{static_cast<int>(q.integer(QStringLiteral("code2"))),
-                         {q.isNull(QStringLiteral("name1")) ? kNone : q.str(QStringLiteral("name1")), q.str(QStringLiteral("name2"))}};
+                         {q.isNull(QStringLiteral("name1")) ? kNone : q.str(QStringLiteral("name1")), q.str(QStringLiteral("name2"))},
+                         static_cast<int>(q.integer(QStringLiteral("code1"))), q.str(QStringLiteral("name2"))};
     return rows;
 }
 
@@ -127,62 +193,20 @@ QList<GubunRow> list1() {
     SqlQuery q = Tmodule::query();
     q.add(QStringLiteral("select code1, name1 from c_gubun1 order by code1")).exec();
     QList<GubunRow> rows;
-    while (q.next()) rows << GubunRow{static_cast<int>(q.integer(QStringLiteral("code1"))), {q.str(QStringLiteral("name1"))}};
+    while (q.next())
+        rows << GubunRow{static_cast<int>(q.integer(QStringLiteral("code1"))), {q.str(QStringLiteral("name1"))}, 0,
+                         q.str(QStringLiteral("name1"))};
     return rows;
 }
 
 GubunResult save(int level, int code, const QStringList& parents, const QString& name, const std::function<bool()>& confirm) {
-    if (name.isEmpty() || level < 1 || level > 3 || code < 0) return {};
-    // Only the levels the main window offers the code window to change the codes.
-    if (!WindowDispatch::offeredTo(QStringLiteral("gubun"), Login().userpower))
-        return {GubunResult::Refused, WindowDispatch::noRightsMessage()};
-    const Level& L = levelInfo(level);
-    int parent = 0;
-    if (level == 3) parent = code2Of(parents.value(0), parents.value(1));
-    if (level == 2) parent = code1Of(parents.value(0));
-    // A code is never placed under a parent that does not exist.
-    if (level > 1 && parent == 0) return {GubunResult::Refused, L.parentMissing};
-    const bool dup = level == 1 ? exists(L.dupSql, {name, code}) : exists(L.dupSql, {parent, name, code});
-    if (dup) return {GubunResult::Refused, L.dupMessage};
-    if (!confirm()) return {};
-    // After the question, in one transaction: the row to change and the parent, read again and
-    // locked (Db::lockRow), and the name checked again, so that nothing another workstation did
-    // while the question stood is overwritten or doubled.
-    DbTransaction tx;
-    static const char* const tables[] = {"c_gubun1", "c_gubun2", "c_gubun3"};
-    auto lock = [](int lv, int c) {
-        Db::lockRow(Db::database(), QLatin1String(tables[lv - 1]),
-                    {{QStringLiteral("code%1").arg(lv), c}}, {}, changedMessage());
-    };
-    try {
-        if (level > 1) lock(level - 1, parent);
-        if (code != 0) lock(level, code);
-    } catch (const VzError& e) {
-        return {GubunResult::Refused, e.text()};
-    }
-    if (level == 1 ? exists(L.dupSql, {name, code}) : exists(L.dupSql, {parent, name, code}))
-        return {GubunResult::Refused, L.dupMessage};
-    SqlQuery q = Tmodule::query();
-    if (code == 0) {
-        q.add(L.regSql);
-        if (level == 1) q.bind(QStringLiteral(":aa"), name);
-        else q.bind(QStringLiteral(":aa"), parent).bind(QStringLiteral(":bb"), name);
-    } else {
-        q.add(L.chgSql);
-        if (level == 1) q.bind(QStringLiteral(":aa"), name).bind(QStringLiteral(":bb"), code);
-        else q.bind(QStringLiteral(":aa"), parent).bind(QStringLiteral(":bb"), name).bind(QStringLiteral(":cc"), code);
-    }
-    try {
-        q.exec();
-    } catch (const DbError& e) {
-        // Another administrator saved the same name under the same parent a moment ago (his
-        // transaction was not yet committed when ours checked): the unique index refuses ours.
-        if (e.reason() == DbError::Reason::UniqueViolation) return {GubunResult::Refused, L.dupMessage};
-        throw;
-    }
-    if (code != 0 && q.rowsAffected() != 1) return {GubunResult::Refused, changedMessage()};
-    tx.commit();
-    return {GubunResult::Done, code == 0 ? L.regMessage : QStringLiteral("수정이 완료되었습니다.")};
+    return saveRow(level, code, nullptr, parents, name, confirm);
+}
+
+GubunResult save(int level, const GubunRow& shown, const QStringList& parents, const QString& name,
+                 const std::function<bool()>& confirm) {
+    if (shown.code <= 0) return {};
+    return saveRow(level, shown.code, &shown, parents, name, confirm);
 }
 
 } // namespace GubunStore

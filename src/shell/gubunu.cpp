@@ -154,7 +154,8 @@ void Tgubun::FillLevel2() {
 void Tgubun::LoadGrid(int level) {
     Grid* g = gridOf(level);
     g->clearRows();
-    const QList<GubunRow> rows = level == 3 ? GubunStore::list3() : level == 2 ? GubunStore::list2() : GubunStore::list1();
+    const QList<GubunRow>& rows = listed_[level] =
+        level == 3 ? GubunStore::list3() : level == 2 ? GubunStore::list2() : GubunStore::list1();
     for (const GubunRow& r : rows) g->addRow(QStringList{QString::number(r.code)} + r.cells);
     g->setAllRowBackground(kLight);
     nameOf(level)->clear();
@@ -192,12 +193,14 @@ void Tgubun::RowClick(int level) {
 
 void Tgubun::Save(int level, bool change) {
     Grid* g = gridOf(level);
-    int code = 0;
+    const GubunRow* shown = nullptr;   // the row to change as the list shows it
     if (change) {
         const int row = g->selectedDataRow() > 0 ? g->selectedDataRow() : (g->dataRowCount() > 0 ? 1 : 0);
         if (row == 0) return;
-        code = g->cell(1, row).toInt();
-        if (code <= 0) return;
+        const int code = g->cell(1, row).toInt();
+        for (const GubunRow& r : listed_[level])
+            if (code > 0 && r.code == code) shown = &r;
+        if (!shown) return;
     }
     QLineEdit* name = nameOf(level);
     QStringList parents;
@@ -209,7 +212,9 @@ void Tgubun::Save(int level, bool change) {
                                      : (level == 3 ? QStringLiteral("입력한 구분3을 등록하겠습니까?")
                                         : level == 2 ? QStringLiteral("입력한 구분2를 등록하겠습니까?")
                                                      : QStringLiteral("입력한 구분1을 등록하겠습니까?"));
-    const GubunResult r = GubunStore::save(level, code, parents, name->text(), [&] { return Msg::ask(this, question); });
+    const auto confirm = [&] { return Msg::ask(this, question); };
+    const GubunResult r = shown ? GubunStore::save(level, *shown, parents, name->text(), confirm)
+                                : GubunStore::save(level, 0, parents, name->text(), confirm);
     if (r.kind == GubunResult::Nothing) return;
     Msg::info(this, r.message);
     if (r.kind == GubunResult::Refused) {

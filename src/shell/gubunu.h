@@ -1,5 +1,8 @@
 #pragma once
 // "토지대장 구분 관리": the three-level category codes of land-register cards.
+#include "shell/gubun_store.h"
+
+#include <QList>
 #include <QWidget>
 
 class Grid;
@@ -29,4 +32,6 @@ public:
 private:
     Grid* gridOf(int level) const;
     QLineEdit* nameOf(int level) const;
+
+    QList<GubunRow> listed_[4];   // each level's rows as its list read them (index: level)
 };
