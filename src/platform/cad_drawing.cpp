@@ -259,13 +259,31 @@ private:
 
 } // namespace
 
+namespace {
+
+enum class Kind { Dwg, Dxf, Hpgl, Unknown };
+
+// The kind of drawing from its first bytes (up to 1024) and, where they do not tell, its name.
+Kind kindOf(const QByteArray& head, const QString& fileName) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("dwg") || looksLikeDwg(head)) return Kind::Dwg;
+    if (cad::looksLikeDxf(head)) return Kind::Dxf;
+    if (cad::looksLikeHpgl(head)) return Kind::Hpgl;
+    if (ext == QLatin1String("dxf")) return Kind::Dxf;
+    if (QStringList{"plt", "hgl", "hg", "hpg", "plo", "hp", "hp1", "hpgl", "hpgl2", "gl2", "prn", "spl"}.contains(ext))
+        return Kind::Hpgl;
+    return Kind::Unknown;
+}
+
+} // namespace
+
 std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error) {
     if (QFileInfo(path).suffix().compare(QLatin1String("dwg"), Qt::CaseInsensitive) == 0) {
         if (error) *error = kDwgRefused;
         return nullptr;
     }
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error) *error = QStringLiteral("도면 파일을 열 수 없습니다: ") + path;
         return nullptr;
     }
@@ -273,28 +291,29 @@ std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error
         if (error) *error = QStringLiteral("도면이 너무 커서 열 수 없습니다.");
         return nullptr;
     }
-    const QByteArray bytes = f.readAll();
-    return fromBytes(bytes, QFileInfo(path).fileName(), error);
+    // A DXF drawing is read from the file a piece at a time (its text is never held whole);
+    // other kinds are read at once.
+    const QString fileName = QFileInfo(path).fileName();
+    const QByteArray head = f.read(1024);
+    if (kindOf(head, fileName) != Kind::Dxf || !f.seek(0)) return fromBytes(head + f.readAll(), fileName, error);
+    std::unique_ptr<CadDrawing> d(new CadDrawing);
+    QString err;
+    if (!cad::readDxf(f, d->model_, &err)) {
+        if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;
+        return nullptr;
+    }
+    return d;
 }
 
 std::unique_ptr<CadDrawing> CadDrawing::fromBytes(const QByteArray& bytes, const QString& fileName, QString* error) {
-    const QByteArray head = bytes.left(1024);
-    const QString ext = QFileInfo(fileName).suffix().toLower();
     std::unique_ptr<CadDrawing> d(new CadDrawing);
     QString err;
     bool ok = false;
-    if (ext == QLatin1String("dwg") || looksLikeDwg(head)) {
-        err = kDwgRefused;
-    } else if (cad::looksLikeDxf(head)) {
-        ok = cad::readDxf(bytes, d->model_, &err);
-    } else if (cad::looksLikeHpgl(head)) {
-        ok = cad::readHpgl(bytes, d->model_, &err);
-    } else if (ext == QLatin1String("dxf")) {
-        ok = cad::readDxf(bytes, d->model_, &err);
-    } else if (QStringList{"plt", "hgl", "hg", "hpg", "plo", "hp", "hp1", "hpgl", "hpgl2", "gl2", "prn", "spl"}.contains(ext)) {
-        ok = cad::readHpgl(bytes, d->model_, &err);
-    } else {
-        err = QStringLiteral("지원하지 않는 도면 형식입니다. DXF 또는 HPGL 파일을 여십시오.");
+    switch (kindOf(bytes.left(1024), fileName)) {
+    case Kind::Dwg: err = kDwgRefused; break;
+    case Kind::Dxf: ok = cad::readDxf(bytes, d->model_, &err); break;
+    case Kind::Hpgl: ok = cad::readHpgl(bytes, d->model_, &err); break;
+    case Kind::Unknown: err = QStringLiteral("지원하지 않는 도면 형식입니다. DXF 또는 HPGL 파일을 여십시오."); break;
     }
     if (!ok) {
         if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;

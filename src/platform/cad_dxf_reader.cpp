@@ -2,9 +2,11 @@
 
 #include "platform/text_codec.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,6 +14,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cad {
 
@@ -632,12 +638,7 @@ private:
     ShapeAttr attr() {
         const Attributes& a = attributes;         // the current entity's, set by the reader
         ShapeAttr s;
-        const std::string_view layer = a.getLayer();
-        if (lastLayer_ < 0 || layer != lastLayerName_) {
-            lastLayer_ = layerIndex(layer);
-            lastLayerName_ = layer;
-        }
-        s.layer = lastLayer_;
+        s.layer = recentLayer(a.getLayer());
         int aci = a.getColor();
         s.color.aci = (aci < 0 || aci > 256) ? 256 : aci;
         s.color.rgb24 = a.getColor24() >= 0 ? (a.getColor24() & 0xFFFFFF) : -1;
@@ -1207,8 +1208,19 @@ private:
     std::vector<int> pendingInserts_;
     std::vector<PendingDimension> pendingDimensions_;
     int into_ = kNone;          // shapes go to this container whatever is being read
-    int lastLayer_ = -1;
-    std::string_view lastLayerName_;
+    // The layers of the last few entities by their spelling in the file (drawings mostly take
+    // turns among a few layers): a compare instead of a lookup.
+    struct RecentLayer { std::string name; int index = -1; };
+    RecentLayer recent_[4];
+    unsigned nextRecent_ = 0;
+    int recentLayer(std::string_view name) {
+        for (const RecentLayer& r : recent_)
+            if (r.index >= 0 && r.name == name) return r.index;
+        RecentLayer& r = recent_[nextRecent_++ % 4];
+        r.index = layerIndex(name);
+        r.name.assign(name);
+        return r.index;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1218,30 +1230,54 @@ private:
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes, const Budget& budget, Adapter& adapter, TextDecoder& decode)
-        : p_(bytes.constData()), end_(p_ + bytes.size()), budget_(budget), a_(adapter), decode_(decode) {
+    Reader(const Budget& budget, Adapter& adapter, TextDecoder& decode) : budget_(budget), a_(adapter), decode_(decode) {}
+
+    // The whole file in memory.
+    void start(const QByteArray& bytes) {
+        p_ = bytes.constData();
+        end_ = limit_ = p_ + bytes.size();
         // Lines end in LF or CR LF; a file without any LF has its lines ended by CR alone.
         crOnly_ = !bytes.isEmpty() && !std::memchr(p_, '\n', size_t(bytes.size())) && std::memchr(p_, '\r', size_t(bytes.size()));
+        eol_ = crOnly_ ? '\r' : '\n';
     }
+
+    // A file read a piece at a time into a buffer of the reader's own: what has been walked is
+    // dropped, the entity being read is kept (the buffer grows for an entity larger than it).
+    void start(QIODevice& device, size_t piece) {
+        device_ = &device;
+        eof_ = false;
+        cap_ = std::max<size_t>(piece, 64);
+        buf_.reset(new char[cap_ + kPad]);
+        p_ = end_ = buf_.get();
+        more();
+        // A file whose lines end in CR alone has no LF anywhere: until an LF is seen, nothing is
+        // dropped (so such a file is held whole, as it is read at once).
+        while (!eof_ && !std::memchr(p_, '\n', size_t(end_ - p_))) more();
+        crOnly_ = p_ < end_ && !std::memchr(p_, '\n', size_t(end_ - p_)) && std::memchr(p_, '\r', size_t(end_ - p_));
+        eol_ = crOnly_ ? '\r' : '\n';
+    }
+
+    // The first bytes of the input, for telling its kind.
+    std::string_view head(size_t n) const { return std::string_view(p_, std::min(n, size_t(end_ - p_))); }
 
     bool sawEof() const { return sawEof_; }
 
     bool run(QString* error) {
-        std::string_view type;
-        bool haveType = false;
         std::string_view codeLine, valueLine;
         while (line(codeLine)) {
-            if (!line(valueLine)) break;                 // a code without a value ends the file
+            // The code is read before its value line: reading on may move the buffer.
             int code = 0;
-            if (!groupCode(codeLine, code)) {
+            const bool codeOk = groupCode(codeLine, code);
+            if (!line(valueLine)) break;                 // a code without a value ends the file
+            if (!codeOk) {
                 if (error) *error = kBadFormat;
                 return false;
             }
             if (code == 0) {
-                if (haveType && !flush(trim(type), error)) return false;
-                type = valueLine;
-                haveType = true;
-                groups_.clear();
+                if (haveType_ && !flush(trim(type_), error)) return false;
+                type_ = valueLine;
+                haveType_ = true;
+                clearGroups();
                 embedded_.clear();
                 inEmbedded_ = false;
                 broken_ = false;
@@ -1270,13 +1306,34 @@ public:
                 if (error) *error = kTooLarge;
                 return false;
             }
+            if (!inEmbedded_ && (first_[size_t(code)] >> 32) != generation_)
+                first_[size_t(code)] = (uint64_t(generation_) << 32) | uint64_t(groups_.size());
             into.push_back({code, valueLine, num});
         }
-        if (haveType && !flush(trim(type), error)) return false;
+        if (haveType_ && !flush(trim(type_), error)) return false;
         return true;
     }
 
 private:
+    // The run of digits at p (eight bytes readable there), up to eight: its length, and its value
+    // in `value`.
+    static int digitRun(const char* p, uint64_t& value) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        // A byte's high bit set where it is no digit: below '0' the subtraction borrows, above
+        // '9' the addition reaches 0x80 (a byte's borrow or carry only touches the bytes after it).
+        const uint64_t other = ((v - 0x3030303030303030ull) | (v + 0x4646464646464646ull)) & 0x8080808080808080ull;
+        const int n = other ? __builtin_ctzll(other) / 8 : 8;
+        if (n == 0) { value = 0; return 0; }
+        // The run's digit values in the high bytes, zeros (leading zeros) before them.
+        uint64_t d = (v - 0x3030303030303030ull) << (8 * (8 - n));
+        d = d * 10 + (d >> 8);
+        d = (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) + (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+        value = uint32_t(d);
+        return n;
+    }
+
     static bool numeric(int code) {
         return (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
                (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
@@ -1300,9 +1357,39 @@ private:
     }
 
     // A decimal number as the format writes it; not finite counts as no number.
-    static bool number(std::string_view v, double& out) {
+    bool number(std::string_view v, double& out) const {
         // The common form (digits, a point, at most 15 digits in all) read directly: a whole
         // number below 2^53 divided by a power of ten is rounded once, exactly as a full parse.
+        // Up to seven digits before and after the point are read eight bytes at a time (the
+        // line's end, or the buffer's padding, stops a run).
+        {
+            const char* p = v.data();
+            const char* const e = p + v.size();
+            while (p < e && *p == ' ') ++p;
+            const bool negative = p < e && *p == '-';
+            if (negative) ++p;
+            if (limit_ - p >= 17) {
+                uint64_t whole = 0, fraction = 0;
+                const int nw = digitRun(p, whole);
+                int nf = 0;
+                const char* q = p + nw;
+                if (nw < 8 && *q == '.') {
+                    nf = digitRun(q + 1, fraction);
+                    q += 1 + nf;
+                }
+                if (nw < 8 && nf < 8 && nw + nf > 0) {
+                    while (q < e && (*q == ' ' || *q == '\r' || *q == '\t')) ++q;
+                    if (q == e) {
+                        static const uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+                        static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+                        const double m = double(whole * scale[nf] + fraction);
+                        out = nf > 0 ? m / pow10[nf] : m;
+                        if (negative) out = -out;
+                        return true;
+                    }
+                }
+            }
+        }
         {
             size_t i = 0, n = v.size();
             while (i < n && v[i] == ' ') ++i;
@@ -1339,27 +1426,95 @@ private:
         return parseNumber(v.data(), v.data() + v.size(), out);     // a decimal comma
     }
 
+    // The next line without its end; false when the input is used up.
     bool line(std::string_view& s) {
-        if (p_ >= end_) return false;
-        // Lines are mostly short: their end is looked for byte by byte first.
-        const char eol = crOnly_ ? '\r' : '\n';
         const char* q = p_;
-        const char* stop = end_ - p_ > 32 ? p_ + 32 : end_;
-        while (q < stop && *q != eol) ++q;
-        if (q == stop && stop < end_) {
-            q = static_cast<const char*>(std::memchr(stop, eol, size_t(end_ - stop)));
-            if (!q) q = end_;
+        for (;;) {
+            q = findEol(q);
+            if (q < end_ || eof_) break;
+            const size_t at = size_t(q - p_);
+            more();
+            q = p_ + at;
         }
+        if (p_ >= end_) return false;
         s = std::string_view(p_, size_t(q - p_));
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
         p_ = q < end_ ? q + 1 : end_;
         return true;
     }
 
+    // The first line end at or after q, or end_. Lines are mostly short: sixteen bytes are
+    // looked at in one step.
+    const char* findEol(const char* q) const {
+#if defined(__SSE2__)
+        const __m128i eol = _mm_set1_epi8(eol_);
+        while (limit_ - q >= 16) {
+            const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), eol)));
+            if (m) return std::min(q + __builtin_ctz(m), end_);
+            q += 16;
+            if (q >= end_) return end_;
+        }
+#endif
+        while (q < end_ && *q != eol_) ++q;
+        return q;
+    }
+
+    // More of the file: the bytes still held (the entity being read from its type on, the line
+    // being read) moved to the front of the buffer, or into a larger one when they fill most
+    // of it, and as much read after them as fits. Every view into the buffer moves with them.
+    void more() {
+        if (eof_) return;
+        const char* keep = p_;
+        if (haveType_) keep = std::min(keep, type_.data());
+        if (!groups_.empty()) keep = std::min(keep, groups_.front().value.data());
+        if (!embedded_.empty()) keep = std::min(keep, embedded_.front().value.data());
+        const size_t held = size_t(end_ - keep);
+        char* to = buf_.get();
+        if (held > cap_ - cap_ / 4) {
+            cap_ *= 2;
+            std::unique_ptr<char[]> bigger(new char[cap_ + kPad]);
+            std::memcpy(bigger.get(), keep, held);
+            to = bigger.get();
+            moveViews(keep, to);
+            buf_ = std::move(bigger);
+        } else if (keep != to) {
+            std::memmove(to, keep, held);
+            moveViews(keep, to);
+        }
+        end_ = to + held;
+        size_t room = cap_ - held;
+        while (room > 0) {
+            const qint64 n = device_->read(const_cast<char*>(end_), qint64(room));
+            if (n <= 0) { eof_ = true; break; }
+            end_ += n;
+            room -= size_t(n);
+        }
+        std::memset(const_cast<char*>(end_), 0, kPad);     // what a word-wide read past the end sees
+        limit_ = end_ + kPad;
+    }
+
+    // Views from `from` on now start at `to`.
+    void moveViews(const char* from, const char* to) {
+        auto moved = [&](std::string_view v) { return std::string_view(to + (v.data() - from), v.size()); };
+        p_ = to + (p_ - from);
+        if (haveType_) type_ = moved(type_);
+        for (Pair& g : groups_) g.value = moved(g.value);
+        for (Pair& g : embedded_) g.value = moved(g.value);
+    }
+
+    void clearGroups() {
+        groups_.clear();
+        if (++generation_ == 0) {                // after four billion entities: the table starts anew
+            std::fill(std::begin(first_), std::end(first_), 0);
+            generation_ = 1;
+        }
+    }
+
+    // The first group of the entity with this code.
     const Pair* find(int code) const {
-        for (const Pair& g : groups_)
-            if (g.code == code) return &g;
-        return nullptr;
+        if (code <= 0 || code >= 1000) return nullptr;
+        const uint64_t at = first_[size_t(code)];
+        return (at >> 32) == generation_ ? &groups_[size_t(uint32_t(at))] : nullptr;
     }
     double real(int code, double def = 0) const {
         const Pair* g = find(code);
@@ -1403,24 +1558,18 @@ private:
         Attributes& at = a_.attributes;
         double* d = a_.extrusion.dir;
         std::string_view layer("0");
-        bool haveLayer = false, haveColor = false, haveColor24 = false, havePaper = false;
         at.color = 256;
         at.color24 = -1;
         at.paper = false;
         d[0] = 0; d[1] = 0; d[2] = 1;
-        bool haveX = false, haveY = false, haveZ = false;
-        for (const Pair& g : groups_) {        // the first of each group counts
-            switch (g.code) {
-            case 8: if (!haveLayer) { layer = trim(g.value).substr(0, kMaxValueLength); haveLayer = true; } break;
-            case 62: if (!haveColor) { at.color = toInt(g.num); haveColor = true; } break;
-            case 420: if (!haveColor24) { at.color24 = toInt(g.num); haveColor24 = true; } break;
-            case 67: if (!havePaper) { at.paper = toInt(g.num) == 1; havePaper = true; } break;
-            case 210: if (!haveX) { d[0] = g.num; haveX = true; } break;
-            case 220: if (!haveY) { d[1] = g.num; haveY = true; } break;
-            case 230: if (!haveZ) { d[2] = g.num; haveZ = true; } break;
-            default: break;
-            }
-        }
+        // The first of each group counts.
+        if (const Pair* g = find(8)) layer = trim(g->value).substr(0, kMaxValueLength);
+        if (const Pair* g = find(62)) at.color = toInt(g->num);
+        if (const Pair* g = find(420)) at.color24 = toInt(g->num);
+        if (const Pair* g = find(67)) at.paper = toInt(g->num) == 1;
+        if (const Pair* g = find(210)) d[0] = g->num;
+        if (const Pair* g = find(220)) d[1] = g->num;
+        if (const Pair* g = find(230)) d[2] = g->num;
         at.layer = layer;
     }
 
@@ -1865,12 +2014,24 @@ private:
         if (W > 0 || H > 0) a_.addSegments(ends);
     }
 
-    const char* p_;
-    const char* end_;
+    static constexpr size_t kPad = 64;
+    QIODevice* device_ = nullptr;      // the file read a piece at a time, or none: all in memory
+    std::unique_ptr<char[]> buf_;      // its buffer, kPad bytes longer than cap_
+    size_t cap_ = 0;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    const char* limit_ = nullptr;      // how far a word-wide read may go: end_, or the buffer's padding
+    bool eof_ = true;
+    char eol_ = '\n';
     Budget budget_;
     Adapter& a_;
     TextDecoder& decode_;
+    std::string_view type_;            // the entity being read
+    bool haveType_ = false;
     std::vector<Pair> groups_;
+    // Where each code's first group lies in groups_: the entity's generation in the high half.
+    uint64_t first_[1000] = {};
+    uint32_t generation_ = 1;
     std::vector<Pair> embedded_;       // the groups after "101 Embedded Object"
     bool inEmbedded_ = false;
     bool crOnly_ = false;
@@ -1958,18 +2119,24 @@ bool looksLikeDxf(const QByteArray& head) {
     return (code == "0" && value == "SECTION") || code == "999";
 }
 
-bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget) {
-    if (bytes.startsWith("AutoCAD Binary DXF")) {
+namespace {
+
+// Reads a drawing of about `size` bytes from what `start` hands the reader.
+template <class Start>
+bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, Start start) {
+    TextDecoder decode("", "");
+    Adapter adapter(decode, budget.maxItems);
+    Reader reader(budget, adapter, decode);
+    start(reader);
+    if (reader.head(18) == "AutoCAD Binary DXF") {
         if (error)
             *error = QStringLiteral("이진(Binary) DXF 파일은 열 수 없습니다. 도면을 ASCII DXF로 저장한 뒤 여십시오.");
         return false;
     }
-    TextDecoder decode("", "");
-    Adapter adapter(decode, budget.maxItems);
     // Room for what a file of this size may hold in its model space, taken at once: growing the
     // lists step by step copies them again and again. Room never written costs no memory.
     {
-        const size_t n = size_t(bytes.size()) / 64;
+        const size_t n = size / 64;
         Container& m = adapter.model_;
         m.pts.reserve(n);
         m.polys.reserve(n / 4);
@@ -1977,7 +2144,6 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
         m.texts.reserve(n / 32);
         m.inserts.reserve(n / 16);
     }
-    Reader reader(bytes, budget, adapter, decode);
     if (!reader.run(error)) return false;
     adapter.finish();
     if (adapter.overBudget) {
@@ -1993,6 +2159,17 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
     out.drawn = std::move(adapter.drawn);
     out.cutShort = !reader.sawEof();
     return true;
+}
+
+} // namespace
+
+bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget) {
+    return readDxfFrom(size_t(bytes.size()), out, error, budget, [&](Reader& r) { r.start(bytes); });
+}
+
+bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget, size_t piece) {
+    const qint64 rest = device.size() - device.pos();
+    return readDxfFrom(size_t(std::max<qint64>(0, rest)), out, error, budget, [&](Reader& r) { r.start(device, piece); });
 }
 
 } // namespace cad
