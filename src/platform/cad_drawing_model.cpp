@@ -182,7 +182,7 @@ static bool angleInSweep(double t, double t0, double sweep) {
     const double twoPi = 2 * M_PI;
     if (std::abs(sweep) >= twoPi) return true;
     double d = sweep >= 0 ? t - t0 : t0 - t;
-    d = std::fmod(d, twoPi);
+    if (!(d > -twoPi && d < twoPi)) d = std::fmod(d, twoPi);    // within a turn fmod gives d itself
     if (d < 0) d += twoPi;
     return d <= std::abs(sweep);
 }

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -32,6 +33,7 @@ const QString kTooLarge = QStringLiteral("도면이 너무 커서 열 수 없습
 const QString kBadFormat = QStringLiteral("DXF 파일의 형식이 올바르지 않습니다.");
 
 std::string_view trim(std::string_view s) {
+    if (!s.empty() && s.front() > ' ' && s.back() > ' ') return s;       // nothing to take off
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
@@ -1065,25 +1067,29 @@ public:
     }
 
 private:
-    // Counts per kind of entity; runs of one kind (as files mostly hold them) cost a compare.
+    // Counts per kind of entity; the last few kinds met (files mostly take turns among a few)
+    // cost a compare.
     struct KindCounter {
         std::unordered_map<std::string, size_t> index;
-        std::string last;
-        size_t lastAt = SIZE_MAX;
+        struct Recent { std::string kind; size_t at = SIZE_MAX; };
+        Recent recent[8];
+        unsigned next = 0;
         void add(std::vector<std::pair<QString, int>>& list, std::string_view type) {
             type = type.substr(0, 40);
-            if (lastAt < list.size() && type == last) {
-                ++list[lastAt].second;
-                return;
-            }
-            last.assign(type);
-            auto it = index.find(last);
+            for (const Recent& r : recent)
+                if (r.at < list.size() && r.kind == type) {
+                    ++list[r.at].second;
+                    return;
+                }
+            Recent& r = recent[next++ % 8];
+            r.kind.assign(type);
+            auto it = index.find(r.kind);
             if (it == index.end()) {
-                it = index.emplace(last, list.size()).first;
+                it = index.emplace(r.kind, list.size()).first;
                 list.emplace_back(QString::fromLatin1(type.data(), qsizetype(type.size())), 0);
             }
-            lastAt = it->second;
-            ++list[lastAt].second;
+            r.at = it->second;
+            ++list[r.at].second;
         }
     };
 
@@ -1211,12 +1217,12 @@ private:
     // The layers of the last few entities by their spelling in the file (drawings mostly take
     // turns among a few layers): a compare instead of a lookup.
     struct RecentLayer { std::string name; int index = -1; };
-    RecentLayer recent_[4];
+    RecentLayer recent_[8];
     unsigned nextRecent_ = 0;
     int recentLayer(std::string_view name) {
         for (const RecentLayer& r : recent_)
             if (r.index >= 0 && r.name == name) return r.index;
-        RecentLayer& r = recent_[nextRecent_++ % 4];
+        RecentLayer& r = recent_[nextRecent_++ % 8];
         r.index = layerIndex(name);
         r.name.assign(name);
         return r.index;
@@ -1264,11 +1270,17 @@ public:
 
     bool run(QString* error) {
         std::string_view codeLine, valueLine;
-        while (line(codeLine)) {
-            // The code is read before its value line: reading on may move the buffer.
+        for (;;) {
             int code = 0;
-            const bool codeOk = groupCode(codeLine, code);
-            if (!line(valueLine)) break;                 // a code without a value ends the file
+            bool codeOk;
+            if (!pair(codeLine, valueLine)) {
+                if (!line(codeLine)) break;
+                // The code is read before its value line: reading on may move the buffer.
+                codeOk = groupCode(codeLine, code);
+                if (!line(valueLine)) break;             // a code without a value ends the file
+            } else {
+                codeOk = groupCode(codeLine, code);
+            }
             if (!codeOk) {
                 if (error) *error = kBadFormat;
                 return false;
@@ -1335,12 +1347,33 @@ private:
     }
 
     static bool numeric(int code) {
-        return (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
-               (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
+        static const auto table = [] {
+            std::array<bool, 1000> t{};
+            for (int c = 0; c < 1000; ++c)
+                t[size_t(c)] = (c >= 10 && c <= 99) || (c >= 110 && c <= 299) || (c >= 370 && c <= 389) ||
+                               (c >= 400 && c <= 409) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459);
+            return t;
+        }();
+        return code >= 0 && code < 1000 && table[size_t(code)];
     }
 
     // A group code: a whole number, blanks around it allowed.
     static bool groupCode(std::string_view c, int& code) {
+        // The forms files write: up to three digits, right-aligned with blanks or not.
+        if (!c.empty() && c.size() <= 3) {
+            const char* const s = c.data();
+            const unsigned last = unsigned(s[c.size() - 1] - '0');
+            if (c.size() == 1 && last < 10) { code = int(last); return true; }
+            if (c.size() == 2) {
+                const unsigned a = unsigned(s[0] - '0');
+                if (a < 10 && last < 10) { code = int(a * 10 + last); return true; }
+            } else if (c.size() == 3 && last < 10) {
+                const unsigned a = unsigned(s[0] - '0'), b = unsigned(s[1] - '0');
+                if (b < 10 && a < 10) { code = int(a * 100 + b * 10 + last); return true; }
+                if (b < 10 && s[0] == ' ') { code = int(b * 10 + last); return true; }
+                if (s[1] == ' ' && s[0] == ' ') { code = int(last); return true; }
+            }
+        }
         const char* p = c.data();
         const char* const e = p + c.size();
         while (p < e && (*p == ' ' || *p == '\t')) ++p;
@@ -1424,6 +1457,33 @@ private:
         const auto r = std::from_chars(v.data(), v.data() + v.size(), out);
         if (r.ec == std::errc() && r.ptr == v.data() + v.size()) return std::isfinite(out);
         return parseNumber(v.data(), v.data() + v.size(), out);     // a decimal comma
+    }
+
+    // Both lines of a group when they end within the next 32 bytes (as most do); false, with
+    // nothing taken, otherwise.
+    bool pair(std::string_view& code, std::string_view& value) {
+#if defined(__SSE2__)
+        if (limit_ - p_ < 32) return false;
+        const __m128i eol = _mm_set1_epi8(eol_);
+        const __m128i* q = reinterpret_cast<const __m128i*>(p_);
+        uint32_t m = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q), eol))) |
+                     uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + 1), eol))) << 16;
+        if (!(m & (m - 1))) return false;
+        const char* const a = p_ + __builtin_ctz(m);
+        m &= m - 1;
+        const char* const b = p_ + __builtin_ctz(m);
+        if (b >= end_) return false;
+        code = std::string_view(p_, size_t(a - p_));
+        value = std::string_view(a + 1, size_t(b - a - 1));
+        if (!code.empty() && code.back() == '\r') code.remove_suffix(1);
+        if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+        p_ = b + 1;
+        return true;
+#else
+        (void)code;
+        (void)value;
+        return false;
+#endif
     }
 
     // The next line without its end; false when the input is used up.
