@@ -39,6 +39,68 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// The record types the reader knows, told apart once per record.
+enum class Kind {
+    Other, Section, Endsec, Layer, Block, Endblk, Seqend, Vertex, Line, Point, Circle, Arc, Ellipse, Polyline, Lwpolyline,
+    Spline, Leader, Text, Attrib, Attdef, Mtext, Solid, Trace, Face3d, Insert, Dimension, Hatch, Image, AcadTable, Viewport,
+    Count
+};
+
+Kind kindOf(std::string_view type) {
+    const char* t = type.data();
+    auto is = [t](const char* name, size_t n) { return std::memcmp(t, name, n) == 0; };
+    switch (type.size()) {
+    case 3:
+        if (is("ARC", 3)) return Kind::Arc;
+        break;
+    case 4:
+        if (is("LINE", 4)) return Kind::Line;
+        if (is("TEXT", 4)) return Kind::Text;
+        break;
+    case 5:
+        if (is("LAYER", 5)) return Kind::Layer;
+        if (is("BLOCK", 5)) return Kind::Block;
+        if (is("POINT", 5)) return Kind::Point;
+        if (is("MTEXT", 5)) return Kind::Mtext;
+        if (is("SOLID", 5)) return Kind::Solid;
+        if (is("TRACE", 5)) return Kind::Trace;
+        if (is("HATCH", 5)) return Kind::Hatch;
+        if (is("IMAGE", 5)) return Kind::Image;
+        break;
+    case 6:
+        if (is("ENDSEC", 6)) return Kind::Endsec;
+        if (is("ENDBLK", 6)) return Kind::Endblk;
+        if (is("SEQEND", 6)) return Kind::Seqend;
+        if (is("VERTEX", 6)) return Kind::Vertex;
+        if (is("CIRCLE", 6)) return Kind::Circle;
+        if (is("SPLINE", 6)) return Kind::Spline;
+        if (is("LEADER", 6)) return Kind::Leader;
+        if (is("ATTRIB", 6)) return Kind::Attrib;
+        if (is("ATTDEF", 6)) return Kind::Attdef;
+        if (is("3DFACE", 6)) return Kind::Face3d;
+        if (is("INSERT", 6)) return Kind::Insert;
+        break;
+    case 7:
+        if (is("SECTION", 7)) return Kind::Section;
+        if (is("ELLIPSE", 7)) return Kind::Ellipse;
+        break;
+    case 8:
+        if (is("POLYLINE", 8)) return Kind::Polyline;
+        if (is("VIEWPORT", 8)) return Kind::Viewport;
+        break;
+    case 9:
+        if (is("DIMENSION", 9)) return Kind::Dimension;
+        break;
+    case 10:
+        if (is("LWPOLYLINE", 10)) return Kind::Lwpolyline;
+        if (is("ACAD_TABLE", 10)) return Kind::AcadTable;
+        break;
+    default:
+        break;
+    }
+    return Kind::Other;
+}
+
 struct Pair {
     int code;
     std::string_view value;
@@ -1019,8 +1081,10 @@ public:
     }
 
     // Kinds of entity that are not drawn, and of those taken into the drawing, counted by name.
-    void countSkipped(std::string_view type) { skippedCount_.add(skipped, type); }
-    void countDrawn(std::string_view type) { drawnCount_.add(drawn, type); }
+    void countSkipped(std::string_view type, Kind kind) { skippedCount_.add(skipped, type, kind); }
+    void countDrawn(std::string_view type, Kind kind) { drawnCount_.add(drawn, type, kind); }
+    void countSkipped(std::string_view type) { countSkipped(type, kindOf(type)); }
+    void countDrawn(std::string_view type) { countDrawn(type, kindOf(type)); }
     std::vector<std::pair<QString, int>> skipped, drawn;
 
     // An insert is drawn when its block is defined somewhere in the file (before or after it).
@@ -1067,29 +1131,25 @@ public:
     }
 
 private:
-    // Counts per kind of entity; the last few kinds met (files mostly take turns among a few)
-    // cost a compare.
+    // Counts per kind of entity in the order met: a known kind finds its place at once.
     struct KindCounter {
         std::unordered_map<std::string, size_t> index;
-        struct Recent { std::string kind; size_t at = SIZE_MAX; };
-        Recent recent[8];
-        unsigned next = 0;
-        void add(std::vector<std::pair<QString, int>>& list, std::string_view type) {
+        size_t known[size_t(Kind::Count)];
+        KindCounter() { std::fill(std::begin(known), std::end(known), SIZE_MAX); }
+        void add(std::vector<std::pair<QString, int>>& list, std::string_view type, Kind kind) {
+            size_t& at = known[size_t(kind)];
+            if (kind != Kind::Other && at != SIZE_MAX) {
+                ++list[at].second;
+                return;
+            }
             type = type.substr(0, 40);
-            for (const Recent& r : recent)
-                if (r.at < list.size() && r.kind == type) {
-                    ++list[r.at].second;
-                    return;
-                }
-            Recent& r = recent[next++ % 8];
-            r.kind.assign(type);
-            auto it = index.find(r.kind);
+            auto it = index.find(std::string(type));
             if (it == index.end()) {
-                it = index.emplace(r.kind, list.size()).first;
+                it = index.emplace(std::string(type), list.size()).first;
                 list.emplace_back(QString::fromLatin1(type.data(), qsizetype(type.size())), 0);
             }
-            r.at = it->second;
-            ++list[r.at].second;
+            if (kind != Kind::Other) at = it->second;
+            ++list[it->second].second;
         }
     };
 
@@ -1358,7 +1418,7 @@ private:
     }
 
     // A group code: a whole number, blanks around it allowed.
-    static bool groupCode(std::string_view c, int& code) {
+    Q_ALWAYS_INLINE static bool groupCode(std::string_view c, int& code) {
         // The forms files write: up to three digits, right-aligned with blanks or not.
         if (!c.empty() && c.size() <= 3) {
             const char* const s = c.data();
@@ -1374,6 +1434,10 @@ private:
                 if (s[1] == ' ' && s[0] == ' ') { code = int(last); return true; }
             }
         }
+        return anyGroupCode(c, code);
+    }
+
+    static bool anyGroupCode(std::string_view c, int& code) {
         const char* p = c.data();
         const char* const e = p + c.size();
         while (p < e && (*p == ' ' || *p == '\t')) ++p;
@@ -1634,7 +1698,8 @@ private:
     }
 
     bool flush(std::string_view type, QString* error) {
-        if (type == "SECTION") {
+        const Kind kind = kindOf(type);
+        if (kind == Kind::Section) {
             const Pair* name = find(2);
             const std::string_view n = name ? trim(name->value) : std::string_view();
             section_ = n.empty() ? Section::Unnamed : n == "HEADER" ? Section::Header : n == "TABLES" ? Section::Tables
@@ -1642,10 +1707,10 @@ private:
             if (section_ == Section::Header) readHeader();
             return true;
         }
-        if (type == "ENDSEC") { section_ = Section::Ended; return true; }
+        if (kind == Kind::Endsec) { section_ = Section::Ended; return true; }
 
         if (section_ == Section::Tables) {
-            if (type == "LAYER" && !broken_) {
+            if (kind == Kind::Layer && !broken_) {
                 LayerData d;
                 d.name = text(2);
                 d.flags = integer(70);
@@ -1662,7 +1727,7 @@ private:
             if (error) *error = kTooLarge;
             return false;
         }
-        if (type == "BLOCK") {
+        if (kind == Kind::Block) {
             BlockData d;
             d.name = text(2);
             d.flags = integer(70);
@@ -1671,9 +1736,9 @@ private:
             a_.addBlock(d);
             return true;
         }
-        if (type == "ENDBLK") { a_.endBlock(); return true; }
-        if (type == "SEQEND") { a_.endSequence(); return true; }
-        if (type == "VERTEX") {
+        if (kind == Kind::Endblk) { a_.endBlock(); return true; }
+        if (kind == Kind::Seqend) { a_.endSequence(); return true; }
+        if (kind == Kind::Vertex) {
             // A vertex belongs to the polyline before it; without one (or of a polyline that
             // could not be read, which is named) it is nothing of its own.
             if (broken_ || !a_.polylineOpen()) return true;
@@ -1690,34 +1755,34 @@ private:
         }
         a_.endEntity();                 // any other entity ends an open polyline
         if (broken_) {                  // a number that cannot be read: the entity is named, not drawn
-            a_.countSkipped(type);
+            a_.countSkipped(type, kind);
             return true;
         }
         setAttributes();
-        switch (entity(type)) {
-        case Taken::Drawn: a_.countDrawn(type); break;
-        case Taken::Skipped: a_.countSkipped(type); break;
+        switch (entity(kind)) {
+        case Taken::Drawn: a_.countDrawn(type, kind); break;
+        case Taken::Skipped: a_.countSkipped(type, kind); break;
         case Taken::Later: break;
         }
         // A polyline stays open for its vertices.
-        if (type != "POLYLINE") a_.endEntity();
+        if (kind != Kind::Polyline) a_.endEntity();
         return true;
     }
 
     enum class Taken { Drawn, Skipped, Later };
 
-    Taken entity(std::string_view type) {
-        if (type == "LINE") {
+    Taken entity(Kind kind) {
+        if (kind == Kind::Line) {
             a_.addLine({real(10), real(20), real(30), real(11), real(21), real(31)});
-        } else if (type == "POINT") {
+        } else if (kind == Kind::Point) {
             a_.addPoint({real(10), real(20), real(30)});
-        } else if (type == "CIRCLE") {
+        } else if (kind == Kind::Circle) {
             a_.addCircle({real(10), real(20), real(30), real(40)});
-        } else if (type == "ARC") {
+        } else if (kind == Kind::Arc) {
             a_.addArc({real(10), real(20), real(30), real(40), real(50), real(51)});
-        } else if (type == "ELLIPSE") {
+        } else if (kind == Kind::Ellipse) {
             a_.addEllipse({real(10), real(20), real(30), real(11), real(21), real(31), real(40, 1), real(41, 0), real(42, 2 * M_PI)});
-        } else if (type == "POLYLINE") {
+        } else if (kind == Kind::Polyline) {
             PolylineData d;
             d.flags = integer(70);
             d.m = unsigned(std::clamp(integer(71), 0, 1 << 20));
@@ -1726,21 +1791,21 @@ private:
             d.width0 = real(40);
             d.width1 = real(41);
             a_.addPolyline(d);
-        } else if (type == "LWPOLYLINE") {
+        } else if (kind == Kind::Lwpolyline) {
             lwpolyline();
-        } else if (type == "SPLINE") {
+        } else if (kind == Kind::Spline) {
             spline();
-        } else if (type == "LEADER") {
+        } else if (kind == Kind::Leader) {
             a_.addLeader(0);
             for (const QPointF& p : points(10, 20)) a_.addLeaderVertex({p.x(), p.y(), 0});
-        } else if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
+        } else if (kind == Kind::Text || kind == Kind::Attrib || kind == Kind::Attdef) {
             const int flags = integer(70);
-            if (type == "ATTRIB" && (flags & 1)) return Taken::Drawn;     // an invisible attribute
+            if (kind == Kind::Attrib && (flags & 1)) return Taken::Drawn;     // an invisible attribute
             // An attribute definition inside a block shows through its inserts' attributes,
             // unless it is constant (then its value shows in every insert); outside a block it
             // shows its tag.
             std::string shown = text(1);
-            if (type == "ATTDEF") {
+            if (kind == Kind::Attdef) {
                 if (a_.inBlock() && (!(flags & 2) || (flags & 1))) return Taken::Drawn;
                 if (!a_.inBlock()) shown = text(2);
             }
@@ -1752,10 +1817,10 @@ private:
             d.angle = real(50) * M_PI / 180;
             d.textGenerationFlags = integer(71);
             d.hJustification = integer(72);
-            d.vJustification = integer(type == "TEXT" ? 73 : 74);
+            d.vJustification = integer(kind == Kind::Text ? 73 : 74);
             d.text = shown;
             a_.addText(d);
-        } else if (type == "MTEXT") {
+        } else if (kind == Kind::Mtext) {
             MTextData d;
             d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
             d.dirx = real(11); d.diry = real(21); d.dirz = real(31);
@@ -1784,7 +1849,7 @@ private:
                 if (!finiteCoord(d.gutter) || d.gutter < 0) d.gutter = 0;
             }
             a_.addMText(d);
-        } else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
+        } else if (kind == Kind::Solid || kind == Kind::Trace || kind == Kind::Face3d) {
             TraceData d;
             for (int k = 0; k < 4; ++k) {
                 const int kk = (k >= 2 && !find(10 + k)) ? (k == 3 && find(12) ? 12 : 11) : 10 + k;   // missing corners repeat the last one
@@ -1792,10 +1857,10 @@ private:
                 d.y[k] = real(kk + 10);
                 d.z[k] = real(kk + 20);
             }
-            if (type == "3DFACE") a_.add3dFace(d);
-            else if (type == "SOLID") a_.addSolid(d);
+            if (kind == Kind::Face3d) a_.add3dFace(d);
+            else if (kind == Kind::Solid) a_.addSolid(d);
             else a_.addTrace(d);
-        } else if (type == "INSERT") {
+        } else if (kind == Kind::Insert) {
             InsertData d;
             d.name = text(2);
             d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
@@ -1809,7 +1874,7 @@ private:
             if (block < 0) return Taken::Drawn;       // a placement that cannot be drawn: nothing to show
             a_.insertCounted(block);
             return Taken::Later;
-        } else if (type == "DIMENSION") {
+        } else if (kind == Kind::Dimension) {
             // A dimension is drawn through its block, which holds its lines, arrows and text;
             // without it, from its definition points.
             DimensionData d;
@@ -1828,13 +1893,13 @@ private:
             d.text = text(1);
             a_.addDimension(d);
             return Taken::Later;
-        } else if (type == "HATCH") {
+        } else if (kind == Kind::Hatch) {
             hatch();
-        } else if (type == "IMAGE") {
+        } else if (kind == Kind::Image) {
             image();
-        } else if (type == "ACAD_TABLE") {
+        } else if (kind == Kind::AcadTable) {
             table();
-        } else if (type == "VIEWPORT") {
+        } else if (kind == Kind::Viewport) {
             // A window onto the model space in a layout: nothing of its own to draw.
         } else {
             return Taken::Skipped;
