@@ -185,16 +185,41 @@ inline bool finiteCoord(double v) { return v == v && v <= kMaxCoord && v >= -kMa
 inline bool finitePoint(const QPointF& p) { return finiteCoord(p.x()) && finiteCoord(p.y()); }
 
 // Expands containers into a Model. Returns false with `error` set when the budget runs out.
+//
+// A reader may also hand it the model space's shapes as it reads them (placeDirectly()): they
+// go straight into their batches, in the order and with the colours the expansion of a
+// container holding them would give, and no copy of them is kept. Their colours come from the
+// layer table as it stands; a layer whose colour is set after a shape took it makes the
+// placement void (stale()), and the drawing must be read again without it.
 class ModelBuilder {
 public:
     ModelBuilder(const std::vector<Container>& blocks, std::vector<LayerInfo> layers, Budget budget = {});
     bool build(const Container& modelSpace, Model& out, QString* error);
 
+    // Shapes of the model space from here on come through place*(), coloured by `layers` (the
+    // reader's table, read as it grows); build() takes the final table.
+    void placeDirectly(const std::vector<LayerInfo>* layers);
+    bool placing() const { return live_ != nullptr; }
+    void placePoly(const ShapeAttr& a, const QPointF* v, uint32_t count, bool closed, bool fill);
+    void placeArc(const ShapeAttr& a, const Arc& arc);
+    void placeText(const ShapeAttr& a, Text&& t);
+    void placePoint(const ShapeAttr& a, const QPointF& p);
+    size_t placedCount() const { return placedPolys_ + placedArcs_ + placedTexts_ + placedPoints_; }
+    // The reader set the colour of `layer` (from `before`).
+    void layerColorSet(int layer, const ColorSpec& before);
+    bool stale() const { return stale_; }
+    // The final layer table, for build() after placing.
+    void setLayers(std::vector<LayerInfo> layers) { layers_ = std::move(layers); }
+
 private:
     struct Frame { QTransform xf; int layer0 = -1; DrawColor byBlock; double z = 0; };
     bool expand(const Container& c, const Frame& f, int depth);
+    template <class Map> void putPoly(Batch& b, const QPointF* v, uint32_t count, bool closed, bool fill, Map map);
+    void putArc(Batch& b, Arc a);
+    void putText(Batch& b, Text&& t);
     Batch& batch(int layer, const DrawColor& color);
     DrawColor resolve(const ShapeAttr& a, const Frame& f, int& layer) const;
+    Batch& placed(const ShapeAttr& a, int pass, size_t index);
     void addPoint(const QPointF& p);
     void addArcBounds(Arc& a);      // also sets the arc's cos0, sin0
     void addX(double x);
@@ -203,6 +228,7 @@ private:
 
     const std::vector<Container>& blocks_;
     std::vector<LayerInfo> layers_;
+    const std::vector<LayerInfo>* live_ = nullptr;   // while placing: the reader's layer table
     Budget budget_;
     int layer0_ = -1;
     size_t spent_ = 0;
@@ -215,6 +241,14 @@ private:
     double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     double minZ_ = 0, maxZ_ = 0;
     bool any_ = false, anyZ_ = false;
+    // What placing kept: per batch the first shape that went there (the pass of the expansion
+    // that meets it first: polylines, arcs, texts, points; and its place in that pass), and
+    // the points of single points, which the expansion puts after those of one-vertex polylines.
+    std::vector<uint64_t> firstPlaced_;
+    std::vector<std::vector<QPointF>> laterPoints_;
+    size_t placedPolys_ = 0, placedPts_ = 0, placedArcs_ = 0, placedTexts_ = 0, placedPoints_ = 0;
+    std::vector<char> colorTaken_;  // per layer: a placed shape took its colour
+    bool stale_ = false;
 };
 
 // Decimal number from text as files write it ("1.5", "-2e3", "1,5"); false when it is no

@@ -321,6 +321,10 @@ public:
     Extrusion extrusion;
     const Extrusion* getExtrusion() const { return &extrusion; }
 
+    // The model space's shapes from here on go to `placer` as they are read.
+    void placeWith(ModelBuilder* placer) { placer_ = placer; }
+    size_t modelShapes() const { return model_.shapeCount() + (placer_ ? placer_->placedCount() : 0); }
+
     std::vector<Container> blocks;
     std::vector<std::string> blockNames;
     std::vector<std::string> layerNames;
@@ -357,12 +361,14 @@ public:
     void addLayer(const LayerData& d, const Attributes& a) {
         const int i = layerIndex(d.name);
         LayerInfo& l = layers[size_t(i)];
+        const ColorSpec before = l.color;
         if (!d.name.empty()) l.name = decode_(d.name);     // the table's spelling of the name
         int aci = a.getColor();
         l.visible = !(aci < 0 || d.off || (d.flags & 1));
         aci = std::abs(aci);
         l.color.aci = (aci == 0 || aci > 255) ? 7 : aci;
         l.color.rgb24 = a.getColor24() >= 0 ? (a.getColor24() & 0xFFFFFF) : -1;
+        if (placer_) placer_->layerColorSet(i, before);
     }
 
     void addBlock(const BlockData& d) {
@@ -386,7 +392,7 @@ public:
         const QPointF p(d.x, d.y);
         if (!finitePoint(p) || !spend(1)) return;
         Container& c = target();
-        c.points.push_back({attr(), p});
+        putPoint(c, attr(), p);
         c.noteZ(d.z);
     }
 
@@ -709,6 +715,14 @@ private:
         return s;
     }
 
+    // Shapes of the model space go straight into the drawing's batches when the builder places
+    // them as they are read; any other container keeps its own.
+    bool direct(const Container& c) const { return placer_ && &c == &model_; }
+    void putPoint(Container& c, const ShapeAttr& a, const QPointF& p) {
+        if (direct(c)) placer_->placePoint(a, p);
+        else c.points.push_back({a, p});
+    }
+
     bool spend(size_t n) {
         items_ += n;
         if (items_ > maxItems_) overBudget = true;
@@ -725,6 +739,16 @@ private:
         Container& c = target();
         RawPoly rp;
         rp.a = a ? *a : attr();
+        if (direct(c)) {
+            const QPointF* v = pts;
+            if (!o.identity) {
+                mapped_.resize(n);
+                for (size_t i = 0; i < n; ++i) mapped_[i] = o.map(pts[i]);
+                v = mapped_.data();
+            }
+            placer_->placePoly(rp.a, v, uint32_t(n), closed, fill);
+            return;
+        }
         rp.first = uint32_t(c.pts.size());
         rp.count = uint32_t(n);
         rp.closed = closed;
@@ -735,7 +759,10 @@ private:
 
     void addArc(const Arc& a, const ShapeAttr* at = nullptr) {
         if (!spend(4)) return;
-        target().arcs.push_back({at ? *at : attr(), a});
+        Container& c = target();
+        const ShapeAttr s = at ? *at : attr();
+        if (direct(c)) placer_->placeArc(s, a);
+        else c.arcs.push_back({s, a});
     }
 
     void addCircular(double cx, double cy, double cz, double r, double t0, double sweep) {
@@ -816,7 +843,10 @@ private:
             t.xAxis = o.mapVector(t.xAxis);
             t.yAxis = o.mapVector(t.yAxis);
         }
-        target().texts.push_back({a ? *a : attr(), std::move(t)});
+        Container& c = target();
+        const ShapeAttr s = a ? *a : attr();
+        if (direct(c)) placer_->placeText(s, std::move(t));
+        else c.texts.push_back({s, std::move(t)});
     }
 
     void finishPolyline() {
@@ -874,7 +904,7 @@ private:
         Container& c = target();
         if (poly_.faces.empty()) {
             for (const PolyVertex& pv : v)
-                if (finitePoint(pv.p) && spend(1)) c.points.push_back({a, pv.p});
+                if (finitePoint(pv.p) && spend(1)) putPoint(c, a, pv.p);
             return;
         }
         std::vector<QPointF> ends;
@@ -892,7 +922,7 @@ private:
             };
             if (n == 1) {
                 QPointF p;
-                if (at(0, p) && finitePoint(p) && spend(1)) c.points.push_back({a, p});
+                if (at(0, p) && finitePoint(p) && spend(1)) putPoint(c, a, p);
                 continue;
             }
             for (int k = 0; k < n; ++k) {
@@ -912,7 +942,7 @@ private:
     void emitWide(const std::vector<PolyVertex>& v, bool closed, const Ocs& o, const ShapeAttr& a) {
         const size_t n = v.size();
         if (n == 1) {
-            if (finitePoint(v[0].p) && spend(1)) target().points.push_back({a, o.map(v[0].p)});
+            if (finitePoint(v[0].p) && spend(1)) putPoint(target(), a, o.map(v[0].p));
             return;
         }
         const size_t segs = closed ? n : n - 1;
@@ -969,7 +999,7 @@ private:
             run.clear();
         };
         if (n == 1) {
-            if (finitePoint(v[0].p) && spend(1)) target().points.push_back({a, o.map(v[0].p)});
+            if (finitePoint(v[0].p) && spend(1)) putPoint(target(), a, o.map(v[0].p));
             return;
         }
         for (size_t i = 0; i < segs; ++i) {
@@ -1267,6 +1297,8 @@ private:
     std::vector<char> defined_;
     PolyState poly_;
     std::vector<QPointF> run_;  // straight runs of the polyline being emitted
+    std::vector<QPointF> mapped_;   // the points of a placed shape in world coordinates
+    ModelBuilder* placer_ = nullptr;
     int paperFor_ = -1;         // 0 or 1: shapes go to the model or the paper space whatever the entity says
     SplineState spline_;
     LeaderState leader_;
@@ -2246,11 +2278,18 @@ bool looksLikeDxf(const QByteArray& head) {
 
 namespace {
 
-// Reads a drawing of about `size` bytes from what `start` hands the reader.
+// Reads a drawing of about `size` bytes from what `start` hands the reader. The model space is
+// placed as it is read (`direct`); when a layer's colour comes after shapes took it, `again`
+// is set and nothing is read into `out`: the caller reads once more without placing.
 template <class Start>
-bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, Start start) {
+bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, Start start, bool direct, bool* again) {
     TextDecoder decode("", "");
     Adapter adapter(decode, budget.maxItems);
+    ModelBuilder builder(adapter.blocks, {}, budget);
+    if (direct) {
+        builder.placeDirectly(&adapter.layers);
+        adapter.placeWith(&builder);
+    }
     Reader reader(budget, adapter, decode);
     start(reader);
     if (reader.head(18) == "AutoCAD Binary DXF") {
@@ -2258,9 +2297,9 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
             *error = QStringLiteral("이진(Binary) DXF 파일은 열 수 없습니다. 도면을 ASCII DXF로 저장한 뒤 여십시오.");
         return false;
     }
-    // Room for what a file of this size may hold in its model space, taken at once: growing the
-    // lists step by step copies them again and again. Room never written costs no memory.
-    {
+    if (!direct) {
+        // Room for what a file of this size may hold in its model space, taken at once: growing
+        // the lists step by step copies them again and again. Room never written costs no memory.
         const size_t n = size / 64;
         Container& m = adapter.model_;
         m.pts.reserve(n);
@@ -2275,10 +2314,14 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
         if (error) *error = kTooLarge;
         return false;
     }
+    if (builder.stale()) {
+        *again = true;
+        return false;
+    }
     // Drawings whose model space is empty show their paper space.
-    const Container& top = adapter.model_.shapeCount() == 0 ? adapter.paper_ : adapter.model_;
+    const Container& top = adapter.modelShapes() == 0 ? adapter.paper_ : adapter.model_;
     // Layers referenced only inside unused blocks still belong to the drawing's list.
-    ModelBuilder builder(adapter.blocks, adapter.layers, budget);
+    builder.setLayers(std::move(adapter.layers));
     if (!builder.build(top, out, error)) return false;
     out.skipped = std::move(adapter.skipped);
     out.drawn = std::move(adapter.drawn);
@@ -2289,12 +2332,24 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
 } // namespace
 
 bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget) {
-    return readDxfFrom(size_t(bytes.size()), out, error, budget, [&](Reader& r) { r.start(bytes); });
+    auto start = [&](Reader& r) { r.start(bytes); };
+    bool again = false;
+    const bool ok = readDxfFrom(size_t(bytes.size()), out, error, budget, start, true, &again);
+    return again ? readDxfFrom(size_t(bytes.size()), out, error, budget, start, false, &again) : ok;
 }
 
 bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget, size_t piece) {
-    const qint64 rest = device.size() - device.pos();
-    return readDxfFrom(size_t(std::max<qint64>(0, rest)), out, error, budget, [&](Reader& r) { r.start(device, piece); });
+    const qint64 from = device.pos();
+    const size_t size = size_t(std::max<qint64>(0, device.size() - from));
+    auto start = [&](Reader& r) { r.start(device, piece); };
+    bool again = false;
+    const bool ok = readDxfFrom(size, out, error, budget, start, !device.isSequential(), &again);
+    if (!again) return ok;
+    if (!device.seek(from)) {
+        if (error) *error = kBadFormat;
+        return false;
+    }
+    return readDxfFrom(size, out, error, budget, start, false, &again);
 }
 
 } // namespace cad
