@@ -131,10 +131,10 @@ struct TurnSteps {
 
 // Arcs as line segments in drawing coordinates, with chords within half a pixel of the curve
 // at the device scale of `dev`; made once per batch and scale.
-const std::vector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& dev) {
+const cad::PodVector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& dev) {
     const double ax = std::hypot(dev.m11(), dev.m12()), ay = std::hypot(dev.m21(), dev.m22());
     if (b.arcScaleX == ax && b.arcScaleY == ay) return b.arcSegments;
-    std::vector<QPointF>& out = b.arcSegments;
+    cad::PodVector<QPointF>& out = b.arcSegments;
     out.clear();
     const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22();
     const TurnSteps& turn = TurnSteps::get();
@@ -438,7 +438,7 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
                 raster.line(p[i].x() * m11 + dx, p[i].y() * m22 + dy, p[i + 1].x() * m11 + dx, p[i + 1].y() * m22 + dy, argb);
             for (const QPointF& q : b.points) raster.point(q.x() * m11 + dx, q.y() * m22 + dy, argb);
             if (!b.arcs.empty()) {
-                const std::vector<QPointF>& seg = arcSegments(b, dev);
+                const cad::PodVector<QPointF>& seg = arcSegments(b, dev);
                 const QPointF* a = seg.data();
                 for (size_t i = 0, n = seg.size(); i + 1 < n; i += 2)
                     raster.line(a[i].x() * m11 + dx, a[i].y() * m22 + dy, a[i + 1].x() * m11 + dx, a[i + 1].y() * m22 + dy, argb);
@@ -448,7 +448,7 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
             if (!b.lines.empty()) painter.drawLines(b.lines.data(), int(b.lines.size() / 2));
             if (!b.points.empty()) painter.drawPoints(b.points.data(), int(b.points.size()));
             if (!b.arcs.empty()) {
-                const std::vector<QPointF>& seg = arcSegments(b, dev);
+                const cad::PodVector<QPointF>& seg = arcSegments(b, dev);
                 if (!seg.empty()) painter.drawLines(seg.data(), int(seg.size() / 2));
             }
         }

@@ -362,43 +362,52 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
 
 void ModelBuilder::placeDirectly(const std::vector<LayerInfo>* layers) { live_ = layers; }
 
-Batch& ModelBuilder::placed(const ShapeAttr& a, int pass, size_t index) {
-    static const Frame top;
-    int layer = 0;
-    const DrawColor col = resolve(a, top, layer);
-    if (a.color.rgb24 < 0 && a.color.aci != 0 && (a.color.aci == 256 || a.color.aci < 0 || a.color.aci > 256)) {
-        if (colorTaken_.size() <= size_t(layer)) colorTaken_.resize(size_t(layer) + 1, 0);
-        colorTaken_[size_t(layer)] = 1;
-    }
-    Batch& b = batch(layer, col);
-    const size_t i = lastBatch_;
-    if (firstPlaced_.size() < batches_.size()) {
-        firstPlaced_.resize(batches_.size(), UINT64_MAX);
-        laterPoints_.resize(batches_.size());
+size_t ModelBuilder::placed(const ShapeAttr& a, int pass, size_t index) {
+    // The batch of a layer and colour as the file gives them, looked up in a small table first
+    // (a colour once resolved stays: a layer coloured later voids the whole placement).
+    PlacedBatch& slot = placedBatch_[(uint32_t(a.layer) * 31u + uint32_t(a.color.aci) * 7u + uint32_t(a.color.rgb24)) & 15u];
+    size_t i;
+    if (slot.batch != SIZE_MAX && slot.layer == a.layer && slot.aci == a.color.aci && slot.rgb24 == a.color.rgb24) {
+        i = slot.batch;
+    } else {
+        static const Frame top;
+        int layer = 0;
+        const DrawColor col = resolve(a, top, layer);
+        if (a.color.rgb24 < 0 && a.color.aci != 0 && (a.color.aci == 256 || a.color.aci < 0 || a.color.aci > 256)) {
+            if (colorTaken_.size() <= size_t(layer)) colorTaken_.resize(size_t(layer) + 1, 0);
+            colorTaken_[size_t(layer)] = 1;
+        }
+        batch(layer, col);
+        i = lastBatch_;
+        slot = {a.layer, a.color.aci, a.color.rgb24, i};
+        if (firstPlaced_.size() < batches_.size()) {
+            firstPlaced_.resize(batches_.size(), UINT64_MAX);
+            laterPoints_.resize(batches_.size());
+        }
     }
     const uint64_t key = (uint64_t(pass) << 56) | uint64_t(index);
     if (key < firstPlaced_[i]) firstPlaced_[i] = key;
-    return b;
+    return i;
 }
 
 void ModelBuilder::placePoly(const ShapeAttr& a, const QPointF* v, uint32_t count, bool closed, bool fill) {
-    Batch& b = placed(a, 0, placedPolys_++);
+    Batch& b = batches_[placed(a, 0, placedPolys_++)];
     placedPts_ += count;
     putPoly(b, v, count, closed, fill, [](const QPointF& p) { return p; });
 }
 
 void ModelBuilder::placeArc(const ShapeAttr& a, const Arc& arc) {
-    putArc(placed(a, 1, placedArcs_++), arc);
+    putArc(batches_[placed(a, 1, placedArcs_++)], arc);
 }
 
 void ModelBuilder::placeText(const ShapeAttr& a, Text&& t) {
-    putText(placed(a, 2, placedTexts_++), std::move(t));
+    putText(batches_[placed(a, 2, placedTexts_++)], std::move(t));
 }
 
 void ModelBuilder::placePoint(const ShapeAttr& a, const QPointF& p) {
-    placed(a, 3, placedPoints_++);
+    const size_t i = placed(a, 3, placedPoints_++);
     addPoint(p);
-    laterPoints_[lastBatch_].push_back(p);
+    laterPoints_[i].push_back(p);
 }
 
 void ModelBuilder::layerColorSet(int layer, const ColorSpec& before) {
@@ -424,7 +433,7 @@ bool ModelBuilder::build(const Container& modelSpace, Model& out, QString* error
         batchIndex_.clear();
         for (size_t i : order) {
             Batch& b = batches_[i];
-            b.points.insert(b.points.end(), laterPoints_[i].begin(), laterPoints_[i].end());
+            b.points.append(laterPoints_[i].data(), laterPoints_[i].data() + laterPoints_[i].size());
             const uint64_t key = (uint64_t(uint32_t(b.layer)) << 32) | (b.color.isDefault ? 0xFF000000u : (b.color.rgb & 0xFFFFFFu));
             batchIndex_.emplace(key, sorted.size());
             sorted.push_back(std::move(b));

@@ -15,11 +15,16 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <utility>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QFont;
@@ -101,18 +106,80 @@ struct LayerInfo {
     bool visible = true;
 };
 
+// A list of plain values (points, arcs) that grows by realloc: a large block is moved by the
+// system's page tables, not copied, so a list of millions costs its own pages once (a growing
+// std::vector copies every element into fresh memory at each step).
+template <class T>
+class PodVector {
+    static_assert(std::is_trivially_copyable_v<T>, "values copied as bytes");
+
+public:
+    PodVector() = default;
+    PodVector(const PodVector& o) { append(o.begin(), o.end()); }
+    PodVector(PodVector&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr; o.n_ = o.cap_ = 0; }
+    PodVector& operator=(PodVector o) noexcept {
+        std::swap(p_, o.p_);
+        std::swap(n_, o.n_);
+        std::swap(cap_, o.cap_);
+        return *this;
+    }
+    ~PodVector() { std::free(p_); }
+
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    T* begin() { return p_; }
+    T* end() { return p_ + n_; }
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + n_; }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+    T& front() { return p_[0]; }
+    T& back() { return p_[n_ - 1]; }
+    const T& front() const { return p_[0]; }
+    const T& back() const { return p_[n_ - 1]; }
+
+    void push_back(const T& v) {
+        if (n_ == cap_) grow(n_ + 1);
+        p_[n_++] = v;
+    }
+    void append(const T* first, const T* last) {
+        const size_t k = size_t(last - first);
+        if (k == 0) return;
+        if (n_ + k > cap_) grow(n_ + k);
+        std::memcpy(static_cast<void*>(p_ + n_), first, k * sizeof(T));
+        n_ += k;
+    }
+    void reserve(size_t n) {
+        if (n > cap_) resizeTo(n);
+    }
+    void clear() { n_ = 0; }
+
+private:
+    void grow(size_t need) { resizeTo(std::max({need, cap_ * 2, size_t(16)})); }
+    void resizeTo(size_t cap) {
+        void* q = std::realloc(p_, cap * sizeof(T));
+        if (!q) throw std::bad_alloc();
+        p_ = static_cast<T*>(q);
+        cap_ = cap;
+    }
+    T* p_ = nullptr;
+    size_t n_ = 0, cap_ = 0;
+};
+
 // What painting needs: one batch per layer and colour.
 struct Batch {
     int layer = 0;
     DrawColor color;
-    std::vector<QPointF> lines;       // segment end points, two per segment
-    std::vector<Arc> arcs;
+    PodVector<QPointF> lines;         // segment end points, two per segment
+    PodVector<Arc> arcs;
     std::vector<QPolygonF> fills;
-    std::vector<QPointF> points;
+    PodVector<QPointF> points;
     std::vector<Text> texts;
     // The arcs as segments in drawing coordinates, fine enough for the scale they were made
     // for; kept while the scale stays (panning and repainting reuse them).
-    mutable std::vector<QPointF> arcSegments;
+    mutable PodVector<QPointF> arcSegments;
     mutable double arcScaleX = 0, arcScaleY = 0;
 };
 
@@ -219,7 +286,7 @@ private:
     void putText(Batch& b, Text&& t);
     Batch& batch(int layer, const DrawColor& color);
     DrawColor resolve(const ShapeAttr& a, const Frame& f, int& layer) const;
-    Batch& placed(const ShapeAttr& a, int pass, size_t index);
+    size_t placed(const ShapeAttr& a, int pass, size_t index);   // the batch's index
     void addPoint(const QPointF& p);
     void addArcBounds(Arc& a);      // also sets the arc's cos0, sin0
     void addX(double x);
@@ -248,6 +315,8 @@ private:
     std::vector<std::vector<QPointF>> laterPoints_;
     size_t placedPolys_ = 0, placedPts_ = 0, placedArcs_ = 0, placedTexts_ = 0, placedPoints_ = 0;
     std::vector<char> colorTaken_;  // per layer: a placed shape took its colour
+    struct PlacedBatch { int layer = 0, aci = 0, rgb24 = 0; size_t batch = SIZE_MAX; };
+    PlacedBatch placedBatch_[16];
     bool stale_ = false;
 };
 
