@@ -129,31 +129,48 @@ struct TurnSteps {
     }
 };
 
-// Arcs as line segments in drawing coordinates, with chords within half a pixel of the curve
-// at the device scale of `dev`; made once per batch and scale.
-const cad::PodVector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& dev) {
+// How each arc of a batch is cut into segments at the device scale of `dev` (chords within
+// half a pixel of the curve): their count and the turn of one step; made once per batch and
+// scale (the segments themselves are made afresh at each draw: a few operations each, where
+// keeping them would cost more memory than the whole drawing).
+const cad::PodVector<cad::ArcSteps>& arcSteps(const cad::Batch& b, const QTransform& dev) {
     const double ax = std::hypot(dev.m11(), dev.m12()), ay = std::hypot(dev.m21(), dev.m22());
-    if (b.arcScaleX == ax && b.arcScaleY == ay) return b.arcSegments;
-    cad::PodVector<QPointF>& out = b.arcSegments;
+    if (b.arcScaleX == ax && b.arcScaleY == ay && b.arcSteps.size() == b.arcs.size()) return b.arcSteps;
+    cad::PodVector<cad::ArcSteps>& out = b.arcSteps;
     out.clear();
+    out.reserve(b.arcs.size());
     const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22();
     const TurnSteps& turn = TurnSteps::get();
     for (const cad::Arc& a : b.arcs) {
         const QPointF u(a.u.x() * m11 + a.u.y() * m21, a.u.x() * m12 + a.u.y() * m22);
         const QPointF v(a.v.x() * m11 + a.v.y() * m21, a.v.x() * m12 + a.v.y() * m22);
         const double rpx = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
-        if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) continue;
+        if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) {
+            out.push_back({0, 1, 0});                          // not drawn
+            continue;
+        }
         const int full = segmentsPerTurn(rpx);
         const int n = std::max(1, int(std::ceil(full * std::min(std::abs(a.sweep), 2 * M_PI) / (2 * M_PI))));
-        double cd, sd;
         if (a.sweep == 2 * M_PI && n <= TurnSteps::kMax) {
-            cd = turn.c[n];
-            sd = turn.s[n];
+            out.push_back({n, turn.c[n], turn.s[n]});
         } else {
             const double dt = a.sweep / n;
-            cd = std::cos(dt);
-            sd = std::sin(dt);
+            out.push_back({n, std::cos(dt), std::sin(dt)});
         }
+    }
+    b.arcScaleX = ax;
+    b.arcScaleY = ay;
+    return out;
+}
+
+// The segments of a batch's arcs in drawing coordinates, each handed to `f(from, to)`.
+template <class F>
+void forArcSegments(const cad::Batch& b, const QTransform& dev, F f) {
+    const cad::PodVector<cad::ArcSteps>& steps = arcSteps(b, dev);
+    for (size_t i = 0; i < b.arcs.size(); ++i) {
+        const cad::Arc& a = b.arcs[i];
+        const int n = steps[i].n;
+        const double cd = steps[i].cos, sd = steps[i].sin;
         double ct = a.cos0, st = a.sin0;
         QPointF prev = a.c + a.u * ct + a.v * st;
         for (int k = 1; k <= n; ++k) {
@@ -161,14 +178,10 @@ const cad::PodVector<QPointF>& arcSegments(const cad::Batch& b, const QTransform
             st = st * cd + ct * sd;
             ct = c2;
             const QPointF cur = a.c + a.u * ct + a.v * st;
-            out.push_back(prev);
-            out.push_back(cur);
+            f(prev, cur);
             prev = cur;
         }
     }
-    b.arcScaleX = ax;
-    b.arcScaleY = ay;
-    return out;
 }
 
 // One-pixel lines written straight into a 32-bit image.
@@ -404,6 +417,7 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
     deviceArea.adjust(-2, -2, 2, 2);
     std::vector<quint32> runGlyphs;
     std::vector<QPointF> runPositions;
+    std::vector<QPointF> segments;      // a batch's arc segments for the painter
 
     // Device pixels for the lines: straight into the image's scan lines where the painter
     // allows it (an opaque 32-bit image, scale and shift only, no clip of its own); Qt's
@@ -438,18 +452,21 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
                 raster.line(p[i].x() * m11 + dx, p[i].y() * m22 + dy, p[i + 1].x() * m11 + dx, p[i + 1].y() * m22 + dy, argb);
             for (const QPointF& q : b.points) raster.point(q.x() * m11 + dx, q.y() * m22 + dy, argb);
             if (!b.arcs.empty()) {
-                const cad::PodVector<QPointF>& seg = arcSegments(b, dev);
-                const QPointF* a = seg.data();
-                for (size_t i = 0, n = seg.size(); i + 1 < n; i += 2)
-                    raster.line(a[i].x() * m11 + dx, a[i].y() * m22 + dy, a[i + 1].x() * m11 + dx, a[i + 1].y() * m22 + dy, argb);
+                forArcSegments(b, dev, [&](const QPointF& p, const QPointF& q) {
+                    raster.line(p.x() * m11 + dx, p.y() * m22 + dy, q.x() * m11 + dx, q.y() * m22 + dy, argb);
+                });
             }
         } else {
             painter.setTransform(xf * base);
             if (!b.lines.empty()) painter.drawLines(b.lines.data(), int(b.lines.size() / 2));
             if (!b.points.empty()) painter.drawPoints(b.points.data(), int(b.points.size()));
             if (!b.arcs.empty()) {
-                const cad::PodVector<QPointF>& seg = arcSegments(b, dev);
-                if (!seg.empty()) painter.drawLines(seg.data(), int(seg.size() / 2));
+                segments.clear();
+                forArcSegments(b, dev, [&](const QPointF& p, const QPointF& q) {
+                    segments.push_back(p);
+                    segments.push_back(q);
+                });
+                if (!segments.empty()) painter.drawLines(segments.data(), int(segments.size() / 2));
             }
         }
         painter.setTransform(xf * base);

@@ -168,6 +168,12 @@ private:
     size_t n_ = 0, cap_ = 0;
 };
 
+// An arc cut into `n` segments: the cosine and sine of the turn of one step.
+struct ArcSteps {
+    int n = 0;
+    double cos = 1, sin = 0;
+};
+
 // What painting needs: one batch per layer and colour.
 struct Batch {
     int layer = 0;
@@ -177,9 +183,9 @@ struct Batch {
     std::vector<QPolygonF> fills;
     PodVector<QPointF> points;
     std::vector<Text> texts;
-    // The arcs as segments in drawing coordinates, fine enough for the scale they were made
-    // for; kept while the scale stays (panning and repainting reuse them).
-    mutable PodVector<QPointF> arcSegments;
+    // How the arcs are cut into segments fine enough for the scale they were made for; kept
+    // while the scale stays (panning and repainting reuse them).
+    mutable PodVector<ArcSteps> arcSteps;
     mutable double arcScaleX = 0, arcScaleY = 0;
 };
 
