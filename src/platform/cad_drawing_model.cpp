@@ -10,7 +10,63 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace cad {
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+size_t blockBytes(size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= kPodPagesFrom) return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+#endif
+    return bytes;
+}
+
+void growPodBlock(PodBlock& block, size_t used, size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= kPodPagesFrom) {
+        // Whole huge pages, so that the system can give them. Pages of a block grow by moving
+        // them (the page tables move, the values are not copied); a heap block is copied once.
+        const size_t size = blockBytes(bytes);
+        void* p = block.pages ? mremap(block.p, block.bytes, size, MREMAP_MAYMOVE)
+                              : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, size, MADV_HUGEPAGE);
+        if (!block.pages) {
+            if (used) std::memcpy(p, block.p, used);
+            std::free(block.p);
+        }
+        block = {p, size, true};
+        return;
+    }
+#endif
+    void* p = std::realloc(block.pages ? nullptr : block.p, bytes);
+    if (!p) throw std::bad_alloc();
+    if (block.pages) {
+        std::memcpy(p, block.p, used);
+        freePodBlock(block);
+    }
+    block = {p, bytes, false};
+}
+
+void freePodBlock(PodBlock& block) {
+#if defined(__linux__)
+    if (block.pages) {
+        munmap(block.p, block.bytes);
+        block = PodBlock();
+        return;
+    }
+#endif
+    std::free(block.p);
+    block = PodBlock();
+}
 
 QRgb aciColor(int index) {
     static const QRgb basic[10] = {

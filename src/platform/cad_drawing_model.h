@@ -31,6 +31,97 @@ class QFont;
 
 namespace cad {
 
+// Memory for PodVector: a small block from the heap, a large one as pages of its own, asked
+// for in huge pages where the system has them (a drawing's lists run to tens of megabytes, and
+// each small page costs the processor a fault of its own when first written).
+struct PodBlock {
+    void* p = nullptr;
+    size_t bytes = 0;       // what the block holds
+    bool pages = false;     // pages of its own, not the heap's
+};
+// `block` grown to hold at least `bytes`, its first `used` bytes kept.
+void growPodBlock(PodBlock& block, size_t used, size_t bytes);
+void freePodBlock(PodBlock& block);
+// Blocks of this many bytes or more are pages of their own; the size of such a block asked for
+// `bytes`.
+constexpr size_t kPodPagesFrom = size_t(1) << 20;
+size_t blockBytes(size_t bytes);
+
+// An allocator of PodBlock memory for lists of values that are not plain (texts).
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n == 0) return nullptr;
+        PodBlock b;
+        growPodBlock(b, 0, n * sizeof(T));
+        return static_cast<T*>(b.p);
+    }
+    void deallocate(T* p, size_t n) {
+        PodBlock b{p, blockBytes(n * sizeof(T)), n * sizeof(T) >= kPodPagesFrom};
+        freePodBlock(b);
+    }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const { return true; }
+};
+
+// A list of plain values (points, arcs) for lists of millions: see PodBlock. Grows by doubling.
+template <class T>
+class PodVector {
+    static_assert(std::is_trivially_copyable_v<T>, "values copied as bytes");
+
+public:
+    PodVector() = default;
+    PodVector(const PodVector& o) { append(o.begin(), o.end()); }
+    PodVector(PodVector&& o) noexcept : b_(o.b_), n_(o.n_) { o.b_ = PodBlock(); o.n_ = 0; }
+    PodVector& operator=(PodVector o) noexcept {
+        std::swap(b_, o.b_);
+        std::swap(n_, o.n_);
+        return *this;
+    }
+    ~PodVector() { freePodBlock(b_); }
+
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T* data() { return static_cast<T*>(b_.p); }
+    const T* data() const { return static_cast<const T*>(b_.p); }
+    T* begin() { return data(); }
+    T* end() { return data() + n_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + n_; }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T& front() { return data()[0]; }
+    T& back() { return data()[n_ - 1]; }
+    const T& front() const { return data()[0]; }
+    const T& back() const { return data()[n_ - 1]; }
+
+    void push_back(const T& v) {
+        if (n_ == capacity()) grow(n_ + 1);
+        data()[n_++] = v;
+    }
+    void append(const T* first, const T* last) {
+        const size_t k = size_t(last - first);
+        if (k == 0) return;
+        if (n_ + k > capacity()) grow(n_ + k);
+        std::memcpy(static_cast<void*>(data() + n_), first, k * sizeof(T));
+        n_ += k;
+    }
+    void reserve(size_t n) {
+        if (n > capacity()) growPodBlock(b_, n_ * sizeof(T), n * sizeof(T));
+    }
+    void clear() { n_ = 0; }
+
+private:
+    size_t capacity() const { return b_.bytes / sizeof(T); }
+    void grow(size_t need) { reserve(std::max({need, capacity() * 2, size_t(16)})); }
+    PodBlock b_;
+    size_t n_ = 0;
+};
+
 // Colour of a shape as the file gives it.
 struct ColorSpec {
     int aci = 256;         // 0 by block, 256 by layer, 1..255 index colour (7: the default colour)
@@ -88,12 +179,12 @@ struct RawInsert {
 struct Container {
     QString name;
     QPointF base;                  // block base point
-    std::vector<QPointF> pts;      // the vertices of every RawPoly
-    std::vector<RawPoly> polys;
-    std::vector<RawArc> arcs;
-    std::vector<RawText> texts;
-    std::vector<RawPoint> points;
-    std::vector<RawInsert> inserts;
+    PodVector<QPointF> pts;        // the vertices of every RawPoly
+    PodVector<RawPoly> polys;
+    PodVector<RawArc> arcs;
+    std::vector<RawText, PageAllocator<RawText>> texts;
+    PodVector<RawPoint> points;
+    PodVector<RawInsert> inserts;
     double zmin = 0, zmax = 0;
     bool hasZ = false;
     void noteZ(double z);
@@ -104,68 +195,6 @@ struct LayerInfo {
     QString name;
     ColorSpec color;       // aci 7 when the layer table gives none
     bool visible = true;
-};
-
-// A list of plain values (points, arcs) that grows by realloc: a large block is moved by the
-// system's page tables, not copied, so a list of millions costs its own pages once (a growing
-// std::vector copies every element into fresh memory at each step).
-template <class T>
-class PodVector {
-    static_assert(std::is_trivially_copyable_v<T>, "values copied as bytes");
-
-public:
-    PodVector() = default;
-    PodVector(const PodVector& o) { append(o.begin(), o.end()); }
-    PodVector(PodVector&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr; o.n_ = o.cap_ = 0; }
-    PodVector& operator=(PodVector o) noexcept {
-        std::swap(p_, o.p_);
-        std::swap(n_, o.n_);
-        std::swap(cap_, o.cap_);
-        return *this;
-    }
-    ~PodVector() { std::free(p_); }
-
-    size_t size() const { return n_; }
-    bool empty() const { return n_ == 0; }
-    T* data() { return p_; }
-    const T* data() const { return p_; }
-    T* begin() { return p_; }
-    T* end() { return p_ + n_; }
-    const T* begin() const { return p_; }
-    const T* end() const { return p_ + n_; }
-    T& operator[](size_t i) { return p_[i]; }
-    const T& operator[](size_t i) const { return p_[i]; }
-    T& front() { return p_[0]; }
-    T& back() { return p_[n_ - 1]; }
-    const T& front() const { return p_[0]; }
-    const T& back() const { return p_[n_ - 1]; }
-
-    void push_back(const T& v) {
-        if (n_ == cap_) grow(n_ + 1);
-        p_[n_++] = v;
-    }
-    void append(const T* first, const T* last) {
-        const size_t k = size_t(last - first);
-        if (k == 0) return;
-        if (n_ + k > cap_) grow(n_ + k);
-        std::memcpy(static_cast<void*>(p_ + n_), first, k * sizeof(T));
-        n_ += k;
-    }
-    void reserve(size_t n) {
-        if (n > cap_) resizeTo(n);
-    }
-    void clear() { n_ = 0; }
-
-private:
-    void grow(size_t need) { resizeTo(std::max({need, cap_ * 2, size_t(16)})); }
-    void resizeTo(size_t cap) {
-        void* q = std::realloc(p_, cap * sizeof(T));
-        if (!q) throw std::bad_alloc();
-        p_ = static_cast<T*>(q);
-        cap_ = cap;
-    }
-    T* p_ = nullptr;
-    size_t n_ = 0, cap_ = 0;
 };
 
 // An arc cut into `n` segments: the cosine and sine of the turn of one step.
@@ -182,7 +211,7 @@ struct Batch {
     PodVector<Arc> arcs;
     std::vector<QPolygonF> fills;
     PodVector<QPointF> points;
-    std::vector<Text> texts;
+    std::vector<Text, PageAllocator<Text>> texts;
     // How the arcs are cut into segments fine enough for the scale they were made for; kept
     // while the scale stays (panning and repainting reuse them).
     mutable PodVector<ArcSteps> arcSteps;
