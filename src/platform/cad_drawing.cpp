@@ -141,10 +141,18 @@ const cad::PodVector<cad::ArcSteps>& arcSteps(const cad::Batch& b, const QTransf
     out.reserve(b.arcs.size());
     const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22();
     const TurnSteps& turn = TurnSteps::get();
+    // The length of a vector; an axis-parallel one (circles and arcs in a plan) without hypot.
+    auto length = [](const QPointF& w) {
+        return w.y() == 0 ? std::abs(w.x()) : w.x() == 0 ? std::abs(w.y()) : std::hypot(w.x(), w.y());
+    };
+    // The turn of one step for the last few sweeps and counts (arcs of one drawing share a few).
+    struct Step { double sweep; int n; double cos, sin; };
+    Step recent[4] = {{NAN, 0, 1, 0}, {NAN, 0, 1, 0}, {NAN, 0, 1, 0}, {NAN, 0, 1, 0}};
+    unsigned next = 0;
     for (const cad::Arc& a : b.arcs) {
         const QPointF u(a.u.x() * m11 + a.u.y() * m21, a.u.x() * m12 + a.u.y() * m22);
         const QPointF v(a.v.x() * m11 + a.v.y() * m21, a.v.x() * m12 + a.v.y() * m22);
-        const double rpx = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
+        const double rpx = std::max(length(u), length(v));
         if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) {
             out.push_back({0, 1, 0});                          // not drawn
             continue;
@@ -154,8 +162,16 @@ const cad::PodVector<cad::ArcSteps>& arcSteps(const cad::Batch& b, const QTransf
         if (a.sweep == 2 * M_PI && n <= TurnSteps::kMax) {
             out.push_back({n, turn.c[n], turn.s[n]});
         } else {
-            const double dt = a.sweep / n;
-            out.push_back({n, std::cos(dt), std::sin(dt)});
+            const Step* hit = nullptr;
+            for (const Step& st : recent)
+                if (st.sweep == a.sweep && st.n == n) { hit = &st; break; }
+            if (!hit) {
+                const double dt = a.sweep / n;
+                Step& st = recent[next++ % 4];
+                st = {a.sweep, n, std::cos(dt), std::sin(dt)};
+                hit = &st;
+            }
+            out.push_back({n, hit->cos, hit->sin});
         }
     }
     b.arcScaleX = ax;

@@ -31,8 +31,8 @@ class QFont;
 
 namespace cad {
 
-// Memory for PodVector: a small block from the heap, a large one as pages of its own, asked
-// for in huge pages where the system has them (a drawing's lists run to tens of megabytes, and
+// Memory for PodVector: a small block from the heap, a large one (a quarter megabyte or more) as
+// pages of its own, asked for in huge pages where the system has them (a drawing's lists run to tens of megabytes, and
 // each small page costs the processor a fault of its own when first written).
 struct PodBlock {
     void* p = nullptr;
@@ -44,7 +44,7 @@ void growPodBlock(PodBlock& block, size_t used, size_t bytes);
 void freePodBlock(PodBlock& block);
 // Blocks of this many bytes or more are pages of their own; the size of such a block asked for
 // `bytes`.
-constexpr size_t kPodPagesFrom = size_t(1) << 20;
+constexpr size_t kPodPagesFrom = size_t(256) << 10;
 size_t blockBytes(size_t bytes);
 
 // An allocator of PodBlock memory for lists of values that are not plain (texts).
