@@ -241,7 +241,11 @@ public:
             return true;
         };
         if (!edge(-dx, ax - x0_) || !edge(dx, x1_ - ax) || !edge(-dy, ay - y0_) || !edge(dy, y1_ - ay)) return;
-        draw(int(ax + t0 * dx), int(ay + t0 * dy), int(ax + t1 * dx), int(ay + t1 * dy), c);
+        // The ends on the clip's edges: held inside it, since far from the image (a drawing of
+        // great extents zoomed in) the rounding of ax + t dx exceeds the margin of the edges.
+        auto inX = [&](double x) { return std::clamp(x, x0_, x1_); };
+        auto inY = [&](double y) { return std::clamp(y, y0_, y1_); };
+        draw(int(inX(ax + t0 * dx)), int(inY(ay + t0 * dy)), int(inX(ax + t1 * dx)), int(inY(ay + t1 * dy)), c);
     }
 
 private:

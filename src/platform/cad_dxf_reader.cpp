@@ -207,8 +207,8 @@ public:
             const QByteArray bytes(raw.data(), qsizetype(raw.size()));
             switch (mode_) {
             case Utf8: s = QString::fromUtf8(bytes); break;
-            case Korean: s = decodeNamed("windows-949", bytes); break;
-            case Named: s = decodeNamed(named_, bytes); break;
+            case Korean: s = inPieces(raw, kKorean); break;
+            case Named: s = inPieces(raw, named_); break;
             case Guess: s = TextCodec::decodeExternal(bytes); break;
             }
         }
@@ -217,6 +217,43 @@ public:
     }
 
 private:
+    // Text of a code page whose bytes below 0x80 are ASCII and never the first byte of a
+    // character (the Korean page, the Windows pages of one byte): cut where an ASCII byte follows
+    // an ASCII byte, each piece starts a character, so the pieces decode alone as in the whole.
+    // The ASCII runs are taken as they are; the others (a few words of Hangul, mostly the same
+    // ones: "대", "전", "도") are decoded once per drawing and kept.
+    QString inPieces(const std::string& raw, const QString& name) const {
+        QString out;
+        out.reserve(qsizetype(raw.size()));
+        const size_t n = raw.size();
+        auto ascii = [&](size_t i) { return uchar(raw[i]) < 0x80; };
+        size_t i = 0;
+        while (i < n) {
+            size_t j = i;
+            if (ascii(i)) {
+                while (j < n && ascii(j)) ++j;
+                out += QLatin1StringView(raw.data() + i, qsizetype(j - i));
+            } else {
+                ++j;
+                while (j < n && !(ascii(j - 1) && ascii(j))) ++j;
+                const std::string_view piece(raw.data() + i, j - i);
+                if (piece.size() > 32) {
+                    out += decodeNamed(name, QByteArray(piece.data(), qsizetype(piece.size())));
+                } else {
+                    auto it = pieces_.find(std::string(piece));
+                    if (it == pieces_.end()) {
+                        const QString text = decodeNamed(name, QByteArray(piece.data(), qsizetype(piece.size())));
+                        if (pieces_.size() >= 4096) pieces_.clear();
+                        it = pieces_.emplace(std::string(piece), text).first;
+                    }
+                    out += it->second;
+                }
+            }
+            i = j;
+        }
+        return out;
+    }
+
     static QString decodeNamed(const QString& name, const QByteArray& bytes) {
         // Opening a converter costs far more than a short text: one per code page and thread.
         thread_local QString lastName;
@@ -268,6 +305,8 @@ private:
 
     enum Mode { Utf8, Korean, Named, Guess } mode_ = Guess;
     QString named_;
+    inline static const QString kKorean = QStringLiteral("windows-949");
+    mutable std::unordered_map<std::string, QString> pieces_;   // decoded pieces of text
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -280,7 +319,9 @@ struct Ocs {
 
     static Ocs of(const double* dir, double z) {
         Ocs o;
-        double nx = dir ? dir[0] : 0, ny = dir ? dir[1] : 0, nz = dir ? dir[2] : 1;
+        // Seen from above, as most are (the same as worked out below, signs of zero included).
+        if (!dir || (dir[0] == 0 && dir[1] == 0 && dir[2] == 1 && !std::signbit(dir[0]) && !std::signbit(dir[1]))) return o;
+        double nx = dir[0], ny = dir[1], nz = dir[2];
         const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
         if (!(len > 1e-12) || !std::isfinite(len)) { nx = 0; ny = 0; nz = 1; }
         else { nx /= len; ny /= len; nz /= len; }
