@@ -125,29 +125,65 @@ double plainScan(const QString& path, size_t* pairs) {
 
 // The baseline of reading: the file read from disk and every group parsed, its code as a whole
 // number and, where the code says the value is a number, the value as a decimal number (what any
-// reader must do at least); the numbers are summed so that none is skipped.
-double numberScan(const QString& path, double* checksum) {
+// reader must do at least); the numbers are summed so that none is skipped. The file is read
+// in pieces of 256 KB through one buffer, or with `whole` at once into memory of its own (on a
+// machine where fresh memory is dear, mostly the cost of that memory: see bench/README.md).
+double numberScan(const QString& path, double* checksum, bool whole = false) {
     QElapsedTimer t;
     t.start();
-    const QByteArray bytes = readWhole(path);
-    if (bytes.isEmpty()) return -1;
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    auto nextLine = [&](const char*& b, const char*& e) {
-        if (p >= end) return false;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        b = p;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return -1;
+    QByteArray bytes;
+    std::vector<char> piece;
+    const char* p = nullptr;
+    const char* end = nullptr;
+    bool eof = false;
+    // More of the file after what is left from p on.
+    auto more = [&] {
+        if (whole) {
+            bytes = f.readAll();
+            p = bytes.constData();
+            end = p + bytes.size();
+            eof = true;
+            return;
+        }
+        const size_t rest = size_t(end - p);
+        if (piece.size() < rest + 256 * 1024) {
+            std::vector<char> larger(rest + 256 * 1024);
+            std::memcpy(larger.data(), p, rest);
+            piece.swap(larger);
+        } else {
+            std::memmove(piece.data(), p, rest);
+        }
+        const qint64 n = f.read(piece.data() + rest, qint64(piece.size() - rest));
+        if (n <= 0) eof = true;
+        p = piece.data();
+        end = p + rest + std::max<qint64>(n, 0);
+    };
+    // The line from `from` on (false when its end is not read yet, or nothing is left).
+    auto line = [&](const char* from, const char*& b, const char*& e, const char*& next) {
+        if (from >= end) return false;
+        const char* nl = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        if (!nl && !eof) return false;
+        b = from;
         e = nl ? nl : end;
         if (e > b && e[-1] == '\r') --e;
-        p = nl ? nl + 1 : end;
+        next = nl ? nl + 1 : end;
         return true;
     };
     auto skipBlanks = [](const char*& b, const char* e) {
         while (b < e && *b == ' ') ++b;
     };
     double sum = 0;
-    const char *cb, *ce, *vb, *ve;
-    while (nextLine(cb, ce) && nextLine(vb, ve)) {
+    more();
+    for (;;) {
+        const char *cb, *ce, *vb, *ve, *afterCode, *afterValue;
+        if (!line(p, cb, ce, afterCode) || !line(afterCode, vb, ve, afterValue)) {
+            if (eof) break;
+            more();
+            continue;
+        }
+        p = afterValue;
         skipBlanks(cb, ce);
         int code = 0;
         std::from_chars(cb, ce, code);
@@ -188,11 +224,11 @@ double residentMb() {
     return -1;
 }
 
-// Open and first draw against the number scan, round by round in turn (the order swapped every
-// round), the median of each.
+// Open and first draw against the number scan, round by round in turn (the order turned every
+// round), the median of each; the scan that reads the whole file at once beside them.
 void openAgainstNumberScan(const QString& path, const char* tag, QImage& img, int rounds) {
-    std::vector<double> project, baseline;
-    double checksum = 0;
+    std::vector<double> project, baseline, wholeFile;
+    double checksum = 0, wholeChecksum = 0;
     numberScan(path, &checksum);                  // the file cache warmed, as for the open
     for (int r = 0; r < rounds; ++r) {
         auto runProject = [&] {
@@ -208,19 +244,20 @@ void openAgainstNumberScan(const QString& path, const char* tag, QImage& img, in
             p.end();
             project.push_back(ms(t));
         };
-        if (r % 2 == 0) {
-            baseline.push_back(numberScan(path, &checksum));
-            runProject();
-        } else {
-            runProject();
-            baseline.push_back(numberScan(path, &checksum));
+        auto runBaseline = [&] { baseline.push_back(numberScan(path, &checksum)); };
+        auto runWhole = [&] { wholeFile.push_back(numberScan(path, &wholeChecksum, true)); };
+        switch (r % 3) {
+        case 0: runBaseline(); runProject(); runWhole(); break;
+        case 1: runProject(); runWhole(); runBaseline(); break;
+        default: runWhole(); runBaseline(); runProject(); break;
         }
     }
     const double mp = median(project), mb = median(baseline);
     std::printf("%s_number_scan_median: %.1f ms\n", tag, mb);
+    std::printf("%s_number_scan_whole_file_median: %.1f ms\n", tag, median(wholeFile));
     std::printf("%s_open_and_first_draw_median: %.1f ms\n", tag, mp);
     std::printf("%s_open_and_first_draw_vs_number_scan: %.2fx\n", tag, mb > 0 ? mp / mb : 0.0);
-    if (checksum == 12345.678) std::printf("\n");   // keeps the scan's sum alive
+    if (checksum != wholeChecksum) std::printf("%s_number_scan_sums_differ: %.17g %.17g\n", tag, checksum, wholeChecksum);
 }
 
 // Draws of a drawing into an image of `size` as the viewer makes them: the drawing's aspect from

@@ -129,31 +129,64 @@ struct TurnSteps {
     }
 };
 
-// Arcs as line segments in drawing coordinates, with chords within half a pixel of the curve
-// at the device scale of `dev`; made once per batch and scale.
-const std::vector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& dev) {
+// How each arc of a batch is cut into segments at the device scale of `dev` (chords within
+// half a pixel of the curve): their count and the turn of one step; made once per batch and
+// scale (the segments themselves are made afresh at each draw: a few operations each, where
+// keeping them would cost more memory than the whole drawing).
+const cad::PodVector<cad::ArcSteps>& arcSteps(const cad::Batch& b, const QTransform& dev) {
     const double ax = std::hypot(dev.m11(), dev.m12()), ay = std::hypot(dev.m21(), dev.m22());
-    if (b.arcScaleX == ax && b.arcScaleY == ay) return b.arcSegments;
-    std::vector<QPointF>& out = b.arcSegments;
+    if (b.arcScaleX == ax && b.arcScaleY == ay && b.arcSteps.size() == b.arcs.size()) return b.arcSteps;
+    cad::PodVector<cad::ArcSteps>& out = b.arcSteps;
     out.clear();
+    out.reserve(b.arcs.size());
     const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22();
     const TurnSteps& turn = TurnSteps::get();
+    // The length of a vector; an axis-parallel one (circles and arcs in a plan) without hypot.
+    auto length = [](const QPointF& w) {
+        return w.y() == 0 ? std::abs(w.x()) : w.x() == 0 ? std::abs(w.y()) : std::hypot(w.x(), w.y());
+    };
+    // The turn of one step for the last few sweeps and counts (arcs of one drawing share a few).
+    struct Step { double sweep; int n; double cos, sin; };
+    Step recent[4] = {{NAN, 0, 1, 0}, {NAN, 0, 1, 0}, {NAN, 0, 1, 0}, {NAN, 0, 1, 0}};
+    unsigned next = 0;
     for (const cad::Arc& a : b.arcs) {
         const QPointF u(a.u.x() * m11 + a.u.y() * m21, a.u.x() * m12 + a.u.y() * m22);
         const QPointF v(a.v.x() * m11 + a.v.y() * m21, a.v.x() * m12 + a.v.y() * m22);
-        const double rpx = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
-        if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) continue;
+        const double rpx = std::max(length(u), length(v));
+        if (!std::isfinite(rpx) || !std::isfinite(a.sweep)) {
+            out.push_back({0, 1, 0});                          // not drawn
+            continue;
+        }
         const int full = segmentsPerTurn(rpx);
         const int n = std::max(1, int(std::ceil(full * std::min(std::abs(a.sweep), 2 * M_PI) / (2 * M_PI))));
-        double cd, sd;
         if (a.sweep == 2 * M_PI && n <= TurnSteps::kMax) {
-            cd = turn.c[n];
-            sd = turn.s[n];
+            out.push_back({n, turn.c[n], turn.s[n]});
         } else {
-            const double dt = a.sweep / n;
-            cd = std::cos(dt);
-            sd = std::sin(dt);
+            const Step* hit = nullptr;
+            for (const Step& st : recent)
+                if (st.sweep == a.sweep && st.n == n) { hit = &st; break; }
+            if (!hit) {
+                const double dt = a.sweep / n;
+                Step& st = recent[next++ % 4];
+                st = {a.sweep, n, std::cos(dt), std::sin(dt)};
+                hit = &st;
+            }
+            out.push_back({n, hit->cos, hit->sin});
         }
+    }
+    b.arcScaleX = ax;
+    b.arcScaleY = ay;
+    return out;
+}
+
+// The segments of a batch's arcs in drawing coordinates, each handed to `f(from, to)`.
+template <class F>
+void forArcSegments(const cad::Batch& b, const QTransform& dev, F f) {
+    const cad::PodVector<cad::ArcSteps>& steps = arcSteps(b, dev);
+    for (size_t i = 0; i < b.arcs.size(); ++i) {
+        const cad::Arc& a = b.arcs[i];
+        const int n = steps[i].n;
+        const double cd = steps[i].cos, sd = steps[i].sin;
         double ct = a.cos0, st = a.sin0;
         QPointF prev = a.c + a.u * ct + a.v * st;
         for (int k = 1; k <= n; ++k) {
@@ -161,14 +194,10 @@ const std::vector<QPointF>& arcSegments(const cad::Batch& b, const QTransform& d
             st = st * cd + ct * sd;
             ct = c2;
             const QPointF cur = a.c + a.u * ct + a.v * st;
-            out.push_back(prev);
-            out.push_back(cur);
+            f(prev, cur);
             prev = cur;
         }
     }
-    b.arcScaleX = ax;
-    b.arcScaleY = ay;
-    return out;
 }
 
 // One-pixel lines written straight into a 32-bit image.
@@ -212,7 +241,11 @@ public:
             return true;
         };
         if (!edge(-dx, ax - x0_) || !edge(dx, x1_ - ax) || !edge(-dy, ay - y0_) || !edge(dy, y1_ - ay)) return;
-        draw(int(ax + t0 * dx), int(ay + t0 * dy), int(ax + t1 * dx), int(ay + t1 * dy), c);
+        // The ends on the clip's edges: held inside it, since far from the image (a drawing of
+        // great extents zoomed in) the rounding of ax + t dx exceeds the margin of the edges.
+        auto inX = [&](double x) { return std::clamp(x, x0_, x1_); };
+        auto inY = [&](double y) { return std::clamp(y, y0_, y1_); };
+        draw(int(inX(ax + t0 * dx)), int(inY(ay + t0 * dy)), int(inX(ax + t1 * dx)), int(inY(ay + t1 * dy)), c);
     }
 
 private:
@@ -259,13 +292,31 @@ private:
 
 } // namespace
 
+namespace {
+
+enum class Kind { Dwg, Dxf, Hpgl, Unknown };
+
+// The kind of drawing from its first bytes (up to 1024) and, where they do not tell, its name.
+Kind kindOf(const QByteArray& head, const QString& fileName) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("dwg") || looksLikeDwg(head)) return Kind::Dwg;
+    if (cad::looksLikeDxf(head)) return Kind::Dxf;
+    if (cad::looksLikeHpgl(head)) return Kind::Hpgl;
+    if (ext == QLatin1String("dxf")) return Kind::Dxf;
+    if (QStringList{"plt", "hgl", "hg", "hpg", "plo", "hp", "hp1", "hpgl", "hpgl2", "gl2", "prn", "spl"}.contains(ext))
+        return Kind::Hpgl;
+    return Kind::Unknown;
+}
+
+} // namespace
+
 std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error) {
     if (QFileInfo(path).suffix().compare(QLatin1String("dwg"), Qt::CaseInsensitive) == 0) {
         if (error) *error = kDwgRefused;
         return nullptr;
     }
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error) *error = QStringLiteral("도면 파일을 열 수 없습니다: ") + path;
         return nullptr;
     }
@@ -273,28 +324,29 @@ std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error
         if (error) *error = QStringLiteral("도면이 너무 커서 열 수 없습니다.");
         return nullptr;
     }
-    const QByteArray bytes = f.readAll();
-    return fromBytes(bytes, QFileInfo(path).fileName(), error);
+    // A DXF drawing is read from the file a piece at a time (its text is never held whole);
+    // other kinds are read at once.
+    const QString fileName = QFileInfo(path).fileName();
+    const QByteArray head = f.read(1024);
+    if (kindOf(head, fileName) != Kind::Dxf || !f.seek(0)) return fromBytes(head + f.readAll(), fileName, error);
+    std::unique_ptr<CadDrawing> d(new CadDrawing);
+    QString err;
+    if (!cad::readDxf(f, d->model_, &err)) {
+        if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;
+        return nullptr;
+    }
+    return d;
 }
 
 std::unique_ptr<CadDrawing> CadDrawing::fromBytes(const QByteArray& bytes, const QString& fileName, QString* error) {
-    const QByteArray head = bytes.left(1024);
-    const QString ext = QFileInfo(fileName).suffix().toLower();
     std::unique_ptr<CadDrawing> d(new CadDrawing);
     QString err;
     bool ok = false;
-    if (ext == QLatin1String("dwg") || looksLikeDwg(head)) {
-        err = kDwgRefused;
-    } else if (cad::looksLikeDxf(head)) {
-        ok = cad::readDxf(bytes, d->model_, &err);
-    } else if (cad::looksLikeHpgl(head)) {
-        ok = cad::readHpgl(bytes, d->model_, &err);
-    } else if (ext == QLatin1String("dxf")) {
-        ok = cad::readDxf(bytes, d->model_, &err);
-    } else if (QStringList{"plt", "hgl", "hg", "hpg", "plo", "hp", "hp1", "hpgl", "hpgl2", "gl2", "prn", "spl"}.contains(ext)) {
-        ok = cad::readHpgl(bytes, d->model_, &err);
-    } else {
-        err = QStringLiteral("지원하지 않는 도면 형식입니다. DXF 또는 HPGL 파일을 여십시오.");
+    switch (kindOf(bytes.left(1024), fileName)) {
+    case Kind::Dwg: err = kDwgRefused; break;
+    case Kind::Dxf: ok = cad::readDxf(bytes, d->model_, &err); break;
+    case Kind::Hpgl: ok = cad::readHpgl(bytes, d->model_, &err); break;
+    case Kind::Unknown: err = QStringLiteral("지원하지 않는 도면 형식입니다. DXF 또는 HPGL 파일을 여십시오."); break;
     }
     if (!ok) {
         if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;
@@ -385,6 +437,7 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
     deviceArea.adjust(-2, -2, 2, 2);
     std::vector<quint32> runGlyphs;
     std::vector<QPointF> runPositions;
+    std::vector<QPointF> segments;      // a batch's arc segments for the painter
 
     // Device pixels for the lines: straight into the image's scan lines where the painter
     // allows it (an opaque 32-bit image, scale and shift only, no clip of its own); Qt's
@@ -419,18 +472,21 @@ void CadDrawing::draw(QPainter& painter, const QRectF& target, bool fillBackgrou
                 raster.line(p[i].x() * m11 + dx, p[i].y() * m22 + dy, p[i + 1].x() * m11 + dx, p[i + 1].y() * m22 + dy, argb);
             for (const QPointF& q : b.points) raster.point(q.x() * m11 + dx, q.y() * m22 + dy, argb);
             if (!b.arcs.empty()) {
-                const std::vector<QPointF>& seg = arcSegments(b, dev);
-                const QPointF* a = seg.data();
-                for (size_t i = 0, n = seg.size(); i + 1 < n; i += 2)
-                    raster.line(a[i].x() * m11 + dx, a[i].y() * m22 + dy, a[i + 1].x() * m11 + dx, a[i + 1].y() * m22 + dy, argb);
+                forArcSegments(b, dev, [&](const QPointF& p, const QPointF& q) {
+                    raster.line(p.x() * m11 + dx, p.y() * m22 + dy, q.x() * m11 + dx, q.y() * m22 + dy, argb);
+                });
             }
         } else {
             painter.setTransform(xf * base);
             if (!b.lines.empty()) painter.drawLines(b.lines.data(), int(b.lines.size() / 2));
             if (!b.points.empty()) painter.drawPoints(b.points.data(), int(b.points.size()));
             if (!b.arcs.empty()) {
-                const std::vector<QPointF>& seg = arcSegments(b, dev);
-                if (!seg.empty()) painter.drawLines(seg.data(), int(seg.size() / 2));
+                segments.clear();
+                forArcSegments(b, dev, [&](const QPointF& p, const QPointF& q) {
+                    segments.push_back(p);
+                    segments.push_back(q);
+                });
+                if (!segments.empty()) painter.drawLines(segments.data(), int(segments.size() / 2));
             }
         }
         painter.setTransform(xf * base);

@@ -10,7 +10,63 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace cad {
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+size_t blockBytes(size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= kPodPagesFrom) return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+#endif
+    return bytes;
+}
+
+void growPodBlock(PodBlock& block, size_t used, size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= kPodPagesFrom) {
+        // Whole huge pages, so that the system can give them. Pages of a block grow by moving
+        // them (the page tables move, the values are not copied); a heap block is copied once.
+        const size_t size = blockBytes(bytes);
+        void* p = block.pages ? mremap(block.p, block.bytes, size, MREMAP_MAYMOVE)
+                              : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, size, MADV_HUGEPAGE);
+        if (!block.pages) {
+            if (used) std::memcpy(p, block.p, used);
+            std::free(block.p);
+        }
+        block = {p, size, true};
+        return;
+    }
+#endif
+    void* p = std::realloc(block.pages ? nullptr : block.p, bytes);
+    if (!p) throw std::bad_alloc();
+    if (block.pages) {
+        std::memcpy(p, block.p, used);
+        freePodBlock(block);
+    }
+    block = {p, bytes, false};
+}
+
+void freePodBlock(PodBlock& block) {
+#if defined(__linux__)
+    if (block.pages) {
+        munmap(block.p, block.bytes);
+        block = PodBlock();
+        return;
+    }
+#endif
+    std::free(block.p);
+    block = PodBlock();
+}
 
 QRgb aciColor(int index) {
     static const QRgb basic[10] = {
@@ -150,10 +206,7 @@ bool parseNumber(const char* b, const char* e, double& out) {
 // ---------------------------------------------------------------------------------------------
 
 ModelBuilder::ModelBuilder(const std::vector<Container>& blocks, std::vector<LayerInfo> layers, Budget budget)
-    : blocks_(blocks), layers_(std::move(layers)), budget_(budget), onStack_(blocks.size(), 0) {
-    for (size_t i = 0; i < layers_.size(); ++i)
-        if (layers_[i].name == QLatin1String("0")) { layer0_ = int(i); break; }
-}
+    : blocks_(blocks), layers_(std::move(layers)), budget_(budget) {}
 
 bool ModelBuilder::spend(size_t n) {
     spent_ += n;
@@ -182,7 +235,7 @@ static bool angleInSweep(double t, double t0, double sweep) {
     const double twoPi = 2 * M_PI;
     if (std::abs(sweep) >= twoPi) return true;
     double d = sweep >= 0 ? t - t0 : t0 - t;
-    d = std::fmod(d, twoPi);
+    if (!(d > -twoPi && d < twoPi)) d = std::fmod(d, twoPi);    // within a turn fmod gives d itself
     if (d < 0) d += twoPi;
     return d <= std::abs(sweep);
 }
@@ -232,6 +285,7 @@ Batch& ModelBuilder::batch(int layer, const DrawColor& color) {
 }
 
 DrawColor ModelBuilder::resolve(const ShapeAttr& a, const Frame& f, int& layer) const {
+    const std::vector<LayerInfo>& layers_ = live_ ? *live_ : this->layers_;
     layer = a.layer;
     if (layer < 0 || layer >= int(layers_.size())) layer = 0;
     if (layer == layer0_ && f.layer0 >= 0) layer = f.layer0;
@@ -251,6 +305,46 @@ DrawColor ModelBuilder::resolve(const ShapeAttr& a, const Frame& f, int& layer) 
     return fromSpec(a.color);
 }
 
+template <class Map>
+void ModelBuilder::putPoly(Batch& b, const QPointF* v, uint32_t count, bool closed, bool fill, Map map) {
+    if (fill) {
+        QPolygonF poly;
+        poly.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) { poly << map(v[i]); addPoint(poly.back()); }
+        b.fills.push_back(std::move(poly));
+        return;
+    }
+    QPointF prev = map(v[0]);
+    addPoint(prev);
+    if (count == 1) { b.points.push_back(prev); return; }
+    const QPointF first = prev;
+    for (uint32_t i = 1; i < count; ++i) {
+        const QPointF cur = map(v[i]);
+        addPoint(cur);
+        b.lines.push_back(prev);
+        b.lines.push_back(cur);
+        prev = cur;
+    }
+    if (closed && count > 2) { b.lines.push_back(prev); b.lines.push_back(first); }
+}
+
+void ModelBuilder::putArc(Batch& b, Arc a) {
+    addArcBounds(a);
+    b.arcs.push_back(a);
+}
+
+void ModelBuilder::putText(Batch& b, Text&& t) {
+    // The box from the baseline to one text height, as long as the glyphs reach.
+    const double w = t.advance;
+    const double shift = t.halign == 1 ? -w / 2 : t.halign == 2 ? -w : 0.0;
+    const QPointF a = t.origin + t.xAxis * shift, e = t.origin + t.xAxis * (shift + w);
+    addPoint(a);
+    addPoint(e);
+    addPoint(a + t.yAxis);
+    addPoint(e + t.yAxis);
+    b.texts.push_back(std::move(t));
+}
+
 bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
     if (!spend(1 + c.pts.size() + c.arcs.size() * 4 + c.texts.size() * 4 + c.points.size())) return false;
     const QTransform& xf = f.xf;
@@ -266,27 +360,7 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
     for (const RawPoly& p : c.polys) {
         if (p.count == 0) continue;
         const DrawColor col = resolve(p.a, f, layer);
-        Batch& b = batch(layer, col);
-        const QPointF* v = c.pts.data() + p.first;
-        if (p.fill) {
-            QPolygonF poly;
-            poly.reserve(p.count);
-            for (uint32_t i = 0; i < p.count; ++i) { poly << map(v[i]); addPoint(poly.back()); }
-            b.fills.push_back(std::move(poly));
-            continue;
-        }
-        QPointF prev = map(v[0]);
-        addPoint(prev);
-        if (p.count == 1) { b.points.push_back(prev); continue; }
-        const QPointF first = prev;
-        for (uint32_t i = 1; i < p.count; ++i) {
-            const QPointF cur = map(v[i]);
-            addPoint(cur);
-            b.lines.push_back(prev);
-            b.lines.push_back(cur);
-            prev = cur;
-        }
-        if (p.closed && p.count > 2) { b.lines.push_back(prev); b.lines.push_back(first); }
+        putPoly(batch(layer, col), c.pts.data() + p.first, p.count, p.closed, p.fill, map);
     }
     for (const RawArc& ra : c.arcs) {
         const DrawColor col = resolve(ra.a, f, layer);
@@ -297,8 +371,7 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
             a.u = xf.map(a.u) - o;
             a.v = xf.map(a.v) - o;
         }
-        addArcBounds(a);
-        batch(layer, col).arcs.push_back(a);
+        putArc(batch(layer, col), a);
     }
     for (const RawText& rt : c.texts) {
         const DrawColor col = resolve(rt.a, f, layer);
@@ -309,15 +382,7 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
             t.xAxis = xf.map(t.xAxis) - o;
             t.yAxis = xf.map(t.yAxis) - o;
         }
-        // The box from the baseline to one text height, as long as the glyphs reach.
-        const double w = t.advance;
-        const double shift = t.halign == 1 ? -w / 2 : t.halign == 2 ? -w : 0.0;
-        const QPointF a = t.origin + t.xAxis * shift, b = t.origin + t.xAxis * (shift + w);
-        addPoint(a);
-        addPoint(b);
-        addPoint(a + t.yAxis);
-        addPoint(b + t.yAxis);
-        batch(layer, col).texts.push_back(std::move(t));
+        putText(batch(layer, col), std::move(t));
     }
     for (const RawPoint& rp : c.points) {
         const DrawColor col = resolve(rp.a, f, layer);
@@ -351,8 +416,92 @@ bool ModelBuilder::expand(const Container& c, const Frame& f, int depth) {
     return !overBudget_;
 }
 
+void ModelBuilder::placeDirectly(const std::vector<LayerInfo>* layers) { live_ = layers; }
+
+size_t ModelBuilder::placed(const ShapeAttr& a, int pass, size_t index) {
+    // The batch of a layer and colour as the file gives them, looked up in a small table first
+    // (a colour once resolved stays: a layer coloured later voids the whole placement).
+    PlacedBatch& slot = placedBatch_[(uint32_t(a.layer) * 31u + uint32_t(a.color.aci) * 7u + uint32_t(a.color.rgb24)) & 15u];
+    size_t i;
+    if (slot.batch != SIZE_MAX && slot.layer == a.layer && slot.aci == a.color.aci && slot.rgb24 == a.color.rgb24) {
+        i = slot.batch;
+    } else {
+        static const Frame top;
+        int layer = 0;
+        const DrawColor col = resolve(a, top, layer);
+        if (a.color.rgb24 < 0 && a.color.aci != 0 && (a.color.aci == 256 || a.color.aci < 0 || a.color.aci > 256)) {
+            if (colorTaken_.size() <= size_t(layer)) colorTaken_.resize(size_t(layer) + 1, 0);
+            colorTaken_[size_t(layer)] = 1;
+        }
+        batch(layer, col);
+        i = lastBatch_;
+        slot = {a.layer, a.color.aci, a.color.rgb24, i};
+        if (firstPlaced_.size() < batches_.size()) {
+            firstPlaced_.resize(batches_.size(), UINT64_MAX);
+            laterPoints_.resize(batches_.size());
+        }
+    }
+    const uint64_t key = (uint64_t(pass) << 56) | uint64_t(index);
+    if (key < firstPlaced_[i]) firstPlaced_[i] = key;
+    return i;
+}
+
+void ModelBuilder::placePoly(const ShapeAttr& a, const QPointF* v, uint32_t count, bool closed, bool fill) {
+    Batch& b = batches_[placed(a, 0, placedPolys_++)];
+    placedPts_ += count;
+    putPoly(b, v, count, closed, fill, [](const QPointF& p) { return p; });
+}
+
+void ModelBuilder::placeArc(const ShapeAttr& a, const Arc& arc) {
+    putArc(batches_[placed(a, 1, placedArcs_++)], arc);
+}
+
+void ModelBuilder::placeText(const ShapeAttr& a, Text&& t) {
+    putText(batches_[placed(a, 2, placedTexts_++)], std::move(t));
+}
+
+void ModelBuilder::placePoint(const ShapeAttr& a, const QPointF& p) {
+    const size_t i = placed(a, 3, placedPoints_++);
+    addPoint(p);
+    laterPoints_[i].push_back(p);
+}
+
+void ModelBuilder::layerColorSet(int layer, const ColorSpec& before) {
+    if (!live_ || layer < 0 || size_t(layer) >= colorTaken_.size() || !colorTaken_[size_t(layer)]) return;
+    const ColorSpec& now = (*live_)[size_t(layer)].color;
+    if (now.aci != before.aci || now.rgb24 != before.rgb24) stale_ = true;
+}
+
 bool ModelBuilder::build(const Container& modelSpace, Model& out, QString* error) {
+    live_ = nullptr;
+    onStack_.assign(blocks_.size(), 0);
+    layer0_ = -1;
+    for (size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i].name == QLatin1String("0")) { layer0_ = int(i); break; }
+    if (!firstPlaced_.empty()) {
+        // The batches of placed shapes in the order the expansion would have made them, the
+        // points of single points after those of one-vertex polylines.
+        std::vector<size_t> order(batches_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return firstPlaced_[x] < firstPlaced_[y]; });
+        std::vector<Batch> sorted;
+        sorted.reserve(batches_.size());
+        batchIndex_.clear();
+        for (size_t i : order) {
+            Batch& b = batches_[i];
+            b.points.append(laterPoints_[i].data(), laterPoints_[i].data() + laterPoints_[i].size());
+            const uint64_t key = (uint64_t(uint32_t(b.layer)) << 32) | (b.color.isDefault ? 0xFF000000u : (b.color.rgb & 0xFFFFFFu));
+            batchIndex_.emplace(key, sorted.size());
+            sorted.push_back(std::move(b));
+        }
+        batches_ = std::move(sorted);
+        lastBatch_ = SIZE_MAX;
+        firstPlaced_.clear();
+        laterPoints_.clear();
+    }
     Frame top;
+    // The placed shapes count as the model space's own.
+    spend(placedPts_ + placedArcs_ * 4 + placedTexts_ * 4 + placedPoints_);
     const bool ok = expand(modelSpace, top, 0);
     if (!ok) {
         if (error)

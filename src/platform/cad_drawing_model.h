@@ -15,16 +15,112 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <utility>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QFont;
 
 namespace cad {
+
+// Memory for PodVector: a small block from the heap, a large one (a quarter megabyte or more) as
+// pages of its own, asked for in huge pages where the system has them (a drawing's lists run to tens of megabytes, and
+// each small page costs the processor a fault of its own when first written).
+struct PodBlock {
+    void* p = nullptr;
+    size_t bytes = 0;       // what the block holds
+    bool pages = false;     // pages of its own, not the heap's
+};
+// `block` grown to hold at least `bytes`, its first `used` bytes kept.
+void growPodBlock(PodBlock& block, size_t used, size_t bytes);
+void freePodBlock(PodBlock& block);
+// Blocks of this many bytes or more are pages of their own; the size of such a block asked for
+// `bytes`.
+constexpr size_t kPodPagesFrom = size_t(256) << 10;
+size_t blockBytes(size_t bytes);
+
+// An allocator of PodBlock memory for lists of values that are not plain (texts).
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n == 0) return nullptr;
+        PodBlock b;
+        growPodBlock(b, 0, n * sizeof(T));
+        return static_cast<T*>(b.p);
+    }
+    void deallocate(T* p, size_t n) {
+        PodBlock b{p, blockBytes(n * sizeof(T)), n * sizeof(T) >= kPodPagesFrom};
+        freePodBlock(b);
+    }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const { return true; }
+};
+
+// A list of plain values (points, arcs) for lists of millions: see PodBlock. Grows by doubling.
+template <class T>
+class PodVector {
+    static_assert(std::is_trivially_copyable_v<T>, "values copied as bytes");
+
+public:
+    PodVector() = default;
+    PodVector(const PodVector& o) { append(o.begin(), o.end()); }
+    PodVector(PodVector&& o) noexcept : b_(o.b_), n_(o.n_) { o.b_ = PodBlock(); o.n_ = 0; }
+    PodVector& operator=(PodVector o) noexcept {
+        std::swap(b_, o.b_);
+        std::swap(n_, o.n_);
+        return *this;
+    }
+    ~PodVector() { freePodBlock(b_); }
+
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T* data() { return static_cast<T*>(b_.p); }
+    const T* data() const { return static_cast<const T*>(b_.p); }
+    T* begin() { return data(); }
+    T* end() { return data() + n_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + n_; }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T& front() { return data()[0]; }
+    T& back() { return data()[n_ - 1]; }
+    const T& front() const { return data()[0]; }
+    const T& back() const { return data()[n_ - 1]; }
+
+    void push_back(const T& v) {
+        if (n_ == capacity()) grow(n_ + 1);
+        data()[n_++] = v;
+    }
+    void append(const T* first, const T* last) {
+        const size_t k = size_t(last - first);
+        if (k == 0) return;
+        if (n_ + k > capacity()) grow(n_ + k);
+        std::memcpy(static_cast<void*>(data() + n_), first, k * sizeof(T));
+        n_ += k;
+    }
+    void reserve(size_t n) {
+        if (n > capacity()) growPodBlock(b_, n_ * sizeof(T), n * sizeof(T));
+    }
+    void clear() { n_ = 0; }
+
+private:
+    size_t capacity() const { return b_.bytes / sizeof(T); }
+    void grow(size_t need) { reserve(std::max({need, capacity() * 2, size_t(16)})); }
+    PodBlock b_;
+    size_t n_ = 0;
+};
 
 // Colour of a shape as the file gives it.
 struct ColorSpec {
@@ -83,12 +179,12 @@ struct RawInsert {
 struct Container {
     QString name;
     QPointF base;                  // block base point
-    std::vector<QPointF> pts;      // the vertices of every RawPoly
-    std::vector<RawPoly> polys;
-    std::vector<RawArc> arcs;
-    std::vector<RawText> texts;
-    std::vector<RawPoint> points;
-    std::vector<RawInsert> inserts;
+    PodVector<QPointF> pts;        // the vertices of every RawPoly
+    PodVector<RawPoly> polys;
+    PodVector<RawArc> arcs;
+    std::vector<RawText, PageAllocator<RawText>> texts;
+    PodVector<RawPoint> points;
+    PodVector<RawInsert> inserts;
     double zmin = 0, zmax = 0;
     bool hasZ = false;
     void noteZ(double z);
@@ -101,18 +197,24 @@ struct LayerInfo {
     bool visible = true;
 };
 
+// An arc cut into `n` segments: the cosine and sine of the turn of one step.
+struct ArcSteps {
+    int n = 0;
+    double cos = 1, sin = 0;
+};
+
 // What painting needs: one batch per layer and colour.
 struct Batch {
     int layer = 0;
     DrawColor color;
-    std::vector<QPointF> lines;       // segment end points, two per segment
-    std::vector<Arc> arcs;
+    PodVector<QPointF> lines;         // segment end points, two per segment
+    PodVector<Arc> arcs;
     std::vector<QPolygonF> fills;
-    std::vector<QPointF> points;
-    std::vector<Text> texts;
-    // The arcs as segments in drawing coordinates, fine enough for the scale they were made
-    // for; kept while the scale stays (panning and repainting reuse them).
-    mutable std::vector<QPointF> arcSegments;
+    PodVector<QPointF> points;
+    std::vector<Text, PageAllocator<Text>> texts;
+    // How the arcs are cut into segments fine enough for the scale they were made for; kept
+    // while the scale stays (panning and repainting reuse them).
+    mutable PodVector<ArcSteps> arcSteps;
     mutable double arcScaleX = 0, arcScaleY = 0;
 };
 
@@ -185,16 +287,41 @@ inline bool finiteCoord(double v) { return v == v && v <= kMaxCoord && v >= -kMa
 inline bool finitePoint(const QPointF& p) { return finiteCoord(p.x()) && finiteCoord(p.y()); }
 
 // Expands containers into a Model. Returns false with `error` set when the budget runs out.
+//
+// A reader may also hand it the model space's shapes as it reads them (placeDirectly()): they
+// go straight into their batches, in the order and with the colours the expansion of a
+// container holding them would give, and no copy of them is kept. Their colours come from the
+// layer table as it stands; a layer whose colour is set after a shape took it makes the
+// placement void (stale()), and the drawing must be read again without it.
 class ModelBuilder {
 public:
     ModelBuilder(const std::vector<Container>& blocks, std::vector<LayerInfo> layers, Budget budget = {});
     bool build(const Container& modelSpace, Model& out, QString* error);
 
+    // Shapes of the model space from here on come through place*(), coloured by `layers` (the
+    // reader's table, read as it grows); build() takes the final table.
+    void placeDirectly(const std::vector<LayerInfo>* layers);
+    bool placing() const { return live_ != nullptr; }
+    void placePoly(const ShapeAttr& a, const QPointF* v, uint32_t count, bool closed, bool fill);
+    void placeArc(const ShapeAttr& a, const Arc& arc);
+    void placeText(const ShapeAttr& a, Text&& t);
+    void placePoint(const ShapeAttr& a, const QPointF& p);
+    size_t placedCount() const { return placedPolys_ + placedArcs_ + placedTexts_ + placedPoints_; }
+    // The reader set the colour of `layer` (from `before`).
+    void layerColorSet(int layer, const ColorSpec& before);
+    bool stale() const { return stale_; }
+    // The final layer table, for build() after placing.
+    void setLayers(std::vector<LayerInfo> layers) { layers_ = std::move(layers); }
+
 private:
     struct Frame { QTransform xf; int layer0 = -1; DrawColor byBlock; double z = 0; };
     bool expand(const Container& c, const Frame& f, int depth);
+    template <class Map> void putPoly(Batch& b, const QPointF* v, uint32_t count, bool closed, bool fill, Map map);
+    void putArc(Batch& b, Arc a);
+    void putText(Batch& b, Text&& t);
     Batch& batch(int layer, const DrawColor& color);
     DrawColor resolve(const ShapeAttr& a, const Frame& f, int& layer) const;
+    size_t placed(const ShapeAttr& a, int pass, size_t index);   // the batch's index
     void addPoint(const QPointF& p);
     void addArcBounds(Arc& a);      // also sets the arc's cos0, sin0
     void addX(double x);
@@ -203,6 +330,7 @@ private:
 
     const std::vector<Container>& blocks_;
     std::vector<LayerInfo> layers_;
+    const std::vector<LayerInfo>* live_ = nullptr;   // while placing: the reader's layer table
     Budget budget_;
     int layer0_ = -1;
     size_t spent_ = 0;
@@ -215,6 +343,16 @@ private:
     double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     double minZ_ = 0, maxZ_ = 0;
     bool any_ = false, anyZ_ = false;
+    // What placing kept: per batch the first shape that went there (the pass of the expansion
+    // that meets it first: polylines, arcs, texts, points; and its place in that pass), and
+    // the points of single points, which the expansion puts after those of one-vertex polylines.
+    std::vector<uint64_t> firstPlaced_;
+    std::vector<std::vector<QPointF>> laterPoints_;
+    size_t placedPolys_ = 0, placedPts_ = 0, placedArcs_ = 0, placedTexts_ = 0, placedPoints_ = 0;
+    std::vector<char> colorTaken_;  // per layer: a placed shape took its colour
+    struct PlacedBatch { int layer = 0, aci = 0, rgb24 = 0; size_t batch = SIZE_MAX; };
+    PlacedBatch placedBatch_[16];
+    bool stale_ = false;
 };
 
 // Decimal number from text as files write it ("1.5", "-2e3", "1,5"); false when it is no

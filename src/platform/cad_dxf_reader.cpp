@@ -2,9 +2,12 @@
 
 #include "platform/text_codec.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,6 +15,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cad {
 
@@ -26,9 +33,72 @@ const QString kTooLarge = QStringLiteral("도면이 너무 커서 열 수 없습
 const QString kBadFormat = QStringLiteral("DXF 파일의 형식이 올바르지 않습니다.");
 
 std::string_view trim(std::string_view s) {
+    if (!s.empty() && s.front() > ' ' && s.back() > ' ') return s;       // nothing to take off
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
+}
+
+// The record types the reader knows, told apart once per record.
+enum class Kind {
+    Other, Section, Endsec, Layer, Block, Endblk, Seqend, Vertex, Line, Point, Circle, Arc, Ellipse, Polyline, Lwpolyline,
+    Spline, Leader, Text, Attrib, Attdef, Mtext, Solid, Trace, Face3d, Insert, Dimension, Hatch, Image, AcadTable, Viewport,
+    Count
+};
+
+Kind kindOf(std::string_view type) {
+    const char* t = type.data();
+    auto is = [t](const char* name, size_t n) { return std::memcmp(t, name, n) == 0; };
+    switch (type.size()) {
+    case 3:
+        if (is("ARC", 3)) return Kind::Arc;
+        break;
+    case 4:
+        if (is("LINE", 4)) return Kind::Line;
+        if (is("TEXT", 4)) return Kind::Text;
+        break;
+    case 5:
+        if (is("LAYER", 5)) return Kind::Layer;
+        if (is("BLOCK", 5)) return Kind::Block;
+        if (is("POINT", 5)) return Kind::Point;
+        if (is("MTEXT", 5)) return Kind::Mtext;
+        if (is("SOLID", 5)) return Kind::Solid;
+        if (is("TRACE", 5)) return Kind::Trace;
+        if (is("HATCH", 5)) return Kind::Hatch;
+        if (is("IMAGE", 5)) return Kind::Image;
+        break;
+    case 6:
+        if (is("ENDSEC", 6)) return Kind::Endsec;
+        if (is("ENDBLK", 6)) return Kind::Endblk;
+        if (is("SEQEND", 6)) return Kind::Seqend;
+        if (is("VERTEX", 6)) return Kind::Vertex;
+        if (is("CIRCLE", 6)) return Kind::Circle;
+        if (is("SPLINE", 6)) return Kind::Spline;
+        if (is("LEADER", 6)) return Kind::Leader;
+        if (is("ATTRIB", 6)) return Kind::Attrib;
+        if (is("ATTDEF", 6)) return Kind::Attdef;
+        if (is("3DFACE", 6)) return Kind::Face3d;
+        if (is("INSERT", 6)) return Kind::Insert;
+        break;
+    case 7:
+        if (is("SECTION", 7)) return Kind::Section;
+        if (is("ELLIPSE", 7)) return Kind::Ellipse;
+        break;
+    case 8:
+        if (is("POLYLINE", 8)) return Kind::Polyline;
+        if (is("VIEWPORT", 8)) return Kind::Viewport;
+        break;
+    case 9:
+        if (is("DIMENSION", 9)) return Kind::Dimension;
+        break;
+    case 10:
+        if (is("LWPOLYLINE", 10)) return Kind::Lwpolyline;
+        if (is("ACAD_TABLE", 10)) return Kind::AcadTable;
+        break;
+    default:
+        break;
+    }
+    return Kind::Other;
 }
 
 struct Pair {
@@ -137,8 +207,8 @@ public:
             const QByteArray bytes(raw.data(), qsizetype(raw.size()));
             switch (mode_) {
             case Utf8: s = QString::fromUtf8(bytes); break;
-            case Korean: s = decodeNamed("windows-949", bytes); break;
-            case Named: s = decodeNamed(named_, bytes); break;
+            case Korean: s = inPieces(raw, kKorean); break;
+            case Named: s = inPieces(raw, named_); break;
             case Guess: s = TextCodec::decodeExternal(bytes); break;
             }
         }
@@ -147,6 +217,43 @@ public:
     }
 
 private:
+    // Text of a code page whose bytes below 0x80 are ASCII and never the first byte of a
+    // character (the Korean page, the Windows pages of one byte): cut where an ASCII byte follows
+    // an ASCII byte, each piece starts a character, so the pieces decode alone as in the whole.
+    // The ASCII runs are taken as they are; the others (a few words of Hangul, mostly the same
+    // ones: "대", "전", "도") are decoded once per drawing and kept.
+    QString inPieces(const std::string& raw, const QString& name) const {
+        QString out;
+        out.reserve(qsizetype(raw.size()));
+        const size_t n = raw.size();
+        auto ascii = [&](size_t i) { return uchar(raw[i]) < 0x80; };
+        size_t i = 0;
+        while (i < n) {
+            size_t j = i;
+            if (ascii(i)) {
+                while (j < n && ascii(j)) ++j;
+                out += QLatin1StringView(raw.data() + i, qsizetype(j - i));
+            } else {
+                ++j;
+                while (j < n && !(ascii(j - 1) && ascii(j))) ++j;
+                const std::string_view piece(raw.data() + i, j - i);
+                if (piece.size() > 32) {
+                    out += decodeNamed(name, QByteArray(piece.data(), qsizetype(piece.size())));
+                } else {
+                    auto it = pieces_.find(std::string(piece));
+                    if (it == pieces_.end()) {
+                        const QString text = decodeNamed(name, QByteArray(piece.data(), qsizetype(piece.size())));
+                        if (pieces_.size() >= 4096) pieces_.clear();
+                        it = pieces_.emplace(std::string(piece), text).first;
+                    }
+                    out += it->second;
+                }
+            }
+            i = j;
+        }
+        return out;
+    }
+
     static QString decodeNamed(const QString& name, const QByteArray& bytes) {
         // Opening a converter costs far more than a short text: one per code page and thread.
         thread_local QString lastName;
@@ -198,6 +305,8 @@ private:
 
     enum Mode { Utf8, Korean, Named, Guess } mode_ = Guess;
     QString named_;
+    inline static const QString kKorean = QStringLiteral("windows-949");
+    mutable std::unordered_map<std::string, QString> pieces_;   // decoded pieces of text
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -210,7 +319,9 @@ struct Ocs {
 
     static Ocs of(const double* dir, double z) {
         Ocs o;
-        double nx = dir ? dir[0] : 0, ny = dir ? dir[1] : 0, nz = dir ? dir[2] : 1;
+        // Seen from above, as most are (the same as worked out below, signs of zero included).
+        if (!dir || (dir[0] == 0 && dir[1] == 0 && dir[2] == 1 && !std::signbit(dir[0]) && !std::signbit(dir[1]))) return o;
+        double nx = dir[0], ny = dir[1], nz = dir[2];
         const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
         if (!(len > 1e-12) || !std::isfinite(len)) { nx = 0; ny = 0; nz = 1; }
         else { nx /= len; ny /= len; nz /= len; }
@@ -251,6 +362,10 @@ public:
     Extrusion extrusion;
     const Extrusion* getExtrusion() const { return &extrusion; }
 
+    // The model space's shapes from here on go to `placer` as they are read.
+    void placeWith(ModelBuilder* placer) { placer_ = placer; }
+    size_t modelShapes() const { return model_.shapeCount() + (placer_ ? placer_->placedCount() : 0); }
+
     std::vector<Container> blocks;
     std::vector<std::string> blockNames;
     std::vector<std::string> layerNames;
@@ -287,12 +402,14 @@ public:
     void addLayer(const LayerData& d, const Attributes& a) {
         const int i = layerIndex(d.name);
         LayerInfo& l = layers[size_t(i)];
+        const ColorSpec before = l.color;
         if (!d.name.empty()) l.name = decode_(d.name);     // the table's spelling of the name
         int aci = a.getColor();
         l.visible = !(aci < 0 || d.off || (d.flags & 1));
         aci = std::abs(aci);
         l.color.aci = (aci == 0 || aci > 255) ? 7 : aci;
         l.color.rgb24 = a.getColor24() >= 0 ? (a.getColor24() & 0xFFFFFF) : -1;
+        if (placer_) placer_->layerColorSet(i, before);
     }
 
     void addBlock(const BlockData& d) {
@@ -316,7 +433,7 @@ public:
         const QPointF p(d.x, d.y);
         if (!finitePoint(p) || !spend(1)) return;
         Container& c = target();
-        c.points.push_back({attr(), p});
+        putPoint(c, attr(), p);
         c.noteZ(d.z);
     }
 
@@ -632,16 +749,19 @@ private:
     ShapeAttr attr() {
         const Attributes& a = attributes;         // the current entity's, set by the reader
         ShapeAttr s;
-        const std::string_view layer = a.getLayer();
-        if (lastLayer_ < 0 || layer != lastLayerName_) {
-            lastLayer_ = layerIndex(layer);
-            lastLayerName_ = layer;
-        }
-        s.layer = lastLayer_;
+        s.layer = recentLayer(a.getLayer());
         int aci = a.getColor();
         s.color.aci = (aci < 0 || aci > 256) ? 256 : aci;
         s.color.rgb24 = a.getColor24() >= 0 ? (a.getColor24() & 0xFFFFFF) : -1;
         return s;
+    }
+
+    // Shapes of the model space go straight into the drawing's batches when the builder places
+    // them as they are read; any other container keeps its own.
+    bool direct(const Container& c) const { return placer_ && &c == &model_; }
+    void putPoint(Container& c, const ShapeAttr& a, const QPointF& p) {
+        if (direct(c)) placer_->placePoint(a, p);
+        else c.points.push_back({a, p});
     }
 
     bool spend(size_t n) {
@@ -660,6 +780,16 @@ private:
         Container& c = target();
         RawPoly rp;
         rp.a = a ? *a : attr();
+        if (direct(c)) {
+            const QPointF* v = pts;
+            if (!o.identity) {
+                mapped_.resize(n);
+                for (size_t i = 0; i < n; ++i) mapped_[i] = o.map(pts[i]);
+                v = mapped_.data();
+            }
+            placer_->placePoly(rp.a, v, uint32_t(n), closed, fill);
+            return;
+        }
         rp.first = uint32_t(c.pts.size());
         rp.count = uint32_t(n);
         rp.closed = closed;
@@ -670,7 +800,10 @@ private:
 
     void addArc(const Arc& a, const ShapeAttr* at = nullptr) {
         if (!spend(4)) return;
-        target().arcs.push_back({at ? *at : attr(), a});
+        Container& c = target();
+        const ShapeAttr s = at ? *at : attr();
+        if (direct(c)) placer_->placeArc(s, a);
+        else c.arcs.push_back({s, a});
     }
 
     void addCircular(double cx, double cy, double cz, double r, double t0, double sweep) {
@@ -751,7 +884,10 @@ private:
             t.xAxis = o.mapVector(t.xAxis);
             t.yAxis = o.mapVector(t.yAxis);
         }
-        target().texts.push_back({a ? *a : attr(), std::move(t)});
+        Container& c = target();
+        const ShapeAttr s = a ? *a : attr();
+        if (direct(c)) placer_->placeText(s, std::move(t));
+        else c.texts.push_back({s, std::move(t)});
     }
 
     void finishPolyline() {
@@ -809,7 +945,7 @@ private:
         Container& c = target();
         if (poly_.faces.empty()) {
             for (const PolyVertex& pv : v)
-                if (finitePoint(pv.p) && spend(1)) c.points.push_back({a, pv.p});
+                if (finitePoint(pv.p) && spend(1)) putPoint(c, a, pv.p);
             return;
         }
         std::vector<QPointF> ends;
@@ -827,7 +963,7 @@ private:
             };
             if (n == 1) {
                 QPointF p;
-                if (at(0, p) && finitePoint(p) && spend(1)) c.points.push_back({a, p});
+                if (at(0, p) && finitePoint(p) && spend(1)) putPoint(c, a, p);
                 continue;
             }
             for (int k = 0; k < n; ++k) {
@@ -847,7 +983,7 @@ private:
     void emitWide(const std::vector<PolyVertex>& v, bool closed, const Ocs& o, const ShapeAttr& a) {
         const size_t n = v.size();
         if (n == 1) {
-            if (finitePoint(v[0].p) && spend(1)) target().points.push_back({a, o.map(v[0].p)});
+            if (finitePoint(v[0].p) && spend(1)) putPoint(target(), a, o.map(v[0].p));
             return;
         }
         const size_t segs = closed ? n : n - 1;
@@ -904,7 +1040,7 @@ private:
             run.clear();
         };
         if (n == 1) {
-            if (finitePoint(v[0].p) && spend(1)) target().points.push_back({a, o.map(v[0].p)});
+            if (finitePoint(v[0].p) && spend(1)) putPoint(target(), a, o.map(v[0].p));
             return;
         }
         for (size_t i = 0; i < segs; ++i) {
@@ -1016,8 +1152,10 @@ public:
     }
 
     // Kinds of entity that are not drawn, and of those taken into the drawing, counted by name.
-    void countSkipped(std::string_view type) { skippedCount_.add(skipped, type); }
-    void countDrawn(std::string_view type) { drawnCount_.add(drawn, type); }
+    void countSkipped(std::string_view type, Kind kind) { skippedCount_.add(skipped, type, kind); }
+    void countDrawn(std::string_view type, Kind kind) { drawnCount_.add(drawn, type, kind); }
+    void countSkipped(std::string_view type) { countSkipped(type, kindOf(type)); }
+    void countDrawn(std::string_view type) { countDrawn(type, kindOf(type)); }
     std::vector<std::pair<QString, int>> skipped, drawn;
 
     // An insert is drawn when its block is defined somewhere in the file (before or after it).
@@ -1064,25 +1202,25 @@ public:
     }
 
 private:
-    // Counts per kind of entity; runs of one kind (as files mostly hold them) cost a compare.
+    // Counts per kind of entity in the order met: a known kind finds its place at once.
     struct KindCounter {
         std::unordered_map<std::string, size_t> index;
-        std::string last;
-        size_t lastAt = SIZE_MAX;
-        void add(std::vector<std::pair<QString, int>>& list, std::string_view type) {
-            type = type.substr(0, 40);
-            if (lastAt < list.size() && type == last) {
-                ++list[lastAt].second;
+        size_t known[size_t(Kind::Count)];
+        KindCounter() { std::fill(std::begin(known), std::end(known), SIZE_MAX); }
+        void add(std::vector<std::pair<QString, int>>& list, std::string_view type, Kind kind) {
+            size_t& at = known[size_t(kind)];
+            if (kind != Kind::Other && at != SIZE_MAX) {
+                ++list[at].second;
                 return;
             }
-            last.assign(type);
-            auto it = index.find(last);
+            type = type.substr(0, 40);
+            auto it = index.find(std::string(type));
             if (it == index.end()) {
-                it = index.emplace(last, list.size()).first;
+                it = index.emplace(std::string(type), list.size()).first;
                 list.emplace_back(QString::fromLatin1(type.data(), qsizetype(type.size())), 0);
             }
-            lastAt = it->second;
-            ++list[lastAt].second;
+            if (kind != Kind::Other) at = it->second;
+            ++list[it->second].second;
         }
     };
 
@@ -1200,6 +1338,8 @@ private:
     std::vector<char> defined_;
     PolyState poly_;
     std::vector<QPointF> run_;  // straight runs of the polyline being emitted
+    std::vector<QPointF> mapped_;   // the points of a placed shape in world coordinates
+    ModelBuilder* placer_ = nullptr;
     int paperFor_ = -1;         // 0 or 1: shapes go to the model or the paper space whatever the entity says
     SplineState spline_;
     LeaderState leader_;
@@ -1207,8 +1347,19 @@ private:
     std::vector<int> pendingInserts_;
     std::vector<PendingDimension> pendingDimensions_;
     int into_ = kNone;          // shapes go to this container whatever is being read
-    int lastLayer_ = -1;
-    std::string_view lastLayerName_;
+    // The layers of the last few entities by their spelling in the file (drawings mostly take
+    // turns among a few layers): a compare instead of a lookup.
+    struct RecentLayer { std::string name; int index = -1; };
+    RecentLayer recent_[8];
+    unsigned nextRecent_ = 0;
+    int recentLayer(std::string_view name) {
+        for (const RecentLayer& r : recent_)
+            if (r.index >= 0 && r.name == name) return r.index;
+        RecentLayer& r = recent_[nextRecent_++ % 8];
+        r.index = layerIndex(name);
+        r.name.assign(name);
+        return r.index;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1218,30 +1369,60 @@ private:
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes, const Budget& budget, Adapter& adapter, TextDecoder& decode)
-        : p_(bytes.constData()), end_(p_ + bytes.size()), budget_(budget), a_(adapter), decode_(decode) {
+    Reader(const Budget& budget, Adapter& adapter, TextDecoder& decode) : budget_(budget), a_(adapter), decode_(decode) {}
+
+    // The whole file in memory.
+    void start(const QByteArray& bytes) {
+        p_ = bytes.constData();
+        end_ = limit_ = p_ + bytes.size();
         // Lines end in LF or CR LF; a file without any LF has its lines ended by CR alone.
         crOnly_ = !bytes.isEmpty() && !std::memchr(p_, '\n', size_t(bytes.size())) && std::memchr(p_, '\r', size_t(bytes.size()));
+        eol_ = crOnly_ ? '\r' : '\n';
     }
+
+    // A file read a piece at a time into a buffer of the reader's own: what has been walked is
+    // dropped, the entity being read is kept (the buffer grows for an entity larger than it).
+    void start(QIODevice& device, size_t piece) {
+        device_ = &device;
+        eof_ = false;
+        cap_ = std::max<size_t>(piece, 64);
+        buf_.reset(new char[cap_ + kPad]);
+        p_ = end_ = buf_.get();
+        more();
+        // A file whose lines end in CR alone has no LF anywhere: until an LF is seen, nothing is
+        // dropped (so such a file is held whole, as it is read at once).
+        while (!eof_ && !std::memchr(p_, '\n', size_t(end_ - p_))) more();
+        crOnly_ = p_ < end_ && !std::memchr(p_, '\n', size_t(end_ - p_)) && std::memchr(p_, '\r', size_t(end_ - p_));
+        eol_ = crOnly_ ? '\r' : '\n';
+    }
+
+    // The first bytes of the input, for telling its kind.
+    std::string_view head(size_t n) const { return std::string_view(p_, std::min(n, size_t(end_ - p_))); }
 
     bool sawEof() const { return sawEof_; }
 
     bool run(QString* error) {
-        std::string_view type;
-        bool haveType = false;
         std::string_view codeLine, valueLine;
-        while (line(codeLine)) {
-            if (!line(valueLine)) break;                 // a code without a value ends the file
+        for (;;) {
             int code = 0;
-            if (!groupCode(codeLine, code)) {
+            bool codeOk;
+            if (!pair(codeLine, valueLine)) {
+                if (!line(codeLine)) break;
+                // The code is read before its value line: reading on may move the buffer.
+                codeOk = groupCode(codeLine, code);
+                if (!line(valueLine)) break;             // a code without a value ends the file
+            } else {
+                codeOk = groupCode(codeLine, code);
+            }
+            if (!codeOk) {
                 if (error) *error = kBadFormat;
                 return false;
             }
             if (code == 0) {
-                if (haveType && !flush(trim(type), error)) return false;
-                type = valueLine;
-                haveType = true;
-                groups_.clear();
+                if (haveType_ && !flush(trim(type_), error)) return false;
+                type_ = valueLine;
+                haveType_ = true;
+                clearGroups();
                 embedded_.clear();
                 inEmbedded_ = false;
                 broken_ = false;
@@ -1270,20 +1451,66 @@ public:
                 if (error) *error = kTooLarge;
                 return false;
             }
+            if (!inEmbedded_ && (first_[size_t(code)] >> 32) != generation_)
+                first_[size_t(code)] = (uint64_t(generation_) << 32) | uint64_t(groups_.size());
             into.push_back({code, valueLine, num});
         }
-        if (haveType && !flush(trim(type), error)) return false;
+        if (haveType_ && !flush(trim(type_), error)) return false;
         return true;
     }
 
 private:
+    // The run of digits at p (eight bytes readable there), up to eight: its length, and its value
+    // in `value`.
+    static int digitRun(const char* p, uint64_t& value) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        // A byte's high bit set where it is no digit: below '0' the subtraction borrows, above
+        // '9' the addition reaches 0x80 (a byte's borrow or carry only touches the bytes after it).
+        const uint64_t other = ((v - 0x3030303030303030ull) | (v + 0x4646464646464646ull)) & 0x8080808080808080ull;
+        const int n = other ? __builtin_ctzll(other) / 8 : 8;
+        if (n == 0) { value = 0; return 0; }
+        // The run's digit values in the high bytes, zeros (leading zeros) before them.
+        uint64_t d = (v - 0x3030303030303030ull) << (8 * (8 - n));
+        d = d * 10 + (d >> 8);
+        d = (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) + (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+        value = uint32_t(d);
+        return n;
+    }
+
     static bool numeric(int code) {
-        return (code >= 10 && code <= 99) || (code >= 110 && code <= 299) || (code >= 370 && code <= 389) ||
-               (code >= 400 && code <= 409) || (code >= 420 && code <= 429) || (code >= 440 && code <= 459);
+        static const auto table = [] {
+            std::array<bool, 1000> t{};
+            for (int c = 0; c < 1000; ++c)
+                t[size_t(c)] = (c >= 10 && c <= 99) || (c >= 110 && c <= 299) || (c >= 370 && c <= 389) ||
+                               (c >= 400 && c <= 409) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459);
+            return t;
+        }();
+        return code >= 0 && code < 1000 && table[size_t(code)];
     }
 
     // A group code: a whole number, blanks around it allowed.
-    static bool groupCode(std::string_view c, int& code) {
+    Q_ALWAYS_INLINE static bool groupCode(std::string_view c, int& code) {
+        // The forms files write: up to three digits, right-aligned with blanks or not.
+        if (!c.empty() && c.size() <= 3) {
+            const char* const s = c.data();
+            const unsigned last = unsigned(s[c.size() - 1] - '0');
+            if (c.size() == 1 && last < 10) { code = int(last); return true; }
+            if (c.size() == 2) {
+                const unsigned a = unsigned(s[0] - '0');
+                if (a < 10 && last < 10) { code = int(a * 10 + last); return true; }
+            } else if (c.size() == 3 && last < 10) {
+                const unsigned a = unsigned(s[0] - '0'), b = unsigned(s[1] - '0');
+                if (b < 10 && a < 10) { code = int(a * 100 + b * 10 + last); return true; }
+                if (b < 10 && s[0] == ' ') { code = int(b * 10 + last); return true; }
+                if (s[1] == ' ' && s[0] == ' ') { code = int(last); return true; }
+            }
+        }
+        return anyGroupCode(c, code);
+    }
+
+    static bool anyGroupCode(std::string_view c, int& code) {
         const char* p = c.data();
         const char* const e = p + c.size();
         while (p < e && (*p == ' ' || *p == '\t')) ++p;
@@ -1300,9 +1527,39 @@ private:
     }
 
     // A decimal number as the format writes it; not finite counts as no number.
-    static bool number(std::string_view v, double& out) {
+    bool number(std::string_view v, double& out) const {
         // The common form (digits, a point, at most 15 digits in all) read directly: a whole
         // number below 2^53 divided by a power of ten is rounded once, exactly as a full parse.
+        // Up to seven digits before and after the point are read eight bytes at a time (the
+        // line's end, or the buffer's padding, stops a run).
+        {
+            const char* p = v.data();
+            const char* const e = p + v.size();
+            while (p < e && *p == ' ') ++p;
+            const bool negative = p < e && *p == '-';
+            if (negative) ++p;
+            if (limit_ - p >= 17) {
+                uint64_t whole = 0, fraction = 0;
+                const int nw = digitRun(p, whole);
+                int nf = 0;
+                const char* q = p + nw;
+                if (nw < 8 && *q == '.') {
+                    nf = digitRun(q + 1, fraction);
+                    q += 1 + nf;
+                }
+                if (nw < 8 && nf < 8 && nw + nf > 0) {
+                    while (q < e && (*q == ' ' || *q == '\r' || *q == '\t')) ++q;
+                    if (q == e) {
+                        static const uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+                        static const double pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+                        const double m = double(whole * scale[nf] + fraction);
+                        out = nf > 0 ? m / pow10[nf] : m;
+                        if (negative) out = -out;
+                        return true;
+                    }
+                }
+            }
+        }
         {
             size_t i = 0, n = v.size();
             while (i < n && v[i] == ' ') ++i;
@@ -1339,27 +1596,122 @@ private:
         return parseNumber(v.data(), v.data() + v.size(), out);     // a decimal comma
     }
 
+    // Both lines of a group when they end within the next 32 bytes (as most do); false, with
+    // nothing taken, otherwise.
+    bool pair(std::string_view& code, std::string_view& value) {
+#if defined(__SSE2__)
+        if (limit_ - p_ < 32) return false;
+        const __m128i eol = _mm_set1_epi8(eol_);
+        const __m128i* q = reinterpret_cast<const __m128i*>(p_);
+        uint32_t m = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q), eol))) |
+                     uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(q + 1), eol))) << 16;
+        if (!(m & (m - 1))) return false;
+        const char* const a = p_ + __builtin_ctz(m);
+        m &= m - 1;
+        const char* const b = p_ + __builtin_ctz(m);
+        if (b >= end_) return false;
+        code = std::string_view(p_, size_t(a - p_));
+        value = std::string_view(a + 1, size_t(b - a - 1));
+        if (!code.empty() && code.back() == '\r') code.remove_suffix(1);
+        if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+        p_ = b + 1;
+        return true;
+#else
+        (void)code;
+        (void)value;
+        return false;
+#endif
+    }
+
+    // The next line without its end; false when the input is used up.
     bool line(std::string_view& s) {
-        if (p_ >= end_) return false;
-        // Lines are mostly short: their end is looked for byte by byte first.
-        const char eol = crOnly_ ? '\r' : '\n';
         const char* q = p_;
-        const char* stop = end_ - p_ > 32 ? p_ + 32 : end_;
-        while (q < stop && *q != eol) ++q;
-        if (q == stop && stop < end_) {
-            q = static_cast<const char*>(std::memchr(stop, eol, size_t(end_ - stop)));
-            if (!q) q = end_;
+        for (;;) {
+            q = findEol(q);
+            if (q < end_ || eof_) break;
+            const size_t at = size_t(q - p_);
+            more();
+            q = p_ + at;
         }
+        if (p_ >= end_) return false;
         s = std::string_view(p_, size_t(q - p_));
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
         p_ = q < end_ ? q + 1 : end_;
         return true;
     }
 
+    // The first line end at or after q, or end_. Lines are mostly short: sixteen bytes are
+    // looked at in one step.
+    const char* findEol(const char* q) const {
+#if defined(__SSE2__)
+        const __m128i eol = _mm_set1_epi8(eol_);
+        while (limit_ - q >= 16) {
+            const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), eol)));
+            if (m) return std::min(q + __builtin_ctz(m), end_);
+            q += 16;
+            if (q >= end_) return end_;
+        }
+#endif
+        while (q < end_ && *q != eol_) ++q;
+        return q;
+    }
+
+    // More of the file: the bytes still held (the entity being read from its type on, the line
+    // being read) moved to the front of the buffer, or into a larger one when they fill most
+    // of it, and as much read after them as fits. Every view into the buffer moves with them.
+    void more() {
+        if (eof_) return;
+        const char* keep = p_;
+        if (haveType_) keep = std::min(keep, type_.data());
+        if (!groups_.empty()) keep = std::min(keep, groups_.front().value.data());
+        if (!embedded_.empty()) keep = std::min(keep, embedded_.front().value.data());
+        const size_t held = size_t(end_ - keep);
+        char* to = buf_.get();
+        if (held > cap_ - cap_ / 4) {
+            cap_ *= 2;
+            std::unique_ptr<char[]> bigger(new char[cap_ + kPad]);
+            std::memcpy(bigger.get(), keep, held);
+            to = bigger.get();
+            moveViews(keep, to);
+            buf_ = std::move(bigger);
+        } else if (keep != to) {
+            std::memmove(to, keep, held);
+            moveViews(keep, to);
+        }
+        end_ = to + held;
+        size_t room = cap_ - held;
+        while (room > 0) {
+            const qint64 n = device_->read(const_cast<char*>(end_), qint64(room));
+            if (n <= 0) { eof_ = true; break; }
+            end_ += n;
+            room -= size_t(n);
+        }
+        std::memset(const_cast<char*>(end_), 0, kPad);     // what a word-wide read past the end sees
+        limit_ = end_ + kPad;
+    }
+
+    // Views from `from` on now start at `to`.
+    void moveViews(const char* from, const char* to) {
+        auto moved = [&](std::string_view v) { return std::string_view(to + (v.data() - from), v.size()); };
+        p_ = to + (p_ - from);
+        if (haveType_) type_ = moved(type_);
+        for (Pair& g : groups_) g.value = moved(g.value);
+        for (Pair& g : embedded_) g.value = moved(g.value);
+    }
+
+    void clearGroups() {
+        groups_.clear();
+        if (++generation_ == 0) {                // after four billion entities: the table starts anew
+            std::fill(std::begin(first_), std::end(first_), 0);
+            generation_ = 1;
+        }
+    }
+
+    // The first group of the entity with this code.
     const Pair* find(int code) const {
-        for (const Pair& g : groups_)
-            if (g.code == code) return &g;
-        return nullptr;
+        if (code <= 0 || code >= 1000) return nullptr;
+        const uint64_t at = first_[size_t(code)];
+        return (at >> 32) == generation_ ? &groups_[size_t(uint32_t(at))] : nullptr;
     }
     double real(int code, double def = 0) const {
         const Pair* g = find(code);
@@ -1403,29 +1755,24 @@ private:
         Attributes& at = a_.attributes;
         double* d = a_.extrusion.dir;
         std::string_view layer("0");
-        bool haveLayer = false, haveColor = false, haveColor24 = false, havePaper = false;
         at.color = 256;
         at.color24 = -1;
         at.paper = false;
         d[0] = 0; d[1] = 0; d[2] = 1;
-        bool haveX = false, haveY = false, haveZ = false;
-        for (const Pair& g : groups_) {        // the first of each group counts
-            switch (g.code) {
-            case 8: if (!haveLayer) { layer = trim(g.value).substr(0, kMaxValueLength); haveLayer = true; } break;
-            case 62: if (!haveColor) { at.color = toInt(g.num); haveColor = true; } break;
-            case 420: if (!haveColor24) { at.color24 = toInt(g.num); haveColor24 = true; } break;
-            case 67: if (!havePaper) { at.paper = toInt(g.num) == 1; havePaper = true; } break;
-            case 210: if (!haveX) { d[0] = g.num; haveX = true; } break;
-            case 220: if (!haveY) { d[1] = g.num; haveY = true; } break;
-            case 230: if (!haveZ) { d[2] = g.num; haveZ = true; } break;
-            default: break;
-            }
-        }
+        // The first of each group counts.
+        if (const Pair* g = find(8)) layer = trim(g->value).substr(0, kMaxValueLength);
+        if (const Pair* g = find(62)) at.color = toInt(g->num);
+        if (const Pair* g = find(420)) at.color24 = toInt(g->num);
+        if (const Pair* g = find(67)) at.paper = toInt(g->num) == 1;
+        if (const Pair* g = find(210)) d[0] = g->num;
+        if (const Pair* g = find(220)) d[1] = g->num;
+        if (const Pair* g = find(230)) d[2] = g->num;
         at.layer = layer;
     }
 
     bool flush(std::string_view type, QString* error) {
-        if (type == "SECTION") {
+        const Kind kind = kindOf(type);
+        if (kind == Kind::Section) {
             const Pair* name = find(2);
             const std::string_view n = name ? trim(name->value) : std::string_view();
             section_ = n.empty() ? Section::Unnamed : n == "HEADER" ? Section::Header : n == "TABLES" ? Section::Tables
@@ -1433,10 +1780,10 @@ private:
             if (section_ == Section::Header) readHeader();
             return true;
         }
-        if (type == "ENDSEC") { section_ = Section::Ended; return true; }
+        if (kind == Kind::Endsec) { section_ = Section::Ended; return true; }
 
         if (section_ == Section::Tables) {
-            if (type == "LAYER" && !broken_) {
+            if (kind == Kind::Layer && !broken_) {
                 LayerData d;
                 d.name = text(2);
                 d.flags = integer(70);
@@ -1453,7 +1800,7 @@ private:
             if (error) *error = kTooLarge;
             return false;
         }
-        if (type == "BLOCK") {
+        if (kind == Kind::Block) {
             BlockData d;
             d.name = text(2);
             d.flags = integer(70);
@@ -1462,9 +1809,9 @@ private:
             a_.addBlock(d);
             return true;
         }
-        if (type == "ENDBLK") { a_.endBlock(); return true; }
-        if (type == "SEQEND") { a_.endSequence(); return true; }
-        if (type == "VERTEX") {
+        if (kind == Kind::Endblk) { a_.endBlock(); return true; }
+        if (kind == Kind::Seqend) { a_.endSequence(); return true; }
+        if (kind == Kind::Vertex) {
             // A vertex belongs to the polyline before it; without one (or of a polyline that
             // could not be read, which is named) it is nothing of its own.
             if (broken_ || !a_.polylineOpen()) return true;
@@ -1481,34 +1828,34 @@ private:
         }
         a_.endEntity();                 // any other entity ends an open polyline
         if (broken_) {                  // a number that cannot be read: the entity is named, not drawn
-            a_.countSkipped(type);
+            a_.countSkipped(type, kind);
             return true;
         }
         setAttributes();
-        switch (entity(type)) {
-        case Taken::Drawn: a_.countDrawn(type); break;
-        case Taken::Skipped: a_.countSkipped(type); break;
+        switch (entity(kind)) {
+        case Taken::Drawn: a_.countDrawn(type, kind); break;
+        case Taken::Skipped: a_.countSkipped(type, kind); break;
         case Taken::Later: break;
         }
         // A polyline stays open for its vertices.
-        if (type != "POLYLINE") a_.endEntity();
+        if (kind != Kind::Polyline) a_.endEntity();
         return true;
     }
 
     enum class Taken { Drawn, Skipped, Later };
 
-    Taken entity(std::string_view type) {
-        if (type == "LINE") {
+    Taken entity(Kind kind) {
+        if (kind == Kind::Line) {
             a_.addLine({real(10), real(20), real(30), real(11), real(21), real(31)});
-        } else if (type == "POINT") {
+        } else if (kind == Kind::Point) {
             a_.addPoint({real(10), real(20), real(30)});
-        } else if (type == "CIRCLE") {
+        } else if (kind == Kind::Circle) {
             a_.addCircle({real(10), real(20), real(30), real(40)});
-        } else if (type == "ARC") {
+        } else if (kind == Kind::Arc) {
             a_.addArc({real(10), real(20), real(30), real(40), real(50), real(51)});
-        } else if (type == "ELLIPSE") {
+        } else if (kind == Kind::Ellipse) {
             a_.addEllipse({real(10), real(20), real(30), real(11), real(21), real(31), real(40, 1), real(41, 0), real(42, 2 * M_PI)});
-        } else if (type == "POLYLINE") {
+        } else if (kind == Kind::Polyline) {
             PolylineData d;
             d.flags = integer(70);
             d.m = unsigned(std::clamp(integer(71), 0, 1 << 20));
@@ -1517,21 +1864,21 @@ private:
             d.width0 = real(40);
             d.width1 = real(41);
             a_.addPolyline(d);
-        } else if (type == "LWPOLYLINE") {
+        } else if (kind == Kind::Lwpolyline) {
             lwpolyline();
-        } else if (type == "SPLINE") {
+        } else if (kind == Kind::Spline) {
             spline();
-        } else if (type == "LEADER") {
+        } else if (kind == Kind::Leader) {
             a_.addLeader(0);
             for (const QPointF& p : points(10, 20)) a_.addLeaderVertex({p.x(), p.y(), 0});
-        } else if (type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
+        } else if (kind == Kind::Text || kind == Kind::Attrib || kind == Kind::Attdef) {
             const int flags = integer(70);
-            if (type == "ATTRIB" && (flags & 1)) return Taken::Drawn;     // an invisible attribute
+            if (kind == Kind::Attrib && (flags & 1)) return Taken::Drawn;     // an invisible attribute
             // An attribute definition inside a block shows through its inserts' attributes,
             // unless it is constant (then its value shows in every insert); outside a block it
             // shows its tag.
             std::string shown = text(1);
-            if (type == "ATTDEF") {
+            if (kind == Kind::Attdef) {
                 if (a_.inBlock() && (!(flags & 2) || (flags & 1))) return Taken::Drawn;
                 if (!a_.inBlock()) shown = text(2);
             }
@@ -1543,10 +1890,10 @@ private:
             d.angle = real(50) * M_PI / 180;
             d.textGenerationFlags = integer(71);
             d.hJustification = integer(72);
-            d.vJustification = integer(type == "TEXT" ? 73 : 74);
+            d.vJustification = integer(kind == Kind::Text ? 73 : 74);
             d.text = shown;
             a_.addText(d);
-        } else if (type == "MTEXT") {
+        } else if (kind == Kind::Mtext) {
             MTextData d;
             d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
             d.dirx = real(11); d.diry = real(21); d.dirz = real(31);
@@ -1575,7 +1922,7 @@ private:
                 if (!finiteCoord(d.gutter) || d.gutter < 0) d.gutter = 0;
             }
             a_.addMText(d);
-        } else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
+        } else if (kind == Kind::Solid || kind == Kind::Trace || kind == Kind::Face3d) {
             TraceData d;
             for (int k = 0; k < 4; ++k) {
                 const int kk = (k >= 2 && !find(10 + k)) ? (k == 3 && find(12) ? 12 : 11) : 10 + k;   // missing corners repeat the last one
@@ -1583,10 +1930,10 @@ private:
                 d.y[k] = real(kk + 10);
                 d.z[k] = real(kk + 20);
             }
-            if (type == "3DFACE") a_.add3dFace(d);
-            else if (type == "SOLID") a_.addSolid(d);
+            if (kind == Kind::Face3d) a_.add3dFace(d);
+            else if (kind == Kind::Solid) a_.addSolid(d);
             else a_.addTrace(d);
-        } else if (type == "INSERT") {
+        } else if (kind == Kind::Insert) {
             InsertData d;
             d.name = text(2);
             d.ipx = real(10); d.ipy = real(20); d.ipz = real(30);
@@ -1600,7 +1947,7 @@ private:
             if (block < 0) return Taken::Drawn;       // a placement that cannot be drawn: nothing to show
             a_.insertCounted(block);
             return Taken::Later;
-        } else if (type == "DIMENSION") {
+        } else if (kind == Kind::Dimension) {
             // A dimension is drawn through its block, which holds its lines, arrows and text;
             // without it, from its definition points.
             DimensionData d;
@@ -1619,13 +1966,13 @@ private:
             d.text = text(1);
             a_.addDimension(d);
             return Taken::Later;
-        } else if (type == "HATCH") {
+        } else if (kind == Kind::Hatch) {
             hatch();
-        } else if (type == "IMAGE") {
+        } else if (kind == Kind::Image) {
             image();
-        } else if (type == "ACAD_TABLE") {
+        } else if (kind == Kind::AcadTable) {
             table();
-        } else if (type == "VIEWPORT") {
+        } else if (kind == Kind::Viewport) {
             // A window onto the model space in a layout: nothing of its own to draw.
         } else {
             return Taken::Skipped;
@@ -1865,12 +2212,24 @@ private:
         if (W > 0 || H > 0) a_.addSegments(ends);
     }
 
-    const char* p_;
-    const char* end_;
+    static constexpr size_t kPad = 64;
+    QIODevice* device_ = nullptr;      // the file read a piece at a time, or none: all in memory
+    std::unique_ptr<char[]> buf_;      // its buffer, kPad bytes longer than cap_
+    size_t cap_ = 0;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    const char* limit_ = nullptr;      // how far a word-wide read may go: end_, or the buffer's padding
+    bool eof_ = true;
+    char eol_ = '\n';
     Budget budget_;
     Adapter& a_;
     TextDecoder& decode_;
+    std::string_view type_;            // the entity being read
+    bool haveType_ = false;
     std::vector<Pair> groups_;
+    // Where each code's first group lies in groups_: the entity's generation in the high half.
+    uint64_t first_[1000] = {};
+    uint32_t generation_ = 1;
     std::vector<Pair> embedded_;       // the groups after "101 Embedded Object"
     bool inEmbedded_ = false;
     bool crOnly_ = false;
@@ -1958,18 +2317,31 @@ bool looksLikeDxf(const QByteArray& head) {
     return (code == "0" && value == "SECTION") || code == "999";
 }
 
-bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget) {
-    if (bytes.startsWith("AutoCAD Binary DXF")) {
+namespace {
+
+// Reads a drawing of about `size` bytes from what `start` hands the reader. The model space is
+// placed as it is read (`direct`); when a layer's colour comes after shapes took it, `again`
+// is set and nothing is read into `out`: the caller reads once more without placing.
+template <class Start>
+bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, Start start, bool direct, bool* again) {
+    TextDecoder decode("", "");
+    Adapter adapter(decode, budget.maxItems);
+    ModelBuilder builder(adapter.blocks, {}, budget);
+    if (direct) {
+        builder.placeDirectly(&adapter.layers);
+        adapter.placeWith(&builder);
+    }
+    Reader reader(budget, adapter, decode);
+    start(reader);
+    if (reader.head(18) == "AutoCAD Binary DXF") {
         if (error)
             *error = QStringLiteral("이진(Binary) DXF 파일은 열 수 없습니다. 도면을 ASCII DXF로 저장한 뒤 여십시오.");
         return false;
     }
-    TextDecoder decode("", "");
-    Adapter adapter(decode, budget.maxItems);
-    // Room for what a file of this size may hold in its model space, taken at once: growing the
-    // lists step by step copies them again and again. Room never written costs no memory.
-    {
-        const size_t n = size_t(bytes.size()) / 64;
+    if (!direct) {
+        // Room for what a file of this size may hold in its model space, taken at once: growing
+        // the lists step by step copies them again and again. Room never written costs no memory.
+        const size_t n = size / 64;
         Container& m = adapter.model_;
         m.pts.reserve(n);
         m.polys.reserve(n / 4);
@@ -1977,22 +2349,48 @@ bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& 
         m.texts.reserve(n / 32);
         m.inserts.reserve(n / 16);
     }
-    Reader reader(bytes, budget, adapter, decode);
     if (!reader.run(error)) return false;
     adapter.finish();
     if (adapter.overBudget) {
         if (error) *error = kTooLarge;
         return false;
     }
+    if (builder.stale()) {
+        *again = true;
+        return false;
+    }
     // Drawings whose model space is empty show their paper space.
-    const Container& top = adapter.model_.shapeCount() == 0 ? adapter.paper_ : adapter.model_;
+    const Container& top = adapter.modelShapes() == 0 ? adapter.paper_ : adapter.model_;
     // Layers referenced only inside unused blocks still belong to the drawing's list.
-    ModelBuilder builder(adapter.blocks, adapter.layers, budget);
+    builder.setLayers(std::move(adapter.layers));
     if (!builder.build(top, out, error)) return false;
     out.skipped = std::move(adapter.skipped);
     out.drawn = std::move(adapter.drawn);
     out.cutShort = !reader.sawEof();
     return true;
+}
+
+} // namespace
+
+bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget) {
+    auto start = [&](Reader& r) { r.start(bytes); };
+    bool again = false;
+    const bool ok = readDxfFrom(size_t(bytes.size()), out, error, budget, start, true, &again);
+    return again ? readDxfFrom(size_t(bytes.size()), out, error, budget, start, false, &again) : ok;
+}
+
+bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget, size_t piece) {
+    const qint64 from = device.pos();
+    const size_t size = size_t(std::max<qint64>(0, device.size() - from));
+    auto start = [&](Reader& r) { r.start(device, piece); };
+    bool again = false;
+    const bool ok = readDxfFrom(size, out, error, budget, start, !device.isSequential(), &again);
+    if (!again) return ok;
+    if (!device.seek(from)) {
+        if (error) *error = kBadFormat;
+        return false;
+    }
+    return readDxfFrom(size, out, error, budget, start, false, &again);
 }
 
 } // namespace cad

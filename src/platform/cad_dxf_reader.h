@@ -17,9 +17,14 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 namespace cad {
 
 bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget = {});
+// The same from a device (a file), from its position on, read `piece` bytes at a time: the
+// file's text is never held whole, only the entity being read.
+bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget = {}, size_t piece = 256 * 1024);
 
 // Text of a drawing as shown: %%-codes of single-line text, and the formatting codes of
 // multi-line text taken out (paragraph breaks become new lines). Exposed for tests.

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void picturesAndTablesDrawnAsFrames();
     void kindsNotDrawnCountedByName();
     void multiLineTextWrappedAtItsBoxWidth();
+    void lineFarOutsideTheImageClippedInsideIt();
 };
 
 void TestCadDrawing::hidingLayerClearsItsPixels() {
@@ -685,6 +687,31 @@ void TestCadDrawing::multiLineTextWrappedAtItsBoxWidth() {
     // A word wider than the box is broken inside.
     const QStringList tiny = lines(3);
     QVERIFY(tiny.size() > narrow.size());
+}
+
+// A drawing of great extents fitted by its width puts a line's far end a billion pixels away:
+// the line is clipped to the image and no pixel is written beyond it (the rows after the
+// image's memory stay as they were).
+void TestCadDrawing::lineFarOutsideTheImageClippedInsideIt() {
+    const QByteArray bytes = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n0\n20\n-2147483648\n11\n100\n21\n50\n"
+                             "0\nLINE\n8\nA\n10\n0\n20\n0\n11\n100\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    auto d = load(bytes);
+    QVERIFY(d);
+    const auto e = d->extents();
+    for (const QSize size : {QSize(64, 48), QSize(400, 300)}) {
+        const int guardRows = 16;
+        std::vector<uchar> memory(size_t(size.width()) * 4 * size_t(size.height() + guardRows), 0xAB);
+        QImage img(memory.data(), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            d->draw(p, QRectF(0, 0, size.width(), std::round(size.width() * e.height() / e.width())));
+        }
+        QVERIFY(countColor(img, qRgb(255, 255, 255)) < size.width() * size.height());    // the line is there
+        const uchar* guard = memory.data() + size_t(size.width()) * 4 * size_t(size.height());
+        QVERIFY2(std::all_of(guard, static_cast<const uchar*>(memory.data() + memory.size()), [](uchar b) { return b == 0xAB; }),
+                 qPrintable(QStringLiteral("written past a %1 x %2 image").arg(size.width()).arg(size.height())));
+    }
 }
 
 QTEST_MAIN(TestCadDrawing)

@@ -1,9 +1,12 @@
 // DXF drawings written by other programs open whole: every entity of the file is drawn or named,
 // per kind, and lands where the file puts it. Small fixtures of our own (tests/fixtures/dxf) show
 // each case; the public test drawings of three open-source DXF libraries (tests/fixtures/dxf-corpus,
-// each folder with its licence) are checked kind by kind against the file itself.
+// each folder with its licence) are checked kind by kind against the file itself. A file read a
+// piece at a time gives the very drawing it gives read at once.
 #include "platform/cad_drawing.h"
+#include "platform/cad_dxf_reader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -118,6 +121,51 @@ QStringList texts(const CadDrawing& d) {
     return out;
 }
 
+// Everything a drawing holds, as bytes: layers, batches in their order with every point, arc and
+// text, extents, kinds drawn and skipped.
+QByteArray contents(const cad::Model& m) {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    for (const cad::LayerInfo& l : m.layers) s << l.name << l.color.aci << l.color.rgb24 << l.visible;
+    for (const cad::Batch& b : m.batches) {
+        s << b.layer << b.color.isDefault << b.color.rgb << quint64(b.lines.size());
+        for (const QPointF& p : b.lines) s << p;
+        for (const cad::Arc& a : b.arcs) s << a.c << a.u << a.v << a.t0 << a.sweep << a.cos0 << a.sin0;
+        for (const QPolygonF& f : b.fills) s << f;
+        for (const QPointF& p : b.points) s << p;
+        for (const cad::Text& t : b.texts) s << t.origin << t.xAxis << t.yAxis << t.halign << t.text << t.advance;
+    }
+    s << m.extents.left << m.extents.top << m.extents.right << m.extents.bottom << m.extents.z1 << m.extents.z2 << m.empty << m.is3d;
+    for (const auto& [kind, n] : m.drawn) s << kind << n;
+    for (const auto& [kind, n] : m.skipped) s << kind << n;
+    s << m.cutShort;
+    return out;
+}
+
+// A parcel map of `n` entities of every common kind on a few layers, with a block of its own:
+// large enough that its lists outgrow the heap and its file many small pieces.
+QByteArray parcelMap(int n) {
+    QByteArray s = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+    for (const char* layer : {"ROAD\n62\n1", "LOT\n62\n7", "MARK\n62\n3"}) s += QByteArray("0\nLAYER\n2\n") + layer + "\n";
+    s += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nPIN\n10\n0\n20\n0\n"
+         "0\nLINE\n8\n0\n10\n-1\n20\n0\n11\n1\n21\n0\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n0.5\n0\nENDBLK\n0\nENDSEC\n"
+         "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray x = QByteArray::number(1000 + (i * 37) % 900, 'f', 3), y = QByteArray::number(2000 + (i * 53) % 700 + i % 7 * 0.125, 'f', 3);
+        switch (i % 6) {
+        case 0: s += "0\nLINE\n8\nROAD\n10\n" + x + "\n20\n" + y + "\n11\n" + y + "\n21\n" + x + "\n"; break;
+        case 1: s += "0\nLWPOLYLINE\n8\nLOT\n90\n4\n70\n1\n10\n" + x + "\n20\n" + y + "\n42\n0.25\n10\n" + y +
+                     "\n20\n" + y + "\n10\n" + y + "\n20\n" + x + "\n10\n" + x + "\n20\n" + x + "\n"; break;
+        case 2: s += "0\nCIRCLE\n8\nMARK\n62\n5\n10\n" + x + "\n20\n" + y + "\n40\n" + QByteArray::number(1 + i % 9) + "\n"; break;
+        case 3: s += "0\nARC\n8\nROAD\n10\n" + x + "\n20\n" + y + "\n40\n4\n50\n" + QByteArray::number(i % 360) + "\n51\n90\n"; break;
+        case 4: s += "0\nTEXT\n8\nLOT\n10\n" + x + "\n20\n" + y + "\n40\n2\n1\n" + QByteArray::number(i) + "-1\n"; break;
+        default: s += "0\nINSERT\n8\nMARK\n2\nPIN\n10\n" + x + "\n20\n" + y + "\n41\n2\n42\n2\n50\n30\n"; break;
+        }
+    }
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
 bool near(double a, double b, double tol = 1e-6) { return std::abs(a - b) <= tol; }
 bool nearPoint(const QPointF& a, const QPointF& b, double tol = 1e-6) { return near(a.x(), b.x(), tol) && near(a.y(), b.y(), tol); }
 
@@ -138,6 +186,9 @@ private Q_SLOTS:
     void multiLineTextWrappedAtBlanksAndMeasured();
     void corpusDrawingsOpenWithEveryEntity_data();
     void corpusDrawingsOpenWithEveryEntity();
+    void drawingsReadInPiecesEqualThemReadAtOnce_data();
+    void drawingsReadInPiecesEqualThemReadAtOnce();
+    void layerColouredAfterItsEntitiesStillColoursThem();
 };
 
 // One row per version and case: every entity drawn or named per kind, where the file puts it.
@@ -342,6 +393,86 @@ void TestDxfDrawings::corpusDrawingsOpenWithEveryEntity() {
     QImage img(300, 200, QImage::Format_RGB32);
     QPainter p(&img);
     d->draw(p, QRectF(0, 0, 300, 200));
+}
+
+// The reader keeps only the entity being read of a file read a piece at a time: any size of
+// piece (a byte, a few, the size it uses) gives the drawing the whole file gives, line ends of
+// every kind included; so does opening the file.
+void TestDxfDrawings::drawingsReadInPiecesEqualThemReadAtOnce_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QDirIterator it(QStringLiteral(VZ_FIXTURES), {"*.dxf", "*.DXF"}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    QVERIFY(files.size() >= 36);
+    for (const QString& f : files) {
+        QFile in(f);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(QDir(VZ_FIXTURES).relativeFilePath(f))) << in.readAll();
+    }
+    QByteArray map = parcelMap(40000);
+    QTest::newRow("parcel map of 40,000 entities") << map;
+    QTest::newRow("parcel map, CR LF") << map.replace("\n", "\r\n");
+}
+
+void TestDxfDrawings::drawingsReadInPiecesEqualThemReadAtOnce() {
+    QFETCH(QByteArray, bytes);
+    cad::Model whole;
+    QString error;
+    const bool ok = cad::readDxf(bytes, whole, &error);
+    const QByteArray expected = ok ? contents(whole) : error.toUtf8();
+    for (const size_t piece : {size_t(1), size_t(7), size_t(100), size_t(256 * 1024)}) {
+        if (bytes.size() > 1000000 && piece < 100) continue;       // a byte at a time: the small files show it
+        QBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        cad::Model m;
+        QString e;
+        const bool ok2 = cad::readDxf(device, m, &e, {}, piece);
+        QCOMPARE(ok2, ok);
+        QVERIFY2((ok2 ? contents(m) : e.toUtf8()) == expected, qPrintable(QStringLiteral("piece of %1 bytes").arg(piece)));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drawing.dxf"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    out.close();
+    auto opened = open(path, &error);
+    QCOMPARE(bool(opened), ok);
+    if (ok) QVERIFY(contents(opened->model()) == expected);
+}
+
+// Shapes of the model space go to their batches as they are read, coloured by the layer table as
+// it stands; a table given after the entities (or a layer given twice) still colours them as the
+// final table says, batch for batch the same as with the table first.
+void TestDxfDrawings::layerColouredAfterItsEntitiesStillColoursThem() {
+    const QByteArray tables = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n70\n0\n62\n1\n"
+                              "0\nLAYER\n2\nB\n70\n0\n62\n5\n0\nENDTAB\n0\nENDSEC\n";
+    const QByteArray entities = "0\nSECTION\n2\nENTITIES\n"
+                                "0\nLINE\n8\nA\n10\n0\n20\n0\n11\n10\n21\n0\n"          // red by its layer
+                                "0\nPOINT\n8\nA\n10\n3\n20\n4\n"
+                                "0\nLINE\n8\nA\n62\n1\n10\n0\n20\n5\n11\n10\n21\n5\n"  // red of its own
+                                "0\nLWPOLYLINE\n8\nA\n90\n1\n10\n7\n20\n7\n"
+                                "0\nCIRCLE\n8\nB\n10\n5\n20\n5\n40\n2\n"                  // blue by its layer
+                                "0\nTEXT\n8\nB\n10\n1\n20\n1\n40\n1\n1\nAB\n"
+                                "0\nENDSEC\n";
+    QString error;
+    auto first = CadDrawing::fromBytes(tables + entities + "0\nEOF\n", "first.dxf", &error);
+    QVERIFY2(first, qPrintable(error));
+    for (const QByteArray& late : {QByteArray(entities + tables), QByteArray(tables + entities + tables)}) {
+        auto d = CadDrawing::fromBytes(late + "0\nEOF\n", "late.dxf", &error);
+        QVERIFY2(d, qPrintable(error));
+        QVERIFY(contents(d->model()) == contents(first->model()));
+    }
+    // Both red lines in one batch, in the order read; the blue circle in a batch of its own.
+    const auto& batches = first->model().batches;
+    QCOMPARE(batches.size(), size_t(2));
+    QCOMPARE(batches[0].color.rgb, qRgb(255, 0, 0));
+    QCOMPARE(batches[0].lines.size(), size_t(4));
+    QCOMPARE(batches[0].lines[2], QPointF(0, 5));
+    QCOMPARE(batches[0].points.size(), size_t(2));
+    QCOMPARE(batches[0].points[1], QPointF(7, 7));              // a one-vertex polyline: a point
+    QCOMPARE(batches[1].color.rgb, qRgb(0, 0, 255));
+    QCOMPARE(batches[1].arcs.size(), size_t(1));
 }
 
 QTEST_MAIN(TestDxfDrawings)
