@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     Tmain main(splash);
-    main.showMaximized();
+    WindowRules::showFilling(&main);
     return app.exec();
 }

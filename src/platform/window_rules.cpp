@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 
 namespace {
 
@@ -46,6 +48,11 @@ void install() {
 
 bool installed() {
     return rule() && rule()->parent() == QCoreApplication::instance();
+}
+
+void showFilling(QWidget* window) {
+    if (const QScreen* s = window->screen()) window->setGeometry(s->availableGeometry());
+    window->showMaximized();
 }
 
 } // namespace WindowRules

@@ -6,10 +6,14 @@
 // chains of the entry fields end on a window's command button ("검색", "등록", "추가" ...), and
 // the next Enter runs that command. Without this rule only buttons inside dialogs take Enter.
 class QObject;
+class QWidget;
 
 namespace WindowRules {
 // Installs the rules on the running application; a second call does nothing.
 void install();
 // Whether the rules are installed on the running application.
 bool installed();
+// Shows a window filling its screen's work area: placed there itself, so that it does so without a
+// window manager too, and maximized where one is running.
+void showFilling(QWidget* window);
 }

@@ -3,6 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
+#include "platform/window_rules.h"
 #include "platform/vz_error.h"
 #include "shell/cleanup.h"
 #include "shell/file_server.h"
@@ -478,7 +479,7 @@ Tmain::Outcome Tmain::openChild(const std::function<QWidget*()>& make) {
     if (!w->isWindow()) w->setWindowFlag(Qt::Window);
     connect(w, &QObject::destroyed, this, [this] { childClosed(); });
     if (w->property("vzNormalWindow").toBool()) w->show();
-    else w->showMaximized();
+    else WindowRules::showFilling(w);
     return Outcome::Opened;
 }
 
