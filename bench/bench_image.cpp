@@ -24,6 +24,7 @@
 #include "platform/app_paths.h"
 #include "platform/db.h"
 #include "platform/image_loader.h"
+#include "platform/image_reduce.h"
 #include "platform/message_box.h"
 #include "sheets/sheet_factories.h"
 #include "sheets/sheet_store.h"
@@ -55,9 +56,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <jpeglib.h>
+#include <sys/mman.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -276,6 +280,28 @@ int measureLibtiff(const QString& path) {
         if (TIFFReadEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size())) < 0) return 1;
     TIFFClose(tif);
     line(QStringLiteral("baseline"), t.nsecsElapsed() / 1e6, "ms");
+    return 0;
+}
+
+// New memory of a picture's size, written once by the cores as a turn writes its new picture: what
+// the memory alone of a turn's new picture costs this machine (on a virtual machine the first write
+// of memory the system has not used before can cost many times more than memory used before).
+int measureNewMemory(qint64 bytes) {
+    QElapsedTimer t;
+    t.start();
+    void* p = nullptr;
+    const size_t huge = size_t(2) << 20;
+    const size_t size = (size_t(bytes) + huge - 1) / huge * huge;
+    if (posix_memalign(&p, huge, size) != 0 || !p) return 1;
+    ::madvise(p, size, MADV_HUGEPAGE);
+    const int parts = QThread::idealThreadCount();
+    ImageReduce::parallelFor(parts, [&](int i) {
+        const size_t a = size / size_t(parts) * size_t(i);
+        const size_t b = i + 1 == parts ? size : size / size_t(parts) * size_t(i + 1);
+        std::memset(static_cast<char*>(p) + a, 0x55, b - a);
+    });
+    line(QStringLiteral("baseline"), t.nsecsElapsed() / 1e6, "ms");
+    std::free(p);
     return 0;
 }
 
@@ -726,6 +752,7 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[1] == QLatin1String("--djpeg")) return measureDjpeg(args[2], args[3].toInt());
     if (args.size() >= 3 && args[1] == QLatin1String("--libtiff")) return measureLibtiff(args[2]);
     if (args.size() >= 5 && args[1] == QLatin1String("--edits")) return measureEdits(args[2], args[3], args[4]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--newmemory")) return measureNewMemory(args[2].toLongLong());
     if (args.size() >= 4 && args[1] == QLatin1String("--smoothzoom")) return measureSmoothZoom(args[2], args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("--smooth")) return measureSmooth(args[2], args[3]);
 
@@ -811,10 +838,17 @@ int main(int argc, char** argv) {
     for (const auto& [file, tag] : {std::pair{scans[2].path, QStringLiteral("scan250mp")},
                                    std::pair{scans[3].path, QStringLiteral("sheet250mp_1bit")}}) {
         Runs e;
-        for (int round = 0; round < rounds; ++round)
+        QList<double> newMemory;   // the baseline of the turn: new memory of the picture's size
+        const QSize size = ImageLoader::probe(file).size;
+        const qint64 bytes = tag.contains(QLatin1String("1bit")) ? qint64((size.height() + 31) / 32 * 4) * size.width()
+                                                                 : qint64(size.height()) * size.width() * 4;
+        for (int round = 0; round < rounds; ++round) {
             for (const char* moment : {"opening", "full"})
                 e.add(runChild({QStringLiteral("--edits"), file, tag, QLatin1String(moment)}));
+            newMemory << valueOf(runChild({QStringLiteral("--newmemory"), QString::number(bytes)}), QStringLiteral("baseline"));
+        }
         e.print();
+        line(tag + QStringLiteral("_new_picture_memory_written_ms"), median(newMemory), "ms");
         const QString r = tag + QStringLiteral("_rotate90");
         line(r + QStringLiteral("_window_block_ms"),
              std::max(e.med(r + QStringLiteral("_right_after_opening_window_block_ms")),

@@ -1,8 +1,10 @@
 #include "platform/image_memory.h"
+#include "platform/image_reduce.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -178,8 +180,18 @@ void makePagesReady(QImage& image) {
     uchar* bits = image.bits();
     const quintptr start = (quintptr(bits) + page - 1) / page * page;
     const quintptr end = (quintptr(bits) + quintptr(image.sizeInBytes())) / page * page;
-    // writable without being written; where the system cannot, the threads fault the pages in
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_POPULATE_WRITE);
+    if (end <= start) return;
+    // Writable without being written, in a few parts side by side: the system clears every new
+    // page, which for a gigabyte takes one core most of a second on some machines. All cores but
+    // one, which is left to the window thread; where the system cannot, the threads that fill the
+    // picture fault the pages in.
+    const int parts = std::max(2, QThread::idealThreadCount() - 1);
+    const quintptr chunk = ((end - start) / quintptr(parts) + page - 1) / page * page;
+    ImageReduce::parallelFor(parts, [&](int i) {
+        const quintptr a = start + quintptr(i) * chunk;
+        const quintptr b = std::min(end, a + chunk);
+        if (b > a) ::madvise(reinterpret_cast<void*>(a), size_t(b - a), MADV_POPULATE_WRITE);
+    }, parts);
 }
 
 void releaseElsewhere(QImage image) {
