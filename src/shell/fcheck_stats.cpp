@@ -4,6 +4,7 @@
 #include "shell/c8_lib.h"
 
 #include <QMap>
+#include <QSqlQuery>
 
 namespace {
 const QColor kRed(255, 0, 0);
@@ -154,7 +155,13 @@ StatTable sheetsByVillage(const QSqlDatabase& db, const QString& table, const QS
     SqlQuery q(db);
     const QString scale = byScale ? QStringLiteral(", t.xscale") : QString();
     q.add(QStringLiteral("select t.xcode") + scale + QStringLiteral(", u.umguname, z.ridongname, t.cttotal from ("))
-     .add(QStringLiteral("select t.xcode") + scale + QStringLiteral(", count(t.xbun) as cttotal from ") + table + QStringLiteral(" t "))
+     // By village alone the sheets are read in the order of the (xcode, doho) index and counted as
+     // they come (every sheet has its key, so the count of keys is that of rows): hashing every
+     // sheet's village grew faster than the sheets did. By village and scale the index has not the
+     // order, and the few scales keep that count small.
+     .add(byScale ? QStringLiteral("select t.xcode, t.xscale, count(t.xbun) as cttotal from ") + table + QStringLiteral(" t ")
+                  : QStringLiteral("select t.xcode, count(*) as cttotal from (select xcode from ") + table +
+                        QStringLiteral(" order by xcode) t "))
      .add(QStringLiteral(" group by t.xcode") + scale + QStringLiteral(") t ") + kPlaceJoin)
      .add(QStringLiteral(" order by t.xcode") + scale)
      .exec();
@@ -189,6 +196,22 @@ QStringList modeNames() {
 
 StatTable run(int mode, const std::function<void(int)>& progress, const QSqlDatabase& db) {
     step(progress, 0, 100);
+    // Every statistic reads one index from end to end and groups it into a few rows. Parallel
+    // workers start a process each on the server for that, which takes longer than the read
+    // (a million cards: 72 ms with two workers, 24 ms without), so this session counts alone
+    // while it makes a statistic and goes back to the server's setting afterwards.
+    struct Serial {
+        QSqlDatabase db;
+        explicit Serial(const QSqlDatabase& d) : db(d) {
+            // A setting is no statement to prepare: sent as it stands. Where the server refuses
+            // it, the statistic is only made the slower way.
+            if (Db::isPostgres(db)) QSqlQuery(db).exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+        }
+        ~Serial() {
+            // Where the connection is gone, the next one starts with the server's setting anyway.
+            if (Db::isPostgres(db)) QSqlQuery(db).exec(QStringLiteral("reset max_parallel_workers_per_gather"));
+        }
+    } serial(db);
     const QString bw = QStringLiteral("c_cardfile");
     const QString colour = QStringLiteral("c_cardfile2");
     StatTable t;
@@ -237,7 +260,9 @@ StatTable run(int mode, const std::function<void(int)>& progress, const QSqlData
         t.headers = {QStringLiteral("연도"), QStringLiteral("면적측정부")};
         t.widths = {80, 110};
         SqlQuery q(db);
-        q.add(QStringLiteral("select xdate, count(xdate) as mztotal from c_mzfile "))
+        // Read in the order of the year index and counted as it goes: hashing every sheet's year
+        // grew faster than the sheets did (7-8x for five times the sheets) and took longer.
+        q.add(QStringLiteral("select xdate, count(xdate) as mztotal from (select xdate from c_mzfile order by xdate) m "))
          .add(QStringLiteral(" group by xdate order by xdate"))
          .exec();
         qint64 total = 0;

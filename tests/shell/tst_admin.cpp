@@ -60,7 +60,11 @@ class TestAdmin : public QObject {
         vztest::execSql("INSERT INTO c_pdfile (xcode, xscale, fname) VALUES ('25031', 4, 'p2.jpg')");
 
         QList<int> seen;
+        const bool pg = Db::isPostgres(Db::database());
+        const QString parallel = pg ? vztest::scalar("SHOW max_parallel_workers_per_gather").toString() : QString();
         const StatTable t = FcheckStats::run(mode, [&](int p) { seen << p; });
+        // The session counts without parallel workers only while it makes the statistic.
+        if (pg) QCOMPARE(vztest::scalar("SHOW max_parallel_workers_per_gather").toString(), parallel);
         QCOMPARE(t.rows, rows);
         QList<QStringList> gotTotals;
         for (const StatTotalRow& r : t.totals) gotTotals << r.cells;
