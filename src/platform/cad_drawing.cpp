@@ -338,6 +338,12 @@ std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error
     return d;
 }
 
+std::unique_ptr<CadDrawing> CadDrawing::fromModel(cad::Model model) {
+    std::unique_ptr<CadDrawing> d(new CadDrawing);
+    d->model_ = std::move(model);
+    return d;
+}
+
 std::unique_ptr<CadDrawing> CadDrawing::fromBytes(const QByteArray& bytes, const QString& fileName, QString* error) {
     std::unique_ptr<CadDrawing> d(new CadDrawing);
     QString err;

@@ -30,6 +30,8 @@ public:
     static std::unique_ptr<CadDrawing> open(const QString& path, QString* error);
     // The same from bytes; `fileName` only helps to tell the format when the content does not.
     static std::unique_ptr<CadDrawing> fromBytes(const QByteArray& bytes, const QString& fileName, QString* error);
+    // A drawing of a model read elsewhere.
+    static std::unique_ptr<CadDrawing> fromModel(cad::Model model);
 
     // Colour 7 (white or black by the background): black draws on a white background, any
     // other colour on black.

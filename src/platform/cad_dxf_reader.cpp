@@ -2,6 +2,7 @@
 
 #include "platform/text_codec.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QStringDecoder>
 
@@ -14,7 +15,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -356,6 +360,70 @@ class Adapter {
 public:
     Adapter(const TextDecoder& decode, size_t maxItems) : decode_(decode), maxItems_(maxItems) {
         model_.name = QStringLiteral("*Model_Space");
+    }
+
+    // An adapter for a part of the entities section read on its own (see readDxfFrom): it knows
+    // the layers and blocks `base` knows so far; names it meets beyond them are its own, and
+    // join() gives them their places in `base`.
+    Adapter(const Adapter& base, const TextDecoder& decode) : decode_(decode), maxItems_(base.maxItems_) {
+        model_.name = base.model_.name;
+        layerIdx_ = base.layerIdx_;
+        layerNames = base.layerNames;
+        layers = base.layers;
+        blockIdx_ = base.blockIdx_;
+        blockNames = base.blockNames;
+        defined_ = base.defined_;
+        blocks.resize(base.blocks.size());
+        dimTextHeight = base.dimTextHeight;
+        dimDecimals = base.dimDecimals;
+    }
+
+    // What the part `p` read, taken in after everything read before it, as if it had been
+    // read here: `layers0` and `blocks0` are the counts of layers and blocks `p` began with.
+    void join(Adapter& p, size_t layers0, size_t blocks0) {
+        std::vector<int> layer(p.layerNames.size()), block(p.blockNames.size());
+        for (size_t j = 0; j < layer.size(); ++j) layer[j] = j < layers0 ? int(j) : layerIndex(p.layerNames[j]);
+        for (size_t j = 0; j < block.size(); ++j) block[j] = j < blocks0 ? int(j) : blockIndex(p.blockNames[j]);
+        auto L = [&](ShapeAttr a) {
+            a.layer = layer[size_t(a.layer)];
+            return a;
+        };
+        auto B = [&](int b) { return b >= 0 ? block[size_t(b)] : b; };
+        Container& m = p.model_;
+        if (placer_) {
+            // Each kind in the order read: the builder orders the batches as if read in turns.
+            for (const RawPoly& r : m.polys) placer_->placePoly(L(r.a), m.pts.data() + r.first, r.count, r.closed, r.fill);
+            for (const RawArc& r : m.arcs) placer_->placeArc(L(r.a), r.arc);
+            for (RawText& r : m.texts) placer_->placeText(L(r.a), std::move(r.text));
+            for (const RawPoint& r : m.points) placer_->placePoint(L(r.a), r.p);
+            for (RawInsert in : m.inserts) {
+                in.a = L(in.a);
+                in.block = B(in.block);
+                model_.inserts.push_back(in);
+            }
+            if (m.hasZ) { model_.noteZ(m.zmin); model_.noteZ(m.zmax); }
+        } else {
+            append(model_, m, L, B);
+        }
+        append(paper_, p.paper_, L, B);
+        m = Container();
+        p.paper_ = Container();
+        for (const auto& [name, n] : p.skipped) {
+            const QByteArray type = name.toLatin1();
+            skippedCount_.add(skipped, std::string_view(type.constData(), size_t(type.size())), kindOf(std::string_view(type.constData(), size_t(type.size()))), n);
+        }
+        for (const auto& [name, n] : p.drawn) {
+            const QByteArray type = name.toLatin1();
+            drawnCount_.add(drawn, std::string_view(type.constData(), size_t(type.size())), kindOf(std::string_view(type.constData(), size_t(type.size()))), n);
+        }
+        for (int b : p.pendingInserts_) pendingInserts_.push_back(B(b));
+        for (PendingDimension& pd : p.pendingDimensions_) {
+            pd.a = L(pd.a);
+            pd.block = B(pd.block);
+            pendingDimensions_.push_back(std::move(pd));
+        }
+        items_ += p.items_;
+        if (items_ > maxItems_ || p.overBudget) overBudget = true;
     }
 
     Attributes attributes;      // of the entity being read
@@ -1207,10 +1275,10 @@ private:
         std::unordered_map<std::string, size_t> index;
         size_t known[size_t(Kind::Count)];
         KindCounter() { std::fill(std::begin(known), std::end(known), SIZE_MAX); }
-        void add(std::vector<std::pair<QString, int>>& list, std::string_view type, Kind kind) {
+        void add(std::vector<std::pair<QString, int>>& list, std::string_view type, Kind kind, int n = 1) {
             size_t& at = known[size_t(kind)];
             if (kind != Kind::Other && at != SIZE_MAX) {
-                ++list[at].second;
+                list[at].second += n;
                 return;
             }
             type = type.substr(0, 40);
@@ -1220,7 +1288,7 @@ private:
                 list.emplace_back(QString::fromLatin1(type.data(), qsizetype(type.size())), 0);
             }
             if (kind != Kind::Other) at = it->second;
-            ++list[it->second].second;
+            list[it->second].second += n;
         }
     };
 
@@ -1300,6 +1368,27 @@ private:
         return true;
     }
 
+    // The shapes of `src` after those of `dst`, their layers and blocks by `L` and `B`.
+    template <class LayerMap, class BlockMap>
+    static void append(Container& dst, Container& src, LayerMap L, BlockMap B) {
+        const uint32_t first = uint32_t(dst.pts.size());
+        dst.pts.append(src.pts.begin(), src.pts.end());
+        for (RawPoly r : src.polys) {
+            r.a = L(r.a);
+            r.first += first;
+            dst.polys.push_back(r);
+        }
+        for (const RawArc& r : src.arcs) dst.arcs.push_back({L(r.a), r.arc});
+        for (RawText& r : src.texts) dst.texts.push_back({L(r.a), std::move(r.text)});
+        for (const RawPoint& r : src.points) dst.points.push_back({L(r.a), r.p});
+        for (RawInsert in : src.inserts) {
+            in.a = L(in.a);
+            in.block = B(in.block);
+            dst.inserts.push_back(in);
+        }
+        if (src.hasZ) { dst.noteZ(src.zmin); dst.noteZ(src.zmax); }
+    }
+
     void finishLeader() {
         if (!leader_.open) return;
         leader_.open = false;
@@ -1373,7 +1462,7 @@ public:
 
     // The whole file in memory.
     void start(const QByteArray& bytes) {
-        p_ = bytes.constData();
+        p_ = memory_ = bytes.constData();
         end_ = limit_ = p_ + bytes.size();
         // Lines end in LF or CR LF; a file without any LF has its lines ended by CR alone.
         crOnly_ = !bytes.isEmpty() && !std::memchr(p_, '\n', size_t(bytes.size())) && std::memchr(p_, '\r', size_t(bytes.size()));
@@ -1401,6 +1490,44 @@ public:
 
     bool sawEof() const { return sawEof_; }
 
+    // Reading in parts (see readDxfFrom): run() returns once the first entity of the entities
+    // section is under way (paused()), and a later run() goes on from there.
+    void pauseAtEntities() { pauseAtEntities_ = true; }
+    bool paused() const { return paused_; }
+    void resume() { paused_ = false; pauseAtEntities_ = false; }
+    // A part of the entities section read on its own: the section's entities from the first
+    // record on. A record that would change what the other parts read (a section of tables,
+    // blocks or the header, a block) makes it unfit (outOfPlace()).
+    void startPart() {
+        section_ = Section::Entities;
+        part_ = true;
+    }
+    bool outOfPlace() const { return outOfPlace_; }
+    // The input ended in the middle of a group (a code without its value).
+    bool ragged() const { return ragged_; }
+    size_t entityCount() const { return entities_; }
+    bool inEntities() const { return section_ == Section::Entities; }
+    bool lfLines() const { return !crOnly_; }
+    // Where the reader stands, in bytes from where it started.
+    size_t offset() const { return device_ ? readTotal_ - size_t(end_ - p_) : size_t(p_ - memory_); }
+    // The input ends `at` bytes from the start (at or after offset()).
+    void endAt(size_t at) {
+        if (!device_) {
+            end_ = limit_ = memory_ + at;
+            return;
+        }
+        if (at < readTotal_) {
+            end_ -= readTotal_ - at;
+            std::memset(const_cast<char*>(end_), 0, kPad);
+            limit_ = end_ + kPad;
+            readTotal_ = at;
+            eof_ = true;
+        } else {
+            stopLeft_ = at - readTotal_;
+            if (stopLeft_ == 0) eof_ = true;
+        }
+    }
+
     bool run(QString* error) {
         std::string_view codeLine, valueLine;
         for (;;) {
@@ -1410,7 +1537,10 @@ public:
                 if (!line(codeLine)) break;
                 // The code is read before its value line: reading on may move the buffer.
                 codeOk = groupCode(codeLine, code);
-                if (!line(valueLine)) break;             // a code without a value ends the file
+                if (!line(valueLine)) {                  // a code without a value ends the file
+                    ragged_ = true;
+                    break;
+                }
             } else {
                 codeOk = groupCode(codeLine, code);
             }
@@ -1431,6 +1561,7 @@ public:
                     sawEof_ = true;
                     return true;
                 }
+                if (paused_) return true;
                 continue;
             }
             if (code < 0 || code >= 1000 || code == 999) continue;   // extended data, comments
@@ -1679,12 +1810,14 @@ private:
             moveViews(keep, to);
         }
         end_ = to + held;
-        size_t room = cap_ - held;
+        size_t room = std::min(cap_ - held, stopLeft_);
         while (room > 0) {
             const qint64 n = device_->read(const_cast<char*>(end_), qint64(room));
             if (n <= 0) { eof_ = true; break; }
             end_ += n;
             room -= size_t(n);
+            readTotal_ += size_t(n);
+            if (stopLeft_ != SIZE_MAX && (stopLeft_ -= size_t(n)) == 0) eof_ = true;
         }
         std::memset(const_cast<char*>(end_), 0, kPad);     // what a word-wide read past the end sees
         limit_ = end_ + kPad;
@@ -1778,6 +1911,11 @@ private:
             section_ = n.empty() ? Section::Unnamed : n == "HEADER" ? Section::Header : n == "TABLES" ? Section::Tables
                      : n == "BLOCKS" ? Section::Blocks : n == "ENTITIES" ? Section::Entities : Section::Other;
             if (section_ == Section::Header) readHeader();
+            if (part_ && section_ != Section::Entities && section_ != Section::Other) {
+                outOfPlace_ = true;
+                return false;
+            }
+            if (section_ == Section::Entities && pauseAtEntities_) paused_ = true;
             return true;
         }
         if (kind == Kind::Endsec) { section_ = Section::Ended; return true; }
@@ -1798,6 +1936,10 @@ private:
 
         if (++entities_ > std::min(kMaxEntities, budget_.maxItems)) {
             if (error) *error = kTooLarge;
+            return false;
+        }
+        if (part_ && (kind == Kind::Block || kind == Kind::Endblk)) {
+            outOfPlace_ = true;
             return false;
         }
         if (kind == Kind::Block) {
@@ -2239,6 +2381,11 @@ private:
     enum class Section { Unnamed, Header, Tables, Blocks, Entities, Other, Ended } section_ = Section::Unnamed;
     size_t entities_ = 0;
     bool broken_ = false;
+    const char* memory_ = nullptr;     // the input held whole: its start
+    size_t readTotal_ = 0;             // bytes read from device_
+    size_t stopLeft_ = SIZE_MAX;       // bytes still to read from it before the input ends
+    bool pauseAtEntities_ = false, paused_ = false;
+    bool part_ = false, outOfPlace_ = false, ragged_ = false;
 };
 
 } // namespace
@@ -2319,11 +2466,129 @@ bool looksLikeDxf(const QByteArray& head) {
 
 namespace {
 
+// A large drawing's entities section is read in parts on several processors: each part from an
+// entity of its own kind on (never a vertex, an attribute or an end of sequence, which belong to
+// the entity before them), the first by the reader that read the tables and blocks, the others
+// each by a reader of its own into shapes of its own, taken in after the first in the file's
+// order. What a part cannot read alone (tables or blocks after the entities, an error, a group
+// cut in two at a part's end) makes the drawing be read once more in one pass.
+constexpr size_t kPartsFrom = size_t(4) << 20;     // entities of this many bytes or more
+constexpr size_t kPartBytes = size_t(2) << 20;     // at least this much a part
+thread_local int partsRead = 1;
+
+// Where the parts of a drawing come from: the bytes held whole, or the file (read by position,
+// so that each part reads its own range).
+struct PartSource {
+    const QByteArray* bytes = nullptr;
+    int fd = -1;
+    qint64 base = 0;                // the file's position the drawing starts at
+
+    bool usable() const { return bytes || fd >= 0; }
+    QByteArray peek(size_t at, size_t n) const {
+        if (bytes) return bytes->mid(qsizetype(at), qsizetype(n));
+        QByteArray out(qsizetype(n), Qt::Uninitialized);
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, out.data() + got, n - got, off_t(base + qint64(at + got)));
+            if (r <= 0) break;
+            got += size_t(r);
+        }
+        out.truncate(qsizetype(got));
+        return out;
+    }
+};
+
+// A range of the file read by position.
+class RangeDevice : public QIODevice {
+public:
+    RangeDevice(int fd, qint64 from, qint64 to) : fd_(fd), pos_(from), to_(to) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        const qint64 n = std::min(max, to_ - pos_);
+        if (n <= 0) return 0;
+        const ssize_t r = ::pread(fd_, data, size_t(n), off_t(pos_));
+        if (r < 0) return -1;
+        pos_ += r;
+        return r;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    int fd_;
+    qint64 pos_, to_;
+};
+
+bool partStartsAt(std::string_view type) {
+    switch (kindOf(trim(type))) {
+    case Kind::Line: case Kind::Lwpolyline: case Kind::Polyline: case Kind::Circle: case Kind::Arc: case Kind::Text:
+    case Kind::Mtext: case Kind::Insert: case Kind::Point: case Kind::Ellipse: case Kind::Solid: case Kind::Spline:
+    case Kind::Hatch: case Kind::Dimension:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first place at or after `from` and before `to` where a part may start: a line "0" (a
+// group code, or the part before it ends in the middle of a group) followed by a kind of
+// entity that stands alone. SIZE_MAX when there is none.
+size_t partStart(const PartSource& src, size_t from, size_t to) {
+    const size_t window = size_t(256) << 10;
+    for (size_t at = from; at < to; at += window) {
+        const size_t n = std::min(window + 256, to - at + 256);
+        const QByteArray w = src.peek(at - 1, n + 1);
+        const std::string_view v(w.constData(), size_t(w.size()));
+        for (size_t i = v.find('\n'); i != std::string_view::npos && i < window + 1; i = v.find('\n', i + 1)) {
+            const size_t a = i + 1;
+            const size_t e1 = v.find('\n', a);
+            if (e1 == std::string_view::npos) break;
+            if (trim(v.substr(a, e1 - a)) != "0") continue;
+            const size_t e2 = v.find('\n', e1 + 1);
+            if (e2 == std::string_view::npos) break;
+            if (!partStartsAt(v.substr(e1 + 1, e2 - e1 - 1))) continue;
+            const size_t start = at - 1 + a;
+            return start < to ? start : SIZE_MAX;
+        }
+    }
+    return SIZE_MAX;
+}
+
+// A part read by a reader of its own.
+struct Part {
+    size_t from = 0, to = 0;
+    TextDecoder decode;
+    Adapter adapter;
+    Reader reader;
+    std::unique_ptr<RangeDevice> device;
+    QByteArray bytes;
+    bool ok = false;
+    std::thread thread;
+    Part(const TextDecoder& d, const Adapter& base, const Budget& budget) : decode(d), adapter(base, decode), reader(budget, adapter, decode) {}
+    void run(const PartSource& src) {
+        if (src.bytes) {
+            bytes = QByteArray::fromRawData(src.bytes->constData() + from, qsizetype(to - from));
+            reader.start(bytes);
+        } else {
+            device.reset(new RangeDevice(src.fd, src.base + qint64(from), src.base + qint64(to)));
+            reader.start(*device, 256 * 1024);
+        }
+        reader.startPart();
+        QString error;
+        ok = reader.run(&error);
+        adapter.endEntity();
+    }
+};
+
 // Reads a drawing of about `size` bytes from what `start` hands the reader. The model space is
 // placed as it is read (`direct`); when a layer's colour comes after shapes took it, `again`
-// is set and nothing is read into `out`: the caller reads once more without placing.
+// is set and nothing is read into `out`: the caller reads once more without placing. With
+// `threads` other than 1 and `src` usable, a large entities section (any, with `threads` above 1)
+// is read in parts; a drawing whose parts cannot stand alone sets `again` too.
 template <class Start>
-bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, Start start, bool direct, bool* again) {
+bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, Start start, bool direct, bool* again,
+                 const PartSource& src = {}, int threads = 1) {
     TextDecoder decode("", "");
     Adapter adapter(decode, budget.maxItems);
     ModelBuilder builder(adapter.blocks, {}, budget);
@@ -2349,7 +2614,73 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
         m.texts.reserve(n / 32);
         m.inserts.reserve(n / 16);
     }
+    partsRead = 1;
+    const bool inParts = direct && threads != 1 && src.usable() && (threads > 1 || size >= kPartsFrom);
+    if (inParts) reader.pauseAtEntities();
     if (!reader.run(error)) return false;
+    bool sawEof = reader.sawEof();
+    if (reader.paused()) {
+        reader.resume();
+        const size_t from = reader.offset();
+        const size_t rest = size > from ? size - from : 0;
+        size_t n = 1;
+        if (reader.lfLines() && !sawEof) {
+            if (threads > 1) n = size_t(threads);
+            else if (rest >= kPartsFrom) n = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()) - 1, rest / kPartBytes);
+        }
+        std::vector<size_t> starts;
+        for (size_t k = 1; k < n; ++k) {
+            const size_t at = std::max(from + rest * k / n, starts.empty() ? from + 1 : starts.back() + 1);
+            const size_t next = from + rest * (k + 1) / n;
+            if (at >= next) continue;
+            const size_t s = partStart(src, at, next);
+            if (s != SIZE_MAX) starts.push_back(s);
+        }
+        std::vector<std::unique_ptr<Part>> parts;
+        for (size_t k = 0; k < starts.size(); ++k) {
+            parts.push_back(std::make_unique<Part>(decode, adapter, budget));
+            parts.back()->from = starts[k];
+            parts.back()->to = k + 1 < starts.size() ? starts[k + 1] : size;
+        }
+        const size_t layers0 = adapter.layers.size(), blocks0 = adapter.blocks.size();
+        for (auto& p : parts) p->thread = std::thread([&p, &src] { p->run(src); });
+        auto waitAll = [&] {
+            for (auto& p : parts)
+                if (p && p->thread.joinable()) p->thread.join();
+        };
+        if (!parts.empty()) reader.endAt(starts.front());
+        bool ok = reader.run(error);
+        adapter.endEntity();
+        if (!ok) {
+            waitAll();
+            return false;
+        }
+        // A part goes on from where the one before it ended: in the entities section, after a
+        // whole group. Text after the end of the file is not read.
+        sawEof = reader.sawEof();
+        bool whole = parts.empty() || sawEof || (!reader.ragged() && reader.inEntities());
+        size_t entities = reader.entityCount();
+        for (size_t k = 0; k < parts.size() && whole && !sawEof; ++k) {
+            Part& p = *parts[k];
+            p.thread.join();
+            const bool last = k + 1 == parts.size();
+            if (!p.ok || p.reader.outOfPlace() || (!last && !p.reader.sawEof() && (p.reader.ragged() || !p.reader.inEntities()))) {
+                whole = false;
+                break;
+            }
+            adapter.join(p.adapter, layers0, blocks0);
+            entities += p.reader.entityCount();
+            sawEof = p.reader.sawEof();
+            parts[k].reset();
+        }
+        if (!whole || entities > std::min(kMaxEntities, budget.maxItems)) {
+            waitAll();
+            *again = true;
+            return false;
+        }
+        partsRead = int(parts.size()) + 1;
+        waitAll();
+    }
     adapter.finish();
     if (adapter.overBudget) {
         if (error) *error = kTooLarge;
@@ -2366,25 +2697,34 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
     if (!builder.build(top, out, error)) return false;
     out.skipped = std::move(adapter.skipped);
     out.drawn = std::move(adapter.drawn);
-    out.cutShort = !reader.sawEof();
+    out.cutShort = !sawEof;
     return true;
 }
 
 } // namespace
 
-bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget) {
+int lastDxfParts() { return partsRead; }
+
+bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget, int threads) {
     auto start = [&](Reader& r) { r.start(bytes); };
     bool again = false;
-    const bool ok = readDxfFrom(size_t(bytes.size()), out, error, budget, start, true, &again);
+    PartSource src;
+    src.bytes = &bytes;
+    const bool ok = readDxfFrom(size_t(bytes.size()), out, error, budget, start, true, &again, src, threads);
     return again ? readDxfFrom(size_t(bytes.size()), out, error, budget, start, false, &again) : ok;
 }
 
-bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget, size_t piece) {
+bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget, size_t piece, int threads) {
     const qint64 from = device.pos();
     const size_t size = size_t(std::max<qint64>(0, device.size() - from));
     auto start = [&](Reader& r) { r.start(device, piece); };
+    PartSource src;
+    if (auto* file = qobject_cast<QFileDevice*>(&device); file && !device.isSequential() && file->handle() >= 0) {
+        src.fd = file->handle();
+        src.base = from;
+    }
     bool again = false;
-    const bool ok = readDxfFrom(size, out, error, budget, start, !device.isSequential(), &again);
+    const bool ok = readDxfFrom(size, out, error, budget, start, !device.isSequential(), &again, src, threads);
     if (!again) return ok;
     if (!device.seek(from)) {
         if (error) *error = kBadFormat;

@@ -21,10 +21,17 @@ class QIODevice;
 
 namespace cad {
 
-bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget = {});
+// A large drawing's entities are read in parts on several processors (all but one) and taken in
+// in the file's order: the drawing is the one a single pass reads. `threads` 1 reads in one pass;
+// above 1 the entities are read in that many parts whatever the drawing's size (for tests).
+bool readDxf(const QByteArray& bytes, Model& out, QString* error, const Budget& budget = {}, int threads = 0);
 // The same from a device (a file), from its position on, read `piece` bytes at a time: the
-// file's text is never held whole, only the entity being read.
-bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget = {}, size_t piece = 256 * 1024);
+// file's text is never held whole, only the entity being read (each part reads its own range of
+// a file; other devices are read in one pass).
+bool readDxf(QIODevice& device, Model& out, QString* error, const Budget& budget = {}, size_t piece = 256 * 1024, int threads = 0);
+
+// How many parts the last drawing read on this thread was read in (1: one pass). For tests.
+int lastDxfParts();
 
 // Text of a drawing as shown: %%-codes of single-line text, and the formatting codes of
 // multi-line text taken out (paragraph breaks become new lines). Exposed for tests.

@@ -166,6 +166,53 @@ QByteArray parcelMap(int n) {
     return s + "0\nENDSEC\n0\nEOF\n";
 }
 
+// A large drawing (66,000 entities, over 5 MB) of every kind a part boundary must respect:
+// bulged lightweight polylines, old-style polylines with their vertices, inserts followed by
+// their attributes, texts, layers met first among the entities, inserts of blocks the file does
+// not define, kinds not drawn, heights.
+QByteArray manyKinds(int n) {
+    QByteArray s = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_949\n0\nENDSEC\n"
+                   "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+    for (const char* layer : {"ROAD\n62\n1", "LOT\n62\n7", "MARK\n62\n3"}) s += QByteArray("0\nLAYER\n2\n") + layer + "\n";
+    s += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nPIN\n10\n0\n20\n0\n"
+         "0\nLINE\n8\n0\n10\n-1\n20\n0\n11\n1\n21\n0\n0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n0.5\n0\nENDBLK\n"
+         "0\nBLOCK\n2\nTAG\n10\n0\n20\n0\n0\nATTDEF\n8\n0\n10\n0\n20\n0\n40\n1\n1\n\n2\nNO\n0\nENDBLK\n0\nENDSEC\n"
+         "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray x = QByteArray::number(1000 + (i * 37) % 900, 'f', 3), y = QByteArray::number(2000 + (i * 53) % 700 + i % 7 * 0.125, 'f', 3);
+        const QByteArray k = QByteArray::number(i);
+        switch (i % 12) {
+        case 0: s += "0\nLINE\n8\nROAD\n10\n" + x + "\n20\n" + y + "\n30\n" + QByteArray::number(i % 5) + "\n11\n" + y + "\n21\n" + x + "\n"; break;
+        case 1: s += "0\nLWPOLYLINE\n8\nLOT\n90\n3\n70\n1\n10\n" + x + "\n20\n" + y + "\n42\n0.25\n10\n" + y + "\n20\n" + y +
+                     "\n42\n-0.5\n10\n" + x + "\n20\n" + x + "\n"; break;
+        case 2: s += "0\nPOLYLINE\n8\nLOT\n66\n1\n70\n" + QByteArray::number(i % 2) + "\n0\nVERTEX\n8\nLOT\n10\n" + x + "\n20\n" + y +
+                     "\n42\n0.5\n0\nVERTEX\n8\nLOT\n10\n" + y + "\n20\n" + x + "\n0\nVERTEX\n8\nLOT\n10\n" + x + "\n20\n" + x +
+                     "\n0\nSEQEND\n8\nLOT\n"; break;
+        case 3: s += "0\nINSERT\n8\nMARK\n66\n1\n2\nTAG\n10\n" + x + "\n20\n" + y + "\n0\nATTRIB\n8\nMARK\n10\n" + x + "\n20\n" + y +
+                     "\n40\n1.5\n1\nA-" + k + "\n2\nNO\n0\nATTRIB\n8\nMARK\n10\n" + y + "\n20\n" + x + "\n40\n1\n1\n\xb4\xeb" + k +
+                     "\n2\nNO\n70\n" + QByteArray::number(i % 2) + "\n0\nSEQEND\n8\nMARK\n"; break;
+        case 4: s += "0\nTEXT\n8\nLOT\n10\n" + x + "\n20\n" + y + "\n40\n2\n1\n" + k + "-1\n"; break;
+        case 5: s += "0\nCIRCLE\n8\nMARK\n62\n5\n10\n" + x + "\n20\n" + y + "\n40\n" + QByteArray::number(1 + i % 9) + "\n"; break;
+        case 6: s += "0\nARC\n8\nROAD\n10\n" + x + "\n20\n" + y + "\n40\n4\n50\n" + QByteArray::number(i % 360) + "\n51\n90\n"; break;
+        case 7: s += "0\nPOINT\n8\nNEW" + QByteArray::number(i / 12 % 50) + "\n10\n" + x + "\n20\n" + y + "\n"; break;
+        case 8: s += "0\nINSERT\n8\nMARK\n2\nGHOST" + QByteArray::number(i % 7) + "\n10\n" + x + "\n20\n" + y + "\n"; break;
+        case 9: s += "0\nWIPEOUT" + QByteArray::number(i % 3) + "\n8\nLOT\n10\n" + x + "\n"; break;
+        case 10: s += "0\nMTEXT\n8\nLOT\n10\n" + x + "\n20\n" + y + "\n40\n1\n1\n{\\fArial;" + k + "}\\P" + k + "\n"; break;
+        default: s += "0\nINSERT\n8\nMARK\n2\nPIN\n10\n" + x + "\n20\n" + y + "\n41\n2\n42\n2\n50\n30\n"; break;
+        }
+    }
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+QImage rendered(cad::Model m) {
+    auto d = CadDrawing::fromModel(std::move(m));
+    QImage img(800, 500, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    d->draw(p, QRectF(0, 0, 800, 500));
+    return img;
+}
+
 bool near(double a, double b, double tol = 1e-6) { return std::abs(a - b) <= tol; }
 bool nearPoint(const QPointF& a, const QPointF& b, double tol = 1e-6) { return near(a.x(), b.x(), tol) && near(a.y(), b.y(), tol); }
 
@@ -189,6 +236,8 @@ private Q_SLOTS:
     void drawingsReadInPiecesEqualThemReadAtOnce_data();
     void drawingsReadInPiecesEqualThemReadAtOnce();
     void layerColouredAfterItsEntitiesStillColoursThem();
+    void drawingsReadInPartsEqualThemReadInOnePass_data();
+    void drawingsReadInPartsEqualThemReadInOnePass();
 };
 
 // One row per version and case: every entity drawn or named per kind, where the file puts it.
@@ -473,6 +522,67 @@ void TestDxfDrawings::layerColouredAfterItsEntitiesStillColoursThem() {
     QCOMPARE(batches[0].points[1], QPointF(7, 7));              // a one-vertex polyline: a point
     QCOMPARE(batches[1].color.rgb, qRgb(0, 0, 255));
     QCOMPARE(batches[1].arcs.size(), size_t(1));
+}
+
+// A large drawing's entities are read in parts on several processors and joined in the file's
+// order: read in any number of parts, from bytes or from the file, every drawing gives what one
+// pass gives (batch for batch, extents, kinds drawn and not, the picture), or the same message.
+// A drawing whose parts cannot stand alone is read in one pass.
+void TestDxfDrawings::drawingsReadInPartsEqualThemReadInOnePass_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("inParts");         // read in parts indeed (a large drawing)
+    QDirIterator it(QStringLiteral(VZ_FIXTURES "/dxf-corpus"), {"*.dxf", "*.DXF"}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    QVERIFY(files.size() >= 30);
+    for (const QString& f : files) {
+        QFile in(f);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(QDir(VZ_FIXTURES).relativeFilePath(f))) << in.readAll() << false;
+    }
+    const QByteArray big = manyKinds(66000);
+    QVERIFY(big.size() > 5000000);        // over the size read in parts of itself
+    QTest::newRow("many kinds") << big << true;
+    QByteArray crlf = big;
+    QTest::newRow("many kinds, CR LF") << crlf.replace("\n", "\r\n") << true;
+    QTest::newRow("many kinds, cut short") << big.left(big.size() - 4000) << true;
+    QTest::newRow("many kinds, text after the end") << big + manyKinds(3000) << true;
+    const qsizetype entities = big.indexOf("ENTITIES");
+    QTest::newRow("many kinds, end in the middle") << big.left(big.size() / 2) + "0\nEOF\n" + big.mid(big.size() / 2) << true;
+    QTest::newRow("many kinds, tables after the entities")
+        << big.left(big.size() - 4) + big.mid(big.indexOf("0\nSECTION\n2\nTABLES"), entities) << false;
+    QTest::newRow("many kinds, a number that cannot be read") << QByteArray(big).replace("\n10\n1033.000\n", "\n10\n1O33\n") << true;
+    QTest::newRow("many kinds, a bad group code") << QByteArray(big).replace(big.size() * 3 / 4, 0, "x\n") << false;
+}
+
+void TestDxfDrawings::drawingsReadInPartsEqualThemReadInOnePass() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, inParts);
+    cad::Model one;
+    QString error;
+    const bool ok = cad::readDxf(bytes, one, &error, {}, 1);
+    QCOMPARE(cad::lastDxfParts(), 1);
+    const QByteArray expected = ok ? contents(one) : error.toUtf8();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drawing.dxf"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    out.close();
+    for (const int threads : {2, 3, 7}) {
+        for (const bool fromFile : {false, true}) {
+            const QString what = QStringLiteral("%1 parts%2").arg(threads).arg(fromFile ? " from the file" : "");
+            cad::Model m;
+            QString e;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const bool ok2 = fromFile ? cad::readDxf(f, m, &e, {}, 256 * 1024, threads) : cad::readDxf(bytes, m, &e, {}, threads);
+            QVERIFY2(ok2 == ok, qPrintable(what));
+            if (inParts) QVERIFY2(cad::lastDxfParts() == threads, qPrintable(what));
+            QVERIFY2((ok2 ? contents(m) : e.toUtf8()) == expected, qPrintable(what));
+            if (ok && threads == 7 && fromFile) QVERIFY(rendered(std::move(m)) == rendered(one));
+        }
+    }
 }
 
 QTEST_MAIN(TestDxfDrawings)
