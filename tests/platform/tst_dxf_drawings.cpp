@@ -548,11 +548,13 @@ void TestDxfDrawings::drawingsReadInPartsEqualThemReadInOnePass_data() {
     QTest::newRow("many kinds, CR LF") << crlf.replace("\n", "\r\n") << true;
     QTest::newRow("many kinds, cut short") << big.left(big.size() - 4000) << true;
     QTest::newRow("many kinds, text after the end") << big + manyKinds(3000) << true;
-    const qsizetype entities = big.indexOf("ENTITIES");
-    QTest::newRow("many kinds, end in the middle") << big.left(big.size() / 2) + "0\nEOF\n" + big.mid(big.size() / 2) << true;
-    QTest::newRow("many kinds, tables after the entities")
-        << big.left(big.size() - 4) + big.mid(big.indexOf("0\nSECTION\n2\nTABLES"), entities) << false;
-    QTest::newRow("many kinds, a number that cannot be read") << QByteArray(big).replace("\n10\n1033.000\n", "\n10\n1O33\n") << true;
+    const qsizetype middle = big.indexOf("\n0\nLINE\n", big.size() / 2) + 1;
+    QTest::newRow("many kinds, end in the middle") << big.left(middle) + "0\nEOF\n" + big.mid(middle) << true;
+    const qsizetype tables = big.indexOf("0\nSECTION\n2\nTABLES"), blocks = big.indexOf("0\nSECTION\n2\nBLOCKS");
+    QTest::newRow("many kinds, tables after the entities") << big.left(big.size() - 6) + big.mid(tables, blocks - tables) + "0\nEOF\n" << false;
+    const QByteArray unreadable = QByteArray(big).replace("\n10\n1033.000\n", "\n10\n1O33\n");
+    QVERIFY(unreadable != big);
+    QTest::newRow("many kinds, a number that cannot be read") << unreadable << true;
     QTest::newRow("many kinds, a bad group code") << QByteArray(big).replace(big.size() * 3 / 4, 0, "x\n") << false;
 }
 
