@@ -2624,7 +2624,8 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
         const size_t from = reader.offset();
         const size_t rest = size > from ? size - from : 0;
         size_t n = 1;
-        if (reader.lfLines() && !sawEof) {
+        // Parts start outside any block: a block left open takes the entities after it.
+        if (reader.lfLines() && !sawEof && !adapter.inBlock()) {
             if (threads > 1) n = size_t(threads);
             else if (rest >= kPartsFrom) n = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()) - 1, rest / kPartBytes);
         }
@@ -2658,7 +2659,7 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
         // A part goes on from where the one before it ended: in the entities section, after a
         // whole group. Text after the end of the file is not read.
         sawEof = reader.sawEof();
-        bool whole = parts.empty() || sawEof || (!reader.ragged() && reader.inEntities());
+        bool whole = parts.empty() || sawEof || (!reader.ragged() && reader.inEntities() && !adapter.inBlock());
         size_t entities = reader.entityCount();
         for (size_t k = 0; k < parts.size() && whole && !sawEof; ++k) {
             Part& p = *parts[k];

@@ -1,6 +1,7 @@
 // A bounded fuzz run over the DXF and HPGL readers: mutated copies of rich drawings (fixed seed)
 // must each open or give an error text, and draw without a crash.
 #include "platform/cad_drawing.h"
+#include "platform/cad_dxf_reader.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -174,6 +175,18 @@ void TestCadFuzz::mutatedDrawingsNeverCrash() {
         const QByteArray input = mutate(seed, rng);
         QString err;
         auto d = CadDrawing::fromBytes(input, name, &err);
+        if (name.endsWith(QLatin1String(".dxf"))) {
+            // Read in parts, the same drawing or the same message as in one pass.
+            cad::Model one, parts;
+            QString e1, e2;
+            const bool ok = cad::readDxf(input, one, &e1, {}, 1);
+            QCOMPARE(cad::readDxf(input, parts, &e2, {}, 3), ok);
+            QCOMPARE(e2, e1);
+            QCOMPARE(parts.batches.size(), one.batches.size());
+            QCOMPARE(parts.drawn, one.drawn);
+            QCOMPARE(parts.skipped, one.skipped);
+            QCOMPARE(parts.cutShort, one.cutShort);
+        }
         if (!d) {
             QVERIFY2(!err.isEmpty(), "refused without an error text");
             ++refused;

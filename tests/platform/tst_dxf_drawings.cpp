@@ -551,6 +551,7 @@ void TestDxfDrawings::drawingsReadInPartsEqualThemReadInOnePass_data() {
     const qsizetype middle = big.indexOf("\n0\nLINE\n", big.size() / 2) + 1;
     QTest::newRow("many kinds, end in the middle") << big.left(middle) + "0\nEOF\n" + big.mid(middle) << true;
     const qsizetype tables = big.indexOf("0\nSECTION\n2\nTABLES"), blocks = big.indexOf("0\nSECTION\n2\nBLOCKS");
+    QTest::newRow("many kinds, a block left open") << QByteArray(big).replace("0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES", "0\nENDSEC\n0\nSECTION\n2\nENTITIES") << false;
     QTest::newRow("many kinds, tables after the entities") << big.left(big.size() - 6) + big.mid(tables, blocks - tables) + "0\nEOF\n" << false;
     const QByteArray unreadable = QByteArray(big).replace("\n10\n1033.000\n", "\n10\n1O33\n");
     QVERIFY(unreadable != big);
