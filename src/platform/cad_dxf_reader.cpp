@@ -2644,6 +2644,8 @@ bool readDxfFrom(size_t size, Model& out, QString* error, const Budget& budget, 
             parts.back()->to = k + 1 < starts.size() ? starts[k + 1] : size;
         }
         const size_t layers0 = adapter.layers.size(), blocks0 = adapter.blocks.size();
+        // The text font is made on this thread: a font made on a part's thread would go with it.
+        if (!parts.empty()) TextGlyphs::get();
         for (auto& p : parts) p->thread = std::thread([&p, &src] { p->run(src); });
         auto waitAll = [&] {
             for (auto& p : parts)
