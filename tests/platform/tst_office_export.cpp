@@ -334,10 +334,12 @@ void TstOfficeExport::desktopOpenerThatFailsSaysWhereTheFileIs()
     QVERIFY(handed);
     const QStringList saved = QDir(exports_.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
     QCOMPARE(saved.size(), 1);
-    QTRY_VERIFY(QFile::exists(marker));
-    QFile f(marker);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(f.readAll()).contains(saved.first()));
+    // The shell makes the marker before its echo writes into it: wait for the name itself.
+    const auto marked = [&] {
+        QFile f(marker);
+        return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(saved.first());
+    };
+    QTRY_VERIFY(marked());
     if (exitCode == 0) {
         QTest::qWait(300);   // the opener's end is handled, with nothing to say
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
