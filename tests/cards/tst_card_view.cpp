@@ -58,6 +58,16 @@ class TestCardView : public QObject {
         a->setVillageText("중앙리");
     }
 
+    // The clerk finds 벨모르읍 중앙리 12-3 with the window's "검색" and opens its first row.
+    static void openFirstFound(Tcard_view* v) {
+        chooseVillage(v->address());
+        v->address()->setNumbers("12", "3");
+        QTest::mouseClick(vztest::buttonOf(v, "검색"), Qt::LeftButton);
+        v->ygrid()->selectDataRow(1);
+        v->ygridDblClick();
+        v->ImgView()->waitForLoad();
+    }
+
 private Q_SLOTS:
     void initTestCase_data() { VZ_BACKENDS(); }
     // "출력" of one page, printed to PDF and rendered at 10 dots per mm: the picture stands where
@@ -312,12 +322,7 @@ private Q_SLOTS:
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         MessageRecorder rec;
-        chooseVillage(v.address());
-        v.address()->setNumbers("12", "3");
-        QTest::mouseClick(vztest::buttonOf(&v, "검색"), Qt::LeftButton);
-        v.ygrid()->selectDataRow(1);
-        v.ygridDblClick();
-        v.ImgView()->waitForLoad();
+        openFirstFound(&v);
         QTest::mouseClick(v.findChild<QPushButton*>("print"), Qt::LeftButton);
         clerk.stop();
         QCOMPARE(asked.size(), 2);
@@ -367,12 +372,7 @@ private Q_SLOTS:
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         MessageRecorder rec;
-        chooseVillage(v.address());
-        v.address()->setNumbers("12", "3");
-        QTest::mouseClick(vztest::buttonOf(&v, "검색"), Qt::LeftButton);
-        v.ygrid()->selectDataRow(1);
-        v.ygridDblClick();
-        v.ImgView()->waitForLoad();
+        openFirstFound(&v);
         QAction* preview = vztest::menuItem(v.contextMenu(), "인쇄 미리보기");
         QVERIFY(preview);
         preview->trigger();
