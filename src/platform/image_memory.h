@@ -3,8 +3,9 @@
 // a page fault for every 4 KB written first (a quarter of a million for such a picture, and on a
 // busy or virtual machine each one costs microseconds), and handing it back takes a thread tens of
 // milliseconds. So the pictures made here ask the system for large pages, come back to a small
-// store when let go of, and are handed out again from there: the next page of a book, or the
-// picture a turn makes, reuses memory whose pages are already there. What lies unused in the store
+// store when let go of, and are handed out again from there: the next page of a book reuses memory
+// whose pages are already there. (A picture may have given its pages back before it comes to the
+// store, as a large quarter turn does; reusing its memory then saves only the system's call.) What lies unused in the store
 // for a few seconds goes back to the system, on another thread. Every function may run on any
 // thread.
 #include <QImage>

@@ -10,13 +10,20 @@
 #include <QThread>
 #include <QTransform>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// Pictures from this size on are turned by quarterTurnTaking without a whole second picture.
+std::atomic<qsizetype> takingTurnFrom{qsizetype(64) << 20};
 
 std::array<uchar, 256> brightnessTable(int step) {
     std::array<uchar, 256> t{};
@@ -45,12 +52,12 @@ void overRows(int height, qsizetype bytesPerRow, const std::function<void(int, i
     });
 }
 
-// A picture the cores are about to fill side by side: new memory has its pages made ready first
-// (their faults all at once would hold up the window thread too).
+// A picture the cores are about to fill side by side: its pages are made ready first (their faults
+// all at once would hold up the window thread too). Memory from the store may have given its pages
+// back (see quarterPixelsTaking); asking for pages already there costs little.
 QImage newPicture(const QSize& size, QImage::Format format) {
-    bool fresh = false;
-    QImage out = ImageMemory::allocate(size, format, &fresh);
-    if (fresh) ImageMemory::makePagesReady(out);
+    QImage out = ImageMemory::allocate(size, format);
+    ImageMemory::makePagesReady(out);
     return out;
 }
 
@@ -154,47 +161,128 @@ QImage quarterMono(const QImage& src, bool clockwise) {
     return out;
 }
 
-// A quarter turn of a picture of 1- or 4-byte pixels, in square tiles that stay in the cache
-// while the destination rows are written; the cores share the destination rows.
+// Destination rows [dy0, dy1) of a quarter turn of a w x h picture of 1- or 4-byte pixels into an
+// h x w one, in square tiles that stay in the cache while the destination rows are written.
+// Source column c is read at (c - col0) within a source row of sbpl bytes, so a source holding
+// only some of the columns serves too. The bytes past the pixels of each row are cleared.
+template <class P>
+void turnRows(const uchar* sbits, qsizetype sbpl, int col0, uchar* obits, qsizetype obpl, int w, int h,
+              bool clockwise, int dy0, int dy1) {
+    constexpr int kTile = sizeof(P) == 1 ? 64 : 32;
+    for (int dx0 = 0; dx0 < h; dx0 += kTile) {
+        const int dx1 = std::min(h, dx0 + kTile);
+        for (int dy = dy0; dy < dy1; ++dy) {
+            P* o = reinterpret_cast<P*>(obits + dy * obpl);
+            if (clockwise) {
+                // destination (x', y') shows source (y', h - 1 - x')
+                const uchar* s = sbits + qsizetype(h - 1 - dx0) * sbpl + qsizetype(dy - col0) * sizeof(P);
+                for (int dx = dx0; dx < dx1; ++dx, s -= sbpl) o[dx] = *reinterpret_cast<const P*>(s);
+            } else {
+                // destination (x', y') shows source (w - 1 - y', x')
+                const uchar* s = sbits + qsizetype(dx0) * sbpl + qsizetype(w - 1 - dy - col0) * sizeof(P);
+                for (int dx = dx0; dx < dx1; ++dx, s += sbpl) o[dx] = *reinterpret_cast<const P*>(s);
+            }
+        }
+    }
+    const qsizetype used = qsizetype(h) * sizeof(P);
+    if (used < obpl)
+        for (int dy = dy0; dy < dy1; ++dy) std::memset(obits + dy * obpl + used, 0, size_t(obpl - used));
+}
+
+// turnRows over destination rows [dy0, dy1), on several cores for a large picture: each core takes
+// bands of rows a tile high.
+template <class P>
+void turnRowsShared(const uchar* sbits, qsizetype sbpl, int col0, uchar* obits, qsizetype obpl, int w, int h,
+                    bool clockwise, int dy0, int dy1) {
+    constexpr int kTile = sizeof(P) == 1 ? 64 : 32;
+    const int bands = (dy1 - dy0 + kTile - 1) / kTile;
+    auto band = [&](int b) {
+        const int y0 = dy0 + b * kTile;
+        turnRows<P>(sbits, sbpl, col0, obits, obpl, w, h, clockwise, y0, std::min(dy1, y0 + kTile));
+    };
+    if (qsizetype(dy1 - dy0) * h * qsizetype(sizeof(P)) < (qsizetype(1) << 20)) {
+        for (int b = 0; b < bands; ++b) band(b);
+    } else {
+        ImageReduce::parallelFor(bands, band);
+    }
+}
+
+// A quarter turn of a picture of 1- or 4-byte pixels into a new picture; the cores share the
+// destination rows.
 template <class P>
 QImage quarterPixels(const QImage& src, bool clockwise) {
     const int w = src.width(), h = src.height();
     QImage out = newPicture(QSize(h, w), src.format());
     if (out.isNull()) return QImage();
     copyMetadataTurned(src, out, true);
-    const uchar* sbits = src.constBits();
+    turnRowsShared<P>(src.constBits(), src.bytesPerLine(), 0, out.bits(), out.bytesPerLine(), w, h, clockwise, 0, w);
+    return out;
+}
+
+// The whole pages within [from, to) go back to the system; they read as zeros after.
+void giveBackPages(const uchar* from, const uchar* to) {
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr a = (quintptr(from) + page - 1) / page * page;
+    const quintptr b = quintptr(to) / page * page;
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), size_t(b - a), MADV_DONTNEED);
+}
+
+// A quarter turn of a large picture of 1- or 4-byte pixels that nothing else holds, taking it,
+// so that the picture before and the one after never both stand whole in memory. The new
+// picture's first half of rows is turned from the whole picture; those rows show the old
+// picture's first (clockwise; else last) half of columns, which is then no longer needed: the
+// other half of each row is moved down to the start of the old picture's memory, packed, the
+// pages past it go back to the system, and only then is the new picture's second half of rows
+// written, from the packed half. The most memory held at once is the old picture and half of
+// the new one. Null, `src` untouched, when the memory cannot be had; else `src` is left null.
+template <class P>
+QImage quarterPixelsTaking(QImage& src, bool clockwise) {
+    const int w = src.width(), h = src.height();
+    const int split = w / 2;   // the new picture's rows before it come first
+    bool fresh = false;
+    QImage out = ImageMemory::allocate(QSize(h, w), src.format(), &fresh);
+    if (out.isNull()) return QImage();
+    copyMetadataTurned(src, out, true);
+    uchar* sbits = src.bits();   // the sole holder: no copy
     const qsizetype sbpl = src.bytesPerLine();
+    const uchar* const send = sbits + src.sizeInBytes();
     uchar* obits = out.bits();
     const qsizetype obpl = out.bytesPerLine();
-    constexpr int kTile = sizeof(P) == 1 ? 64 : 32;
-    const int bands = (w + kTile - 1) / kTile;   // destination rows, a tile high each
-    auto band = [&](int b) {
-        const int dy0 = b * kTile, dy1 = std::min(w, dy0 + kTile);
-        for (int dx0 = 0; dx0 < h; dx0 += kTile) {
-            const int dx1 = std::min(h, dx0 + kTile);
-            for (int dy = dy0; dy < dy1; ++dy) {
-                P* o = reinterpret_cast<P*>(obits + dy * obpl);
-                if (clockwise) {
-                    // destination (x', y') shows source (y', h - 1 - x')
-                    const uchar* s = sbits + qsizetype(h - 1 - dx0) * sbpl + qsizetype(dy) * sizeof(P);
-                    for (int dx = dx0; dx < dx1; ++dx, s -= sbpl) o[dx] = *reinterpret_cast<const P*>(s);
-                } else {
-                    // destination (x', y') shows source (w - 1 - y', x')
-                    const uchar* s = sbits + qsizetype(dx0) * sbpl + qsizetype(w - 1 - dy) * sizeof(P);
-                    for (int dx = dx0; dx < dx1; ++dx, s += sbpl) o[dx] = *reinterpret_cast<const P*>(s);
-                }
-            }
+    // memory from the store may still hold its pages: the second half's are not needed yet
+    if (!fresh) giveBackPages(obits + qsizetype(split) * obpl, obits + out.sizeInBytes());
+    QImage head(obits, h, split, obpl, out.format());   // a view of the first half of rows
+    ImageMemory::makePagesReady(head);
+    turnRowsShared<P>(sbits, sbpl, 0, obits, obpl, w, h, clockwise, 0, split);
+
+    // The columns the second half shows, packed row after row. Row r moves down to r * kept: rows
+    // are moved in runs whose targets all lie below the first of the run's own rows (the rows
+    // before are moved already), so the rows of a run can move side by side.
+    const int col0 = clockwise ? split : 0;
+    const qsizetype kept = qsizetype(w - split) * qsizetype(sizeof(P));
+    const qsizetype from0 = qsizetype(col0) * qsizetype(sizeof(P));
+    auto move = [&](int r) { std::memmove(sbits + r * kept, sbits + r * sbpl + from0, size_t(kept)); };
+    for (int a = 0; a < h;) {
+        const int b = int(std::clamp<qsizetype>((a * sbpl + from0) / kept, a + 1, h));
+        const int n = b - a;
+        if (qsizetype(n) * kept < (qsizetype(1) << 20)) {
+            for (int r = a; r < b; ++r) move(r);
+        } else {
+            const int parts = std::min(n, QThread::idealThreadCount() * 2);
+            ImageReduce::parallelFor(parts, [&](int i) {
+                for (int r = a + int(qint64(i) * n / parts), e = a + int(qint64(i + 1) * n / parts); r < e; ++r)
+                    move(r);
+            });
         }
-        // the bytes past the pixels of these rows
-        const qsizetype used = qsizetype(h) * sizeof(P);
-        if (used < obpl)
-            for (int dy = dy0; dy < dy1; ++dy) std::memset(obits + dy * obpl + used, 0, size_t(obpl - used));
-    };
-    if (qsizetype(w) * h * qsizetype(sizeof(P)) < (qsizetype(1) << 20)) {
-        for (int b = 0; b < bands; ++b) band(b);
-    } else {
-        ImageReduce::parallelFor(bands, band);
+        a = b;
     }
+    giveBackPages(sbits + h * kept, send);
+
+    QImage tail(obits + qsizetype(split) * obpl, h, w - split, obpl, out.format());
+    ImageMemory::makePagesReady(tail);
+    turnRowsShared<P>(sbits, kept, col0, obits, obpl, w, h, clockwise, split, w);
+    // the old picture's memory may go back to the store: without its pages, it holds nothing
+    giveBackPages(sbits, send);
+    src = QImage();
     return out;
 }
 
@@ -338,6 +426,25 @@ QImage blackAndWhite(const QImage& src) {
 QImage rotated90(const QImage& src) { return quarter(src, true); }
 
 QImage rotated270(const QImage& src) { return quarter(src, false); }
+
+qsizetype setTakingTurnFrom(qsizetype bytes) { return takingTurnFrom.exchange(bytes); }
+
+QImage quarterTurnTaking(QImage& image, bool clockwise) {
+    if (!image.isNull() && image.isDetached() && image.sizeInBytes() >= takingTurnFrom) {
+        switch (image.format()) {
+        case QImage::Format_Indexed8:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Alpha8: return quarterPixelsTaking<quint8>(image, clockwise);
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied: return quarterPixelsTaking<quint32>(image, clockwise);
+        default: break;
+        }
+    }
+    QImage out = quarter(image, clockwise);
+    if (!out.isNull()) image = QImage();
+    return out;
+}
 
 void rotate180(QImage& image) {
     if (image.isNull()) return;

@@ -346,9 +346,12 @@ struct ImagePanel::EditJob {
                     waitForSoleHolder(img, s.levelsBuild);
                     ImageOps::rotate180(img);
                 } else if (q != 0) {
-                    QImage r = q == 1 ? ImageOps::rotated90(img) : ImageOps::rotated270(img);
+                    // taken as the sole holder, a large picture turns without a second whole one
+                    // beside it; the picture before the turn goes here, on this thread
+                    waitForSoleHolder(img, s.levelsBuild);
+                    QImage r = ImageOps::quarterTurnTaking(img, q == 1);
                     if (r.isNull()) s.error = QStringLiteral("메모리가 부족합니다.");
-                    else img = std::move(r);   // the picture before the turn goes here, on this thread
+                    else img = std::move(r);
                 }
                 continue;
             }

@@ -73,6 +73,14 @@ QImage blackAndWhite(const QImage& image);
 QImage rotated90(const QImage& image);
 // 90 degrees anticlockwise (pixel (x, y) goes to (y, W - 1 - x)), as rotated90 otherwise.
 QImage rotated270(const QImage& image);
+// A quarter turn (clockwise, else anticlockwise) as rotated90 / rotated270, taking `image`: on
+// success it is left null. A large picture that nothing else holds is turned without the picture
+// before and the one after both standing whole in memory at any time (at most one and a half
+// pictures). Null, `image` untouched, when the memory cannot be had.
+QImage quarterTurnTaking(QImage& image, bool clockwise);
+// Pictures of at least `bytes` are turned that way by quarterTurnTaking (tests make it small);
+// returns the size before.
+qsizetype setTakingTurnFrom(qsizetype bytes);
 // 180 degrees in place.
 void rotate180(QImage& image);
 // `quarters` quarter turns clockwise (any whole number; 2 turns in place).

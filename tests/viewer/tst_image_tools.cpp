@@ -72,6 +72,17 @@ QImage referenceEdit(const QImage& src, const QString& edit) {
 }
 
 QImage doEdit(QImage img, const QString& edit) {
+    // "90 taken", "270 taken": the quarter turn that takes its picture, here one nothing else
+    // holds, turned as a large one is (whatever its size); "90 shared": a picture the caller still
+    // holds, which must come out of the turn untouched
+    if (edit.endsWith(" taken") || edit.endsWith(" shared")) {
+        QImage own = edit.endsWith(" taken") ? img.copy() : img;
+        const qsizetype before = ImageOps::setTakingTurnFrom(1);
+        QImage out = ImageOps::quarterTurnTaking(own, edit.startsWith("90"));
+        ImageOps::setTakingTurnFrom(before);
+        if (!own.isNull()) return QImage();   // a turn that took its picture leaves it null
+        return out;
+    }
     if (edit == "90") return ImageOps::rotated90(img);
     if (edit == "270") return ImageOps::rotated270(img);
     if (edit == "180") {
@@ -194,6 +205,7 @@ private Q_SLOTS:
             {"indexed 11x7", QImage::Format_Indexed8, 11, 7},
             {"colour 33x17", QImage::Format_RGB32, 33, 17},
             {"colour 601x503", QImage::Format_RGB32, 601, 503},
+            {"colour 1501x1403", QImage::Format_RGB32, 1501, 1403},
             {"alpha 65x31", QImage::Format_ARGB32, 65, 31},
         };
         quint32 seed = 1;
@@ -204,7 +216,7 @@ private Q_SLOTS:
                 for (int i = 0; i < 256; ++i) table << qRgb(i, 255 - i, (i * 7) & 255);
                 img.setColorTable(table);
             }
-            for (const char* e : {"90", "270", "180", "+5", "-5", "+70", "bw"})
+            for (const char* e : {"90", "270", "180", "+5", "-5", "+70", "bw", "90 taken", "270 taken", "90 shared"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(p.name), QLatin1String(e))))
                     << img << QString::fromLatin1(e);
         }
@@ -213,12 +225,14 @@ private Q_SLOTS:
         QFETCH(QImage, picture);
         QFETCH(QString, edit);
         const QImage got = doEdit(picture, edit);
-        const QString diff = firstDifference(got, referenceEdit(picture, edit));
+        // (the reference is made after the edit: a picture still held elsewhere stays as it was)
+        const QString turn = edit.section(' ', 0, 0);
+        const QString diff = firstDifference(got, referenceEdit(picture, turn));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         // a turned 1-bit picture stays 1-bit; the others keep their format
         const bool mono = picture.format() == QImage::Format_Mono || picture.format() == QImage::Format_MonoLSB;
-        if (edit == "90" || edit == "270" || edit == "180")
-            QCOMPARE(got.format(), mono && edit != "180" ? QImage::Format_Mono : picture.format());
+        if (turn == "90" || turn == "270" || turn == "180")
+            QCOMPARE(got.format(), mono && turn != "180" ? QImage::Format_Mono : picture.format());
     }
 
     // ---- commands ---------------------------------------------------------------------------
