@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +55,18 @@ struct Store {
 Store& store() {
     static Store* s = new Store;   // lives to the end of the process: clean-ups may run that late
     return *s;
+}
+
+quintptr pageSize() {
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// The first and the past-the-last address of the whole pages within [from, to) (the second not
+// above the first when there are none).
+std::pair<quintptr, quintptr> wholePages(const uchar* from, const uchar* to) {
+    const quintptr page = pageSize();
+    return {(quintptr(from) + page - 1) / page * page, quintptr(to) / page * page};
 }
 
 void freeBlocksElsewhere(std::vector<Block> blocks) {
@@ -176,10 +189,9 @@ QImage allocate(const QSize& size, QImage::Format format, bool* fresh) {
 
 void makePagesReady(QImage& image) {
     if (image.isNull() || image.sizeInBytes() < kLarge) return;
-    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-    uchar* bits = image.bits();
-    const quintptr start = (quintptr(bits) + page - 1) / page * page;
-    const quintptr end = (quintptr(bits) + quintptr(image.sizeInBytes())) / page * page;
+    const quintptr page = pageSize();
+    const uchar* bits = image.bits();
+    const auto [start, end] = wholePages(bits, bits + image.sizeInBytes());
     if (end <= start) return;
     // Writable without being written, in a few parts side by side: the system clears every new
     // page, which for a gigabyte takes one core most of a second on some machines. All cores but
@@ -192,6 +204,11 @@ void makePagesReady(QImage& image) {
         const quintptr b = std::min(end, a + chunk);
         if (b > a) ::madvise(reinterpret_cast<void*>(a), size_t(b - a), MADV_POPULATE_WRITE);
     }, parts);
+}
+
+void givePagesBack(const uchar* from, const uchar* to) {
+    const auto [a, b] = wholePages(from, to);
+    if (b > a) ::madvise(reinterpret_cast<void*>(a), size_t(b - a), MADV_DONTNEED);
 }
 
 void releaseElsewhere(QImage image) {

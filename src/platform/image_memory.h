@@ -25,6 +25,10 @@ QImage allocate(const QSize& size, QImage::Format format, bool* fresh = nullptr)
 // together, hold up every other thread of the program (the window's too) for as long as they last.
 void makePagesReady(QImage& image);
 
+// Gives the whole pages within [from, to) of a picture back to the system: they read as zeros
+// after, and count again only once written.
+void givePagesBack(const uchar* from, const uchar* to);
+
 // Lets go of `image` on a thread of the global pool when it is large and this is its last holder
 // (small pictures are let go of here and now).
 void releaseElsewhere(QImage image);

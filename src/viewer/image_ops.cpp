@@ -10,9 +10,6 @@
 #include <QThread>
 #include <QTransform>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -38,18 +35,41 @@ bool isPaletted(const QImage& img) {
            || img.format() == QImage::Format_Indexed8;
 }
 
+// Work on less than this many bytes runs here and now; more is shared out over the cores.
+constexpr qsizetype kShareFrom = qsizetype(1) << 20;
+
+// Runs job(i) for i in [0, count), over `bytes` of pixels in all: on several cores when that is
+// much.
+void runPieces(int count, qsizetype bytes, const std::function<void(int)>& job) {
+    if (bytes < kShareFrom) {
+        for (int i = 0; i < count; ++i) job(i);
+        return;
+    }
+    ImageReduce::parallelFor(count, job);
+}
+
 // Runs rowsJob(y0, y1) over bands of rows [0, height), on several cores when the picture is large.
 void overRows(int height, qsizetype bytesPerRow, const std::function<void(int, int)>& rowsJob) {
     if (height <= 0) return;
     const qsizetype total = bytesPerRow * height;
-    const int bands = total < (qsizetype(1) << 20) ? 1 : std::min(height, QThread::idealThreadCount() * 4);
-    if (bands <= 1) {
-        rowsJob(0, height);
-        return;
-    }
-    ImageReduce::parallelFor(bands, [&](int b) {
+    const int bands = total < kShareFrom ? 1 : std::min(height, QThread::idealThreadCount() * 4);
+    runPieces(bands, total, [&](int b) {
         rowsJob(int(qint64(b) * height / bands), int(qint64(b + 1) * height / bands));
     });
+}
+
+// How many bytes a pixel of `format` takes when it is a whole number of bytes that the turns move
+// as they stand (1 or 4); 0 for the other formats.
+int wholePixelBytes(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Alpha8: return 1;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return 4;
+    default: return 0;
+    }
 }
 
 // A picture the cores are about to fill side by side: its pages are made ready first (their faults
@@ -153,11 +173,7 @@ QImage quarterMono(const QImage& src, bool clockwise) {
                 std::memset(obits + dy * obpl + groups, 0, size_t(obpl - groups));
             }
     };
-    if (qsizetype(srcBytes) * h < (qsizetype(1) << 20)) {
-        for (int c = 0; c < chunks; ++c) piece(c);
-    } else {
-        ImageReduce::parallelFor(chunks, piece);
-    }
+    runPieces(chunks, qsizetype(srcBytes) * h, piece);
     return out;
 }
 
@@ -196,15 +212,10 @@ void turnRowsShared(const uchar* sbits, qsizetype sbpl, int col0, uchar* obits, 
                     bool clockwise, int dy0, int dy1) {
     constexpr int kTile = sizeof(P) == 1 ? 64 : 32;
     const int bands = (dy1 - dy0 + kTile - 1) / kTile;
-    auto band = [&](int b) {
+    runPieces(bands, qsizetype(dy1 - dy0) * h * qsizetype(sizeof(P)), [&](int b) {
         const int y0 = dy0 + b * kTile;
         turnRows<P>(sbits, sbpl, col0, obits, obpl, w, h, clockwise, y0, std::min(dy1, y0 + kTile));
-    };
-    if (qsizetype(dy1 - dy0) * h * qsizetype(sizeof(P)) < (qsizetype(1) << 20)) {
-        for (int b = 0; b < bands; ++b) band(b);
-    } else {
-        ImageReduce::parallelFor(bands, band);
-    }
+    });
 }
 
 // A quarter turn of a picture of 1- or 4-byte pixels into a new picture; the cores share the
@@ -217,14 +228,6 @@ QImage quarterPixels(const QImage& src, bool clockwise) {
     copyMetadataTurned(src, out, true);
     turnRowsShared<P>(src.constBits(), src.bytesPerLine(), 0, out.bits(), out.bytesPerLine(), w, h, clockwise, 0, w);
     return out;
-}
-
-// The whole pages within [from, to) go back to the system; they read as zeros after.
-void giveBackPages(const uchar* from, const uchar* to) {
-    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-    const quintptr a = (quintptr(from) + page - 1) / page * page;
-    const quintptr b = quintptr(to) / page * page;
-    if (b > a) ::madvise(reinterpret_cast<void*>(a), size_t(b - a), MADV_DONTNEED);
 }
 
 // A quarter turn of a large picture of 1- or 4-byte pixels that nothing else holds, taking it,
@@ -249,7 +252,7 @@ QImage quarterPixelsTaking(QImage& src, bool clockwise) {
     uchar* obits = out.bits();
     const qsizetype obpl = out.bytesPerLine();
     // memory from the store may still hold its pages: the second half's are not needed yet
-    if (!fresh) giveBackPages(obits + qsizetype(split) * obpl, obits + out.sizeInBytes());
+    if (!fresh) ImageMemory::givePagesBack(obits + qsizetype(split) * obpl, obits + out.sizeInBytes());
     QImage head(obits, h, split, obpl, out.format());   // a view of the first half of rows
     ImageMemory::makePagesReady(head);
     turnRowsShared<P>(sbits, sbpl, 0, obits, obpl, w, h, clockwise, 0, split);
@@ -263,40 +266,31 @@ QImage quarterPixelsTaking(QImage& src, bool clockwise) {
     auto move = [&](int r) { std::memmove(sbits + r * kept, sbits + r * sbpl + from0, size_t(kept)); };
     for (int a = 0; a < h;) {
         const int b = int(std::clamp<qsizetype>((a * sbpl + from0) / kept, a + 1, h));
-        const int n = b - a;
-        if (qsizetype(n) * kept < (qsizetype(1) << 20)) {
-            for (int r = a; r < b; ++r) move(r);
-        } else {
-            const int parts = std::min(n, QThread::idealThreadCount() * 2);
-            ImageReduce::parallelFor(parts, [&](int i) {
-                for (int r = a + int(qint64(i) * n / parts), e = a + int(qint64(i + 1) * n / parts); r < e; ++r)
-                    move(r);
-            });
-        }
+        const int n = b - a, parts = std::min(n, QThread::idealThreadCount() * 2);
+        runPieces(parts, qsizetype(n) * kept, [&](int i) {
+            for (int r = a + int(qint64(i) * n / parts), e = a + int(qint64(i + 1) * n / parts); r < e; ++r)
+                move(r);
+        });
         a = b;
     }
-    giveBackPages(sbits + h * kept, send);
+    ImageMemory::givePagesBack(sbits + h * kept, send);
 
     QImage tail(obits + qsizetype(split) * obpl, h, w - split, obpl, out.format());
     ImageMemory::makePagesReady(tail);
     turnRowsShared<P>(sbits, kept, col0, obits, obpl, w, h, clockwise, split, w);
     // the old picture's memory may go back to the store: without its pages, it holds nothing
-    giveBackPages(sbits, send);
+    ImageMemory::givePagesBack(sbits, send);
     src = QImage();
     return out;
 }
 
 QImage quarter(const QImage& src, bool clockwise) {
     if (src.isNull()) return QImage();
-    switch (src.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: return quarterMono(src, clockwise);
-    case QImage::Format_Indexed8:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Alpha8: return quarterPixels<quint8>(src, clockwise);
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: return quarterPixels<quint32>(src, clockwise);
+    if (src.format() == QImage::Format_Mono || src.format() == QImage::Format_MonoLSB)
+        return quarterMono(src, clockwise);
+    switch (wholePixelBytes(src.format())) {
+    case 1: return quarterPixels<quint8>(src, clockwise);
+    case 4: return quarterPixels<quint32>(src, clockwise);
     default: return src.transformed(QTransform().rotate(clockwise ? 90 : 270));
     }
 }
@@ -431,13 +425,9 @@ qsizetype setTakingTurnFrom(qsizetype bytes) { return takingTurnFrom.exchange(by
 
 QImage quarterTurnTaking(QImage& image, bool clockwise) {
     if (!image.isNull() && image.isDetached() && image.sizeInBytes() >= takingTurnFrom) {
-        switch (image.format()) {
-        case QImage::Format_Indexed8:
-        case QImage::Format_Grayscale8:
-        case QImage::Format_Alpha8: return quarterPixelsTaking<quint8>(image, clockwise);
-        case QImage::Format_RGB32:
-        case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied: return quarterPixelsTaking<quint32>(image, clockwise);
+        switch (wholePixelBytes(image.format())) {
+        case 1: return quarterPixelsTaking<quint8>(image, clockwise);
+        case 4: return quarterPixelsTaking<quint32>(image, clockwise);
         default: break;
         }
     }
@@ -448,13 +438,9 @@ QImage quarterTurnTaking(QImage& image, bool clockwise) {
 
 void rotate180(QImage& image) {
     if (image.isNull()) return;
-    switch (image.format()) {
-    case QImage::Format_Indexed8:
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Alpha8: halfTurnPixels<quint8>(image); break;
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: halfTurnPixels<quint32>(image); break;
+    switch (wholePixelBytes(image.format())) {
+    case 1: halfTurnPixels<quint8>(image); break;
+    case 4: halfTurnPixels<quint32>(image); break;
     default: image.mirror(true, true); break;
     }
 }
