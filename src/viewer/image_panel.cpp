@@ -22,7 +22,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -291,18 +290,11 @@ QRect turnedRect(const QRect& r, const QSize& size, int quarters) {
 
 QSize turnedSize(const QSize& s, int quarters) { return (quarters & 1) ? s.transposed() : s; }
 
-// The colour edits on a quick picture (RGB32): what the full edit does to each pixel.
+// The colour edits on a quick picture (RGB32, and so it stays), by the full edits' own rules:
+// `kind` 1 the brightness step `value`, else black-and-white.
 void recolour(QImage& q, int kind, int value) {
-    std::array<uchar, 256> t{};
-    for (int v = 0; v < 256; ++v) t[size_t(v)] = uchar(std::clamp(v + value, 0, 255));
-    for (int y = 0; y < q.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(q.scanLine(y));
-        for (int x = 0; x < q.width(); ++x) {
-            const QRgb c = line[x];
-            if (kind == 1) line[x] = qRgb(t[qRed(c)], t[qGreen(c)], t[qBlue(c)]);
-            else line[x] = std::max({qRed(c), qGreen(c), qBlue(c)}) > 210 ? 0xFFFFFFFFu : 0xFF000000u;
-        }
-    }
+    if (kind == 1) ImageOps::adjustBrightness(q, value);
+    else q = ImageOps::blackAndWhite(q).convertToFormat(QImage::Format_RGB32);
 }
 
 // An edit that changes the picture in place waits until no other thread still reads it (a build of
