@@ -308,6 +308,11 @@ Kind kindOf(const QByteArray& head, const QString& fileName) {
     return Kind::Unknown;
 }
 
+// The reader's own words on a drawing it could not read, or general ones where it gave none.
+void tellUnread(QString* error, const QString& err) {
+    if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;
+}
+
 } // namespace
 
 std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error) {
@@ -332,7 +337,7 @@ std::unique_ptr<CadDrawing> CadDrawing::open(const QString& path, QString* error
     std::unique_ptr<CadDrawing> d(new CadDrawing);
     QString err;
     if (!cad::readDxf(f, d->model_, &err)) {
-        if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;
+        tellUnread(error, err);
         return nullptr;
     }
     return d;
@@ -355,7 +360,7 @@ std::unique_ptr<CadDrawing> CadDrawing::fromBytes(const QByteArray& bytes, const
     case Kind::Unknown: err = QStringLiteral("지원하지 않는 도면 형식입니다. DXF 또는 HPGL 파일을 여십시오."); break;
     }
     if (!ok) {
-        if (error) *error = err.isEmpty() ? QStringLiteral("도면 파일의 형식이 올바르지 않습니다.") : err;
+        tellUnread(error, err);
         return nullptr;
     }
     return d;
