@@ -23,6 +23,15 @@ using Counts = std::map<QString, int>;
 
 QString fixture(const QString& name) { return QStringLiteral(VZ_FIXTURES "/dxf/") + name; }
 
+// The DXF files under `folder` and its subfolders, in the order of their names.
+QStringList dxfFilesUnder(const QString& folder) {
+    QDirIterator it(folder, {"*.dxf", "*.DXF"}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    return files;
+}
+
 // The count of `0` records per kind in the file's ENTITIES and BLOCKS sections: every entity the
 // file holds, without the records that belong to another (VERTEX, SEQEND) or frame a block.
 Counts kindsInFile(const QByteArray& bytes) {
@@ -419,10 +428,7 @@ void TestDxfDrawings::multiLineTextWrappedAtBlanksAndMeasured() {
 // kind; drawing it into a picture does not fail.
 void TestDxfDrawings::corpusDrawingsOpenWithEveryEntity_data() {
     QTest::addColumn<QString>("path");
-    QDirIterator it(QStringLiteral(VZ_FIXTURES "/dxf-corpus"), {"*.dxf", "*.DXF"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext()) files << it.next();
-    files.sort();
+    const QStringList files = dxfFilesUnder(QStringLiteral(VZ_FIXTURES "/dxf-corpus"));
     QVERIFY(files.size() >= 30);
     for (const QString& f : files) QTest::newRow(qPrintable(QDir(VZ_FIXTURES "/dxf-corpus").relativeFilePath(f))) << f;
 }
@@ -449,10 +455,7 @@ void TestDxfDrawings::corpusDrawingsOpenWithEveryEntity() {
 // every kind included; so does opening the file.
 void TestDxfDrawings::drawingsReadInPiecesEqualThemReadAtOnce_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QDirIterator it(QStringLiteral(VZ_FIXTURES), {"*.dxf", "*.DXF"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext()) files << it.next();
-    files.sort();
+    const QStringList files = dxfFilesUnder(QStringLiteral(VZ_FIXTURES));
     QVERIFY(files.size() >= 36);
     for (const QString& f : files) {
         QFile in(f);
@@ -531,10 +534,7 @@ void TestDxfDrawings::layerColouredAfterItsEntitiesStillColoursThem() {
 void TestDxfDrawings::drawingsReadInPartsEqualThemReadInOnePass_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("inParts");         // read in parts indeed (a large drawing)
-    QDirIterator it(QStringLiteral(VZ_FIXTURES "/dxf-corpus"), {"*.dxf", "*.DXF"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext()) files << it.next();
-    files.sort();
+    const QStringList files = dxfFilesUnder(QStringLiteral(VZ_FIXTURES "/dxf-corpus"));
     QVERIFY(files.size() >= 30);
     for (const QString& f : files) {
         QFile in(f);
