@@ -593,7 +593,8 @@ void ImagePanel::requestEdit(const PictureEdit& e) {
         if (!preview_.isNull()) editQuick(e);
     } else {
         if (image_.isNull()) return;
-        // a turn makes a second picture beside the first: refuse it when the memory cannot hold it
+        // a quarter turn makes a second picture (a large one turned on its own needs half of it
+        // at most, but room for the whole is asked): refuse it when the memory cannot hold it
         const qint64 extra = e.kind == PictureEdit::Turn && (e.value & 1) ? image_.sizeInBytes()
                              : e.kind == PictureEdit::BlackWhite ? image_.sizeInBytes() / std::max(1, image_.depth())
                                                                   : 0;
