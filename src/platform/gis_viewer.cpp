@@ -1,34 +1,56 @@
 #include "platform/gis_viewer.h"
 
+#include "platform/gis_reader.h"
+#include "platform/gis_render.h"
 #include "platform/image_loader.h"
 #include "platform/launcher.h"
 #include "platform/vz_error.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
+#include <QThread>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double kMinZoom = 0.01;
-constexpr double kMaxZoom = 32.0;
+
+constexpr double kWheelStep = 1.25;
+constexpr int kClickSlop = 4;          // a press and release closer than this is a click
+constexpr double kPickPixels = 5.0;    // how near a click must come to a point or line
+constexpr qint64 kUnderlayPixels = 24'000'000;   // a larger picture is laid under the drawing reduced
+
+QString coordinate(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
+
+int footHeight(const QFontMetrics& fm) { return fm.height() + 6; }
+double scaleBarLength(double scale);
+bool inDegrees(const Gis::Model& m);
+
 } // namespace
 
 GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     setObjectName(QStringLiteral("GisViewer"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    font_ = font();
+
     open_ = new QPushButton(QStringLiteral("GDB 프로그램에서 열기"), this);
+    open_->setFocusPolicy(Qt::NoFocus);
     open_->hide();
     connect(open_, &QPushButton::clicked, this, [this] {
         QString why;
@@ -37,6 +59,35 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
             update();
         }
     });
+
+    layers_ = new QListWidget(this);
+    layers_->setObjectName(QStringLiteral("gisLayers"));
+    layers_->setFocusPolicy(Qt::NoFocus);
+    layers_->setStyleSheet(QStringLiteral("QListWidget { background: rgba(255,255,255,225); border: 1px solid #a0a0a0; }"));
+    layers_->hide();
+    connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int i = layers_->row(item);
+        if (i >= 0 && std::size_t(i) < visible_.size()) {
+            const bool on = item->checkState() == Qt::Checked;
+            if (visible_[i] == on) return;
+            visible_[i] = on;
+            if (!on && selected_.layer == i) selectAt(QPointF(-1e9, -1e9));
+            scheduleRender();
+        }
+    });
+
+    attributes_ = new QLabel(this);
+    attributes_->setObjectName(QStringLiteral("gisAttributes"));
+    attributes_->setTextFormat(Qt::PlainText);
+    attributes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    attributes_->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,240,235); border: 1px solid #808080; padding: 4px; }"));
+    attributes_->hide();
+
+    readWatch_ = new QFutureWatcher<bool>(this);
+    imageWatch_ = new QFutureWatcher<QImage>(this);
+    renderWatch_ = new QFutureWatcher<Frame>(this);
+    connect(renderWatch_, &QFutureWatcher<Frame>::finished, this, &GisViewer::renderFinished);
+
     if (host) {
         host->installEventFilter(this);
         setGeometry(host->rect());
@@ -44,212 +95,616 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     show();
 }
 
-QString GisViewer::noReaderText() {
-    return QStringLiteral("GDB 도형은 이 프로그램에서 그리지 않습니다. 아래 단추로 GDB 프로그램에서 여십시오.");
+GisViewer::~GisViewer() {
+    stopRead();
+    if (renderCancel_) renderCancel_->store(true);
+    renderWatch_->waitForFinished();
+    imageWatch_->waitForFinished();
 }
 
-QString GisViewer::noProgramMessage() {
-    return QStringLiteral("환경설정에서 GDB 뷰어 경로를 지정하십시오!.");
-}
+QString GisViewer::readingText() { return QStringLiteral("GDB파일을 읽는 중입니다..."); }
+QColor GisViewer::layerColor(int layer) { return GisRender::layerColor(layer); }
+QColor GisViewer::fillColor(int layer) { return GisRender::fillColor(layer); }
 
 bool GisViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 
-void GisViewer::clear() {
+// ---- imports ------------------------------------------------------------------------------------
+
+void GisViewer::stopRead() {
+    ++readSerial_;
+    if (readCancel_) readCancel_->store(true);
+    readWatch_->disconnect(this);
+    readWatch_->waitForFinished();   // the worker lets go of the file before anyone replaces it
+    if (reader_) reader_->close();
+    reader_.reset();
+    readCancel_.reset();
+}
+
+void GisViewer::clearAll() {
+    stopRead();
+    ++imageSerial_;
+    imageWatch_->disconnect(this);
+    imageLoading_ = false;
     content_ = Content::None;
+    gdbImported_ = false;
     path_.clear();
     name_.clear();
     status_.clear();
-    size_ = 0;
-    date_ = QDateTime();
+    detail_.clear();
+    model_.reset();
+    visible_.clear();
     image_ = QImage();
-    zoom_ = 1.0;
-    offset_ = QPointF();
+    imageReduction_ = 1;
+    imageFullSize_ = QSize();
+    corners_.reset();
+    frame_ = Frame();
+    firstDrawingPending_ = false;
     fitted_ = true;
-    dragging_ = false;
+    scale_ = 1.0;
+    center_ = QPointF();
+    pressed_ = dragging_ = false;
+    selected_ = Gis::Hit{};
+    attributeText_.clear();
+    attributes_->hide();
+    layers_->clear();
+    layers_->hide();
     open_->hide();
+    if (renderCancel_) renderCancel_->store(true);
+    contentSerial_ = renderSerial_;   // a picture of what was shown before is not shown again
 }
 
 bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QString* why) {
-    clear();
+    clearAll();
     const QFileInfo handed(path);
     const QFileInfo shown(shownAs.isEmpty() ? path : shownAs);
     if (!handed.isFile()) {
         status_ = ImageLoader::badFileMessage();
+        detail_ = QStringLiteral("missing: %1").arg(path);
         if (why) *why = status_;
         update();
         return false;
     }
     content_ = Content::Gdb;
+    gdbImported_ = true;
     path_ = handed.absoluteFilePath();
     name_ = shown.fileName();
-    size_ = shown.isFile() ? shown.size() : handed.size();
-    date_ = shown.isFile() ? shown.lastModified() : handed.lastModified();
     open_->show();
-    placeButton();
+    placeChildren();
+
+    reader_ = std::make_shared<GisReader>();
+    readCancel_ = std::make_shared<std::atomic_bool>(false);
+    const int serial = ++readSerial_;
+    connect(readWatch_, &QFutureWatcher<bool>::finished, this, [this, serial] { readFinished(serial); });
+    readWatch_->setFuture(QtConcurrent::run([reader = reader_, file = path_, cancel = readCancel_] {
+        return reader->read(file, cancel.get());
+    }));
     update();
     return true;
 }
 
-bool GisViewer::importImageFile(const QString& path, QString* why) {
-    clear();
+void GisViewer::readFinished(int serial) {
+    readWatch_->disconnect(this);
+    if (serial != readSerial_ || !reader_) return;
+    if (!readWatch_->result()) {
+        const QString why = reader_->error();
+        reader_->close();
+        reader_.reset();
+        showFailure(why);
+        return;
+    }
+    model_ = reader_->model();
+    visible_.assign(model_->layers.size(), true);
+    buildLayerList();
+    firstDrawingPending_ = hasContent();
+    fit();
+    if (!firstDrawingPending_) Q_EMIT drawingReady();   // layers without anything to draw
+}
+
+void GisViewer::showFailure(const QString& why) {
+    content_ = Content::None;
+    model_.reset();
+    status_ = ImageLoader::badFileMessage();
+    detail_ = why;
+    update();
+    Q_EMIT importFailed(status_);
+}
+
+bool GisViewer::importImageFile(const QString& path, QString* why) { return importImageFile(path, std::nullopt, why); }
+
+bool GisViewer::importImageFile(const QString& path, const std::optional<Corners>& corners, QString* why) {
+    // With a drawing shown (or on its way) the picture goes under it; else it replaces what is shown.
+    const bool underDrawing = content_ == Content::Gdb;
+    if (!underDrawing) clearAll();
+    ++imageSerial_;
+    imageWatch_->disconnect(this);
+    image_ = QImage();
+    corners_.reset();
+    ImageLoader::Probe probe;
     try {
-        image_ = ImageLoader::load(path);
+        probe = ImageLoader::probe(path);
     } catch (const VzError& e) {
-        status_ = e.text();
-        if (why) *why = status_;
+        imageLoading_ = false;
+        if (!underDrawing) status_ = e.text();
+        if (why) *why = e.text();
         update();
+        scheduleRender();
         return false;
     }
-    content_ = Content::Image;
-    const QFileInfo fi(path);
-    path_ = fi.absoluteFilePath();
-    name_ = fi.fileName();
-    size_ = fi.size();
-    date_ = fi.lastModified();
-    fit();
+    if (!underDrawing) {
+        content_ = Content::Image;
+        const QFileInfo fi(path);
+        path_ = fi.absoluteFilePath();
+        name_ = fi.fileName();
+    }
+    corners_ = corners;
+    imageFullSize_ = probe.size;
+    int reduction = 1;
+    while (reduction < 8 && qint64(probe.size.width() / reduction) * (probe.size.height() / reduction) > kUnderlayPixels) reduction *= 2;
+    imageReduction_ = reduction;
+    imageLoading_ = true;
+    const int serial = imageSerial_;
+    connect(imageWatch_, &QFutureWatcher<QImage>::finished, this, [this, serial] { imageFinished(serial); });
+    imageWatch_->setFuture(QtConcurrent::run([path, reduction, probe]() -> QImage {
+        try {
+            QImage img = reduction == 1 ? ImageLoader::load(path, 0, probe) : ImageLoader::loadScaled(path, reduction, 0, probe);
+            if (img.format() != QImage::Format_ARGB32_Premultiplied && img.format() != QImage::Format_RGB32)
+                img = img.convertToFormat(QImage::Format_RGB32);
+            return img;
+        } catch (const VzError&) {
+            return QImage();
+        }
+    }));
+    update();
     return true;
 }
 
+void GisViewer::imageFinished(int serial) {
+    imageWatch_->disconnect(this);
+    if (serial != imageSerial_) return;
+    imageLoading_ = false;
+    image_ = imageWatch_->result();
+    if (image_.isNull()) {
+        if (content_ == Content::Image) {
+            content_ = Content::None;
+            status_ = ImageLoader::badFileMessage();
+        }
+        update();
+        return;
+    }
+    if (content_ == Content::Image) fit();
+    else scheduleRender();
+}
+
 void GisViewer::closeGdbFile() {
-    clear();
+    clearAll();
     update();
 }
 
 void GisViewer::closeViewer() {
-    clear();
+    clearAll();
     hide();
 }
 
+bool GisViewer::isBusy() const {
+    return readWatch_->isRunning() || (reader_ && !model_ && content_ == Content::Gdb) || imageLoading_ || renderWatch_->isRunning()
+           || renderPending_;
+}
+
+bool GisViewer::waitForDrawing(int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (isBusy()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (readWatch_->isRunning() || renderWatch_->isRunning() || imageWatch_->isRunning()) QThread::msleep(1);
+    }
+    return true;
+}
+
 bool GisViewer::openInProgram(QString* why) {
-    if (content_ != Content::Gdb) {
+    if (!gdbImported_) {
         if (why) *why = QStringLiteral("GDB파일이 열려 있지 않습니다.");
         return false;
     }
     if (!Launcher::isRunnable(program_)) {
-        if (why) *why = noProgramMessage();
+        if (why) *why = QStringLiteral("환경설정에서 GDB 뷰어 경로를 지정하십시오!.");
         return false;
     }
     return Launcher::startProgram(program_, {path_}, why);
 }
 
-QString GisViewer::infoText() const {
-    if (content_ != Content::Gdb) return QString();
-    const QLocale c(QLocale::English, QLocale::UnitedStates);
-    return QStringLiteral("파일명 : %1\n크기 : %2 바이트\n수정일시 : %3")
-        .arg(name_, c.toString(size_), date_.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+// ---- the view -----------------------------------------------------------------------------------
+
+QTransform GisViewer::imageToWorld() const {
+    if (image_.isNull() && imageFullSize_.isEmpty()) return QTransform();
+    const QSizeF full = imageFullSize_.isEmpty() ? QSizeF(image_.size()) : QSizeF(imageFullSize_);
+    if (content_ != Content::Gdb || !model_ || model_->vertices == 0)
+        return QTransform(1, 0, 0, -1, 0, 0);   // the picture alone: its pixels, north up
+    if (corners_) {
+        const QPolygonF from({QPointF(0, 0), QPointF(full.width(), 0), QPointF(full.width(), full.height()), QPointF(0, full.height())});
+        const Corners& c = *corners_;
+        const QPolygonF to({c[0], c[1], c[3], c[2]});
+        QTransform t;
+        if (QTransform::quadToQuad(from, to, t)) return t;
+    }
+    // Fitted into the drawing's extents, the aspect kept.
+    const QRectF e = model_->extent;
+    const double ew = std::max(e.width(), 1e-9), eh = std::max(e.height(), 1e-9);
+    const double k = std::min(ew / full.width(), eh / full.height());
+    const double x0 = e.left() + (ew - full.width() * k) / 2, yTop = e.bottom() - (eh - full.height() * k) / 2;
+    return QTransform(k, 0, 0, -k, x0, yTop);
 }
+
+QRectF GisViewer::worldExtent() const {
+    QRectF r;
+    bool any = false;
+    if (model_ && model_->vertices > 0) {
+        r = model_->extent;
+        any = true;
+    }
+    if (!image_.isNull() || (!imageFullSize_.isEmpty() && content_ == Content::Image)) {
+        const QSizeF full = imageFullSize_.isEmpty() ? QSizeF(image_.size()) : QSizeF(imageFullSize_);
+        const QRectF pic = imageToWorld().map(QPolygonF(QRectF(QPointF(0, 0), full))).boundingRect();
+        if (content_ == Content::Image || !any) {
+            r = pic;
+            any = true;
+        }
+    }
+    return any ? r : QRectF();
+}
+
+bool GisViewer::hasContent() const { return (model_ && model_->vertices > 0) || !image_.isNull(); }
 
 void GisViewer::fit() {
     fitted_ = true;
-    if (image_.isNull() || width() <= 0 || height() <= 0) {
-        update();
-        return;
+    const QRectF e = worldExtent();
+    if (width() > 0 && height() > 0 && (e.width() > 0 || e.height() > 0 || hasContent())) {
+        const double ew = std::max(e.width(), 1.0), eh = std::max(e.height(), 1.0);
+        const int foot = footHeight(fontMetrics());
+        const bool picture = content_ == Content::Image;
+        const double margin = picture ? 1.0 : 0.94;
+        scale_ = std::min(width() / ew, (height() - (picture ? 0 : foot)) / eh) * margin;
+        if (!(scale_ > 0) || !std::isfinite(scale_)) scale_ = 1.0;
+        center_ = e.center();
+        if (!picture) center_.ry() -= foot / 2.0 / scale_;   // the foot bar takes the bottom rows
     }
-    const double z = std::min(double(width()) / image_.width(), double(height()) / image_.height());
-    zoom_ = std::clamp(z, kMinZoom, kMaxZoom);
-    offset_ = QPointF((width() - image_.width() * zoom_) / 2.0, (height() - image_.height() * zoom_) / 2.0);
+    scheduleRender();
     update();
 }
 
+QPointF GisViewer::worldAt(const QPointF& w) const {
+    return QPointF(center_.x() + (w.x() - width() / 2.0) / scale_, center_.y() - (w.y() - height() / 2.0) / scale_);
+}
+
+QPointF GisViewer::widgetAt(const QPointF& world) const {
+    return QPointF((world.x() - center_.x()) * scale_ + width() / 2.0, (center_.y() - world.y()) * scale_ + height() / 2.0);
+}
+
 void GisViewer::zoomBy(double factor, const QPointF& around) {
-    if (image_.isNull() || factor <= 0) return;
+    if (!hasContent() || !(factor > 0)) return;
     const QPointF at = around.x() < 0 ? QPointF(width() / 2.0, height() / 2.0) : around;
-    const double z = std::clamp(zoom_ * factor, kMinZoom, kMaxZoom);
-    const QPointF imagePoint = (at - offset_) / zoom_;
-    zoom_ = z;
-    offset_ = at - imagePoint * zoom_;
+    const QPointF world = worldAt(at);
+    const double extentSize = std::max({worldExtent().width(), worldExtent().height(), 1.0});
+    const double fitScale = std::max(width(), height()) / extentSize;
+    scale_ = std::clamp(scale_ * factor, fitScale / 64.0, std::max(fitScale * 100000.0, 1000.0));
+    // The world point under `at` stays under it.
+    center_ = QPointF(world.x() - (at.x() - width() / 2.0) / scale_, world.y() + (at.y() - height() / 2.0) / scale_);
     fitted_ = false;
+    scheduleRender();
     update();
 }
 
 void GisViewer::panBy(const QPointF& delta) {
-    if (image_.isNull()) return;
-    offset_ += delta;
+    if (!hasContent()) return;
+    center_ -= QPointF(delta.x() / scale_, -delta.y() / scale_);
     fitted_ = false;
     update();
 }
 
-void GisViewer::placeButton() {
-    const QSize s = open_->sizeHint();
-    open_->setGeometry(16, std::min(height() - s.height() - 8, 16 + 5 * fontMetrics().height() + 8), s.width(), s.height());
+void GisViewer::setLayerVisible(int layer, bool on) {
+    if (layer < 0 || layer >= layers_->count()) return;
+    layers_->item(layer)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
-void GisViewer::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (fitted_) fit();
-    placeButton();
+bool GisViewer::layerVisible(int layer) const {
+    return layer >= 0 && std::size_t(layer) < visible_.size() && visible_[layer];
+}
+
+void GisViewer::buildLayerList() {
+    const QSignalBlocker block(layers_);
+    layers_->clear();
+    if (!model_) return;
+    for (std::size_t i = 0; i < model_->layers.size(); ++i) {
+        const Gis::Layer& l = model_->layers[i];
+        QPixmap swatch(12, 12);
+        swatch.fill(layerColor(int(i)));
+        auto* item = new QListWidgetItem(QIcon(swatch), QStringLiteral("%1 (%2)").arg(l.name).arg(l.featureCount), layers_);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Checked);
+        item->setToolTip(l.geometryType + (l.srsName.isEmpty() ? QString() : QStringLiteral(" · ") + l.srsName));
+    }
+    layers_->setVisible(!model_->layers.empty());
+    placeChildren();
+}
+
+void GisViewer::placeChildren() {
+    const QSize b = open_->sizeHint();
+    open_->setGeometry(width() - b.width() - 8, 8, b.width(), b.height());
+    if (layers_->count() > 0) {
+        int w = 120;
+        for (int i = 0; i < layers_->count(); ++i)
+            w = std::max(w, layers_->fontMetrics().horizontalAdvance(layers_->item(i)->text()) + 48);
+        w = std::min(w, std::max(120, width() / 3));
+        const int rowH = std::max(layers_->sizeHintForRow(0), layers_->fontMetrics().height() + 4);
+        const int h = std::min(rowH * layers_->count() + 6, std::max(40, height() / 2));
+        layers_->setGeometry(8, 8, w, h);
+    }
+    if (attributes_->isVisible()) {
+        attributes_->adjustSize();
+        const QSize a = attributes_->size();
+        const int top = open_->isVisible() ? open_->geometry().bottom() + 8 : 8;
+        attributes_->setGeometry(std::max(8, width() - a.width() - 8), top, std::min(a.width(), width() - 16), a.height());
+    }
+}
+
+void GisViewer::selectAt(const QPointF& widgetPoint) {
+    selected_ = Gis::Hit{};
+    attributeText_.clear();
+    if (model_ && reader_ && rect().contains(widgetPoint.toPoint())) {
+        selected_ = Gis::hitTest(*model_, visible_, worldAt(widgetPoint), kPickPixels / scale_);
+        if (selected_.layer >= 0) {
+            const Gis::Layer& l = model_->layers[selected_.layer];
+            QStringList lines{l.name + QStringLiteral(" #") + QString::number(l.fid[selected_.feature])};
+            for (const auto& [field, value] : reader_->attributes(selected_.layer, l.fid[selected_.feature]))
+                lines << field + QStringLiteral(" : ") + value;
+            attributeText_ = lines.join(QLatin1Char('\n'));
+        }
+    }
+    attributes_->setText(attributeText_);
+    attributes_->setVisible(!attributeText_.isEmpty());
+    placeChildren();
+    update();
+}
+
+QString GisViewer::attributeText() const { return attributeText_; }
+
+QString GisViewer::footText() const {
+    if (!model_ || model_->vertices == 0) return QString();
+    QString where;
+    if (cursor_.x() >= 0 && rect().contains(cursor_.toPoint())) {
+        const QPointF w = worldAt(cursor_);
+        if (inDegrees(*model_))
+            where = QStringLiteral("위도 %1  경도 %2").arg(w.y(), 0, 'f', 6).arg(w.x(), 0, 'f', 6);
+        else   // survey records write X for north and Y for east
+            where = QStringLiteral("X %1  Y %2").arg(coordinate(w.y()), coordinate(w.x()));
+    }
+    const QString srs = model_->srsName.isEmpty() ? QStringLiteral("좌표계 정보 없음") : model_->srsName;
+    return where.isEmpty() ? srs : where + QStringLiteral("   ") + srs;
+}
+
+namespace {
+// The scale bar: 1, 2 or 5 times a power of ten world units, about 100 pixels long.
+double scaleBarLength(double scale) {
+    const double want = 100.0 / scale;
+    const double p = std::pow(10.0, std::floor(std::log10(want)));
+    double len = p;
+    for (const double k : {1.0, 2.0, 5.0, 10.0})
+        if (k * p <= want * 1.5) len = k * p;
+    return len;
+}
+bool inDegrees(const Gis::Model& m) {
+    return m.geographic && std::abs(m.extent.left()) <= 360 && std::abs(m.extent.right()) <= 360;
+}
+} // namespace
+
+QString GisViewer::scaleBarText() const {
+    if (!model_ || model_->vertices == 0 || !(scale_ > 0)) return QString();
+    const double len = scaleBarLength(scale_);
+    if (inDegrees(*model_)) return QStringLiteral("%1°").arg(len);
+    if (len >= 1000) return QStringLiteral("%1 km").arg(len / 1000);
+    return QStringLiteral("%1 m").arg(len);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void GisViewer::scheduleRender() {
+    if (!hasContent() || width() <= 0 || height() <= 0) {
+        renderPending_ = false;
+        return;
+    }
+    renderPending_ = true;
+    if (renderWatch_->isRunning()) {
+        if (renderCancel_) renderCancel_->store(true);   // its view is stale: the next one starts when it stops
+        return;
+    }
+    QMetaObject::invokeMethod(this, &GisViewer::startRender, Qt::QueuedConnection);
+}
+
+void GisViewer::startRender() {
+    if (!renderPending_ || renderWatch_->isRunning()) return;
+    renderPending_ = false;
+    if (!hasContent() || width() <= 0 || height() <= 0) return;
+    GisRender::Job job;
+    job.model = content_ == Content::Gdb ? model_ : nullptr;
+    job.visible = visible_;
+    job.image = image_;
+    if (!image_.isNull())
+        job.imageToWorld = QTransform::fromScale(double(imageReduction_), double(imageReduction_)) * imageToWorld();
+    job.size = size();
+    job.dpr = devicePixelRatioF();
+    job.center = center_;
+    job.scale = scale_;
+    job.font = font_;
+    renderCancel_ = std::make_shared<std::atomic_bool>(false);
+    job.cancel = renderCancel_;
+    const int serial = ++renderSerial_;
+    renderWatch_->setFuture(QtConcurrent::run([job, serial]() -> Frame {
+        QElapsedTimer t;
+        t.start();
+        Frame f;
+        f.complete = GisRender::draw(job, &f.image);
+        f.center = job.center;
+        f.scale = job.scale;
+        f.size = job.size;
+        f.serial = serial;
+        f.ms = t.elapsed();
+        return f;
+    }));
+}
+
+void GisViewer::renderFinished() {
+    Frame f = renderWatch_->result();
+    if (f.complete && f.serial > contentSerial_ && hasContent()) {
+        frame_ = std::move(f);
+        lastRenderMs_ = frame_.ms;
+        update();
+        if (firstDrawingPending_ && !renderPending_) {
+            firstDrawingPending_ = false;
+            Q_EMIT drawingReady();
+        }
+    }
+    if (renderPending_) startRender();
 }
 
 void GisViewer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (content_ == Content::Image && !image_.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1.0);
-        const QRectF target(offset_, QSizeF(image_.width() * zoom_, image_.height() * zoom_));
-        p.drawImage(target, image_);
-        return;
+    if (!frame_.image.isNull() && frame_.scale > 0 && hasContent()) {
+        // The last picture, moved and scaled to the present view.
+        const double ratio = scale_ / frame_.scale;
+        const QPointF frameOrigin(frame_.center.x() - frame_.size.width() / 2.0 / frame_.scale,
+                                  frame_.center.y() + frame_.size.height() / 2.0 / frame_.scale);
+        const QPointF at = widgetAt(frameOrigin);
+        p.drawImage(QRectF(at, QSizeF(frame_.size) * ratio), frame_.image);
     }
-    p.setPen(Qt::black);
+    // The clicked feature, outlined.
+    if (model_ && selected_.layer >= 0 && std::size_t(selected_.layer) < model_->layers.size()) {
+        const Gis::Layer& l = model_->layers[selected_.layer];
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (std::uint32_t k = l.firstPart[selected_.feature]; k < l.firstPart[selected_.feature + 1]; ++k) {
+            const Gis::Part& part = l.parts[k];
+            const double* c = model_->coords.points(part);
+            if (part.shape() == Gis::Shape::Point) {
+                path.addEllipse(widgetAt(QPointF(c[0], c[1])), 6, 6);
+                continue;
+            }
+            QPolygonF poly;
+            for (std::uint32_t i = 0; i < part.count(); ++i) poly << widgetAt(QPointF(c[2 * i], c[2 * i + 1]));
+            path.addPolygon(poly);
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 200, 255), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    const QFontMetrics fm = fontMetrics();
+    if (model_ && model_->vertices > 0 && content_ == Content::Gdb) {
+        // Scale bar over the foot's left end, the foot with the cursor's coordinates.
+        const int fh = footHeight(fm);
+        const QRect foot(0, height() - fh, width(), fh);
+        p.fillRect(foot, QColor(245, 245, 245, 235));
+        p.setPen(QColor(150, 150, 150));
+        p.drawLine(foot.topLeft(), foot.topRight());
+        const QString bar = scaleBarText();
+        const int barPx = int(std::lround(scaleBarLength(scale_) * scale_));
+        const int x0 = 10, y0 = foot.top() - 10;
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(x0, y0, x0 + barPx, y0);
+        p.drawLine(x0, y0 - 4, x0, y0 + 1);
+        p.drawLine(x0 + barPx, y0 - 4, x0 + barPx, y0 + 1);
+        p.drawText(QPoint(x0 + barPx + 6, y0 + fm.ascent() / 2 - 1), bar);
+        p.setPen(Qt::black);
+        p.drawText(foot.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, footText());
+    }
     const QRect box = rect().adjusted(16, 16, -16, -16);
-    if (content_ == Content::Gdb) {
-        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, infoText());
-        const int below = open_->geometry().bottom() + 12;
-        QString rest = noReaderText();
-        if (!status_.isEmpty()) rest += QStringLiteral("\n") + status_;
-        p.setPen(Qt::darkGray);
-        p.drawText(QRect(box.left(), below, box.width(), std::max(0, box.bottom() - below)),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, rest);
-        return;
+    QString note;
+    if (!status_.isEmpty()) note = status_;
+    else if (content_ == Content::Gdb && !model_) note = readingText();
+    else if (model_ && model_->vertices == 0 && image_.isNull()) note = QStringLiteral("그릴 도형이 없습니다.");
+    if (!note.isEmpty()) {
+        p.setPen(Qt::black);
+        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, gdbImported_ && !name_.isEmpty() ? name_ + QStringLiteral("\n") + note : note);
     }
-    if (!status_.isEmpty()) p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, status_);
+}
+
+void GisViewer::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeChildren();
+    if (fitted_) fit();
+    else scheduleRender();
 }
 
 void GisViewer::wheelEvent(QWheelEvent* e) {
-    if (content_ != Content::Image) return QWidget::wheelEvent(e);
-    const int steps = e->angleDelta().y() / 120;
-    if (steps != 0) zoomBy(std::pow(1.25, steps), e->position());
+    if (!hasContent()) return QWidget::wheelEvent(e);
+    const double steps = e->angleDelta().y() / 120.0;
+    if (steps != 0) zoomBy(std::pow(kWheelStep, steps), e->position());
     e->accept();
 }
 
 void GisViewer::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
-    if (content_ == Content::Image && e->button() == Qt::LeftButton) {
-        dragging_ = true;
-        dragFrom_ = e->position();
-        setCursor(Qt::ClosedHandCursor);
+    if (e->button() == Qt::LeftButton && hasContent()) {
+        pressed_ = true;
+        dragging_ = false;
+        pressAt_ = dragFrom_ = e->position();
     }
     QWidget::mousePressEvent(e);
 }
 
 void GisViewer::mouseMoveEvent(QMouseEvent* e) {
-    if (dragging_) {
-        panBy(e->position() - dragFrom_);
-        dragFrom_ = e->position();
+    cursor_ = e->position();
+    if (pressed_) {
+        if (!dragging_ && (e->position() - pressAt_).manhattanLength() >= kClickSlop) {
+            dragging_ = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        if (dragging_) {
+            panBy(e->position() - dragFrom_);
+            dragFrom_ = e->position();
+        }
+    }
+    if (!dragging_ && model_) {
+        const QFontMetrics fm = fontMetrics();
+        update(QRect(0, height() - footHeight(fm) - 1, width(), footHeight(fm) + 1));
     }
     QWidget::mouseMoveEvent(e);
 }
 
 void GisViewer::mouseReleaseEvent(QMouseEvent* e) {
-    if (dragging_ && e->button() == Qt::LeftButton) {
-        dragging_ = false;
-        unsetCursor();
+    if (pressed_ && e->button() == Qt::LeftButton) {
+        pressed_ = false;
+        if (dragging_) {
+            dragging_ = false;
+            unsetCursor();
+            scheduleRender();
+        } else if (content_ == Content::Gdb) {
+            selectAt(e->position());
+        }
     }
     QWidget::mouseReleaseEvent(e);
 }
 
 void GisViewer::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (content_ == Content::Image) fit();
+    if (hasContent()) fit();
     QWidget::mouseDoubleClickEvent(e);
 }
 
+void GisViewer::leaveEvent(QEvent* e) {
+    cursor_ = QPointF(-1, -1);
+    update();
+    QWidget::leaveEvent(e);
+}
+
 void GisViewer::keyPressEvent(QKeyEvent* e) {
-    if (content_ == Content::Image) {
+    if (hasContent()) {
         switch (e->key()) {
-        case Qt::Key_Plus: case Qt::Key_Equal: zoomBy(1.25); return;
-        case Qt::Key_Minus: zoomBy(0.8); return;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: zoomBy(kWheelStep); return;
+        case Qt::Key_Minus: zoomBy(1.0 / kWheelStep); return;
         case Qt::Key_0: fit(); return;
         default: break;
         }

@@ -2,69 +2,123 @@
 // The GIS viewer of the GDB windows and the integrated search: a widget that fills its host panel
 // and shows the last file imported into it until the next import or the close.
 //
-//  - An image (importImageFile) is decoded by ImageLoader and shown for real: fitted into the
-//    panel at first, zoomed with the wheel, "+" / "-" or zoomBy(), panned by dragging, fitted
-//    again with a double click or fit().
-//  - A GDB survey file (importGdbFile) is a format this platform has no reader for, so the viewer
-//    draws no geometry: it shows the file's name, size and date, and a button that opens the
-//    file in the outside program named by the caller (a settings key of the window). The program
-//    is started with the file as its one argument (Launcher), never through a shell.
+//  - A GDB survey file (importGdbFile) is read by GisReader on a worker thread and drawn north up,
+//    fitted into the panel: every layer in its own colour (polygons outlined with a light fill,
+//    lines, points as small marks), a parcel's lot number inside it where it fits, a point's
+//    number beside it when few are in view. The wheel zooms around the cursor, "+" / "-" around
+//    the middle, a drag pans, a double click fits again. The layer list in the corner switches
+//    layers off and on; a click on a feature shows its attributes; the foot shows the cursor's
+//    coordinates in the file's reference system (X north, Y east, as survey records write
+//    them) with the system's name, and a scale bar.
+//  - An image (importImageFile) is shown alone when no drawing is shown, else laid under the
+//    drawing: at its four corner coordinates when the caller knows them, else fitted to the
+//    drawing's extents. The next GDB import and the close clear it.
+//  - The program named by the caller (a settings key of the window) can open any imported GDB
+//    file, drawn or not; it is started with the file as its one argument (Launcher).
 //
-// Nothing is thrown to the caller: an import that fails leaves the panel showing the failure's
-// text and returns false with the reason.
+// The window thread never draws the file itself: a worker paints the view into a picture, and
+// the panel shows the last picture moved and scaled to the present view until the next one is
+// ready. A failed import shows the standard file message in the panel and emits importFailed().
+#include "platform/gis_model.h"
+
 #include <QDateTime>
+#include <QFont>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 #include <QWidget>
 
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class GisReader;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 class GisViewer : public QWidget {
     Q_OBJECT
 public:
     enum class Content { None, Gdb, Image };
+    // The world points of a picture's top-left, top-right, bottom-left and bottom-right corners.
+    using Corners = std::array<QPointF, 4>;
 
     // Creates the viewer inside host (CreateTerravueViewer); it fills the host's whole area.
     explicit GisViewer(QWidget* host);
+    ~GisViewer() override;
 
     // ImportGdbFileName. `path` is the file handed over (the work copy); `shownAs` the file it
-    // stands for (the stored file), whose name, size and date are shown; empty: path itself.
+    // stands for (the stored file), whose name is shown; empty: path itself. The file is read off
+    // the window thread: false (with the standard message) only when it is missing; a file that
+    // turns out unreadable later shows the message in the panel and emits importFailed().
     bool importGdbFile(const QString& path, const QString& shownAs = QString(), QString* why = nullptr);
-    // ImportImageFileName.
+    // ImportImageFileName. False with the reason when the picture cannot be read.
     bool importImageFile(const QString& path, QString* why = nullptr);
-    // CloseGDBFile: forgets the shown file (the panel becomes empty).
+    bool importImageFile(const QString& path, const std::optional<Corners>& corners, QString* why = nullptr);
+    // CloseGDBFile: stops a read, closes the file (so the work copy may be replaced) and forgets
+    // the drawing and the image.
     void closeGdbFile();
     // CloseTerravueForm: forgets everything and hides the viewer.
     void closeViewer();
 
-    // The program that opens GDB files, and whether the last open succeeded.
+    // Waits (running the event loop) until the file is read, the picture decoded and the view
+    // drawn; false on timeout. For tests, benchmarks and prints.
+    bool waitForDrawing(int timeoutMs = 30000);
+    bool isBusy() const;
+
+    // The program that opens GDB files.
     void setProgram(const QString& program) { program_ = program; }
     const QString& program() const { return program_; }
-    // Starts the program with the shown GDB file. False, with the reason, when there is no GDB
-    // file, no program or the start fails.
+    // Starts the program with the imported GDB file. False, with the reason, when no GDB file was
+    // imported, no program is set or the start fails.
     bool openInProgram(QString* why = nullptr);
 
     // ---- what is shown -------------------------------------------------------------------------
     Content content() const { return content_; }
-    QString filePath() const { return path_; }        // the file handed over
-    QString fileName() const { return name_; }        // shown name
-    qint64 fileSize() const { return size_; }
-    QDateTime fileDate() const { return date_; }
-    QString infoText() const;                          // the lines shown for a GDB file
-    QString statusText() const { return status_; }     // failure text, "" when none
-    const QImage& image() const { return image_; }
-    double zoom() const { return zoom_; }               // screen pixels per image pixel
-    QPointF offset() const { return offset_; }          // image origin in widget pixels
+    std::shared_ptr<const Gis::Model> model() const { return model_; }
+    bool hasImage() const { return !image_.isNull(); }
+    const QImage& image() const { return image_; }          // as decoded (may be reduced)
+    QTransform imageToWorld() const;                          // picture pixels of the full picture -> world
+    QString filePath() const { return path_; }              // the file handed over
+    QString fileName() const { return name_; }              // shown name
+    QString statusText() const { return status_; }          // the failure shown, "" when none
+    QString detail() const { return detail_; }              // the reader's reason of a failure
+    QString footText() const;                                // coordinates and reference system
+    QString scaleBarText() const;
+    QString attributeText() const;                           // of the clicked feature, "" when none
+    Gis::Hit selected() const { return selected_; }
     QPushButton* openButton() const { return open_; }
+    QListWidget* layerList() const { return layers_; }
+    QLabel* attributePanel() const { return attributes_; }
 
+    // ---- the view ------------------------------------------------------------------------------
+    double scale() const { return scale_; }                  // screen pixels per world unit
+    QPointF center() const { return center_; }               // world point at the panel's middle
+    QPointF worldAt(const QPointF& widgetPoint) const;
+    QPointF widgetAt(const QPointF& world) const;
     void fit();
     void zoomBy(double factor, const QPointF& around = QPointF(-1, -1));
     void panBy(const QPointF& delta);
+    void setLayerVisible(int layer, bool on);
+    bool layerVisible(int layer) const;
+    // The click: shows the attributes of the feature under `widgetPoint` (none: hides them).
+    void selectAt(const QPointF& widgetPoint);
 
-    // Shown texts.
-    static QString noReaderText();   // the line that says why no geometry is drawn
-    static QString noProgramMessage();
+    static QColor layerColor(int layer);
+    static QColor fillColor(int layer);   // the light fill of a layer's polygons (drawn opaque over white)
+    static QString readingText();         // shown while a file is read
+
+    // Timings of the last frames, for the benchmarks.
+    qint64 lastRenderMs() const { return lastRenderMs_; }
+
+Q_SIGNALS:
+    void drawingReady();                     // a GDB file was read and its first view drawn
+    void importFailed(const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -74,22 +128,75 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    struct Frame {
+        QImage image;
+        QPointF center;
+        double scale = 0;
+        QSize size;
+        int serial = 0;
+        bool complete = false;
+        qint64 ms = 0;
+    };
+
 private:
-    void clear();
-    void placeButton();
+    void clearAll();
+    void stopRead();
+    void readFinished(int serial);
+    void imageFinished(int serial);
+    void scheduleRender();
+    void startRender();
+    void renderFinished();
+    void buildLayerList();
+    void placeChildren();
+    QRectF worldExtent() const;     // what fit() shows
+    bool hasContent() const;
+    void showFailure(const QString& why);
 
     Content content_ = Content::None;
-    QString path_, name_, status_, program_;
-    qint64 size_ = 0;
-    QDateTime date_;
+    bool gdbImported_ = false;      // a GDB file was handed over (drawn or not)
+    QString path_, name_, status_, detail_, program_;
+
+    std::shared_ptr<GisReader> reader_;
+    std::shared_ptr<std::atomic_bool> readCancel_;
+    QFutureWatcher<bool>* readWatch_ = nullptr;
+    int readSerial_ = 0;
+    std::shared_ptr<const Gis::Model> model_;
+    std::vector<bool> visible_;
+
     QImage image_;
-    double zoom_ = 1.0;
-    QPointF offset_;
+    int imageReduction_ = 1;        // image_ is the picture at 1 / imageReduction_
+    QSize imageFullSize_;
+    std::optional<Corners> corners_;
+    QFutureWatcher<QImage>* imageWatch_ = nullptr;
+    int imageSerial_ = 0;
+    bool imageLoading_ = false;
+
+    double scale_ = 1.0;
+    QPointF center_;
     bool fitted_ = true;
-    bool dragging_ = false;
-    QPointF dragFrom_;
+
+    QFutureWatcher<Frame>* renderWatch_ = nullptr;
+    std::shared_ptr<std::atomic_bool> renderCancel_;
+    bool renderPending_ = false;
+    int renderSerial_ = 0;
+    int contentSerial_ = 0;
+    Frame frame_;
+    bool firstDrawingPending_ = false;
+    qint64 lastRenderMs_ = 0;
+    QFont font_;
+
+    bool pressed_ = false, dragging_ = false;
+    QPointF pressAt_, dragFrom_;
+    QPointF cursor_ = QPointF(-1, -1);
+    Gis::Hit selected_;
+    QString attributeText_;
+
     QPushButton* open_ = nullptr;
+    QListWidget* layers_ = nullptr;
+    QLabel* attributes_ = nullptr;
 };

@@ -1,0 +1,109 @@
+#pragma once
+// What the GIS viewer draws of a survey file: its layers, and each layer's features as runs of
+// flat coordinates (x east, y north, in the file's reference system), not an object per vertex.
+//
+// A feature is a list of parts: a point, a line, or a ring of a polygon (outer rings and holes
+// alike: a polygon's rings are filled together by the even-odd rule, so holes stay open and the
+// pieces of a multipolygon are filled each). The coordinates of every part lie contiguous in
+// blocks of the model's coordinate store; the block is never moved once written, so the store
+// never holds two copies of the coordinates while it grows.
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Gis {
+
+enum class Shape : std::uint8_t { Point = 0, Line = 1, Ring = 2 };
+
+// One contiguous run of coordinates: `count` points from `offset` of `block`.
+struct Part {
+    std::uint32_t block = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t packed = 0;   // count in the low 30 bits, Shape in the high 2
+    std::uint32_t count() const { return packed & 0x3FFFFFFFu; }
+    Shape shape() const { return Shape(packed >> 30); }
+};
+
+// The coordinates of every part, x and y interleaved, in blocks of kBlockPoints points (a part
+// longer than that gets a block of its own).
+class CoordinateStore {
+public:
+    static constexpr std::uint32_t kBlockPoints = 1u << 16;
+    // Room for `count` points in one run; writes its place into `part` and returns where the
+    // 2 * count doubles go.
+    double* append(std::uint32_t count, Shape shape, Part* part);
+    const double* points(const Part& p) const { return blocks_[p.block].get() + 2 * std::size_t(p.offset); }
+    double* points(const Part& p) { return blocks_[p.block].get() + 2 * std::size_t(p.offset); }
+    std::int64_t pointCount() const { return points_; }
+    std::int64_t bytes() const { return bytes_; }
+
+private:
+    std::vector<std::unique_ptr<double[]>> blocks_;
+    std::uint32_t used_ = 0;       // points used in the last shared block
+    std::uint32_t capacity_ = 0;   // its size
+    std::uint32_t last_ = 0;       // index of the last shared block
+    bool haveShared_ = false;
+    std::int64_t points_ = 0, bytes_ = 0;
+};
+
+// The features of one layer, in the order the file gives them. Features without anything to draw
+// are left out (and counted in the model).
+struct Layer {
+    QString name;
+    QString geometryType;   // the type the layer declares ("Polygon", "Point", "Multi Line String", ...)
+    std::int64_t featureCount = 0;   // features the file holds in the layer
+    QStringList fields;
+    QString srsName;        // name of the layer's reference system, "" when it has none
+    int labelField = -1;    // the text field written inside a parcel (its lot number), -1: none
+
+    std::vector<std::int64_t> fid;         // per feature: its id in the file (for its attributes)
+    std::vector<std::uint32_t> firstPart;  // per feature, and one more at the end: its parts
+    std::vector<Part> parts;
+    std::vector<float> box;                // per feature: min x, min y, max x, max y (rounded outwards)
+    QByteArray labelText;                  // UTF-8 labels one after another (when labelField >= 0)
+    std::vector<std::uint32_t> labelEnd;   // per feature: end of its label in labelText
+    QRectF extent;                         // of the kept coordinates (x east, y north); valid when vertexCount > 0
+    std::int64_t vertexCount = 0;
+
+    int features() const { return int(fid.size()); }
+    QString label(int feature) const;
+    bool hasShape(int feature, Shape s) const;
+    QRectF featureBox(int feature) const {
+        const float* b = &box[4 * std::size_t(feature)];
+        return QRectF(QPointF(b[0], b[1]), QPointF(b[2], b[3]));
+    }
+};
+
+struct Model {
+    QString driver;           // the reader that opened the file ("OpenFileGDB", "GPKG", ...)
+    std::vector<Layer> layers;
+    CoordinateStore coords;
+    QRectF extent;            // of every kept coordinate (left() west, top() south); valid when vertices > 0
+    QString srsName;          // of the first layer that names one
+    bool geographic = false;  // longitude and latitude in degrees
+    std::int64_t vertices = 0;
+    std::int64_t skippedVertices = 0;    // NaN, infinite or absurd coordinates left out
+    std::int64_t skippedGeometries = 0;  // features or parts with nothing left to draw
+
+    // Bytes held by the model (coordinates and per-feature arrays).
+    std::int64_t bytes() const;
+};
+
+// The feature under a world point: the topmost layer's (last drawn) first, points before lines
+// before polygons; `tolerance` is in world units. False when nothing is there.
+struct Hit {
+    int layer = -1;
+    int feature = -1;
+};
+Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& world, double tolerance);
+
+// A point inside the feature's first polygon for its label (the centre of its rings' area when
+// that lies inside, else a point inside found along the middle row); false when it has none.
+bool labelPoint(const Model& m, const Layer& l, int feature, QPointF* at);
+
+} // namespace Gis

@@ -1,0 +1,420 @@
+#include "platform/gis_reader.h"
+
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// GDAL's messages of the current thread's last failure; never printed.
+thread_local QString lastGdalMessage;
+
+void quietHandler(CPLErr level, CPLErrorNum, const char* message) {
+    if (level >= CE_Failure) lastGdalMessage = QString::fromUtf8(message ? message : "");
+}
+
+void ensureGdal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CPLSetErrorHandler(quietHandler);
+        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");          // no side files beside the work copy
+        CPLSetConfigOption("OGR_ORGANIZE_POLYGONS", "SKIP");   // rings are filled even-odd anyway
+        CPLSetConfigOption("CPL_DEBUG", "OFF");
+        GDALAllRegister();
+    });
+}
+
+// Readers that read the one file they are given and nothing beside it or on the network.
+const char* const kDrivers[] = {"OpenFileGDB", "GPKG", "ESRI Shapefile", "GeoJSON", "GeoJSONSeq", "ESRIJSON",
+                                "TopoJSON", "FlatGeobuf", "MapInfo File", "KML", "GPX", nullptr};
+const char* const kShapefileDriver[] = {"ESRI Shapefile", nullptr};
+
+QString fromFile(const char* s) {
+    return s ? TextCodec::decodeExternal(QByteArray(s)) : QString();
+}
+
+bool endsWithNoCase(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
+
+// Label fields, by the names survey files give them.
+int chooseLabelField(const OGRFeatureDefn* defn, bool points) {
+    static const char* const parcelNames[] = {"지번", "JIBUN", "JIBUN_NM", "LOTNO", "LOT_NO", "LOT", "PARCEL", "LABEL", "NAME"};
+    static const char* const pointNames[] = {"점번호", "번호", "PNO", "POINT_NO", "PT_NO", "NO", "LABEL", "NAME"};
+    const int n = defn->GetFieldCount();
+    auto find = [&](const char* const* names, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            for (int i = 0; i < n; ++i)
+                if (fromFile(defn->GetFieldDefn(i)->GetNameRef()).compare(QString::fromUtf8(names[k]), Qt::CaseInsensitive) == 0)
+                    return i;
+        return -1;
+    };
+    if (points) return find(pointNames, std::size(pointNames));
+    const int named = find(parcelNames, std::size(parcelNames));
+    if (named >= 0) return named;
+    for (int i = 0; i < n; ++i)
+        if (defn->GetFieldDefn(i)->GetType() == OFTString) return i;
+    return -1;
+}
+
+constexpr int kMaxNesting = 32;
+constexpr int kMaxLabelChars = 40;
+
+} // namespace
+
+struct GisReader::Impl {
+    GDALDataset* dataset = nullptr;
+    std::mutex mutex;   // the dataset is used by one thread at a time
+
+    ~Impl() { closeDataset(); }
+    void closeDataset() {
+        if (dataset) GDALClose(dataset);
+        dataset = nullptr;
+    }
+};
+
+namespace {
+
+// Turns the geometries of one layer into the model's runs.
+class LayerReader {
+public:
+    LayerReader(Gis::Model& m, Gis::Layer& l) : m_(m), l_(l) {}
+
+    // Adds one feature's geometry; false when nothing of it could be drawn.
+    bool add(const OGRGeometry* g) {
+        partsBefore_ = l_.parts.size();
+        minX_ = minY_ = std::numeric_limits<double>::infinity();
+        maxX_ = maxY_ = -std::numeric_limits<double>::infinity();
+        if (g && !g->IsEmpty()) addGeometry(g, 0);
+        if (l_.parts.size() == partsBefore_) return false;
+        l_.firstPart.push_back(std::uint32_t(l_.parts.size()));
+        pushBox(minX_, -1);
+        pushBox(minY_, -1);
+        pushBox(maxX_, 1);
+        pushBox(maxY_, 1);
+        return true;
+    }
+    bool overLimit() const { return m_.vertices > GisReader::kMaxVertices; }
+
+private:
+    void pushBox(double v, int direction) {
+        float f = float(v);
+        if (direction < 0 && double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+        if (direction > 0 && double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+        l_.box.push_back(f);
+    }
+
+    void addGeometry(const OGRGeometry* g, int depth) {
+        if (!g || g->IsEmpty() || depth > kMaxNesting || overLimit()) return;
+        std::unique_ptr<OGRGeometry> linear;
+        if (g->hasCurveGeometry(TRUE)) {
+            linear.reset(g->getLinearGeometry());
+            g = linear.get();
+            if (!g || g->hasCurveGeometry(TRUE)) {
+                ++m_.skippedGeometries;
+                return;
+            }
+        }
+        switch (wkbFlatten(g->getGeometryType())) {
+        case wkbPoint: {
+            const OGRPoint* p = g->toPoint();
+            scratch_.assign({p->getX(), p->getY()});
+            keep(1, Gis::Shape::Point);
+            return;
+        }
+        case wkbLineString:
+            addCurve(g->toLineString(), Gis::Shape::Line);
+            return;
+        case wkbLinearRing:
+            addCurve(g->toLineString(), Gis::Shape::Ring);
+            return;
+        case wkbPolygon:
+        case wkbTriangle:
+            for (const OGRLinearRing* ring : *g->toPolygon()) addCurve(ring, Gis::Shape::Ring);
+            return;
+        case wkbMultiPoint:
+        case wkbMultiLineString:
+        case wkbMultiPolygon:
+        case wkbGeometryCollection:
+            for (const OGRGeometry* sub : *g->toGeometryCollection()) addGeometry(sub, depth + 1);
+            return;
+        case wkbPolyhedralSurface:
+        case wkbTIN:
+            for (const OGRPolygon* sub : *g->toPolyhedralSurface()) addGeometry(sub, depth + 1);
+            return;
+        default:
+            ++m_.skippedGeometries;
+            return;
+        }
+    }
+
+    void addCurve(const OGRSimpleCurve* c, Gis::Shape shape) {
+        const int n = c ? c->getNumPoints() : 0;
+        if (n <= 0) return;
+        scratch_.resize(2 * std::size_t(n));
+        c->getPoints(scratch_.data(), 2 * sizeof(double), scratch_.data() + 1, 2 * sizeof(double));
+        keep(n, shape);
+    }
+
+    // Keeps the sound points of scratch_ as one part.
+    void keep(int n, Gis::Shape shape) {
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            const double x = scratch_[2 * i], y = scratch_[2 * i + 1];
+            if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > GisReader::kAbsurd || std::abs(y) > GisReader::kAbsurd) {
+                ++m_.skippedVertices;
+                continue;
+            }
+            scratch_[2 * k] = x;
+            scratch_[2 * k + 1] = y;
+            ++k;
+        }
+        const int least = shape == Gis::Shape::Point ? 1 : shape == Gis::Shape::Line ? 2 : 3;
+        if (k < least) {
+            m_.skippedVertices += k;
+            ++m_.skippedGeometries;
+            return;
+        }
+        Gis::Part part;
+        double* to = m_.coords.append(std::uint32_t(k), shape, &part);
+        std::memcpy(to, scratch_.data(), sizeof(double) * 2 * std::size_t(k));
+        l_.parts.push_back(part);
+        for (int i = 0; i < k; ++i) {
+            const double x = scratch_[2 * i], y = scratch_[2 * i + 1];
+            minX_ = std::min(minX_, x);
+            maxX_ = std::max(maxX_, x);
+            minY_ = std::min(minY_, y);
+            maxY_ = std::max(maxY_, y);
+        }
+        lminX_ = std::min(lminX_, minX_);
+        lminY_ = std::min(lminY_, minY_);
+        lmaxX_ = std::max(lmaxX_, maxX_);
+        lmaxY_ = std::max(lmaxY_, maxY_);
+        l_.vertexCount += k;
+        m_.vertices += k;
+    }
+
+public:
+    QRectF extent() const {
+        if (!(lminX_ <= lmaxX_)) return QRectF();   // (top() is the smallest y: north is up only on screen)
+        return QRectF(QPointF(lminX_, lminY_), QPointF(lmaxX_, lmaxY_));
+    }
+
+private:
+    Gis::Model& m_;
+    Gis::Layer& l_;
+    std::vector<double> scratch_;
+    std::size_t partsBefore_ = 0;
+    double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    double lminX_ = std::numeric_limits<double>::infinity(), lminY_ = std::numeric_limits<double>::infinity();
+    double lmaxX_ = -std::numeric_limits<double>::infinity(), lmaxY_ = -std::numeric_limits<double>::infinity();
+};
+
+// The code page a Shapefile set's .cpg names, upper case ("" when there is none).
+QString shapefileCodePage(const QString& shpPath) {
+    const QByteArray cpg = (shpPath.left(shpPath.size() - 4) + QStringLiteral(".cpg")).toUtf8();
+    VSILFILE* f = VSIFOpenL(cpg.constData(), "rb");
+    if (!f) return QString();
+    char buf[64] = {};
+    const size_t n = VSIFReadL(buf, 1, sizeof buf - 1, f);
+    VSIFCloseL(f);
+    return QString::fromLatin1(buf, qsizetype(n)).trimmed().toUpper();
+}
+
+} // namespace
+
+GisReader::GisReader() : d_(new Impl) {}
+GisReader::~GisReader() = default;
+
+QString GisReader::datasetPath(const QString& path, QString* why, bool* shapefile) {
+    ensureGdal();
+    if (shapefile) *shapefile = false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (why) *why = QStringLiteral("cannot open %1").arg(path);
+        return QString();
+    }
+    const QByteArray head = f.read(4);
+    f.close();
+    if (head.isEmpty()) {
+        if (why) *why = QStringLiteral("empty file");
+        return QString();
+    }
+    if (!(head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))) return QFileInfo(path).absoluteFilePath();
+
+    // A ZIP: the geodatabase folder, else the folder of a Shapefile set, else a single-file dataset.
+    const QString zip = QFileInfo(path).absoluteFilePath();
+    if (zip.contains(QLatin1Char('}'))) {
+        if (why) *why = QStringLiteral("a ZIP path with '}'");
+        return QString();
+    }
+    const QString root = QStringLiteral("/vsizip/{") + zip + QStringLiteral("}");
+    char** entries = VSIReadDirRecursive(root.toUtf8().constData());
+    QString gdbDir, shp, single;
+    for (int i = 0; entries && entries[i]; ++i) {
+        const QString e = QString::fromUtf8(entries[i]);
+        const QStringList parts = e.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (int k = 0; k < parts.size() && gdbDir.isEmpty(); ++k)
+            if (endsWithNoCase(parts[k], ".gdb") && (k + 1 < parts.size() || e.endsWith(QLatin1Char('/'))))
+                gdbDir = parts.mid(0, k + 1).join(QLatin1Char('/'));
+        if (shp.isEmpty() && endsWithNoCase(e, ".shp")) shp = e;
+        if (single.isEmpty()
+            && (endsWithNoCase(e, ".gpkg") || endsWithNoCase(e, ".geojson") || endsWithNoCase(e, ".json")
+                || endsWithNoCase(e, ".fgb") || endsWithNoCase(e, ".kml") || endsWithNoCase(e, ".gpx")))
+            single = e;
+    }
+    CSLDestroy(entries);
+    if (!gdbDir.isEmpty()) return root + QLatin1Char('/') + gdbDir;
+    if (!shp.isEmpty()) {
+        if (shapefile) *shapefile = true;
+        const int slash = shp.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? root + QLatin1Char('/') + shp : root + QLatin1Char('/') + shp.left(slash);
+    }
+    if (!single.isEmpty()) return root + QLatin1Char('/') + single;
+    if (why) *why = QStringLiteral("a ZIP without a geodatabase, a Shapefile set or a vector file");
+    return QString();
+}
+
+bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
+    ensureGdal();
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->closeDataset();
+    model_.reset();
+    error_.clear();
+    lastGdalMessage.clear();
+    auto fail = [this](const QString& why) {
+        d_->closeDataset();
+        error_ = why;
+        model_.reset();
+        return false;
+    };
+
+    bool shapefile = false;
+    QString why;
+    const QString where = datasetPath(path, &why, &shapefile);
+    if (where.isEmpty()) return fail(why);
+
+    CPLStringList options;
+    if (shapefile) {
+        // The text of a Shapefile set comes as its bytes; Korean files in windows-949 often have no
+        // .cpg, so the bytes are read as UTF-8 when valid, else as windows-949. A .cpg that names
+        // another code page is left to GDAL.
+        char** files = VSIReadDir(where.toUtf8().constData());
+        QString shpFile;
+        for (int i = 0; files && files[i] && shpFile.isEmpty(); ++i)
+            if (endsWithNoCase(QString::fromUtf8(files[i]), ".shp")) shpFile = where + QLatin1Char('/') + QString::fromUtf8(files[i]);
+        CSLDestroy(files);
+        const QString cp = shapefileCodePage(shpFile);
+        if (cp.isEmpty() || cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
+            || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001")))
+            options.AddString("ENCODING=");
+    }
+    GDALDataset* ds = GDALDataset::Open(where.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                        shapefile ? kShapefileDriver : kDrivers, options.List(), nullptr);
+    if (!ds) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
+    d_->dataset = ds;
+    if (ds->GetLayerCount() <= 0) return fail(QStringLiteral("the file holds no layer"));
+
+    auto model = std::make_shared<Gis::Model>();
+    model->driver = QString::fromUtf8(ds->GetDriverName());
+    bool anyExtent = false;
+    for (int li = 0; li < ds->GetLayerCount(); ++li) {
+        OGRLayer* src = ds->GetLayer(li);
+        if (!src) continue;
+        model->layers.emplace_back();
+        Gis::Layer& l = model->layers.back();
+        const OGRFeatureDefn* defn = src->GetLayerDefn();
+        l.name = fromFile(src->GetName());
+        const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
+        l.geometryType = QString::fromUtf8(OGRGeometryTypeToName(src->GetGeomType()));
+        for (int i = 0; i < defn->GetFieldCount(); ++i) l.fields << fromFile(defn->GetFieldDefn(i)->GetNameRef());
+        if (const OGRSpatialReference* srs = src->GetSpatialRef()) {
+            l.srsName = QString::fromUtf8(srs->GetName() ? srs->GetName() : "");
+            if (model->srsName.isEmpty() && !l.srsName.isEmpty()) {
+                model->srsName = l.srsName;
+                model->geographic = srs->IsGeographic();
+            }
+        }
+        l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
+        // Only the label's field is read with the geometries.
+        CPLStringList ignored;
+        for (int i = 0; i < defn->GetFieldCount(); ++i)
+            if (i != l.labelField) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+        ignored.AddString("OGR_STYLE");
+        src->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+        src->ResetReading();
+        l.firstPart.push_back(0);
+        LayerReader reader(*model, l);
+        for (;;) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                src->SetIgnoredFields(nullptr);
+                return fail(QStringLiteral("cancelled"));
+            }
+            OGRFeatureUniquePtr f(src->GetNextFeature());
+            if (!f) break;
+            ++l.featureCount;
+            if (!reader.add(f->GetGeometryRef())) {
+                ++model->skippedGeometries;
+                continue;
+            }
+            if (reader.overLimit()) {
+                src->SetIgnoredFields(nullptr);
+                return fail(QStringLiteral("more than %1 vertices").arg(kMaxVertices));
+            }
+            l.fid.push_back(f->GetFID());
+            if (l.labelField >= 0) {
+                if (f->IsFieldSetAndNotNull(l.labelField)) {
+                    const QByteArray raw(f->GetFieldAsString(l.labelField));
+                    if (raw.size() <= kMaxLabelChars && TextCodec::isValidUtf8(raw)) l.labelText += raw;
+                    else l.labelText += TextCodec::decodeExternal(raw).left(kMaxLabelChars).toUtf8();
+                }
+                l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
+            }
+        }
+        src->SetIgnoredFields(nullptr);
+        l.extent = reader.extent();
+        if (l.vertexCount > 0) {   // (a rectangle of no size, one point, still counts)
+            if (!anyExtent) model->extent = l.extent;
+            else
+                model->extent = QRectF(QPointF(std::min(model->extent.left(), l.extent.left()), std::min(model->extent.top(), l.extent.top())),
+                                       QPointF(std::max(model->extent.right(), l.extent.right()),
+                                               std::max(model->extent.bottom(), l.extent.bottom())));
+            anyExtent = true;
+        }
+    }
+    if (model->layers.empty()) return fail(QStringLiteral("the file holds no layer"));
+    model_ = std::move(model);
+    return true;
+}
+
+QList<QPair<QString, QString>> GisReader::attributes(int layer, std::int64_t fid) {
+    QList<QPair<QString, QString>> out;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!d_->dataset || layer < 0 || layer >= d_->dataset->GetLayerCount()) return out;
+    OGRLayer* l = d_->dataset->GetLayer(layer);
+    OGRFeatureUniquePtr f(l->GetFeature(fid));
+    if (!f) return out;
+    const OGRFeatureDefn* defn = l->GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i) {
+        const QString name = fromFile(defn->GetFieldDefn(i)->GetNameRef());
+        out << qMakePair(name, f->IsFieldSetAndNotNull(i) ? fromFile(f->GetFieldAsString(i)) : QString());
+    }
+    return out;
+}
+
+void GisReader::close() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->closeDataset();
+}

@@ -1,0 +1,207 @@
+#include "platform/gis_render.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace GisRender {
+
+namespace {
+
+// Survey colours: parcels red, points blue, then green, orange, purple, brown, magenta, teal.
+const QColor kColors[] = {QColor(200, 30, 30), QColor(20, 90, 200), QColor(30, 140, 50), QColor(230, 120, 0),
+                          QColor(130, 60, 170), QColor(140, 80, 40), QColor(200, 40, 150), QColor(0, 140, 150)};
+constexpr int kFillAlpha = 56;
+
+struct View {
+    double cx, cy, s, hw, hh;
+    double sx(double x) const { return (x - cx) * s + hw; }
+    double sy(double y) const { return (cy - y) * s + hh; }
+};
+
+// The part's points on screen, leaving out those within kMinStep of the last one kept (the last
+// point is always kept, so a ring closes where it should).
+void toScreen(const View& v, const double* c, std::uint32_t n, QPolygonF& out) {
+    out.clear();
+    double lx = 0, ly = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double x = v.sx(c[2 * i]), y = v.sy(c[2 * i + 1]);
+        if (i > 0 && i + 1 < n && std::abs(x - lx) < kMinStep && std::abs(y - ly) < kMinStep) continue;
+        out.append(QPointF(x, y));
+        lx = x;
+        ly = y;
+    }
+}
+
+struct Label {
+    int layer;
+    int feature;
+};
+
+} // namespace
+
+QColor layerColor(int layer) { return kColors[std::abs(layer) % int(std::size(kColors))]; }
+
+QColor fillColorTranslucent(int layer) {
+    QColor c = layerColor(layer);
+    c.setAlpha(kFillAlpha);
+    return c;
+}
+
+QColor fillColor(int layer) {
+    const QColor c = layerColor(layer);
+    auto mix = [](int v) { return (v * kFillAlpha + 255 * (255 - kFillAlpha) + 127) / 255; };
+    return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
+}
+
+QTransform worldToScreen(const QPointF& center, double scale, const QSize& size) {
+    return QTransform(scale, 0, 0, -scale, size.width() / 2.0 - center.x() * scale, size.height() / 2.0 + center.y() * scale);
+}
+
+bool draw(const Job& job, QImage* out) {
+    const qreal dpr = job.dpr > 0 ? job.dpr : 1.0;
+    QImage img(QSize(qMax(1, int(std::ceil(job.size.width() * dpr))), qMax(1, int(std::ceil(job.size.height() * dpr)))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    auto cancelled = [&] { return job.cancel && job.cancel->load(std::memory_order_relaxed); };
+
+    if (!job.image.isNull()) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setTransform(job.imageToWorld * worldToScreen(job.center, job.scale, job.size), true);
+        p.drawImage(QPointF(0, 0), job.image);
+        p.restore();
+    }
+    if (!job.model) {
+        *out = img;
+        return !cancelled();
+    }
+    const Gis::Model& m = *job.model;
+    const View v{job.center.x(), job.center.y(), job.scale, job.size.width() / 2.0, job.size.height() / 2.0};
+    const double pad = 8.0 / job.scale;
+    const double wx0 = job.center.x() - v.hw / job.scale - pad, wx1 = job.center.x() + v.hw / job.scale + pad;
+    const double wy0 = job.center.y() - v.hh / job.scale - pad, wy1 = job.center.y() + v.hh / job.scale + pad;
+
+    // How many features lie in view decides the care taken: smooth edges for a few thousand.
+    std::int64_t inView = 0;
+    for (std::size_t li = 0; li < m.layers.size(); ++li) {
+        if (li < job.visible.size() && !job.visible[li]) continue;
+        const Gis::Layer& l = m.layers[li];
+        const float* b = l.box.data();
+        for (int f = 0, n = l.features(); f < n; ++f, b += 4)
+            if (b[2] >= wx0 && b[0] <= wx1 && b[3] >= wy0 && b[1] <= wy1) ++inView;
+    }
+    const bool smooth = inView <= 5000;
+    p.setRenderHint(QPainter::Antialiasing, smooth);
+
+    std::vector<Label> labels;
+    std::vector<int> pointLabelCount(m.layers.size(), 0);
+    QPolygonF poly;
+    QPolygonF dots;
+    QPainterPath path;
+    int work = 0;
+    for (std::size_t li = 0; li < m.layers.size(); ++li) {
+        if (li < job.visible.size() && !job.visible[li]) continue;
+        const Gis::Layer& l = m.layers[li];
+        const QColor line = layerColor(int(li));
+        const QPen pen(line, smooth ? 1.2 : 1.0);
+        const QBrush fill(fillColorTranslucent(int(li)));
+        const QBrush mark(line.lighter(160));
+        dots.clear();
+        const float* b = l.box.data();
+        for (int f = 0, n = l.features(); f < n; ++f, b += 4) {
+            if (++work % 2048 == 0 && cancelled()) return false;
+            if (b[2] < wx0 || b[0] > wx1 || b[3] < wy0 || b[1] > wy1) continue;
+            const double sw = (double(b[2]) - b[0]) * job.scale, sh = (double(b[3]) - b[1]) * job.scale;
+            const std::uint32_t p0 = l.firstPart[f], p1 = l.firstPart[f + 1];
+            bool rings = false;
+            for (std::uint32_t k = p0; k < p1; ++k) rings = rings || l.parts[k].shape() == Gis::Shape::Ring;
+            if (sw < 1.5 && sh < 1.5 && l.parts[p0].shape() != Gis::Shape::Point) {
+                dots.append(QPointF(v.sx((double(b[0]) + b[2]) / 2), v.sy((double(b[1]) + b[3]) / 2)));
+                continue;
+            }
+            if (rings) {
+                int ringCount = 0;
+                for (std::uint32_t k = p0; k < p1; ++k) ringCount += l.parts[k].shape() == Gis::Shape::Ring;
+                p.setPen(pen);
+                p.setBrush(fill);
+                if (ringCount == 1) {
+                    for (std::uint32_t k = p0; k < p1; ++k)
+                        if (l.parts[k].shape() == Gis::Shape::Ring) {
+                            toScreen(v, m.coords.points(l.parts[k]), l.parts[k].count(), poly);
+                            p.drawPolygon(poly, Qt::OddEvenFill);
+                        }
+                } else {
+                    path.clear();
+                    path.setFillRule(Qt::OddEvenFill);
+                    for (std::uint32_t k = p0; k < p1; ++k)
+                        if (l.parts[k].shape() == Gis::Shape::Ring) {
+                            toScreen(v, m.coords.points(l.parts[k]), l.parts[k].count(), poly);
+                            path.addPolygon(poly);
+                            path.closeSubpath();
+                        }
+                    p.drawPath(path);
+                }
+                if (l.labelField >= 0 && sw > 16 && sh > 10) labels.push_back({int(li), f});
+            }
+            for (std::uint32_t k = p0; k < p1; ++k) {
+                const Gis::Part& part = l.parts[k];
+                if (part.shape() == Gis::Shape::Line) {
+                    p.setPen(pen);
+                    toScreen(v, m.coords.points(part), part.count(), poly);
+                    p.drawPolyline(poly);
+                } else if (part.shape() == Gis::Shape::Point) {
+                    const double* c = m.coords.points(part);
+                    p.setPen(QPen(line.darker(130), 1.0));
+                    p.setBrush(mark);
+                    for (std::uint32_t i = 0; i < part.count(); ++i) {
+                        const QPointF at(v.sx(c[2 * i]), v.sy(c[2 * i + 1]));
+                        if (smooth) p.drawEllipse(at, 3.0, 3.0);
+                        else p.fillRect(QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), line);
+                    }
+                    if (l.labelField >= 0 && ++pointLabelCount[li] <= kMaxPointLabels) labels.push_back({int(li), f});
+                }
+            }
+        }
+        if (!dots.isEmpty()) {
+            p.setPen(QPen(line, 1.0));
+            p.drawPoints(dots);
+        }
+    }
+
+    // Lot numbers inside their parcels, point numbers beside their points, over every layer.
+    if (!labels.empty()) {
+        p.setFont(job.font);
+        const QFontMetricsF fm(job.font);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        for (const Label& lab : labels) {
+            if (++work % 256 == 0 && cancelled()) return false;
+            const Gis::Layer& l = m.layers[lab.layer];
+            const QString text = l.label(lab.feature);
+            if (text.isEmpty()) continue;
+            const double tw = fm.horizontalAdvance(text), th = fm.height();
+            const QRectF box = l.featureBox(lab.feature);
+            if (l.hasShape(lab.feature, Gis::Shape::Ring)) {
+                if (tw + 4 > box.width() * job.scale || th > box.height() * job.scale) continue;
+                QPointF at;
+                if (!Gis::labelPoint(m, l, lab.feature, &at)) continue;
+                p.setPen(Qt::black);
+                p.drawText(QRectF(v.sx(at.x()) - tw / 2, v.sy(at.y()) - th / 2, tw + 1, th), Qt::AlignCenter, text);
+            } else if (pointLabelCount[lab.layer] <= kMaxPointLabels) {
+                p.setPen(layerColor(lab.layer).darker(150));
+                p.drawText(QPointF(v.sx(box.left()) + 5, v.sy(box.top()) - 4), text);
+            }
+        }
+    }
+    p.end();
+    *out = img;
+    return !cancelled();
+}
+
+} // namespace GisRender
