@@ -1,4 +1,4 @@
-# The readers of outside files (DXF, HPGL, EXIF) built with AddressSanitizer and UBSan, with only
+# The readers of outside files (DXF, HPGL, EXIF, GIS survey files) built with AddressSanitizer and UBSan, with only
 # their tests: the fixtures the tests make and a bounded mutation loop over each reader. Any
 # report of either sanitizer aborts the test. Configured by -DVZ_SANITIZE_READERS=ON in a build
 # folder of its own (scripts/test.sh uses build-sanitize).
@@ -24,7 +24,13 @@ vz_sanitized_test(sanitized_exif shell/tst_exif.cpp ${PROJECT_SOURCE_DIR}/src/sh
 # The small fixtures and the public test drawings of other DXF libraries.
 vz_sanitized_test(sanitized_dxf_drawings platform/tst_dxf_drawings.cpp)
 target_compile_definitions(sanitized_dxf_drawings PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-set_tests_properties(sanitized_cad_drawing sanitized_exif sanitized_dxf_drawings PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+# The survey-file reader on the fixtures written by other programs, and mutated copies of them.
+vz_sanitized_test(sanitized_gis_reader platform/tst_gis_reader.cpp)
+vz_sanitized_test(sanitized_gis_fuzz platform/tst_gis_fuzz.cpp)
+target_compile_definitions(sanitized_gis_reader PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+target_compile_definitions(sanitized_gis_fuzz PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+set_tests_properties(sanitized_cad_drawing sanitized_exif sanitized_dxf_drawings sanitized_gis_reader PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+set_tests_properties(sanitized_gis_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
 # A few thousand mutated inputs per reader, cut short at 50 s each.
 set_tests_properties(sanitized_cad_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
 set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)

@@ -48,10 +48,8 @@ bool showGdbFile(QWidget* window, GisViewer* viewer, const QString& source) {
 
 void openAttachment(QWidget* window, GisViewer* viewer, const QString& kindText, const QString& file) {
     const QString pdfurl = Ini().readString(QStringLiteral("public"), QStringLiteral("pdfurl"), QString());
-    GdbAttachment::open(window, kindText, file, pdfurl, [viewer, file](const QString& work) {
-        viewer->closeGdbFile();
-        viewer->importGdbFile(work, file);
-    });
+    if (kindText == GdbAttachment::gdbKind()) viewer->closeGdbFile();   // lets go of the work file before it is replaced
+    GdbAttachment::open(window, kindText, file, pdfurl, [viewer, file](const QString& work) { viewer->importGdbFile(work, file); });
 }
 
 QStringList ckKindNames() { return DocWindow::names(QStringLiteral("select * from c_ckkind order by xcode")); }

@@ -6,6 +6,7 @@
 #include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_common.h"
 #include "platform/gis_viewer.h"
+#include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "platform/vz_error.h"
@@ -158,6 +159,15 @@ void Tgdb_insert::buildUi() {
     left->addWidget(runBox);
 
     root->addWidget(GdbUi::viewerFrame(QStringLiteral("GDB 파일 뷰어"), this, &viewer_), 1);
+    // The chosen file is read off the window thread: a file no reader takes is refused when the
+    // read ends, as a missing one is at once.
+    connect(viewer_, &GisViewer::importFailed, this, [this](const QString& message) {
+        if (gdbName_->text().isEmpty()) return;
+        gdbFolder_->clear();
+        gdbName_->clear();
+        Msg::error(this, message);
+        chooseGdb_->setFocus();
+    });
 
     auto cmd = [this](QPushButton* b, void (Tgdb_insert::*f)()) {
         connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, [this, f] { (this->*f)(); }); });
@@ -235,14 +245,20 @@ bool Tgdb_insert::chooseGdb(const QString& path) {
         return false;
     }
     const QFileInfo fi(path);
-    if (!fi.isFile() || !GdbUi::showGdbFile(this, viewer_, path)) {
-        if (!fi.isFile()) Msg::error(this, QStringLiteral("올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"));
-        gdbFolder_->clear();
-        gdbName_->clear();
+    gdbFolder_->clear();
+    gdbName_->clear();
+    if (!fi.isFile()) {
+        viewer_->closeGdbFile();
+        Msg::error(this, ImageLoader::badFileMessage());
         return false;
     }
     gdbFolder_->setText(folderOf(path));
     gdbName_->setText(fi.fileName());
+    if (!GdbUi::showGdbFile(this, viewer_, path)) {
+        gdbFolder_->clear();
+        gdbName_->clear();
+        return false;
+    }
     chosenFolder_ = fi.absolutePath();
     edate_->setFocus();
     edate_->selectAll();

@@ -289,8 +289,8 @@ void GisViewer::closeViewer() {
 }
 
 bool GisViewer::isBusy() const {
-    return readWatch_->isRunning() || (reader_ && !model_ && content_ == Content::Gdb) || imageLoading_ || renderWatch_->isRunning()
-           || renderPending_;
+    // (a future that has ended may not yet have told its watcher: the flags stay up until it has)
+    return (reader_ && !model_ && content_ == Content::Gdb) || imageLoading_ || rendering_ || renderPending_;
 }
 
 bool GisViewer::waitForDrawing(int timeoutMs) {
@@ -516,7 +516,7 @@ void GisViewer::scheduleRender() {
         return;
     }
     renderPending_ = true;
-    if (renderWatch_->isRunning()) {
+    if (rendering_) {
         if (renderCancel_) renderCancel_->store(true);   // its view is stale: the next one starts when it stops
         return;
     }
@@ -524,7 +524,7 @@ void GisViewer::scheduleRender() {
 }
 
 void GisViewer::startRender() {
-    if (!renderPending_ || renderWatch_->isRunning()) return;
+    if (!renderPending_ || rendering_) return;
     renderPending_ = false;
     if (!hasContent() || width() <= 0 || height() <= 0) return;
     GisRender::Job job;
@@ -541,6 +541,7 @@ void GisViewer::startRender() {
     renderCancel_ = std::make_shared<std::atomic_bool>(false);
     job.cancel = renderCancel_;
     const int serial = ++renderSerial_;
+    rendering_ = true;
     renderWatch_->setFuture(QtConcurrent::run([job, serial]() -> Frame {
         QElapsedTimer t;
         t.start();
@@ -556,6 +557,7 @@ void GisViewer::startRender() {
 }
 
 void GisViewer::renderFinished() {
+    rendering_ = false;
     Frame f = renderWatch_->result();
     if (f.complete && f.serial > contentSerial_ && hasContent()) {
         frame_ = std::move(f);

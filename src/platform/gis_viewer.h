@@ -183,6 +183,7 @@ private:
     QFutureWatcher<Frame>* renderWatch_ = nullptr;
     std::shared_ptr<std::atomic_bool> renderCancel_;
     bool renderPending_ = false;
+    bool rendering_ = false;
     int renderSerial_ = 0;
     int contentSerial_ = 0;
     Frame frame_;

@@ -550,7 +550,7 @@ void Ttotal_view2::buildLayers(QWidget* host) {
             plTest->setObjectName(QStringLiteral("plTest"));
             v->addWidget(plTest, 1);
             gis_ = new GisViewer(plTest);
-            gis_->setProgram(Ini().readString(QStringLiteral("gdb"), QStringLiteral("gdburl"), QString()));
+            gis_->setProgram(Ini().readString(QStringLiteral("gdb"), QStringLiteral("gdbviewer"), QString()));
         } else {
             L.picture = DocPicture::create(L.frame);
             L.picture.bar->setVisible(false);
@@ -949,12 +949,17 @@ void Ttotal_view2::tgridDblClick() {
     showRow(TabTotal);
 }
 
-// A stored GDB file goes to the GIS viewer through the work file. A copy that fails hands nothing
-// on (the viewer would otherwise show the previous file as if it were this one).
-void Ttotal_view2::showGdbFile(const QString& storedFile) {
-    if (!GdbAttachment::prepareWorkFile(storedFile)) throw VzError(ImageLoader::badFileMessage());
-    QString why;
-    if (!gis_->importGdbFile(GdbAttachment::workFile(), storedFile, &why)) throw VzError(why);
+// A stored GDB file goes to the GIS viewer through the work file. The viewer lets go of the work
+// file before it is replaced; a copy that fails empties the viewer (it would otherwise show the
+// previous file as if it were this one) and shows the file message. The file is read and drawn
+// off the window thread; a file no reader takes shows the message in the viewer.
+bool Ttotal_view2::showGdbFile(const QString& storedFile) {
+    gis_->closeGdbFile();
+    if (!GdbAttachment::prepareWorkFile(storedFile)) {
+        Msg::error(this, ImageLoader::badFileMessage());
+        return false;
+    }
+    return gis_->importGdbFile(GdbAttachment::workFile(), storedFile);
 }
 
 // The thumbnail of the parcel search's selected row, shown when a layer choice menu opens at `at`
@@ -1284,10 +1289,8 @@ void Ttotal_view2::gfgridDblClick() {
     if (row == 0 || result == 0 || !listed(gf)) return;
     const QString file = roots_.file(QStringLiteral("gdb"), g->cell(4, result), gf->cell(2, row));
     const QString pdfurl = Ini().readString(QStringLiteral("public"), QStringLiteral("pdfurl"), QString());
-    GdbAttachment::open(this, gf->cell(1, row), file, pdfurl, [this, file](const QString& work) {
-        QString why;
-        if (!gis_->importGdbFile(work, file, &why)) Msg::error(this, why);
-    });
+    if (gf->cell(1, row) == GdbAttachment::gdbKind()) gis_->closeGdbFile();   // before the work file is replaced
+    GdbAttachment::open(this, gf->cell(1, row), file, pdfurl, [this, file](const QString& work) { gis_->importGdbFile(work, file); });
 }
 
 // ---- tab 2: survey maps ------------------------------------------------------------------------
@@ -1764,8 +1767,16 @@ void Ttotal_view2::gdbViewerOverlay() {
     QFile::remove(work);   // a failed copy must not leave an older drawing to be shown as this one
     if (row == 0 || !QFile::copy(roots_.file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), work))
         throw VzError(ImageLoader::badFileMessage());
+    // A map whose four corners are recorded lies on its parcels (survey records write X for north,
+    // Y for east); otherwise the viewer fits it to the drawing.
+    std::optional<GisViewer::Corners> corners;
+    if (const auto b = CkStore(QDir::rootPath()).bundle(g->cell(6, row).toLongLong())) {
+        const int c[] = {b->ltx, b->lty, b->rtx, b->rty, b->lbx, b->lby, b->rbx, b->rby};
+        if (std::all_of(std::begin(c), std::end(c), [](int v) { return v != 0; }))
+            corners = GisViewer::Corners{QPointF(b->lty, b->ltx), QPointF(b->rty, b->rtx), QPointF(b->lby, b->lbx), QPointF(b->rby, b->rbx)};
+    }
     QString why;
-    if (!gis_->importImageFile(work, &why)) throw VzError(why);
+    if (!gis_->importImageFile(work, corners, &why)) throw VzError(why);
 }
 
 // ---- output -------------------------------------------------------------------------------------

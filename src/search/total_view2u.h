@@ -158,6 +158,7 @@ public:
     QRadioButton* ziForest() const { return ziForest_; }
     QPlainTextEdit* exifMemo() const { return memo_; }
     QPlainTextEdit* ckRemark() const { return remark_; }
+    QPlainTextEdit* gdbRemark() const { return gremark_; }
     QWidget* overlayPanel() const { return overpan_; }
     QGroupBox* adjustPanel() const { return adjust_; }
     QLineEdit* brightnessCounter() const { return bright1_; }
@@ -216,7 +217,7 @@ private:
     void markAllParcels();
     void fillIndexMaps(const QString& xcode);
     void showThumbnail(const QPoint& at);
-    void showGdbFile(const QString& storedFile);
+    bool showGdbFile(const QString& storedFile);
     void showRow(int tab);   // ShowRowInLayer for the list of that tab
     void loadPicture(int n, const QString& file, int progressFrom, int zoomItem);
     void setProgress(int percent);   // the window's progress bar (layer 1's), shown

@@ -28,12 +28,21 @@ struct GdbWindowFixture {
         Ini().writeString("gdb", "redir", redir);
     }
 
-    QString file(const QString& name, const QByteArray& bytes = "gdb survey data") const {
+    // A survey file written by another program (tests/fixtures/gis): the zipped File Geodatabase
+    // of the parcels around 12-3, or another fixture.
+    static QByteArray surveyFile(const QString& fixture = QStringLiteral("survey_fgdb.zip")) {
+        QFile f(QStringLiteral(VZ_FIXTURES "/gis/") + fixture);
+        if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(fixture));
+        return f.readAll();
+    }
+
+    // A file in the user's folder; a ".gdb" without given bytes holds the survey file.
+    QString file(const QString& name, const QByteArray& bytes = QByteArray()) const {
         const QString p = userDir + '/' + name;
         QDir().mkpath(QFileInfo(p).path());
         QFile f(p);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
+        f.write(!bytes.isEmpty() ? bytes : name.endsWith(QLatin1String(".gdb")) ? surveyFile() : QByteArray("attached file"));
         return p;
     }
 
@@ -48,7 +57,7 @@ struct GdbWindowFixture {
         r.parcels << GdbParcel{"25021", 0, 12, 3, "01"};
         if (twoParcels) r.parcels << GdbParcel{"25021", 0, 7, 0, "02"};
         r.attachments << GdbAttachmentSource{0, file("sub/" + gdbName + ".pdf", "pdf")}
-                      << GdbAttachmentSource{4, file("sub/extra_" + gdbName, "second gdb")};
+                      << GdbAttachmentSource{4, file("sub/extra_" + gdbName, surveyFile(QStringLiteral("survey.gpkg")))};
         return store.registerBundle(r);
     }
 

@@ -100,6 +100,7 @@ private Q_SLOTS:
         QVERIFY(img.save(AppPaths::libDir() + "63_56.jpg", "JPEG"));
         w->overlapClick();
         QCOMPARE(w->viewer()->content(), GisViewer::Content::Image);
+        QVERIFY(w->viewer()->waitForDrawing());
         QCOMPARE(w->viewer()->image().size(), QSize(64, 48));
         w->close();
     }

@@ -8,6 +8,7 @@
 #include "address/number_fields.h"
 #include "output_checks.h"
 #include "platform/gis_viewer.h"
+#include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
 #include "shell/grid.h"
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void surveyMapOpensInFirstFreeLayerWithItsParcelMarked();
     void surveyMapTabFiltersBySheetRangeAndYears();
     void gdbTabListsDetailsOfTheChosenFile();
+    void gdbViewerOverlayLaysTheMapOnItsParcels();
     void cardTabFiltersByBuildingName();
     void bookTabListsBooksPagesAndDuplicatePages();
     void areaBookTabChecksTheYearRange();
@@ -128,11 +130,10 @@ struct Fixture {
                 "(1, '20120303', '20120404', 1, 'GDB 비고', '2012\\', 'g.gdb')");
         execSql("insert into c_gdbjuso values (1, '25021', 0, 12, 3, '08')");
         execSql("insert into c_gdbextfile values (1, 4, 'x.gdb')");
+        // The GDB file and its GDB attachment are survey files written by another program.
         QDir().mkpath(dir("gdb") + "/2012");
-        QFile g(dir("gdb") + "/2012/g.gdb");
-        g.open(QIODevice::WriteOnly);
-        g.write("GDB-A");
-        g.close();
+        QFile::copy(VZ_FIXTURES "/gis/survey_fgdb.zip", dir("gdb") + "/2012/g.gdb");
+        QFile::copy(VZ_FIXTURES "/gis/survey.gpkg", dir("gdb") + "/2012/x.gdb");
         // Map sheets of 중앙리: cadastral (land 3 and 10, forest 5), detailed 2, closed 1 and 9.
         execSql("insert into c_zifile (xbun, xcode, san, doho, xscale, remark, fpath, fname) values (1, '25021', 0, '10', 4, '', '25021\\', 'z10.png')");
         execSql("insert into c_zifile (xbun, xcode, san, doho, xscale, remark, fpath, fname) values (2, '25021', 0, '3', 4, '', '25021\\', 'z3.png')");
@@ -349,14 +350,17 @@ void TestTotalView::gdbRowGoesToTheViewerAndAFailedCopyHandsNothingOn() {
     open(w, "tgrid", 10);
     QVERIFY(rec.texts.isEmpty());
     QCOMPARE(w.gisViewer()->content(), GisViewer::Content::Gdb);
-    QCOMPARE(w.gisViewer()->fileSize(), qint64(5));
+    QVERIFY(w.gisViewer()->waitForDrawing());
+    QCOMPARE(int(w.gisViewer()->model()->layers.size()), 3);
+    QCOMPARE(w.gisViewer()->fileName(), QString("g.gdb"));
     QVERIFY(w.layerFree(1));
-    // The stored file vanished: the error is shown and the old work file is not shown as this one.
+    // The stored file vanished: the error is shown and the old drawing is not shown as this one.
     QFile::remove(fx.dir("gdb") + "/2012/g.gdb");
-    w.gisViewer()->closeGdbFile();
     open(w, "tgrid", 10);
     QCOMPARE(rec.kinds.value(0), Msg::Kind::Error);
+    QCOMPARE(rec.texts.value(0), ImageLoader::badFileMessage());
     QCOMPARE(w.gisViewer()->content(), GisViewer::Content::None);
+    QVERIFY(!w.gisViewer()->model());
 }
 
 void TestTotalView::surveyMapOpensInFirstFreeLayerWithItsParcelMarked() {
@@ -444,8 +448,10 @@ void TestTotalView::surveyMapTabFiltersBySheetRangeAndYears() {
 
 void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     MessageRecorder rec(true);
+    Ini().writeString("gdb", "gdbviewer", "/usr/bin/true");
     Ttotal_view2 w;
     QVERIFY(showActive(w));
+    QCOMPARE(w.gisViewer()->program(), QString("/usr/bin/true"));   // the GDB windows' key
     enter(w, Tab::TabGdb, "12", "3");
     search(w, Tab::TabGdb);
     Grid* g = w.grid("ggrid");
@@ -453,10 +459,32 @@ void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     QCOMPARE(w.TargetLayer(), 2);
     QCOMPARE(w.resultPanel(Tab::TabGdb)->title(), QString("검색된 GDB파일 (1건)"));
     open(w, "ggrid", 1);
-    QCOMPARE(w.gisViewer()->content(), GisViewer::Content::Gdb);
+    GisViewer* v = w.gisViewer();
+    QCOMPARE(v->content(), GisViewer::Content::Gdb);
+    QVERIFY(v->waitForDrawing());
+    QCOMPARE(v->model()->driver, QString("OpenFileGDB"));
     QCOMPARE(w.grid("gjgrid")->dataRowCount(), 1);
     QCOMPARE(w.grid("gjgrid")->cell(1, 1), QString("벨모르읍"));
     QCOMPARE(w.grid("gfgrid")->cell(1, 1), QString("GDB파일(gdb)"));
+    // The clerk clicks parcel 12-3 in layer 2 and reads its lot number.
+    QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453170)).toPoint());
+    QVERIFY2(v->attributeText().contains("JIBUN : 12-3"), qPrintable(v->attributeText()));
+    // The GDB attachment replaces the drawing in the viewer.
+    vztest::doubleClickRow(w.grid("gfgrid"), 1);
+    QVERIFY(v->waitForDrawing());
+    QCOMPARE(v->model()->driver, QString("GPKG"));
+    QCOMPARE(v->fileName(), QString("x.gdb"));
+    QVERIFY(rec.texts.isEmpty());
+    // A bundle whose stored file is gone: the viewer is emptied, its parcels and attachments listed.
+    QFile::remove(fx.dir("gdb") + "/2012/g.gdb");
+    open(w, "ggrid", 1);
+    QCOMPARE(rec.texts.value(0), ImageLoader::badFileMessage());
+    QVERIFY(!v->model());
+    QCOMPARE(v->content(), GisViewer::Content::None);
+    QCOMPARE(w.grid("gjgrid")->dataRowCount(), 1);
+    QCOMPARE(w.grid("gfgrid")->dataRowCount(), 1);
+    QCOMPARE(w.gdbRemark()->toPlainText(), QString("GDB 비고"));
+    rec.clear();
     // A kind filter of another kind finds nothing: the box clicked, the kind chosen with the
     // arrow keys (the list takes no typing).
     QCheckBox* box = w.kindBox(Tab::TabGdb);
@@ -469,6 +497,63 @@ void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     QCOMPARE(kinds->currentText(), QString("경계복원측량"));
     search(w, Tab::TabGdb);
     QCOMPARE(g->dataRowCount(), 0);
+}
+
+// "GDB 뷰어 오버랩": layer 1's survey map goes under the drawing of layer 2, its corners on their
+// recorded points (X north, Y east); a map without corners is fitted to the drawing.
+void TestTotalView::gdbViewerOverlayLaysTheMapOnItsParcels() {
+    MessageRecorder rec(true);
+    vztest::execSql("update c_ckfile set ltx = 453270, lty = 198650, rtx = 453270, rty = 198750, "
+                    "lbx = 453140, lby = 198650, rbx = 453140, rby = 198750 where xbun = 1");
+    Ttotal_view2 w;
+    QVERIFY(showActive(w));
+    layerItem(w, 1, "GDB 뷰어 오버랩");   // nothing in layer 1 yet
+    QCOMPARE(rec.last(), QString("레이어 1에 오버랩을 수행할 도면이 없습니다!. 확인하십시오."));
+    enter(w, Tab::TabGdb, "12", "3");
+    search(w, Tab::TabGdb);
+    open(w, "ggrid", 1);
+    GisViewer* v = w.gisViewer();
+    QVERIFY(v->waitForDrawing());
+    enter(w, Tab::TabCk, "12", "3");
+    search(w, Tab::TabCk);
+    Grid* x = w.grid("xgrid");
+    int first = 0;
+    for (int r = 1; r <= x->dataRowCount(); ++r)
+        if (x->cell(6, r) == "1") first = r;
+    QVERIFY(first > 0);
+    open(w, "xgrid", first);
+    QVERIFY(!w.view(1)->isEmpty());
+    layerItem(w, 1, "GDB 뷰어 오버랩");
+    QVERIFY(v->waitForDrawing());
+    QCOMPARE(v->content(), GisViewer::Content::Gdb);   // the drawing stays, the map under it
+    QVERIFY(v->hasImage());
+    const QTransform t = v->imageToWorld();
+    const QPointF tl = t.map(QPointF(0, 0)), br = t.map(QPointF(1200, 800));
+    QVERIFY(std::abs(tl.x() - 198650) < 1e-6 && std::abs(tl.y() - 453270) < 1e-6);
+    QVERIFY(std::abs(br.x() - 198750) < 1e-6 && std::abs(br.y() - 453140) < 1e-6);
+    // The map shows beside the parcels, under the drawing's outline.
+    v->zoomBy(0.5);
+    QVERIFY(v->waitForDrawing());
+    const QImage shot = v->grab().toImage();
+    const QPoint beside = v->widgetAt(QPointF(198660, 453200)).toPoint();
+    QVERIFY2(QColor(shot.pixel(beside)) == QColor(Qt::white) || QColor(shot.pixel(beside)).blue() > 150,
+             qPrintable(QColor(shot.pixel(beside)).name()));   // the map's paper or its blue lines
+    QVERIFY(rec.texts.size() == 1);
+    // The second map has no corners: fitted to the drawing's extents.
+    int second = 0;
+    for (int r = 1; r <= x->dataRowCount(); ++r)
+        if (x->cell(6, r) == "2") second = r;
+    vztest::clickRow(x, second);
+    layerItem(w, 1, "GDB 뷰어 오버랩");
+    QVERIFY(v->waitForDrawing());
+    const QRectF placed = v->imageToWorld().mapRect(QRectF(0, 0, 400, 200));
+    const QRectF e = v->model()->extent;
+    QVERIFY(std::abs(placed.center().x() - e.center().x()) < 1e-6 && std::abs(placed.center().y() - e.center().y()) < 1e-6);
+    QVERIFY(placed.width() <= e.width() + 1e-6 && placed.height() <= e.height() + 1e-6);
+    // The next GDB import replaces both.
+    open(w, "ggrid", 1);
+    QVERIFY(v->waitForDrawing());
+    QVERIFY(!v->hasImage());
 }
 
 void TestTotalView::cardTabFiltersByBuildingName() {

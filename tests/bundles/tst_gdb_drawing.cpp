@@ -1,0 +1,187 @@
+// The survey file drawn in the three GDB windows as the clerk works: chosen through the file
+// dialog in "GDB파일 등록" (an unreadable one refused with the file message, nothing stored),
+// searched and double-clicked in "GDB파일 조회" and "GDB파일 수정"; the parcels drawn with their
+// layers, a click naming the parcel, "오버랩" laying the picture under the drawing, and a bundle
+// whose stored file is gone emptying the viewer while its parcels and attachments are listed.
+#include "bundles/gdb_insertu.h"
+#include "bundles/gdb_selectu.h"
+#include "bundles/gdb_viewu.h"
+#include "address/entry_fields.h"
+#include "gdb_window_fixture.h"
+#include "output_checks.h"
+#include "platform/gis_viewer.h"
+#include "platform/image_loader.h"
+#include "platform/message_box.h"
+#include "shell/grid.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+namespace {
+
+// The district by its five-digit code, then the lot numbers, as typed.
+void typeParcel(AddressEntry* e, const QString& main, const QString& sub) {
+    QLineEdit* district = e->districtBox()->lineEdit();
+    e->districtBox()->setFocus();
+    district->selectAll();
+    QTest::keyClicks(district, "25021");
+    QTest::keyClick(district, Qt::Key_Return);
+    for (auto [field, text] : {std::pair{e->mainNumber(), main}, std::pair{e->subNumber(), sub}}) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+}
+
+QStringList layerItems(GisViewer* v) {
+    QStringList items;
+    for (int i = 0; i < v->layerList()->count(); ++i) items << v->layerList()->item(i)->text();
+    items.sort();
+    return items;
+}
+
+const QStringList kSurveyLayers{"boundary_points (8)", "lines (3)", "parcels (6)"};
+
+// What the clerk reads after clicking at a world point of the drawing.
+QString clickAt(GisViewer* v, double x, double y) {
+    QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(x, y)).toPoint());
+    return v->attributeText();
+}
+
+} // namespace
+
+class TestGdbDrawing : public QObject {
+    Q_OBJECT
+    GdbWindowFixture fx;
+
+    // "GDB선택", the path typed into the dialog, Enter.
+    void chooseThroughDialog(QWidget* w, const QString& path) {
+        bool answered = false;
+        vztest::onNextModal([&](QWidget* dialog) {
+            auto* fd = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(fd);
+            QCOMPARE(fd->windowTitle(), QString("등록할 GDB파일 선택"));
+            QVERIFY(vztest::typeFileName(dialog, path));
+            answered = !fd->isVisible();
+        });
+        QTest::mouseClick(vztest::shownButton(w, "GDB선택"), Qt::LeftButton);
+        QVERIFY(answered);
+    }
+
+private Q_SLOTS:
+    void initTestCase_data() { VZ_BACKENDS(); }
+    void init() {
+        VZ_OPEN_BACKEND();
+        vztest::setUser(1, 7);
+        fx.setUp();
+    }
+    void cleanup() { vztest::closeBackend(); }
+
+    void registerWindowDrawsTheChosenFileAndRefusesAnUnreadableOne() {
+        MessageRecorder rec(true);
+        auto* w = qobject_cast<Tgdb_insert*>(vztest::openActive("gdb_insert"));
+        QVERIFY(w);
+        chooseThroughDialog(w, fx.file("survey_25021_12-3.gdb"));
+        GisViewer* v = w->viewer();
+        QVERIFY(v->waitForDrawing());
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        QCOMPARE(w->gdbName()->text(), QString("survey_25021_12-3.gdb"));
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->surveyDate()));   // (the window is active again once the dialog is gone)
+        QCOMPARE(layerItems(v), kSurveyLayers);
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
+
+        // A file that no reader takes: the message at "GDB선택", the file not taken, nothing stored.
+        const QString bad = fx.file("scan.gdb", "this is no survey file");
+        chooseThroughDialog(w, bad);
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(rec.texts, QStringList({ImageLoader::badFileMessage()}));
+        QVERIFY(w->gdbName()->text().isEmpty());
+        QVERIFY(!v->model());
+        QCOMPARE(v->statusText(), ImageLoader::badFileMessage());
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(vztest::shownButton(w, "GDB선택")));
+        GdbWindowFixture::enter(w->address(), "12", "3");
+        w->addParcelClick();
+        QCOMPARE(rec.last(), QString("GDB파일을 선택하십시오!"));
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_gdbfile").toInt(), 0);
+        QVERIFY(QFile::exists(bad));
+        w->close();
+    }
+
+    void viewWindowDrawsTheBundleAndLaysThePictureUnderIt() {
+        fx.registerBundle("old.gdb", "2009-05-01", 1);
+        vztest::setUser(2, 7);
+        MessageRecorder rec(true);
+        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
+        QVERIFY(w);
+        typeParcel(w->address(), "12", "3");
+        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
+        QCOMPARE(w->xgrid()->dataRowCount(), 1);
+        vztest::doubleClickRow(w->xgrid(), 1);
+        GisViewer* v = w->viewer();
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->fileName(), QString("old.gdb"));
+        QCOMPARE(layerItems(v), kSurveyLayers);
+        const QImage shot = v->grab().toImage();
+        const int parcels = v->layerList()->findItems("parcels (6)", Qt::MatchExactly).isEmpty()
+                                ? -1
+                                : v->layerList()->row(v->layerList()->findItems("parcels (6)", Qt::MatchExactly).first());
+        const QColor fill(shot.pixel(v->widgetAt(QPointF(198706, 453236)).toPoint()));
+        QVERIFY2(std::abs(fill.red() - GisViewer::fillColor(parcels).red()) < 5 && std::abs(fill.green() - GisViewer::fillColor(parcels).green()) < 5,
+                 qPrintable(fill.name()));
+        QCOMPARE(QColor(shot.pixel(v->widgetAt(QPointF(198797, 453257)).toPoint())), QColor(Qt::white));   // beyond 13's cut corner
+        QCOMPARE(clickAt(v, 198720, 453230).section('\n', 1, 2), QString("JIBUN : 12-4\nJIMOK : 대"));
+
+        // "오버랩": the fixed picture goes under the drawing, over the drawing's extents.
+        QImage grid(300, 300, QImage::Format_RGB32);
+        grid.fill(QColor(0, 160, 0));
+        AppPaths::ensureDir(AppPaths::libDir());
+        QVERIFY(grid.save(AppPaths::libDir() + "63_56.jpg", "JPEG"));
+        QTest::mouseClick(vztest::shownButton(w, "오버랩"), Qt::LeftButton);
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->content(), GisViewer::Content::Gdb);
+        QVERIFY(v->hasImage());
+        const QRectF placed = v->imageToWorld().mapRect(QRectF(0, 0, 300, 300));
+        QVERIFY(std::abs(placed.center().x() - v->model()->extent.center().x()) < 1e-6);
+        const QColor under(v->grab().toImage().pixel(v->widgetAt(QPointF(198706, 453236)).toPoint()));
+        QVERIFY2(under.green() > under.red() && under.green() > 100, qPrintable(under.name()));   // green under the light fill
+
+        // The GDB attachment (a GeoPackage) replaces it; the stored file gone empties the viewer,
+        // and the bundle's parcels and attachments are listed all the same.
+        vztest::doubleClickRow(w->ygrid(), 2);
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->model()->driver, QString("GPKG"));
+        QVERIFY(!v->hasImage());
+        QVERIFY(QFile::remove(fx.storeDir + "/2009/old.gdb"));
+        vztest::doubleClickRow(w->xgrid(), 1);
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(rec.last(), ImageLoader::badFileMessage());
+        QVERIFY(!v->model());
+        QCOMPARE(w->zgrid()->dataRowCount(), 2);
+        QCOMPARE(w->ygrid()->dataRowCount(), 2);
+        w->close();
+    }
+
+    void editWindowDrawsTheOpenedBundle() {
+        fx.registerBundle("a.gdb", "2009-05-01", 1);
+        MessageRecorder rec(true);
+        auto* w = qobject_cast<Tgdb_select*>(vztest::openActive("gdb_select"));
+        QVERIFY(w);
+        typeParcel(w->address(), "12", "3");
+        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
+        QCOMPARE(w->xgrid()->dataRowCount(), 1);   // one bundle: opened at once
+        GisViewer* v = w->viewer();
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->fileName(), QString("a.gdb"));
+        QCOMPARE(layerItems(v), kSurveyLayers);
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+};
+
+QTEST_MAIN(TestGdbDrawing)
+#include "tst_gdb_drawing.moc"
