@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and vzadmin (not the tests), prepares a demo home (SQLite database with sample lookups and
-# categories, store folders, sample scans in demo-home/scans) once and starts the program.
+# Installs what is missing, builds the program, vzadmin and the GDB file viewer (not the tests),
+# prepares a demo home (SQLite database with sample lookups and categories, store folders, sample
+# scans in demo-home/scans) once, puts the GDB file viewer into its Lib/ and starts the program.
 # Log in as "admin" / "admin". Remove demo-home/ to start afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,8 @@ HOME_DIR="$PWD/demo-home"
 [ -f "$HOME_DIR/VMDB.sqlite" ] || build-demo/tools/vzadmin/vzadmin demo "$HOME_DIR" --admin-password admin
 # Sample scans that a registration moved into the store come back for the next try.
 build-demo/tools/vzadmin/vzadmin demo-scans "$HOME_DIR" >/dev/null
+# The GDB file viewer that the main window's "GDB파일뷰어®" starts, as built.
+install -D -m 755 build-demo/src/app/Lib/TerravueViewer/TerravueViewer "$HOME_DIR/Lib/TerravueViewer/TerravueViewer"
 export VEZIZEDER_HOME="$HOME_DIR"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1000x24" build-demo/src/app/vezizeder

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <cmath>
+
 namespace {
 
 struct DemoParcel {
@@ -30,13 +32,15 @@ struct DemoMap {
     QString doho;
     QString remark;
     QList<DemoParcel> parcels;
+    bool placed = false;   // stored with the corner coordinates of DemoSurveyGround
 };
 
 // 3990 pixels wide: the width estimate gives 200 dpi, so measuring works on the demo maps.
-constexpr int kWidth = 3990;
-constexpr int kHeight = 2820;
+constexpr int kWidth = DemoSurveyGround::kMapWidth;
+constexpr int kHeight = DemoSurveyGround::kMapHeight;
 
-QPolygon box(int x, int y, int w, int h) { return QPolygon(QRect(x, y, w, h)); }
+// The rectangle from (x, y) to (x + w, y + h).
+QPolygon box(int x, int y, int w, int h) { return QPolygon({QPoint(x, y), QPoint(x + w, y), QPoint(x + w, y + h), QPoint(x, y + h)}); }
 
 QString lot(const DemoParcel& p) {
     return (p.san ? QStringLiteral("산") : QString()) + QString::number(p.juso1) +
@@ -77,12 +81,12 @@ QImage drawMap(const DemoMap& m, int number) {
 }
 
 QList<DemoMap> demoMaps() {
+    // The first map shows the ground of the demo GDB survey file.
+    DemoMap first{QStringLiteral("2009-05-12"), QStringLiteral("김측량"), 1, 4, QStringLiteral("12"), QStringLiteral("분할 측량 견본"), {}, true};
+    for (const DemoSurveyGround::Lot& l : DemoSurveyGround::lots())
+        if (l.onMap) first.parcels << DemoParcel{QStringLiteral("25021"), 0, l.juso1, l.juso2, l.zimok, l.outline};
     return {
-        {QStringLiteral("2009-05-12"), QStringLiteral("김측량"), 1, 4, QStringLiteral("12"), QStringLiteral("분할 측량 견본"),
-         {{QStringLiteral("25021"), 0, 12, 0, QStringLiteral("08"), box(500, 500, 900, 700)},
-          {QStringLiteral("25021"), 0, 12, 1, QStringLiteral("01"), box(1500, 500, 900, 700)},
-          {QStringLiteral("25021"), 0, 13, 0, QStringLiteral("02"), box(2500, 500, 900, 700)},
-          {QStringLiteral("25021"), 0, 12, 3, QStringLiteral("08"), box(1500, 1400, 900, 700)}}},
+        first,
         {QStringLiteral("2011-09-30"), QStringLiteral("이검사"), 2, 5, QStringLiteral("3"), QStringLiteral("경계복원 견본"),
          {{QStringLiteral("25021"), 0, 12, 0, QStringLiteral("08"), box(700, 900, 1100, 800)},
           {QStringLiteral("25022"), 0, 101, 0, QStringLiteral("01"), box(2100, 900, 1100, 800)}}},
@@ -112,6 +116,11 @@ int registerMaps(const QString& root, const QString& savedir) {
         reg.values.xscale = m.scale;
         reg.values.doho = m.doho;
         reg.values.remark = m.remark;
+        if (m.placed) {
+            using namespace DemoSurveyGround;
+            reg.values.ltx = kLtx, reg.values.lty = kLty, reg.values.rtx = kRtx, reg.values.rty = kRty;
+            reg.values.lbx = kLbx, reg.values.lby = kLby, reg.values.rbx = kRbx, reg.values.rby = kRby;
+        }
         for (const DemoParcel& d : m.parcels) {
             CkParcel p;
             p.xcode = d.xcode;
@@ -145,6 +154,34 @@ int registerMaps(const QString& root, const QString& savedir) {
 }
 
 } // namespace
+
+namespace DemoSurveyGround {
+
+QString Lot::lotText() const { return QString::number(juso1) + (juso2 ? QStringLiteral("-") + QString::number(juso2) : QString()); }
+
+QPolygon boundaryPixels() {
+    // 12-3: a point halfway along its north side and a south side bent a little inwards.
+    return QPolygon({QPoint(1500, 1400), QPoint(1950, 1400), QPoint(2400, 1400), QPoint(2400, 2100), QPoint(1960, 2060),
+                     QPoint(1500, 2100)});
+}
+
+QList<Lot> lots() {
+    return {{12, 0, QStringLiteral("08"), QStringLiteral("대"), box(500, 500, 900, 700), true},
+            {12, 1, QStringLiteral("01"), QStringLiteral("전"), box(1500, 500, 900, 700), true},
+            {12, 3, QStringLiteral("08"), QStringLiteral("대"), boundaryPixels(), true},
+            {12, 4, QStringLiteral("08"), QStringLiteral("대"), box(500, 1400, 900, 700), false},
+            {12, 5, QStringLiteral("08"), QStringLiteral("대"), box(2500, 1400, 900, 700), false},
+            {13, 0, QStringLiteral("02"), QStringLiteral("답"), box(2500, 500, 900, 700), true}};
+}
+
+QPointF toWorld(const QPointF& pixel) {
+    const double u = pixel.x() / kMapWidth, v = pixel.y() / kMapHeight;
+    const double east = kLty + (kRty - kLty) * u + (kLby - kLty) * v;
+    const double north = kLtx + (kRtx - kLtx) * u + (kLbx - kLtx) * v;
+    return QPointF(std::round(east * 100) / 100, std::round(north * 100) / 100);
+}
+
+} // namespace DemoSurveyGround
 
 int seedDemoSurveyMaps(const QString& home) {
     const QString root = QDir(home).absolutePath() + QLatin1Char('/');

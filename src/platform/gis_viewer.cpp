@@ -171,7 +171,7 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
     gdbImported_ = true;
     path_ = handed.absoluteFilePath();
     name_ = shown.fileName();
-    open_->show();
+    open_->setVisible(offerProgram_);
     placeChildren();
 
     reader_ = std::make_shared<GisReader>();

@@ -74,6 +74,8 @@ public:
     // The program that opens GDB files.
     void setProgram(const QString& program) { program_ = program; }
     const QString& program() const { return program_; }
+    // Whether the panel offers the program's button (the viewer program itself does not).
+    void setOfferProgram(bool on) { offerProgram_ = on; }
     // Starts the program with the imported GDB file. False, with the reason, when no GDB file was
     // imported, no program is set or the start fails.
     bool openInProgram(QString* why = nullptr);
@@ -159,6 +161,7 @@ private:
 
     Content content_ = Content::None;
     bool gdbImported_ = false;      // a GDB file was handed over (drawn or not)
+    bool offerProgram_ = true;
     QString path_, name_, status_, detail_, program_;
 
     std::shared_ptr<GisReader> reader_;

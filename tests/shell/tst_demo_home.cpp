@@ -1,11 +1,17 @@
 // The demo home as a new user meets it: made by `vzadmin demo`, every kind's search window finds
 // a document at 벨모르읍 중앙리 12-3 (the map sheets by the village, the clan register by its
-// registration name, as the README says), and what is found is a stored file that opens.
+// registration name, as the README says), and what is found is a stored file that opens. The GDB
+// survey file is a real one: its boundary points are those of its DAT list, and the first survey
+// map laid under its drawing at the map's corner coordinates puts every parcel on its parcel.
 #include "address/address_entry.h"
 #include "app/window_factories.h"
 #include "books/bb_viewu.h"
+#include "bundles/ck_store.h"
+#include "bundles/gdb_store.h"
 #include "platform/app_paths.h"
 #include "platform/db.h"
+#include "platform/gis_reader.h"
+#include "platform/gis_viewer.h"
 #include "platform/message_box.h"
 #include "platform/profile_file.h"
 #include "shell/dispatch.h"
@@ -19,8 +25,53 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A boundary point of a DAT list: "number, X, Y" (X north, Y east).
+struct ListedPoint {
+    QString number;
+    double x = 0, y = 0;
+};
+
+QList<ListedPoint> readDat(const QString& path) {
+    QList<ListedPoint> points;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return points;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> cells = line.split(',');
+        if (cells.size() == 3) points << ListedPoint{QString::fromUtf8(cells[0].trimmed()), cells[1].trimmed().toDouble(), cells[2].trimmed().toDouble()};
+    }
+    return points;
+}
+
+int layerIndex(const Gis::Model& m, const QString& name) {
+    for (int i = 0; i < int(m.layers.size()); ++i)
+        if (m.layers[i].name == name) return i;
+    return -1;
+}
+
+// The vertices of a feature (x east, y north).
+QList<QPointF> verticesOf(const Gis::Model& m, const Gis::Layer& l, int feature) {
+    QList<QPointF> out;
+    for (std::uint32_t p = l.firstPart[feature]; p < l.firstPart[feature + 1]; ++p) {
+        const double* xy = m.coords.points(l.parts[p]);
+        for (std::uint32_t i = 0; i < l.parts[p].count(); ++i) out << QPointF(xy[2 * i], xy[2 * i + 1]);
+    }
+    return out;
+}
+
+bool near(const QPointF& a, const QPointF& b, double tolerance) {
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+} // namespace
 
 class TestDemoHome : public QObject {
     Q_OBJECT
@@ -129,6 +180,129 @@ private Q_SLOTS:
         }
         QVERIFY(!QFileInfo::exists(home_ + "Tools/demo_docs"));
         QVERIFY(!QFileInfo::exists(home_ + "Tools/demo_ck"));
+    }
+
+    // The registered GDB file and the sample in scans/gdb: a zipped File Geodatabase of the six
+    // parcels round 12-3 and the boundary points of 12-3, which its DAT attachment lists alike.
+    void demoSurveyFileHoldsTheParcelsAndTheListedPoints_data() {
+        QTest::addColumn<QString>("gdb");
+        QTest::addColumn<QString>("dat");
+        QSqlQuery q(Db::database());
+        QVERIFY(q.exec("SELECT xbun, fpath, fname FROM c_gdbfile"));
+        QVERIFY(q.next());
+        const GdbStore store(ProfileFile(home_ + "limbrix.ini").readString("gdb", "savedir", ""));
+        const QString fpath = q.value(1).toString();
+        QString dat;
+        for (const GdbStoredAttachment& a : store.attachments(q.value(0).toLongLong()))
+            if (a.fname.endsWith(".dat", Qt::CaseInsensitive)) dat = store.filePath(fpath, a.fname);
+        QTest::newRow("registered") << store.filePath(fpath, q.value(2).toString()) << dat;
+        QTest::newRow("sample scan") << home_ + "scans/gdb/survey_25021_12-3.gdb" << home_ + "scans/gdb/survey_25021_12-3.dat";
+    }
+    void demoSurveyFileHoldsTheParcelsAndTheListedPoints() {
+        QFETCH(QString, gdb);
+        QFETCH(QString, dat);
+        GisReader reader;
+        QVERIFY2(reader.read(gdb), qPrintable(reader.error()));
+        const Gis::Model& m = *reader.model();
+        QCOMPARE(m.driver, QString("OpenFileGDB"));
+        QCOMPARE(m.srsName, QString("Korea 2000 / Central Belt 2010"));
+        const int parcels = layerIndex(m, "parcels"), points = layerIndex(m, "boundary_points");
+        QVERIFY(parcels >= 0 && points >= 0);
+        QStringList lots;
+        for (int f = 0; f < m.layers[parcels].features(); ++f) lots << m.layers[parcels].label(f);
+        QCOMPARE(lots, (QStringList{"12", "12-1", "12-3", "12-4", "12-5", "13"}));
+
+        // Every listed point, in order: its number, the point drawn and its X / Y fields; each a
+        // vertex of 12-3.
+        const QList<ListedPoint> listed = readDat(dat);
+        QVERIFY2(listed.size() >= 4, qPrintable(dat));
+        const Gis::Layer& pl = m.layers[points];
+        QCOMPARE(pl.features(), int(listed.size()));
+        const QList<QPointF> lot123 = verticesOf(m, m.layers[parcels], int(lots.indexOf("12-3")));
+        for (int i = 0; i < listed.size(); ++i) {
+            const ListedPoint& p = listed[i];
+            const QPointF world(p.y, p.x);
+            QCOMPARE(pl.label(i), p.number);
+            const QList<QPointF> drawn = verticesOf(m, pl, i);
+            QCOMPARE(drawn.size(), 1);
+            QVERIFY2(near(drawn[0], world, 0.005), qPrintable(QStringLiteral("%1: %2 %3").arg(p.number).arg(drawn[0].x(), 0, 'f', 3).arg(drawn[0].y(), 0, 'f', 3)));
+            QStringList fields;
+            for (const auto& [name, value] : reader.attributes(points, pl.fid[i]))
+                if (name == "X" || name == "Y") fields << QString::number(value.toDouble(), 'f', 2);
+            QCOMPARE(fields, (QStringList{QString::number(p.x, 'f', 2), QString::number(p.y, 'f', 2)}));
+            QVERIFY2(std::any_of(lot123.begin(), lot123.end(), [&](const QPointF& v) { return near(v, world, 0.005); }), qPrintable(p.number));
+        }
+    }
+
+    // The first survey map (the one at 12-3) laid under the survey drawing at its stored corner
+    // coordinates, as the GIS viewer lays it: each of its parcels' markers falls in the drawn
+    // parcel of that lot, each drawn vertex on the map's red outline, at the map's scale.
+    void firstSurveyMapLiesUnderTheSurveyDrawing() {
+        QSqlQuery q(Db::database());
+        QVERIFY(q.exec("SELECT f.xbun, f.fpath, f.fname, f.ltx, f.lty, f.rtx, f.rty, f.lbx, f.lby, f.rbx, f.rby, f.xscale "
+                       "FROM c_ckfile f WHERE f.xbun IN (SELECT xbun FROM c_ckjuso WHERE xcode = '25021' AND juso1 = 12 AND juso2 = 3)"));
+        QVERIFY(q.next());
+        const qint64 xbun = q.value(0).toLongLong();
+        const CkStore maps(ProfileFile(home_ + "limbrix.ini").readString("ck", "savedir", ""));
+        const QString mapFile = maps.filePath(q.value(1).toString(), q.value(2).toString());
+        auto at = [&](int x, int y) { return QPointF(q.value(y).toDouble(), q.value(x).toDouble()); };   // (east, north)
+        const GisViewer::Corners corners{at(3, 4), at(5, 6), at(7, 8), at(9, 10)};
+        QCOMPARE(q.value(11).toInt(), 4);   // 1/1200
+        QVERIFY(!q.next());
+
+        QSqlQuery gdb(Db::database());
+        QVERIFY(gdb.exec("SELECT fpath, fname FROM c_gdbfile"));
+        QVERIFY(gdb.next());
+        const GdbStore surveys(ProfileFile(home_ + "limbrix.ini").readString("gdb", "savedir", ""));
+        QWidget host;
+        host.resize(800, 600);
+        GisViewer viewer(&host);
+        host.show();
+        QVERIFY(viewer.importGdbFile(surveys.filePath(gdb.value(0).toString(), gdb.value(1).toString())));
+        QVERIFY(viewer.waitForDrawing());
+        QVERIFY(viewer.model());
+        QVERIFY(viewer.importImageFile(mapFile, corners));
+        QVERIFY(viewer.waitForDrawing());
+        const QTransform toWorld = viewer.imageToWorld();
+        const QTransform toPixel = toWorld.inverted();
+        const Gis::Model& m = *viewer.model();
+        const int parcels = layerIndex(m, "parcels");
+        QVERIFY(parcels >= 0);
+        const Gis::Layer& pl = m.layers[parcels];
+
+        // A pixel of the map on the ground is 1200 pixels at the map's resolution (within 0.5 %),
+        // so what is measured on the map agrees with the survey.
+        const QImage map(mapFile);
+        QVERIFY(!map.isNull());
+        const double metresPerPixel = 1200 * 0.0254 / CkStore::resolution(0, map.width());
+        for (const QPointF& step : {QPointF(1000, 0), QPointF(0, 1000)}) {
+            const double ground = QLineF(toWorld.map(QPointF(0, 0)), toWorld.map(step)).length();
+            QVERIFY2(std::abs(ground / (1000 * metresPerPixel) - 1) < 0.005, qPrintable(QString::number(ground)));
+        }
+
+        auto redNear = [&](const QPointF& pixel) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QPoint p = pixel.toPoint() + QPoint(dx, dy);
+                    if (!map.rect().contains(p)) continue;
+                    const QColor c = map.pixelColor(p);
+                    if (c.red() > 140 && c.green() < 90 && c.blue() < 90) return true;
+                }
+            return false;
+        };
+        std::vector<bool> onlyParcels(m.layers.size(), false);
+        onlyParcels[parcels] = true;
+        int checked = 0;
+        for (const CkParcel& p : maps.parcels(xbun)) {
+            const QString lot = p.juso2.value_or(0) ? QStringLiteral("%1-%2").arg(p.juso1).arg(*p.juso2) : QString::number(p.juso1);
+            QVERIFY2(p.marked(), qPrintable(lot));
+            const Gis::Hit hit = Gis::hitTest(m, onlyParcels, toWorld.map(QPointF(*p.xv, *p.yv)), 0.01);
+            QVERIFY2(hit.layer == parcels && pl.label(hit.feature) == lot, qPrintable(lot));
+            for (const QPointF& v : verticesOf(m, pl, hit.feature))
+                QVERIFY2(redNear(toPixel.map(v)), qPrintable(QStringLiteral("%1: vertex %2 %3").arg(lot).arg(v.x(), 0, 'f', 2).arg(v.y(), 0, 'f', 2)));
+            ++checked;
+        }
+        QCOMPARE(checked, 4);   // 12, 12-1, 12-3 and 13
     }
 
 private:

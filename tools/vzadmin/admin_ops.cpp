@@ -2,6 +2,7 @@
 #include "bundles/ck_demo.h"
 #include "demo_documents.h"
 #include "demo_pictures.h"
+#include "demo_survey.h"
 
 #include "platform/password_hash.h"
 #include "platform/profile_file.h"
@@ -71,6 +72,16 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 void makeDir(const QString& path) {
     if (!QDir().mkpath(path)) fail(QStringLiteral("cannot create folder %1").arg(path));
+}
+
+bool isZip(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArrayLiteral("PK\x03\x04");
+}
+
+bool sameBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.size() == bytes.size() && f.readAll() == bytes;
 }
 
 } // namespace
@@ -292,15 +303,18 @@ QStringList writeSampleScans(const QString& dir) {
         names << name;
     }
     // A GDB survey file with its attachments: the boundary-point register (PDF) and the
-    // coordinate list (DAT).
-    const QList<QPair<QString, QByteArray>> gdb{
-        {QStringLiteral("gdb/survey_25021_12-3.gdb"), QByteArray("GDB demo survey file: 25021 12-3\n").repeated(64)},
+    // coordinate list (DAT) of the file's boundary points. A survey file of an earlier demo that
+    // is no ZIP, and a coordinate list that is not the file's, are written again.
+    const QString survey = QStringLiteral("gdb/survey_25021_12-3.gdb");
+    if (!isZip(dir + '/' + survey)) DemoSurvey::writeGdbFile(dir + '/' + survey);
+    names << survey;
+    const QList<QPair<QString, QByteArray>> attachments{
         {QStringLiteral("gdb/survey_25021_12-3.pdf"), DemoPictures::samplePdf()},
-        {QStringLiteral("gdb/survey_25021_12-3.dat"), QByteArray("1, 453210.12, 198765.34\n2, 453230.50, 198770.02\n"
-                                                                 "3, 453228.77, 198790.66\n4, 453208.40, 198786.10\n")},
+        {QStringLiteral("gdb/survey_25021_12-3.dat"), DemoSurvey::datText()},
     };
-    for (const auto& [name, bytes] : gdb) {
-        if (!QFileInfo::exists(dir + '/' + name)) writeFile(dir + '/' + name, bytes);
+    for (const auto& [name, bytes] : attachments) {
+        const QString path = dir + '/' + name;
+        if (!QFileInfo::exists(path) || (name.endsWith(QLatin1String(".dat")) && !sameBytes(path, bytes))) writeFile(path, bytes);
         names << name;
     }
     return names;

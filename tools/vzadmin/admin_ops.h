@@ -43,9 +43,10 @@ QString randomPassword(int length = 12);
 QString makeDemo(const QString& home, const QString& adminPassword);
 // The settings file of a demo home (absolute folders, each ending in '/').
 QString demoIniText(const QString& home);
-// Sample scans to register, written as 300-dpi JPEG files into dir (a GDB file with its PDF and
-// DAT attachments in dir/gdb); only missing files are written, so the samples a registration
-// moved into the store come back. Returns their names.
+// Sample scans to register, written as 300-dpi JPEG files into dir (a GDB survey file with its PDF
+// and DAT attachments in dir/gdb); only missing files are written, so the samples a registration
+// moved into the store come back (and a GDB file or DAT list of an earlier demo that is not the
+// present survey). Returns their names.
 QStringList writeSampleScans(const QString& dir);
 // Registers the demo documents into the stores of a demo home: survey maps (bundles/ck_demo.h)
 // and every other kind but the cards (demo_documents.h).

@@ -1,6 +1,7 @@
 #include "demo_documents.h"
 
 #include "demo_pictures.h"
+#include "demo_survey.h"
 
 #include "books/idn_store.h"
 #include "books/pending_book.h"
@@ -27,6 +28,11 @@ public:
     ~Work() { QDir(dir_).removeRecursively(); }
     QString scan(const QString& name, const QImage& picture) const {
         DemoPictures::saveJpeg(picture, dir_ + name);
+        return dir_ + name;
+    }
+    // The GDB survey file, written by the survey writer.
+    QString survey(const QString& name) const {
+        DemoSurvey::writeGdbFile(dir_ + name);
         return dir_ + name;
     }
     QString file(const QString& name, const QByteArray& bytes) const {
@@ -60,7 +66,7 @@ void areaSheet(const Stores& s, const Work& work) {
 
 void gdbBundle(const Stores& s, const Work& work) {
     GdbRegistration r;
-    r.gdbPath = work.file(QStringLiteral("survey_25021_12-3.gdb"), QByteArray("GDB demo survey file: 25021 12-3\n").repeated(64));
+    r.gdbPath = work.survey(QStringLiteral("survey_25021_12-3.gdb"));
     r.surveyDate = QStringLiteral("2015-06-10");
     r.inspectionDate = QStringLiteral("2015-06-12");
     r.ename = QStringLiteral("김측량");
@@ -69,8 +75,7 @@ void gdbBundle(const Stores& s, const Work& work) {
     r.remark = QStringLiteral("GDB파일 견본");
     r.parcels << GdbParcel{kVillageCode, 0, kMainLot, kSubLot, QStringLiteral("08")};
     r.attachments << GdbAttachmentSource{0, work.file(QStringLiteral("survey_25021_12-3.pdf"), DemoPictures::samplePdf())}
-                  << GdbAttachmentSource{1, work.file(QStringLiteral("survey_25021_12-3.dat"),
-                                                      QByteArray("1, 453210.12, 198765.34\n2, 453230.50, 198770.02\n"))};
+                  << GdbAttachmentSource{1, work.file(QStringLiteral("survey_25021_12-3.dat"), DemoSurvey::datText())};
     GdbStore(s.savedir("gdb"), s.redir("gdb")).registerBundle(r);
 }
 

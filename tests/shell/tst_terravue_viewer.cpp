@@ -1,0 +1,168 @@
+// The GDB file viewer program ("GDB파일뷰어®" of the main window): its window draws the survey file
+// it is started with and the file a clerk chooses with "열기", names a file it cannot draw in a
+// message, and the built program stands where the main window starts it.
+#include "terravue_window.h"
+
+#include "output_checks.h"
+#include "platform/gis_viewer.h"
+#include "platform/message_box.h"
+#include "shell/dispatch.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+
+// The zipped File Geodatabase of the reader's fixtures: parcels 12 .. 13, boundary points, lines.
+const QString kSurvey = QStringLiteral(VZ_FIXTURES "/gis/survey_fgdb.zip");
+
+// "layer: features" of every layer, and the lot numbers of the parcels.
+QStringList layersOf(const Gis::Model& m) {
+    QStringList out;
+    for (const Gis::Layer& l : m.layers) out << QStringLiteral("%1: %2").arg(l.name).arg(l.features());
+    return out;
+}
+QStringList lotsOf(const Gis::Model& m) {
+    QStringList out;
+    for (const Gis::Layer& l : m.layers)
+        if (l.name == QLatin1String("parcels"))
+            for (int f = 0; f < l.features(); ++f) out << l.label(f);
+    return out;
+}
+
+} // namespace
+
+class TestTerravueViewer : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp_;
+
+    // The survey file under a GDB file's name (the program goes by content).
+    QString surveyAs(const QString& name) {
+        const QString path = tmp_.filePath(name);
+        QFile::remove(path);
+        return QFile::copy(kSurvey, path) ? path : QString();
+    }
+
+    static void checkDrawn(TerravueWindow& w) {
+        QVERIFY(w.viewer()->waitForDrawing());
+        QCOMPARE(w.viewer()->content(), GisViewer::Content::Gdb);
+        const auto model = w.viewer()->model();
+        QVERIFY(model);
+        QCOMPARE(layersOf(*model), (QStringList{"parcels: 6", "boundary_points: 8", "lines: 3"}));
+        QCOMPARE(lotsOf(*model), (QStringList{"12", "12-1", "12-3", "12-4", "12-5", "13"}));
+        QCOMPARE(model->srsName, QString("Korea 2000 / Central Belt 2010"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        QVERIFY2(QFileInfo::exists(kSurvey), qPrintable(kSurvey));
+    }
+
+    // Started with a file (its first argument), the window draws it at once in the viewer that fills it.
+    void fileGivenAtStartIsDrawnFillingTheWindow() {
+        const QString file = surveyAs(QStringLiteral("측량성과_12-3.gdb"));
+        QVERIFY(!file.isEmpty());
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QString("GDB파일뷰어"));
+        w.openArguments({QStringLiteral("TerravueViewer"), file});
+        checkDrawn(w);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(w.viewer()->fileName(), QFileInfo(file).fileName());
+        QCOMPARE(w.viewer()->size(), w.centralWidget()->size());
+        QVERIFY(w.viewer()->width() > 500 && w.viewer()->height() > 300);
+        // The program is the one that opens GDB files: no button hands the file on.
+        QVERIFY(!w.viewer()->openButton()->isVisible());
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+    }
+
+    // "열기": the chooser asks for a GDB file; the chosen file is drawn in place of the shown one.
+    void openChoosesAFileAndDrawsIt() {
+        const QString file = surveyAs(QStringLiteral("survey_25021_12-3.gdb"));
+        QVERIFY(!file.isEmpty());
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.viewer()->content(), GisViewer::Content::None);
+        QString title;
+        QStringList filters;
+        bool answered = false;
+        vztest::onNextModal([&](QWidget* dialog) {
+            auto* fd = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(fd);
+            title = fd->windowTitle();
+            filters = fd->nameFilters();
+            answered = vztest::typeFileName(dialog, file);
+        });
+        QWidget* open = w.toolBar()->widgetForAction(w.openAction());
+        QVERIFY(open);
+        QCOMPARE(w.openAction()->text(), QString("열기"));
+        QTest::mouseClick(open, Qt::LeftButton);
+        QVERIFY(answered);
+        QCOMPARE(title, QString("GDB파일 선택"));
+        QCOMPARE(filters, (QStringList{"GDB File (*.gdb)", "All (*)"}));
+        checkDrawn(w);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(w.viewer()->fileName(), QString("survey_25021_12-3.gdb"));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+    }
+
+    void unreadableFileIsNamedInAMessage_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");   // empty: the file is missing
+        QByteArray survey;
+        QFile f(kSurvey);
+        if (f.open(QIODevice::ReadOnly)) survey = f.readAll();
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i) noise += char((i * 7919 + 13) % 251);
+        QTest::newRow("missing") << "없는파일.gdb" << QByteArray();
+        QTest::newRow("noise under a GDB name") << "noise.gdb" << noise;
+        QTest::newRow("ZIP cut short") << "cut.gdb" << survey.left(survey.size() * 6 / 10);
+        QTest::newRow("text") << "memo.gdb" << QByteArray("GDB demo survey file: 25021 12-3\n").repeated(64);
+    }
+    void unreadableFileIsNamedInAMessage() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = tmp_.filePath(name);
+        QFile::remove(path);
+        if (!bytes.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.openArguments({QStringLiteral("TerravueViewer"), path});
+        QVERIFY(w.viewer()->waitForDrawing());
+        QCOMPARE(msgs.texts, QStringList{"올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"});
+        QCOMPARE(msgs.kinds, QList<Msg::Kind>{Msg::Kind::Error});
+        QVERIFY(!w.viewer()->model());
+        QVERIFY(w.isVisible());
+    }
+
+    // The main window's "GDB파일뷰어®" starts <home>/<its program>: the built program is there
+    // below the built program's home (its executable's folder).
+    void builtProgramStandsWhereTheMainWindowStartsIt() {
+        const WindowDispatch::Entry* entry = nullptr;
+        for (const WindowDispatch::Entry& e : WindowDispatch::entries())
+            if (e.caption == QStringLiteral("GDB파일뷰어®")) entry = &e;
+        QVERIFY(entry);
+        QCOMPARE(int(entry->action), int(WindowDispatch::Action::StartProgram));
+        const QFileInfo program(QStringLiteral(VZ_BUILT_HOME "/") + entry->program);
+        QVERIFY2(program.isFile() && program.isExecutable(), qPrintable(program.filePath()));
+    }
+};
+
+QTEST_MAIN(TestTerravueViewer)
+#include "tst_terravue_viewer.moc"
