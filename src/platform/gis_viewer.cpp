@@ -64,6 +64,8 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     layers_->setObjectName(QStringLiteral("gisLayers"));
     layers_->setFocusPolicy(Qt::NoFocus);
     layers_->setStyleSheet(QStringLiteral("QListWidget { background: rgba(255,255,255,225); border: 1px solid #a0a0a0; }"));
+    layers_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layers_->setTextElideMode(Qt::ElideMiddle);   // a narrow panel shortens long names (the tip has them whole)
     layers_->hide();
     connect(layers_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int i = layers_->row(item);
@@ -424,7 +426,7 @@ void GisViewer::buildLayerList() {
         auto* item = new QListWidgetItem(QIcon(swatch), QStringLiteral("%1 (%2)").arg(l.name).arg(l.featureCount), layers_);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Checked);
-        item->setToolTip(l.geometryType + (l.srsName.isEmpty() ? QString() : QStringLiteral(" · ") + l.srsName));
+        item->setToolTip(item->text() + QStringLiteral("\n") + l.geometryType + (l.srsName.isEmpty() ? QString() : QStringLiteral("\n") + l.srsName));
     }
     layers_->setVisible(!model_->layers.empty());
     placeChildren();
@@ -439,7 +441,7 @@ void GisViewer::placeChildren() {
             w = std::max(w, layers_->fontMetrics().horizontalAdvance(layers_->item(i)->text()) + 48);
         w = std::min(w, std::max(120, width() / 3));
         const int rowH = std::max(layers_->sizeHintForRow(0), layers_->fontMetrics().height() + 4);
-        const int h = std::min(rowH * layers_->count() + 6, std::max(40, height() / 2));
+        const int h = std::min(rowH * layers_->count() + 2 * layers_->frameWidth() + 2, std::max(40, height() / 2));
         layers_->setGeometry(8, 8, w, h);
     }
     if (attributes_->isVisible()) {

@@ -6,6 +6,9 @@
 #include "address/address_entry.h"
 #include "app/window_factories.h"
 #include "books/bb_viewu.h"
+#include "bundles/ck_demo.h"
+#include "bundles/gdb_selectu.h"
+#include "bundles/gdb_viewu.h"
 #include "bundles/ck_store.h"
 #include "bundles/gdb_store.h"
 #include "platform/app_paths.h"
@@ -14,13 +17,19 @@
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
 #include "platform/profile_file.h"
+#include "search/total_view2u.h"
 #include "shell/dispatch.h"
 #include "shell/grid.h"
 #include "shell/login_state.h"
 #include "test_support.h"
+#include "window_fixture.h"
 #include "viewer/image_panel.h"
 
+#include <QAction>
 #include <QDirIterator>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QProcess>
@@ -303,6 +312,108 @@ private Q_SLOTS:
             ++checked;
         }
         QCOMPARE(checked, 4);   // 12, 12-1, 12-3 and 13
+    }
+
+    // The survey file of 12-3 as the clerk opens it in the four windows that show GDB files: the
+    // parcels with their lot numbers and the boundary points of 12-3 drawn.
+    void surveyFileIsDrawnInEveryGdbWindow_data() {
+        QTest::addColumn<QString>("key");
+        for (const char* key : {"gdb_view", "gdb_select", "total_view2"}) QTest::newRow(key) << QString(key);
+    }
+    void surveyFileIsDrawnInEveryGdbWindow() {
+        QFETCH(QString, key);
+        MessageRecorder msgs;
+        std::unique_ptr<QWidget> w(WindowDispatch::factory(key)(nullptr));
+        QVERIFY(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1600, 1000);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* entry = w->findChild<AddressEntry*>();
+        if (auto* total = qobject_cast<Ttotal_view2*>(w.get())) entry = total->entry(Ttotal_view2::TabTotal);
+        if (auto* edit = qobject_cast<Tgdb_select*>(w.get())) entry = edit->address();   // (not the parcel tab's)
+        QVERIFY(entry);
+        entry->setDistrictText(QStringLiteral("벨모르읍"));
+        entry->xjuso1Select();
+        entry->setVillageText(QStringLiteral("중앙리"));
+        for (auto [field, text] : {std::pair{entry->mainNumber(), "12"}, std::pair{entry->subNumber(), "3"}}) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, text);
+        }
+        Grid* results = nullptr;
+        if (auto* total = qobject_cast<Ttotal_view2*>(w.get())) {
+            QTest::mouseClick(total->searchButtonOf(Ttotal_view2::TabTotal), Qt::LeftButton);
+            results = total->grid(QStringLiteral("tgrid"));
+        } else {
+            QTest::mouseClick(visibleButton(w.get(), QStringLiteral("검색")), Qt::LeftButton);
+            if (auto* view = qobject_cast<Tgdb_view*>(w.get())) results = view->xgrid();
+            if (auto* edit = qobject_cast<Tgdb_select*>(w.get())) results = edit->xgrid();
+        }
+        QVERIFY(results);
+        int row = 0;
+        for (int r = 1; r <= results->dataRowCount() && row == 0; ++r)
+            if (key != "total_view2" || results->cell(1, r) == QStringLiteral("GDB파일")) row = r;
+        QStringList kinds;
+        for (int r = 1; r <= results->dataRowCount(); ++r) kinds << results->cell(1, r);
+        QVERIFY2(row > 0, qPrintable(kinds.join(',')));
+        vztest::doubleClickRow(results, row);
+        auto* viewer = w->findChild<GisViewer*>();
+        QVERIFY(viewer);
+        QVERIFY(viewer->waitForDrawing());
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        QVERIFY(viewer->model());
+        const Gis::Model& m = *viewer->model();
+        const int parcels = layerIndex(m, "parcels"), points = layerIndex(m, "boundary_points");
+        QVERIFY(parcels >= 0 && points >= 0);
+        QStringList lots;
+        for (int f = 0; f < m.layers[parcels].features(); ++f) lots << m.layers[parcels].label(f);
+        QCOMPARE(lots, QStringList({"12", "12-1", "12-3", "12-4", "12-5", "13"}));
+        QVERIFY(m.layers[points].features() >= 4);
+        // What the clerk sees: the panel is drawn, 12-3 in its light fill; a click names it.
+        const Gis::Layer& pl = m.layers[parcels];
+        QPointF inside;
+        QVERIFY(Gis::labelPoint(m, pl, 2, &inside));
+        const QPoint at = viewer->widgetAt(inside + QPointF(0, (pl.featureBox(2).height()) / 4)).toPoint();
+        QVERIFY(viewer->rect().contains(at));
+        const QColor seen = viewer->grab().toImage().pixelColor(at);
+        const QColor fill = GisViewer::fillColor(parcels);
+        QVERIFY2(std::abs(seen.red() - fill.red()) < 6 && std::abs(seen.green() - fill.green()) < 6, qPrintable(seen.name()));
+        QTest::mouseClick(viewer, Qt::LeftButton, {}, at);
+        QVERIFY2(viewer->attributeText().contains("JIBUN : 12-3"), qPrintable(viewer->attributeText()));
+        if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/demo_" + key + ".png");
+
+        // In the integrated search the first survey map goes under the drawing at its corners.
+        if (auto* total = qobject_cast<Ttotal_view2*>(w.get())) {
+            QTest::mouseClick(total->sel()->tabBar(), Qt::LeftButton, {},
+                              total->sel()->tabBar()->tabRect(Ttotal_view2::TabCk).center());
+            AddressEntry* ck = total->entry(Ttotal_view2::TabCk);
+            ck->setDistrictText(QStringLiteral("벨모르읍"));
+            ck->xjuso1Select();
+            ck->setVillageText(QStringLiteral("중앙리"));
+            for (auto [field, text] : {std::pair{ck->mainNumber(), "12"}, std::pair{ck->subNumber(), "3"}}) {
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClicks(field, text);
+            }
+            QTest::mouseClick(total->searchButtonOf(Ttotal_view2::TabCk), Qt::LeftButton);
+            Grid* maps = total->grid(QStringLiteral("xgrid"));
+            QVERIFY(maps->dataRowCount() >= 1);
+            vztest::doubleClickRow(maps, 1);
+            total->view(1)->waitForLoad();
+            QAction* overlay = nullptr;
+            for (QAction* a : total->layerMenu(1)->actions())
+                if (a->text() == QStringLiteral("GDB 뷰어 오버랩")) overlay = a;
+            QVERIFY(overlay);
+            overlay->trigger();
+            QVERIFY(viewer->waitForDrawing());
+            QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+            QVERIFY(viewer->hasImage());
+            const QPointF corner = viewer->imageToWorld().map(QPointF(0, 0));
+            QCOMPARE(corner, QPointF(DemoSurveyGround::kLty, DemoSurveyGround::kLtx));   // (east, north)
+            if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/demo_overlay.png");
+        }
     }
 
 private:
