@@ -2,32 +2,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace Gis {
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+double* allocatePoints(std::uint32_t count) {
+    const std::size_t bytes = 16 * std::size_t(count);
+    void* p = nullptr;
+    if (bytes % kLargePage == 0) {
+        p = std::aligned_alloc(kLargePage, bytes);
+        if (p) madvise(p, bytes, MADV_HUGEPAGE);   // only advice: without large pages it is plain memory
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return static_cast<double*>(p);
+}
+} // namespace
+
+void CoordinateStore::Free::operator()(double* p) const { std::free(p); }
 
 double* CoordinateStore::append(std::uint32_t count, Shape shape, Part* part) {
     part->packed = (count & 0x3FFFFFFFu) | (std::uint32_t(shape) << 30);
     points_ += count;
     if (count > kBlockPoints) {   // a long part: a block of its own
-        blocks_.emplace_back(new double[2 * std::size_t(count)]);
+        blocks_.emplace_back(allocatePoints(count));
         bytes_ += 16 * std::int64_t(count);
         part->block = std::uint32_t(blocks_.size() - 1);
         part->offset = 0;
         return blocks_.back().get();
     }
     if (!haveShared_ || used_ + count > capacity_) {
-        blocks_.emplace_back(new double[2 * std::size_t(kBlockPoints)]);
-        bytes_ += 16 * std::int64_t(kBlockPoints);
+        // Blocks grow from kFirstBlockPoints to kBlockPoints: a small layer (or a range of a large
+        // one) leaves little of its last block unused.
+        const std::uint32_t size = std::max(count, haveShared_ || !blocks_.empty() ? std::min(2 * capacity_, kBlockPoints) : kFirstBlockPoints);
+        blocks_.emplace_back(allocatePoints(size));
+        bytes_ += 16 * std::int64_t(size);
         last_ = std::uint32_t(blocks_.size() - 1);
         used_ = 0;
-        capacity_ = kBlockPoints;
+        capacity_ = size;
         haveShared_ = true;
     }
     part->block = last_;
     part->offset = used_;
     used_ += count;
     return blocks_[last_].get() + 2 * std::size_t(part->offset);
+}
+
+std::uint32_t CoordinateStore::absorb(CoordinateStore&& other) {
+    const std::uint32_t before = std::uint32_t(blocks_.size());
+    for (auto& b : other.blocks_) blocks_.push_back(std::move(b));
+    points_ += other.points_;
+    bytes_ += other.bytes_;
+    haveShared_ = false;   // a part added later starts a block of its own
+    other = CoordinateStore();
+    return before;
 }
 
 QString Layer::label(int feature) const {
@@ -43,9 +79,9 @@ bool Layer::hasShape(int feature, Shape s) const {
 }
 
 std::int64_t Model::bytes() const {
-    std::int64_t n = coords.bytes();
+    std::int64_t n = 0;
     for (const Layer& l : layers)
-        n += std::int64_t(l.fid.capacity()) * 8 + std::int64_t(l.firstPart.capacity()) * 4
+        n += l.coords.bytes() + std::int64_t(l.fid.capacity()) * 8 + std::int64_t(l.firstPart.capacity()) * 4
              + std::int64_t(l.parts.capacity()) * sizeof(Part) + std::int64_t(l.box.capacity()) * 4
              + l.labelText.capacity() + std::int64_t(l.labelEnd.capacity()) * 4;
     return n;
@@ -63,12 +99,12 @@ double segmentDistance2(double px, double py, double ax, double ay, double bx, d
 }
 
 // Even-odd: is (x, y) inside the rings of the feature?
-bool insideRings(const Model& m, const Layer& l, int f, double x, double y) {
+bool insideRings(const Layer& l, int f, double x, double y) {
     bool inside = false;
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
         if (part.shape() != Shape::Ring) continue;
-        const double* c = m.coords.points(part);
+        const double* c = l.coords.points(part);
         const std::uint32_t n = part.count();
         for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) {
             const double xi = c[2 * i], yi = c[2 * i + 1], xj = c[2 * j], yj = c[2 * j + 1];
@@ -78,11 +114,11 @@ bool insideRings(const Model& m, const Layer& l, int f, double x, double y) {
     return inside;
 }
 
-bool nearParts(const Model& m, const Layer& l, int f, Shape shape, double x, double y, double tol2) {
+bool nearParts(const Layer& l, int f, Shape shape, double x, double y, double tol2) {
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
         if (part.shape() != shape) continue;
-        const double* c = m.coords.points(part);
+        const double* c = l.coords.points(part);
         const std::uint32_t n = part.count();
         if (shape == Shape::Point) {
             for (std::uint32_t i = 0; i < n; ++i) {
@@ -109,8 +145,8 @@ Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& wor
                 const float* b = &l.box[4 * std::size_t(f)];
                 if (x < b[0] - tolerance || x > b[2] + tolerance || y < b[1] - tolerance || y > b[3] + tolerance) continue;
                 if (!l.hasShape(f, shape)) continue;
-                const bool hit = shape == Shape::Ring ? insideRings(m, l, f, x, y) || nearParts(m, l, f, shape, x, y, tol2)
-                                                      : nearParts(m, l, f, shape, x, y, tol2);
+                const bool hit = shape == Shape::Ring ? insideRings(l, f, x, y) || nearParts(l, f, shape, x, y, tol2)
+                                                      : nearParts(l, f, shape, x, y, tol2);
                 if (hit) return Hit{li, f};
             }
         }
@@ -118,7 +154,7 @@ Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& wor
     return Hit{};
 }
 
-bool labelPoint(const Model& m, const Layer& l, int f, QPointF* at) {
+bool labelPoint(const Layer& l, int f, QPointF* at) {
     const Part* outer = nullptr;
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p)
         if (l.parts[p].shape() == Shape::Ring) {
@@ -126,7 +162,7 @@ bool labelPoint(const Model& m, const Layer& l, int f, QPointF* at) {
             break;
         }
     if (!outer) return false;
-    const double* c = m.coords.points(*outer);
+    const double* c = l.coords.points(*outer);
     const std::uint32_t n = outer->count();
     // The centre of the outer ring's area, relative to its first point (keeps the sums exact enough
     // far from the origin).
@@ -143,7 +179,7 @@ bool labelPoint(const Model& m, const Layer& l, int f, QPointF* at) {
     }
     if (std::abs(a) > 0) {
         const double x = ox + cx / (3 * a), y = oy + cy / (3 * a);
-        if (insideRings(m, l, f, x, y)) {
+        if (insideRings(l, f, x, y)) {
             *at = QPointF(x, y);
             return true;
         }
@@ -154,7 +190,7 @@ bool labelPoint(const Model& m, const Layer& l, int f, QPointF* at) {
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
         if (part.shape() != Shape::Ring) continue;
-        const double* r = m.coords.points(part);
+        const double* r = l.coords.points(part);
         const std::uint32_t k = part.count();
         for (std::uint32_t i = 0, j = k - 1; i < k; j = i++) {
             const double yi = r[2 * i + 1], yj = r[2 * j + 1];

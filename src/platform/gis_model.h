@@ -29,21 +29,30 @@ struct Part {
     Shape shape() const { return Shape(packed >> 30); }
 };
 
-// The coordinates of every part, x and y interleaved, in blocks of kBlockPoints points (a part
-// longer than that gets a block of its own).
+// The coordinates of every part of a layer, x and y interleaved, in blocks that grow from
+// kFirstBlockPoints to kBlockPoints points (a part longer than that gets a block of its own). A
+// full-sized block is 2 MB, laid where the system can back it with one large page: a model of
+// millions of vertices is written into new memory in far fewer page faults.
 class CoordinateStore {
 public:
-    static constexpr std::uint32_t kBlockPoints = 1u << 16;
+    static constexpr std::uint32_t kBlockPoints = 1u << 17;
+    static constexpr std::uint32_t kFirstBlockPoints = 1u << 13;
     // Room for `count` points in one run; writes its place into `part` and returns where the
     // 2 * count doubles go.
     double* append(std::uint32_t count, Shape shape, Part* part);
+    // Takes over the blocks of `other` (nothing is copied); returns the number of blocks before
+    // them, to add to the block of each of `other`'s parts. Nothing is appended afterwards.
+    std::uint32_t absorb(CoordinateStore&& other);
     const double* points(const Part& p) const { return blocks_[p.block].get() + 2 * std::size_t(p.offset); }
     double* points(const Part& p) { return blocks_[p.block].get() + 2 * std::size_t(p.offset); }
     std::int64_t pointCount() const { return points_; }
     std::int64_t bytes() const { return bytes_; }
 
 private:
-    std::vector<std::unique_ptr<double[]>> blocks_;
+    struct Free {
+        void operator()(double* p) const;
+    };
+    std::vector<std::unique_ptr<double[], Free>> blocks_;
     std::uint32_t used_ = 0;       // points used in the last shared block
     std::uint32_t capacity_ = 0;   // its size
     std::uint32_t last_ = 0;       // index of the last shared block
@@ -69,6 +78,7 @@ struct Layer {
     std::vector<std::uint32_t> labelEnd;   // per feature: end of its label in labelText
     QRectF extent;                         // of the kept coordinates (x east, y north); valid when vertexCount > 0
     std::int64_t vertexCount = 0;
+    CoordinateStore coords;                // the parts' coordinates
 
     int features() const { return int(fid.size()); }
     QString label(int feature) const;
@@ -82,7 +92,6 @@ struct Layer {
 struct Model {
     QString driver;           // the reader that opened the file ("OpenFileGDB", "GPKG", ...)
     std::vector<Layer> layers;
-    CoordinateStore coords;
     QRectF extent;            // of every kept coordinate (left() west, top() south); valid when vertices > 0
     QString srsName;          // of the first layer that names one
     bool geographic = false;  // longitude and latitude in degrees
@@ -104,6 +113,6 @@ Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& wor
 
 // A point inside the feature's first polygon for its label (the centre of its rings' area when
 // that lies inside, else a point inside found along the middle row); false when it has none.
-bool labelPoint(const Model& m, const Layer& l, int feature, QPointF* at);
+bool labelPoint(const Layer& l, int feature, QPointF* at);
 
 } // namespace Gis

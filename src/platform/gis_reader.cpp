@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -87,10 +89,16 @@ struct GisReader::Impl {
 
 namespace {
 
-// Turns the geometries of one layer into the model's runs.
+// What one layer's read counted.
+struct Counts {
+    std::int64_t vertices = 0, skippedVertices = 0, skippedGeometries = 0;
+};
+
+// Turns the geometries of one layer into its runs. `total` counts the vertices of every layer
+// read at the same time, against the limit.
 class LayerReader {
 public:
-    LayerReader(Gis::Model& m, Gis::Layer& l) : m_(m), l_(l) {}
+    LayerReader(Gis::Layer& l, Counts& c, std::atomic<std::int64_t>& total) : m_(c), l_(l), total_(total) {}
 
     // Adds one feature's geometry; false when nothing of it could be drawn.
     bool add(const OGRGeometry* g) {
@@ -106,7 +114,7 @@ public:
         pushBox(maxY_, 1);
         return true;
     }
-    bool overLimit() const { return m_.vertices > GisReader::kMaxVertices; }
+    bool overLimit() const { return total_.load(std::memory_order_relaxed) > GisReader::kMaxVertices; }
 
 private:
     void pushBox(double v, int direction) {
@@ -188,7 +196,7 @@ private:
             return;
         }
         Gis::Part part;
-        double* to = m_.coords.append(std::uint32_t(k), shape, &part);
+        double* to = l_.coords.append(std::uint32_t(k), shape, &part);
         std::memcpy(to, scratch_.data(), sizeof(double) * 2 * std::size_t(k));
         l_.parts.push_back(part);
         for (int i = 0; i < k; ++i) {
@@ -204,6 +212,7 @@ private:
         lmaxY_ = std::max(lmaxY_, maxY_);
         l_.vertexCount += k;
         m_.vertices += k;
+        total_.fetch_add(k, std::memory_order_relaxed);
     }
 
 public:
@@ -213,8 +222,9 @@ public:
     }
 
 private:
-    Gis::Model& m_;
+    Counts& m_;
     Gis::Layer& l_;
+    std::atomic<std::int64_t>& total_;
     std::vector<double> scratch_;
     std::size_t partsBefore_ = 0;
     double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
@@ -287,6 +297,149 @@ QString GisReader::datasetPath(const QString& path, QString* why, bool* shapefil
     return QString();
 }
 
+namespace {
+
+constexpr std::int64_t kUnknown = -1;
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+
+// Where one reader of a layer starts and stops. A large layer is read in ranges on several
+// threads: each range starts at a feature index (SetNextByIndex) and ends where the next range's
+// first feature comes, told by its id, so no feature is read twice or missed wherever a reader
+// counts deleted rows into its indexes. Ids must rise in reading order; a range that sees them
+// fall stops with kUnordered and the layer is read again in one pass.
+struct Range {
+    GIntBig begin = 0;
+    int pieces = 1;   // of the layer
+    std::atomic<std::int64_t>* firstId = nullptr;   // published by this range (kNone: it found nothing)
+    std::atomic<std::int64_t>* nextId = nullptr;    // the next range's first id; null: read to the end
+};
+const QString kUnordered = QStringLiteral("ids out of order");
+
+// Reads the features of `src` into `l` (described already). Empty when it went through, else why
+// it stopped.
+QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
+                  const std::atomic_bool& abort, qint64 fileBytes, const Range& range = Range()) {
+    const OGRFeatureDefn* defn = src->GetLayerDefn();
+    // Only the label's field is read with the geometries.
+    CPLStringList ignored;
+    for (int i = 0; i < defn->GetFieldCount(); ++i)
+        if (i != l.labelField) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+    ignored.AddString("OGR_STYLE");
+    src->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+    struct Restore {
+        OGRLayer* layer;
+        std::atomic<std::int64_t>* firstId;
+        ~Restore() {
+            layer->SetIgnoredFields(nullptr);
+            if (firstId && firstId->load() == kUnknown) firstId->store(kNone);   // never leave the range before waiting
+        }
+    } restore{src, range.firstId};
+    // The per-feature lists at their size once (where the reader knows the count cheaply, and no
+    // more than the file's size allows: a damaged count must not take the memory).
+    {
+        const GIntBig all = std::clamp<GIntBig>(src->GetFeatureCount(FALSE), 0, std::min<GIntBig>(4'000'000, std::max<qint64>(1024, fileBytes / 8)));
+        const GIntBig expected = range.firstId ? all / std::max(1, range.pieces) + 64 : all;
+        l.fid.reserve(std::size_t(expected));
+        l.firstPart.reserve(std::size_t(expected) + 1);
+        l.parts.reserve(std::size_t(expected));
+        l.box.reserve(4 * std::size_t(expected));
+        if (l.labelField >= 0) l.labelEnd.reserve(std::size_t(expected));
+    }
+    src->ResetReading();
+    if (range.begin > 0 && src->SetNextByIndex(range.begin) != OGRERR_NONE) return kUnordered;
+    l.firstPart.push_back(0);
+    LayerReader reader(l, counts, total);
+    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    for (;;) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");
+        OGRFeatureUniquePtr f(src->GetNextFeature());
+        const std::int64_t id = f ? std::int64_t(f->GetFID()) : kNone;
+        if (range.firstId && last == std::numeric_limits<std::int64_t>::min()) range.firstId->store(id);
+        if (!f) break;
+        if (range.nextId) {
+            std::int64_t next;
+            while ((next = range.nextId->load(std::memory_order_acquire)) == kUnknown) {
+                if (abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");
+                QThread::usleep(50);   // the next range has not started yet
+            }
+            if (id >= next) break;
+        }
+        if (range.firstId && id <= last) return kUnordered;
+        last = id;
+        ++l.featureCount;
+        if (!reader.add(f->GetGeometryRef())) {
+            ++counts.skippedGeometries;
+            continue;
+        }
+        if (reader.overLimit()) return QStringLiteral("more than %1 vertices").arg(GisReader::kMaxVertices);
+        l.fid.push_back(f->GetFID());
+        if (l.labelField >= 0) {
+            if (f->IsFieldSetAndNotNull(l.labelField)) {
+                const QByteArray raw(f->GetFieldAsString(l.labelField));
+                if (raw.size() <= kMaxLabelChars && TextCodec::isValidUtf8(raw)) l.labelText += raw;
+                else l.labelText += TextCodec::decodeExternal(raw).left(kMaxLabelChars).toUtf8();
+            }
+            l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
+        }
+    }
+    l.extent = reader.extent();
+    return QString();
+}
+
+// The ranges of a layer, read one after another, make the layer: their lists joined in order,
+// their coordinate blocks taken over as they are.
+void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges) {
+    std::size_t features = 0, parts = 0, text = 0;
+    for (const Gis::Layer& r : ranges) {
+        features += r.fid.size();
+        parts += r.parts.size();
+        text += std::size_t(r.labelText.size());
+    }
+    out.firstPart.reserve(features + 1);
+    out.fid.reserve(features);
+    out.box.reserve(4 * features);
+    out.parts.reserve(parts);
+    out.labelText.reserve(qsizetype(text));
+    if (out.labelField >= 0) out.labelEnd.reserve(features);
+    out.firstPart.assign(1, 0);
+    bool anyExtent = false;
+    for (Gis::Layer& r : ranges) {
+        const std::uint32_t blocks = out.coords.absorb(std::move(r.coords));
+        const std::uint32_t parts = std::uint32_t(out.parts.size());
+        for (Gis::Part p : r.parts) {
+            p.block += blocks;
+            out.parts.push_back(p);
+        }
+        for (std::size_t k = 1; k < r.firstPart.size(); ++k) out.firstPart.push_back(r.firstPart[k] + parts);
+        out.fid.insert(out.fid.end(), r.fid.begin(), r.fid.end());
+        out.box.insert(out.box.end(), r.box.begin(), r.box.end());
+        const std::uint32_t text = std::uint32_t(out.labelText.size());
+        out.labelText += r.labelText;
+        for (const std::uint32_t e : r.labelEnd) out.labelEnd.push_back(e + text);
+        out.featureCount += r.featureCount;
+        if (r.vertexCount > 0) {
+            out.extent = anyExtent ? QRectF(QPointF(std::min(out.extent.left(), r.extent.left()), std::min(out.extent.top(), r.extent.top())),
+                                            QPointF(std::max(out.extent.right(), r.extent.right()), std::max(out.extent.bottom(), r.extent.bottom())))
+                                   : r.extent;
+            anyExtent = true;
+        }
+        out.vertexCount += r.vertexCount;
+        r = Gis::Layer();
+    }
+}
+
+// Layers and ranges other than the one read on the calling thread are read on threads of their
+// own, each through its own handle of the file (a handle serves one thread at a time).
+QThreadPool& layerPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+// Features a thread of its own is worth.
+constexpr GIntBig kWorthAThread = 20000;
+
+} // namespace
+
 bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     ensureGdal();
     std::lock_guard<std::mutex> lock(d_->mutex);
@@ -321,20 +474,27 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001")))
             options.AddString("ENCODING=");
     }
-    GDALDataset* ds = GDALDataset::Open(where.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                        shapefile ? kShapefileDriver : kDrivers, options.List(), nullptr);
+    const QByteArray whereBytes = where.toUtf8();
+    const char* const* drivers = shapefile ? kShapefileDriver : kDrivers;
+    auto open = [&] {
+        return GDALDataset::Open(whereBytes.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options.List(), nullptr);
+    };
+    GDALDataset* ds = open();
     if (!ds) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
     d_->dataset = ds;
-    if (ds->GetLayerCount() <= 0) return fail(QStringLiteral("the file holds no layer"));
+    const int layerCount = ds->GetLayerCount();
+    if (layerCount <= 0) return fail(QStringLiteral("the file holds no layer"));
 
     auto model = std::make_shared<Gis::Model>();
     model->driver = QString::fromUtf8(ds->GetDriverName());
-    bool anyExtent = false;
-    for (int li = 0; li < ds->GetLayerCount(); ++li) {
+    model->layers.resize(std::size_t(layerCount));
+    std::vector<Counts> counts(static_cast<std::size_t>(layerCount));
+    std::vector<QString> errors(static_cast<std::size_t>(layerCount));
+    std::vector<GIntBig> sizes(static_cast<std::size_t>(layerCount), 0);
+    for (int li = 0; li < layerCount; ++li) {
         OGRLayer* src = ds->GetLayer(li);
-        if (!src) continue;
-        model->layers.emplace_back();
-        Gis::Layer& l = model->layers.back();
+        if (!src) return fail(QStringLiteral("layer %1 cannot be read").arg(li));
+        Gis::Layer& l = model->layers[std::size_t(li)];
         const OGRFeatureDefn* defn = src->GetLayerDefn();
         l.name = fromFile(src->GetName());
         const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
@@ -348,43 +508,139 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             }
         }
         l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
-        // Only the label's field is read with the geometries.
-        CPLStringList ignored;
-        for (int i = 0; i < defn->GetFieldCount(); ++i)
-            if (i != l.labelField) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
-        ignored.AddString("OGR_STYLE");
-        src->SetIgnoredFields(const_cast<const char**>(ignored.List()));
-        src->ResetReading();
-        l.firstPart.push_back(0);
-        LayerReader reader(*model, l);
-        for (;;) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
-                src->SetIgnoredFields(nullptr);
-                return fail(QStringLiteral("cancelled"));
-            }
-            OGRFeatureUniquePtr f(src->GetNextFeature());
-            if (!f) break;
-            ++l.featureCount;
-            if (!reader.add(f->GetGeometryRef())) {
-                ++model->skippedGeometries;
+        sizes[std::size_t(li)] = src->GetFeatureCount(FALSE);
+    }
+
+    // What is read where: a large layer in ranges when its reader can start at a feature index
+    // cheaply, every layer or range of some size on a thread and a handle of its own, the rest
+    // here through the first handle.
+    struct Task {
+        int layer;
+        Gis::Layer* into;
+        Counts* counts;
+        Range range;
+        bool ownThread;
+    };
+    std::atomic<std::int64_t> total{0};
+    std::atomic_bool abort{false};
+    const qint64 fileBytes = QFileInfo(path).size();
+    const int threads = std::max(1, QThread::idealThreadCount());
+    layerPool().setMaxThreadCount(threads);
+    std::vector<std::vector<Gis::Layer>> ranges(static_cast<std::size_t>(layerCount));
+    std::vector<std::vector<Counts>> rangeCounts(static_cast<std::size_t>(layerCount));
+    std::vector<std::unique_ptr<std::atomic<std::int64_t>[]>> firstIds(static_cast<std::size_t>(layerCount));
+    std::vector<Task> tasks;
+    GIntBig allFeatures = 0;
+    for (const GIntBig n : sizes) allFeatures += std::max<GIntBig>(n, 0);
+    auto plan = [&](bool allowRanges) {
+        tasks.clear();
+        for (int li = 0; li < layerCount; ++li) {
+            const std::size_t i = std::size_t(li);
+            const GIntBig n = sizes[i];
+            // (the threads shared out by the layers' sizes)
+            const GIntBig share = std::max<GIntBig>(1, threads * std::max<GIntBig>(n, 0) / std::max<GIntBig>(allFeatures, 1));
+            const int pieces = allowRanges && ds->GetLayer(li)->TestCapability(OLCFastSetNextByIndex)
+                                   ? int(std::clamp<GIntBig>(n / kWorthAThread, 1, std::min<GIntBig>(threads, share)))
+                                   : 1;
+            ranges[i].clear();
+            rangeCounts[i].clear();
+            if (pieces == 1) {
+                tasks.push_back({li, &model->layers[i], &counts[i], Range(), n >= kWorthAThread});
                 continue;
             }
-            if (reader.overLimit()) {
-                src->SetIgnoredFields(nullptr);
-                return fail(QStringLiteral("more than %1 vertices").arg(kMaxVertices));
-            }
-            l.fid.push_back(f->GetFID());
-            if (l.labelField >= 0) {
-                if (f->IsFieldSetAndNotNull(l.labelField)) {
-                    const QByteArray raw(f->GetFieldAsString(l.labelField));
-                    if (raw.size() <= kMaxLabelChars && TextCodec::isValidUtf8(raw)) l.labelText += raw;
-                    else l.labelText += TextCodec::decodeExternal(raw).left(kMaxLabelChars).toUtf8();
-                }
-                l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
+            ranges[i].resize(std::size_t(pieces));
+            rangeCounts[i].resize(std::size_t(pieces));
+            firstIds[i].reset(new std::atomic<std::int64_t>[std::size_t(pieces)]);
+            for (int k = 0; k < pieces; ++k) firstIds[i][std::size_t(k)].store(kUnknown);
+            for (int k = 0; k < pieces; ++k) {
+                Gis::Layer& part = ranges[i][std::size_t(k)];
+                part.labelField = model->layers[i].labelField;
+                Range r;
+                r.begin = n * k / pieces;
+                r.pieces = pieces;
+                r.firstId = &firstIds[i][std::size_t(k)];
+                r.nextId = k + 1 < pieces ? &firstIds[i][std::size_t(k) + 1] : nullptr;
+                tasks.push_back({li, &part, &rangeCounts[i][std::size_t(k)], r, true});
             }
         }
-        src->SetIgnoredFields(nullptr);
-        l.extent = reader.extent();
+    };
+    auto run = [&] {
+        std::vector<QString> taskErrors(tasks.size());
+        auto one = [&](std::size_t t, GDALDataset* handle) {
+            const Task& task = tasks[t];
+            try {
+                taskErrors[t] = readLayer(handle->GetLayer(task.layer), *task.into, *task.counts, total, cancel, abort, fileBytes, task.range);
+            } catch (const std::bad_alloc&) {
+                taskErrors[t] = QStringLiteral("not enough memory");
+            }
+            if (!taskErrors[t].isEmpty()) abort.store(true);
+        };
+        std::vector<QFuture<void>> others;
+        std::vector<std::size_t> here;
+        bool firstOwn = true;   // one threaded task is read here too, through the first handle
+        for (std::size_t t = 0; t < tasks.size(); ++t) {
+            if (!tasks[t].ownThread || threads == 1 || firstOwn) {
+                firstOwn = firstOwn && !tasks[t].ownThread;
+                here.push_back(t);
+                continue;
+            }
+            others.push_back(QtConcurrent::run(&layerPool(), [&, t] {
+                GDALDataset* own = open();
+                if (!own) {
+                    taskErrors[t] = QStringLiteral("the file cannot be opened again: %1").arg(lastGdalMessage);
+                    abort.store(true);
+                    if (tasks[t].range.firstId) tasks[t].range.firstId->store(kNone);
+                    return;
+                }
+                one(t, own);
+                GDALClose(own);
+            }));
+        }
+        for (const std::size_t t : here) one(t, ds);
+        for (QFuture<void>& f : others) f.waitForFinished();
+        // The first real reason, not the "cancelled" of the tasks stopped because of it.
+        QString why;
+        for (const QString& e : taskErrors)
+            if (!e.isEmpty() && (why.isEmpty() || why == QLatin1String("cancelled"))) why = e;
+        return why;
+    };
+    plan(true);
+    why = run();
+    if (why == kUnordered) {   // a reader whose ids do not rise: every layer in one pass
+        abort.store(false);
+        total.store(0);
+        for (std::size_t i = 0; i < model->layers.size(); ++i) {
+            Gis::Layer fresh;
+            fresh.name = model->layers[i].name;
+            fresh.geometryType = model->layers[i].geometryType;
+            fresh.fields = model->layers[i].fields;
+            fresh.srsName = model->layers[i].srsName;
+            fresh.labelField = model->layers[i].labelField;
+            model->layers[i] = std::move(fresh);
+            counts[i] = Counts();
+        }
+        plan(false);
+        why = run();
+    }
+    if (!why.isEmpty()) return fail(why);
+    for (int li = 0; li < layerCount; ++li) {
+        const std::size_t i = std::size_t(li);
+        if (ranges[i].empty()) continue;
+        joinRanges(model->layers[i], ranges[i]);
+        for (const Counts& c : rangeCounts[i]) {
+            counts[i].vertices += c.vertices;
+            counts[i].skippedVertices += c.skippedVertices;
+            counts[i].skippedGeometries += c.skippedGeometries;
+        }
+    }
+
+    bool anyExtent = false;
+    for (int li = 0; li < layerCount; ++li) {
+        const Gis::Layer& l = model->layers[std::size_t(li)];
+        const Counts& c = counts[std::size_t(li)];
+        model->vertices += c.vertices;
+        model->skippedVertices += c.skippedVertices;
+        model->skippedGeometries += c.skippedGeometries;
         if (l.vertexCount > 0) {   // (a rectangle of no size, one point, still counts)
             if (!anyExtent) model->extent = l.extent;
             else
@@ -394,7 +650,6 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             anyExtent = true;
         }
     }
-    if (model->layers.empty()) return fail(QStringLiteral("the file holds no layer"));
     model_ = std::move(model);
     return true;
 }

@@ -1,12 +1,17 @@
 #include "platform/gis_render.h"
 
 #include <QFontMetricsF>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace GisRender {
 
@@ -62,15 +67,18 @@ QTransform worldToScreen(const QPointF& center, double scale, const QSize& size)
     return QTransform(scale, 0, 0, -scale, size.width() / 2.0 - center.x() * scale, size.height() / 2.0 + center.y() * scale);
 }
 
-bool draw(const Job& job, QImage* out) {
-    const qreal dpr = job.dpr > 0 ? job.dpr : 1.0;
-    QImage img(QSize(qMax(1, int(std::ceil(job.size.width() * dpr))), qMax(1, int(std::ceil(job.size.height() * dpr)))),
-               QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    auto cancelled = [&] { return job.cancel && job.cancel->load(std::memory_order_relaxed); };
+namespace {
 
+// What the whole view needs before any band is painted: how much is in it.
+struct Survey {
+    std::int64_t inView = 0;
+    std::vector<int> pointsInView;   // per layer
+};
+
+// Paints the drawing into `p` (widget coordinates) for the rows `band` of the view.
+bool paintBand(const Job& job, const Survey& survey, QPainter& p, const QRectF& band) {
+    auto cancelled = [&] { return job.cancel && job.cancel->load(std::memory_order_relaxed); };
+    p.setClipRect(band);
     if (!job.image.isNull()) {
         p.save();
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -78,32 +86,20 @@ bool draw(const Job& job, QImage* out) {
         p.drawImage(QPointF(0, 0), job.image);
         p.restore();
     }
-    if (!job.model) {
-        *out = img;
-        return !cancelled();
-    }
+    if (!job.model) return !cancelled();
     const Gis::Model& m = *job.model;
     const View v{job.center.x(), job.center.y(), job.scale, job.size.width() / 2.0, job.size.height() / 2.0};
     const double pad = 8.0 / job.scale;
     const double wx0 = job.center.x() - v.hw / job.scale - pad, wx1 = job.center.x() + v.hw / job.scale + pad;
-    const double wy0 = job.center.y() - v.hh / job.scale - pad, wy1 = job.center.y() + v.hh / job.scale + pad;
-
-    // How many features lie in view decides the care taken: smooth edges for a few thousand.
-    std::int64_t inView = 0;
-    for (std::size_t li = 0; li < m.layers.size(); ++li) {
-        if (li < job.visible.size() && !job.visible[li]) continue;
-        const Gis::Layer& l = m.layers[li];
-        const float* b = l.box.data();
-        for (int f = 0, n = l.features(); f < n; ++f, b += 4)
-            if (b[2] >= wx0 && b[0] <= wx1 && b[3] >= wy0 && b[1] <= wy1) ++inView;
-    }
-    const bool smooth = inView <= 5000;
+    const double wy1 = job.center.y() - (band.top() - v.hh) / job.scale + pad;      // the band's north edge
+    const double wy0 = job.center.y() - (band.bottom() - v.hh) / job.scale - pad;   // its south edge
+    const bool smooth = survey.inView <= 5000;
     p.setRenderHint(QPainter::Antialiasing, smooth);
 
     std::vector<Label> labels;
-    std::vector<int> pointLabelCount(m.layers.size(), 0);
     QPolygonF poly;
     QPolygonF dots;
+    QList<QRectF> specks;
     QPainterPath path;
     int work = 0;
     for (std::size_t li = 0; li < m.layers.size(); ++li) {
@@ -111,30 +107,35 @@ bool draw(const Job& job, QImage* out) {
         const Gis::Layer& l = m.layers[li];
         const QColor line = layerColor(int(li));
         const QPen pen(line, smooth ? 1.2 : 1.0);
+        const QPen markPen(line.darker(130), 1.0);
         const QBrush fill(fillColorTranslucent(int(li)));
         const QBrush mark(line.lighter(160));
+        const bool labelPoints = l.labelField >= 0 && survey.pointsInView[li] <= kMaxPointLabels;
         dots.clear();
+        specks.clear();
         const float* b = l.box.data();
         for (int f = 0, n = l.features(); f < n; ++f, b += 4) {
             if (++work % 2048 == 0 && cancelled()) return false;
             if (b[2] < wx0 || b[0] > wx1 || b[3] < wy0 || b[1] > wy1) continue;
             const double sw = (double(b[2]) - b[0]) * job.scale, sh = (double(b[3]) - b[1]) * job.scale;
             const std::uint32_t p0 = l.firstPart[f], p1 = l.firstPart[f + 1];
-            bool rings = false;
-            for (std::uint32_t k = p0; k < p1; ++k) rings = rings || l.parts[k].shape() == Gis::Shape::Ring;
-            if (sw < 1.5 && sh < 1.5 && l.parts[p0].shape() != Gis::Shape::Point) {
-                dots.append(QPointF(v.sx((double(b[0]) + b[2]) / 2), v.sy((double(b[1]) + b[3]) / 2)));
+            const bool pointsOnly = l.parts[p0].shape() == Gis::Shape::Point && p1 - p0 == 1;
+            if (!pointsOnly && sw < 4 && sh < 4) {
+                // A few pixels: a dot or a speck of the layer's colour.
+                const double x = v.sx(b[0]), y = v.sy(b[3]);
+                if (sw < 1.5 && sh < 1.5) dots.append(QPointF(x + sw / 2, y + sh / 2));
+                else specks.append(QRectF(x, y, std::max(sw, 1.0), std::max(sh, 1.0)));
                 continue;
             }
-            if (rings) {
-                int ringCount = 0;
-                for (std::uint32_t k = p0; k < p1; ++k) ringCount += l.parts[k].shape() == Gis::Shape::Ring;
+            int ringCount = 0;
+            for (std::uint32_t k = p0; k < p1; ++k) ringCount += l.parts[k].shape() == Gis::Shape::Ring;
+            if (ringCount > 0) {
                 p.setPen(pen);
                 p.setBrush(fill);
                 if (ringCount == 1) {
                     for (std::uint32_t k = p0; k < p1; ++k)
                         if (l.parts[k].shape() == Gis::Shape::Ring) {
-                            toScreen(v, m.coords.points(l.parts[k]), l.parts[k].count(), poly);
+                            toScreen(v, l.coords.points(l.parts[k]), l.parts[k].count(), poly);
                             p.drawPolygon(poly, Qt::OddEvenFill);
                         }
                 } else {
@@ -142,7 +143,7 @@ bool draw(const Job& job, QImage* out) {
                     path.setFillRule(Qt::OddEvenFill);
                     for (std::uint32_t k = p0; k < p1; ++k)
                         if (l.parts[k].shape() == Gis::Shape::Ring) {
-                            toScreen(v, m.coords.points(l.parts[k]), l.parts[k].count(), poly);
+                            toScreen(v, l.coords.points(l.parts[k]), l.parts[k].count(), poly);
                             path.addPolygon(poly);
                             path.closeSubpath();
                         }
@@ -154,20 +155,25 @@ bool draw(const Job& job, QImage* out) {
                 const Gis::Part& part = l.parts[k];
                 if (part.shape() == Gis::Shape::Line) {
                     p.setPen(pen);
-                    toScreen(v, m.coords.points(part), part.count(), poly);
+                    toScreen(v, l.coords.points(part), part.count(), poly);
                     p.drawPolyline(poly);
                 } else if (part.shape() == Gis::Shape::Point) {
-                    const double* c = m.coords.points(part);
-                    p.setPen(QPen(line.darker(130), 1.0));
+                    const double* c = l.coords.points(part);
+                    p.setPen(markPen);
                     p.setBrush(mark);
                     for (std::uint32_t i = 0; i < part.count(); ++i) {
                         const QPointF at(v.sx(c[2 * i]), v.sy(c[2 * i + 1]));
                         if (smooth) p.drawEllipse(at, 3.0, 3.0);
                         else p.fillRect(QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), line);
                     }
-                    if (l.labelField >= 0 && ++pointLabelCount[li] <= kMaxPointLabels) labels.push_back({int(li), f});
+                    if (labelPoints) labels.push_back({int(li), f});
                 }
             }
+        }
+        if (!specks.isEmpty()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(line);
+            p.drawRects(specks);
         }
         if (!dots.isEmpty()) {
             p.setPen(QPen(line, 1.0));
@@ -190,18 +196,89 @@ bool draw(const Job& job, QImage* out) {
             if (l.hasShape(lab.feature, Gis::Shape::Ring)) {
                 if (tw + 4 > box.width() * job.scale || th > box.height() * job.scale) continue;
                 QPointF at;
-                if (!Gis::labelPoint(m, l, lab.feature, &at)) continue;
+                if (!Gis::labelPoint(l, lab.feature, &at)) continue;
                 p.setPen(Qt::black);
                 p.drawText(QRectF(v.sx(at.x()) - tw / 2, v.sy(at.y()) - th / 2, tw + 1, th), Qt::AlignCenter, text);
-            } else if (pointLabelCount[lab.layer] <= kMaxPointLabels) {
+            } else {
                 p.setPen(layerColor(lab.layer).darker(150));
                 p.drawText(QPointF(v.sx(box.left()) + 5, v.sy(box.top()) - 4), text);
             }
         }
     }
-    p.end();
-    *out = img;
     return !cancelled();
+}
+
+// Bands of a large view are painted on threads of their own.
+QThreadPool& bandPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+} // namespace
+
+bool draw(const Job& job, QImage* out) {
+    const qreal dpr = job.dpr > 0 ? job.dpr : 1.0;
+    const QSize pixels(qMax(1, int(std::ceil(job.size.width() * dpr))), qMax(1, int(std::ceil(job.size.height() * dpr))));
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::white);
+
+    Survey survey;
+    if (job.model) {
+        const Gis::Model& m = *job.model;
+        survey.pointsInView.assign(m.layers.size(), 0);
+        const double pad = 8.0 / job.scale;
+        const double wx0 = job.center.x() - job.size.width() / 2.0 / job.scale - pad, wx1 = job.center.x() + job.size.width() / 2.0 / job.scale + pad;
+        const double wy0 = job.center.y() - job.size.height() / 2.0 / job.scale - pad, wy1 = job.center.y() + job.size.height() / 2.0 / job.scale + pad;
+        for (std::size_t li = 0; li < m.layers.size(); ++li) {
+            if (li < job.visible.size() && !job.visible[li]) continue;
+            const Gis::Layer& l = m.layers[li];
+            const float* b = l.box.data();
+            for (int f = 0, n = l.features(); f < n; ++f, b += 4)
+                if (b[2] >= wx0 && b[0] <= wx1 && b[3] >= wy0 && b[1] <= wy1) {
+                    ++survey.inView;
+                    if (l.parts[l.firstPart[f]].shape() == Gis::Shape::Point) ++survey.pointsInView[li];
+                }
+        }
+    }
+
+    // A view of many features (or a large picture under it) is painted in bands, one a thread.
+    const bool heavy = survey.inView > 20000 || (!job.image.isNull() && qint64(job.image.width()) * job.image.height() > 4'000'000);
+    const int bands = heavy ? std::clamp(QThread::idealThreadCount(), 1, 4) : 1;
+    if (bands == 1) {
+        QPainter p(&img);
+        const bool done = paintBand(job, survey, p, QRectF(QPointF(0, 0), QSizeF(job.size)));
+        p.end();
+        *out = img;
+        return done;
+    }
+    bandPool().setMaxThreadCount(bands);
+    const int rowsPer = (pixels.height() + bands - 1) / bands;
+    std::vector<QImage> strips(static_cast<std::size_t>(bands));
+    std::atomic_bool ok{true};
+    auto paintStrip = [&](int i) {
+        const int top = i * rowsPer, rows = std::min(rowsPer, pixels.height() - top);
+        if (rows <= 0) return;
+        QImage strip(pixels.width(), rows, QImage::Format_ARGB32_Premultiplied);
+        strip.setDevicePixelRatio(dpr);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        p.translate(0, -top / dpr);
+        if (!paintBand(job, survey, p, QRectF(0, top / dpr, job.size.width(), rows / dpr))) ok.store(false);
+        p.end();
+        strips[std::size_t(i)] = std::move(strip);
+    };
+    std::vector<QFuture<void>> running;
+    for (int i = 1; i < bands; ++i) running.push_back(QtConcurrent::run(&bandPool(), paintStrip, i));
+    paintStrip(0);
+    for (QFuture<void>& f : running) f.waitForFinished();
+    for (int i = 0; i < bands; ++i) {
+        const QImage& strip = strips[std::size_t(i)];
+        for (int y = 0; y < strip.height(); ++y)
+            std::memcpy(img.scanLine(i * rowsPer + y), strip.constScanLine(y), std::size_t(strip.bytesPerLine()));
+    }
+    *out = img;
+    return ok.load();
 }
 
 } // namespace GisRender

@@ -591,7 +591,7 @@ void GisViewer::paintEvent(QPaintEvent*) {
         path.setFillRule(Qt::OddEvenFill);
         for (std::uint32_t k = l.firstPart[selected_.feature]; k < l.firstPart[selected_.feature + 1]; ++k) {
             const Gis::Part& part = l.parts[k];
-            const double* c = model_->coords.points(part);
+            const double* c = l.coords.points(part);
             if (part.shape() == Gis::Shape::Point) {
                 path.addEllipse(widgetAt(QPointF(c[0], c[1])), 6, 6);
                 continue;

@@ -118,7 +118,7 @@ void exercise(GisReader& r) {
         const Gis::Layer& l = m->layers[li];
         for (int f = 0; f < std::min(l.features(), 20); ++f) {
             QPointF at;
-            Gis::labelPoint(*m, l, f, &at);
+            Gis::labelPoint(l, f, &at);
             l.label(f);
         }
         if (l.features() > 0) r.attributes(int(li), l.fid[0]);

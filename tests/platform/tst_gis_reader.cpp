@@ -4,9 +4,14 @@
 // multi-parts and curves; Z and M dropped; the broken files refused with a reason, never a crash.
 #include "platform/gis_reader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cpl_conv.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
 #include <cmath>
 
@@ -48,6 +53,8 @@ class TestGisReader : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { GDALAllRegister(); }
+
     void surveyFilesOfEveryFormat_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("driver");
@@ -120,7 +127,7 @@ private Q_SLOTS:
         const auto a = r.attributes(int(points - m.layers.data()), points->fid[0]);
         QCOMPARE(a.size(), 3);
         const Gis::Part& p = points->parts[points->firstPart[0]];
-        const double* c = m.coords.points(p);
+        const double* c = points->coords.points(p);
         QVERIFY(std::abs(a[1].second.toDouble() - c[1]) < 0.01);
         QVERIFY(std::abs(a[2].second.toDouble() - c[0]) < 0.01);
     }
@@ -145,7 +152,7 @@ private Q_SLOTS:
             QCOMPARE(Gis::hitTest(m, all, QPointF(198405, 453510), 0.1).feature, -1);
             // The lot number of a parcel with a hole stands inside it, not in the courtyard.
             QPointF at;
-            QVERIFY(Gis::labelPoint(m, l, 0, &at));
+            QVERIFY(Gis::labelPoint(l, 0, &at));
             QCOMPARE(Gis::hitTest(m, all, at, 0.0).feature, 0);
         }
     }
@@ -165,7 +172,7 @@ private Q_SLOTS:
         QVERIFY2(std::abs(curves->extent.bottom() - 453280) < 0.05, qPrintable(QString::number(curves->extent.bottom(), 'f', 3)));
         QVERIFY(curves->parts[curves->firstPart[1]].count() > 10);
         QCOMPARE(z->features(), 3);
-        const double* c = m.coords.points(z->parts[z->firstPart[0]]);
+        const double* c = z->coords.points(z->parts[z->firstPart[0]]);
         QCOMPARE(c[0], 198700.0);
         QCOMPARE(c[1], 453150.0);
         QCOMPARE(z->parts[z->firstPart[0]].count(), 1u);
@@ -258,6 +265,71 @@ private Q_SLOTS:
         QVERIFY(!r.model());
     }
 
+    // A large layer is read in ranges on several threads; every feature comes once, in order, also
+    // with rows deleted across the ranges' starts (a File Geodatabase keeps their places).
+    void largeLayerReadInRangesKeepsEveryFeatureOnceInOrder_data() {
+        QTest::addColumn<bool>("deleteRows");
+        QTest::newRow("every row") << false;
+        QTest::newRow("rows deleted") << true;
+    }
+    void largeLayerReadInRangesKeepsEveryFeatureOnceInOrder() {
+        QFETCH(bool, deleteRows);
+        QTemporaryDir work;
+        const QString folder = work.filePath("big.gdb");
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("OpenFileGDB");
+        QVERIFY(driver);
+        GDALDataset* ds = driver->Create(folder.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        QVERIFY(ds);
+        OGRLayer* layer = ds->CreateLayer("points", nullptr, wkbPoint, nullptr);
+        QVERIFY(layer);
+        OGRFieldDefn field("PNO", OFTString);
+        QCOMPARE(layer->CreateField(&field), OGRERR_NONE);
+        const int n = 90000;
+        QCOMPARE(layer->StartTransaction(), OGRERR_NONE);
+        for (int i = 1; i <= n; ++i) {
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetField(0, QByteArray::number(i).constData());
+            OGRPoint pt(198000 + i % 300, 453000 + i / 300);
+            f.SetGeometry(&pt);
+            QCOMPARE(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+        QCOMPARE(layer->CommitTransaction(), OGRERR_NONE);
+        QStringList kept;
+        for (int i = 1; i <= n; ++i) {
+            const bool gone = deleteRows && (i % 997 == 0 || (i > 20000 && i <= 32000) || (i > 44000 && i <= 46000) || i > n - 500);
+            if (gone) QCOMPARE(layer->DeleteFeature(i), OGRERR_NONE);
+            else kept << QString::number(i);
+        }
+        GDALClose(ds);
+        // Into a ZIP as a survey file comes.
+        const QString zip = work.filePath("big.zip");
+        void* z = CPLCreateZip(zip.toUtf8().constData(), nullptr);
+        QVERIFY(z);
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            QFile f(folder + '/' + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QCOMPARE(CPLCreateFileInZip(z, ("big.gdb/" + name).toUtf8().constData(), nullptr), CE_None);
+            QCOMPARE(CPLWriteFileInZip(z, bytes.constData(), int(bytes.size())), CE_None);
+            QCOMPARE(CPLCloseFileInZip(z), CE_None);
+        }
+        QCOMPARE(CPLCloseZip(z), CE_None);
+
+        GisReader r;
+        QVERIFY2(r.read(zip), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.featureCount, kept.size());
+        QCOMPARE(labels(l), kept);
+        for (int f = 1; f < l.features(); ++f) QVERIFY(l.fid[f] > l.fid[f - 1]);
+        QCOMPARE(r.model()->vertices, kept.size());
+        const int last = l.features() - 1;
+        const double* c = l.coords.points(l.parts[l.firstPart[last]]);
+        const int id = kept.last().toInt();
+        QCOMPARE(c[0], 198000.0 + id % 300);
+        QCOMPARE(c[1], 453000.0 + id / 300);
+        QCOMPARE(r.attributes(0, l.fid[last]).value(0).second, kept.last());
+    }
+
     void largeZipWithEverythingReadInOnePass() {
         // A layer of many features, to see the coordinate store span blocks without moving them.
         const QString path = tmp.filePath("many.geojson");
@@ -277,11 +349,11 @@ private Q_SLOTS:
         const Gis::Model& m = *r.model();
         QCOMPARE(m.layers[0].features(), n);
         QCOMPARE(m.vertices, 5 * n);
-        QVERIFY(m.coords.bytes() >= 16 * 5 * n);
-        QVERIFY(m.coords.bytes() < 16 * 5 * n + 16 * 2 * Gis::CoordinateStore::kBlockPoints);
+        QVERIFY(m.layers[0].coords.bytes() >= 16 * 5 * n);
+        QVERIFY(m.layers[0].coords.bytes() < 16 * 5 * n + 16 * 2 * Gis::CoordinateStore::kBlockPoints);
         const Gis::Layer& l = m.layers[0];
         const int last = n - 1;
-        const double* c = m.coords.points(l.parts[l.firstPart[last]]);
+        const double* c = l.coords.points(l.parts[l.firstPart[last]]);
         QCOMPARE(c[0], 198000.0 + (last % 200) * 5);
         QCOMPARE(c[1], 453000.0 + (last / 200) * 5);
         QCOMPARE(l.label(last), QString::number(last));

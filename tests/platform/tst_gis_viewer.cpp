@@ -166,7 +166,7 @@ private Q_SLOTS:
         const int points = layerIndex(v, "boundary_points");
         const auto m = v.model();
         const Gis::Layer& pl = m->layers[points];
-        const double* c = m->coords.points(pl.parts[pl.firstPart[0]]);
+        const double* c = pl.coords.points(pl.parts[pl.firstPart[0]]);
         QTest::mouseClick(&v, Qt::LeftButton, {}, (v.widgetAt(QPointF(c[0], c[1])) + QPointF(2, 1)).toPoint());
         QVERIFY2(v.attributeText().startsWith("boundary_points") && v.attributeText().contains("PNO : 1"), qPrintable(v.attributeText()));
         // A click on open ground hides the panel.

@@ -70,7 +70,7 @@ int layerIndex(const Gis::Model& m, const QString& name) {
 QList<QPointF> verticesOf(const Gis::Model& m, const Gis::Layer& l, int feature) {
     QList<QPointF> out;
     for (std::uint32_t p = l.firstPart[feature]; p < l.firstPart[feature + 1]; ++p) {
-        const double* xy = m.coords.points(l.parts[p]);
+        const double* xy = l.coords.points(l.parts[p]);
         for (std::uint32_t i = 0; i < l.parts[p].count(); ++i) out << QPointF(xy[2 * i], xy[2 * i + 1]);
     }
     return out;
@@ -374,7 +374,7 @@ private Q_SLOTS:
         // What the clerk sees: the panel is drawn, 12-3 in its light fill; a click names it.
         const Gis::Layer& pl = m.layers[parcels];
         QPointF inside;
-        QVERIFY(Gis::labelPoint(m, pl, 2, &inside));
+        QVERIFY(Gis::labelPoint(pl, 2, &inside));
         const QPoint at = viewer->widgetAt(inside + QPointF(0, (pl.featureBox(2).height()) / 4)).toPoint();
         QVERIFY(viewer->rect().contains(at));
         const QColor seen = viewer->grab().toImage().pixelColor(at);
