@@ -694,7 +694,7 @@ void GisViewer::mouseReleaseEvent(QMouseEvent* e) {
 
 void GisViewer::mouseDoubleClickEvent(QMouseEvent* e) {
     if (hasContent()) fit();
-    QWidget::mouseDoubleClickEvent(e);
+    e->ignore();   // the host may act on it too (the integrated search enlarges layer 2)
 }
 
 void GisViewer::leaveEvent(QEvent* e) {

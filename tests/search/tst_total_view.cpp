@@ -469,6 +469,16 @@ void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     // The clerk clicks parcel 12-3 in layer 2 and reads its lot number.
     QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453170)).toPoint());
     QVERIFY2(v->attributeText().contains("JIBUN : 12-3"), qPrintable(v->attributeText()));
+    // A double click on the drawing enlarges layer 2 and fits the drawing into it; again restores.
+    const double small = v->scale();
+    QTest::mouseDClick(v, Qt::LeftButton, {}, QPoint(v->width() / 2, v->height() / 2));
+    QApplication::processEvents();
+    QVERIFY(!w.layer(1).frame->isVisible());
+    QVERIFY2(v->scale() > small * 1.5, qPrintable(QString::number(v->scale() / small)));
+    QTest::mouseDClick(v, Qt::LeftButton, {}, QPoint(v->width() / 2, v->height() / 2));
+    QApplication::processEvents();
+    QVERIFY(w.layer(1).frame->isVisible());
+    QVERIFY(std::abs(v->scale() - small) < 1e-9);
     // The GDB attachment replaces the drawing in the viewer.
     vztest::doubleClickRow(w.grid("gfgrid"), 1);
     QVERIFY(v->waitForDrawing());
