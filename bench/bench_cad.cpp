@@ -5,6 +5,7 @@
 // and zoomed; then drawings of long texts (stretched, printed, 20,000 of them) for time and memory.
 //   bench_cad [entities] [--png file]
 #include "platform/cad_drawing.h"
+#include "bench_usage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -412,6 +413,11 @@ int manyLongTexts(const QString& path) {
 }
 
 int main(int argc, char** argv) {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_cad [entities] [--png file]\n"
+                                 "  Makes DXF parcel maps of 200,000 and 1,000,000 entities (one size when `entities` is given) in a\n"
+                                 "  temporary folder and times opening and drawing them; --png saves the picture.\n"))
+        return 0;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--many-long-texts") return manyLongTexts(QString::fromLocal8Bit(argv[2]));

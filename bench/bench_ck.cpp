@@ -17,6 +17,7 @@
 #include "shell/schema.h"
 
 #include "bench_files.h"
+#include "bench_usage.h"
 
 
 #include <QCoreApplication>
@@ -310,6 +311,11 @@ void registrationBench(const QString& work, int scans, qint64 megabytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_ck [bundles=100000] [searches=400] [scans=200] [megabytes=5]\n"
+                                 "  Survey-map searches and registrations on a database of `bundles` bundles, in a temporary\n"
+                                 "  folder (and on PostgreSQL when VZ_TEST_PG names a server).\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     const int bundles = argc > 1 ? QString(argv[1]).toInt() : 100000;
     const int searches = argc > 2 ? QString(argv[2]).toInt() : 400;

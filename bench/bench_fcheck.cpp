@@ -13,6 +13,7 @@
 #include "shell/fcheck_stats.h"
 #include "shell/lookup_import.h"
 #include "shell/schema.h"
+#include "bench_usage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -210,6 +211,11 @@ void connectOrDie(const DbConfig& cfg, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_fcheck [rounds=5] [sqlite|postgres]\n"
+                                 "  The computerization statistics on databases of two sizes, in a temporary folder (PostgreSQL\n"
+                                 "  when VZ_TEST_PG names a server).\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? QString(argv[1]).toInt() : 5;
     const QString only = argc > 2 ? QString(argv[2]) : QString();

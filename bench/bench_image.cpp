@@ -37,6 +37,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
 #include "viewer/viewer_tools.h"
+#include "bench_usage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -745,6 +746,12 @@ void noteLoad() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_image [work-folder] [--rounds N]\n"
+                                 "  Writes scan-like 100- and 250-megapixel JPEGs and a 250-megapixel G4 TIFF into the work folder\n"
+                                 "  (a temporary folder by default; a given one is kept and its files reused) and measures the first\n"
+                                 "  view, full picture, edits and smoothing of the document windows; N rounds (5), medians.\n"))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments();

@@ -4,6 +4,7 @@
 // own so that the peaks are their own.
 //   bench_office [work-folder]
 #include "platform/office_export.h"
+#include "bench_usage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,11 @@ int child(const QString& mode, const QString& sheet, const QString& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_office [work-folder]\n"
+                                 "  Writes an A0 1-bit sheet into the work folder (a temporary folder by default) and times its\n"
+                                 "  hand-over to the word processor.\n"))
+        return 0;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 4) return child(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

@@ -7,6 +7,7 @@
 #include "platform/printer_choice.h"
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
+#include "bench_usage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,6 +103,10 @@ static void makeOneBit(const QString& path)
 
 int main(int argc, char** argv)
 {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_print\n"
+                                 "  Prints a 100-megapixel scan and a 1-bit sheet into PDF files in a temporary folder and times it.\n"))
+        return 0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -21,6 +21,7 @@
 #include "platform/vz_error.h"
 
 #include "bench_files.h"
+#include "bench_usage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,6 +138,10 @@ QString otherRealFileSystem(const QString& here) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_store [files=200] [megabytes=5]\n"
+                                 "  Copies `files` scans of `megabytes` each into a store in a temporary folder against a move.\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     const int files = argc > 1 ? QString(argv[1]).toInt() : 200;
     const qint64 megabytes = argc > 2 ? QString(argv[2]).toLongLong() : 5;

@@ -18,6 +18,7 @@
 #include "shell/c8_lib.h"
 #include "shell/lookup_import.h"
 #include "shell/schema.h"
+#include "bench_usage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -349,6 +350,11 @@ int loadMain(quint32 seed, const QStringList& target) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (benchusage::askedForHelp(argc, argv,
+                                 "usage: bench_total_search [searches=400] [other processes=3]\n"
+                                 "  The integrated search's statements on a database in a temporary folder, with other processes\n"
+                                 "  loading it (and on PostgreSQL when VZ_TEST_PG names a server).\n"))
+        return 0;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--load")) return loadMain(args.value(1).toUInt(), args.mid(2));

@@ -197,7 +197,9 @@ QString withdrawAttachment(FileOps& ops, const BundleTables& t, const ShownRow& 
             .add(QStringLiteral(" where xbun = :aa and kind = :bb and fname = :cc"))
             .bind(QStringLiteral("aa"), xbun).bind(QStringLiteral("bb"), kind).bind(QStringLiteral("cc"), fname)
             .exec();
-        if (q.rowsAffected() != 1) throw VzError(attachmentNotFoundMessage());
+        // The attachment the window showed was withdrawn (or its kind changed) elsewhere: its
+        // file may be gone already, and the clerk reads the kind's message, as for its bundle.
+        if (q.rowsAffected() != 1) throw VzError(goneMessage);
         step(probe, QStringLiteral("commit"));
     });
     if (leftoverMessage) *leftoverMessage = done.leftoverMessage();

@@ -148,7 +148,8 @@ QString addAttachment(FileOps& ops, const BundleTables& t, const ShownRow& open,
 void changeAttachmentKind(const BundleTables& t, const ShownRow& open, const QString& goneMessage, int oldKind,
                           const QString& fname, int newKind);
 // A stored attachment of the opened bundle into the restore folder with its row. Returns the
-// restored path.
+// restored path. Refused with goneMessage when the bundle or that attachment row no longer
+// stands as the window showed it.
 QString withdrawAttachment(FileOps& ops, const BundleTables& t, const ShownRow& open, int kind, const QString& fname,
                            const QString& storePath, const QString& redir, const Probe& probe,
                            const QString& goneMessage, QString* leftoverMessage);

@@ -114,7 +114,8 @@ void Tcard_select2::buildUi() {
     connect(ygrid_, &QTableWidget::cellClicked, this, cmd([this] { ygridClick(); }));
     connect(change_, &QPushButton::clicked, this, cmd([this] { ChangeClick(); }));
     connect(delete_, &QPushButton::clicked, this, cmd([this] { DeleteClick(); }));
-    searchEntry_->setAfterSubNumber(searchEntry_->buildingEdit());
+    // The search group: Enter in the sub number and in the building filter both land on "검색".
+    searchEntry_->setAfterSubNumber(searchButton_);
     searchEntry_->setAfterBuilding(searchButton_);
     editEntry_->setNextField(g1_);
     cats_->setAfterLevel3(editEntry_->mainNumber());

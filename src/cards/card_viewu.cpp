@@ -153,8 +153,10 @@ void Tcard_view::buildUi() {
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     viewerTools_->bindEditedOutput(edited_);
+    // Enter in the sub number and in the building filter both land on "검색": the filter is
+    // optional, so the clerk reaches the search without walking through it.
+    entry_->setAfterSubNumber(search_);
     entry_->setAfterBuilding(search_);
-    entry_->setAfterSubNumber(entry_->buildingEdit());
     StepConfig step;
     step.table = colour ? StepTable::CardColor : StepTable::CardBw;
     step.trimmed = false;

@@ -37,6 +37,14 @@ DbConfig DbConfig::fromProfile(const ProfileFile& ini, const QString& home) {
     return c;
 }
 
+QString DbConfig::refusedLockTimeout(const ProfileFile& ini) {
+    const QString text = ini.readString(QStringLiteral("public"), QStringLiteral("db_lock_timeout"), QString());
+    if (text.isEmpty()) return QString();
+    bool ok = false;
+    const int wait = text.toInt(&ok);
+    return ok && wait > 0 && wait <= 600 ? QString() : text;
+}
+
 QString DbConfig::connectOptions() const {
     const int ms = qBound(1, lockTimeout, 600) * 1000;
     if (driver == Driver::Sqlite) return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ms);
@@ -51,6 +59,14 @@ QString DbConfig::describe() const {
 }
 
 namespace {
+
+// A failure as the clerk reads it: the system's own sentence. What the driver said (in the
+// driver's language, with the statement's words) goes to the log for the administrator.
+QString toClerk(const QString& sentence, const QString& driverSaid) {
+    if (!driverSaid.trimmed().isEmpty())
+        qWarning("%s [%s]", qPrintable(sentence.section(QLatin1Char('\n'), 0, 0)), qPrintable(driverSaid.simplified()));
+    return sentence;
+}
 
 // ---- statements kept prepared on a connection ----------------------------------------------
 // The PostgreSQL driver prepares every statement on the server (PREPARE), runs it (EXECUTE) and
@@ -540,12 +556,11 @@ void SqlQuery::fail() {
     }
     prepared_ = false;
     const DbError::Reason reason = Db::reasonOf(q_->lastError());
-    if (reason == DbError::Reason::Busy)
-        throw DbError(Db::busyMessage() + QStringLiteral("\n자세한 내용: ") + detail, reason);
+    if (reason == DbError::Reason::Busy) throw DbError(toClerk(Db::busyMessage(), detail), reason);
     if (Db::reopenIfLost(db_, q_->lastError().nativeErrorCode()))
-        throw VzError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌다가 다시 연결되었습니다. 작업은 저장되지 않았습니다. 다시 실행하십시오.\n자세한 내용: ")
-                      + detail);
-    throw DbError(QStringLiteral("데이터베이스 작업 중 오류가 발생했습니다.\n자세한 내용: ") + detail, reason);
+        throw VzError(toClerk(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌다가 다시 연결되었습니다. 작업은 저장되지 않았습니다. 다시 실행하십시오."),
+                              detail));
+    throw DbError(toClerk(QStringLiteral("데이터베이스 작업 중 오류가 발생했습니다."), detail), reason);
 }
 
 QVariant SqlQuery::value(const QString& column) const {
@@ -568,12 +583,11 @@ DbTransaction::DbTransaction(QSqlDatabase db) : db_(std::move(db)) {
         // otherwise fail at once with "database is locked" instead of waiting its busy timeout.
         QSqlQuery begin(db_);
         ok = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!ok)
-            throw DbError(Db::busyMessage() + QStringLiteral("\n자세한 내용: ") + begin.lastError().text(), DbError::Reason::Busy);
+        if (!ok) throw DbError(toClerk(Db::busyMessage(), begin.lastError().text()), DbError::Reason::Busy);
     } else {
         ok = db_.transaction();
         if (!ok && Db::reopenIfLost(db_, db_.lastError().nativeErrorCode())) ok = db_.transaction();
-        if (!ok) throw VzError(QStringLiteral("데이터베이스 트랜잭션을 시작하지 못했습니다.\n자세한 내용: ") + db_.lastError().text());
+        if (!ok) throw VzError(toClerk(QStringLiteral("데이터베이스 트랜잭션을 시작하지 못했습니다."), db_.lastError().text()));
     }
     active_ = true;
 }
@@ -587,12 +601,18 @@ void DbTransaction::commit() {
     if (statementFault && statementFault(QStringLiteral("COMMIT"))) {
         db_.rollback();
         active_ = false;
-        throw VzError(QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: injected commit failure"));
+        throw VzError(toClerk(QStringLiteral("데이터베이스에 기록하지 못했습니다."), QStringLiteral("injected commit failure")));
     }
     const bool open = db_.isOpen();
     if (!open || !db_.commit()) {
         const DbError::Reason reason = Db::reasonOf(db_.lastError());
-        const QString err = QStringLiteral("데이터베이스에 기록하지 못했습니다.\n자세한 내용: ") + commitFailure(open);
+        QString said;
+        const QString state = commitFailure(open, &said);
+        // What the connection's state tells is said in the system's words; the driver's text
+        // goes to the log.
+        const QString err = toClerk(QStringLiteral("데이터베이스에 기록하지 못했습니다.")
+                                        + (state.isEmpty() ? QString() : QStringLiteral("\n") + state),
+                                    said);
         if (db_.isOpen()) db_.rollback();
         active_ = false;
         throw DbError(err, reason);
@@ -600,21 +620,17 @@ void DbTransaction::commit() {
     active_ = false;
 }
 
-QString DbTransaction::commitFailure(bool wasOpen) const {
-    // What the driver said; when it said nothing (the connection was already closed, or the
-    // server went away without an answer), what the connection's state tells.
+QString DbTransaction::commitFailure(bool wasOpen, QString* driverSaid) const {
+    // What the driver said (for the log); when it said nothing (the connection was already
+    // closed, or the server went away without an answer), what the connection's state tells.
     const QSqlError e = db_.lastError();
     QString said = e.text().trimmed();
     if (!e.nativeErrorCode().isEmpty() && !said.contains(e.nativeErrorCode()))
         said += QStringLiteral(" (%1)").arg(e.nativeErrorCode());
-    QString state;
-    if (!wasOpen) {
-        state = QStringLiteral("데이터베이스 연결이 닫혀 COMMIT을 보내지 못했습니다");
-    } else {
-        QSqlQuery probe(db_);
-        if (!db_.isOpen() || !probe.exec(QStringLiteral("SELECT 1")) || !probe.next())
-            state = QStringLiteral("COMMIT 중에 데이터베이스 서버가 응답하지 않게 되었습니다 (서버가 멈췄거나 연결이 끊어졌습니다)");
-    }
-    if (said.isEmpty() && state.isEmpty()) said = QStringLiteral("서버가 COMMIT을 거부했습니다 (이유를 알리지 않았습니다)");
-    return state.isEmpty() ? said : said.isEmpty() ? state : state + QStringLiteral(": ") + said;
+    if (driverSaid) *driverSaid = said;
+    if (!wasOpen) return QStringLiteral("데이터베이스 연결이 닫혀 저장 요청(COMMIT)을 보내지 못했습니다.");
+    QSqlQuery probe(db_);
+    if (!db_.isOpen() || !probe.exec(QStringLiteral("SELECT 1")) || !probe.next())
+        return QStringLiteral("저장 중에 데이터베이스 서버가 응답하지 않게 되었습니다 (서버가 멈췄거나 연결이 끊어졌습니다).");
+    return said.isEmpty() ? QStringLiteral("서버가 저장 요청(COMMIT)을 거부했습니다 (이유를 알리지 않았습니다).") : QString();
 }

@@ -2,7 +2,8 @@
 // The one database connection of the program and the statement helper every caller uses.
 //
 // Statements are fixed text with named placeholders (:aa, :bb, ...); values go only through
-// bind(). Failures throw VzError with the driver's text, which never contains the password.
+// bind(). Failures throw VzError with the system's Korean sentence for the clerk; what the driver
+// said goes to the log (qWarning), never with the password or the values bound.
 #include "platform/vz_error.h"
 
 #include <QSqlDatabase>
@@ -31,14 +32,17 @@ struct DbConfig {
     // [public] db_driver, db_dir, db_name, db_user, db_port, db_password, db_lock_timeout; home
     // is where the default SQLite file VMDB.sqlite lives.
     static DbConfig fromProfile(const ProfileFile& ini, const QString& home);
+    // The text of [public] db_lock_timeout when it is given but is no whole number of seconds
+    // from 1 to 600, so that the default is used instead; "" when it is absent, empty or usable.
+    static QString refusedLockTimeout(const ProfileFile& ini);
     // A readable description for logs and messages: never the password.
     QString describe() const;
     // The connection options of the driver: connect timeout and the lock wait above.
     QString connectOptions() const;
 };
 
-// A failure the database itself reported. The text is the Korean message with the driver's
-// words as detail; reason() tells the failures a command answers in its own words.
+// A failure the database itself reported. The text is the Korean message alone (the driver's
+// words are logged); reason() tells the failures a command answers in its own words.
 class DbError : public VzError {
 public:
     enum class Reason {
@@ -175,7 +179,9 @@ public:
     DbTransaction& operator=(const DbTransaction&) = delete;
 
 private:
-    QString commitFailure(bool wasOpen) const;
+    // Why a COMMIT failed in the system's words, from the connection's state ("" when only the
+    // driver knows); what the driver said goes to *driverSaid.
+    QString commitFailure(bool wasOpen, QString* driverSaid) const;
     QSqlDatabase db_;
     bool active_ = false;
 };

@@ -27,6 +27,12 @@ void info(QWidget* parent, const QString& text) {
     QMessageBox::information(owner(parent), kTitle, text);
 }
 
+void warning(QWidget* parent, const QString& text) {
+    if (text.trimmed().isEmpty()) return;
+    if (hook()) { hook()(Kind::Warning, text); return; }
+    QMessageBox::warning(owner(parent), kTitle, text);
+}
+
 void error(QWidget* parent, const QString& text) {
     if (text.trimmed().isEmpty()) return;   // a command that already said why it stopped
     if (hook()) { hook()(Kind::Error, text); return; }

@@ -9,9 +9,10 @@
 class QWidget;
 
 namespace Msg {
-enum class Kind { Info, Error, Question };
+enum class Kind { Info, Warning, Error, Question };
 
 void info(QWidget* parent, const QString& text);
+void warning(QWidget* parent, const QString& text);   // the warning icon, OK
 void error(QWidget* parent, const QString& text);     // the standard error box
 bool ask(QWidget* parent, const QString& question);   // Yes/No; true when Yes
 

@@ -556,7 +556,8 @@ bool handOver(QWidget* parent, const QString& path, const QString& missing)
 {
     // The file stays where the user saved it: the message says where, for another program.
     const QPointer<QWidget> window(parent);
-    const auto tell = [window, path, missing] { Msg::error(window, notOpenedMessage(missing, path)); };
+    // The warning icon: nothing failed that the clerk did, and the file is saved.
+    const auto tell = [window, path, missing] { Msg::warning(window, notOpenedMessage(missing, path)); };
     if (openFile(path, tell))
         return true;
     tell();
@@ -567,7 +568,7 @@ bool handOver(QWidget* parent, const QString& path, const QString& missing)
 bool toWordProcessor(QWidget* parent, const QString& picturePath)
 {
     if (!wordProcessorAvailable()) {
-        Msg::error(parent, wordMissingMessage());
+        Msg::warning(parent, wordMissingMessage());
         return false;
     }
     const QString path = chooseExportPath(parent, QStringLiteral("그림"), QStringLiteral("odt"));
@@ -580,7 +581,7 @@ bool toWordProcessor(QWidget* parent, const QString& picturePath)
 bool toWordProcessor(QWidget* parent, const QImage& picture)
 {
     if (!wordProcessorAvailable()) {
-        Msg::error(parent, wordMissingMessage());
+        Msg::warning(parent, wordMissingMessage());
         return false;
     }
     const QString path = chooseExportPath(parent, QStringLiteral("그림"), QStringLiteral("odt"));
@@ -595,7 +596,7 @@ bool toSpreadsheet(QWidget* parent, const QStringList& header, const QList<QStri
     if (rows.isEmpty())
         return false;
     if (!spreadsheetAvailable()) {
-        Msg::error(parent, spreadsheetMissingMessage());
+        Msg::warning(parent, spreadsheetMissingMessage());
         return false;
     }
     const QString path = chooseExportPath(parent, name.isEmpty() ? QStringLiteral("목록") : name, QStringLiteral("xlsx"));

@@ -122,11 +122,30 @@ void StoreTxn::place(Item& item) {
         if (!ops_.reserve(path)) continue;
         created_ << path;
         item.target = path;
-        ops_.copyInto(item.source, path);
+        try {
+            ops_.copyInto(item.source, path);
+        } catch (const VzError&) {
+            if (!storedSourceWentAway(item)) throw;
+            // The stored file stood in step 1 and is gone now: another workstation's command
+            // moved or withdrew it meanwhile (files are copied before any lock). It is taken as
+            // one that was missing from the start: the name reserved for it is given up, and
+            // the transaction decides, where the command's rows are read again: changed
+            // elsewhere, the command is refused with the kind's message; as shown, it goes on
+            // without the file and lists it (Result::missing).
+            if (!ops_.remove(path) && ops_.exists(path)) throw;
+            created_.removeOne(path);
+            item.target.clear();
+            item.missing = true;
+        }
         return;
     }
     throw VzError(QStringLiteral("저장할 파일 이름을 정하지 못했습니다 (%1번 모두 이미 있는 이름): %2")
                       .arg(item.maxDraws).arg(QDir::toNativeSeparators(item.targetDir)));
+}
+
+bool StoreTxn::storedSourceWentAway(const Item& item) const {
+    const bool stored = item.withdraw || (item.options & StoredSource);
+    return stored && !ops_.exists(item.source) && ops_.exists(QFileInfo(item.source).path(), true);
 }
 
 void StoreTxn::checkSources() {

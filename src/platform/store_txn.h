@@ -101,6 +101,9 @@ public:
     // is there but the file is not, the command goes on without it: its name is kept in names,
     // its path is "" and it is listed in Result::missing (and in leftoverMessage()). When the
     // folder itself cannot be reached (share gone, year folder missing) the command is refused.
+    // A stored file that goes away while the command copies (another workstation's command
+    // moved or withdrew it since step 1) is taken the same way: the command's preparation,
+    // reading its rows again, then refuses it with the kind's message, never a file error.
     int addWithdraw(const QString& storePath, const QString& redir);
     // A file whose folder below the store is known only inside the transaction: copied first
     // under a staging name into savedir; the preparation gives it its folder with settle().
@@ -142,6 +145,8 @@ private:
     Result run(const Prepare* prepare, const RowWriter& rows);
     void checkSources();
     void place(Item& item);
+    // A stored source (withdrawal, StoredSource) whose folder stands but which is gone.
+    bool storedSourceWentAway(const Item& item) const;
     void syncFolders(const QStringList& folders, const QStringList& made, QStringList& synced);
     void settleStaged();
     void rollback(QString* problems);

@@ -131,7 +131,7 @@ void listResults(Grid* grid, QProgressBar* bar, QGroupBox* panel, const QString&
 }
 
 void bindViewerKeys(QWidget* window, ImagePanel* view, ScaleCombo* zoom) {
-    WindowKeys::bind(window, Qt::Key_F5, [view, zoom] { if (!view->isEmpty()) view->addMagnifier(zoom->zoomNumber()); });
+    WindowKeys::bind(window, Qt::Key_F5, [view, zoom] { ViewerToolSet::magnifierOn(view, zoom); });
     WindowKeys::bind(window, Qt::Key_F6, [view] { view->CancelActiveLayer(); });
     WindowKeys::bind(window, Qt::Key_F7, [zoom] { zoom->stepZoom(+1); });
     WindowKeys::bind(window, Qt::Key_F8, [zoom] { zoom->stepZoom(-1); });

@@ -12,6 +12,7 @@
 #include "shell/login_state.h"
 #include "shell/moduleu.h"
 #include "shell/passmsg.h"
+#include "shell/schema.h"
 #include "shell/startu.h"
 #include "shell/status_memo.h"
 #include "shell/window_help.h"
@@ -294,20 +295,42 @@ void Tmain::FormCreate() {
     s.inipath = AppPaths::iniPath();
 
     status(QStringLiteral("데이터베이스 서버와 연결 중..."));
+    QString where;   // the database as the log names it (never the password)
     try {
         const DbConfig cfg = DbConfig::fromProfile(Ini(), s.exedir);
+        where = cfg.describe();
         QString err;
         s.dbok = module().connect(cfg, &err);
         if (!s.dbok) {
             // The reason goes to the log for the administrator (never the password); the user
             // sees the fixed message of the activation check.
-            qWarning("database connection failed (%s): %s", qPrintable(cfg.describe()), qPrintable(err));
+            qWarning("database connection failed (%s): %s", qPrintable(where), qPrintable(err));
         }
     } catch (const VzError& e) {
         s.dbok = false;
         qWarning("database settings: %s", qPrintable(e.text()));
     }
     if (!s.dbok) return;
+
+    // A database of an earlier version is neither used nor written (not even by the login, which
+    // may re-hash a password) until an administrator has run "vzadmin upgrade": the program says
+    // so and ends as a cancelled login does.
+    QStringList behind;
+    try {
+        behind = Schema::pending(module().LumoDB());
+    } catch (const VzError& e) {
+        qWarning("database version check (%s): %s", qPrintable(where), qPrintable(e.text()));
+        behind << QStringLiteral("(unreadable)");
+    }
+    if (!behind.isEmpty()) {
+        qWarning("database of an earlier version (%s), lacking: %s", qPrintable(where),
+                 qPrintable(behind.join(QStringLiteral(", "))));
+        if (splash_) splash_->close();
+        Msg::error(this, Schema::upgradeNeededMessage());
+        s.userid = QStringLiteral("mrCancel");   // the box was the message
+        s.userpower = -1;
+        return;
+    }
 
     try {
         const ProfileFile ini = Ini();

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -101,12 +102,22 @@ Tmember::Tmember(QWidget* parent) : QWidget(parent) {
     connect(btnExcel, &QPushButton::clicked, this, [this] { guardedCommand(this, [&] { ExcelClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { CloseClick(); });
 
-    // Enter chain: name, id (or password when the id is locked), password, department, telephone, rights.
-    connect(mname, &QLineEdit::returnPressed, this, [this] { (mid->isEnabled() ? mid : mpass)->setFocus(); });
-    connect(mid, &QLineEdit::returnPressed, mpass, qOverload<>(&QWidget::setFocus));
-    connect(mpass, &QLineEdit::returnPressed, mpart, qOverload<>(&QWidget::setFocus));
-    connect(mpart, &QLineEdit::returnPressed, mtel, qOverload<>(&QWidget::setFocus));
-    connect(mtel, &QLineEdit::returnPressed, mpower, qOverload<>(&QWidget::setFocus));
+    // Enter chain: name, id, password, department, telephone, rights. A step whose control is
+    // locked or hidden for the user's level (the id and the rights list below level 0) goes on to
+    // the next one that can take the focus: from the telephone past the rights list to "수정".
+    const QList<QPointer<QWidget>> chain = {mname, mid, mpass, mpart, mtel, mpower, btnRegister, btnChange};
+    const QList<QLineEdit*> fields = {mname, mid, mpass, mpart, mtel};
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        connect(fields[i], &QLineEdit::returnPressed, this, [this, chain, i] {
+            for (qsizetype j = i + 1; j < chain.size(); ++j) {
+                QWidget* w = chain[j];
+                if (w && w->isEnabled() && w->isVisibleTo(this) && w->focusPolicy() != Qt::NoFocus) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+        });
+    }
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {btnRegister, btnChange, btnDelete, btnExcel, btnClose}) buttons->addWidget(b);

@@ -142,7 +142,7 @@ void ReportPage::scaleLayout(double factor)
         it.rect = QRectF(it.rect.topLeft() * factor, it.rect.size() * factor);
 }
 
-void ReportPage::configure(QPrinter& printer) const
+QPageLayout ReportPage::pageLayout() const
 {
     QPageSize size;
     if (pageId_ == QPageSize::Custom) {
@@ -152,9 +152,14 @@ void ReportPage::configure(QPrinter& printer) const
     } else {
         size = QPageSize(pageId_);
     }
+    return QPageLayout(size, landscape_ ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+void ReportPage::configure(QPrinter& printer) const
+{
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(size, landscape_ ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer.setPageLayout(pageLayout());
     if (colorOption == Monochrome)
         printer.setColorMode(QPrinter::GrayScale);
     else if (colorOption == Colour)

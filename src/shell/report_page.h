@@ -11,6 +11,7 @@
 // shows is reduced to the device's resolution (at most kMaxImageDpi), so a 100-megapixel scan
 // sends a few megapixels. A monochrome page sends its pictures as grey levels.
 #include <QImage>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QRectF>
 #include <QSizeF>
@@ -112,6 +113,9 @@ public:
     // ---- output ----------------------------------------------------------------------------
     // Sets paper, orientation, full-page mode, colour and quality on the printer.
     void configure(QPrinter& printer) const;
+    // The paper and orientation of the page with no margins (what configure() gives the printer);
+    // a job of several pages sets it before each further page.
+    QPageLayout pageLayout() const;
     // Prints the page on the printer (configure() first). Throws VzError when the printer cannot
     // start (no printer, unwritable PDF file).
     void print(QPrinter& printer) const;

@@ -58,6 +58,9 @@ struct Table {
     QString name;
     QStringList columns;
     QString statement;
+    // The columns that name a row: the key column, or for a table without one its leading
+    // NOT NULL columns (a book's key and the page number).
+    QStringList key;
 };
 
 QList<Table> tables(bool postgres) {
@@ -67,11 +70,19 @@ QList<Table> tables(bool postgres) {
     for (const QString& s : statements(postgres)) {
         const auto m = head.match(s);
         if (!m.hasMatch()) continue;
-        Table t{m.captured(1).toLower(), {}, s};
+        Table t{m.captured(1).toLower(), {}, s, {}};
+        QStringList leadingNotNull;
+        bool leading = true;
         for (const QString& line : m.captured(2).split(QLatin1Char('\n'))) {
-            const QString col = line.trimmed().section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(','));
-            if (!col.isEmpty()) t.columns << col.toLower();
+            const QString col = line.trimmed().section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(',')).toLower();
+            if (col.isEmpty()) continue;
+            t.columns << col;
+            const QString decl = line.toUpper();
+            if (decl.contains(QLatin1String("PRIMARY KEY")) && t.key.isEmpty()) t.key << col;
+            if (leading && decl.contains(QLatin1String("NOT NULL"))) leadingNotNull << col;
+            else leading = false;
         }
+        if (t.key.isEmpty()) t.key = leadingNotNull;
         out << t;
     }
     return out;
@@ -131,8 +142,9 @@ QMap<QString, QPair<bool, QStringList>> existingIndexes(const QSqlDatabase& db, 
     return out;
 }
 
-// The values that stand more than once in the columns of a unique index ("" when none).
-QString duplicates(const QSqlDatabase& db, const Index& ix) {
+// The values that stand more than once in the columns of a unique index, each with the keys of
+// the rows that hold them ("" when none). `key` names a row of the table (empty: no keys given).
+QString duplicates(const QSqlDatabase& db, const Index& ix, const QStringList& key) {
     const QString cols = ix.columns.join(QStringLiteral(", "));
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select %1, count(*) from %2 group by %1 having count(*) > 1 order by %1").arg(cols, ix.table)))
@@ -141,7 +153,28 @@ QString duplicates(const QSqlDatabase& db, const Index& ix) {
     while (q.next()) {
         QStringList parts;
         for (int i = 0; i < ix.columns.size(); ++i) parts << QStringLiteral("%1='%2'").arg(ix.columns[i], q.value(i).toString());
-        values << QStringLiteral("%1 (%2건)").arg(parts.join(QStringLiteral(", "))).arg(q.value(ix.columns.size()).toLongLong());
+        QString group = QStringLiteral("%1 (%2건").arg(parts.join(QStringLiteral(", "))).arg(q.value(ix.columns.size()).toLongLong());
+        if (!key.isEmpty()) {
+            // The rows of this group: the table's key of each, the values bound, never pasted.
+            QStringList where;
+            for (int i = 0; i < ix.columns.size(); ++i)
+                where << QStringLiteral("%1 = :%2").arg(ix.columns[i], QString(2, QChar(u'a' + i)));
+            QSqlQuery rows(db);
+            rows.prepare(QStringLiteral("select %1 from %2 where %3 order by %1")
+                             .arg(key.join(QStringLiteral(", ")), ix.table, where.join(QStringLiteral(" and "))));
+            for (int i = 0; i < ix.columns.size(); ++i)
+                rows.bindValue(QLatin1Char(':') + QString(2, QChar(u'a' + i)), q.value(i));
+            QStringList keys;
+            if (rows.exec()) {
+                while (rows.next()) {
+                    QStringList k;
+                    for (int i = 0; i < key.size(); ++i) k << QStringLiteral("%1=%2").arg(key[i], rows.value(i).toString());
+                    keys << k.join(QLatin1Char(' '));
+                }
+            }
+            if (!keys.isEmpty()) group += QStringLiteral(": ") + keys.join(QStringLiteral(", "));
+        }
+        values << group + QLatin1Char(')');
     }
     return values.join(QStringLiteral("; "));
 }
@@ -166,10 +199,33 @@ QList<Index> indexes() {
     return out;
 }
 
+QStringList pending(const QSqlDatabase& db) {
+    QStringList out;
+    const QSet<QString> present = existingTables(db);
+    for (const Table& t : tables(Db::isPostgres(db)))
+        if (!present.contains(t.name)) out << QStringLiteral("table %1").arg(t.name);
+    const auto existing = existingIndexes(db, present);
+    for (const Index& ix : indexes()) {
+        const auto found = existing.constFind(ix.name);
+        if (found == existing.cend()) out << QStringLiteral("index %1").arg(ix.name);
+        else if (found->first != ix.unique || found->second != ix.columns)
+            out << QStringLiteral("index %1 (columns changed)").arg(ix.name);
+    }
+    return out;
+}
+
+QString upgradeNeededMessage() {
+    return QStringLiteral("데이터베이스가 이 프로그램보다 이전 버전입니다. 이대로는 사용할 수 없습니다.\n"
+                          "시스템 담당자가 명령줄에서 'vzadmin upgrade'를 실행하여 데이터베이스를 갱신한 뒤 "
+                          "프로그램을 다시 시작하십시오.");
+}
+
 UpgradeReport upgrade(const QSqlDatabase& db) {
     UpgradeReport report;
     const bool pg = Db::isPostgres(db);
     QSet<QString> present = existingTables(db);
+    QMap<QString, QStringList> keys;
+    for (const Table& t : tables(pg)) keys.insert(t.name, t.key);
     for (const Table& t : tables(pg)) {
         if (present.contains(t.name)) {
             // Columns are only reported: data columns stand in a fixed order that an added
@@ -200,10 +256,11 @@ UpgradeReport upgrade(const QSqlDatabase& db) {
             run(db, ix.statement);
             tx.commit();
         } catch (const VzError& e) {
-            const QString dup = ix.unique ? duplicates(db, ix) : QString();
+            const QString dup = ix.unique ? duplicates(db, ix, keys.value(ix.table)) : QString();
             if (dup.isEmpty()) throw;
             report.blocked << QStringLiteral("%1 (%2: %3): 같은 값이 여러 행에 있습니다: %4")
                                   .arg(ix.name, ix.table, ix.columns.join(QStringLiteral(", ")), dup);
+            report.blockedIndexes << ix.name;
             continue;
         }
         report.created << (rebuild ? QStringLiteral("index %1 (columns changed)").arg(ix.name) : QStringLiteral("index %1").arg(ix.name));

@@ -22,8 +22,10 @@ QList<Index> indexes();
 struct UpgradeReport {
     QStringList created;   // "table c_x", "index ix_y", "index ix_y (columns changed)"
     // Unique indexes that rows of the database keep from being made, each with the values that
-    // stand more than once (nothing is deleted: the administrator decides which row goes).
+    // stand more than once and the keys of the rows holding them ("name1='토지' (2건: code1=3,
+    // code1=4)"; nothing is deleted: the administrator decides which row goes).
     QStringList blocked;
+    QStringList blockedIndexes;   // the names of those indexes
     QStringList notes;     // what the upgrade does not change (a column missing from a table)
     bool changed() const { return !created.isEmpty(); }
 };
@@ -32,4 +34,10 @@ struct UpgradeReport {
 // step commits on its own; running it again changes nothing. Throws VzError when the database
 // fails otherwise.
 UpgradeReport upgrade(const QSqlDatabase& db);
+// What upgrade() would add or make again ("table c_x", "index ix_y", "index ix_y (columns
+// changed)"), read without writing anything: empty when the database is of this version.
+QStringList pending(const QSqlDatabase& db);
+// What the program says at start when pending() is not empty: the database is not used until an
+// administrator has run "vzadmin upgrade".
+QString upgradeNeededMessage();
 }

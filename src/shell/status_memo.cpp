@@ -116,6 +116,13 @@ void addConnectionLines(const LoginState& s, const QString& name, QStringList& o
     out << QStringLiteral(" 접속 사용자 : ") + name;
     out << QString();
     out << (s.dbok ? QStringLiteral(" 데이터베이스 서버 연결 : 정상") : QStringLiteral(" 데이터베이스 서버 연결 : 실패"));
+    // A lock wait the settings give in a form the program cannot use is not dropped in silence.
+    const QString wait = DbConfig::refusedLockTimeout(Ini());
+    if (!wait.isEmpty())
+        out << QStringLiteral(" 데이터베이스 잠금 대기 시간 : [public] db_lock_timeout 값 \"%1\"은(는) 1~600 사이의 초 단위 "
+                              "숫자가 아니므로 기본값 %2초를 사용합니다. 환경설정을 확인하십시오.")
+                   .arg(wait)
+                   .arg(DbConfig::kDefaultLockTimeout);
     // [public] local_store "1": a workstation (the demo home) that keeps its store in folders of
     // its own and has no file server; the memo says so instead of reporting a failed server.
     const bool localStore = !s.netok

@@ -110,46 +110,105 @@ QList<NamedFile> namedFiles(const QString& kind, const QSqlDatabase& db) {
 
 namespace {
 
-// Every store file of the named kinds below root, skipping the folders in skip (restore and
-// quarantine folders) and never following a link to a folder.
-void walk(const QString& dir, const QStringList& skip, QStringList& files) {
+// The folder with its symbolic links resolved as far as it exists (the rest as written): two
+// spellings of one folder, through a link or not, give the same text.
+QString canonicalFolder(const QString& path) {
+    const QString start = clean(path);
+    QString part = start;
+    QStringList rest;
+    for (;;) {
+        const QString real = QFileInfo(part).canonicalFilePath();
+        if (!real.isEmpty()) return rest.isEmpty() ? real : clean(real + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+        const QString parent = QFileInfo(part).path();
+        if (parent == part || parent.isEmpty()) return start;
+        rest.prepend(QFileInfo(part).fileName());
+        part = parent;
+    }
+}
+
+// The folders of one run: what a store file's path is compared by.
+class Places {
+public:
+    // The canonical path of a file: its folder resolved (once per folder), its own name kept (a
+    // stored file that is itself a link is judged by its own name).
+    QString file(const QString& path) {
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString dir = path.left(slash);
+        auto it = folders_.constFind(dir);
+        if (it == folders_.cend()) it = folders_.insert(dir, canonicalFolder(dir.isEmpty() ? QStringLiteral("/") : dir));
+        return it.value().endsWith(QLatin1Char('/')) ? it.value() + path.mid(slash + 1) : it.value() + path.mid(slash);
+    }
+
+private:
+    QHash<QString, QString> folders_;
+};
+
+// Every file below root, not entering the folders in stops (other stores, restore folders, the
+// quarantine: each is judged by itself or never looked into) and never following a link to a
+// folder. root is canonical, so are the paths found.
+void walk(const QString& dir, const QSet<QString>& stops, QStringList& files) {
     const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                           QDir::Name);
     for (const QFileInfo& e : entries) {
         const QString path = clean(e.absoluteFilePath());
         if (e.isDir()) {
-            if (e.isSymLink()) continue;
-            bool skipped = false;
-            for (const QString& s : skip) skipped = skipped || inside(path, s);
-            if (!skipped) walk(path, skip, files);
+            if (e.isSymLink() || stops.contains(path)) continue;
+            walk(path, stops, files);
         } else if (e.isFile()) {
             files << path;
         }
     }
 }
 
-// The paths the rows of the kinds name below store; findings for rows whose place is refused or
-// whose file is missing when report is given.
-QSet<QString> namedPaths(const QSqlDatabase& db, const QStringList& kinds, const DocumentStore& store, Report* report) {
-    QSet<QString> named;
-    for (const QString& kind : kinds) {
-        for (const NamedFile& f : namedFiles(kind, db)) {
-            const QString row = QStringLiteral("%1 %2 %3%4").arg(f.table, f.key, f.fpath, f.fname);
-            if (report) ++report->rows;
-            QString path;
-            try {
-                path = store.filePath(f.fpath, f.fname);
-            } catch (const VzError& e) {
-                if (report) report->findings << Finding{Finding::BadRow, kind, f.fpath + f.fname, row + QStringLiteral(": ") + e.text()};
-                continue;
+// One store folder and the kinds that keep their files in it.
+struct Store {
+    QString root;        // as the settings of its first kind name it, cleaned
+    QString canonical;   // with links resolved
+    QStringList kinds;
+    bool restore = false;   // also a restore folder: withdrawn files stand in it
+};
+
+// Who names a file: the canonical path of every file the rows name, with the kinds naming it.
+struct Named {
+    QHash<QString, QStringList> kinds;
+    bool byAnyOf(const QString& path, const QStringList& of) const {
+        for (const QString& k : kinds.value(path))
+            if (of.contains(k)) return true;
+        return false;
+    }
+};
+
+// The rows of the stores' kinds; findings for rows whose place is refused or whose file is
+// missing when report is given.
+Named readNamed(const QSqlDatabase& db, const QList<Store>& stores, const QHash<QString, QString>& rootOf,
+               Places& places, Report* report) {
+    Named named;
+    for (const Store& st : stores) {
+        for (const QString& kind : st.kinds) {
+            const DocumentStore store(rootOf.value(kind));
+            for (const NamedFile& f : namedFiles(kind, db)) {
+                const QString row = QStringLiteral("%1 %2 %3%4").arg(f.table, f.key, f.fpath, f.fname);
+                if (report) ++report->rows;
+                QString path;
+                try {
+                    path = store.filePath(f.fpath, f.fname);
+                } catch (const VzError& e) {
+                    if (report)
+                        report->findings << Finding{Finding::BadRow, kind, f.fpath + f.fname, row + QStringLiteral(": ") + e.text()};
+                    continue;
+                }
+                QStringList& by = named.kinds[places.file(path)];
+                if (!by.contains(kind)) by << kind;
+                if (report && !QFileInfo(path).isFile()) report->findings << Finding{Finding::MissingFile, kind, path, row};
             }
-            named.insert(path);
-            if (!report) continue;
-            if (!QFileInfo(path).isFile()) report->findings << Finding{Finding::MissingFile, kind, path, row};
         }
     }
     return named;
 }
+
+// A file that a withdrawal wrote: "re_" + name, or "re_" + stem + "_N" + suffix, or a card's
+// "re_" + time + digits + extension; all begin with "re_".
+bool withdrawnName(const QString& name) { return name.size() > 3 && name.startsWith(QLatin1String("re_")); }
 
 // Seconds since the file was last written or renamed (its data or its name: a file a command
 // just reserved, copied or renamed is young whatever date the copy kept).
@@ -164,101 +223,157 @@ bool renameInPlace(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+const QString kOrphanText = QStringLiteral("어느 행도 이 파일을 가리키지 않습니다");
+
+QString below(const QString& dir, const QString& rel) {
+    return dir.endsWith(QLatin1Char('/')) ? QString(dir + rel) : QString(dir + QLatin1Char('/') + rel);
+}
+
+struct Candidate {
+    const Store* store;
+    QString path;   // canonical
+    QString rel;    // below the store folder
+    QString shown() const { return below(store->root, rel); }
+};
+
 } // namespace
 
 Report check(const QSqlDatabase& db, const QList<KindStore>& stores, const Options& options) {
     Report report;
     const QString quarantine = options.quarantineDir.isEmpty() ? QString() : clean(QDir(options.quarantineDir).absolutePath());
 
-    // Kinds grouped by their folder.
-    QMap<QString, QStringList> byFolder;
-    QStringList skip;   // restore folders, wherever they lie, and the quarantine
+    // The store folders by their canonical paths: kinds whose folders are one folder (also
+    // through a link) share it. The restore folders likewise.
+    QMap<QString, Store> byFolder;
+    QMap<QString, Store> unreachable;         // folders that are no folder, with their kinds
+    QHash<QString, QString> rootOf;           // kind -> its savedir as set, cleaned
+    QSet<QString> restores;
     for (const KindStore& k : stores) {
-        if (!k.redir.trimmed().isEmpty() && QDir::isAbsolutePath(clean(k.redir))) skip << clean(k.redir);
+        if (!k.redir.trimmed().isEmpty() && QDir::isAbsolutePath(clean(k.redir))) restores.insert(canonicalFolder(k.redir));
         if (k.savedir.trimmed().isEmpty()) continue;
-        byFolder[clean(k.savedir)] << k.kind;
+        const QString root = clean(k.savedir);
+        const QString canonical = canonicalFolder(root);
+        const bool reachable = QDir::isAbsolutePath(root) && QFileInfo(canonical).isDir();
+        Store& st = reachable ? byFolder[canonical] : unreachable[QDir::isAbsolutePath(root) ? canonical : root];
+        if (st.kinds.isEmpty()) {
+            st.root = root;
+            st.canonical = canonical;
+        }
+        st.kinds << k.kind;
+        if (reachable) rootOf.insert(k.kind, root);
+    }
+    for (const Store& st : std::as_const(unreachable))
+        report.findings << Finding{Finding::NoStoreFolder, st.kinds.join(QLatin1Char(',')), st.root,
+                                   QStringLiteral("문서 저장 폴더가 없습니다")};
+    QSet<QString> stops = restores;   // a walk enters none of these, nor another store folder
+    for (Store& st : byFolder) {
+        st.restore = restores.contains(st.canonical);
+        stops.insert(st.canonical);
     }
     if (!quarantine.isEmpty()) {
-        for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
-            if (inside(quarantine, it.key()))
+        const QString q = canonicalFolder(quarantine);
+        for (const Store& st : std::as_const(byFolder)) {
+            if (inside(q, st.canonical))
                 throw VzError(QStringLiteral("격리 폴더가 문서 저장 폴더 안에 있습니다: %1").arg(quarantine));
-        skip << quarantine;
+            if (inside(st.canonical, q))
+                throw VzError(QStringLiteral("격리 폴더 안에 문서 저장 폴더가 있습니다: %1").arg(st.root));
+        }
+        stops.insert(q);
     }
+    const QList<Store> all = byFolder.values();
+    Places places;
+    const Named named = readNamed(db, all, rootOf, places, &report);
     const QDateTime now = QDateTime::currentDateTime();
 
-    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
-        const QString root = it.key();
-        const QString kindText = it.value().join(QLatin1Char(','));
-        if (!QFileInfo(root).isDir()) {
-            report.findings << Finding{Finding::NoStoreFolder, kindText, root, QStringLiteral("문서 저장 폴더가 없습니다")};
-            continue;
-        }
-        const DocumentStore store(root);
-        const QSet<QString> named = namedPaths(db, it.value(), store, &report);
-        // Every file below the folder, with the links each data block has inside the store.
+    // Every file below each store folder, down to the next store or restore folder: a file
+    // belongs to the store that holds it most closely. Links of one data block are counted over
+    // all stores.
+    QList<QStringList> filesOf;
+    QHash<QPair<quint64, quint64>, int> namesInside;
+    for (const Store& st : all) {
         QStringList files;
-        walk(root, skip, files);
-        QHash<QPair<quint64, quint64>, int> namesInside;
+        walk(st.canonical, stops - QSet<QString>{st.canonical}, files);
+        files.sort();
         for (const QString& path : std::as_const(files)) {
             const Inode n = inode(path);
             if (n.ok) ++namesInside[{n.dev, n.ino}];
         }
-        files.sort();
-        QStringList orphans;
-        for (const QString& path : std::as_const(files)) {
+        filesOf << files;
+    }
+
+    QList<Candidate> orphans;
+    for (int i = 0; i < all.size(); ++i) {
+        const Store& st = all[i];
+        const QString kindText = st.kinds.join(QLatin1Char(','));
+        for (const QString& path : std::as_const(filesOf[i])) {
+            const QString rel = path.mid(st.canonical.size() + (st.canonical.endsWith(QLatin1Char('/')) ? 0 : 1));
+            const QString shown = below(st.root, rel);
+            const bool ours = named.byAnyOf(path, st.kinds);
+            // A withdrawn file of a restore folder that is this store folder: never judged.
+            if (!ours && st.restore && !rel.contains(QLatin1Char('/')) && withdrawnName(rel)) {
+                ++report.withdrawn;
+                continue;
+            }
             ++report.files;
             const Inode n = inode(path);
             if (n.ok && n.links > quint64(namesInside.value({n.dev, n.ino})))
-                report.findings << Finding{Finding::SharedData, kindText, path,
+                report.findings << Finding{Finding::SharedData, kindText, shown,
                                            QStringLiteral("저장 폴더 밖의 파일과 내용을 공유합니다 (링크 %1개)").arg(n.links)};
-            if (named.contains(path)) continue;
+            if (ours) continue;
+            // Named by a row of a kind whose store is another folder: that row and this store
+            // disagree, but the file is never moved away from the row.
+            if (const QStringList others = named.kinds.value(path); !others.isEmpty()) {
+                report.findings << Finding{Finding::Orphan, kindText, shown,
+                                           QStringLiteral("이 저장 폴더의 행은 이 파일을 가리키지 않습니다 (%1 종류의 행이 가리킵니다; 옮기지 않습니다)")
+                                               .arg(others.join(QLatin1Char(',')))};
+                continue;
+            }
             // A young file no row names may be a command between its copy and its commit.
             if (ageOf(QFileInfo(path), now) < options.graceSeconds) {
                 ++report.recent;
                 continue;
             }
-            orphans << path;
+            orphans << Candidate{&st, path, rel};
         }
-        if (quarantine.isEmpty() || orphans.isEmpty()) {
-            for (const QString& path : std::as_const(orphans))
-                report.findings << Finding{Finding::Orphan, kindText, path, QStringLiteral("어느 행도 이 파일을 가리키지 않습니다")};
-            continue;
-        }
-
-        // Under the store rows' lock, alone: the rows read again, then the files that still no
-        // row names are moved. A command that wrote its rows meanwhile keeps its file; one that
-        // comes after finds its file gone and names nothing. Only renames happen under the lock:
-        // a file the quarantine (another file system) cannot take by a rename is first renamed
-        // in its own folder to a name no row can have, and copied after the lock is released.
-        QList<QPair<QString, QString>> later;   // (held name, quarantine target)
-        {
-            DbTransaction tx(db);
-            Db::lockStoreRows(db, true);
-            const QSet<QString> stillNamed = namedPaths(db, it.value(), store, nullptr);
-            for (const QString& path : std::as_const(orphans)) {
-                if (stillNamed.contains(path) || !QFileInfo(path).isFile()) continue;
-                report.findings << Finding{Finding::Orphan, kindText, path, QStringLiteral("어느 행도 이 파일을 가리키지 않습니다")};
-                const QString rel = path.mid(root.size() + 1);
-                const QString targetDir = QFileInfo(quarantine + QLatin1Char('/') + it.value().first() + QLatin1Char('/') + rel).path();
-                if (!QDir().mkpath(targetDir))
-                    throw VzError(QStringLiteral("격리 폴더를 만들 수 없습니다: %1").arg(targetDir));
-                const QString target = freeName(targetDir, QFileInfo(path).fileName());
-                if (renameInPlace(path, target)) {
-                    report.quarantined << path + QStringLiteral(" -> ") + target;
-                    continue;
-                }
-                const QString held = freeName(QFileInfo(path).path(), QFileInfo(path).fileName() + QStringLiteral(".vzquarantine"));
-                if (!renameInPlace(path, held))
-                    throw VzError(QStringLiteral("파일을 격리 폴더로 옮기지 못했습니다: %1").arg(path));
-                later.append({held, target});
-                report.quarantined << path + QStringLiteral(" -> ") + target;
-            }
-            tx.commit();
-        }
-        for (const auto& [held, target] : std::as_const(later))
-            if (!QFile::copy(held, target) || !QFile::remove(held))
-                throw VzError(QStringLiteral("파일을 격리 폴더로 옮기지 못했습니다: %1").arg(held));
     }
+    if (quarantine.isEmpty() || orphans.isEmpty()) {
+        for (const Candidate& c : std::as_const(orphans))
+            report.findings << Finding{Finding::Orphan, c.store->kinds.join(QLatin1Char(',')), c.shown(), kOrphanText};
+        return report;
+    }
+
+    // Under the store rows' lock, alone: the rows of every kind read again, then the files that
+    // still no row names are moved. A command that wrote its rows meanwhile keeps its file; one
+    // that comes after finds its file gone and names nothing. Only renames happen under the lock:
+    // a file the quarantine (another file system) cannot take by a rename is first renamed in its
+    // own folder to a name no row can have, and copied after the lock is released.
+    QList<QPair<QString, QString>> later;   // (held name, quarantine target)
+    {
+        DbTransaction tx(db);
+        Db::lockStoreRows(db, true);
+        const Named stillNamed = readNamed(db, all, rootOf, places, nullptr);
+        for (const Candidate& c : std::as_const(orphans)) {
+            if (stillNamed.kinds.contains(c.path) || !QFileInfo(c.path).isFile()) continue;
+            report.findings << Finding{Finding::Orphan, c.store->kinds.join(QLatin1Char(',')), c.shown(), kOrphanText};
+            const QString targetDir = QFileInfo(quarantine + QLatin1Char('/') + c.store->kinds.first() + QLatin1Char('/') + c.rel).path();
+            if (!QDir().mkpath(targetDir))
+                throw VzError(QStringLiteral("격리 폴더를 만들 수 없습니다: %1").arg(targetDir));
+            const QString target = freeName(targetDir, QFileInfo(c.path).fileName());
+            if (renameInPlace(c.path, target)) {
+                report.quarantined << c.shown() + QStringLiteral(" -> ") + target;
+                continue;
+            }
+            const QString held = freeName(QFileInfo(c.path).path(), QFileInfo(c.path).fileName() + QStringLiteral(".vzquarantine"));
+            if (!renameInPlace(c.path, held))
+                throw VzError(QStringLiteral("파일을 격리 폴더로 옮기지 못했습니다: %1").arg(c.shown()));
+            later.append({held, target});
+            report.quarantined << c.shown() + QStringLiteral(" -> ") + target;
+        }
+        tx.commit();
+    }
+    for (const auto& [held, target] : std::as_const(later))
+        if (!QFile::copy(held, target) || !QFile::remove(held))
+            throw VzError(QStringLiteral("파일을 격리 폴더로 옮기지 못했습니다: %1").arg(held));
     return report;
 }
 

@@ -6,6 +6,7 @@
 #include "viewer/image_tools.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
+#include "viewer/viewer_tools.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -159,8 +160,7 @@ ImageDemoWindow::ImageDemoWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     connect(edited, &QCheckBox::toggled, tools_, &ImageTools::setEditedOutput);
     auto magnCmd = [this] {
         guardedCommand(this, [&] {
-            if (panel_->isEmpty()) return;
-            panel_->addMagnifier(zoom_->zoomNumber());
+            ViewerToolSet::magnifierOn(panel_, zoom_);
         });
     };
     connect(magn, &QPushButton::clicked, this, magnCmd);

@@ -223,8 +223,9 @@ public:
     PositionedLayer* CreateMarkerLayer();
     // CreateMagnifierLayer: a lens of half-size 16000 / zoomPercent picture pixels at the view centre.
     PositionedLayer* CreateMagnifierLayer(int zoomPercent);
-    // Magnifier on: PanMode := 0, a lens created and selected. The settings stay as the user left
-    // them (every lens of the panel shares them). nullptr while the panel is empty.
+    // PanMode := 0, a lens created and selected, with the settings as they stand (every lens of the
+    // panel shares them; the windows' magnifier-on command, ViewerToolSet::magnifierOn, resets
+    // them first). nullptr while the panel is empty.
     PositionedLayer* addMagnifier(int zoomPercent);
     MagnifierSettings magnifierSettings() const { return magnifier_; }
     void setMagnifierSettings(const MagnifierSettings& s);   // repaints every lens

@@ -177,15 +177,67 @@ void applySettings(ReportPage& page, const PrintSettings& s, bool withQuality)
 
 void print(ReportPage& page, const PrintSettings& settings, bool withQuality, const QString& what, QWidget* parent)
 {
+    Job job(parent, what);
+    job.add(page, settings, withQuality);
+    job.finish();
+}
+
+Job::Job(QWidget* parent, const QString& what) : parent_(parent), what_(what) {}
+
+Job::~Job()
+{
+    end();
+}
+
+void Job::add(ReportPage& page, const PrintSettings& settings, bool withQuality)
+{
     applySettings(page, settings, withQuality);
-    auto printer = PrinterChoice::makePrinter(parent, what);
-    page.configure(*printer);
-    try {
-        page.print(*printer);
-    } catch (const VzError&) {
+    if (!printer_) {
+        printer_ = PrinterChoice::makePrinter(parent_, what_);
+        page.configure(*printer_);
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(printer_.get())) {
+            painter_.reset();
+            throw VzError(printerErrorMessage());
+        }
+    } else if (!painter_) {
         throw VzError(printerErrorMessage());
+    } else if (printer_->setPageLayout(page.pageLayout())) {
+        // The next page on paper of its own size and orientation, in the same job (PDF and the
+        // system's printers take that).
+        if (!printer_->newPage())
+            throw VzError(printerErrorMessage());
+    } else {
+        // A printer that takes no other paper within a job: the page starts a job of its own.
+        if (!end())
+            throw VzError(printerErrorMessage());
+        page.configure(*printer_);
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(printer_.get())) {
+            painter_.reset();
+            throw VzError(printerErrorMessage());
+        }
     }
-    PrinterChoice::printed(*printer, parent);
+    page.paint(*painter_, printer_->resolution() / 25.4);
+    ++pages_;
+}
+
+bool Job::end()
+{
+    if (!painter_)
+        return false;
+    const bool ok = painter_->end();
+    painter_.reset();
+    return ok;
+}
+
+void Job::finish()
+{
+    if (!printer_ || pages_ == 0)
+        return;
+    if (!end())
+        throw VzError(printerErrorMessage());
+    PrinterChoice::printed(*printer_, parent_);
 }
 
 void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, QWidget* parent)
@@ -346,12 +398,9 @@ QImage PageOutput::shownForPage(const QSizeF& boxMm, int dpi)
     return panel_->renderImage(QRectF(QPointF(0, 0), QSizeF(full)), s);
 }
 
-void PageOutput::PrintPage(const PageRequest& r)
+std::unique_ptr<ReportPage> PageOutput::pageFor(const PageRequest& r, const PrintSettings& settings)
 {
-    if (empty())
-        return;
     panel_->waitForPicture();   // its size is the size once loaded and edited
-    const PrintSettings settings = PrintSettings::read();
     const QSize shown = panel_->imageSize();
     bool stretch = true;
     if (r.rule == PageRequest::KindAndPsize)
@@ -361,7 +410,7 @@ void PageOutput::PrintPage(const PageRequest& r)
     auto page = PagePrint::fittedPage(QImage(), shown, stretch);
     if (r.zoomPercent != 100) {
         if (r.zoomPercent <= 0)
-            return;
+            return nullptr;
         page->scaleLayout(r.zoomPercent / 100.0);
     }
     ReportItem& box = page->QRImage1();
@@ -380,6 +429,17 @@ void PageOutput::PrintPage(const PageRequest& r)
         src = src.intersected(QRectF(QPointF(0, 0), QSizeF(shown)));
         box.picture = panel_->renderImage(src, 1.0);
     }
+    return page;
+}
+
+void PageOutput::PrintPage(const PageRequest& r)
+{
+    if (empty())
+        return;
+    const PrintSettings settings = PrintSettings::read();
+    const std::unique_ptr<ReportPage> page = pageFor(r, settings);
+    if (!page)
+        return;
     if (r.preview) {
         DisabledWhile off(window_);
         page->previewSize = QSize(800, 600);
@@ -408,19 +468,39 @@ void PageOutput::PrintRange(bool rangeOn, QLineEdit* first, QLineEdit* last, int
         }
         return;
     }
-    for (int row = range->first; row <= range->last; ++row) {
-        if (row < 1 || row > rowCount)
-            throw VzError(PagePrint::noPageInRangeMessage(row));
-        // The page opens off the window thread; until it is in, the panel still holds the page
-        // before it.
-        const QString file = showRow(row);
-        if (!panel_)
-            return;
-        panel_->waitForLoad();
-        if (panel_->isEmpty() || panel_->filePath() != file)
-            return;
-        PrintPage(requestFor(row));
+    // The pages printed directly form one job: one printer question, one PDF file, one word.
+    const PrintSettings settings = PrintSettings::read();
+    PagePrint::Job job(window_);
+    try {
+        for (int row = range->first; row <= range->last; ++row) {
+            if (row < 1 || row > rowCount)
+                throw VzError(PagePrint::noPageInRangeMessage(row));
+            // The page opens off the window thread; until it is in, the panel still holds the page
+            // before it.
+            const QString file = showRow(row);
+            if (!panel_)
+                break;
+            panel_->waitForLoad();
+            if (panel_->isEmpty() || panel_->filePath() != file)
+                break;
+            const PageRequest r = requestFor(row);
+            if (r.preview) {
+                PrintPage(r);
+                continue;
+            }
+            if (const std::unique_ptr<ReportPage> page = pageFor(r, settings))
+                job.add(*page, settings, r.withQuality);
+        }
+    } catch (...) {
+        // What was printed before the fault stays printed: the job is ended and its file named.
+        try {
+            job.finish();
+        } catch (const VzError& e) {
+            qWarning("print range: ending the job after a fault failed: %s", qPrintable(e.text()));
+        }
+        throw;
     }
+    job.finish();
 }
 
 void PageOutput::PreviewPage(const QString& file)
@@ -544,7 +624,7 @@ void PageOutput::CaptureToWord()
     if (!Msg::ask(window_, QStringLiteral("캡쳐된 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?")))
         return;
     if (!OfficeExport::wordProcessorAvailable()) {
-        Msg::error(window_, OfficeExport::wordMissingMessage());
+        Msg::warning(window_, OfficeExport::wordMissingMessage());
         return;
     }
     panel_->viewport()->repaint();
@@ -571,7 +651,7 @@ void PageOutput::ImageToWord(const QString& storedFile, bool edited, const QStri
     if (!Msg::ask(window_, QStringLiteral("선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?")))
         return;
     if (!OfficeExport::wordProcessorAvailable()) {
-        Msg::error(window_, OfficeExport::wordMissingMessage());
+        Msg::warning(window_, OfficeExport::wordMissingMessage());
         return;
     }
     if (storedFile.isEmpty() || !QFileInfo(storedFile).isFile()) {

@@ -22,6 +22,8 @@
 
 class ImagePanel;
 class QLineEdit;
+class QPainter;
+class QPrinter;
 class QWidget;
 
 // ---- A4 to-scale cut ---------------------------------------------------------------------------
@@ -81,6 +83,31 @@ QSize boxPixels(const QSizeF& boxMm, int dpi);
 // user named says where it went.
 void print(ReportPage& page, const PrintSettings& settings, bool withQuality, const QString& what = QString(),
            QWidget* parent = nullptr);
+// One print job of several pages (a print range): the printer is asked for, and a PDF file named,
+// at the first page only; every page is laid on paper of its own size and orientation; finish()
+// ends the job and, when it went into a PDF file the user named, says once where it is.
+class Job {
+public:
+    explicit Job(QWidget* parent = nullptr, const QString& what = QString());
+    ~Job();   // a job left unfinished (an error) is ended without a word; its pages stay printed
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    // Adds the page, with the colour of the settings (and the quality when withQuality) of the
+    // first page. Throws VzError(printerErrorMessage()) when the printer cannot print, and
+    // CommandCancelled when the PDF file question is cancelled.
+    void add(ReportPage& page, const PrintSettings& settings, bool withQuality);
+    // Ends the job (nothing when no page was added) and confirms a PDF file the user named.
+    void finish();
+    int pageCount() const { return pages_; }
+
+private:
+    bool end();
+    QPointer<QWidget> parent_;
+    QString what_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    int pages_ = 0;
+};
 // The preview of the page on the chosen printer (printing from the preview window).
 void preview(ReportPage& page, const PrintSettings& settings, bool withQuality, QWidget* parent);
 
@@ -136,9 +163,11 @@ public:
     // PrintPage: one page fitted to A4.
     void PrintPage(const PageRequest& request);
     // The book viewers' "출력": with the range on, the rows first..last of the two fields are shown
-    // one after the other and printed; a reversed range gives "잘못된 인쇄범위 지정입니다!" and the
-    // focus goes to the first field; a row outside 1..rowCount ends the command with the standard
-    // error box (pages printed before stay printed). Without the range the current row prints.
+    // one after the other and printed, as one print job (one PDF file of all the pages, asked for
+    // and confirmed once); pages printed through the preview get a preview each. A reversed range
+    // gives "잘못된 인쇄범위 지정입니다!" and the focus goes to the first field; a row outside
+    // 1..rowCount ends the command with the standard error box (pages printed before stay printed
+    // and the job is ended). Without the range the current row prints.
     // `showRow` starts opening the row's page in the panel and returns its file; each page prints
     // once it is in, so it takes the template and fit of its own picture. A page that cannot be
     // opened (its message has been shown) ends the range.
@@ -185,6 +214,8 @@ public:
 
 private:
     bool empty() const;
+    // The fitted page of PrintPage for the panel's picture (null when nothing is to be printed).
+    std::unique_ptr<ReportPage> pageFor(const PageRequest& request, const PrintSettings& settings);
     QImage shownForPage(const QSizeF& boxMm, int dpi);
     QString choosePath(const QString& suffix, const QString& filter);
 

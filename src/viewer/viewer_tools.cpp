@@ -235,6 +235,16 @@ void ViewerToolSet::makeLensPanel(QWidget* window) {
     lensPanel_->setVisible(spec_.lens == ViewerToolSpec::LensShown);
 }
 
+void ViewerToolSet::magnifierOn(ImagePanel* view, const ScaleCombo* zoom) {
+    if (!view || view->isEmpty()) return;
+    MagnifierSettings s = view->magnifierSettings();
+    s.opacity = 255;
+    s.magnification = 10;
+    s.rotation = 0;
+    view->setMagnifierSettings(s);
+    view->addMagnifier(zoom->zoomNumber());
+}
+
 void ViewerToolSet::syncSliders() {
     if (!magnification_) return;
     const MagnifierSettings s = view_->magnifierSettings();
@@ -280,7 +290,7 @@ void ViewerToolSet::execute(const ViewerItem& item) {
             break;
         case ViewerTool::Magnifier:
             if (v->isEmpty()) return;
-            v->addMagnifier(zoom_->zoomNumber());
+            magnifierOn(v, zoom_);
             if (spec_.lens == ViewerToolSpec::LensByMagnifier && lensPanel_) lensPanel_->setVisible(true);
             break;
         case ViewerTool::Cancel:

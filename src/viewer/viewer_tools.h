@@ -39,7 +39,7 @@ enum class ViewerTool {
     Smoothing,     // check box: smooth or nearest painting of the picture
     Rotate90,      // 90 degrees clockwise
     Rotate180,
-    Magnifier,     // magnifier on: a lens at the view centre, selected; PanMode 0
+    Magnifier,     // magnifier on: sliders reset, a lens at the view centre, selected; PanMode 0
     Cancel,        // frees the selected layer (lens, stamp), PanMode 1
     LensSettings,  // shows or hides the magnifier settings panel
     Stamp,         // "마커": the marker stamp of [viewer] marker
@@ -129,6 +129,11 @@ public:
 
     // Runs a tool as its button would (the keys and the windows' own commands use it).
     void run(ViewerTool tool);
+    // Magnifier on: nothing while the panel is empty; otherwise opacity 255, magnification 10 and
+    // turn 0 (the smoothing box keeps its state; the sliders follow), then a selected lens at the
+    // view centre sized by the zoom list. The zoom text is read after the reset, so a zoom that is
+    // no number leaves the sliders reset and makes no lens.
+    static void magnifierOn(ImagePanel* view, const ScaleCombo* zoom);
     // The window's "수정출력" box follows the image tools, and the user's tick goes back to them.
     void bindEditedOutput(QCheckBox* box);
 

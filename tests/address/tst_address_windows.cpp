@@ -120,10 +120,12 @@ private Q_SLOTS:
         // "입력/수정" does nothing while no page is listed.
         QTest::newRow("Tkp_select") << "kp_select" << 0 << true << main << true << quietButton(QStringLiteral("입력/수정")) << Target{};
         QTest::newRow("Tcard_insert2") << "card_insert2" << 0 << true << list() << true << building() << button(QStringLiteral("추가 =>>"));
-        QTest::newRow("Tcard_select2 search") << "card_select2" << 0 << true << main << true << building() << search;
+        // The card searches: Enter in the sub number goes straight to "검색", and so does Enter in
+        // the (optional) building filter.
+        QTest::newRow("Tcard_select2 search") << "card_select2" << 0 << true << main << true << search << search;
         QTest::newRow("Tcard_select2 edit") << "card_select2" << 1 << true << list() << true << building() << Target{};
-        QTest::newRow("Tcard_view") << "card_view" << 0 << true << main << true << building() << search;
-        QTest::newRow("Tcard_view2") << "card_view2" << 0 << true << main << true << building() << search;
+        QTest::newRow("Tcard_view") << "card_view" << 0 << true << main << true << search << search;
+        QTest::newRow("Tcard_view2") << "card_view2" << 0 << true << main << true << search << search;
         for (const char* k : {"wd_insert", "pd_insert", "zi_insert"})
             QTest::newRow(k) << QString::fromLatin1(k) << 0 << true << selectedField() << false << Target{} << Target{};
         for (const char* k : {"wd_select", "pd_select", "zi_select"}) {
@@ -177,16 +179,22 @@ private Q_SLOTS:
         QVERIFY2(hits(afterSub, g, QApplication::focusWidget()),
                  qPrintable(QStringLiteral("after the sub number: focus on ") + describe(QApplication::focusWidget())));
         // The chain ends on a command button: Enter there runs the command.
-        Target last = afterSub;
-        if (afterSub.kind == Target::Building && afterBuilding.kind == Target::Button) {
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QVERIFY2(hits(afterBuilding, g, QApplication::focusWidget()),
-                     qPrintable(QStringLiteral("after the building name: focus on ") + describe(QApplication::focusWidget())));
-            last = afterBuilding;
+        if (afterSub.kind == Target::Button) {
+            const QString fault = vztest::enterOnButton(w.get(), afterSub.text, msgs.texts, afterSub.quiet);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
-        if (last.kind == Target::Button) {
-            const QString fault = vztest::enterOnButton(w.get(), last.text, msgs.texts, last.quiet);
+        if (afterBuilding.kind == Target::None) return;
+        // The building name: reached by the chain, or clicked into where the chain passes it by.
+        QLineEdit* buildingName = g->buildingEdit();
+        QVERIFY(buildingName);
+        if (QApplication::focusWidget() != buildingName) QTest::mouseClick(buildingName, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(buildingName));
+        QTest::keyClicks(buildingName, QStringLiteral("A"));
+        QTest::keyClick(buildingName, Qt::Key_Return);
+        QVERIFY2(hits(afterBuilding, g, QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("after the building name: focus on ") + describe(QApplication::focusWidget())));
+        if (afterBuilding.kind == Target::Button && afterSub.kind != Target::Button) {
+            const QString fault = vztest::enterOnButton(w.get(), afterBuilding.text, msgs.texts, afterBuilding.quiet);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
     }

@@ -1,6 +1,7 @@
 // A print range over pages of different orientation and size, in each book viewer that prints
 // ranges: every page prints on an A4 page of its own orientation with the picture box of its own
-// shape, from the stored file and with "수정출력" ticked. The pages are read back from the PDFs.
+// shape, from the stored file and with "수정출력" ticked; printed directly, the range is one job
+// (one PDF file, asked for and confirmed once). The pages are read back from the PDFs.
 #include "books/idn_store.h"
 #include "books/idn_viewu.h"
 #include "books/kp_viewu.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -78,11 +80,13 @@ private Q_SLOTS:
     void init() {
         VZ_OPEN_BACKEND();
         vztest::makeHome();
+        tmp_ = std::make_unique<QTemporaryDir>();
         vztest::setUser(1, 7);
         Login().idnscale = Login().ckscale = 9;   // 100%
     }
     void cleanup() {
         ReportPage::setPreviewHook({});
+        PrinterChoice::setPdfFileAsker({});
         PrinterChoice::setPdfOutputDir(QString());
         vztest::closeBackend();
     }
@@ -99,22 +103,87 @@ private Q_SLOTS:
         if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
         QFETCH(QString, kind);
         QFETCH(bool, edited);
-        QTemporaryDir tmp, pdf;
-        const QString store = tmp.path() + "/store", scans = tmp.path() + "/scans";
-        QDir().mkpath(store);
-        QDir().mkpath(scans);
-        Ini().writeString(kind, "savedir", store);
+        QTemporaryDir pdf;
         Ini().writeString("print", "psize", "1");
         PrinterChoice::setPdfOutputDir(pdf.path());
         // The resolution book prints from its preview: printed here as the clerk would.
         ReportPage::setPreviewHook([](const ReportPage& page, QPrinter& printer) { page.print(printer); });
         MessageRecorder msgs;
+        Viewer v = openViewer(kind);
+        QVERIFY(v.window);
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        QCOMPARE(v.pages->dataRowCount(), 3);
+        clickRow(v.pages, 3);   // the clerk looks at the last page first
+        v.view->waitForLoad();
+        QCOMPARE(v.view->imageSize(), kPages[2]);
+        if (edited) vztest::tick(vztest::checkBoxOf(v.window.get(), "수정출력"));
 
+        printRange(v.window.get(), v.range, v.first, v.last, 1, 3);
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+        QStringList printed = QDir(pdf.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+        // Printed directly, the range is one job: one file of three pages. The resolution book
+        // prints each page from a preview of its own.
+        QList<QPair<QString, int>> sheets;   // file and page of each printed page, in order
+        if (kind == "kp") {
+            QCOMPARE(printed.size(), 1);
+            QCOMPARE(vztest::pdfPageCount(pdf.filePath(printed[0])), 3);
+            for (int i = 0; i < 3; ++i) sheets.append({pdf.filePath(printed[0]), i + 1});
+        } else {
+            QCOMPARE(printed.size(), 3);
+            for (int i = 0; i < 3; ++i) sheets.append({pdf.filePath(printed[i]), 1});
+        }
+        checkSheets(sheets);
+        QCOMPARE(v.pages->selectedDataRow(), 3);   // the list's selection stays
+        QCOMPARE(v.view->imageSize(), kPages[2]);  // the panel shows the last page of the range
+    }
+
+    // With "PDF 파일로 출력" chosen ([print] tofile), a range printed directly asks for one file
+    // name and confirms once, naming the file; the file holds every page of the range, each on
+    // paper of its own orientation.
+    void rangeIntoPdfIsOneFileAskedForAndConfirmedOnce() {
+        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QTemporaryDir out;
+        Ini().writeString("print", "tofile", "1");
+        Ini().writeString("print", "psize", "1");
+        int asked = 0;
+        PrinterChoice::setPdfFileAsker([&](QWidget*) {
+            ++asked;
+            return out.filePath("범위");   // the clerk types a name without ".pdf"
+        });
+        MessageRecorder msgs;
+        Viewer v = openViewer("kp");
+        QVERIFY(v.window);
+        QCOMPARE(v.pages->dataRowCount(), 3);
+        clickRow(v.pages, 1);
+        v.view->waitForLoad();
+        printRange(v.window.get(), v.range, v.first, v.last, 1, 3);
+        const QString file = out.filePath("범위.pdf");
+        QCOMPARE(asked, 1);
+        QCOMPARE(msgs.texts, QStringList{PrinterChoice::pdfSavedMessage(file)});
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"범위.pdf"});
+        QCOMPARE(vztest::pdfPageCount(file), 3);
+        checkSheets({{file, 1}, {file, 2}, {file, 3}});
+        PrinterChoice::setPdfFileAsker({});
+    }
+
+private:
+    struct Viewer {
         std::unique_ptr<QWidget> window;
         Grid* pages = nullptr;
         QCheckBox* range = nullptr;
         QLineEdit *first = nullptr, *last = nullptr;
         ImagePanel* view = nullptr;
+    };
+    std::unique_ptr<QTemporaryDir> tmp_;   // a fresh store and scan folder for every test
+
+    // The viewer of that kind ("idn", "kp") open on a registered book of the three kPages,
+    // searched so that its page list holds them.
+    Viewer openViewer(const QString& kind) {
+        const QString store = tmp_->path() + "/store_" + kind, scans = tmp_->path() + "/scans_" + kind;
+        QDir().mkpath(store);
+        QDir().mkpath(scans);
+        Ini().writeString(kind, "savedir", store);
+        Viewer v;
         if (kind == "idn") {
             IdnRegistration r;
             r.sdate = "2007";
@@ -123,7 +192,7 @@ private Q_SLOTS:
             r.pages = writeScans(scans);
             IdnStore(store).registerBook(r);
             auto* w = new Tidn_view;
-            window.reset(w);
+            v.window.reset(w);
             w->resize(1300, 850);
             w->show();
             w->searchTabs()->setCurrentIndex(0);
@@ -131,11 +200,11 @@ private Q_SLOTS:
             w->yearField()->selectAll();
             QTest::keyClicks(w->yearField(), "2007");
             QTest::mouseClick(visibleButton(w, "검색"), Qt::LeftButton);
-            pages = w->ygrid();
-            range = w->rangeBox();
-            first = w->psu1();
-            last = w->psu2();
-            view = w->ImgView();
+            v.pages = w->ygrid();
+            v.range = w->rangeBox();
+            v.first = w->psu1();
+            v.last = w->psu2();
+            v.view = w->ImgView();
         } else {
             PendingBookStore s(BookKind::Kp, store);
             QList<BookPageSource> sources;
@@ -145,37 +214,33 @@ private Q_SLOTS:
             const QString village = vztest::scalar("SELECT xcode FROM c_zipcode ORDER BY xcode LIMIT 1").toString();
             s.classifyKpPage(b.xcode, 1, b.names[0], 1, village, 0, 12, 3);
             auto* w = new Tkp_view;
-            window.reset(w);
+            v.window.reset(w);
             w->resize(1300, 850);
             w->show();
             w->address()->setNumbers("12", "3");
             QTest::mouseClick(visibleButton(w, "검색"), Qt::LeftButton);
-            pages = w->fgrid();
-            range = w->rangeBox();
-            first = w->psu1();
-            last = w->psu2();
-            view = w->ImgView();
+            v.pages = w->fgrid();
+            v.range = w->rangeBox();
+            v.first = w->psu1();
+            v.last = w->psu2();
+            v.view = w->ImgView();
         }
-        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
-        QCOMPARE(pages->dataRowCount(), 3);
-        clickRow(pages, 3);   // the clerk looks at the last page first
-        view->waitForLoad();
-        QCOMPARE(view->imageSize(), kPages[2]);
-        if (edited) vztest::tick(vztest::checkBoxOf(window.get(), "수정출력"));
+        return v;
+    }
 
-        printRange(window.get(), range, first, last, 1, 3);
-        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
-        QStringList printed = QDir(pdf.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name);
-        QCOMPARE(printed.size(), 3);
-        for (int i = 0; i < 3; ++i) {
-            const QString file = pdf.filePath(printed[i]);
+    // Each printed page i (file, page in it) is an A4 page of kPages[i]'s orientation with the
+    // whole picture in a box of its own shape.
+    static void checkSheets(const QList<QPair<QString, int>>& sheets) {
+        QCOMPARE(sheets.size(), kPages.size());
+        for (int i = 0; i < sheets.size(); ++i) {
+            const auto& [file, page] = sheets[i];
             const QSize picture = kPages[i];
             const bool landscape = picture.width() > picture.height();
-            QVERIFY2(vztest::pdfPageIsMm(file, landscape ? 297 : 210, landscape ? 210 : 297),
+            QVERIFY2(vztest::pdfPageIsMm(file, landscape ? 297 : 210, landscape ? 210 : 297, page),
                      qPrintable(QStringLiteral("page %1").arg(i + 1)));
-            QCOMPARE(vztest::pdfFirstImageSize(file), picture);
+            QCOMPARE(vztest::pdfImageSizeOnPage(file, page), picture);
             // The picture box has the page's own shape, and the whole picture is on the paper.
-            const QRect box = vztest::darkBox(vztest::renderPdf(file, 50));
+            const QRect box = vztest::darkBox(vztest::renderPdf(file, 50, page));
             QVERIFY(!box.isNull());
             const double want = double(picture.width()) / picture.height();
             const double got = double(box.width()) / box.height();
@@ -183,8 +248,6 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("page %1: box %2 x %3, picture %4 x %5").arg(i + 1)
                                     .arg(box.width()).arg(box.height()).arg(picture.width()).arg(picture.height())));
         }
-        QCOMPARE(pages->selectedDataRow(), 3);   // the list's selection stays
-        QCOMPARE(view->imageSize(), kPages[2]);  // the panel shows the last page of the range
     }
 };
 

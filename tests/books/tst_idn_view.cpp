@@ -322,7 +322,9 @@ private slots:
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join(" | ")));
     }
 
-    void magnifierKeepsTheSettingsTheUserChose() {
+    // The clerk moves the sliders and ticks " 부드럽게" for one lens; "돋보기 활성화" (and F5) for
+    // the next lens starts again from opacity 255, magnification 10 and no turn, smoothing kept.
+    void magnifierOnResetsTheSlidersButKeepsSmoothing() {
         IdnFixture fx;
         fx.registerBook(2);
         MessageRecorder msgs;
@@ -335,22 +337,41 @@ private slots:
         QTest::mouseClick(tools->button(ViewerTool::LensSettings), Qt::LeftButton);   // "돋보기 환경"
         QVERIFY(tools->lensPanel()->isVisible());
         QSlider* magnification = tools->magnificationSlider();
-        magnification->setFocus();
-        QTest::keyClick(magnification, Qt::Key_End);   // x10
-        QTest::keyClick(tools->opacitySlider(), Qt::Key_PageDown);
-        QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
-        const int opacity = w.ImgView()->magnifierSettings().opacity;
-        QVERIFY(opacity < 255);
+        QSlider* rotation = tools->rotationSlider();
+        QSlider* opacity = tools->opacitySlider();
+        auto moveSliders = [&] {
+            magnification->setFocus();
+            QTest::keyClick(magnification, Qt::Key_End);   // x10
+            QTest::keyClick(rotation, Qt::Key_PageUp);
+            QTest::keyClick(opacity, Qt::Key_PageDown);
+            QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
+            QVERIFY(w.ImgView()->magnifierSettings().rotation != 0);
+            QVERIFY(w.ImgView()->magnifierSettings().opacity < 255);
+        };
+        auto checkReset = [&] {
+            const MagnifierSettings s = w.ImgView()->magnifierSettings();
+            QCOMPARE(s.magnification, 10);
+            QCOMPARE(s.rotation, 0);
+            QCOMPARE(s.opacity, 255);
+            QVERIFY(s.smooth);
+            QCOMPARE(magnification->value(), 10);
+            QCOMPARE(rotation->value(), 0);
+            QCOMPARE(opacity->value(), 255);
+            QVERIFY(tools->lensSmoothBox()->isChecked());
+        };
+        QTest::mouseClick(tools->lensSmoothBox(), Qt::LeftButton, {}, QPoint(8, tools->lensSmoothBox()->height() / 2));
+        QVERIFY(w.ImgView()->magnifierSettings().smooth);
+        moveSliders();
         QTest::mouseClick(tools->button(ViewerTool::Magnifier), Qt::LeftButton);   // "돋보기 활성화"
         QVERIFY(w.ImgView()->SelectedLayer());
-        QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
-        QCOMPARE(w.ImgView()->magnifierSettings().opacity, opacity);
-        QCOMPARE(magnification->value(), 50);
+        checkReset();
+        moveSliders();
+        if (QTest::currentTestFailed()) return;
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTest::keyClick(&w, Qt::Key_F5);   // a second lens, with the same settings
-        QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);
-        QCOMPARE(magnification->value(), 50);
+        QTest::keyClick(&w, Qt::Key_F5);   // a second lens: reset again
+        checkReset();
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join(" | ")));
     }
     // "출력" of the resolution book goes through the preview (the clerk prints from there), one
     // preview per page of a range; a range past the last page ends with the error box; the 한글

@@ -209,8 +209,10 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(print));
         msgs.clear();
         QTest::mouseClick(print, Qt::LeftButton);
-        // Pages 2 and 3 printed, then the error box for row 4; nothing printed twice.
-        QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 4);
+        // Pages 2 and 3 printed as one job (one file of two pages), then the error box for row 4;
+        // nothing printed twice.
+        QCOMPARE(QDir(pdf.path()).entryList(QDir::Files).size(), 3);
+        QCOMPARE(vztest::pdfPageCount(PrinterChoice::lastPdfFile()), 2);
         QCOMPARE(msgs.texts, QStringList{"인쇄범위의 4번 서류가 없습니다! 인쇄범위를 확인하십시오."});
         QVERIFY(msgs.kinds == QList<Msg::Kind>{Msg::Kind::Error});
         QCOMPARE(w.fgrid()->selectedDataRow(), 2);   // the list's selection stays

@@ -10,11 +10,16 @@
 // consistency check of the set-up tool finds nothing: no row without its file, no store file that
 // no row names, no attachment or page row without its bundle or book, and the refused command's
 // own file still in the user's folder.
+// A third way runs B (a second process) at each file step of A in turn, while A copies: B may
+// take away the very stored file A is about to copy. The messages A's clerk reads are counted;
+// every refusal must be the kind's message, never a file error.
 #include "books/idn_store.h"
 #include "books/pending_book.h"
 #include "bundles/ck_edit_store.h"
 #include "bundles/ck_store.h"
 #include "bundles/gdb_store.h"
+#include "bundles/mz_store.h"
+#include "cards/card_store.h"
 #include "platform/db.h"
 #include "platform/file_ops.h"
 #include "platform/profile_file.h"
@@ -37,12 +42,17 @@
 
 namespace {
 
-const QStringList kKinds = {"ck", "gdb", "idn", "kp", "zi"};
+const QStringList kKinds = {"ck", "gdb", "idn", "kp", "zi", "mz", "card2"};
 
 // What one race works on: the folders below home and the key of the row both commands target.
 struct Ctx {
     QString home;   // ends with "/"
     qint64 key = 0;
+    // The file operations of the commands (the clerk's own may run the other workstation at one
+    // of its file steps); none: the real ones.
+    FileOps* ops = nullptr;
+
+    FileOps& files() const { return ops ? *ops : FileOps::real(); }
 
     QString store(const QString& kind) const { return home + "store/" + kind + "/"; }
     QString restore(const QString& kind) const { return home + "restore/" + kind + "/"; }
@@ -58,22 +68,32 @@ struct Ctx {
         return path;
     }
 
-    CkEditStore ck() const { return CkEditStore(store("ck"), restore("ck")); }
+    CkEditStore ck() const { return CkEditStore(store("ck"), restore("ck"), files()); }
     CkOpenBundle ckOpen() const {
         const auto b = CkStore(store("ck")).bundle(key);
         return b ? CkOpenBundle{key, b->fpath, b->fname} : CkOpenBundle{key, "", ""};
     }
-    GdbStore gdb() const { return GdbStore(store("gdb"), restore("gdb")); }
+    GdbStore gdb() const { return GdbStore(store("gdb"), restore("gdb"), files()); }
     GdbOpenBundle gdbOpen() const {
         const auto b = gdb().bundle(key);
         return b ? GdbOpenBundle{key, b->fpath, b->fname} : GdbOpenBundle{key, "", ""};
     }
-    IdnStore idn() const { return IdnStore(store("idn")); }
-    PendingBookStore kp() const { return PendingBookStore(BookKind::Kp, store("kp"), restore("kp")); }
-    SheetStore zi() const { return SheetStore(SheetKind::Zi, store("zi"), restore("zi")); }
+    IdnStore idn() const { return IdnStore(store("idn"), files()); }
+    PendingBookStore kp() const { return PendingBookStore(BookKind::Kp, store("kp"), restore("kp"), files()); }
+    SheetStore zi() const { return SheetStore(SheetKind::Zi, store("zi"), restore("zi"), files()); }
     OpenSheet ziOpen() const {
         const auto m = zi().sheet(key);
         return m ? OpenSheet{key, m->fpath, m->fname} : OpenSheet{key, "", ""};
+    }
+    MzStore mz() const { return MzStore(store("mz"), restore("mz"), files()); }
+    MzOpenSheet mzOpen() const {
+        const auto m = mz().sheet(key);
+        return m ? MzStore::opened(*m) : MzOpenSheet{key, "", ""};
+    }
+    CardStore card() const { return CardStore(CardCollection::Color, store("card2"), restore("card2"), files()); }
+    CardRow cardShown() const {
+        const auto p = card().page(key);
+        return p ? *p : CardRow{};
     }
 };
 
@@ -188,6 +208,93 @@ const QList<Race>& races() {
         auto ziWithdraw = [](const Ctx& c) { c.zi().withdrawSheet(c.ziOpen()); };
         r << Race{"sheet moved to another village while it is withdrawn", ziSheet, ziMove, ziWithdraw,
                   SheetStore::goneMessage(), {}, {}};
+
+        // Two commands that both take the stored files away: the second finds them moved or
+        // withdrawn, whether before its copies, between two of them or after.
+        auto ckYearTo = [](const QString& date) {
+            return [date](const Ctx& c) {
+                CkBundleChange ch;
+                ch.surveyDate = date;
+                ch.inspectionDate = "0000-00-00";
+                ch.xkind = 2;
+                c.ck().changeBundle(c.ckOpen(), ch);
+            };
+        };
+        r << Race{"two year moves of one bundle", ckBundle, ckYearTo("2012-06-01"), ckYearTo("2013-06-01"),
+                  CkEditStore::goneMessage(), {}, {}};
+        r << Race{"bundle withdrawn while it moves to another year", ckBundle, ckWithdraw, ckYear,
+                  CkEditStore::goneMessage(), {}, {}};
+        auto ckWithdrawAttachment = [](const Ctx& c) {
+            const CkAttachment a = CkStore(c.store("ck")).attachments(c.key).value(0);
+            c.ck().withdrawAttachment(c.ckOpen(), a.kind, a.fname);
+        };
+        r << Race{"attachment withdrawn twice", ckBundle, ckWithdrawAttachment, ckWithdrawAttachment,
+                  CkEditStore::goneMessage(), {}, {}};
+        auto gdbYear = [](const Ctx& c) {
+            GdbBundleChange ch;
+            ch.surveyDate = "2012-06-01";
+            c.gdb().changeBundle(c.gdbOpen(), ch);
+        };
+        r << Race{"GDB bundle moved to another year while it is withdrawn", gdbBundle, gdbYear, gdbWithdraw,
+                  GdbStore::goneMessage(), {}, {}};
+
+        auto mzSheet = [](const Ctx& c) {
+            MzRegistration reg;
+            reg.scanPath = c.scan("area.jpg");
+            reg.year = "2004";
+            reg.xkind = 1;
+            MzParcel p;
+            p.xcode = "25021";
+            p.juso1 = 12;
+            reg.parcels << p;
+            return c.mz().registerSheet(reg).xbun;
+        };
+        auto mzYear = [](const Ctx& c) {
+            MzSheetChange ch;
+            ch.year = "2005";
+            ch.xkind = 1;
+            c.mz().changeSheet(c.mzOpen(), ch);
+        };
+        auto mzWithdraw = [](const Ctx& c) { c.mz().withdrawSheet(c.mzOpen()); };
+        r << Race{"area book moved to another year while it is withdrawn", mzSheet, mzYear, mzWithdraw,
+                  MzStore::goneMessage(), {}, {}};
+
+        auto ziMoveTo = [](const QString& xcode) {
+            return [xcode](const Ctx& c) {
+                SheetChange ch;
+                ch.xcode = xcode;
+                ch.doho = "7";
+                c.zi().changeSheet(c.ziOpen(), ch);
+            };
+        };
+        r << Race{"two village moves of one sheet", ziSheet, ziMoveTo("25023"), ziMove, SheetStore::goneMessage(), {}, {}};
+        r << Race{"sheet withdrawn twice", ziSheet, ziWithdraw, ziWithdraw, SheetStore::goneMessage(), {}, {}};
+
+        auto cardPage = [](const Ctx& c) {
+            CardPage p;
+            p.xcode = "25021";
+            p.gubun = 3;
+            p.juso1 = 123;
+            p.source = c.scan("card.jpg");
+            return c.card().registerPages({p}).value(0);
+        };
+        auto cardMoveTo = [](int lot) {
+            return [lot](const Ctx& c) {
+                const CardRow shown = c.cardShown();
+                CardPage p;
+                p.xcode = shown.xcode;
+                p.gubun = shown.gubun;
+                p.juso1 = lot;
+                c.card().changePage(shown, p);
+            };
+        };
+        auto cardWithdraw = [](const Ctx& c) { c.card().withdrawPage(c.cardShown()); };
+        r << Race{"two changes of one card page", cardPage, cardMoveTo(124), cardMoveTo(125), CardStore::goneMessage(), {}, {}};
+        r << Race{"card page withdrawn twice", cardPage, cardWithdraw, cardWithdraw, CardStore::goneMessage(), {}, {}};
+
+        r << Race{"page withdrawn twice", idnBook, idnWithdrawPage, idnWithdrawPage, IdnStore::pageChangedMessage(), {}, {}};
+        r << Race{"book withdrawn while it moves to another year", idnBook, idnWithdrawBook, idnYear("2002"),
+                  IdnStore::pageChangedMessage(), {}, {}};
         return r;
     }();
     return all;
@@ -480,6 +587,75 @@ private slots:
         }
         QCOMPARE(said, "refused\t" + r.refusal);
         checkNothingLeftBehind(r.bSources, "B");
+    }
+
+    // The clerk's command A has read its document and is copying its files (no lock held yet)
+    // when the other workstation's command B, a second process, runs to its end: before A's
+    // first file step, before any name A reserves or any copy, after its copies. B may have moved
+    // or withdrawn the very stored file A is about to copy. Whatever step B comes at, the clerk
+    // must read the kind's message, never a file error, and nothing may be left behind. The
+    // messages the clerk sees are counted.
+    void otherCommandAtEachFileStepGivesTheKindsMessage() {
+        int runs = 0, wentThrough = 0, refusals = 0, kindsMessages = 0, fileErrors = 0;
+        QStringList wrong;
+        // One office for every race: each run registers a document of its own.
+        for (const Race& r : races()) {
+            int racesRun = 0;
+            for (int at = 1;; ++at) {
+                ctx.key = r.setup(ctx);
+                QVERIFY(ctx.key > 0);
+                FaultyFileOps ops;
+                bool transaction = false;
+                // The moments where what stands in the folders can differ for A: before its
+                // first file step, before each name it reserves, each copy, each flush of a
+                // folder (after its copies); checks of the folders in between see the same.
+                int steps = 0, moments = 0;
+                bool bFirst = false;    // B came before A's first file step
+                QString where, bSaid;
+                Db::onNextTransaction([&] { transaction = true; });
+                ops.setHook([&](FileOps::Op op, const QString& path) {
+                    const bool first = ++steps == 1;
+                    const bool moment = first || op == FileOps::Op::Reserve || op == FileOps::Op::Copy
+                                        || op == FileOps::Op::SyncDir;
+                    if (transaction || !moment || ++moments != at) return;
+                    bFirst = first;
+                    where = FileOps::opName(op) + ' ' + QDir(ctx.home).relativeFilePath(path);
+                    QProcess child;
+                    startChild(child, r.name);
+                    if (!child.waitForFinished(30000)) child.kill();
+                    bSaid = QString::fromUtf8(child.readAllStandardOutput()).trimmed().section('\n', -1);
+                });
+                Ctx a = ctx;
+                a.ops = &ops;
+                const QString said = vztest::expectError([&] { r.a(a); });
+                Db::onNextTransaction(nullptr);
+                if (where.isEmpty()) break;   // A has no file step left before its transaction
+                ++runs;
+                ++racesRun;
+                const QString run = QStringLiteral("%1, B at moment %2 (%3)").arg(r.name).arg(at).arg(where);
+                if (bSaid != QLatin1String("done")) wrong << run + ": B " + bSaid;
+                if (said.isEmpty()) {
+                    // At A's first file step B may come before A's own reads (a withdrawal
+                    // checks its restore folder first): A then works on the document as B left it.
+                    if (bFirst) ++wentThrough;
+                    else wrong << run + ": A went through";
+                    continue;
+                }
+                ++refusals;
+                if (said == r.refusal) ++kindsMessages;
+                else wrong << run + ": " + said;
+                if (said.contains(ctx.home) || said.contains(QStringLiteral("파일을"))) ++fileErrors;
+                for (const QString& s : r.aSources)
+                    if (!QFile::exists(ctx.home + "user/" + s)) wrong << run + ": " + s + " left the user's folder";
+            }
+            if (racesRun > 0) checkNothingLeftBehind({}, r.name + " at every step");
+        }
+        qInfo("%s: the other workstation at each file step: %d runs, %d went through, %d refusals, "
+              "%d with the kind's message, %d file errors",
+              qPrintable(vztest::currentBackend()), runs, wentThrough, refusals, kindsMessages, fileErrors);
+        // Every run that did not end in the kind's message (or went through where it may) is listed.
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY2(runs > 2 * races().size(), "the other workstation came at too few steps");
     }
 
     // One workstation moves a survey map to another year with a slow copy. While it copies it

@@ -740,7 +740,8 @@ void TestCkView::magnifierPanelComesWithTheLensAndGoesWithCancelAndCaptures() {
     QVERIFY(!w.ImgView()->SelectedLayer());
     QTest::mouseClick(tools->button(ViewerTool::Magnifier), Qt::LeftButton);
     QVERIFY(panel->isVisible());
-    QCOMPARE(w.ImgView()->magnifierSettings().magnification, 50);   // the user's setting stays
+    QCOMPARE(w.ImgView()->magnifierSettings().magnification, 10);   // magnifier on puts the sliders back
+    QCOMPARE(tools->magnificationSlider()->value(), 10);
     QPushButton* capture = nullptr;
     for (QPushButton* b : w.managerButtons())
         if (b->text() == QString("화면 캡쳐 저장")) capture = b;

@@ -2,6 +2,7 @@
 // card with its other side as certified copies, rights.
 #include "address/address_entry.h"
 #include "cards/card_factories.h"
+#include "cards/card_select2u.h"
 #include "cards/card_view2u.h"
 #include "cards/card_viewu.h"
 #include "platform/db.h"
@@ -13,6 +14,7 @@
 #include "output_checks.h"
 #include "platform/office_export.h"
 #include "test_support.h"
+#include "window_fixture.h"
 #include "viewer/image_panel.h"
 
 #include <QCheckBox>
@@ -32,6 +34,9 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
+#include <QApplication>
+#include <QComboBox>
+#include <memory>
 
 class TestCardView : public QObject {
     Q_OBJECT
@@ -382,6 +387,54 @@ private Q_SLOTS:
         QCOMPARE(rec.texts, QStringList{PrinterChoice::pdfSavedMessage(file)});
     }
 
+    // The clerk's search by keyboard alone in the three card searches: the village code typed into
+    // the district box, Enter, 12, Enter, 3, Enter lands on "검색" (not in the optional building
+    // filter), and Enter there lists the card of 벨모르읍 중앙리 12-3.
+    void typedParcelEndsOnSearchAndFindsTheCard_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("Tcard_view2") << "card_view2" << "c_cardfile2";
+        QTest::newRow("Tcard_view") << "card_view" << "c_cardfile";
+        QTest::newRow("Tcard_select2 search") << "card_select2" << "c_cardfile2";
+    }
+    void typedParcelEndsOnSearchAndFindsTheCard() {
+        QFETCH(QString, key);
+        QFETCH(QString, table);
+        addPage(table, 1, 0, "front.png", "", {300, 200});
+        QDir().mkpath(home + "/restore_card2");
+        Ini().writeString("card2", "redir", home + "/restore_card2");
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> w(vztest::openActive(key));
+        QVERIFY(w);
+        Grid* grid = nullptr;
+        if (auto* v = qobject_cast<Tcard_view*>(w.get())) grid = v->ygrid();
+        if (auto* s = qobject_cast<Tcard_select2*>(w.get())) grid = s->ygrid();
+        QVERIFY(grid);
+        AddressEntry* a = w->findChildren<AddressEntry*>().value(0);   // the search group
+        QVERIFY(a);
+        QLineEdit* district = a->districtBox()->lineEdit();
+        QTRY_VERIFY(district->hasFocus());   // the window starts in the district box
+        district->selectAll();
+        QTest::keyClicks(district, "25021");
+        QTest::keyClick(district, Qt::Key_Return);
+        QCOMPARE(a->villageText(), QString("중앙리"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(a->mainNumber()));
+        QTest::keyClicks(a->mainNumber(), "12");
+        QTest::keyClick(a->mainNumber(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(a->subNumber()));
+        QTest::keyClicks(a->subNumber(), "3");
+        QTest::keyClick(a->subNumber(), Qt::Key_Return);
+        auto* search = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QVERIFY2(search && search->text() == "검색",
+                 qPrintable(QString("after the sub number the focus is on %1").arg(
+                     QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("nothing"))));
+        QCOMPARE(grid->dataRowCount(), 0);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(rec.texts, QStringList());
+        QCOMPARE(grid->dataRowCount(), 1);
+        QCOMPARE(grid->cell(Tcard_view::CPath, 1), QString("25021\\03\\front.png"));
+    }
+
     void levelTwoLosesExportButtons() {
         vztest::setUser(2, 2, "viewer");
         Tcard_view2 v;
@@ -389,6 +442,35 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         for (QPushButton* b : v.managerButtons()) QVERIFY(!b->isVisible());
         QVERIFY(createCardWindow("nothing", nullptr) == nullptr);
+    }
+
+    // "MicroSoft Word로 보내기" on a workstation without a word processor: after the question, the
+    // "not installed" box carries the warning icon (nothing of the clerk's failed).
+    void missingWordProcessorIsAWarning_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("colour") << "card_view2";
+        QTest::newRow("black-and-white") << "card_view";
+    }
+    void missingWordProcessorIsAWarning() {
+        QFETCH(QString, key);
+        addPage(key == "card_view2" ? "c_cardfile2" : "c_cardfile", 1, 0, "front.png", "", {300, 200});
+        OfficeExport::setProgramFinder([](const QString&) { return false; });
+        QStringList opened;
+        OfficeExport::setOpener([&](const QString& p) { opened << p; return true; });
+        std::unique_ptr<QWidget> w(vztest::openActive(key));
+        QVERIFY(w);
+        auto* v = qobject_cast<Tcard_view*>(w.get());
+        QVERIFY(v);
+        MessageRecorder rec(true);
+        openFirstFound(v);
+        QVERIFY(!v->ImgView()->isEmpty());
+        QTest::mouseClick(vztest::buttonOf(v, "MicroSoft Word로 보내기"), Qt::LeftButton);
+        QCOMPARE(rec.texts, (QStringList{"선택한 이미지를 MicroSoft Word의 새로운 문서로 연결하겠습니까?",
+                                         OfficeExport::wordMissingMessage()}));
+        QVERIFY(rec.kinds == (QList<Msg::Kind>{Msg::Kind::Question, Msg::Kind::Warning}));
+        QVERIFY(opened.isEmpty());
+        OfficeExport::setProgramFinder({});
+        OfficeExport::setOpener({});
     }
 
     // "MicroSoft Word로 보내기" of a card whose stored file has gone: the card message, nothing

@@ -13,6 +13,23 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <QRegularExpression>
+#include <functional>
+
+// The warnings written to the log while `f` runs.
+static QStringList* captured = nullptr;
+static void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (captured && type == QtWarningMsg) captured->append(msg);
+}
+static QStringList logOf(const std::function<void()>& f) {
+    QStringList lines;
+    captured = &lines;
+    const QtMessageHandler before = qInstallMessageHandler(captureWarnings);
+    f();
+    qInstallMessageHandler(before);
+    captured = nullptr;
+    return lines;
+}
 
 class TestDbErrors : public QObject {
     Q_OBJECT
@@ -31,16 +48,22 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QString, value);
         QString error;
-        try {
-            // The first one may well succeed; the second cannot.
-            SqlQuery().add(statement).bind("aa", value).exec();
-            SqlQuery().add(statement).bind("aa", value).exec();
-        } catch (const VzError& e) {
-            error = e.text();
-        }
+        const QStringList logged = logOf([&] {
+            try {
+                // The first one may well succeed; the second cannot.
+                SqlQuery().add(statement).bind("aa", value).exec();
+                SqlQuery().add(statement).bind("aa", value).exec();
+            } catch (const VzError& e) {
+                error = e.text();
+            }
+        });
         QVERIFY2(!error.isEmpty(), "the statement must fail");
-        QVERIFY2(error.startsWith("데이터베이스"), qPrintable(error));
-        QVERIFY2(!error.contains(value), qPrintable(error));
+        // The clerk reads the system's one sentence; what the driver said is in the log (still
+        // without the values given).
+        QCOMPARE(error, QString("데이터베이스 작업 중 오류가 발생했습니다."));
+        const QStringList said = logged.filter(QRegularExpression("^" + QRegularExpression::escape(error) + " \\[.+\\]$"));
+        QVERIFY2(said.size() == 1, qPrintable(logged.join(" | ")));
+        QVERIFY2(!said.first().contains(value), qPrintable(said.first()));
     }
 
     void textSearchIgnoresLetterCase_data() {
@@ -141,7 +164,7 @@ private slots:
         }
         if (lockHeld) {
             QCOMPARE(int(reason), int(DbError::Reason::Busy));
-            QVERIFY2(text.startsWith(Db::busyMessage()), qPrintable(text));
+            QCOMPARE(text, Db::busyMessage());   // the driver's words stay out of the clerk's box
             hold.exec("ROLLBACK");
         } else {
             QCOMPARE(int(reason), int(DbError::Reason::UniqueViolation));
@@ -182,10 +205,10 @@ private slots:
             Db::setStatementFault({});
         }
         QSqlDatabase::removeDatabase("killer");
-        QVERIFY2(error.startsWith("데이터베이스에 기록하지 못했습니다."), qPrintable(error));
-        const QString detail = error.section("자세한 내용: ", 1).trimmed();
-        QVERIFY2(!detail.isEmpty(), qPrintable(error));
+        QVERIFY2(error.startsWith("데이터베이스에 기록하지 못했습니다.\n"), qPrintable(error));
+        const QString detail = error.section('\n', 1).trimmed();
         QVERIFY2(detail.contains(serverGone ? "응답하지 않게" : "연결이 닫혀"), qPrintable(detail));
+        QVERIFY2(!error.contains("자세한 내용"), qPrintable(error));
     }
 
     // One text run with other values, also while a query of the same text is still being read:

@@ -299,6 +299,7 @@ void TstOfficeExport::toWordProcessor_desktopCannotOpenSaysNotInstalled()
     QCOMPARE(saved.size(), 1);
     QCOMPARE(rec.texts, QStringList{OfficeExport::notOpenedMessage(OfficeExport::wordMissingMessage(),
                                                                    exports_.filePath(saved.first()))});
+    QVERIFY(rec.kinds == QList<Msg::Kind>{Msg::Kind::Warning});   // the file is saved: a warning, not an error
 }
 
 // The desktop's own opener (xdg-open, here a stand-in on PATH) runs on after the hand-over; when it
@@ -347,6 +348,7 @@ void TstOfficeExport::desktopOpenerThatFailsSaysWhereTheFileIs()
     }
     QTRY_COMPARE(rec.texts, QStringList{OfficeExport::notOpenedMessage(OfficeExport::spreadsheetMissingMessage(),
                                                                        exports_.filePath(saved.first()))});
+    QVERIFY(rec.kinds == QList<Msg::Kind>{Msg::Kind::Warning});
 }
 
 QTEST_MAIN(TstOfficeExport)

@@ -477,6 +477,92 @@ private Q_SLOTS:
         sweep(links, setup, cmd, done, undone);
     }
 
+    // Files are copied before the lock, so the stored file a change or withdrawal is about to
+    // copy may have been taken away since step 1 by another workstation's command. The command
+    // then reaches its preparation, which finds the row changed and refuses with the kind's
+    // message (never a file error), giving back every name it reserved. When the row still stands
+    // as shown (the file went by other hands), it goes on without the file and lists it, as for a
+    // file missing from the start.
+    void storedFileTakenAwayWhileCopying_data() {
+        QTest::addColumn<bool>("withdrawal");
+        QTest::addColumn<int>("copy");   // the copy before which the file goes (1: the scan)
+        QTest::addColumn<bool>("rowChanged");
+        QTest::newRow("year change, scan moved elsewhere") << false << 1 << true;
+        QTest::newRow("year change, second attachment moved elsewhere") << false << 3 << true;
+        QTest::newRow("withdrawal, scan moved elsewhere") << true << 1 << true;
+        QTest::newRow("withdrawal, first attachment moved elsewhere") << true << 2 << true;
+        QTest::newRow("year change, attachment gone, row as shown") << false << 2 << false;
+        QTest::newRow("withdrawal, attachment gone, row as shown") << true << 3 << false;
+    }
+    void storedFileTakenAwayWhileCopying() {
+        QFETCH(bool, withdrawal);
+        QFETCH(int, copy);
+        QFETCH(bool, rowChanged);
+        const QStringList oldNames = {"old_scan.jpg", "old_ext1.jpg", "old_ext2.pdf"};
+        seedBundle();
+        const Stored s = readBundle();
+        const DocumentStore store(storeDir);
+        const QString taken = storeDir + "/2023/" + oldNames[copy - 1];
+        FaultyFileOps ops;
+        int copies = 0;
+        bool tookIt = false;
+        ops.setHook([&](FileOps::Op op, const QString&) {
+            if (op != FileOps::Op::Copy || ++copies != copy) return;
+            if (rowChanged) {
+                // The other workstation moved the bundle to 2025 and committed.
+                QDir().mkpath(storeDir + "/2025");
+                for (const QString& n : oldNames) QFile::rename(storeDir + "/2023/" + n, storeDir + "/2025/" + n);
+                vztest::execSql("UPDATE t_file SET fpath = '2025\\'");
+            } else {
+                QFile::remove(taken);
+            }
+            tookIt = !QFile::exists(taken);
+        });
+        StoreTxn txn(ops, Db::database(), "changed elsewhere");
+        for (int i = 0; i < 3; ++i) {
+            const QString from = store.filePath(s.fpath, s.names[i]);
+            if (withdrawal) txn.addWithdraw(from, reDir);
+            else txn.addMove(from, store, "2024\\", gen(QStringLiteral("new%1").arg(i), "jpg"), StoreTxn::StoredSource);
+        }
+        const ShownRow shown{s.key, s.fpath, s.names[0]};
+        StoreTxn::Result r;
+        const QString error = vztest::expectError([&] {
+            r = txn.commit([&](QSqlDatabase& db, StoreTxn&) { lockShownRow(db, "t_file", shown, "changed elsewhere"); },
+                           [&](QSqlDatabase& db, const QStringList& names) {
+                if (withdrawal) {
+                    SqlQuery(db).add("DELETE FROM t_ext WHERE xbun = :aa").bind("aa", s.key).exec();
+                    SqlQuery(db).add("DELETE FROM t_file WHERE xbun = :aa").bind("aa", s.key).exec();
+                    return;
+                }
+                SqlQuery(db).add("UPDATE t_file SET fpath = :aa, fname = :bb WHERE xbun = :cc")
+                    .bind("aa", "2024\\").bind("bb", names[0]).bind("cc", s.key).exec();
+                for (int i = 1; i <= 2; ++i)
+                    SqlQuery(db).add("UPDATE t_ext SET fname = :aa WHERE xbun = :bb AND fname = :cc")
+                        .bind("aa", names[i]).bind("bb", s.key).bind("cc", s.names[i]).exec();
+            });
+        });
+        QVERIFY2(tookIt, "the file was not taken away during the copies");
+        if (rowChanged) {
+            QCOMPARE(error, QString("changed elsewhere"));
+            // Nothing of this command is left; the other command's files stand where it put them.
+            QVERIFY2(!QFileInfo::exists(storeDir + "/2024"), qPrintable(entriesBelow(storeDir).join(", ")));
+            QVERIFY2(entriesBelow(reDir).isEmpty(), qPrintable(entriesBelow(reDir).join(", ")));
+            QCOMPARE(readBundle().fpath, QString("2025\\"));
+            for (int i = 0; i < 3; ++i) QCOMPARE(readAll(storeDir + "/2025/" + oldNames[i]), contents[i]);
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(r.missing, QStringList{QDir::toNativeSeparators(taken)});
+        QVERIFY(!r.moved(copy - 1));
+        // The other two files moved, and nothing stands under the name given up.
+        const QString target = withdrawal ? reDir : storeDir + "/2024";
+        QCOMPARE(entriesBelow(target).size(), 2);
+        for (int i = 0; i < 3; ++i)
+            if (i != copy - 1) QCOMPARE(readAll(r.paths[i]), contents[i]);
+        if (withdrawal) QCOMPARE(rowCount("t_file") + rowCount("t_ext"), 0);
+        else QCOMPARE(readBundle().fpath, QString("2024\\"));
+    }
+
     void withdrawalWithoutRestoreFolderIsRefused() {
         seedBundle();
         const Stored s = readBundle();

@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "platform/app_paths.h"
+#include "platform/db.h"
 #include "platform/message_box.h"
 #include "platform/office_export.h"
 #include "platform/password_hash.h"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <memory>
 
 static int addMember(const QString& id, int power) {
     vztest::execSql(QStringLiteral("INSERT INTO c_member (xname, xid, xpass, xpart, xtel, xpower) VALUES ('%1', '%1', '%2', 'part', '010', %3)")
@@ -291,6 +295,99 @@ private Q_SLOTS:
         QCOMPARE(rec.texts, QStringList{message});
         QCOMPARE(QApplication::focusWidget()->objectName(), empty);
         QCOMPARE(vztest::scalar("SELECT count(*) FROM c_member").toInt(), 1);
+    }
+
+    // The clerk fills the user window with Enter after each field. At level 0 the chain ends in the
+    // rights list; at levels 1 and 2 the id and the rights list are locked, so Enter passes them by
+    // and lands on "수정", where the next Enter changes the clerk's own row.
+    void enterWalksTheFormPastLockedControls_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("chain");   // the focus after each Enter: field names, or a button's caption
+        QTest::newRow("시스템 담당자") << 0 << QStringList{"mid", "mpass", "mpart", "mtel", "mpower"};
+        QTest::newRow("일반 관리자") << 1 << QStringList{"mpass", "mpart", "mtel", "수정"};
+        QTest::newRow("일반 사용자") << 2 << QStringList{"mpass", "mpart", "mtel", "수정"};
+    }
+    void enterWalksTheFormPastLockedControls() {
+        QFETCH(int, level);
+        QFETCH(QStringList, chain);
+        if (level != 0) addMember("boss", 0);
+        const int me = addMember("me", level);
+        vztest::setUser(level, me, "me");
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> w(vztest::openActive("member"));
+        QVERIFY(w);
+        auto* m = qobject_cast<Tmember*>(w.get());
+        QVERIFY(m);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m->mname));
+        if (level == 0) vztest::typeText(m->mname, "kim");
+        auto where = [] {
+            QWidget* f = QApplication::focusWidget();
+            if (auto* b = qobject_cast<QPushButton*>(f)) return b->text();
+            return f ? f->objectName() : QString("nothing");
+        };
+        for (const QString& step : chain) {
+            auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY2(field, qPrintable("Enter before " + step + " from " + where()));
+            if (field == m->mpart) vztest::typeText(field, "2");
+            if (field == m->mpass) vztest::typeText(field, "pw2");
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(where(), step);
+        }
+        QVERIFY(rec.texts.isEmpty());
+        if (level == 0) return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // on "수정"
+        QCOMPARE(rec.texts, (QStringList{"선택한 사용자들 수정하겠습니까?", "수정이 완료되었습니다."}));
+        QCOMPARE(vztest::scalar(QString("SELECT xpart FROM c_member WHERE xcode = %1").arg(me)).toString(), QString("part2"));
+        QCOMPARE(vztest::scalar(QString("SELECT xpower FROM c_member WHERE xcode = %1").arg(me)).toInt(), level);
+    }
+
+    // Another workstation holds the database while the clerk changes his row: the box says the
+    // system's one sentence, without the driver's own words after it; nothing is changed.
+    void lockedDatabaseIsToldInTheSystemsWordsOnly() {
+        const int me = addMember("me", 2);
+        vztest::setUser(2, me, "me");
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> w(vztest::openActive("member"));
+        QVERIFY(w);
+        auto* m = qobject_cast<Tmember*>(w.get());
+        QVERIFY(m);
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(Db::database(), "other_station");
+        QVERIFY(other.open());
+        {
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec("BEGIN IMMEDIATE"));
+            QSqlQuery(Db::database()).exec("PRAGMA busy_timeout = 200");
+            m->mpart->setFocus();
+            vztest::typeText(m->mpart, "2");
+            QTest::mouseClick(m->btnChange, Qt::LeftButton);
+            hold.exec("ROLLBACK");
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other_station");
+        QCOMPARE(rec.texts, (QStringList{"선택한 사용자들 수정하겠습니까?", Db::busyMessage()}));
+        QCOMPARE(vztest::scalar(QString("SELECT xpart FROM c_member WHERE xcode = %1").arg(me)).toString(), QString("part"));
+    }
+
+    // "엑셀" of the user list on a workstation without a spreadsheet program: "not installed" with
+    // the warning icon, and nothing written.
+    void missingSpreadsheetIsAWarning() {
+        const int boss = addMember("boss", 0);
+        vztest::setUser(0, boss, "boss");
+        OfficeExport::setProgramFinder([](const QString&) { return false; });
+        int chosen = 0;
+        OfficeExport::setSaveChooser([&](QWidget*, const QString&) { ++chosen; return QString(); });
+        MessageRecorder rec(true);
+        std::unique_ptr<QWidget> w(vztest::openActive("member"));
+        QVERIFY(w);
+        auto* m = qobject_cast<Tmember*>(w.get());
+        QVERIFY(m);
+        QTest::mouseClick(m->btnExcel, Qt::LeftButton);
+        QCOMPARE(rec.texts, QStringList{OfficeExport::spreadsheetMissingMessage()});
+        QVERIFY(rec.kinds == QList<Msg::Kind>{Msg::Kind::Warning});
+        QCOMPARE(chosen, 0);
+        OfficeExport::setProgramFinder({});
+        OfficeExport::setSaveChooser({});
     }
 
     void categoryWindowCaptionsAreImageLabels() {

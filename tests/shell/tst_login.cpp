@@ -10,12 +10,14 @@
 #include "shell/login_state.h"
 #include "shell/mainu.h"
 #include "shell/moduleu.h"
+#include "shell/schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <memory>
 
 static void addMember(const QString& id, const QString& pass, int power) {
     QSqlQuery q(Db::database());
@@ -253,6 +255,59 @@ private Q_SLOTS:
         QVERIFY(Login().dbok);
         m.reset();
         vztest::closeBackend();
+    }
+
+    // A database made by an earlier version (an index and a table missing, a password not yet
+    // hashed): the program says it needs "vzadmin upgrade", run by an administrator from the
+    // command line, asks for no login and writes nothing into it, then ends. Once upgraded, the
+    // same database logs in.
+    void olderDatabaseIsRefusedUntilUpgraded() {
+        const QString db = makeDatabase();
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+            raw.setDatabaseName(db);
+            QVERIFY(raw.open());
+            for (const char* sql : {"DROP INDEX ux_gubun1_name", "DROP TABLE c_azck",
+                                    "INSERT INTO c_member (xname, xid, xpass, xpower) VALUES ('김', 'kim', 'plain', 2)"})
+                QVERIFY2(QSqlQuery(raw).exec(QString::fromUtf8(sql)), sql);
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase("raw");
+        auto bytes = [&] {
+            QFile f(db);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        QVERIFY(!before.isEmpty());
+        MessageRecorder rec;
+        bool asked = false;
+        {
+            std::unique_ptr<Tmain> m(start([&](QString& id, QString& pw) { asked = true; id = "kim"; pw = "plain"; return true; }));
+            QVERIFY(!asked);
+            QCOMPARE(rec.texts, QStringList{Schema::upgradeNeededMessage()});
+            QVERIFY(rec.texts.first().contains("vzadmin upgrade"));
+            QVERIFY(rec.texts.first().contains("명령줄"));
+            QVERIFY(rec.kinds == QList<Msg::Kind>{Msg::Kind::Error});
+            QVERIFY(!Login().loggedIn());
+            m->FormActivate();   // ends without a further word
+            QVERIFY(m->closing());
+            QCOMPARE(rec.texts.size(), 1);
+        }
+        Db::disconnect();
+        QVERIFY2(bytes() == before, "the program wrote into a database of an earlier version");
+
+        // The administrator's upgrade, then the program starts as usual.
+        {
+            QString error;
+            QVERIFY(Db::connect(DbConfig::fromProfile(ProfileFile(home + "limbrix.ini"), home), &error));
+            Schema::upgrade(Db::database());
+            Db::disconnect();
+        }
+        rec.clear();
+        std::unique_ptr<Tmain> m(start([&](QString& id, QString& pw) { asked = true; id = "kim"; pw = "plain"; return true; }));
+        QVERIFY(asked);
+        QCOMPARE(Login().userid, QString("kim"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
     }
 
     void cancelEndsSilentlyAndLeavesSystemId() {

@@ -367,6 +367,44 @@ private Q_SLOTS:
         QVERIFY(lines.isEmpty());
     }
 
+    // [public] db_lock_timeout given in a form the program cannot use: the connection waits the
+    // default 5 seconds and the main window's memo says so under the database line; a usable or
+    // empty value says nothing.
+    void unusableLockTimeoutIsToldInTheMemo_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("words") << "5초" << 5 << true;
+        QTest::newRow("fraction") << "2.5" << 5 << true;
+        QTest::newRow("zero") << "0" << 5 << true;
+        QTest::newRow("past the limit") << "601" << 5 << true;
+        QTest::newRow("usable") << "12" << 12 << false;
+        QTest::newRow("empty") << "" << 5 << false;
+    }
+    void unusableLockTimeoutIsToldInTheMemo() {
+        QFETCH(QString, value);
+        QFETCH(int, seconds);
+        QFETCH(bool, told);
+        ProfileFile ini(AppPaths::iniPath());
+        ini.writeString("public", "db_lock_timeout", value);
+        QCOMPARE(DbConfig::fromProfile(ini, home).lockTimeout, seconds);
+        addMember("kim", "김철수");
+        LoginState& s = Login();
+        s.dbok = true;
+        s.userid = "kim";
+        s.userpower = 2;
+        Tmain::setDeferStartUp(true);
+        Tmain main;
+        main.ConnectFileServer();
+        const QStringList memo = main.todaymemo->toPlainText().split('\n');
+        const int db = memo.indexOf(" 데이터베이스 서버 연결 : 정상");
+        QVERIFY(db >= 0);
+        const QString notice = QString(" 데이터베이스 잠금 대기 시간 : [public] db_lock_timeout 값 \"%1\"은(는) 1~600 사이의 초 단위 "
+                                       "숫자가 아니므로 기본값 5초를 사용합니다. 환경설정을 확인하십시오.").arg(value);
+        if (told) QCOMPARE(memo.value(db + 1), notice);
+        else QVERIFY2(!main.todaymemo->toPlainText().contains("db_lock_timeout"), qPrintable(main.todaymemo->toPlainText()));
+    }
+
     // The main window's run: settings into the login state, then the memo.
     void mainWindowRunFillsTheMemo() {
         ProfileFile ini(AppPaths::iniPath());

@@ -461,6 +461,20 @@ private Q_SLOTS:
             QVERIFY2(q.exec(QString::fromUtf8(sql)), qPrintable(q.lastError().text()));
         }
         QCOMPARE(indexColumns("ix_ckfile_edate"), QStringList{"edate"});
+        // What the program checks at start: everything the upgrade is to do, read without a write.
+        QStringList behind = Schema::pending(Db::database());
+        behind.sort();
+        QCOMPARE(behind, (QStringList{"index ix_cardfile2_xgubun", "index ix_cardfile_xgubun",
+                                      "index ix_ckextfile_xbun (columns changed)", "index ix_ckfile_edate (columns changed)",
+                                      "index ux_gubun1_name", "index ux_gubun3_name", "table c_azck"}));
+        QCOMPARE(Schema::pending(Db::database()).size(), behind.size());   // nothing was made by looking
+        QStringList twins;   // the keys of the two rows named '토지'
+        {
+            QSqlQuery q(Db::database());
+            QVERIFY(q.exec("select code1 from c_gubun1 where name1 = '토지' order by code1"));
+            while (q.next()) twins << QStringLiteral("code1=%1").arg(q.value(0).toString());
+        }
+        QCOMPARE(twins.size(), 2);
 
         const Schema::UpgradeReport first = Schema::upgrade(Db::database());
         QStringList created = first.created;
@@ -469,8 +483,12 @@ private Q_SLOTS:
                                        "index ix_ckextfile_xbun (columns changed)", "index ix_ckfile_edate (columns changed)",
                                        "index ux_gubun3_name", "table c_azck"}));
         QCOMPARE(first.blocked.size(), 1);
-        QVERIFY2(first.blocked.first().startsWith("ux_gubun1_name") && first.blocked.first().contains("name1='토지' (2건)"),
+        // The blocked index names the rows that hold the same name by their keys.
+        QVERIFY2(first.blocked.first().startsWith("ux_gubun1_name")
+                     && first.blocked.first().contains("name1='토지' (2건: " + twins.join(", ") + ")"),
                  qPrintable(first.blocked.first()));
+        QCOMPARE(first.blockedIndexes, QStringList{"ux_gubun1_name"});
+        QCOMPARE(Schema::pending(Db::database()), QStringList{"index ux_gubun1_name"});
         QVERIFY2(first.notes.isEmpty(), qPrintable(first.notes.join('\n')));
         QCOMPARE(vztest::scalar("select count(*) from c_gubun1").toInt(), 3);
         QCOMPARE(indexColumns("ix_ckfile_edate"), (QStringList{"edate", "fname"}));
@@ -485,6 +503,7 @@ private Q_SLOTS:
 
         const Schema::UpgradeReport third = Schema::upgrade(Db::database());
         QVERIFY2(!third.changed() && third.blocked.isEmpty(), qPrintable(third.created.join(", ")));
+        QVERIFY(Schema::pending(Db::database()).isEmpty());
         // Every index of the definition stands as defined.
         for (const Schema::Index& ix : Schema::indexes()) QCOMPARE(indexColumns(ix.name), ix.columns);
     }

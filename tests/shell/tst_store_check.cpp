@@ -97,6 +97,111 @@ private slots:
         QVERIFY(StoreCheck::check(Db::database(), kinds, {QString(), 0}).clean());
     }
 
+    // Store layouts an office's settings really give: the survey maps' folder inside the cards'
+    // folder (a walk through the cards must stop at it), a restore folder that is its store
+    // folder (the default gives every kind "C:\" for both), named as it is or through a link, a
+    // store folder named through a link, and one folder for every kind and its withdrawals. A
+    // check and a quarantine over each: every live and withdrawn file stays where it is, the
+    // stray file in a year folder is reported and moved, and the store is clean afterwards.
+    void officeLayoutsKeepEveryLiveAndWithdrawnFile_data() {
+        QTest::addColumn<QString>("cardSave");
+        QTest::addColumn<QString>("cardRedir");
+        QTest::addColumn<QString>("ckSave");
+        QTest::addColumn<QString>("ckRedir");
+        QTest::addColumn<QStringList>("links");   // "name=target", made first
+        QTest::addColumn<int>("withdrawnInAStore");
+        QTest::newRow("survey maps inside the cards' folder")
+            << "card" << "restore/card" << "card/ck" << "restore/ck" << QStringList{} << 0;
+        QTest::newRow("restore folder is the store folder")
+            << "card" << "restore/card" << "ck" << "ck/" << QStringList{} << 2;
+        QTest::newRow("restore folder is the store folder through a link")
+            << "card" << "restore/card" << "ck" << "ck-link" << QStringList{"ck-link=ck"} << 2;
+        QTest::newRow("store folder through a link, restore folder as it is")
+            << "card" << "restore/card" << "ck-link/" << "ck" << QStringList{"ck-link=ck"} << 2;
+        QTest::newRow("one folder for every kind and its withdrawals")
+            << "all" << "all/" << "all" << "all" << QStringList{} << 3;
+        QTest::newRow("maps inside the cards' linked folder, each its own restore folder")
+            << "card-link" << "card" << "card/ck" << "card-link/ck/" << QStringList{"card-link=card"} << 3;
+    }
+    void officeLayoutsKeepEveryLiveAndWithdrawnFile() {
+        QFETCH(QString, cardSave);
+        QFETCH(QString, cardRedir);
+        QFETCH(QString, ckSave);
+        QFETCH(QString, ckRedir);
+        QFETCH(QStringList, links);
+        QFETCH(int, withdrawnInAStore);
+        const QString office = tmp.path() + "/office/";
+        QDir(office).removeRecursively();
+        for (const QString& l : links) {
+            QDir().mkpath(office + l.section('=', 1));
+            QVERIFY(QFile::link(office + l.section('=', 1), office + l.section('=', 0, 0)));
+        }
+        for (const QString& d : {cardSave, cardRedir, ckSave, ckRedir}) QDir().mkpath(office + d);
+        // What the rows name, what withdrawals left, and one stray file.
+        const QMap<QString, QByteArray> live{{office + cardSave + "/25021/03/card.jpg", "card page"},
+                                             {office + ckSave + "/2011/map.jpg", "survey map"},
+                                             {office + ckSave + "/2011/plan.jpg", "attachment"}};
+        const QMap<QString, QByteArray> withdrawn{{office + cardRedir + "/re_2612131108427733.jpg", "withdrawn card"},
+                                                  {office + ckRedir + "/re_map.jpg", "withdrawn map"},
+                                                  {office + ckRedir + "/re_map_1.jpg", "withdrawn again"}};
+        const QString stray = office + ckSave + "/2011/stray.jpg";
+        for (auto it = live.cbegin(); it != live.cend(); ++it) vztest::writeFile(it.key(), it.value());
+        for (auto it = withdrawn.cbegin(); it != withdrawn.cend(); ++it) vztest::writeFile(it.key(), it.value());
+        vztest::writeFile(stray, "nobody's");
+        vztest::execSql("insert into c_cardfile (xbun, xcode, gubun, juso1, juso2, frck, fpath, fname) "
+                        "values (1, '25021', 3, 12, 0, 0, '25021\\03\\', 'card.jpg')");
+        vztest::execSql("insert into c_ckfile (xbun, fpath, fname) values (7, '2011\\', 'map.jpg')");
+        vztest::execSql("insert into c_ckextfile (xbun, kind, fname) values (7, 1, 'plan.jpg')");
+        const QList<StoreCheck::KindStore> kinds{{"card", office + cardSave, office + cardRedir},
+                                                 {"ck", office + ckSave, office + ckRedir}};
+        auto sameFile = [](const QString& a, const QString& b) {
+            return QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+        };
+        auto allInPlace = [&](const QString& what) {
+            for (const auto* files : {&live, &withdrawn})
+                for (auto it = files->cbegin(); it != files->cend(); ++it)
+                    QVERIFY2(vztest::readAll(it.key()) == it.value(), qPrintable(what + ": " + it.key()));
+        };
+
+        const StoreCheck::Report r = StoreCheck::check(Db::database(), kinds, {QString(), 0});
+        QCOMPARE(r.rows, 3);
+        QCOMPARE(r.files, 4);
+        QCOMPARE(r.withdrawn, withdrawnInAStore);
+        QVERIFY2(r.findings.size() == 1, qPrintable(r.lines().join('\n')));
+        QCOMPARE(int(r.findings.first().type), int(StoreCheck::Finding::Orphan));
+        QVERIFY(r.findings.first().kind.split(',').contains("ck"));
+        QVERIFY2(sameFile(r.findings.first().path, stray), qPrintable(r.findings.first().path));
+        allInPlace("check");
+
+        const QString q = tmp.path() + "/quarantine";
+        QDir(q).removeRecursively();
+        const StoreCheck::Report moved = StoreCheck::check(Db::database(), kinds, {q, 0});
+        QVERIFY2(moved.quarantined.size() == 1, qPrintable(moved.quarantined.join('\n')));
+        QVERIFY(!QFileInfo::exists(stray));
+        const QStringList inQuarantine = vztest::entriesBelow(q);
+        QVERIFY2(inQuarantine.filter("stray.jpg").size() == 1, qPrintable(inQuarantine.join(", ")));
+        allInPlace("quarantine");
+        const StoreCheck::Report after = StoreCheck::check(Db::database(), kinds, {q, 0});
+        QVERIFY2(after.clean() && after.quarantined.isEmpty(), qPrintable(after.lines().join('\n')));
+        QCOMPARE(after.files, 3);
+        allInPlace("after");
+    }
+
+    // A row that names a file in another kind's store folder (the cards' row pointing into the
+    // survey maps' folder inside it) keeps that file: reported, never moved.
+    void fileAnotherKindsRowNamesIsNeverMoved() {
+        const QString office = tmp.path() + "/office/";
+        QDir(office).removeRecursively();
+        vztest::writeFile(office + "card/ck/2011/map.jpg", "named by a card row");
+        vztest::execSql("insert into c_cardfile (xbun, fpath, fname) values (1, 'ck\\2011\\', 'map.jpg')");
+        const QList<StoreCheck::KindStore> kinds{{"card", office + "card"}, {"ck", office + "card/ck"}};
+        const StoreCheck::Report r = StoreCheck::check(Db::database(), kinds, {tmp.path() + "/quarantine", 0});
+        QVERIFY2(r.findings.size() == 1 && r.findings.first().kind == "ck" && r.findings.first().detail.contains("card"),
+                 qPrintable(r.lines().join('\n')));
+        QVERIFY(r.quarantined.isEmpty());
+        QCOMPARE(vztest::readAll(office + "card/ck/2011/map.jpg"), QByteArray("named by a card row"));
+    }
+
     // A file no row names that was written (or renamed) within the grace period may be a
     // command between its copy and its commit: it is counted, not reported, and not moved; an
     // older one is an orphan. The age is that of the last write or rename, whatever date a copy
@@ -136,6 +241,8 @@ private slots:
         QCOMPARE(r.count(StoreCheck::Finding::NoStoreFolder), 1);
         QDir().mkpath(store);
         QVERIFY(!vztest::expectError([&] { StoreCheck::check(Db::database(), stores(), {store + "/q", 0}); }).isEmpty());
+        // Nor may the quarantine hold a store folder: its kinds' folders would mix with the store.
+        QVERIFY(!vztest::expectError([&] { StoreCheck::check(Db::database(), stores(), {tmp.path(), 0}); }).isEmpty());
     }
 };
 

@@ -265,6 +265,58 @@ private Q_SLOTS:
         QVERIFY(readAll(home + "VMDB.sqlite") == before);
     }
 
+    // The check over a demo home whose settings put the survey maps' folder inside the cards'
+    // folder and make it its own restore folder, as an office may set them: the maps' files and
+    // the withdrawn ones are no orphans of the cards (exit 0), a quarantine moves none of them,
+    // and a stray file in a year folder is still reported (exit 3) and moved.
+    void checkOverNestedStoreAndRestoreFolders() {
+        QTemporaryDir tmp;
+        const QString home = tmp.filePath("h") + '/';
+        QVERIFY(vzadmin({"demo", home, "--admin-password", "pw123456"}).code == 0);
+        ProfileFile ini(home + "limbrix.ini");
+        const QString maps = ini.readString("card", "savedir", "") + "ck/";
+        QVERIFY(QDir().rename(ini.readString("ck", "savedir", ""), maps));
+        ini.writeString("ck", "savedir", maps);
+        ini.writeString("ck", "redir", maps);
+        for (const char* name : {"re_261213111824_1_1_224.jpg", "re_261213111824_1_1_224_1.jpg"}) {
+            QFile f(maps + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("withdrawn");
+        }
+        auto storeFiles = [&] {
+            QMap<QString, QByteArray> files;
+            for (QDirIterator it(home + "store", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+                const QString path = it.next();
+                files.insert(path, readAll(path));
+            }
+            return files;
+        };
+        const QMap<QString, QByteArray> before = storeFiles();
+        QVERIFY(before.size() > 10);
+        QVERIFY(!QDir(maps + "2011").entryList(QDir::Files).isEmpty());
+        const QString quarantine = tmp.filePath("q");
+
+        Run r = vzadmin({"check", "--home", home, "--grace", "0"});
+        QVERIFY2(r.code == 0 && r.out.contains(" 0 findings"), qPrintable(r.out + r.err));
+        r = vzadmin({"check", "--home", home, "--quarantine", quarantine, "--grace", "0"});
+        QVERIFY2(r.code == 0 && !r.out.contains("quarantined"), qPrintable(r.out + r.err));
+        QVERIFY(storeFiles() == before);
+
+        const QString stray = maps + "2011/stray.jpg";
+        QFile f(stray);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("nobody's");
+        f.close();
+        r = vzadmin({"check", "--home", home, "--grace", "0"});
+        QVERIFY2(r.code == 3 && r.out.contains("orphan\tck\t" + stray + "\t") && r.out.contains(" 1 findings"),
+                 qPrintable(r.out + r.err));
+        r = vzadmin({"check", "--home", home, "--quarantine", quarantine, "--grace", "0"});
+        QVERIFY2(r.code == 3 && r.out.contains("quarantined\t" + stray + " -> "), qPrintable(r.out + r.err));
+        QCOMPARE(readAll(quarantine + "/ck/2011/stray.jpg"), QByteArray("nobody's"));
+        QVERIFY(storeFiles() == before);
+        QCOMPARE(vzadmin({"check", "--home", home, "--grace", "0"}).code, 0);
+    }
+
     void usageErrorsExitWithOne_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no command") << QStringList{};
@@ -347,7 +399,13 @@ private Q_SLOTS:
         Run r = vzadmin({"upgrade", "--sqlite", db});
         QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
         QVERIFY(r.out.contains("created\tindex ix_cardfile2_xgubun\n"));
-        QVERIFY2(r.out.contains(QRegularExpression("blocked\tux_gubun1_name .*name1='토지대장' \\(2건\\)")), qPrintable(r.out));
+        // The blocked index, with the keys of the rows that hold the same name; and no word of an
+        // upgraded database while it stays blocked.
+        QVERIFY2(r.out.contains(QRegularExpression("blocked\tux_gubun1_name .*name1='토지대장' \\(2건: code1=1, code1=2\\)")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.endsWith("\n") && r.out.split('\n', Qt::SkipEmptyParts).last().startsWith(
+                     "database not upgraded: still blocked: ux_gubun1_name "), qPrintable(r.out));
+        QVERIFY2(!r.out.contains("database upgraded"), qPrintable(r.out));
         QVERIFY(connectTo(db));
         QCOMPARE(count("select count(*) from c_gubun1"), qint64(2));
         vztest::execSql("DELETE FROM c_gubun1 WHERE code1 = (SELECT MAX(code1) FROM c_gubun1)");

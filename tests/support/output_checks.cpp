@@ -49,10 +49,10 @@ void tick(QCheckBox* box)
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
-bool pdfPageIsMm(const QString& pdf, double width, double height)
+bool pdfPageIsMm(const QString& pdf, double width, double height, int page)
 {
-    const QSizeF page = pdfPageSizeMm(pdf);
-    return qAbs(page.width() - width) < 1 && qAbs(page.height() - height) < 1;
+    const QSizeF size = pdfPageSizeMm(pdf, page);
+    return qAbs(size.width() - width) < 1 && qAbs(size.height() - height) < 1;
 }
 
 bool turnAndTickEdited(QWidget* window)
@@ -147,10 +147,11 @@ QString run(const QString& program, const QStringList& args)
 }
 }
 
-QSizeF pdfPageSizeMm(const QString& pdf)
+QSizeF pdfPageSizeMm(const QString& pdf, int page)
 {
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpression re(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+    const QString n = QString::number(page);
+    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf});
+    const QRegularExpression re(QStringLiteral("Page\\s+%1 size:\\s+([0-9.]+) x ([0-9.]+) pts").arg(page));
     const auto m = re.match(info);
     if (!m.hasMatch())
         return QSizeF();
@@ -174,11 +175,25 @@ QSize pdfFirstImageSize(const QString& pdf)
     return QSize(cols.at(3).toInt(), cols.at(4).toInt());
 }
 
-QImage renderPdf(const QString& pdf, int dpi)
+QSize pdfImageSizeOnPage(const QString& pdf, int page)
+{
+    const QString n = QString::number(page);
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-f"), n,
+                                                                 QStringLiteral("-l"), n, pdf})
+                                  .split('\n', Qt::SkipEmptyParts);
+    if (lines.size() < 3)
+        return QSize();
+    const QStringList cols = lines.at(2).simplified().split(' ');
+    return QSize(cols.at(3).toInt(), cols.at(4).toInt());
+}
+
+QImage renderPdf(const QString& pdf, int dpi, int page)
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-singlefile"), pdf, base});
+    const QString n = QString::number(page);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                     QStringLiteral("-singlefile"), pdf, base});
     return QImage(base + QStringLiteral(".ppm"));
 }
 

@@ -37,13 +37,14 @@ void onNextModal(const std::function<void(QWidget* dialog)>& answer);
 bool typeFileName(QWidget* dialog, const QString& path, bool pressEnter = true);
 
 bool havePdfTools();                        // pdfinfo, pdfimages and pdftoppm are installed
-QSizeF pdfPageSizeMm(const QString& pdf);   // first page
+QSizeF pdfPageSizeMm(const QString& pdf, int page = 1);
 int pdfPageCount(const QString& pdf);
-// Whether the first page measures width x height mm, within a millimetre.
-bool pdfPageIsMm(const QString& pdf, double width, double height);
+// Whether the page (the first unless told) measures width x height mm, within a millimetre.
+bool pdfPageIsMm(const QString& pdf, double width, double height, int page = 1);
 QSize pdfFirstImageSize(const QString& pdf);  // pixels of the first embedded picture
-// The first page rendered at `dpi` in grey.
-QImage renderPdf(const QString& pdf, int dpi);
+QSize pdfImageSizeOnPage(const QString& pdf, int page);   // pixels of the page's first picture
+// The page (the first unless told) rendered at `dpi` in grey.
+QImage renderPdf(const QString& pdf, int dpi, int page = 1);
 // The box round every pixel darker than `level` (a null rect when there is none).
 QRect darkBox(const QImage& image, int level = 100);
 // Whether the picture holds a pixel of strong blue (measurement lines).

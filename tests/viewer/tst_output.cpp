@@ -281,8 +281,15 @@ void TstOutput::printRange_printsEachRowOrRefusesReversed()
 
     a.setText("1");
     b.setText("3");
+    const qsizetype filesBefore = QDir(pdfDir_.path()).entryList({"*.pdf"}, QDir::Files).size();
     out_->PrintRange(true, &a, &b, 1, 3, show, request);
     QCOMPARE(shown, (QList<int>{2, 1, 2, 3}));
+    // The three pages are one print job: one new file holding all of them.
+    const QString three = PrinterChoice::lastPdfFile();
+    QVERIFY(three != one);
+    QCOMPARE(QDir(pdfDir_.path()).entryList({"*.pdf"}, QDir::Files).size(), filesBefore + 1);
+    if (haveTool("pdfinfo"))
+        QCOMPARE(vztest::pdfPageCount(three), 3);
 
     // Past the last row: the rows that exist print, then the command ends with an error.
     b.setText("5");
@@ -493,6 +500,7 @@ void TstOutput::captureToWord_asksThenWarnsWithoutWordProcessor()
     out_->CaptureToWord();
     QCOMPARE(yes.texts.size(), 2);
     QCOMPARE(yes.texts.at(1), OfficeExport::wordMissingMessage());
+    QCOMPARE(yes.kinds.at(1), Msg::Kind::Warning);
     QVERIFY(!QFile::exists(PageOutput::workFile()));
     OfficeExport::setProgramFinder([](const QString&) { return true; });
     out_->CaptureToWord();
@@ -507,6 +515,7 @@ void TstOutput::imageToWord_wordMissingWarnsBeforeLookingForFile()
     out_->ImageToWord(QDir(home_).filePath("gone.jpg"), false, QStringLiteral("토지대장을 찾을 수 없습니다! 담당자에게 문의하십시오."));
     QCOMPARE(rec.texts.size(), 2);
     QCOMPARE(rec.texts.at(1), OfficeExport::wordMissingMessage());
+    QCOMPARE(rec.kinds.at(1), Msg::Kind::Warning);
 
     OfficeExport::setProgramFinder([](const QString&) { return true; });
     rec.clear();

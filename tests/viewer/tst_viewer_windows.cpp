@@ -369,10 +369,32 @@ private slots:
 
             const QString fail = row.name + QStringLiteral(": nothing happened on ") + what;
             switch (t.tool) {
-            case ViewerTool::Magnifier:
+            case ViewerTool::Magnifier: {
+                // The sliders and the smoothing box as the clerk left them from an earlier lens:
+                // magnifier on puts the three sliders back (opacity 255, magnification 10, turn 0)
+                // and keeps the box.
+                QSlider* magnification = findSlider(w.get(), QStringLiteral("돋보기 배율 조절"));
+                QSlider* rotation = findSlider(w.get(), QStringLiteral("돋보기 영역 회전"));
+                QSlider* opacity = findSlider(w.get(), QStringLiteral("돋보기 투명도 조절"));
+                QCheckBox* smooth = nullptr;
+                for (QCheckBox* c : w->findChildren<QCheckBox*>())
+                    if (c->toolTip() == QStringLiteral("돋보기 영역을 부드럽게 필터링")) smooth = c;
+                QVERIFY2(magnification && rotation && opacity && smooth, qPrintable(row.name + QStringLiteral(": lens controls")));
+                magnification->setValue(50);
+                rotation->setValue(-90);
+                opacity->setValue(40);
+                smooth->setChecked(true);
                 press();
                 QVERIFY2(view->SelectedLayer() && view->PanMode() == 0, qPrintable(fail));
+                const MagnifierSettings now = view->magnifierSettings();
+                QVERIFY2(now.magnification == 10 && now.rotation == 0 && now.opacity == 255 && now.smooth,
+                         qPrintable(row.name + QStringLiteral(": lens settings after ") + what
+                                    + QStringLiteral(": %1 %2 %3 %4").arg(now.magnification).arg(now.rotation).arg(now.opacity).arg(now.smooth)));
+                QVERIFY2(magnification->value() == 10 && rotation->value() == 0 && opacity->value() == 255 && smooth->isChecked(),
+                         qPrintable(row.name + QStringLiteral(": sliders after ") + what));
+                smooth->setChecked(false);
                 break;
+            }
             case ViewerTool::Cancel:
                 view->addMagnifier(100);
                 press();

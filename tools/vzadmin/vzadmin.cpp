@@ -36,7 +36,8 @@ const char* const kUsage =
     "  demo-scans HOMEDIR                       the demo's sample scans again (the missing ones)\n"
     "  upgrade [TARGET]                         a database of an earlier version brought to this\n"
     "                                           one: missing tables and indexes added; duplicates\n"
-    "                                           that keep a unique index out are listed (exit 3)\n"
+    "                                           that keep a unique index out are listed with the\n"
+    "                                           keys of their rows (exit 3: not yet upgraded)\n"
     "  check [--quarantine DIR] [--grace SECONDS] [--home DIR]\n"
     "                                           rows against store files: missing files, files\n"
     "                                           no row names, files sharing data with a file\n"
@@ -178,8 +179,15 @@ int run(const Args& a) {
         for (const QString& line : r.created) out << "created\t" << line << "\n";
         for (const QString& line : r.blocked) out << "blocked\t" << line << "\n";
         for (const QString& line : r.notes) out << "note\t" << line << "\n";
+        if (!r.blocked.isEmpty()) {
+            // Not "upgraded": the program still refuses the database until these indexes stand.
+            out << "database not upgraded: still blocked: " << r.blockedIndexes.join(", ")
+                << " (the rows named above hold the same values; change or delete all but one of each, "
+                   "then run upgrade again)\n";
+            return 3;
+        }
         out << (r.changed() ? "database upgraded\n" : "database already up to date\n");
-        return r.blocked.isEmpty() ? 0 : 3;
+        return 0;
     } else if (a.command == QLatin1String("check")) {
         allowOnly(a, {"--home", "--quarantine", "--grace"}, 0);
         QString home = a.has("--home") ? a.value("--home") : qEnvironmentVariable("VEZIZEDER_HOME");
@@ -203,6 +211,7 @@ int run(const Args& a) {
         for (const QString& line : r.quarantined) out << "quarantined\t" << line << "\n";
         out << r.rows << " rows, " << r.files << " files, " << r.findings.size() << " findings";
         if (r.recent > 0) out << ", " << r.recent << " recent files left alone";
+        if (r.withdrawn > 0) out << ", " << r.withdrawn << " withdrawn files left alone";
         out << "\n";
         return r.clean() ? 0 : 3;
     } else if (a.command == QLatin1String("help") || a.command == QLatin1String("--help") || a.command == QLatin1String("-h")) {
