@@ -15,6 +15,9 @@ build-demo/tools/vzadmin/vzadmin demo-scans "$HOME_DIR" >/dev/null
 install -D -m 755 build-demo/src/app/Lib/TerravueViewer/TerravueViewer "$HOME_DIR/Lib/TerravueViewer/TerravueViewer"
 export VEZIZEDER_HOME="$HOME_DIR"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" build-demo/src/app/vezizeder
+  echo "The program is built and the demo home is ready in $HOME_DIR, but there is no desktop" >&2
+  echo "session to show it (neither DISPLAY nor WAYLAND_DISPLAY is set): run scripts/demo.sh" >&2
+  echo "again from a desktop session." >&2
+  exit 1
 fi
 exec build-demo/src/app/vezizeder

@@ -15,6 +15,7 @@
 #include "platform/db.h"
 #include "platform/gis_reader.h"
 #include "platform/gis_viewer.h"
+#include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "platform/profile_file.h"
 #include "search/total_view2u.h"
@@ -383,6 +384,34 @@ private Q_SLOTS:
         QTest::mouseClick(viewer, Qt::LeftButton, {}, at);
         QVERIFY2(viewer->attributeText().contains("JIBUN : 12-3"), qPrintable(viewer->attributeText()));
         if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/demo_" + key + ".png");
+
+        // "GDB 프로그램에서 열기" starts the viewer program of the home with the file; in the view
+        // window the boundary-point register opens with the desktop's opener of [public] pdfurl.
+        QList<Launcher::Request> started;
+        Launcher::setHook([&](const Launcher::Request& r) { started << r; return true; });
+        QDir().mkpath(home_ + "Lib/TerravueViewer");   // where scripts/demo.sh places the program
+        if (!QFileInfo::exists(home_ + "Lib/TerravueViewer/TerravueViewer")) {
+            QFile program(home_ + "Lib/TerravueViewer/TerravueViewer");
+            QVERIFY(program.open(QIODevice::WriteOnly));
+            program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QVERIFY(viewer->openButton()->isVisible());
+        QTest::mouseClick(viewer->openButton(), Qt::LeftButton);
+        QVERIFY2(started.size() == 1 && started[0].target == home_ + "Lib/TerravueViewer/TerravueViewer"
+                     && started[0].args == QStringList{viewer->filePath()},
+                 qPrintable(started.value(0).target));
+        if (auto* view = qobject_cast<Tgdb_view*>(w.get())) {
+            int pdf = 0;
+            for (int r = 1; r <= view->ygrid()->dataRowCount(); ++r)
+                if (view->ygrid()->cell(1, r) == QStringLiteral("지상경계점등록부(pdf)")) pdf = r;
+            QVERIFY(pdf > 0);
+            vztest::doubleClickRow(view->ygrid(), pdf);
+            QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+            QCOMPARE(started.size(), 2);
+            QCOMPARE(QFileInfo(started[1].target).fileName(), QString("xdg-open"));
+            QVERIFY(started[1].args.value(0).endsWith(".pdf") && QFileInfo::exists(started[1].args.value(0)));
+        }
+        Launcher::setHook({});
 
         // In the integrated search the first survey map goes under the drawing at its corners.
         if (auto* total = qobject_cast<Ttotal_view2*>(w.get())) {

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -403,7 +404,11 @@ QString demoIniText(const QString& homeDir) {
       << QStringLiteral("net_drive=") + home + QStringLiteral("store/")
       << QStringLiteral("local_store=1")
       << QStringLiteral("stdck=0")
-      << QStringLiteral("memock=1")
+      << QStringLiteral("memock=1");
+    // The boundary-point register of the GDB bundle (a PDF) opens with the desktop's own opener.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) l << QStringLiteral("pdfurl=") + opener;
+    l
       << QString()
       << QStringLiteral("[viewer]")
       << QStringLiteral("cardscale=4")
@@ -419,6 +424,8 @@ QString demoIniText(const QString& homeDir) {
           << QStringLiteral("savedir=%1store/%2/").arg(home, k)
           << QStringLiteral("redir=%1store/restore/%2/").arg(home, k)
           << QStringLiteral("opendir=%1scans/").arg(home);
+        // "GDB 프로그램에서 열기" opens a GDB file in the viewer program beside the home's program.
+        if (k == QLatin1String("gdb")) l << QStringLiteral("gdbviewer=%1Lib/TerravueViewer/TerravueViewer").arg(home);
     }
     return l.join('\n') + '\n';
 }
