@@ -1,10 +1,22 @@
 #include "books/book_common.h"
 
+#include "platform/db.h"
 #include "shell/c8_lib.h"
 
 #include <QStringList>
 
 namespace BookCommon {
+
+void readBookRow(const SqlQuery& q, BookRow& b, bool listed) {
+    b.xcode = q.integer(QStringLiteral("xcode"));
+    b.kname = q.str(QStringLiteral("kname"));
+    b.bname = q.str(QStringLiteral("bname"));
+    if (listed) return;
+    b.regcode = q.str(QStringLiteral("regcode"));
+    b.iuser = int(q.integer(QStringLiteral("iuser")));
+    b.idate = q.str(QStringLiteral("idate"));
+    b.itime = q.str(QStringLiteral("itime"));
+}
 
 bool isDrawingKind(const QString& kindName) {
     return kindName.endsWith(QStringLiteral("도")) || kindName.endsWith(QStringLiteral("도면"));

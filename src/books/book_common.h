@@ -1,12 +1,29 @@
 #pragma once
 // Helpers shared by the book kinds (resolution books, control-point and clan books): which files
-// of a scan folder are pages, the store names of book pages, the registration stamp and the
-// LIKE pattern of a "contains" search.
+// of a scan folder are pages, the store names of book pages, the registration stamp, the LIKE
+// pattern of a "contains" search and the book row every kind keeps.
 #include <QDateTime>
 #include <QString>
 #include <functional>
 
+class SqlQuery;
+
+// A book row as every book kind keeps it (c_idnbook, c_kpbook, c_bbbook): its key, classification
+// number and title, and the registration stamp with who registered it when.
+struct BookRow {
+    qint64 xcode = 0;
+    QString kname;   // "분류번호"
+    QString bname;   // the title: "대장제목" / "서류명칭"
+    QString regcode;
+    int iuser = 0;
+    QString idate, itime;
+};
+
 namespace BookCommon {
+
+// Reads a book row of q into b; with `listed` only what a list of books shows (key,
+// classification number, title).
+void readBookRow(const SqlQuery& q, BookRow& b, bool listed = false);
 
 // Page image files of a registration: the name ends exactly in ".JPG", ".jpg", ".TIF", ".tif",
 // ".BMP" or ".bmp".

@@ -1,4 +1,5 @@
 #include "books/idn_insertu.h"
+#include "books/book_register_window.h"
 #include "books/book_ui.h"
 #include "books/idn_factories.h"
 #include "books/idn_store.h"
@@ -39,7 +40,7 @@ namespace {
 enum { GNo = 1, GPath, GName };
 }
 
-Tidn_insert::Tidn_insert(QWidget* parent) : QWidget(parent) {
+Tidn_insert::Tidn_insert(QWidget* parent) : BookRegisterWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("이동결의서 등록 및 대기"));
     buildUi();
@@ -53,56 +54,10 @@ Tidn_insert::Tidn_insert(QWidget* parent) : QWidget(parent) {
 }
 
 void Tidn_insert::buildUi() {
-    auto* root = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    root->addLayout(left, 0);
-
-    auto* explorer = new QGroupBox(QStringLiteral("파일 탐색기"), this);
-    auto* el = new QVBoxLayout(explorer);
-    const BookUi::Explorer x = BookUi::newExplorer(this, explorer, el, QString(), false);
-    model_ = x.model;
-    tree_ = x.tree;
-    files_ = x.files;
-    pathname_ = x.pathname;
-    imgname_ = x.imgname;
-    left->addWidget(explorer, 1);
-
-    auto* info = new QGroupBox(QStringLiteral("등록할 한 권의 정보"), this);
-    auto* fl = new QFormLayout(info);
-    sdate_ = new EnforcementYearField(info);
-    kname_ = new ByteLimitedEdit(50, info);   // bytes, as stored
-    kname_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    bname_ = new ByteLimitedEdit(200, info);
-    bname_->setToolTip(QStringLiteral("최대 한글 100자리"));
-    fl->addRow(QStringLiteral("시행연도 :"), sdate_);
-    fl->addRow(QStringLiteral("분류번호 :"), kname_);
-    fl->addRow(QStringLiteral("서류명칭 :"), bname_);
-    left->addWidget(info);
-
-    auto* pages = new QGroupBox(QStringLiteral("추가된 서류 (한 권)"), this);
-    auto* pl = new QVBoxLayout(pages);
-    xgrid_ = new Grid(pages);
-    xgrid_->setColumns({QString(), QStringLiteral("순번"), QStringLiteral("파일경로"), QStringLiteral("파일명")}, {30, 45, 200, 150});
-    cancel_ = new QPushButton(QStringLiteral("취소"), pages);
-    pl->addWidget(xgrid_);
-    pl->addWidget(cancel_);
-    left->addWidget(pages, 1);
-
-    auto* run = new QHBoxLayout;
-    add_ = new QPushButton(QStringLiteral("추가"), this);
-    register_ = new QPushButton(QStringLiteral("등록"), this);
-    register_->setToolTip(QStringLiteral("등록(대기) 실행"));
-    bar_ = new QProgressBar(this);
-    run->addWidget(add_);
-    run->addWidget(register_);
-    run->addWidget(bar_, 1);
-    left->addLayout(run);
-
-    auto* right = new QVBoxLayout;
-    root->addLayout(right, 1);
-    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
-    viewerTools_ = BookUi::addRegisterViewerTools(this, view_, zoom_, top, right);
-    right->addWidget(view_, 1);
+    buildLayout({QString(), false, 1, QStringLiteral("서류명칭 :"), {30, 45, 200, 150}, [this](QFormLayout* form, QWidget* box) {
+                     sdate_ = new EnforcementYearField(box);
+                     form->addRow(QStringLiteral("시행연도 :"), sdate_);
+                 }});
 
     auto guarded = [this](std::function<void()> f) { return [this, f] { guardedCommand(this, f); }; };
     connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& i) { setFolder(model_->filePath(i)); });
@@ -110,11 +65,8 @@ void Tidn_insert::buildUi() {
     connect(add_, &QPushButton::clicked, this, guarded([this] { suiButton2Click(); }));
     connect(cancel_, &QPushButton::clicked, this, guarded([this] { suiButton3Click(); }));
     connect(register_, &QPushButton::clicked, this, guarded([this] { suiButton1Click(); }));
-    connect(xgrid_, &QTableWidget::cellClicked, this, guarded([this] { xgridClick(); }));
+    connect(pages_, &QTableWidget::cellClicked, this, guarded([this] { xgridClick(); }));
     sdate_->setNext(kname_, true);
-    connect(kname_, &QLineEdit::returnPressed, this, [this] { bname_->setFocus(); bname_->selectAll(); });
-    connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
-    WindowHelp::install(this, QStringLiteral("3_10_h.htm"));
 }
 
 void Tidn_insert::showEvent(QShowEvent* e) {
@@ -154,7 +106,7 @@ void Tidn_insert::ClearPageList() {
     bar_->setValue(0);
     if (!view_->isEmpty()) view_->clearImage();
     refreshFiles();
-    xgrid_->clearRows();
+    pages_->clearRows();
 }
 
 void Tidn_insert::setFolder(const QString& path) {
@@ -192,7 +144,7 @@ void Tidn_insert::FileListClick() {
 
 void Tidn_insert::suiButton2Click() {
     if (!BookUi::fileChosen(this, files_)) return;
-    if (xgrid_->dataRowCount() > 0) {
+    if (pages_->dataRowCount() > 0) {
         Msg::info(this, QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
         return;
     }
@@ -201,15 +153,15 @@ void Tidn_insert::suiButton2Click() {
     adding_ = true;
     for (int i = 0; i < files_->count(); ++i) {
         const QString name = files_->item(i)->text();
-        if (BookCommon::isPageImageFile(name)) xgrid_->addRow({QStringLiteral("0"), pathname_->text(), name});
+        if (BookCommon::isPageImageFile(name)) pages_->addRow({QStringLiteral("0"), pathname_->text(), name});
         bar_->setValue((i + 1) * 100 / files_->count());
     }
     RenumberPages();
-    xgrid_->setAllRowBackground(IdnUi::kEnteredRow);
+    pages_->setAllRowBackground(IdnUi::kEnteredRow);
     adding_ = false;
-    if (xgrid_->dataRowCount() > 0) {
-        xgrid_->selectDataRow(xgrid_->dataRowCount());
-        xgrid_->selectDataRow(1);
+    if (pages_->dataRowCount() > 0) {
+        pages_->selectDataRow(pages_->dataRowCount());
+        pages_->selectDataRow(1);
     } else {
         add_->setEnabled(true);
     }
@@ -218,25 +170,25 @@ void Tidn_insert::suiButton2Click() {
 }
 
 void Tidn_insert::RenumberPages() {
-    for (int r = 1; r <= xgrid_->dataRowCount(); ++r) {
-        xgrid_->setCell(0, r, QString::number(r));   // the list's own row number
-        xgrid_->setCell(GNo, r, QString::number(r));
+    for (int r = 1; r <= pages_->dataRowCount(); ++r) {
+        pages_->setCell(0, r, QString::number(r));   // the list's own row number
+        pages_->setCell(GNo, r, QString::number(r));
     }
 }
 
 void Tidn_insert::suiButton3Click() {
-    const int row = xgrid_->selectedDataRow();
-    if (row > 0 && !xgrid_->cell(GNo, row).isEmpty()) xgrid_->removeDataRow(row);
+    const int row = pages_->selectedDataRow();
+    if (row > 0 && !pages_->cell(GNo, row).isEmpty()) pages_->removeDataRow(row);
     RenumberPages();
-    if (xgrid_->dataRowCount() == 0) add_->setEnabled(true);
+    if (pages_->dataRowCount() == 0) add_->setEnabled(true);
 }
 
 void Tidn_insert::xgridClick() {
-    const int row = xgrid_->selectedDataRow();
-    if (adding_ || row == 0 || xgrid_->cell(GNo, row).isEmpty()) return;
+    const int row = pages_->selectedDataRow();
+    if (adding_ || row == 0 || pages_->cell(GNo, row).isEmpty()) return;
     files_->clearSelection();
     imgname_->clear();
-    showFile(xgrid_->cell(GPath, row) + xgrid_->cell(GName, row));
+    showFile(pages_->cell(GPath, row) + pages_->cell(GName, row));
 }
 
 void Tidn_insert::suiButton1Click() {
@@ -245,12 +197,12 @@ void Tidn_insert::suiButton1Click() {
     reg.sdate = sdate_->year().trimmed().isEmpty() ? QStringLiteral("0000") : sdate_->year();
     reg.kname = kname_->text();
     reg.bname = bname_->text();
-    for (int r = 1; r <= xgrid_->dataRowCount(); ++r)
-        reg.pages << QDir::cleanPath(xgrid_->cell(GPath, r).replace(QLatin1Char('\\'), QLatin1Char('/')) + xgrid_->cell(GName, r));
+    for (int r = 1; r <= pages_->dataRowCount(); ++r)
+        reg.pages << QDir::cleanPath(pages_->cell(GPath, r).replace(QLatin1Char('\\'), QLatin1Char('/')) + pages_->cell(GName, r));
     const QString bad = IdnStore::checkRegistration(reg);
     if (!bad.isEmpty()) {
         Msg::info(this, bad);
-        if (reg.pages.isEmpty()) xgrid_->setFocus();
+        if (reg.pages.isEmpty()) pages_->setFocus();
         else sdate_->setFocus();
         return;
     }

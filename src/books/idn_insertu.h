@@ -1,24 +1,13 @@
 #pragma once
 // Tidn_insert ("이동결의서 등록 및 대기"): lists the scans of one folder as the pages of a book and
 // registers the book as waiting; every page moves into the book store (IdnStore::registerBook).
-#include <QWidget>
+#include "books/book_register_window.h"
 
 class EnforcementYearField;
-class ViewerToolSet;
-class Grid;
-class ImagePanel;
-class QFileSystemModel;
-class QLineEdit;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QTreeView;
-class ScaleCombo;
 
-class Tidn_insert : public QWidget {
+class Tidn_insert : public BookRegisterWindow {
     Q_OBJECT
 public:
-    ViewerToolSet* viewerTools() const { return viewerTools_; }
     explicit Tidn_insert(QWidget* parent = nullptr);
 
     void setFolder(const QString& path);   // folder tree click
@@ -31,15 +20,9 @@ public:
     void ClearPageList();
 
     // controls (tests)
-    QListWidget* fileList() const { return files_; }
-    QLineEdit* pathname() const { return pathname_; }
-    QLineEdit* imgname() const { return imgname_; }
     EnforcementYearField* f_sdate() const { return sdate_; }
-    QLineEdit* f_kname() const { return kname_; }
-    QLineEdit* f_bname() const { return bname_; }
-    Grid* xgrid() const { return xgrid_; }
+    Grid* xgrid() const { return pages_; }
     QPushButton* addButton() const { return add_; }
-    ImagePanel* ImgView() const { return view_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -53,15 +36,5 @@ private:
 
     QString savedir_, opendir_;
     bool adding_ = false, shownOnce_ = false;
-    QTreeView* tree_ = nullptr;
-    QFileSystemModel* model_ = nullptr;
-    QListWidget* files_ = nullptr;
-    QLineEdit *pathname_ = nullptr, *imgname_ = nullptr, *kname_ = nullptr, *bname_ = nullptr;
     EnforcementYearField* sdate_ = nullptr;
-    Grid* xgrid_ = nullptr;
-    QPushButton *add_ = nullptr, *cancel_ = nullptr, *register_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    ImagePanel* view_ = nullptr;
-    ScaleCombo* zoom_ = nullptr;
-    ViewerToolSet* viewerTools_ = nullptr;
 };

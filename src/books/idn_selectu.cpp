@@ -63,7 +63,7 @@ Tidn_select::Tidn_select(QWidget* parent) : QWidget(parent) {
     }
     syear_->setText(QString::number(QDate::currentDate().year()));
     ResetSearch();
-    AddressEntry::LoadDistrictList({entry_, reEntry_});
+    AddressEntry::LoadDistrictList({parcel_.entry, reEntry_});
     SqlQuery k = Tmodule::query();
     k.add(QStringLiteral("select * from c_idnkind order by xcode")).exec();
     while (k.next()) {
@@ -113,41 +113,29 @@ void Tidn_select::buildUi() {
     g1->addWidget(codes_, 1);
     g1->addWidget(reload);
     searchTabs_->addTab(t1, QStringLiteral("코드검색"));
-    auto* t2 = new QWidget;
-    auto* g2 = new QVBoxLayout(t2);
-    g2->addLayout(IdnUi::newSideRow(t2, &before_, &after_));
     AddressEntryOptions searchOpt;   // districts and villages by name, number fields
     searchOpt.districtOrder = AddressEntryOptions::Order::ByName;
     searchOpt.villageOrder = AddressEntryOptions::Order::ByName;
     searchOpt.numbers = AddressEntryOptions::Numbers::NumberFields;
-    entry_ = new AddressEntry(searchOpt, t2);
-    g2->addWidget(entry_);
-    searchTabs_->addTab(t2, QStringLiteral("지번검색"));
+    parcel_ = IdnUi::ParcelTab::create(searchOpt);
+    searchTabs_->addTab(parcel_.tab, QStringLiteral("지번검색"));
     sl->addWidget(searchTabs_);
     sl->addLayout(IdnUi::newSearchRow(searchBox, &bar_, &search_));
     left->addWidget(searchBox);
 
-    bookPanel_ = new QGroupBox(QStringLiteral("검색된 대장"), this);
-    auto* bl = new QVBoxLayout(bookPanel_);
-    xgrid_ = new Grid(bookPanel_);
-    xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭"), QStringLiteral("book")},
-                       {30, 50, 100, 200});
-    xgrid_->setColumnHidden(BBook, true);
-    bl->addWidget(xgrid_);
+    bookPanel_ = IdnUi::newListPanel(QStringLiteral("검색된 대장"), this, &xgrid_,
+                                     {QString(), QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭"),
+                                      QStringLiteral("book")},
+                                     {30, 50, 100, 200}, {BBook});
     left->addWidget(bookPanel_, 1);
 
-    pagePanel_ = new QGroupBox(QStringLiteral("검색된 서류"), this);
-    auto* pl = new QVBoxLayout(pagePanel_);
-    ygrid_ = new Grid(pagePanel_);
-    ygrid_->setColumns({QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("이동종목"), QStringLiteral("입력"),
-                        QStringLiteral("file"), QStringLiteral("name")},
-                       {30, 45, 110, 90, 40});
-    ygrid_->setColumnHidden(PFile, true);
-    ygrid_->setColumnHidden(PName, true);
+    pagePanel_ = IdnUi::newListPanel(QStringLiteral("검색된 서류"), this, &ygrid_,
+                                     {QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("이동종목"),
+                                      QStringLiteral("입력"), QStringLiteral("file"), QStringLiteral("name")},
+                                     {30, 45, 110, 90, 40}, {PFile, PName});
     auto* withdrawPageButton = new QPushButton(QStringLiteral("서류삭제"), pagePanel_);
     withdrawPageButton->setToolTip(QStringLiteral("복구 폴더로 서류 복구"));
-    pl->addWidget(ygrid_);
-    pl->addWidget(withdrawPageButton);
+    pagePanel_->layout()->addWidget(withdrawPageButton);
     left->addWidget(pagePanel_, 1);
 
     // ---- edit tabs ----
@@ -298,15 +286,7 @@ void Tidn_select::buildUi() {
         }
     }));
     connect(reload, &QPushButton::clicked, this, guarded([this] { LoadWaitingBookCodes(); }));
-    entry_->setAfterSubNumber(search_);
-    StepConfig step;
-    step.table = StepTable::IdnBook;
-    step.trimmed = false;
-    step.afterSide = [this] { return after_->isChecked(); };
-    step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
-    step.upHint = QStringLiteral("전 부번");
-    step.downHint = QStringLiteral("후 부번");
-    entry_->setStepping(step);
+    parcel_.wire(this, search_, [this] { suiButton1Click(); });
     connect(searchTabs_, &QTabWidget::currentChanged, this, [this](int i) { sidePanel_->setVisible(i == 2 && zgrid_->dataRowCount() >= 2); });
     connect(search_, &QPushButton::clicked, this, guarded([this] { suiButton1Click(); }));
     connect(xgrid_, &QTableWidget::cellClicked, this, guarded([this] { xgridClick(); }));
@@ -363,7 +343,7 @@ void Tidn_select::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (shownOnce_) return;
     shownOnce_ = true;
-    entry_->xjuso1Select();
+    parcel_.entry->xjuso1Select();
     reEntry_->xjuso1Select();
     searchTabs_->setCurrentIndex(1);
     editTabs_->setCurrentIndex(0);
@@ -399,11 +379,7 @@ void Tidn_select::suiButton1Click() {
     switch (searchTabs_->currentIndex()) {
     case 0:
         if (byKname_->isChecked()) {
-            if (skname_->text().trimmed().isEmpty()) {
-                Msg::info(this, QStringLiteral("검색할 분류번호를 입력하십시오!"));
-                skname_->setFocus();
-                return;
-            }
+            if (!IdnUi::searchTextGiven(this, skname_)) return;
             found = IdnStore::searchByKname(skname_->text());
             focusOnEmpty = skname_;
         } else {
@@ -423,15 +399,10 @@ void Tidn_select::suiButton1Click() {
         break;
     }
     default: {
-        if (entry_->villageText().isEmpty() || entry_->mainText().trimmed().toInt() == 0) {
-            Msg::info(this, QStringLiteral("검색할 주소를 입력하십시오!"));
-            entry_->districtBox()->setFocus();
-            return;
-        }
-        const auto a = entry_->ReadParcelAddress(QStringLiteral("검색할 주소를 입력하십시오!"));
-        if (!a) return;
-        found = IdnStore::searchByParcel(after_->isChecked(), a->xcode, a->san, a->juso1, a->juso2);
-        focusOnEmpty = entry_->districtBox();
+        const std::optional<QList<IdnFound>> books = parcel_.findBooks(this);
+        if (!books) return;
+        found = *books;
+        focusOnEmpty = parcel_.entry->districtBox();
     }
     }
     if (found.isEmpty()) {
@@ -484,17 +455,7 @@ void Tidn_select::openBook(qint64 bookNo, int selectPage) {
     ygrid_->setAllRowBackground(IdnUi::kLoadedRow);
     pagesLoaded_ = true;
     if (searchTabs_->currentIndex() == 2) {
-        if (const auto a = entry_->ReadParcelAddress(QStringLiteral("검색할 주소를 입력하십시오!"))) {
-            const QList<int> side = IdnStore::pagesWithParcel(bookNo, after_->isChecked(), a->xcode, a->san, a->juso1, a->juso2);
-            if (!side.isEmpty()) {
-                zgrid_->clearRows();
-                for (int p : side) zgrid_->addRow({QString::number(p)});
-                zgrid_->setAllRowBackground(IdnUi::kLoadedRow);
-                sideLoaded_ = true;
-                sidePanel_->setVisible(side.size() >= 2);
-                zgrid_->selectDataRow(1);
-            }
-        }
+        IdnUi::listDuplicates(zgrid_, sidePanel_, parcel_.pagesOf(bookNo), &sideLoaded_);
     }
     if (selectPage > 0 && selectPage <= ygrid_->dataRowCount()) ygrid_->selectDataRow(selectPage);
     else if (selectPage < 0 && searchTabs_->currentIndex() != 2) {
@@ -552,13 +513,7 @@ void Tidn_select::showAttributes(int row) {
     }
 }
 
-void Tidn_select::zgridClick() {
-    const int row = zgrid_->selectedDataRow();
-    if (!sideLoaded_ || row == 0) return;
-    const QString page = zgrid_->cell(1, row);
-    for (int r = 1; r <= ygrid_->dataRowCount(); ++r)
-        if (ygrid_->cell(PNo, r) == page) ygrid_->selectDataRow(r);
-}
+void Tidn_select::zgridClick() { IdnUi::selectDuplicate(zgrid_, sideLoaded_, ygrid_, PNo); }
 
 // ---- maintenance -----------------------------------------------------------------------------------
 

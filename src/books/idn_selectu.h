@@ -6,22 +6,13 @@
 // Every command works on the opened book (the one last clicked), never on a merely highlighted
 // row.
 #include "books/idn_store.h"
+#include "books/idn_ui.h"
 
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
-class EnforcementYearField;
-class Grid;
-class ImagePanel;
 class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTabWidget;
-class ScaleCombo;
 
 class Tidn_select : public QWidget {
     Q_OBJECT
@@ -72,7 +63,7 @@ public:
     QLineEdit* regField() const { return oreg_; }
     QComboBox* sideChoice() const { return side_; }
     AddressEntry* parcelEntry() const { return reEntry_; }
-    AddressEntry* searchEntry() const { return entry_; }
+    AddressEntry* searchEntry() const { return parcel_.entry; }
     QLineEdit* pagePosition() const { return position_; }
     QComboBox* addKindList() const { return addKind_; }
     EnforcementYearField* bookYear() const { return byear_; }
@@ -104,12 +95,13 @@ private:
     QString chosenPath_, chosenName_;
 
     QTabWidget *searchTabs_ = nullptr, *editTabs_ = nullptr;
-    QRadioButton *byYear_ = nullptr, *byKname_ = nullptr, *before_ = nullptr, *after_ = nullptr;
+    QRadioButton *byYear_ = nullptr, *byKname_ = nullptr;
     EnforcementYearField *syear_ = nullptr, *byear_ = nullptr;
     QLineEdit *skname_ = nullptr, *oname_ = nullptr, *oreg_ = nullptr, *position_ = nullptr;
     QLineEdit *pathname_ = nullptr, *imgname_ = nullptr, *bkname_ = nullptr, *bbname_ = nullptr;
     QComboBox *codes_ = nullptr, *kind_ = nullptr, *gubun_ = nullptr, *side_ = nullptr, *addKind_ = nullptr;
-    AddressEntry *entry_ = nullptr, *reEntry_ = nullptr;
+    IdnUi::ParcelTab parcel_;
+    AddressEntry* reEntry_ = nullptr;
     QPushButton* search_ = nullptr;
     QList<QWidget*> applicationControls_;
     QGroupBox *bookPanel_ = nullptr, *pagePanel_ = nullptr, *sidePanel_ = nullptr, *deletePanel_ = nullptr;

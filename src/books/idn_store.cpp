@@ -231,14 +231,8 @@ std::optional<IdnBook> IdnStore::book(qint64 xcode) const {
     q.add(QStringLiteral("select * from c_idnbook ")).add(QStringLiteral(" where xcode = :aa")).bind(QStringLiteral("aa"), xcode);
     if (!q.first()) return std::nullopt;
     IdnBook b;
-    b.xcode = q.integer(QStringLiteral("xcode"));
+    BookCommon::readBookRow(q, b);
     b.sdate = q.str(QStringLiteral("sdate"));
-    b.kname = q.str(QStringLiteral("kname"));
-    b.bname = q.str(QStringLiteral("bname"));
-    b.regcode = q.str(QStringLiteral("regcode"));
-    b.iuser = int(q.integer(QStringLiteral("iuser")));
-    b.idate = q.str(QStringLiteral("idate"));
-    b.itime = q.str(QStringLiteral("itime"));
     return b;
 }
 

@@ -22,14 +22,8 @@
 #include <QStringList>
 #include <optional>
 
-struct IdnBook {
-    qint64 xcode = 0;
+struct IdnBook : BookRow {
     QString sdate;   // "YYYY"
-    QString kname;   // classification number
-    QString bname;   // title
-    QString regcode;
-    int iuser = 0;
-    QString idate, itime;
 };
 
 struct IdnPage {

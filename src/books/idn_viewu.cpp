@@ -61,7 +61,7 @@ Tidn_view::Tidn_view(QWidget* parent) : QWidget(parent) {
     }
     ResetSearch();
     year_->setText(QString::number(QDate::currentDate().year()));
-    entry_->LoadDistrictList();
+    parcel_.entry->LoadDistrictList();
 }
 
 Tidn_view::~Tidn_view() = default;
@@ -78,15 +78,11 @@ void Tidn_view::buildUi() {
     tabs_->addTab(IdnUi::newYearOrTextTab(QStringLiteral("서류명칭 :"), &byYear_, &year_, &byTitle_, &title_),
                   QStringLiteral("대장검색"));
     // 지번검색
-    auto* t1 = new QWidget;
-    auto* g1 = new QVBoxLayout(t1);
-    g1->addLayout(IdnUi::newSideRow(t1, &before_, &after_));
     AddressEntryOptions opt;
     opt.selectNumbersOnEntry = true;
     opt.numbers = AddressEntryOptions::Numbers::NumberFields;
-    entry_ = new AddressEntry(opt, t1);
-    g1->addWidget(entry_);
-    tabs_->addTab(t1, QStringLiteral("지번검색"));
+    parcel_ = IdnUi::ParcelTab::create(opt);
+    tabs_->addTab(parcel_.tab, QStringLiteral("지번검색"));
     // 신청인검색
     auto* t2 = new QWidget;
     auto* g2 = new QGridLayout(t2);
@@ -108,27 +104,18 @@ void Tidn_view::buildUi() {
     sl->addLayout(IdnUi::newSearchRow(searchBox, &bar_, &search_));
     left->addWidget(searchBox);
 
-    bookPanel_ = new QGroupBox(QStringLiteral("검색된 대장"), this);
-    auto* bl = new QVBoxLayout(bookPanel_);
-    xgrid_ = new Grid(bookPanel_);
-    xgrid_->setColumns({QString(), QStringLiteral("book"), QStringLiteral("성명"), QStringLiteral("등록번호"), QStringLiteral("연도"),
-                        QStringLiteral("분류번호"), QStringLiteral("서류명칭")},
-                       {30, 0, 150, 60, 50, 100, 200});
-    xgrid_->setColumnHidden(BBook, true);
-    bl->addWidget(xgrid_);
+    bookPanel_ = IdnUi::newListPanel(QStringLiteral("검색된 대장"), this, &xgrid_,
+                                     {QString(), QStringLiteral("book"), QStringLiteral("성명"), QStringLiteral("등록번호"),
+                                      QStringLiteral("연도"), QStringLiteral("분류번호"), QStringLiteral("서류명칭")},
+                                     {30, 0, 150, 60, 50, 100, 200}, {BBook});
     left->addWidget(bookPanel_, 1);
 
-    pagePanel_ = new QGroupBox(QStringLiteral("검색된 서류"), this);
-    auto* pl = new QVBoxLayout(pagePanel_);
-    ygrid_ = new Grid(pagePanel_);
-    ygrid_->setColumns({QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("이동종목"), QStringLiteral("path"),
-                        QStringLiteral("name")},
-                       {30, 45, 120, 100});
-    ygrid_->setColumnHidden(PPath, true);
-    ygrid_->setColumnHidden(PName, true);
+    pagePanel_ = IdnUi::newListPanel(QStringLiteral("검색된 서류"), this, &ygrid_,
+                                     {QString(), QStringLiteral("순번"), QStringLiteral("문서종류"), QStringLiteral("이동종목"),
+                                      QStringLiteral("path"), QStringLiteral("name")},
+                                     {30, 45, 120, 100}, {PPath, PName});
     pageBar_ = new QProgressBar(pagePanel_);
-    pl->addWidget(ygrid_);
-    pl->addWidget(pageBar_);
+    pagePanel_->layout()->addWidget(pageBar_);
     left->addWidget(pagePanel_, 1);
 
     // ---- picture and tools ----
@@ -217,19 +204,11 @@ void Tidn_view::buildUi() {
     year_->setNext(search_);   // the year field takes Enter itself
     for (QLineEdit* f : {title_, oname_, oreg_})
         connect(f, &QLineEdit::returnPressed, search_, [this] { search_->setFocus(); });
-    entry_->setAfterSubNumber(search_);
-    StepConfig step;
-    step.table = StepTable::IdnBook;
-    step.trimmed = false;
-    step.afterSide = [this] { return after_->isChecked(); };
-    step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
-    step.upHint = QStringLiteral("전 부번");
-    step.downHint = QStringLiteral("후 부번");
-    entry_->setStepping(step);
+    parcel_.wire(this, search_, [this] { suiButton1Click(); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
         sidePanel_->setVisible(i != 0 && zgrid_->dataRowCount() >= 2);
         if (i == 0) (byTitle_->isChecked() ? static_cast<QWidget*>(title_) : year_)->setFocus();
-        else if (i == 1) entry_->districtBox()->setFocus();
+        else if (i == 1) parcel_.entry->districtBox()->setFocus();
         else (ownChoice_->currentIndex() == 1 ? oreg_ : oname_)->setFocus();
     });
     connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
@@ -238,7 +217,7 @@ void Tidn_view::buildUi() {
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
-    WindowKeys::bindLotKeys(this, entry_);
+    WindowKeys::bindLotKeys(this, parcel_.entry);
     key(Qt::Key_F9, [this] { printPages(); });
     WindowHelp::install(this, QStringLiteral("3_11_h.htm"));
 }
@@ -249,8 +228,8 @@ void Tidn_view::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     for (QPushButton* b : managerButtons_) b->setVisible(Login().userpower <= 1);
     tabs_->setCurrentIndex(1);
-    entry_->xjuso1Select();
-    entry_->districtBox()->setFocus();
+    parcel_.entry->xjuso1Select();
+    parcel_.entry->districtBox()->setFocus();
 }
 
 void Tidn_view::ResetSearch() {
@@ -271,32 +250,23 @@ void Tidn_view::suiButton1Click() {
     auto focusEmpty = [this] {
         const int t = tabs_->currentIndex();
         QWidget* w = t == 0 ? (byTitle_->isChecked() ? static_cast<QWidget*>(title_) : year_)
-                            : t == 1 ? static_cast<QWidget*>(entry_->districtBox()) : (ownChoice_->currentIndex() == 1 ? oreg_ : oname_);
+                            : t == 1 ? static_cast<QWidget*>(parcel_.entry->districtBox()) : (ownChoice_->currentIndex() == 1 ? oreg_ : oname_);
         w->setFocus();
     };
     const QString reg = oreg_->text().trimmed();
     switch (tabs_->currentIndex()) {
     case 0:
         if (byTitle_->isChecked()) {
-            if (title_->text().trimmed().isEmpty()) {
-                Msg::info(this, QStringLiteral("검색할 분류번호를 입력하십시오!"));
-                title_->setFocus();
-                return;
-            }
+            if (!IdnUi::searchTextGiven(this, title_)) return;
             found = IdnStore::searchByTitle(title_->text());
         } else {
             found = IdnStore::searchByYear(year_->year());
         }
         break;
     case 1: {
-        if (entry_->villageText().isEmpty() || entry_->mainText().trimmed().toInt() == 0) {
-            Msg::info(this, QStringLiteral("검색할 주소를 입력하십시오!"));
-            entry_->districtBox()->setFocus();
-            return;
-        }
-        const auto a = entry_->ReadParcelAddress(QStringLiteral("검색할 주소를 입력하십시오!"));
-        if (!a) return;
-        found = IdnStore::searchByParcel(after_->isChecked(), a->xcode, a->san, a->juso1, a->juso2);
+        const std::optional<QList<IdnFound>> books = parcel_.findBooks(this);
+        if (!books) return;
+        found = *books;
         break;
     }
     default: {
@@ -363,19 +333,11 @@ void Tidn_view::xgridDblClick() {
     pagesLoaded_ = true;
     QList<int> side;
     if (tabs_->currentIndex() == 1) {
-        if (const auto a = entry_->ReadParcelAddress(QStringLiteral("검색할 주소를 입력하십시오!")))
-            side = IdnStore::pagesWithParcel(book, after_->isChecked(), a->xcode, a->san, a->juso1, a->juso2);
+        side = parcel_.pagesOf(book);
     } else if (tabs_->currentIndex() == 2 && lastApplicant_) {
         side = IdnStore::pagesWithApplicant(book, xgrid_->cell(BName, row), xgrid_->cell(BReg, row));
     }
-    if (!side.isEmpty()) {
-        zgrid_->clearRows();
-        for (int p : side) zgrid_->addRow({QString::number(p)});
-        zgrid_->setAllRowBackground(IdnUi::kLoadedRow);
-        sideLoaded_ = true;
-        sidePanel_->setVisible(side.size() >= 2);
-        zgrid_->selectDataRow(1);
-    }
+    IdnUi::listDuplicates(zgrid_, sidePanel_, side, &sideLoaded_);
     if (tabs_->currentIndex() == 0 && ygrid_->dataRowCount() > 0) ygrid_->selectDataRow(1);
     pagePanel_->setTitle(QStringLiteral("검색된 서류 : %1건").arg(pages.size()));
 }
@@ -408,13 +370,7 @@ void Tidn_view::ygridClick() {
     ygrid_->setFocus();
 }
 
-void Tidn_view::zgridClick() {
-    const int row = zgrid_->selectedDataRow();
-    if (!sideLoaded_ || row == 0) return;
-    const QString page = zgrid_->cell(1, row);
-    for (int r = 1; r <= ygrid_->dataRowCount(); ++r)
-        if (ygrid_->cell(PNo, r) == page) ygrid_->selectDataRow(r);
-}
+void Tidn_view::zgridClick() { IdnUi::selectDuplicate(zgrid_, sideLoaded_, ygrid_, PNo); }
 
 QLineEdit* Tidn_view::psu1() const { return from_; }
 QLineEdit* Tidn_view::psu2() const { return to_; }

@@ -3,25 +3,16 @@
 // after the movement, or by applicant; lists a book's pages and shows one with the viewer tools
 // and prints (page ranges). Writes nothing.
 #include "books/idn_store.h"
+#include "books/idn_ui.h"
 
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
-class EnforcementYearField;
-class Grid;
-class ImagePanel;
 class NumberField;
 class PageOutput;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTabWidget;
-class ScaleCombo;
 class ViewerToolSet;
 
 class Tidn_view : public QWidget {
@@ -42,8 +33,8 @@ public:
     EnforcementYearField* yearField() const { return year_; }
     QLineEdit* titleField() const { return title_; }
     QRadioButton* titleChoice() const { return byTitle_; }
-    AddressEntry* address() const { return entry_; }
-    QRadioButton* afterChoice() const { return after_; }
+    AddressEntry* address() const { return parcel_.entry; }
+    QRadioButton* afterChoice() const { return parcel_.after; }
     QLineEdit* nameField() const { return oname_; }
     QLineEdit* regField() const { return oreg_; }
     QComboBox* applicantChoice() const { return ownChoice_; }
@@ -74,11 +65,11 @@ private:
     bool lastApplicant_ = false;
 
     QTabWidget* tabs_ = nullptr;
-    QRadioButton *byYear_ = nullptr, *byTitle_ = nullptr, *before_ = nullptr, *after_ = nullptr;
+    QRadioButton *byYear_ = nullptr, *byTitle_ = nullptr;
     EnforcementYearField* year_ = nullptr;
     QLineEdit *title_ = nullptr, *oname_ = nullptr, *oreg_ = nullptr;
     QComboBox* ownChoice_ = nullptr;
-    AddressEntry* entry_ = nullptr;
+    IdnUi::ParcelTab parcel_;
     QPushButton* search_ = nullptr;
     QProgressBar *bar_ = nullptr, *pageBar_ = nullptr;
     QGroupBox *bookPanel_ = nullptr, *pagePanel_ = nullptr, *sidePanel_ = nullptr;

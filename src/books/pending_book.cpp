@@ -221,9 +221,7 @@ QList<PendingBook> PendingBookStore::readBooks(SqlQuery& q) const {
     QList<PendingBook> out;
     while (q.next()) {
         PendingBook b;
-        b.xcode = q.integer(QStringLiteral("xcode"));
-        b.kname = q.str(QStringLiteral("kname"));
-        b.bname = q.str(QStringLiteral("bname"));
+        BookCommon::readBookRow(q, b, true);
         out << b;
     }
     return out;
@@ -235,13 +233,7 @@ std::optional<PendingBook> PendingBookStore::book(qint64 xcode) const {
         .bind(QStringLiteral("aa"), xcode);
     if (!q.first()) return std::nullopt;
     PendingBook b;
-    b.xcode = q.integer(QStringLiteral("xcode"));
-    b.kname = q.str(QStringLiteral("kname"));
-    b.bname = q.str(QStringLiteral("bname"));
-    b.regcode = q.str(QStringLiteral("regcode"));
-    b.iuser = int(q.integer(QStringLiteral("iuser")));
-    b.idate = q.str(QStringLiteral("idate"));
-    b.itime = q.str(QStringLiteral("itime"));
+    BookCommon::readBookRow(q, b);
     return b;
 }
 

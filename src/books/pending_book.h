@@ -24,6 +24,7 @@
 // Changing a book and withdrawing it need level 0 or 1.
 //
 // Book codes are 64-bit throughout.
+#include "books/book_common.h"
 #include "platform/document_store.h"
 #include "platform/file_ops.h"
 
@@ -51,14 +52,7 @@ struct BookKindInfo {
 };
 
 // One book row.
-struct PendingBook {
-    qint64 xcode = 0;
-    QString kname;   // "분류번호"
-    QString bname;   // "대장제목" / "서류명칭"
-    QString regcode;
-    int iuser = 0;
-    QString idate, itime;
-};
+using PendingBook = BookRow;
 
 // One page row of either kind (kp fills the parcel, bb the registration name and number).
 struct BookPage {

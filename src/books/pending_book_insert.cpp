@@ -1,4 +1,5 @@
 #include "books/pending_book_insert.h"
+#include "books/book_register_window.h"
 #include "books/book_ui.h"
 
 #include "address/entry_fields.h"
@@ -37,7 +38,7 @@ enum { CNumber = 1, CPath, CName };
 QString settingPath(const QString& v) { return QString(v).replace(QLatin1Char('\\'), QLatin1Char('/')); }
 }
 
-TBookInsert::TBookInsert(BookKind kind, QWidget* parent) : QWidget(parent) {
+TBookInsert::TBookInsert(BookKind kind, QWidget* parent) : BookRegisterWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     const BookKindInfo& info = BookKindInfo::of(kind);
     setWindowTitle(info.title + QStringLiteral(" 등록 및 대기"));
@@ -53,70 +54,17 @@ TBookInsert::TBookInsert(BookKind kind, QWidget* parent) : QWidget(parent) {
 TBookInsert::~TBookInsert() = default;
 
 void TBookInsert::buildUi() {
-    auto* root = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    root->addLayout(left, 0);
-
-    auto* explorer = new QGroupBox(QStringLiteral("파일 탐색기"), this);
-    auto* el = new QVBoxLayout(explorer);
-    const BookUi::Explorer x = BookUi::newExplorer(this, explorer, el, QDir::rootPath(), true);
-    dirs_ = x.model;
-    tree_ = x.tree;
-    files_ = x.files;
-    pathname_ = x.pathname;
-    imgname_ = x.imgname;
-    left->addWidget(explorer, 3);
-
-    auto* info = new QGroupBox(QStringLiteral("등록할 한 권의 정보"), this);
-    auto* fl = new QFormLayout(info);
-    kname_ = new ByteLimitedEdit(50, info);
-    kname_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    bname_ = new ByteLimitedEdit(200, info);
-    bname_->setToolTip(QStringLiteral("최대 한글 100자리"));
-    fl->addRow(QStringLiteral("분류번호 :"), kname_);
-    fl->addRow(QStringLiteral("대장제목 :"), bname_);
-    left->addWidget(info);
-
-    auto* pages = new QGroupBox(QStringLiteral("추가된 서류 (한 권)"), this);
-    auto* pl = new QVBoxLayout(pages);
-    fgrid_ = new Grid(pages);
-    fgrid_->setColumns({QString(), QStringLiteral("순번"), QStringLiteral("파일경로"), QStringLiteral("파일명")},
-                       {30, 50, 200, 120});
-    auto* cancel = new QPushButton(QStringLiteral("취소"), pages);
-    pl->addWidget(fgrid_, 1);
-    pl->addWidget(cancel);
-    left->addWidget(pages, 3);
-
-    auto* run = new QHBoxLayout;
-    add_ = new QPushButton(QStringLiteral("추가"), this);
-    register_ = new QPushButton(QStringLiteral("등록"), this);
-    register_->setToolTip(QStringLiteral("등록(대기) 실행"));
-    bar_ = new QProgressBar(this);
-    bar_->setRange(0, 100);
-    run->addWidget(add_);
-    run->addWidget(register_);
-    run->addWidget(bar_, 1);
-    left->addLayout(run);
-
-    auto* right = new QVBoxLayout;
-    root->addLayout(right, 1);
-    QHBoxLayout* top = BookUi::newZoomRow(this, &view_, &zoom_);
-    viewerTools_ = BookUi::addRegisterViewerTools(this, view_, zoom_, top, right);
-    right->addWidget(view_, 1);
+    buildLayout({QDir::rootPath(), true, 3, QStringLiteral("대장제목 :"), {30, 50, 200, 120}, {}});
 
     auto guarded = [this](void (TBookInsert::*cmd)()) { return [this, cmd] { guardedCommand(this, [&] { (this->*cmd)(); }); }; };
     connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& i) {
-        guardedCommand(this, [&] { chooseFolder(dirs_->filePath(i)); });
+        guardedCommand(this, [&] { chooseFolder(model_->filePath(i)); });
     });
     connect(files_, &QListWidget::itemClicked, this, guarded(&TBookInsert::fileClick));
     connect(add_, &QPushButton::clicked, this, guarded(&TBookInsert::addPages));
-    connect(cancel, &QPushButton::clicked, this, guarded(&TBookInsert::removePage));
+    connect(cancel_, &QPushButton::clicked, this, guarded(&TBookInsert::removePage));
     connect(register_, &QPushButton::clicked, this, guarded(&TBookInsert::registerBook));
-    connect(fgrid_, &QTableWidget::cellClicked, this, guarded(&TBookInsert::fgridClick));
-    connect(kname_, &QLineEdit::returnPressed, bname_, [this] { bname_->setFocus(); bname_->selectAll(); });
-    connect(bname_, &QLineEdit::returnPressed, register_, [this] { register_->setFocus(); });
-
-    WindowHelp::install(this, QStringLiteral("3_10_h.htm"));
+    connect(pages_, &QTableWidget::cellClicked, this, guarded(&TBookInsert::fgridClick));
 }
 
 void TBookInsert::showEvent(QShowEvent* e) {
@@ -126,8 +74,8 @@ void TBookInsert::showEvent(QShowEvent* e) {
     const QString start = settingPath(opendir_);
     // A remembered folder that no longer exists: the home folder (never a drive root by guess).
     const QString folder = !start.isEmpty() && QDir(start).exists() ? start : QDir::homePath();
-    tree_->setCurrentIndex(dirs_->index(folder));
-    tree_->scrollTo(dirs_->index(folder));
+    tree_->setCurrentIndex(model_->index(folder));
+    tree_->scrollTo(model_->index(folder));
     chooseFolder(folder);
 }
 
@@ -156,7 +104,7 @@ void TBookInsert::ClearPageList() {
     view_->clearImage();
     files_->clearSelection();
     if (!folder_.isEmpty()) chooseFolder(folder_);
-    fgrid_->clearRows();
+    pages_->clearRows();
 }
 
 void TBookInsert::chooseFolder(const QString& folder) {
@@ -185,7 +133,7 @@ void TBookInsert::fileClick() {
 
 void TBookInsert::addPages() {
     if (!BookUi::fileChosen(this, files_)) return;
-    if (fgrid_->dataRowCount() > 0) {
+    if (pages_->dataRowCount() > 0) {
         Msg::info(this, QStringLiteral("등록이 이미 준비중입니다! 신규로 시작하십시오."));
         return;
     }
@@ -194,42 +142,42 @@ void TBookInsert::addPages() {
     const int n = files_->count();
     for (int i = 0; i < n; ++i) {
         const QString name = files_->item(i)->text();
-        if (PendingBookStore::isImageFileName(name)) fgrid_->addRow({QStringLiteral("0"), pathname_->text(), name});
+        if (PendingBookStore::isImageFileName(name)) pages_->addRow({QStringLiteral("0"), pathname_->text(), name});
         bar_->setValue((i + 1) * 100 / n);
     }
     renumber();
-    fgrid_->setAllRowBackground(kNewRow);
+    pages_->setAllRowBackground(kNewRow);
     adding_ = false;
-    fgrid_->selectDataRow(fgrid_->dataRowCount());
-    fgrid_->selectDataRow(1);
+    pages_->selectDataRow(pages_->dataRowCount());
+    pages_->selectDataRow(1);
     kname_->setFocus();
     kname_->selectAll();
 }
 
 void TBookInsert::renumber() {
-    for (int r = 1; r <= fgrid_->dataRowCount(); ++r) fgrid_->setCell(CNumber, r, QString::number(r));
+    for (int r = 1; r <= pages_->dataRowCount(); ++r) pages_->setCell(CNumber, r, QString::number(r));
 }
 
 void TBookInsert::removePage() {
-    const int row = fgrid_->selectedDataRow();
-    if (row > 0 && !fgrid_->cell(CNumber, row).isEmpty()) fgrid_->removeDataRow(row);
+    const int row = pages_->selectedDataRow();
+    if (row > 0 && !pages_->cell(CNumber, row).isEmpty()) pages_->removeDataRow(row);
     renumber();
 }
 
 void TBookInsert::fgridClick() {
-    const int row = fgrid_->selectedDataRow();
-    if (adding_ || row == 0 || fgrid_->cell(CNumber, row).isEmpty()) return;
+    const int row = pages_->selectedDataRow();
+    if (adding_ || row == 0 || pages_->cell(CNumber, row).isEmpty()) return;
     files_->clearSelection();
     pathname_->setText(C8_Lib::AddBackslash(folder_));
     imgname_->clear();
-    showPage(view_, zoom_, fgrid_->cell(CPath, row) + fgrid_->cell(CName, row), Login().idnscale);
+    showPage(view_, zoom_, pages_->cell(CPath, row) + pages_->cell(CName, row), Login().idnscale);
 }
 
 void TBookInsert::registerBook() {
     view_->waitForLoad();   // the shown scan is read before any file moves
-    if (fgrid_->dataRowCount() == 0) {
+    if (pages_->dataRowCount() == 0) {
         Msg::info(this, QStringLiteral("서류를 추가한 후 등록하십시오!"));
-        fgrid_->setFocus();
+        pages_->setFocus();
         return;
     }
     if (kname_->text().trimmed().isEmpty() || bname_->text().trimmed().isEmpty()) {
@@ -241,8 +189,8 @@ void TBookInsert::registerBook() {
     if (!Msg::ask(this, QStringLiteral("추가된 한 권을 등록(대기)하겠습니까?"))) return;
     bar_->setValue(0);
     QList<BookPageSource> pages;
-    for (int r = 1; r <= fgrid_->dataRowCount(); ++r)
-        pages << BookPageSource{fgrid_->cell(CNumber, r).toInt(), fgrid_->cell(CPath, r) + fgrid_->cell(CName, r)};
+    for (int r = 1; r <= pages_->dataRowCount(); ++r)
+        pages << BookPageSource{pages_->cell(CNumber, r).toInt(), pages_->cell(CPath, r) + pages_->cell(CName, r)};
     view_->clearImage();   // the shown page is about to move
     const BookRegistered done = store_->registerBook(kname_->text(), bname_->text(), pages);
     bar_->setValue(100);

@@ -5,26 +5,14 @@
 // registers the book as pending ("등록"). The two differ only in kind (texts, tables, section).
 //
 // chooseFolder(path) is what a click in the folder tree does; tests call it directly.
+#include "books/book_register_window.h"
 #include "books/pending_book.h"
 
-#include <QWidget>
 #include <memory>
 
-class Grid;
-class ViewerToolSet;
-class ImagePanel;
-class QFileSystemModel;
-class QLineEdit;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QTreeView;
-class ScaleCombo;
-
-class TBookInsert : public QWidget {
+class TBookInsert : public BookRegisterWindow {
     Q_OBJECT
 public:
-    ViewerToolSet* viewerTools() const { return viewerTools_; }
     TBookInsert(BookKind kind, QWidget* parent = nullptr);
     ~TBookInsert() override;
 
@@ -40,13 +28,7 @@ public:
 
     // ---- controls --------------------------------------------------------------------------
     PendingBookStore& store() { return *store_; }
-    QListWidget* fileList() const { return files_; }
-    QLineEdit* pathname() const { return pathname_; }
-    QLineEdit* imgname() const { return imgname_; }
-    QLineEdit* f_kname() const { return kname_; }
-    QLineEdit* f_bname() const { return bname_; }
-    Grid* fgrid() const { return fgrid_; }
-    ImagePanel* ImgView() const { return view_; }
+    Grid* fgrid() const { return pages_; }
     QPushButton* registerButton() const { return register_; }
 
 protected:
@@ -61,15 +43,4 @@ private:
     QString opendir_, folder_;
     bool adding_ = false;
     bool shown_ = false;
-
-    QFileSystemModel* dirs_ = nullptr;
-    QTreeView* tree_ = nullptr;
-    QListWidget* files_ = nullptr;
-    QLineEdit *pathname_ = nullptr, *imgname_ = nullptr, *kname_ = nullptr, *bname_ = nullptr;
-    Grid* fgrid_ = nullptr;
-    ImagePanel* view_ = nullptr;
-    ScaleCombo* zoom_ = nullptr;
-    ViewerToolSet* viewerTools_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    QPushButton *add_ = nullptr, *register_ = nullptr;
 };

@@ -34,14 +34,8 @@ const QString kNoData = QStringLiteral("자료없음");
 const QString kUnregistered = QStringLiteral("미등록");
 }
 
-TBookSelect::TBookSelect(BookKind kind, QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    const BookKindInfo& info = BookKindInfo::of(kind);
-    setWindowTitle(info.title + QStringLiteral(" 입력 및 수정"));
-    ProfileFile ini = Ini();
-    const QString savedir = ini.readString(info.code, QStringLiteral("savedir"), QString());
-    const QString redir = ini.readString(info.code, QStringLiteral("redir"), QString());
-    store_ = std::make_unique<PendingBookStore>(kind, savedir.isEmpty() ? QStringLiteral("/nonexistent") : savedir, redir);
+TBookSelect::TBookSelect(BookKind kind, QWidget* parent) : PendingBookWindow(kind, true, parent) {
+    setWindowTitle(BookKindInfo::of(kind).title + QStringLiteral(" 입력 및 수정"));
     buildUi();
     ClearBookSearch();
     for (const auto& [code, name] : store_->kinds()) {

@@ -4,14 +4,10 @@
 // pending one), classify its pages one by one ("입력/수정": kind and parcel for kp, kind,
 // registration name and number for bb), change the book's classification number and title
 // ("수정") and withdraw the whole book into the restore folder ("삭제").
-#include "books/pending_book.h"
-
-#include <QWidget>
-#include <memory>
+#include "books/pending_book_window.h"
 
 class AddressEntry;
 class Grid;
-class ImagePanel;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -19,9 +15,8 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class ScaleCombo;
 
-class TBookSelect : public QWidget {
+class TBookSelect : public PendingBookWindow {
     Q_OBJECT
 public:
     TBookSelect(BookKind kind, QWidget* parent = nullptr);
@@ -40,8 +35,6 @@ public:
     void ClearBookSearch();
 
     // ---- controls --------------------------------------------------------------------------
-    BookKind kind() const { return store_->kind(); }
-    PendingBookStore& store() { return *store_; }
     QComboBox* f_regcode() const { return regcode_; }
     Grid* xgrid() const { return xgrid_; }
     Grid* fgrid() const { return fgrid_; }
@@ -67,7 +60,6 @@ private:
     const PendingBook& shownBook() const;
     BookPage& shownPage(int row);
 
-    std::unique_ptr<PendingBookStore> store_;
     bool bookFlag_ = false, pageFlag_ = false, shown_ = false;
     std::optional<PendingBook> shownBook_;   // the book whose pages are listed, as read
     QList<BookPage> shownPages_;             // its pages as read (and as classified here since)

@@ -42,13 +42,8 @@ int nameColumn(BookKind k) { return pathColumn(k) + 1; }
 constexpr int kNumber = 1, kKind = 2;
 }
 
-TBookView::TBookView(BookKind kind, QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    const BookKindInfo& info = BookKindInfo::of(kind);
+TBookView::TBookView(BookKind kind, QWidget* parent) : PendingBookWindow(kind, false, parent) {
     setWindowTitle(kind == BookKind::Kp ? QStringLiteral("기준점표석대장 조회") : QStringLiteral("종증등록대장 조회"));
-    ProfileFile ini = Ini();
-    const QString savedir = ini.readString(info.code, QStringLiteral("savedir"), QString());
-    store_ = std::make_unique<PendingBookStore>(kind, savedir.isEmpty() ? QStringLiteral("/nonexistent") : savedir);
     buildUi();
     tools_->setStampPath(ImageTools::stampPathFromSettings(
         kind == BookKind::Kp ? QStringLiteral("NameMarker06.bmp") : QStringLiteral("NameMarker07.bmp")));

@@ -7,27 +7,22 @@
 //
 // Commands are public so tests drive them directly.
 #include "address/number_fields.h"
-#include "books/pending_book.h"
-
-#include <QWidget>
-#include <memory>
+#include "books/pending_book_window.h"
 
 class AddressEntry;
-class ViewerToolSet;
 class Grid;
-class ImagePanel;
 class ImageTools;
+class NumberField;
 class PageOutput;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class ScaleCombo;
+class ViewerToolSet;
 
-class TBookView : public QWidget {
+class TBookView : public PendingBookWindow {
     Q_OBJECT
 public:
     ViewerToolSet* viewerTools() const { return viewerTools_; }
@@ -45,8 +40,6 @@ public:
     void ClearViewResults();
 
     // ---- controls --------------------------------------------------------------------------
-    BookKind kind() const { return store_->kind(); }
-    PendingBookStore& store() { return *store_; }
     AddressEntry* address() const { return entry_; }
     QComboBox* bkck() const { return bkck_; }
     QLineEdit* f_bname() const { return fBname_; }
@@ -73,7 +66,6 @@ private:
     QString storedFile(int row) const;
     void exportCommand(const std::function<void()>& command);
 
-    std::unique_ptr<PendingBookStore> store_;
     std::unique_ptr<PageOutput> output_;
     ImageTools* tools_ = nullptr;
     bool bookFlag_ = false, pageFlag_ = false, matchFlag_ = false;

@@ -3,6 +3,7 @@
 
 #include "platform/image_loader.h"
 #include "shell/c8_lib.h"
+#include "shell/ini.h"
 #include "shell/login_state.h"
 #include "viewer/image_panel.h"
 #include "viewer/scale_combo.h"
@@ -24,3 +25,14 @@ int kpKindZoomItem(const QString& kindName) {
 }
 
 } // namespace BookWindow
+
+PendingBookWindow::PendingBookWindow(BookKind kind, bool withdraws, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    const BookKindInfo& info = BookKindInfo::of(kind);
+    const ProfileFile ini = Ini();
+    const QString savedir = ini.readString(info.code, QStringLiteral("savedir"), QString());
+    const QString redir = withdraws ? ini.readString(info.code, QStringLiteral("redir"), QString()) : QString();
+    store_ = std::make_unique<PendingBookStore>(kind, savedir.isEmpty() ? QStringLiteral("/nonexistent") : savedir, redir);
+}
+
+PendingBookWindow::~PendingBookWindow() = default;

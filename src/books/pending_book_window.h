@@ -1,11 +1,16 @@
 #pragma once
-// Pieces shared by the windows of the control-point and clan books: row colours and the page
-// display with its large-file rule. Function keys: address/window_keys.h; byte-limited text
-// fields: address/entry_fields.h.
+// Pieces shared by the windows of the control-point and clan books: row colours, the page
+// display with its large-file rule, and the kind's store that the view and edit windows make
+// from the settings. Function keys: address/window_keys.h; byte-limited text fields:
+// address/entry_fields.h.
+#include "books/pending_book.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QWidget>
 #include <functional>
+#include <memory>
 
 class ImagePanel;
 class ScaleCombo;
@@ -29,3 +34,19 @@ void showPage(ImagePanel* panel, ScaleCombo* zoom, const QString& path, int zoom
 int kpKindZoomItem(const QString& kindName);
 
 } // namespace BookWindow
+
+// A window of a book kind, deleted when closed, with the kind's store: [<kind>] savedir (an empty
+// setting is a folder that does not exist, never another one), and [<kind>] redir where the window
+// withdraws books.
+class PendingBookWindow : public QWidget {
+public:
+    ~PendingBookWindow() override;
+
+    BookKind kind() const { return store_->kind(); }
+    PendingBookStore& store() { return *store_; }
+
+protected:
+    PendingBookWindow(BookKind kind, bool withdraws, QWidget* parent);
+
+    std::unique_ptr<PendingBookStore> store_;
+};

@@ -91,6 +91,15 @@ void selectSerials(SqlQuery& q, const BundleTables& t, qint64 from, std::optiona
 
 // ---- parcels ----------------------------------------------------------------------------------
 
+void readParcelAddress(const SqlQuery& q, BundleParcelAddress& p) {
+    p.xcode = q.str(QStringLiteral("xcode"));
+    p.san = int(q.integer(QStringLiteral("san")));
+    p.juso1 = int(q.integer(QStringLiteral("juso1")));
+    if (q.isNull(QStringLiteral("juso2"))) p.juso2.reset();
+    else p.juso2 = int(q.integer(QStringLiteral("juso2")));
+    p.zimok = q.str(QStringLiteral("zimok"));
+}
+
 qint64 countParcels(const BundleTables& t, qint64 xbun) {
     SqlQuery q;
     q.add(QStringLiteral("select count(*) as n from %1 ").arg(table(t.parcel))).add(QStringLiteral(" where xbun = :aa"))

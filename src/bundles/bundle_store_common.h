@@ -2,6 +2,7 @@
 // Row commands the bundle stores share: a bundle row with its parcel rows and, for most kinds,
 // its attachment rows, on tables of the same shape. The table names are fixed constants below;
 // they are never taken from input.
+#include "bundles/bundle_store_base.h"
 #include "platform/db.h"
 #include "platform/file_ops.h"
 #include "platform/store_txn.h"
@@ -103,18 +104,25 @@ void bindParcelSearch(SqlQuery& q, const Search& s) {
 // The bundle rows with the serial number from, or from..to, in serial order (not yet run).
 void selectSerials(SqlQuery& q, const BundleTables& t, qint64 from, std::optional<qint64> to);
 
+// Reads the columns every bundle listing shows into row: key and kind, survey and inspection,
+// place.
+template <class Row>
+void readListedColumns(const SqlQuery& q, Row& row) {
+    row.xbun = q.integer(QStringLiteral("xbun"));
+    row.xkind = int(q.integer(QStringLiteral("xkind")));
+    row.edate = q.str(QStringLiteral("edate"));
+    row.ename = q.str(QStringLiteral("ename"));
+    row.sdate = q.str(QStringLiteral("sdate"));
+    row.sname = q.str(QStringLiteral("sname"));
+    row.fpath = q.str(QStringLiteral("fpath"));
+    row.fname = q.str(QStringLiteral("fname"));
+}
+
 // Reads the columns every bundle row has into b.
 template <class Bundle>
 void readBundleColumns(const SqlQuery& q, Bundle& b) {
-    b.xbun = q.integer(QStringLiteral("xbun"));
-    b.edate = q.str(QStringLiteral("edate"));
-    b.ename = q.str(QStringLiteral("ename"));
-    b.sdate = q.str(QStringLiteral("sdate"));
-    b.sname = q.str(QStringLiteral("sname"));
-    b.xkind = int(q.integer(QStringLiteral("xkind")));
+    readListedColumns(q, b);
     b.remark = q.str(QStringLiteral("remark"));
-    b.fpath = q.str(QStringLiteral("fpath"));
-    b.fname = q.str(QStringLiteral("fname"));
     b.iuser = int(q.integer(QStringLiteral("iuser")));
     b.idate = q.str(QStringLiteral("idate"));
     b.itime = q.str(QStringLiteral("itime"));
@@ -122,6 +130,8 @@ void readBundleColumns(const SqlQuery& q, Bundle& b) {
 
 // ---- parcels ----------------------------------------------------------------------------------
 
+// Reads the address of a parcel row into p: the sub lot number as stored (NULL included).
+void readParcelAddress(const SqlQuery& q, BundleParcelAddress& p);
 qint64 countParcels(const BundleTables& t, qint64 xbun);
 // One parcel row (xbun, xcode, san, juso1, juso2, zimok) on db.
 void insertParcelRow(const QSqlDatabase& db, const BundleTables& t, qint64 xbun, const QString& xcode, int san,

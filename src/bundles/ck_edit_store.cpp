@@ -39,16 +39,9 @@ void whereParcel(SqlQuery& q, Names& names, const CkParcelKey& k) {
 
 CkEditRow readRow(const SqlQuery& q, bool withCount) {
     CkEditRow r;
-    r.xbun = q.integer(QStringLiteral("xbun"));
-    r.edate = q.str(QStringLiteral("edate"));
-    r.ename = q.str(QStringLiteral("ename"));
-    r.sdate = q.str(QStringLiteral("sdate"));
-    r.sname = q.str(QStringLiteral("sname"));
-    r.xkind = int(q.integer(QStringLiteral("xkind")));
+    BundleStoreCommon::readListedColumns(q, r);
     r.xscale = int(q.integer(QStringLiteral("xscale")));
     r.doho = q.str(QStringLiteral("doho"));
-    r.fpath = q.str(QStringLiteral("fpath"));
-    r.fname = q.str(QStringLiteral("fname"));
     if (withCount) r.parcels = int(q.integer(QStringLiteral("parcels")));
     return r;
 }

@@ -31,14 +31,7 @@
 #include <utility>
 
 // The search of the edit window by parcel.
-struct CkEditSearch {
-    QString xcode;                            // village code
-    int san = 0;
-    int juso1 = 0;
-    int juso2 = 0;                            // an empty sub lot number searches 0
-    std::optional<int> kind;                  // " 이동종목 :" ticked and a kind other than "전체"
-    std::optional<std::pair<int, int>> years; // " 측량연도 :" ticked: from, to (both included)
-};
+using CkEditSearch = BundleSearch;
 
 // One row of the edit window's result list.
 struct CkEditRow {

@@ -73,6 +73,7 @@ Tck_select::Tck_select(QWidget* parent, FileOps& ops) : QWidget(parent, Qt::Wind
     redir_ = ini.readString(QStringLiteral("ck"), QStringLiteral("redir"), QString());
     store_ = std::make_unique<CkEditStore>(savedir_, redir_, ops);
     buildUi();
+    DocWindow::onFirstShow(this, [this] { FormShow(); });
     marked->setChecked(ini.readString(QStringLiteral("ck"), QStringLiteral("marked"), QStringLiteral("1"))
                        == QLatin1String("1"));
     installKeys();
@@ -283,16 +284,12 @@ void Tck_select::buildUi() {
     // tab 2: attachments
     auto* t2 = new QWidget;
     auto* t2l = new QVBoxLayout(t2);
-    attachmentPanel = new QGroupBox(QStringLiteral("등록된 첨부 서류"), t2);
-    auto* al = new QHBoxLayout(attachmentPanel);
-    suiButton11 = new QPushButton(QStringLiteral("도면선택"), attachmentPanel);
-    pathname2 = new QLineEdit(attachmentPanel);
-    imgname2 = new QLineEdit(attachmentPanel);
-    pathname2->setReadOnly(true);
-    imgname2->setReadOnly(true);
-    al->addWidget(suiButton11);
-    al->addWidget(pathname2, 2);
-    al->addWidget(imgname2, 1);
+    const DocWindow::FileRow file = DocWindow::fileRow(QStringLiteral("등록된 첨부 서류"), QStringLiteral("도면선택"), t2,
+                                                       DocWindow::FileRow::ButtonBefore);
+    attachmentPanel = file.box;
+    suiButton11 = file.choose;
+    pathname2 = file.folder;
+    imgname2 = file.name;
     t2l->addWidget(attachmentPanel);
     auto* listed = new QGroupBox(QStringLiteral("등록된 뒷면, 첨부서류"), t2);
     auto* ll = new QVBoxLayout(listed);
@@ -411,14 +408,6 @@ void Tck_select::loadLists() {
     zimok2->clear();
     for (const auto& [code, name] : codeList(QStringLiteral("c_zimok"))) zimok2->addItem(name, code);
     zimok2->setCurrentIndex(zimok2->count() ? 0 : -1);
-}
-
-void Tck_select::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
 }
 
 void Tck_select::FormShow() {
@@ -774,6 +763,14 @@ std::optional<ParcelAddress> Tck_select::readParcelEntry(QString* zimokCode) {
     return a;
 }
 
+std::optional<ParcelAddress> Tck_select::readNewParcel(QString* zimokCode) {
+    std::optional<ParcelAddress> a = readParcelEntry(zimokCode);
+    if (!a || !store_->parcelExists(open_.xbun, a->xcode, a->san, a->juso1, a->juso2, *zimokCode)) return a;
+    Msg::info(this, QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
+    rexjuso->mainNumber()->setFocus();
+    return std::nullopt;
+}
+
 QString Tck_select::entryLabel() const {
     ParcelLabel l{rexjuso->districtText(), rexjuso->villageText(), rexjuso->san() == 1, rexjuso->mainText(),
                   rexjuso->subText(), zimok2->currentText()};
@@ -783,13 +780,8 @@ QString Tck_select::entryLabel() const {
 void Tck_select::suiButton7Click() {
     if (!rightsOk() || ImgView->isEmpty() || placing_ || !open_.isOpen() || attachmentShown_) return;
     QString zimok;
-    const std::optional<ParcelAddress> a = readParcelEntry(&zimok);
+    const std::optional<ParcelAddress> a = readNewParcel(&zimok);
     if (!a) return;
-    if (store_->parcelExists(open_.xbun, a->xcode, a->san, a->juso1, a->juso2, zimok)) {
-        Msg::info(this, QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
-        rexjuso->mainNumber()->setFocus();
-        return;
-    }
     ImgView->setPanMode(0);
     placing_ = true;
     marker_ = ImgView->CreateMarkerLayer();
@@ -848,13 +840,8 @@ void Tck_select::suiButton5Click() {
     const int row = zgrid->selectedDataRow();
     if (row < 1 || row > parcels_.size()) return;
     QString zimok;
-    const std::optional<ParcelAddress> a = readParcelEntry(&zimok);
+    const std::optional<ParcelAddress> a = readNewParcel(&zimok);
     if (!a) return;
-    if (store_->parcelExists(open_.xbun, a->xcode, a->san, a->juso1, a->juso2, zimok)) {
-        Msg::info(this, QStringLiteral("이미 추가된 지번입니다! 확인하십시오."));
-        rexjuso->mainNumber()->setFocus();
-        return;
-    }
     if (!Msg::ask(this, QStringLiteral("선택한 지번을 수정하겠습니까?"))) return;
     store_->correctParcel(open_, CkParcelKey::of(parcels_[row - 1]), a->xcode, a->san, a->juso1, a->juso2, zimok);
     Msg::info(this, QStringLiteral("수정되었습니다."));
@@ -961,30 +948,33 @@ void Tck_select::suiButton12Click() {
     suiButton11->setFocus();
 }
 
-void Tck_select::suiButton3Click() {
-    if (!rightsOk() || !open_.isOpen() || attachments_.isEmpty()) return;
+std::optional<CkAttachment> Tck_select::selectedAttachment() {
+    if (!rightsOk() || !open_.isOpen() || attachments_.isEmpty()) return std::nullopt;
     const int row = ygrid->selectedDataRow();
-    if (row < 1 || row > attachments_.size() || ygrid->cell(1, row).isEmpty()) return;
+    if (row < 1 || row > attachments_.size() || ygrid->cell(1, row).isEmpty()) return std::nullopt;
+    return attachments_[row - 1];
+}
+
+void Tck_select::suiButton3Click() {
+    const std::optional<CkAttachment> a = selectedAttachment();
+    if (!a) return;
     if (!Msg::ask(this, QStringLiteral("선택한 첨부 서류 종류를 수정하겠습니까?"))) return;
-    const CkAttachment a = attachments_[row - 1];
-    store_->changeAttachmentKind(open_, a.kind, a.fname, kindbox->currentIndex());
+    store_->changeAttachmentKind(open_, a->kind, a->fname, kindbox->currentIndex());
     Msg::info(this, QStringLiteral("수정이 완료되었습니다."));
     LoadBundleAttachments();
     suiButton11->setFocus();
 }
 
 void Tck_select::suiButton2Click() {
-    if (!rightsOk() || !open_.isOpen() || attachments_.isEmpty()) return;
-    const int row = ygrid->selectedDataRow();
-    if (row < 1 || row > attachments_.size() || ygrid->cell(1, row).isEmpty()) return;
+    const std::optional<CkAttachment> a = selectedAttachment();
+    if (!a) return;
     if (!store_->restoreFolderExists()) {
         Msg::error(this, CkEditStore::noRestoreMessage());
         return;
     }
     if (!Msg::ask(this, QStringLiteral("선택한 첨부 서류를 삭제하겠습니까?"))) return;
-    const CkAttachment a = attachments_[row - 1];
     QString leftover;
-    const QString restored = store_->withdrawAttachment(open_, a.kind, a.fname, &leftover);
+    const QString restored = store_->withdrawAttachment(open_, a->kind, a->fname, &leftover);
     if (!leftover.isEmpty()) Msg::info(this, leftover);
     Msg::info(this, QDir::toNativeSeparators(restored) + QStringLiteral(" 로 삭제가 완료되었습니다."));
     LoadBundleAttachments();

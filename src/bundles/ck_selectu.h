@@ -129,7 +129,6 @@ public:
     void FormShow();                       // what the window does when it first shows
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -147,6 +146,11 @@ private:
     void updateCaptions();
     bool rightsOk();
     std::optional<ParcelAddress> readParcelEntry(QString* zimokCode);
+    // The entry's parcel unless the open bundle has it already (then the message, and the focus
+    // on the main number).
+    std::optional<ParcelAddress> readNewParcel(QString* zimokCode);
+    // The attachment of the current row of ygrid (rights checked, a bundle open).
+    std::optional<CkAttachment> selectedAttachment();
     bool bundleIsOpen();
     int resultRowOf(qint64 xbun) const;
     void cancelPlacing();
@@ -166,7 +170,6 @@ private:
     bool attachmentsReady_ = false;
     bool placing_ = false;
     bool attachmentShown_ = false;
-    bool shownOnce_ = false;
     PositionedLayer* marker_ = nullptr;
     QLabel* legend_ = nullptr;
 };

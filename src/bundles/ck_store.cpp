@@ -25,19 +25,7 @@ std::optional<int> readOptionalInt(const SqlQuery& q, const QString& column) {
 } // namespace
 
 CkStore::CkStore(const QString& savedir, FileOps& ops)
-    : store_(savedir), ops_(ops) {
-    setClock({});
-    setRandom({});
-}
-
-void CkStore::setClock(Clock clock) {
-    clock_ = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
-}
-
-void CkStore::setRandom(Random random) {
-    random_ = random ? std::move(random)
-                     : Random([](int n) { return int(QRandomGenerator::global()->bounded(1, n)); });
-}
+    : BundleStoreBase(savedir, QString(), ops, [](int n) { return int(QRandomGenerator::global()->bounded(1, n)); }) {}
 
 // ---- codes and texts --------------------------------------------------------------------------
 
@@ -200,11 +188,6 @@ CkRegistered CkStore::registerBundle(const CkRegistration& reg) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
-std::optional<int> CkStore::kindFilter(bool ticked, const QString& kindText, int kindCode) {
-    if (!ticked || kindText == QStringLiteral("전체")) return std::nullopt;
-    return kindCode;
-}
-
 QString CkStore::searchStatement(const CkSearch& s) {
     QString sql = QStringLiteral(
         "select c_ckfile.xbun, c_ckfile.edate, c_ckfile.xkind, c_ckfile.xscale, c_ckfile.doho, c_ckfile.fpath, c_ckfile.fname, "
@@ -286,11 +269,7 @@ QList<CkParcel> CkStore::parcels(qint64 xbun) const {
     QList<CkParcel> out;
     while (q.next()) {
         CkParcel p;
-        p.xcode = q.str(QStringLiteral("xcode"));
-        p.san = int(q.integer(QStringLiteral("san")));
-        p.juso1 = int(q.integer(QStringLiteral("juso1")));
-        p.juso2 = readOptionalInt(q, QStringLiteral("juso2"));
-        p.zimok = q.str(QStringLiteral("zimok"));
+        BundleStoreCommon::readParcelAddress(q, p);
         p.xv = readOptionalInt(q, QStringLiteral("xv"));
         p.yv = readOptionalInt(q, QStringLiteral("yv"));
         out << p;

@@ -18,8 +18,7 @@
 // last three characters of its file name ("plan.jpeg" -> "peg").
 //
 // Serial numbers (xbun) are 64-bit throughout.
-#include "platform/document_store.h"
-#include "platform/file_ops.h"
+#include "bundles/bundle_store_base.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,30 +28,16 @@
 #include <optional>
 #include <utility>
 
-// One parcel of a bundle (c_ckjuso).
-struct CkParcel {
-    QString xcode = QStringLiteral("00000"); // village code
-    int san = 0;                             // 1 "임야", 0 "토지"
-    int juso1 = 0;                           // main lot number
-    std::optional<int> juso2 = 0;            // sub lot number; rows from outside may hold NULL
-    QString zimok = QStringLiteral("00");    // land category code
+// One parcel of a bundle (c_ckjuso) with its marker.
+struct CkParcel : BundleParcelAddress {
     std::optional<int> xv, yv;               // marker centre in image pixels; none until placed
 
     bool marked() const { return xv.has_value() && yv.has_value(); }
 };
 
-// An attachment of a registration: its kind (0..3) and the user's file.
-struct CkAttachmentSource {
-    int kind = 0;
-    QString path;
-};
-
-// A stored attachment (c_ckextfile).
-struct CkAttachment {
-    qint64 xbun = 0;
-    int kind = 0;
-    QString fname;
-};
+// An attachment of a registration (kind 0..3) and a stored attachment (c_ckextfile).
+using CkAttachmentSource = BundleAttachmentSource;
+using CkAttachment = BundleAttachment;
 
 // One c_ckfile row.
 struct CkBundle {
@@ -86,14 +71,10 @@ struct CkRegistration {
     QList<CkAttachmentSource> attachments;            // in list order
 };
 
-// The outcome of a registration.
-struct CkRegistered {
-    qint64 xbun = 0;
-    QString fpath;
-    QString fname;
-    QStringList attachmentNames;
-    QStringList leftovers;          // user files that could not be removed after the commit
-    QString leftoverMessage;        // the notice for them ("" when none)
+// The outcome of a registration, with the user files that could not be removed after the
+// commit.
+struct CkRegistered : BundleRegistered {
+    QStringList leftovers;
 };
 
 // A registration check that failed: which field gets the focus and the message.
@@ -105,13 +86,7 @@ struct CkCheck {
 };
 
 // A parcel search of the view window.
-struct CkSearch {
-    QString xcode;
-    int san = 0;
-    int juso1 = 0;
-    int juso2 = 0;
-    std::optional<int> kind;                  // while " 이동종목 :" is ticked (and not "전체")
-    std::optional<std::pair<int, int>> years; // while " 측량연도 :" is ticked: from, to
+struct CkSearch : BundleSearch {
     // The order of the rows: by survey year (the view window), by survey date (the parcel
     // tab of the integrated search) or by inspection date (its survey-map tab).
     enum class Order { SurveyYear, SurveyDate, InspectionDate };
@@ -130,26 +105,12 @@ struct CkFound {
     int parcels = 0; // number of c_ckjuso rows of the bundle
 };
 
-class CkStore {
+class CkStore : public BundleStoreBase {
 public:
-    // The clock gives local time; the random source is RandomPositive(n): 1 .. n-1.
-    using Clock = std::function<QDateTime()>;
-    using Random = std::function<int(int n)>;
-    // Test seam: called before each row write ("c_ckfile", "c_ckjuso 1", ..., "c_ckextfile 1",
-    // ...) and last with "commit"; throwing there undoes the registration like a failed write.
-    using WriteProbe = std::function<void(const QString& step)>;
-
-    // savedir: the [ck] savedir setting. ops: the file operations (FaultyFileOps in tests).
+    // savedir: the [ck] savedir setting. ops: the file operations (FaultyFileOps in tests). The
+    // random source is RandomPositive(n); the write probe sees "c_ckfile", "c_ckjuso 1", ...,
+    // "c_ckextfile 1", ... and last "commit".
     explicit CkStore(const QString& savedir, FileOps& ops = FileOps::real());
-
-    void setClock(Clock clock);
-    void setRandom(Random random);
-    void setWriteProbe(WriteProbe probe) { probe_ = std::move(probe); }
-    QDateTime now() const { return clock_(); }
-
-    const DocumentStore& store() const { return store_; }
-    // savedir + fpath + fname of a row; a path that would leave savedir throws VzError.
-    QString filePath(const QString& fpath, const QString& fname) const { return store_.filePath(fpath, fname); }
 
     // ---- codes and texts ------------------------------------------------------------------
     static const QStringList& attachmentKindTexts();   // "신축도(뒷면)", "첨부도면", "면적측정부", "첨부문서"
@@ -186,8 +147,6 @@ public:
     // The statement of a search and its values, for the query plan of the benchmark.
     static QString searchStatement(const CkSearch& s);
     static QList<std::pair<QString, QVariant>> searchValues(const CkSearch& s);
-    // The kind filter of a search box: none while unticked or when the list shows "전체".
-    static std::optional<int> kindFilter(bool ticked, const QString& kindText, int kindCode);
 
     std::optional<CkBundle> bundle(qint64 xbun) const;
     // Ordered by xcode, san, juso1, juso2, zimok.
@@ -207,11 +166,4 @@ public:
 
     // Messages.
     static QString rightsMessage();
-
-private:
-    DocumentStore store_;
-    FileOps& ops_;
-    Clock clock_;
-    Random random_;
-    WriteProbe probe_;
 };

@@ -55,11 +55,10 @@
 
 namespace {
 
-const QColor kResultRow(255, 255, 223);   // $DFFFFF
 const QColor kDetailRow(255, 255, 247);   // $F7FFFF
 
-// Result grid columns (Grid column = data column + 1).
-enum { RYear = 1, RKind, RScale, RDoho, RCount, RXbun, RPath, RName };
+// Result grid columns.
+using namespace DocWindow::SheetList;
 // Parcel grid columns.
 enum { ZDistrict = 1, ZVillage, ZKind, ZMain, ZSub, ZZimok, ZXv, ZYv };
 // Attachment grid columns.
@@ -103,41 +102,23 @@ void Tck_view::buildUi() {
     root->addLayout(left, 0);
 
     // ---- search ----
-    QVBoxLayout* sl = nullptr;
-    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByCode,
-                                             &entry_, &sl);
-    years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
-    sl->addWidget(years_);
-    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
-    sl->addLayout(kindRow);
+    find_ = DocWindow::KindSearch::create(this, QStringLiteral(" 측량연도 :"), DocWindow::KindSearch::AfterYears);
     auto* lastRow = new QHBoxLayout;
-    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), searchBox);
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
-    search_->setObjectName(QStringLiteral("suiButton18"));
+    marked_ = new QCheckBox(QStringLiteral(" 검색 지번 마커 표기"), find_.box);
+    find_.search = new QPushButton(QStringLiteral("검색"), find_.box);
+    find_.search->setObjectName(QStringLiteral("suiButton18"));
     lastRow->addWidget(marked_);
-    lastRow->addWidget(search_);
-    sl->addLayout(lastRow);
-    left->addWidget(searchBox);
+    lastRow->addWidget(find_.search);
+    find_.layout->addLayout(lastRow);
+    left->addWidget(find_.box);
 
-    resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 측량결과도"), this, &xgrid_);
-    xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
-                        QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {30, 50, 100, 70, 45, 40});
-    for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
+    resultPanel_ = DocWindow::sheetListPanel(QStringLiteral("검색된 측량결과도"), this, &xgrid_, 100);
     left->addWidget(resultPanel_, 3);
 
     details_ = new QTabWidget(this);
-    parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), nullptr, &zgrid_);
-    zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
-                        QStringLiteral("부번"), QStringLiteral("목"), QStringLiteral("xv"), QStringLiteral("yv")},
-                       {30, 70, 70, 40, 45, 40, 50});
-    zgrid_->setColumnHidden(ZXv, true);
-    zgrid_->setColumnHidden(ZYv, true);
+    parcelPanel_ = DocWindow::parcelPanel(nullptr, &zgrid_, QStringLiteral("목"), 50, {QStringLiteral("xv"), QStringLiteral("yv")});
     details_->addTab(parcelPanel_, QStringLiteral("등록된 지번"));
-    attachmentPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 첨부 서류"), nullptr, &ygrid_);
-    ygrid_->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, 150});
-    ygrid_->setColumnHidden(YName, true);
-    details_->addTab(attachmentPanel_, QStringLiteral("뒷면, 첨부서류"));
+    attachmentPanel_ = DocWindow::attachmentTab(details_, QStringLiteral("뒷면, 첨부서류"), QStringLiteral("등록된 첨부 서류"), 150, &ygrid_);
     auto* remarkBox = new QGroupBox(QStringLiteral("등록된 좌표 및 비고"));
     auto* rml = new QVBoxLayout(remarkBox);
     remark_ = new QPlainTextEdit(remarkBox);
@@ -171,11 +152,7 @@ void Tck_view::buildUi() {
     ml->addRow(values);
     auto* buttons = new QGridLayout;
     auto button = [&](const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
-        auto* b = new QPushButton(caption, menuBox);
-        b->setToolTip(hint);
-        buttons->addWidget(b, r, c);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-        return b;
+        return DocWindow::gridButton(this, buttons, menuBox, caption, hint, std::move(f), r, c);
     };
     button(QStringLiteral("거리, 면적 측정"), QStringLiteral("거리, 면적 측정"), [this] { startMeasure(); }, 0, 0);
     button(QStringLiteral("종료 (계산)"), QString(), [this] { finishMeasure(); }, 0, 1);
@@ -276,7 +253,7 @@ void Tck_view::buildUi() {
     connect(picture_.view, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(picture_.view->mapToGlobal(p)); });
 
     // ---- wiring ----
-    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
+    connect(find_.search, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     connect(zgrid_, &QTableWidget::cellClicked, this, [this] { guardedCommand(this, [this] { zgridClick(); }); });
@@ -291,7 +268,7 @@ void Tck_view::buildUi() {
     StepConfig step;
     step.table = StepTable::CkJoined;
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
-    DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
+    find_.wire(this, step);
     measure_->scaleText = [this] { return currentScaleText(); };
     measure_->appendRemark = [this](const QString& line) {
         if (details_->currentIndex() < 2) details_->setCurrentIndex(2);   // "비고"
@@ -318,7 +295,7 @@ void Tck_view::buildUi() {
             }
     };
 
-    WindowKeys::bindLotKeys(this, entry_);
+    WindowKeys::bindLotKeys(this, find_.entry);
     // the screen captures take the view without the magnifier settings and the scale panel over
     // it; both stay closed afterwards
     for (QPushButton* b : managerButtons_)
@@ -328,6 +305,7 @@ void Tck_view::buildUi() {
         }
     WindowKeys::bind(this, Qt::Key_F9, [this] { printUnscaled(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
+    DocWindow::onFirstShow(this, [this] { DocWindow::showForUser(managerButtons_, find_.entry); });
 }
 
 void Tck_view::FormCreate() {
@@ -344,20 +322,8 @@ void Tck_view::FormCreate() {
     }
     picture_.zoom->chooseItem(DocWindow::kFullSizeItem);
     scaleChanged_ = false;
-    entry_->setNumbers(QString(), QString());
     ResetSearch();
-    entry_->LoadDistrictList();
-    DocWindow::fillNames(xkind_, QStringLiteral("select * from c_ckkind order by xcode"));
-    years_->setCurrentYear();
-}
-
-void Tck_view::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    for (QPushButton* b : managerButtons_) b->setVisible(Login().canManage());
-    entry_->xjuso1Select();
-    entry_->districtBox()->setFocus();
+    find_.start();
 }
 
 void Tck_view::closeEvent(QCloseEvent* e) {
@@ -400,17 +366,11 @@ QString Tck_view::currentScaleText() const {
     return row ? xgrid_->cell(RScale, row) : QString();
 }
 
-QString Tck_view::storedFileOfCurrentRow() const {
-    const int row = xgrid_->selectedDataRow();
-    if (!row || !store_) return QString();
-    return store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
-}
+QString Tck_view::storedFileOfCurrentRow() const { return DocWindow::storedFileOfCurrentRow(xgrid_, store_.get()); }
 
 void Tck_view::suiButton18Click() {
-    const auto input = DocWindow::readViewSearch(this, entry_, years_);
+    const std::optional<BundleSearch> input = find_.read(this);
     if (!input) return;
-    const RangeRead& years = input->years;
-    const ParcelAddress* a = &input->parcel;
 
     qint64 remembered = 0;
     if (xgrid_->dataRowCount() == 1) remembered = xgrid_->cell(RXbun, xgrid_->selectedDataRow() ? xgrid_->selectedDataRow() : 1).toLongLong();
@@ -419,37 +379,18 @@ void Tck_view::suiButton18Click() {
         remembered = 0;
     }
 
-    CkSearch s;
-    s.xcode = a->xcode;
-    s.san = a->san;
-    s.juso1 = a->juso1;
-    s.juso2 = a->juso2;
-    s.kind = CkStore::kindFilter(kindBox_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
-    if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
     if (!store_) store_ = std::make_unique<CkStore>(savedir_);
-    const QList<CkFound> found = store_->search(s);
+    const QList<CkFound> found = store_->search(CkSearch{*input});
 
     if (remembered != 0 && found.size() == 1 && found.first().xbun == remembered) {
         MarkSearchedParcel();
         return;
     }
     ResetSearch();
-    resultsListed_ = false;
-    for (const CkFound& f : found) {
-        const int r = xgrid_->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho,
-                                      QString::number(f.parcels), QString::number(f.xbun), f.fpath, f.fname});
-        xgrid_->item(r - 1, RYear)->setTextAlignment(Qt::AlignCenter);
-        xgrid_->item(r - 1, RDoho)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        xgrid_->item(r - 1, RCount)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        xgrid_->selectDataRow(r);
-    }
-    xgrid_->setAllRowBackground(kResultRow);
-    resultsListed_ = true;
-    if (found.size() == 1) {
-        xgrid_->selectDataRow(1);
-        xgridDblClick();
-    }
-    resultPanel_->setTitle(QStringLiteral("검색된 측량결과도 (%1건)").arg(found.size()));
+    QList<DocWindow::ListedSheet> sheets;
+    for (const CkFound& f : found)
+        sheets << DocWindow::ListedSheet{f.edate.left(4), f.xkind, f.xscale, f.doho, f.parcels, f.xbun, f.fpath, f.fname};
+    DocWindow::listSheets(xgrid_, resultPanel_, QStringLiteral("검색된 측량결과도"), sheets, &resultsListed_, [this] { xgridDblClick(); });
     picture_.zoom->setFocus();
 }
 
@@ -462,8 +403,8 @@ void Tck_view::markParcelRow(int row) {
 
 void Tck_view::MarkSearchedParcel() {
     picture_.view->waitForLoad();   // the parcels of a bundle still opening come with its map
-    const QString key = entry_->districtText() + entry_->villageText() +
-                        (entry_->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + entry_->mainText() + entry_->subText();
+    const QString key = find_.entry->districtText() + find_.entry->villageText() +
+                        (find_.entry->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + find_.entry->mainText() + find_.entry->subText();
     if (const int r = DocWindow::rowOfKey(zgrid_, ZDistrict, ZSub, key)) {
         zgrid_->selectDataRow(r);
         markParcelRow(r);
@@ -480,8 +421,8 @@ void Tck_view::xgridDblClick() {
     const QString file = store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
     // a file that cannot be shown ends the open with its message; the details stay reset
     // the parcel searched now, whatever the fields hold when the map is in
-    SearchedParcel searched{entry_->san(), C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText()),
-                            entry_->mainText(), entry_->subText()};
+    SearchedParcel searched{find_.entry->san(), C8_Lib::GetZipCode(find_.entry->districtText(), find_.entry->villageText()),
+                            find_.entry->mainText(), find_.entry->subText()};
     picture_.open(this, file, 0, 30, picture_.zoom->currentIndex(),
                   [this, xbun, file, searched] { showBundle(xbun, file, searched); });
 }

@@ -11,26 +11,14 @@
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
-class ViewerToolSet;
-class Grid;
-class ImagePanel;
 class MeasureTool;
 class PageOutput;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
-class ScaleCombo;
 class ScalePanel;
-class YearRangeField;
+class ViewerToolSet;
 
-class Tck_view : public QWidget {
+class Tck_view : public QWidget, public DocWindow::KindSearchPart {
     Q_OBJECT
 public:
     explicit Tck_view(QWidget* parent = nullptr);
@@ -63,10 +51,6 @@ public:
     // ---- state and controls (tests) -------------------------------------------------------------
     ImagePanel* ImgView() const { return picture_.view; }
     ScaleCombo* scaleCombo() const { return picture_.zoom; }
-    AddressEntry* address() const { return entry_; }
-    YearRangeField* years() const { return years_; }
-    QCheckBox* kindBox() const { return kindBox_; }
-    QComboBox* xkind() const { return xkind_; }
     QCheckBox* marked() const { return marked_; }
     Grid* xgrid() const { return xgrid_; }
     Grid* zgrid() const { return zgrid_; }
@@ -92,7 +76,6 @@ public:
     const CkStore& store() const { return *store_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -116,16 +99,11 @@ private:
     QString savedir_, cadurl_;
     bool resultsListed_ = false, parcelsListed_ = false, attachmentsListed_ = false;
     bool attachmentShown_ = false, scaleChanged_ = false, pickMode_ = false;
-    bool shownOnce_ = false;
     int dpi_ = 0;
     QPoint lastPress_;
 
     DocPicture picture_;
-    AddressEntry* entry_ = nullptr;
-    YearRangeField* years_ = nullptr;
-    QCheckBox *kindBox_ = nullptr, *marked_ = nullptr;
-    QComboBox* xkind_ = nullptr;
-    QPushButton* search_ = nullptr;
+    QCheckBox* marked_ = nullptr;
     QGroupBox* resultPanel_ = nullptr;
     QGroupBox *parcelPanel_ = nullptr, *attachmentPanel_ = nullptr;
     Grid *xgrid_ = nullptr, *zgrid_ = nullptr, *ygrid_ = nullptr;

@@ -9,6 +9,7 @@
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
+#include "shell/login_state.h"
 #include "shell/moduleu.h"
 #include "viewer/panel_layers.h"
 #include "viewer/scale_combo.h"
@@ -18,12 +19,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 DocPicture DocPicture::create(QWidget* owner) {
@@ -128,7 +132,62 @@ void fillNames(QComboBox* box, const QString& statement) {
     if (box->count()) box->setCurrentIndex(0);
 }
 
-std::optional<ViewSearchInput> readViewSearch(QWidget* window, AddressEntry* entry, YearRangeField* years) {
+BundleSearch parcelSearch(const ParcelAddress& a) {
+    BundleSearch s;
+    s.xcode = a.xcode;
+    s.san = a.san;
+    s.juso1 = a.juso1;
+    s.juso2 = a.juso2;
+    return s;
+}
+
+KindSearch KindSearch::create(QWidget* parent, const QString& yearsCaption, KindsAt kindsAt,
+                              AddressEntryOptions::Order order) {
+    KindSearch k;
+    k.box = new QGroupBox(QStringLiteral("검색"), parent);
+    k.layout = new QVBoxLayout(k.box);
+    AddressEntryOptions opt;
+    opt.districtOrder = order;
+    opt.villageOrder = order;
+    k.entry = new AddressEntry(opt, k.box);
+    k.layout->addWidget(k.entry);
+    // made in the order they stand, which is the order the focus takes
+    for (const KindsAt part : {BeforeYears, AfterYears}) {
+        if (part == kindsAt) {
+            k.kindRow = DocWindow::kindRow(k.box, &k.kindBox, &k.kinds);
+            k.layout->addLayout(k.kindRow);
+        } else {
+            k.years = yearRange(yearsCaption, k.box);
+            k.layout->addWidget(k.years);
+        }
+    }
+    return k;
+}
+
+void KindSearch::wire(QWidget* window, StepConfig step) const {
+    YearRangeField* y = years;
+    QObject::connect(kindBox, &QCheckBox::clicked, window, [y] { y->fdate()->setFocus(); });
+    // The kind list takes no typed characters; Enter or a choice moves on to "검색".
+    if (auto* choice = dynamic_cast<ChoiceOnlyCombo*>(kinds))
+        choice->setNext(search);
+    else
+        QObject::connect(kinds, qOverload<int>(&QComboBox::activated), window, [b = search] { b->setFocus(); });
+    years->setSearchButton(search);
+    entry->setAfterSubNumber(search);
+    step.kindBox = kindBox;
+    step.kindCombo = kinds;
+    step.years = years;
+    entry->setStepping(step);
+}
+
+void KindSearch::start() const {
+    entry->setNumbers(QString(), QString());
+    entry->LoadDistrictList();
+    fillNames(kinds, QStringLiteral("select * from c_ckkind order by xcode"));
+    years->setCurrentYear();
+}
+
+std::optional<BundleSearch> KindSearch::read(QWidget* window) const {
     if (entry->villageText().isEmpty() || entry->mainText().isEmpty()) {
         Msg::info(window, QStringLiteral("주소를 입력하십시오!"));
         entry->districtBox()->setFocus();
@@ -138,35 +197,78 @@ std::optional<ViewSearchInput> readViewSearch(QWidget* window, AddressEntry* ent
     if (!range.ok) return std::nullopt;
     const auto a = entry->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
     if (!a) return std::nullopt;
-    return ViewSearchInput{range, *a};
+    BundleSearch s = parcelSearch(*a);
+    s.kind = BundleStoreBase::kindFilter(kindBox->isChecked(), kinds->currentText(),
+                                         C8_Lib::GetCkKindCode(kinds->currentText()));
+    if (range.active) s.years = std::make_pair(int(range.first), int(range.last));
+    return s;
 }
 
-void wireKindSearch(QWidget* window, AddressEntry* entry, QCheckBox* kindBox, QComboBox* kinds, YearRangeField* years,
-                    QPushButton* search, StepConfig step) {
-    QObject::connect(kindBox, &QCheckBox::clicked, window, [years] { years->fdate()->setFocus(); });
-    // The kind list takes no typed characters; Enter or a choice moves on to "검색".
-    if (auto* choice = dynamic_cast<ChoiceOnlyCombo*>(kinds))
-        choice->setNext(search);
-    else
-        QObject::connect(kinds, qOverload<int>(&QComboBox::activated), window, [search] { search->setFocus(); });
-    years->setSearchButton(search);
-    entry->setAfterSubNumber(search);
-    step.kindBox = kindBox;
-    step.kindCombo = kinds;
-    step.years = years;
-    entry->setStepping(step);
+namespace {
+// Runs its function at the first show of the widget it watches, then stops watching.
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget* window, std::function<void()> f) : QObject(window), f_(std::move(f)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() && e->type() == QEvent::Show && f_) {
+            watched->removeEventFilter(this);
+            const std::function<void()> f = std::move(f_);
+            f_ = nullptr;
+            f();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> f_;
+};
+} // namespace
+
+void onFirstShow(QWidget* window, std::function<void()> f) { new FirstShow(window, std::move(f)); }
+
+void showForUser(const QList<QPushButton*>& managerButtons, AddressEntry* entry) {
+    for (QPushButton* b : managerButtons) b->setVisible(Login().canManage());
+    entry->xjuso1Select();
+    entry->districtBox()->setFocus();
 }
 
-QGroupBox* searchFrame(QWidget* parent, AddressEntryOptions::Order districts, AddressEntryOptions::Order villages,
-                       AddressEntry** entry, QVBoxLayout** layout) {
-    auto* box = new QGroupBox(QStringLiteral("검색"), parent);
-    *layout = new QVBoxLayout(box);
-    AddressEntryOptions opt;
-    opt.districtOrder = districts;
-    opt.villageOrder = villages;
-    *entry = new AddressEntry(opt, box);
-    (*layout)->addWidget(*entry);
-    return box;
+QGroupBox* sheetListPanel(const QString& caption, QWidget* parent, Grid** grid, int kindWidth) {
+    using namespace SheetList;
+    QGroupBox* panel = gridPanel(caption, parent, grid);
+    (*grid)->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
+                         QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
+                        {30, 50, kindWidth, 70, 45, 40});
+    for (int c : {RXbun, RPath, RName}) (*grid)->setColumnHidden(c, true);
+    return panel;
+}
+
+void listSheets(Grid* grid, QGroupBox* panel, const QString& caption, const QList<ListedSheet>& sheets, bool* listed,
+                const std::function<void()>& open) {
+    using namespace SheetList;
+    *listed = false;
+    for (const ListedSheet& f : sheets) {
+        const int r = grid->addRow({f.year, C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho,
+                                    QString::number(f.parcels), QString::number(f.xbun), f.fpath, f.fname});
+        grid->item(r - 1, RYear)->setTextAlignment(Qt::AlignCenter);
+        grid->item(r - 1, RDoho)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->item(r - 1, RCount)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->selectDataRow(r);
+    }
+    grid->setAllRowBackground(QColor(255, 255, 223));   // $DFFFFF
+    *listed = true;
+    if (sheets.size() == 1) {
+        grid->selectDataRow(1);
+        open();
+    }
+    panel->setTitle(QStringLiteral("%1 (%2건)").arg(caption).arg(sheets.size()));
+}
+
+QString storedFileOfCurrentRow(const Grid* grid, const BundleStoreBase* store) {
+    const int row = grid->selectedDataRow();
+    if (!row || !store) return QString();
+    return store->filePath(grid->cell(SheetList::RPath, row), grid->cell(SheetList::RName, row));
 }
 
 YearRangeField* yearRange(const QString& caption, QWidget* parent) {
@@ -191,6 +293,33 @@ QGroupBox* gridPanel(const QString& caption, QWidget* parent, Grid** grid) {
     *grid = new Grid(panel);
     l->addWidget(*grid);
     return panel;
+}
+
+QGroupBox* parcelPanel(QWidget* parent, Grid** grid, const QString& zimokCaption, int zimokWidth,
+                       const QStringList& hidden) {
+    QGroupBox* panel = gridPanel(QStringLiteral("등록된 지번"), parent, grid);
+    const QStringList shown = {QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"),
+                               QStringLiteral("본번"), QStringLiteral("부번"), zimokCaption};
+    (*grid)->setColumns(shown + hidden, {30, 70, 70, 40, 45, 40, zimokWidth});
+    for (int c = int(shown.size()); c < int(shown.size() + hidden.size()); ++c) (*grid)->setColumnHidden(c, true);
+    return panel;
+}
+
+QGroupBox* attachmentTab(QTabWidget* tabs, const QString& tab, const QString& caption, int kindWidth, Grid** grid) {
+    QGroupBox* panel = gridPanel(caption, nullptr, grid);
+    (*grid)->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, kindWidth});
+    (*grid)->setColumnHidden(2, true);
+    tabs->addTab(panel, tab);
+    return panel;
+}
+
+QPushButton* gridButton(QWidget* window, QGridLayout* grid, QWidget* parent, const QString& caption, const QString& hint,
+                        std::function<void()> f, int row, int column) {
+    auto* b = new QPushButton(caption, parent);
+    b->setToolTip(hint);
+    grid->addWidget(b, row, column);
+    QObject::connect(b, &QPushButton::clicked, window, [window, f = std::move(f)] { guardedCommand(window, f); });
+    return b;
 }
 
 FileRow fileRow(const QString& caption, const QString& button, QWidget* parent, FileRow::Button at) {

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -65,6 +66,27 @@ QStringList parcelCells(const QString& xcode, int san, int juso1, int juso2, con
 QString startFolder(const QString& folder) {
     const QString f = QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
     return !f.isEmpty() && QDir(f).exists() ? f : QDir::homePath();
+}
+
+SurveyFields SurveyFields::create(QWidget* parent, std::function<bool(const QString&)> badDate) {
+    SurveyFields f;
+    f.edate = new DashedDateField(parent);
+    f.sdate = new DashedDateField(parent);
+    f.ename = new ByteLimitedEdit(50, parent);
+    f.sname = new ByteLimitedEdit(50, parent);
+    f.ename->setToolTip(QStringLiteral("최대 한글 25자리"));
+    f.sname->setToolTip(QStringLiteral("최대 한글 25자리"));
+    f.edate->setBadDateMessage(DashedDateField::surveyDateMessage());
+    f.sdate->setBadDateMessage(DashedDateField::inspectionDateMessage());
+    for (DashedDateField* d : {f.edate, f.sdate}) d->setJudge(badDate);
+    return f;
+}
+
+void SurveyFields::addRows(QFormLayout* form, const QString& surveyorCaption, const QString& inspectorCaption) const {
+    form->addRow(QStringLiteral("측량일자 :"), edate);
+    form->addRow(surveyorCaption, ename);
+    form->addRow(QStringLiteral("검사일자 :"), sdate);
+    form->addRow(inspectorCaption, sname);
 }
 
 } // namespace GdbUi

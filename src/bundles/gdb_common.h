@@ -1,15 +1,17 @@
 #pragma once
 // Pieces the three GDB windows share: the viewer frame with the GIS viewer in its host panel, the
-// hand-over of a GDB file through the work copy, and the lookup lists.
+// hand-over of a GDB file through the work copy, the lookup lists and the survey data fields.
 #include "address/entry_fields.h"   // the date and byte-limited fields of the GDB windows
 
 #include <QColor>
 #include <QStringList>
 #include <QString>
+#include <functional>
 
 class GisViewer;
 class Grid;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QProgressBar;
 class QWidget;
@@ -45,5 +47,30 @@ QStringList parcelCells(const QString& xcode, int san, int juso1, int juso2, con
 
 // The dialog's start folder: `folder` (a settings value) when it exists, else the user's home.
 QString startFolder(const QString& folder);
+
+// The survey data fields of the register and edit windows: the survey and inspection dates (their
+// own messages; a date is judged by `badDate`) and the surveyor and inspector (50 bytes, "최대 한글
+// 25자리"), made in that order.
+struct SurveyFields {
+    DashedDateField* edate = nullptr;
+    DashedDateField* sdate = nullptr;
+    ByteLimitedEdit* ename = nullptr;
+    ByteLimitedEdit* sname = nullptr;
+
+    static SurveyFields create(QWidget* parent, std::function<bool(const QString&)> badDate);
+    // "측량일자 :", the surveyor `surveyorCaption`, "검사일자 :", the inspector `inspectorCaption`.
+    void addRows(QFormLayout* form, const QString& surveyorCaption, const QString& inspectorCaption) const;
+};
+
+// The survey data of a window and its accessors (tests).
+class SurveyPart {
+public:
+    DashedDateField* surveyDate() const { return survey_.edate; }
+    DashedDateField* inspectionDate() const { return survey_.sdate; }
+    QLineEdit* surveyor() const { return survey_.ename; }
+
+protected:
+    SurveyFields survey_;
+};
 
 } // namespace GdbUi

@@ -50,8 +50,6 @@ Tgdb_insert::Tgdb_insert(QWidget* parent) : QWidget(parent) {
 
 Tgdb_insert::~Tgdb_insert() = default;
 
-QLineEdit* Tgdb_insert::surveyor() const { return ename_; }
-
 void Tgdb_insert::buildUi() {
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -70,10 +68,7 @@ void Tgdb_insert::buildUi() {
 
     auto* infoBox = new QGroupBox(QStringLiteral("측량결과도 정보 입력"), front);
     auto* il = new QFormLayout(infoBox);
-    edate_ = new DashedDateField(infoBox);
-    sdate_ = new DashedDateField(infoBox);
-    ename_ = new ByteLimitedEdit(50, infoBox);
-    sname_ = new ByteLimitedEdit(50, infoBox);
+    survey_ = GdbUi::SurveyFields::create(infoBox, [this](const QString& t) { return store_ ? store_->badDate(t) : C8_Lib::BadDate(t); });
     // no typed characters, Enter included; only a choice moves on to the remark
     auto* kinds = new ChoiceOnlyCombo(infoBox);
     kinds->setEnterMoves(false);
@@ -82,16 +77,7 @@ void Tgdb_insert::buildUi() {
     remark_->setMaximumHeight(70);
     kinds->setNext(remark_);
     limitBytes(remark_, 100);
-    ename_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    sname_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    edate_->setBadDateMessage(DashedDateField::surveyDateMessage());
-    sdate_->setBadDateMessage(DashedDateField::inspectionDateMessage());
-    for (DashedDateField* d : {edate_, sdate_})
-        d->setJudge([this](const QString& t) { return store_ ? store_->badDate(t) : C8_Lib::BadDate(t); });
-    il->addRow(QStringLiteral("측량일자 :"), edate_);
-    il->addRow(QStringLiteral("측량인 :"), ename_);
-    il->addRow(QStringLiteral("검사일자 :"), sdate_);
-    il->addRow(QStringLiteral("검사인 :"), sname_);
+    survey_.addRows(il, QStringLiteral("측량인 :"), QStringLiteral("검사인 :"));
     il->addRow(QStringLiteral("종목 :"), xkind_);
     il->addRow(QStringLiteral("비고 :"), remark_);
     fl->addWidget(infoBox);
@@ -181,7 +167,11 @@ void Tgdb_insert::buildUi() {
     cmd(reg, &Tgdb_insert::registerClick);
     static_cast<PositionCombo*>(zimok_)->setNext(addParcel_);
     entry_->setAfterSubNumber(zimok_);
-    chainOnEnter({edate_, ename_, sdate_, sname_, xkind_});
+    chainOnEnter({survey_.edate, survey_.ename, survey_.sdate, survey_.sname, xkind_});
+    DocWindow::onFirstShow(this, [this] {
+        entry_->xjuso1Select();
+        chooseGdb_->setFocus();
+    });
 }
 
 void Tgdb_insert::FormCreate() {
@@ -195,14 +185,6 @@ void Tgdb_insert::FormCreate() {
     zimok_->addItems(GdbUi::zimokNames());
     if (xkind_->count()) xkind_->setCurrentIndex(0);
     if (zimok_->count()) zimok_->setCurrentIndex(0);
-}
-
-void Tgdb_insert::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    entry_->xjuso1Select();
-    chooseGdb_->setFocus();
 }
 
 void Tgdb_insert::closeEvent(QCloseEvent* e) {
@@ -260,8 +242,8 @@ bool Tgdb_insert::chooseGdb(const QString& path) {
         return false;
     }
     chosenFolder_ = fi.absolutePath();
-    edate_->setFocus();
-    edate_->selectAll();
+    survey_.edate->setFocus();
+    survey_.edate->selectAll();
     return true;
 }
 
@@ -358,8 +340,8 @@ void Tgdb_insert::registerClick() {
     }
     GdbRegistration reg;
     reg.gdbPath = gdbName_->text().isEmpty() ? QString() : gdbFolder_->text() + gdbName_->text();
-    reg.surveyDate = edate_->dashed();
-    reg.inspectionDate = sdate_->dashed();
+    reg.surveyDate = survey_.edate->dashed();
+    reg.inspectionDate = survey_.sdate->dashed();
     for (int r = 1; r <= pgrid_->dataRowCount(); ++r)
         reg.parcels << GdbParcel{pgrid_->cell(PXcode, r), pgrid_->cell(PKind, r) == QStringLiteral("토지") ? 0 : 1,
                                  pgrid_->cell(PMain, r).toInt(), pgrid_->cell(PSub, r).toInt(),
@@ -373,15 +355,15 @@ void Tgdb_insert::registerClick() {
         frontTab();
         switch (check.field) {
         case GdbCheck::File: chooseGdb_->setFocus(); break;
-        case GdbCheck::SurveyDate: edate_->setFocus(); edate_->selectAll(); break;
-        case GdbCheck::InspectionDate: sdate_->setFocus(); sdate_->selectAll(); break;
+        case GdbCheck::SurveyDate: survey_.edate->setFocus(); survey_.edate->selectAll(); break;
+        case GdbCheck::InspectionDate: survey_.sdate->setFocus(); survey_.sdate->selectAll(); break;
         default: entry_->mainNumber()->setFocus(); break;
         }
         return;
     }
     if (!Msg::ask(this, QStringLiteral("GDB파일 한 묶음을 등록합니다. 등록하겠습니까?"))) return;
-    reg.ename = ename_->text();
-    reg.sname = sname_->text();
+    reg.ename = survey_.ename->text();
+    reg.sname = survey_.sname->text();
     reg.xkind = C8_Lib::GetCkKindCode(xkind_->currentText());
     reg.remark = TextCodec::cutToLegacyBytes(remark_->toPlainText(), 100);
     const GdbRegistered done = store_->registerBundle(reg);

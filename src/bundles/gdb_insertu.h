@@ -2,23 +2,19 @@
 // Tgdb_insert ("GDB파일 등록"): the user picks a GDB survey file, which the GIS viewer shows at
 // once, types the survey data, lists the parcels the file covers and the attached documents, and
 // registers the bundle (GdbStore::registerBundle: all or nothing).
+#include "bundles/gdb_common.h"
 #include "bundles/gdb_store.h"
 
 #include <QWidget>
 #include <memory>
 
 class AddressEntry;
-class GisViewer;
-class Grid;
-class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class ByteLimitedEdit;
-class DashedDateField;
 
-class Tgdb_insert : public QWidget {
+class Tgdb_insert : public QWidget, public GdbUi::SurveyPart {
     Q_OBJECT
 public:
     explicit Tgdb_insert(QWidget* parent = nullptr);
@@ -39,9 +35,6 @@ public:
     // ---- controls (tests) -------------------------------------------------------------------------
     QLineEdit* gdbFolder() const { return gdbFolder_; }
     QLineEdit* gdbName() const { return gdbName_; }
-    DashedDateField* surveyDate() const { return edate_; }
-    DashedDateField* inspectionDate() const { return sdate_; }
-    QLineEdit* surveyor() const;
     QComboBox* kindList() const { return xkind_; }
     QPlainTextEdit* remark() const { return remark_; }
     AddressEntry* address() const { return entry_; }
@@ -56,7 +49,6 @@ public:
     GdbStore& store() { return *store_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -66,13 +58,10 @@ private:
 
     std::unique_ptr<GdbStore> store_;
     QString opendir_, chosenFolder_;
-    bool shownOnce_ = false;
 
     QTabWidget* pages_ = nullptr;
     QLineEdit *gdbFolder_ = nullptr, *gdbName_ = nullptr;
     QPushButton* chooseGdb_ = nullptr;
-    DashedDateField *edate_ = nullptr, *sdate_ = nullptr;
-    ByteLimitedEdit *ename_ = nullptr, *sname_ = nullptr;
     QComboBox* xkind_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
     AddressEntry* entry_ = nullptr;

@@ -47,8 +47,6 @@ Tgdb_select::Tgdb_select(QWidget* parent) : QWidget(parent) {
 
 Tgdb_select::~Tgdb_select() = default;
 
-QLineEdit* Tgdb_select::surveyor() const { return ename_; }
-
 void Tgdb_select::buildUi() {
     auto* root = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -59,26 +57,17 @@ void Tgdb_select::buildUi() {
     // ---- 조회/정보수정 ----
     auto* page1 = new QWidget;
     auto* l1 = new QVBoxLayout(page1);
-    auto* searchBox = new QGroupBox(QStringLiteral("검색"), page1);
-    auto* sl = new QVBoxLayout(searchBox);
-    AddressEntryOptions opt;
-    opt.districtOrder = AddressEntryOptions::Order::ByName;
-    opt.villageOrder = AddressEntryOptions::Order::ByName;
-    entry_ = new AddressEntry(opt, searchBox);
-    sl->addWidget(entry_);
-    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &skind_);
-    sl->addLayout(kindRow);
-    years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
-    years_->setClickFocusesFirst(false);   // outside the serial mode a click only ticks the box
-    sl->addWidget(years_);
+    find_ = DocWindow::KindSearch::create(page1, QStringLiteral(" 측량연도 :"), DocWindow::KindSearch::BeforeYears,
+                                          AddressEntryOptions::Order::ByName);
+    find_.years->setClickFocusesFirst(false);   // outside the serial mode a click only ticks the box
     auto* brow = new QHBoxLayout;
-    serial_ = new QCheckBox(QStringLiteral(" 순번"), searchBox);
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
+    serial_ = new QCheckBox(QStringLiteral(" 순번"), find_.box);
+    find_.search = new QPushButton(QStringLiteral("검색"), find_.box);
     brow->addWidget(serial_);
     brow->addStretch();
-    brow->addWidget(search_);
-    sl->addLayout(brow);
-    l1->addWidget(searchBox);
+    brow->addWidget(find_.search);
+    find_.layout->addLayout(brow);
+    l1->addWidget(find_.box);
 
     resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 GDB파일"), page1, &xgrid_);
     xgrid_->setColumns({QString(), QStringLiteral("측량일자"), QStringLiteral("측량자"), QStringLiteral("검사일자"), QStringLiteral("검사자"),
@@ -92,21 +81,9 @@ void Tgdb_select::buildUi() {
     auto* infoTabs = new QTabWidget(infoBox);
     auto* dates = new QWidget;
     auto* dl = new QFormLayout(dates);
-    edate_ = new DashedDateField(dates);
-    sdate_ = new DashedDateField(dates);
-    ename_ = new ByteLimitedEdit(50, dates);
-    sname_ = new ByteLimitedEdit(50, dates);
+    survey_ = GdbUi::SurveyFields::create(dates, [this](const QString& t) { return store_->badDate(t); });
     dkind_ = new ChoiceOnlyCombo(dates);
-    ename_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    sname_->setToolTip(QStringLiteral("최대 한글 25자리"));
-    edate_->setBadDateMessage(DashedDateField::surveyDateMessage());
-    sdate_->setBadDateMessage(DashedDateField::inspectionDateMessage());
-    for (DashedDateField* d : {edate_, sdate_})
-        d->setJudge([this](const QString& t) { return store_->badDate(t); });
-    dl->addRow(QStringLiteral("측량일자 :"), edate_);
-    dl->addRow(QStringLiteral("측량자 :"), ename_);
-    dl->addRow(QStringLiteral("검사일자 :"), sdate_);
-    dl->addRow(QStringLiteral("검사자 :"), sname_);
+    survey_.addRows(dl, QStringLiteral("측량자 :"), QStringLiteral("검사자 :"));
     dl->addRow(QStringLiteral("종목 :"), dkind_);
     infoTabs->addTab(dates, QStringLiteral("일자"));
     remark_ = new QPlainTextEdit;
@@ -115,7 +92,7 @@ void Tgdb_select::buildUi() {
     il->addWidget(infoTabs);
     auto* change = new QPushButton(QStringLiteral("수정"), infoBox);
     il->addWidget(change, 0, Qt::AlignRight);
-    chainOnEnter({edate_, ename_, sdate_, sname_, change});
+    chainOnEnter({survey_.edate, survey_.ename, survey_.sdate, survey_.sname, change});
     l1->addWidget(infoBox);
     pages_->addTab(page1, QStringLiteral("조회/정보수정"));
 
@@ -131,7 +108,8 @@ void Tgdb_select::buildUi() {
     l2->addWidget(parcelPanel_, 1);
     auto* addBox = new QGroupBox(QStringLiteral("지번 추가"), page2);
     auto* abl = new QVBoxLayout(addBox);
-    AddressEntryOptions popt = opt;   // the parcel group: villages by code, no typed codes
+    AddressEntryOptions popt;   // the parcel group: districts by name, villages by code, no typed codes
+    popt.districtOrder = AddressEntryOptions::Order::ByName;
     popt.villageOrder = AddressEntryOptions::Order::ByCode;
     popt.codeTyping = false;
     pentry_ = new AddressEntry(popt, addBox);
@@ -193,7 +171,7 @@ void Tgdb_select::buildUi() {
     auto cmd = [this](QPushButton* b, void (Tgdb_select::*f)()) {
         connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, [this, f] { (this->*f)(); }); });
     };
-    cmd(search_, &Tgdb_select::searchClick);
+    cmd(find_.search, &Tgdb_select::searchClick);
     cmd(change, &Tgdb_select::changeClick);
     cmd(withdraw_, &Tgdb_select::withdrawClick);
     cmd(addParcel, &Tgdb_select::addParcelClick);
@@ -211,7 +189,14 @@ void Tgdb_select::buildUi() {
     step.upHint = QStringLiteral("전 번지 바로 검색");
     step.downHint = QStringLiteral("후 번지 바로 검색");
     step.search = [this] { guardedCommand(this, [this] { searchClick(); }); };
-    DocWindow::wireKindSearch(this, entry_, kindBox_, skind_, years_, search_, step);
+    find_.wire(this, step);
+    DocWindow::onFirstShow(this, [this] {
+        // The restore folder is never replaced by another one: withdrawals are refused until it exists.
+        if (!store_->restoreFolderExists()) Msg::info(this, GdbStore::noRestoreMessage());
+        find_.entry->xjuso1Select();
+        pentry_->xjuso1Select();
+        find_.entry->districtBox()->setFocus();
+    });
 }
 
 void Tgdb_select::FormCreate() {
@@ -219,29 +204,18 @@ void Tgdb_select::FormCreate() {
     const QString savedir = ini.readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QString());
     const QString redir = ini.readString(QStringLiteral("gdb"), QStringLiteral("redir"), QString());
     store_ = std::make_unique<GdbStore>(savedir, redir);
-    years_->setCurrentYear();
-    entry_->setNumbers(QString(), QString());
+    find_.years->setCurrentYear();
+    find_.entry->setNumbers(QString(), QString());
     xgrid_->clearRows();
     clearDetails();
-    AddressEntry::LoadDistrictList({entry_, pentry_});
+    AddressEntry::LoadDistrictList({find_.entry, pentry_});
     const QStringList kinds = GdbUi::ckKindNames();
-    skind_->addItem(QStringLiteral("전체"));
-    skind_->addItems(kinds);
+    find_.kinds->addItem(QStringLiteral("전체"));
+    find_.kinds->addItems(kinds);
     dkind_->addItems(kinds);
     zimok_->addItems(GdbUi::zimokNames());
-    for (QComboBox* c : {skind_, dkind_, zimok_})
+    for (QComboBox* c : {find_.kinds, dkind_, zimok_})
         if (c->count()) c->setCurrentIndex(0);
-}
-
-void Tgdb_select::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    // The restore folder is never replaced by another one: withdrawals are refused until it exists.
-    if (!store_->restoreFolderExists()) Msg::info(this, GdbStore::noRestoreMessage());
-    entry_->xjuso1Select();
-    pentry_->xjuso1Select();
-    entry_->districtBox()->setFocus();
 }
 
 void Tgdb_select::closeEvent(QCloseEvent* e) {
@@ -251,17 +225,17 @@ void Tgdb_select::closeEvent(QCloseEvent* e) {
 
 void Tgdb_select::setSerialMode(bool on) {
     if (serial_->isChecked() != on) serial_->setChecked(on);
-    entry_->setVisible(!on);
-    kindBox_->setVisible(!on);
-    skind_->setVisible(!on);
-    years_->setSerialMode(on);
+    find_.entry->setVisible(!on);
+    find_.kindBox->setVisible(!on);
+    find_.kinds->setVisible(!on);
+    find_.years->setSerialMode(on);
 }
 
 void Tgdb_select::clearDetails() {
-    edate_->setDashed(QString());
-    sdate_->setDashed(QString());
-    ename_->clear();
-    sname_->clear();
+    survey_.edate->setDashed(QString());
+    survey_.sdate->setDashed(QString());
+    survey_.ename->clear();
+    survey_.sname->clear();
     remark_->clear();
     zgrid_->clearRows();
     pentry_->setNumbers(QString(), QString());
@@ -276,22 +250,22 @@ void Tgdb_select::clearDetails() {
 void Tgdb_select::searchClick() {
     QList<GdbFound> found;
     if (serial_->isChecked()) {
-        const RangeRead r = years_->ReadRange(QStringLiteral("시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오."));
+        const RangeRead r = find_.years->ReadRange(QStringLiteral("시작 일련번호가 끝 일련번호보다 큽니다! 확인하십시오."));
         if (!r.ok) return;
-        found = store_->searchSerial(years_->fdate()->value(),
-                                     years_->checked() ? std::optional<qint64>(years_->rdate()->value()) : std::nullopt);
+        found = store_->searchSerial(find_.years->fdate()->value(),
+                                     find_.years->checked() ? std::optional<qint64>(find_.years->rdate()->value()) : std::nullopt);
     } else {
-        if (entry_->districtText().isEmpty()) {
+        if (find_.entry->districtText().isEmpty()) {
             Msg::info(this, QStringLiteral("조회할 지역구를 선택하십시오!"));
-            entry_->districtBox()->setFocus();
+            find_.entry->districtBox()->setFocus();
             return;
         }
-        const auto a = entry_->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
+        const auto a = find_.entry->ReadParcelAddress(QStringLiteral("주소를 입력하십시오!"));
         if (!a) return;
-        const RangeRead years = years_->ReadRange(QStringLiteral("시작 연도가 끝 연도보다 큽니다! 확인하십시오."));
+        const RangeRead years = find_.years->ReadRange(QStringLiteral("시작 연도가 끝 연도보다 큽니다! 확인하십시오."));
         if (!years.ok) return;
         GdbSearch s{a->xcode, a->san, a->juso1, a->juso2,
-                    GdbStore::kindFilter(kindBox_->isChecked(), skind_->currentText(), C8_Lib::GetCkKindCode(skind_->currentText())),
+                    GdbStore::kindFilter(find_.kindBox->isChecked(), find_.kinds->currentText(), C8_Lib::GetCkKindCode(find_.kinds->currentText())),
                     std::nullopt};
         if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
         found = store_->search(s, GdbStore::Order::ByDate);
@@ -325,10 +299,10 @@ void Tgdb_select::xgridDblClick() {
     // The fields show the bundle as this one read gives it: a change is checked against it.
     const auto b = store_->bundle(xbun);
     if (!b) throw VzError(GdbStore::goneMessage());
-    edate_->setDashed(C8_Lib::YmdToDashDate(b->edate));
-    sdate_->setDashed(C8_Lib::YmdToDashDate(b->sdate));
-    ename_->setText(b->ename);
-    sname_->setText(b->sname);
+    survey_.edate->setDashed(C8_Lib::YmdToDashDate(b->edate));
+    survey_.sdate->setDashed(C8_Lib::YmdToDashDate(b->sdate));
+    survey_.ename->setText(b->ename);
+    survey_.sname->setText(b->sname);
     dkind_->setCurrentIndex(dkind_->findText(C8_Lib::GetCkKindName(b->xkind)));
     remark_->setPlainText(b->remark);
     open_ = GdbStore::opened(*b);
@@ -379,23 +353,23 @@ void Tgdb_select::reopen(qint64 xbun) {
 
 void Tgdb_select::changeClick() {
     if (!needOpen()) return;
-    const QString date = edate_->dashed();
+    const QString date = survey_.edate->dashed();
     if (date == GdbUi::kNoDate || store_->badDate(date)) {
         Msg::info(this, DashedDateField::surveyDateMessage());
-        edate_->setFocus();
-        edate_->selectAll();
+        survey_.edate->setFocus();
+        survey_.edate->selectAll();
         return;
     }
-    if (sdate_->refused()) {   // an inspection date that does not exist is not stored either
+    if (survey_.sdate->refused()) {   // an inspection date that does not exist is not stored either
         Msg::info(this, DashedDateField::inspectionDateMessage());
-        sdate_->setFocus();
-        sdate_->selectAll();
+        survey_.sdate->setFocus();
+        survey_.sdate->selectAll();
         return;
     }
     if (!Msg::ask(this, QStringLiteral("GDB파일 정보를 수정합니다. 수정하겠습니까?"))) return;
     const qint64 xbun = open_.xbun;
     const GdbChangeResult r = store_->changeBundle(
-        open_, GdbBundleChange{date, ename_->text(), sdate_->dashed(), sname_->text(), C8_Lib::GetCkKindCode(dkind_->currentText()),
+        open_, GdbBundleChange{date, survey_.ename->text(), survey_.sdate->dashed(), survey_.sname->text(), C8_Lib::GetCkKindCode(dkind_->currentText()),
                                TextCodec::cutToLegacyBytes(remark_->toPlainText(), 100)});
     open_ = r.opened;
     if (!r.leftoverMessage.isEmpty()) Msg::info(this, r.leftoverMessage);

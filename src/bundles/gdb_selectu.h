@@ -5,27 +5,16 @@
 // attachments, and withdraws a whole bundle into the restore folder. Every change goes through
 // GdbStore and acts on the bundle last opened (as the window read it), never on a list row
 // selected afterwards.
+#include "bundles/doc_window_blocks.h"
+#include "bundles/gdb_common.h"
 #include "bundles/gdb_store.h"
 
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
-class GisViewer;
-class Grid;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
-class YearRangeField;
-class ByteLimitedEdit;
-class DashedDateField;
 
-class Tgdb_select : public QWidget {
+class Tgdb_select : public QWidget, public DocWindow::KindSearchPart, public GdbUi::SurveyPart {
     Q_OBJECT
 public:
     explicit Tgdb_select(QWidget* parent = nullptr);
@@ -46,18 +35,12 @@ public:
     void changeAttachmentClick();  // attachment "수정"
     void ygridDblClick();
 
-    AddressEntry* address() const { return entry_; }
     AddressEntry* parcelEntry() const { return pentry_; }
-    YearRangeField* years() const { return years_; }
-    QCheckBox* kindBox() const { return kindBox_; }
-    QComboBox* searchKind() const { return skind_; }
+    QComboBox* searchKind() const { return find_.kinds; }
     QCheckBox* serialBox() const { return serial_; }
     Grid* xgrid() const { return xgrid_; }
     Grid* zgrid() const { return zgrid_; }
     Grid* ygrid() const { return ygrid_; }
-    DashedDateField* surveyDate() const { return edate_; }
-    DashedDateField* inspectionDate() const { return sdate_; }
-    QLineEdit* surveyor() const;
     QComboBox* detailKind() const { return dkind_; }
     QPlainTextEdit* remark() const { return remark_; }
     QComboBox* zimok() const { return zimok_; }
@@ -69,7 +52,6 @@ public:
     GdbStore& store() { return *store_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -85,18 +67,14 @@ private:
     std::unique_ptr<GdbStore> store_;
     GdbOpenBundle open_;
     QString openSurveyDate_;
-    bool shownOnce_ = false;
 
     QTabWidget* pages_ = nullptr;
-    AddressEntry *entry_ = nullptr, *pentry_ = nullptr;
-    YearRangeField* years_ = nullptr;
-    QCheckBox *kindBox_ = nullptr, *serial_ = nullptr;
-    QComboBox *skind_ = nullptr, *dkind_ = nullptr, *zimok_ = nullptr, *extKind_ = nullptr;
-    QPushButton *search_ = nullptr, *withdraw_ = nullptr, *chooseExt_ = nullptr;
+    AddressEntry* pentry_ = nullptr;
+    QCheckBox* serial_ = nullptr;
+    QComboBox *dkind_ = nullptr, *zimok_ = nullptr, *extKind_ = nullptr;
+    QPushButton *withdraw_ = nullptr, *chooseExt_ = nullptr;
     QGroupBox *resultPanel_ = nullptr, *parcelPanel_ = nullptr, *attachmentPanel_ = nullptr;
     Grid *xgrid_ = nullptr, *zgrid_ = nullptr, *ygrid_ = nullptr;
-    DashedDateField *edate_ = nullptr, *sdate_ = nullptr;
-    ByteLimitedEdit *ename_ = nullptr, *sname_ = nullptr;
     QPlainTextEdit* remark_ = nullptr;
     QLineEdit *extFolder_ = nullptr, *extName_ = nullptr;
     GisViewer* viewer_ = nullptr;

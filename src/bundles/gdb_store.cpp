@@ -20,14 +20,7 @@ using BundleStoreCommon::textValue;
 
 GdbFound readFound(const SqlQuery& q) {
     GdbFound f;
-    f.xbun = q.integer(QStringLiteral("xbun"));
-    f.edate = q.str(QStringLiteral("edate"));
-    f.ename = q.str(QStringLiteral("ename"));
-    f.sdate = q.str(QStringLiteral("sdate"));
-    f.sname = q.str(QStringLiteral("sname"));
-    f.xkind = int(q.integer(QStringLiteral("xkind")));
-    f.fpath = q.str(QStringLiteral("fpath"));
-    f.fname = q.str(QStringLiteral("fname"));
+    BundleStoreCommon::readListedColumns(q, f);
     return f;
 }
 
@@ -41,19 +34,7 @@ const QString kNoDate = QStringLiteral("0000-00-00");
 } // namespace
 
 GdbStore::GdbStore(const QString& savedir, const QString& redir, FileOps& ops)
-    : store_(savedir), redir_(redir), ops_(ops) {
-    setClock({});
-    setRandom({});
-}
-
-void GdbStore::setClock(Clock clock) {
-    clock_ = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
-}
-
-void GdbStore::setRandom(Random random) {
-    random_ = random ? std::move(random)
-                     : Random([](int n) { return int(QRandomGenerator::global()->bounded(1, n)); });
-}
+    : BundleStoreBase(savedir, redir, ops, [](int n) { return int(QRandomGenerator::global()->bounded(1, n)); }) {}
 
 // ---- messages -----------------------------------------------------------------------------------
 
@@ -69,10 +50,6 @@ QString GdbStore::duplicateParcelMessage() { return QStringLiteral("이미 추�
 
 void GdbStore::checkRights() const {
     if (!Login().canManage()) throw VzError(rightsMessage());
-}
-
-bool GdbStore::restoreFolderExists() const {
-    return DocumentStore::restoreFolderExists(redir_, ops_);
 }
 
 void GdbStore::checkRestoreFolder() const {
@@ -215,11 +192,6 @@ GdbRegistered GdbStore::registerBundle(const GdbRegistration& reg) {
 }
 
 // ---- reading ------------------------------------------------------------------------------------
-
-std::optional<int> GdbStore::kindFilter(bool ticked, const QString& kindText, int kindCode) {
-    if (!ticked || kindText == QStringLiteral("전체")) return std::nullopt;
-    return kindCode;
-}
 
 QString GdbStore::searchStatement(const GdbSearch& s, Order order) {
     QString sql = QStringLiteral(

@@ -19,8 +19,7 @@
 // read) and read what they move from the database, never from a list on the screen; a bundle row
 // changed in any shown column since the window read it refuses the command (goneMessage()). Changing commands need rights level 0 or 1 and throw VzError(rightsMessage())
 // for any other user before they touch a row or a file.
-#include "platform/document_store.h"
-#include "platform/file_ops.h"
+#include "bundles/bundle_store_base.h"
 #include "platform/store_txn.h"
 
 #include <QDateTime>
@@ -41,18 +40,9 @@ struct GdbParcel {
     bool operator==(const GdbParcel&) const = default;
 };
 
-// An attachment of a registration: its kind (0..4) and the user's file.
-struct GdbAttachmentSource {
-    int kind = 0;
-    QString path;
-};
-
-// A stored attachment (c_gdbextfile).
-struct GdbStoredAttachment {
-    qint64 xbun = 0;
-    int kind = 0;
-    QString fname;
-};
+// An attachment of a registration (kind 0..4) and a stored attachment (c_gdbextfile).
+using GdbAttachmentSource = BundleAttachmentSource;
+using GdbStoredAttachment = BundleAttachment;
 
 // One c_gdbfile row.
 struct GdbBundle {
@@ -82,13 +72,7 @@ struct GdbRegistration {
     QList<GdbAttachmentSource> attachments;           // in list order
 };
 
-struct GdbRegistered {
-    qint64 xbun = 0;
-    QString fpath;
-    QString fname;
-    QStringList attachmentNames;
-    QString leftoverMessage;   // user files that could not be removed after the commit ("" when none)
-};
+using GdbRegistered = BundleRegistered;
 
 // A registration check that failed: which field gets the focus and the message.
 struct GdbCheck {
@@ -98,15 +82,7 @@ struct GdbCheck {
     bool ok() const { return field == None; }
 };
 
-// A parcel search of the view and edit windows.
-struct GdbSearch {
-    QString xcode;
-    int san = 0;
-    int juso1 = 0;
-    int juso2 = 0;
-    std::optional<int> kind;                  // " 이동종목 :" ticked and a kind other than "전체"
-    std::optional<std::pair<int, int>> years; // " 측량연도 :" ticked: from, to (both included)
-};
+using GdbSearch = BundleSearch;
 
 // One result row.
 struct GdbFound {
@@ -143,27 +119,15 @@ struct GdbWithdrawResult {
     QString leftoverMessage;
 };
 
-class GdbStore {
+class GdbStore : public BundleStoreBase {
 public:
-    using Clock = std::function<QDateTime()>;
-    using Random = std::function<int(int n)>;   // RandomPositive(n): 1 .. n-1
-    // Test seam: called before each row write ("c_gdbfile", "c_gdbjuso 1", ..., "c_gdbextfile 1",
-    // ...) and last with "commit"; throwing there undoes the command like a failed write.
-    using WriteProbe = std::function<void(const QString& step)>;
     enum class Order { ByYear, ByDate };        // view window: survey year; edit window: survey date
 
     // savedir, redir: the [gdb] settings. The restore folder is never replaced by another one: a
-    // withdrawal into a missing restore folder is refused.
+    // withdrawal into a missing restore folder is refused. The random source is RandomPositive(n);
+    // the write probe sees "c_gdbfile", "c_gdbjuso 1", ..., "c_gdbextfile 1", ... and last
+    // "commit".
     explicit GdbStore(const QString& savedir, const QString& redir = QString(), FileOps& ops = FileOps::real());
-
-    void setClock(Clock clock);
-    void setRandom(Random random);
-    void setWriteProbe(WriteProbe probe) { probe_ = std::move(probe); }
-
-    const DocumentStore& store() const { return store_; }
-    const QString& redir() const { return redir_; }
-    bool restoreFolderExists() const;
-    QString filePath(const QString& fpath, const QString& fname) const { return store_.filePath(fpath, fname); }
 
     // ---- codes and texts ----------------------------------------------------------------------
     static const QStringList& kindListTexts();   // the kind lists: "지상경계점등록부(pdf)" .. "GDB 파일(gdb)"
@@ -192,8 +156,6 @@ public:
     static QString searchStatement(const GdbSearch& s, Order order);
     // Serial mode: from .. to (both included), or the one serial number when to is empty.
     QList<GdbFound> searchSerial(qint64 from, std::optional<qint64> to) const;
-    // The kind filter of a search box: none while unticked or when the list shows "전체".
-    static std::optional<int> kindFilter(bool ticked, const QString& kindText, int kindCode);
 
     std::optional<GdbBundle> bundle(qint64 xbun) const;
     QList<GdbParcel> parcels(qint64 xbun) const;              // by xcode, san, juso1, juso2, zimok
@@ -239,12 +201,4 @@ private:
     void checkRights() const;
     void checkRestoreFolder() const;
     GdbBundle current(const GdbOpenBundle& open) const;
-    void probe(const QString& step) const { if (probe_) probe_(step); }
-
-    DocumentStore store_;
-    QString redir_;
-    FileOps& ops_;
-    Clock clock_;
-    Random random_;
-    WriteProbe probe_;
 };

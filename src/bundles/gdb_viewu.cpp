@@ -25,7 +25,7 @@
 namespace {
 // Result grid columns (Grid column = data column + 1).
 enum { RYear = 1, RKind, RXbun, RPath, RName };
-enum { YKind = 1, YName };
+enum { YKind = 1, YName };   // attachments
 } // namespace
 
 Tgdb_view::Tgdb_view(QWidget* parent) : QWidget(parent) {
@@ -42,21 +42,15 @@ void Tgdb_view::buildUi() {
     auto* left = new QVBoxLayout;
     root->addLayout(left, 0);
 
-    QVBoxLayout* sl = nullptr;
-    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByCode,
-                                             &entry_, &sl);
-    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
-    sl->addLayout(kindRow);
-    years_ = DocWindow::yearRange(QStringLiteral(" 측량연도 :"), searchBox);
-    sl->addWidget(years_);
+    find_ = DocWindow::KindSearch::create(this, QStringLiteral(" 측량연도 :"), DocWindow::KindSearch::BeforeYears);
     auto* buttons = new QHBoxLayout;
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
-    auto* overlap = new QPushButton(QStringLiteral("오버랩"), searchBox);
+    find_.search = new QPushButton(QStringLiteral("검색"), find_.box);
+    auto* overlap = new QPushButton(QStringLiteral("오버랩"), find_.box);
     buttons->addStretch();
-    buttons->addWidget(search_);
+    buttons->addWidget(find_.search);
     buttons->addWidget(overlap);
-    sl->addLayout(buttons);
-    left->addWidget(searchBox);
+    find_.layout->addLayout(buttons);
+    left->addWidget(find_.box);
 
     resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 GDB파일 목록"), this, &xgrid_);
     xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("xbun"), QStringLiteral("path"),
@@ -65,17 +59,11 @@ void Tgdb_view::buildUi() {
     for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
     left->addWidget(resultPanel_, 1);
 
-    parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), this, &zgrid_);
-    zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
-                        QStringLiteral("부번"), QStringLiteral("목")},
-                       {30, 70, 70, 40, 45, 40, 50});
+    parcelPanel_ = DocWindow::parcelPanel(this, &zgrid_, QStringLiteral("목"), 50);
     left->addWidget(parcelPanel_, 1);
 
     tabs_ = new QTabWidget(this);
-    attachmentPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 첨부 파일"), nullptr, &ygrid_);
-    ygrid_->setColumns({QString(), QStringLiteral("서류종류"), QStringLiteral("name")}, {30, 200});
-    ygrid_->setColumnHidden(YName, true);
-    tabs_->addTab(attachmentPanel_, QStringLiteral("뒷면, 첨부파일"));
+    attachmentPanel_ = DocWindow::attachmentTab(tabs_, QStringLiteral("뒷면, 첨부파일"), QStringLiteral("등록된 첨부 파일"), 200, &ygrid_);
     auto* remarkBox = new QGroupBox(QStringLiteral("비고"));
     auto* ml = new QVBoxLayout(remarkBox);
     remark_ = new QPlainTextEdit(remarkBox);
@@ -86,32 +74,22 @@ void Tgdb_view::buildUi() {
 
     root->addWidget(GdbUi::viewerFrame(QStringLiteral("GDB 파일 뷰어"), this, &viewer_), 1);
 
-    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
+    connect(find_.search, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton1Click(); }); });
     connect(overlap, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { overlapClick(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     connect(ygrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { ygridDblClick(); }); });
     StepConfig step;
     step.table = StepTable::GdbJoined;
     step.search = [this] { guardedCommand(this, [this] { suiButton1Click(); }); };
-    DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
+    find_.wire(this, step);
+    DocWindow::onFirstShow(this, [this] { DocWindow::showForUser({}, find_.entry); });
 }
 
 void Tgdb_view::FormCreate() {
     const QString savedir = Ini().readString(QStringLiteral("gdb"), QStringLiteral("savedir"), QString());
     store_ = std::make_unique<GdbStore>(savedir);
     clearResults();
-    entry_->LoadDistrictList();
-    xkind_->addItems(GdbUi::ckKindNames());
-    if (xkind_->count()) xkind_->setCurrentIndex(0);
-    years_->setCurrentYear();
-}
-
-void Tgdb_view::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    entry_->xjuso1Select();
-    entry_->districtBox()->setFocus();
+    find_.start();
 }
 
 void Tgdb_view::closeEvent(QCloseEvent* e) {
@@ -130,15 +108,9 @@ void Tgdb_view::clearResults() {
 }
 
 void Tgdb_view::suiButton1Click() {
-    const auto input = DocWindow::readViewSearch(this, entry_, years_);
-    if (!input) return;
-    const RangeRead& years = input->years;
-    const ParcelAddress* a = &input->parcel;
-    GdbSearch s{a->xcode, a->san, a->juso1, a->juso2,
-                GdbStore::kindFilter(kindBox_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText())),
-                std::nullopt};
-    if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
-    const QList<GdbFound> found = store_->search(s, GdbStore::Order::ByYear);
+    const std::optional<GdbSearch> s = find_.read(this);
+    if (!s) return;
+    const QList<GdbFound> found = store_->search(*s, GdbStore::Order::ByYear);
     clearResults();
     for (const GdbFound& f : found) {
         const int r = xgrid_->addRow({f.edate.left(4), C8_Lib::GetCkKindName(f.xkind), QString::number(f.xbun), f.fpath, f.fname});

@@ -3,23 +3,16 @@
 // the GIS viewer with its remark, parcels and attachments, opens an attached boundary-point
 // register in the PDF viewer or an attached GDB file in the GIS viewer, and loads the fixed
 // overlay picture into the viewer. It changes nothing.
+#include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_store.h"
 
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
 class GisViewer;
-class Grid;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-class YearRangeField;
 
-class Tgdb_view : public QWidget {
+class Tgdb_view : public QWidget, public DocWindow::KindSearchPart {
     Q_OBJECT
 public:
     explicit Tgdb_view(QWidget* parent = nullptr);
@@ -30,10 +23,6 @@ public:
     void ygridDblClick();      // open the current attachment
     void overlapClick();       // "오버랩"
 
-    AddressEntry* address() const { return entry_; }
-    YearRangeField* years() const { return years_; }
-    QCheckBox* kindBox() const { return kindBox_; }
-    QComboBox* xkind() const { return xkind_; }
     Grid* xgrid() const { return xgrid_; }
     Grid* zgrid() const { return zgrid_; }
     Grid* ygrid() const { return ygrid_; }
@@ -43,7 +32,6 @@ public:
     const GdbStore& store() const { return *store_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -54,13 +42,7 @@ private:
     std::unique_ptr<GdbStore> store_;
     qint64 openXbun_ = 0;
     QString openPath_;
-    bool shownOnce_ = false;
 
-    AddressEntry* entry_ = nullptr;
-    YearRangeField* years_ = nullptr;
-    QCheckBox* kindBox_ = nullptr;
-    QComboBox* xkind_ = nullptr;
-    QPushButton* search_ = nullptr;
     QGroupBox *resultPanel_ = nullptr, *parcelPanel_ = nullptr, *attachmentPanel_ = nullptr;
     Grid *xgrid_ = nullptr, *zgrid_ = nullptr, *ygrid_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -150,6 +150,11 @@ void Tmz_insert::buildUi() {
     WindowKeys::bind(this, Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
     WindowKeys::bind(this, Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));
+    DocWindow::onFirstShow(this, [this] {
+        entry_->xjuso1Select();
+        jusogrid_->selectDataRow(1);
+        choose_->setFocus();
+    });
 }
 
 void Tmz_insert::FormCreate() {
@@ -164,15 +169,6 @@ void Tmz_insert::FormCreate() {
     entry_->LoadDistrictList();
     DocWindow::fillNames(mxkind_, QStringLiteral("select * from c_ckkind order by xcode"));
     DocWindow::fillNames(zimok_, QStringLiteral("select * from c_zimok order by xcode"));
-}
-
-void Tmz_insert::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    entry_->xjuso1Select();
-    jusogrid_->selectDataRow(1);
-    choose_->setFocus();
 }
 
 void Tmz_insert::closeEvent(QCloseEvent* e) {

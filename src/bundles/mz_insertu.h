@@ -4,23 +4,15 @@
 //
 // Commands are public so tests run them without dialogs: chooseScan(path) is what "문서선택" does
 // after its file dialog.
-#include "bundles/mz_store.h"
+#include "bundles/mz_blocks.h"
 
 #include <QWidget>
 #include <memory>
 
 class AddressEntry;
-class Grid;
-class ImagePanel;
-class PageOutput;
-class QComboBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class ScaleCombo;
-class SheetNumberField;
-class YearField;
 
 class Tmz_insert : public QWidget {
     Q_OBJECT
@@ -52,7 +44,6 @@ public:
     MzStore& store();
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -62,7 +53,7 @@ private:
 
     std::unique_ptr<MzStore> store_;
     QString opendir_, savedir_, lastDialogFolder_;
-    bool pictureDialog_ = false, shownOnce_ = false;
+    bool pictureDialog_ = false;
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;

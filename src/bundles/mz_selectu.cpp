@@ -283,11 +283,7 @@ void Tmz_select::suiButton18Click() {
     ResetSearch();
     QList<MzSheet> found;
     if (byParcel) {
-        MzSearch s;
-        s.xcode = a->xcode;
-        s.san = a->san;
-        s.juso1 = a->juso1;
-        s.juso2 = a->juso2;
+        MzSearch s = DocWindow::parcelSearch(*a);
         if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
         found = store().searchBySerial(s);
     } else {

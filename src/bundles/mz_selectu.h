@@ -3,23 +3,15 @@
 // range, shows one, changes its year (re-filing the scan), kind, scale, sheet number and remark,
 // adds, corrects, re-villages and deletes its parcels, and withdraws a whole sheet into the
 // restore folder ("복구"). Every change goes through MzStore and needs rights level 0 or 1.
-#include "bundles/mz_store.h"
+#include "bundles/mz_blocks.h"
 
 #include <QWidget>
 #include <memory>
 
 class AddressEntry;
-class Grid;
-class ImagePanel;
-class PageOutput;
-class QComboBox;
-class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class ScaleCombo;
-class SheetNumberField;
-class YearField;
 class YearRangeField;
 
 class Tmz_select : public QWidget {

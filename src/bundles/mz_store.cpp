@@ -56,22 +56,7 @@ void whereParcel(SqlQuery& q, char first, const MzParcel& k) {
 } // namespace
 
 MzStore::MzStore(const QString& savedir, const QString& redir, FileOps& ops)
-    : store_(savedir), redir_(redir), ops_(ops) {
-    setClock({});
-    setRandom({});
-}
-
-void MzStore::setClock(Clock clock) {
-    clock_ = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
-}
-
-void MzStore::setRandom(Random random) {
-    random_ = random ? std::move(random) : Random([](int n) { return C8_Lib::RandomPositive(n); });
-}
-
-bool MzStore::restoreFolderExists() const {
-    return DocumentStore::restoreFolderExists(redir_, ops_);
-}
+    : BundleStoreBase(savedir, redir, ops, [](int n) { return C8_Lib::RandomPositive(n); }) {}
 
 // ---- messages ---------------------------------------------------------------------------------
 
@@ -124,11 +109,6 @@ bool MzStore::badRegistrationYear(const QString& year) const {
     bool ok = false;
     const int y = year.trimmed().toInt(&ok);
     return !ok || y < 1000 || y > clock_().date().year();
-}
-
-std::optional<int> MzStore::kindFilter(bool ticked, const QString& kindText, int kindCode) {
-    if (!ticked || kindText == QStringLiteral("전체")) return std::nullopt;
-    return kindCode;
 }
 
 // ---- registration -----------------------------------------------------------------------------
@@ -198,23 +178,22 @@ QList<MzSheet> readSheets(SqlQuery& q) {
     return out;
 }
 
+// The sheets carrying the parcel of s, each once, in the order given (fixed program text).
+QList<MzSheet> parcelSheets(const MzSearch& s, const QString& order) {
+    SqlQuery q;
+    q.add(kSheetColumns).add(QStringLiteral(" from c_mzfile "));
+    addParcelFilter(q, s);
+    q.add(QStringLiteral(" order by ") + order);
+    return readSheets(q);
+}
+
 } // namespace
 
 QList<MzSheet> MzStore::search(const MzSearch& s) const {
-    SqlQuery q;
-    q.add(kSheetColumns).add(QStringLiteral(" from c_mzfile "));
-    addParcelFilter(q, s);
-    q.add(QStringLiteral(" order by c_mzfile.xdate, c_mzfile.xbun"));
-    return readSheets(q);
+    return parcelSheets(s, QStringLiteral("c_mzfile.xdate, c_mzfile.xbun"));
 }
 
-QList<MzSheet> MzStore::searchBySerial(const MzSearch& s) const {
-    SqlQuery q;
-    q.add(kSheetColumns).add(QStringLiteral(" from c_mzfile "));
-    addParcelFilter(q, s);
-    q.add(QStringLiteral(" order by c_mzfile.xbun"));
-    return readSheets(q);
-}
+QList<MzSheet> MzStore::searchBySerial(const MzSearch& s) const { return parcelSheets(s, QStringLiteral("c_mzfile.xbun")); }
 
 QList<MzSheet> MzStore::searchByKind(std::optional<int> kind, std::pair<int, int> years) const {
     SqlQuery q;
@@ -242,12 +221,7 @@ QList<MzParcel> MzStore::parcels(qint64 xbun) const {
     QList<MzParcel> out;
     while (q.next()) {
         MzParcel p;
-        p.xcode = q.str(QStringLiteral("xcode"));
-        p.san = int(q.integer(QStringLiteral("san")));
-        p.juso1 = int(q.integer(QStringLiteral("juso1")));
-        if (q.isNull(QStringLiteral("juso2"))) p.juso2.reset();
-        else p.juso2 = int(q.integer(QStringLiteral("juso2")));
-        p.zimok = q.str(QStringLiteral("zimok"));
+        BundleStoreCommon::readParcelAddress(q, p);
         out << p;
     }
     return out;

@@ -18,8 +18,7 @@
 // changed. Every changing command needs rights level 0 or 1.
 //
 // Serial numbers (xbun) are 64-bit throughout.
-#include "platform/document_store.h"
-#include "platform/file_ops.h"
+#include "bundles/bundle_store_base.h"
 #include "platform/store_txn.h"
 
 #include <QDateTime>
@@ -31,14 +30,10 @@
 #include <utility>
 
 // One parcel of a sheet (c_mzjuso), also the key that finds its row again.
-struct MzParcel {
-    QString xcode = QStringLiteral("00000"); // village code
-    int san = 0;                             // 1 "임야", 0 "토지"
-    int juso1 = 0;                           // main lot number
-    std::optional<int> juso2 = 0;            // sub lot number; rows from outside may hold NULL
-    QString zimok = QStringLiteral("00");    // land category code
-
-    bool operator==(const MzParcel&) const = default;
+struct MzParcel : BundleParcelAddress {
+    bool operator==(const MzParcel& o) const {
+        return xcode == o.xcode && san == o.san && juso1 == o.juso1 && juso2 == o.juso2 && zimok == o.zimok;
+    }
 };
 
 // One c_mzfile row.
@@ -65,11 +60,7 @@ struct MzRegistration {
     QList<MzParcel> parcels;                 // in list order; may be empty
 };
 
-struct MzRegistered {
-    qint64 xbun = 0;
-    QString fpath, fname;
-    QString leftoverMessage;                 // the user's scan could not be removed ("" when it was)
-};
+using MzRegistered = BundleRegistered;
 
 // The sheet open or listed in the edit window as it read it (MzStore::opened). Commands refuse
 // to act when the row no longer stands so (changed or withdrawn elsewhere meanwhile).
@@ -92,35 +83,13 @@ struct MzChangeResult {
 };
 
 // A parcel search (view window and the edit window's "지번검색").
-struct MzSearch {
-    QString xcode;
-    int san = 0;
-    int juso1 = 0;
-    int juso2 = 0;
-    std::optional<int> kind;                  // the kind box ticked and a kind other than "전체"
-    std::optional<std::pair<int, int>> years; // the year box ticked: from, to (both included)
-};
+using MzSearch = BundleSearch;
 
-class MzStore {
+class MzStore : public BundleStoreBase {
 public:
-    using Clock = std::function<QDateTime()>;
-    using Random = std::function<int(int n)>;          // RandomPositive(n): 1 .. n-1
-    // Test seam: called before each row write ("c_mzfile", "c_mzjuso 1", ...) and last with
-    // "commit"; throwing there undoes the command like a failed write.
-    using WriteProbe = std::function<void(const QString& step)>;
-
-    // savedir, redir: the [mz] settings (redir only matters to withdrawals).
+    // savedir, redir: the [mz] settings (redir only matters to withdrawals). The random source is
+    // RandomPositive(n); the write probe sees "c_mzfile", "c_mzjuso 1", ... and last "commit".
     explicit MzStore(const QString& savedir, const QString& redir = QString(), FileOps& ops = FileOps::real());
-
-    void setClock(Clock clock);
-    void setRandom(Random random);
-    void setWriteProbe(WriteProbe probe) { probe_ = std::move(probe); }
-
-    const DocumentStore& store() const { return store_; }
-    const QString& redir() const { return redir_; }
-    QString filePath(const QString& fpath, const QString& fname) const { return store_.filePath(fpath, fname); }
-    // The restore folder exists (an empty setting never does).
-    bool restoreFolderExists() const;
 
     // ---- codes, names and checks ------------------------------------------------------------
     static const QStringList& scaleTexts();            // "0", "1/500" .. "1/6000" (codes 0..7)
@@ -131,8 +100,6 @@ public:
     QString makeStoreFileName(int member) const;
     // The registration's year check: a number from 1000 to the current year.
     bool badRegistrationYear(const QString& year) const;
-    // The kind filter of a search box: none while unticked or when the list shows "전체".
-    static std::optional<int> kindFilter(bool ticked, const QString& kindText, int kindCode);
 
     // ---- registration ---------------------------------------------------------------------------
     // "등록": rights, the year check, then the store transaction (folder, scan, c_mzfile row with
@@ -183,12 +150,4 @@ public:
 private:
     void checkRights() const;
     MzSheet current(const MzOpenSheet& open) const;
-    void probe(const QString& step) const { if (probe_) probe_(step); }
-
-    DocumentStore store_;
-    QString redir_;
-    FileOps& ops_;
-    Clock clock_;
-    Random random_;
-    WriteProbe probe_;
 };

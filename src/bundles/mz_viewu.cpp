@@ -35,10 +35,9 @@
 
 namespace {
 
-const QColor kResultRow(255, 255, 223);
 const QColor kDetailRow(255, 255, 247);
 
-enum { RYear = 1, RKind, RScale, RDoho, RCount, RXbun, RPath, RName };
+using namespace DocWindow::SheetList;
 enum { ZDistrict = 1, ZVillage, ZKind, ZMain, ZSub, ZZimok };
 
 struct WaitCursor {
@@ -62,28 +61,15 @@ void Tmz_view::buildUi() {
     auto* left = new QVBoxLayout;
     root->addLayout(left, 0);
 
-    QVBoxLayout* sl = nullptr;
-    auto* searchBox = DocWindow::searchFrame(this, AddressEntryOptions::Order::ByCode, AddressEntryOptions::Order::ByCode,
-                                             &entry_, &sl);
-    years_ = DocWindow::yearRange(QStringLiteral(" 연도범위 :"), searchBox);
-    sl->addWidget(years_);
-    auto* kindRow = DocWindow::kindRow(searchBox, &kindBox_, &xkind_);
-    search_ = new QPushButton(QStringLiteral("검색"), searchBox);
-    kindRow->addWidget(search_);
-    sl->addLayout(kindRow);
-    left->addWidget(searchBox);
+    find_ = DocWindow::KindSearch::create(this, QStringLiteral(" 연도범위 :"), DocWindow::KindSearch::AfterYears);
+    find_.search = new QPushButton(QStringLiteral("검색"), find_.box);
+    find_.kindRow->addWidget(find_.search);
+    left->addWidget(find_.box);
 
-    resultPanel_ = DocWindow::gridPanel(QStringLiteral("검색된 면적측정부"), this, &xgrid_);
-    xgrid_->setColumns({QString(), QStringLiteral("연도"), QStringLiteral("종목"), QStringLiteral("축척"), QStringLiteral("도호"),
-                        QStringLiteral("지번"), QStringLiteral("xbun"), QStringLiteral("path"), QStringLiteral("name")},
-                       {30, 50, 110, 70, 45, 40});
-    for (int c : {RXbun, RPath, RName}) xgrid_->setColumnHidden(c, true);
+    resultPanel_ = DocWindow::sheetListPanel(QStringLiteral("검색된 면적측정부"), this, &xgrid_, 110);
     left->addWidget(resultPanel_, 1);
 
-    parcelPanel_ = DocWindow::gridPanel(QStringLiteral("등록된 지번"), this, &zgrid_);
-    zgrid_->setColumns({QString(), QStringLiteral("구읍면"), QStringLiteral("동리"), QStringLiteral("구분"), QStringLiteral("본번"),
-                        QStringLiteral("부번"), QStringLiteral("지목")},
-                       {30, 70, 70, 40, 45, 40, 60});
+    parcelPanel_ = DocWindow::parcelPanel(this, &zgrid_, QStringLiteral("지목"), 60);
     left->addWidget(parcelPanel_, 1);
 
     // ---- picture and tools ----
@@ -100,11 +86,7 @@ void Tmz_view::buildUi() {
     bar->addWidget(zoom_);
     auto* toolBox = new QGridLayout;
     auto button = [&](const QString& caption, const QString& hint, std::function<void()> f, int r, int c) {
-        auto* b = new QPushButton(caption, this);
-        b->setToolTip(hint);
-        toolBox->addWidget(b, r, c);
-        connect(b, &QPushButton::clicked, this, [this, f] { guardedCommand(this, f); });
-        return b;
+        return DocWindow::gridButton(this, toolBox, this, caption, hint, std::move(f), r, c);
     };
     ViewerToolSpec spec;
     spec.buttons = ViewerToolSpec::viewButtons(QStringLiteral("돋보기"), QStringLiteral("환경"), QStringLiteral("90도 회전"),
@@ -145,20 +127,21 @@ void Tmz_view::buildUi() {
 
     // ---- wiring ----
     viewerTools_->bindEditedOutput(edited_);
-    connect(search_, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
+    connect(find_.search, &QPushButton::clicked, this, [this] { guardedCommand(this, [this] { suiButton18Click(); }); });
     connect(xgrid_, &Grid::rowActivated, this, [this] { guardedCommand(this, [this] { xgridDblClick(); }); });
     StepConfig step;
     step.table = StepTable::MzJoined;
     step.trimmed = false;
     step.search = [this] { guardedCommand(this, [this] { suiButton18Click(); }); };
-    DocWindow::wireKindSearch(this, entry_, kindBox_, xkind_, years_, search_, step);
+    find_.wire(this, step);
 
     using namespace MzBlocks;
-    WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(entry_->mainNumber()); });
-    WindowKeys::bind(this, Qt::Key_F2, [this] { WindowKeys::stepLot(entry_->subNumber()); });
-    WindowKeys::bind(this, Qt::Key_F3, [this] { entry_->subNumber()->clear(); });
+    WindowKeys::bind(this, Qt::Key_F1, [this] { WindowKeys::stepLot(find_.entry->mainNumber()); });
+    WindowKeys::bind(this, Qt::Key_F2, [this] { WindowKeys::stepLot(find_.entry->subNumber()); });
+    WindowKeys::bind(this, Qt::Key_F3, [this] { find_.entry->subNumber()->clear(); });
     WindowKeys::bind(this, Qt::Key_F9, [this] { printSheet(); });
     WindowHelp::install(this, QStringLiteral("3_16_h.htm"));
+    DocWindow::onFirstShow(this, [this] { DocWindow::showForUser(managerButtons_, find_.entry); });
 }
 
 void Tmz_view::FormCreate() {
@@ -171,20 +154,8 @@ void Tmz_view::FormCreate() {
         store_.reset();   // the search then reports the folder
     }
     zoom_->chooseItem(9);   // "200%"
-    entry_->setNumbers(QString(), QString());
     ResetSearch();
-    entry_->LoadDistrictList();
-    DocWindow::fillNames(xkind_, QStringLiteral("select * from c_ckkind order by xcode"));
-    years_->setCurrentYear();
-}
-
-void Tmz_view::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    for (QPushButton* b : managerButtons_) b->setVisible(Login().canManage());
-    entry_->xjuso1Select();
-    entry_->districtBox()->setFocus();
+    find_.start();
 }
 
 void Tmz_view::ResetSearch() {
@@ -202,60 +173,34 @@ void Tmz_view::ResetDetail() {
     parcelsListed_ = false;
 }
 
-QString Tmz_view::storedFileOfCurrentRow() const {
-    const int row = xgrid_->selectedDataRow();
-    if (!row || !store_) return QString();
-    return store_->filePath(xgrid_->cell(RPath, row), xgrid_->cell(RName, row));
-}
+QString Tmz_view::storedFileOfCurrentRow() const { return DocWindow::storedFileOfCurrentRow(xgrid_, store_.get()); }
 
 void Tmz_view::suiButton18Click() {
-    const auto input = DocWindow::readViewSearch(this, entry_, years_);
-    if (!input) return;
-    const RangeRead& years = input->years;
-    const ParcelAddress* a = &input->parcel;
+    const std::optional<MzSearch> s = find_.read(this);
+    if (!s) return;
     if (!store_) store_ = std::make_unique<MzStore>(savedir_);
 
     WaitCursor wait;
     qint64 remembered = 0;
     if (xgrid_->dataRowCount() == 1) remembered = xgrid_->cell(RXbun, 1).toLongLong();
-
-    MzSearch s;
-    s.xcode = a->xcode;
-    s.san = a->san;
-    s.juso1 = a->juso1;
-    s.juso2 = a->juso2;
-    s.kind = MzStore::kindFilter(kindBox_->isChecked(), xkind_->currentText(), C8_Lib::GetCkKindCode(xkind_->currentText()));
-    if (years.active) s.years = std::make_pair(int(years.first), int(years.last));
-    const QList<MzSheet> found = store_->search(s);
+    const QList<MzSheet> found = store_->search(*s);
 
     if (remembered != 0 && found.size() == 1 && found.first().xbun == remembered && parcelsListed_) {
         SelectSearchedParcel();
         return;
     }
     ResetSearch();
-    resultsListed_ = false;
-    for (const MzSheet& f : found) {
-        const int r = xgrid_->addRow({f.xdate, C8_Lib::GetCkKindName(f.xkind), C8_Lib::ScaleToText(f.xscale), f.doho,
-                                      QString::number(f.parcels), QString::number(f.xbun), f.fpath, f.fname});
-        xgrid_->item(r - 1, RYear)->setTextAlignment(Qt::AlignCenter);
-        xgrid_->item(r - 1, RDoho)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        xgrid_->item(r - 1, RCount)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        xgrid_->selectDataRow(r);
-    }
-    xgrid_->setAllRowBackground(kResultRow);
-    resultsListed_ = true;
-    if (found.size() == 1) {
-        xgrid_->selectDataRow(1);
-        xgridDblClick();
-    }
-    resultPanel_->setTitle(QStringLiteral("검색된 면적측정부 (%1건)").arg(found.size()));
+    QList<DocWindow::ListedSheet> sheets;
+    for (const MzSheet& f : found)
+        sheets << DocWindow::ListedSheet{f.xdate, f.xkind, f.xscale, f.doho, f.parcels, f.xbun, f.fpath, f.fname};
+    DocWindow::listSheets(xgrid_, resultPanel_, QStringLiteral("검색된 면적측정부"), sheets, &resultsListed_, [this] { xgridDblClick(); });
     zoom_->setFocus();
 }
 
 void Tmz_view::SelectSearchedParcel() {
-    const QString key = entry_->districtText() + entry_->villageText() +
-                        (entry_->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + entry_->mainText() +
-                        (entry_->subText().trimmed().isEmpty() ? QStringLiteral("0") : entry_->subText());
+    const QString key = find_.entry->districtText() + find_.entry->villageText() +
+                        (find_.entry->san() ? QStringLiteral("임야") : QStringLiteral("토지")) + find_.entry->mainText() +
+                        (find_.entry->subText().trimmed().isEmpty() ? QStringLiteral("0") : find_.entry->subText());
     if (const int r = DocWindow::rowOfKey(zgrid_, ZDistrict, ZSub, key)) zgrid_->selectDataRow(r);
 }
 
@@ -280,9 +225,9 @@ void Tmz_view::xgridDblClick() {
     }
     zgrid_->setAllRowBackground(kDetailRow);
     parcelsListed_ = true;
-    const QString sub = entry_->subText().trimmed().isEmpty() ? QStringLiteral("0") : entry_->subText();
-    const int searched = MzBlocks::searchedRow(parcels, entry_->san(), C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText()),
-                                               entry_->mainText(), sub);
+    const QString sub = find_.entry->subText().trimmed().isEmpty() ? QStringLiteral("0") : find_.entry->subText();
+    const int searched = MzBlocks::searchedRow(parcels, find_.entry->san(), C8_Lib::GetZipCode(find_.entry->districtText(), find_.entry->villageText()),
+                                               find_.entry->mainText(), sub);
     if (zgrid_->dataRowCount() > 0) {
         zgrid_->selectDataRow(zgrid_->dataRowCount());
         zgrid_->selectDataRow(searched);

@@ -2,27 +2,18 @@
 // Tmz_view ("면적측정부 조회"): finds the area measurement book sheets that carry a parcel,
 // optionally of one kind and within a year range, and shows one sheet with its parcels. It
 // writes nothing; its tools change only the shown picture.
+#include "bundles/doc_window_blocks.h"
 #include "bundles/mz_store.h"
 
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
-class ViewerToolSet;
-class Grid;
-class ImagePanel;
 class ImageTools;
 class PageOutput;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QMenu;
-class QPushButton;
-class ScaleCombo;
-class YearRangeField;
+class ViewerToolSet;
 
-class Tmz_view : public QWidget {
+class Tmz_view : public QWidget, public DocWindow::KindSearchPart {
     Q_OBJECT
 public:
     ViewerToolSet* viewerTools() const { return viewerTools_; }
@@ -39,10 +30,6 @@ public:
     // tests
     ImagePanel* ImgView() const { return view_; }
     ScaleCombo* scaleCombo() const { return zoom_; }
-    AddressEntry* address() const { return entry_; }
-    YearRangeField* years() const { return years_; }
-    QCheckBox* kindBox() const { return kindBox_; }
-    QComboBox* xkind() const { return xkind_; }
     Grid* xgrid() const { return xgrid_; }
     Grid* zgrid() const { return zgrid_; }
     QGroupBox* resultPanel() const { return resultPanel_; }
@@ -51,9 +38,6 @@ public:
     QList<QPushButton*> managerButtons() const { return managerButtons_; }
     QString storedFileOfCurrentRow() const;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-
 private:
     void buildUi();
     void FormCreate();
@@ -61,17 +45,13 @@ private:
 
     std::unique_ptr<MzStore> store_;
     QString savedir_;
-    bool resultsListed_ = false, parcelsListed_ = false, shownOnce_ = false;
+    bool resultsListed_ = false, parcelsListed_ = false;
 
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
     ImageTools* tools_ = nullptr;
     PageOutput* output_ = nullptr;
-    AddressEntry* entry_ = nullptr;
-    YearRangeField* years_ = nullptr;
-    QCheckBox *kindBox_ = nullptr, *edited_ = nullptr, *single_ = nullptr;
-    QComboBox* xkind_ = nullptr;
-    QPushButton* search_ = nullptr;
+    QCheckBox *edited_ = nullptr, *single_ = nullptr;
     QGroupBox *resultPanel_ = nullptr, *parcelPanel_ = nullptr;
     Grid *xgrid_ = nullptr, *zgrid_ = nullptr;
     ViewerToolSet* viewerTools_ = nullptr;

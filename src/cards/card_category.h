@@ -16,6 +16,7 @@ public:
     void level1Changed();          // fills level 2, selects its first item, runs level2Changed, focus level 2
     void level2Changed();          // fills level 3, selects its first item, focus level 3
     void setAfterLevel3(QWidget* w) { after_ = w; }
+    QComboBox* level1() const { return l1_; }
 
     QString name1() const;
     QString name2() const;

@@ -71,44 +71,20 @@ void Tcard_insert2::buildUi() {
     bl->addWidget(nameEdit_);
     left->addWidget(browser, 1);
 
-    auto* entryBox = new QGroupBox(QStringLiteral("등록할 서류 추가"), this);
-    auto* el = new QFormLayout(entryBox);
-    entry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 50자리"), entryBox, 5,
-                                 QStringLiteral("건물 :"));
-    el->addRow(entry_);
-    const CardUi::CategoryBoxes cb = CardUi::addCategoryRows(el, entryBox);
-    g1_ = cb.g1;
-    g2_ = cb.g2;
-    g3_ = cb.g3;
-    cats_ = new CardCategoryPicker(g1_, g2_, g3_, this);
-    auto* sideRow = new QHBoxLayout;
-    front_ = new QRadioButton(front(), entryBox);
-    back_ = new QRadioButton(back(), entryBox);
-    front_->setChecked(true);
-    sideRow->addWidget(front_);
-    sideRow->addWidget(back_);
-    autoBack_ = new QCheckBox(QStringLiteral("뒷면자동추가"), entryBox);
-    sideRow->addWidget(autoBack_);
-    add_ = new QPushButton(QStringLiteral("추가 =>>"), entryBox);
-    sideRow->addWidget(add_);
-    el->addRow(sideRow);
-    left->addWidget(entryBox);
+    page_ = CardUi::newPageFields(this, QStringLiteral("등록할 서류 추가"), QStringLiteral("최대 한글 50자리"), 5);
+    autoBack_ = new QCheckBox(QStringLiteral("뒷면자동추가"), page_.box);
+    page_.sideRow->addWidget(autoBack_);
+    add_ = new QPushButton(QStringLiteral("추가 =>>"), page_.box);
+    page_.sideRow->addWidget(add_);
+    left->addWidget(page_.box);
 
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* viewer = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
-    auto* vl = new QVBoxLayout(viewer);
-    view_ = new ImagePanel(viewer);
-    zoom_ = new ScaleCombo(ScaleCombo::ListB, viewer);
-    zoom_->setPanel(view_);
-    auto* tools = new QHBoxLayout;
-    tools->addWidget(new QLabel(QStringLiteral("화면비율"), viewer));
-    tools->addWidget(zoom_);
-    viewerTools_ = CardUi::addEditViewerTools(this, view_, zoom_, tools);
-    tools->addStretch(1);
-    vl->addLayout(tools);
-    vl->addWidget(view_, 1);
-    right->addWidget(viewer, 3);
+    const CardUi::EditViewer viewer = CardUi::newEditViewer(this);
+    view_ = viewer.view;
+    zoom_ = viewer.zoom;
+    viewerTools_ = viewer.tools;
+    right->addWidget(viewer.frame, 3);
 
     listPanel_ = new QGroupBox(QStringLiteral("추가된 서류"), this);
     auto* ll = new QVBoxLayout(listPanel_);
@@ -141,13 +117,13 @@ void Tcard_insert2::buildUi() {
     connect(cancel, &QPushButton::clicked, this, cmd([this] { CancelRowClick(); }));
     connect(register_, &QPushButton::clicked, this, cmd([this] { RegisterClick(); }));
     connect(grid_, &QTableWidget::cellClicked, this, cmd([this] { yjusogridClick(); }));
-    entry_->setNextField(g1_);
-    cats_->setAfterLevel3(entry_->mainNumber());
-    entry_->setAfterSubNumber(entry_->buildingEdit());
-    entry_->setAfterBuilding(add_);
+    page_.entry->setNextField(page_.categories->level1());
+    page_.categories->setAfterLevel3(page_.entry->mainNumber());
+    page_.entry->setAfterSubNumber(page_.entry->buildingEdit());
+    page_.entry->setAfterBuilding(add_);
 
     auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
-    WindowKeys::bindLotKeys(this, entry_, WindowKeys::LotStep::Strict);
+    WindowKeys::bindLotKeys(this, page_.entry, WindowKeys::LotStep::Strict);
     key(Qt::Key_F10, [this] { zoom_->stepZoom(+1); });
     key(Qt::Key_F11, [this] { zoom_->stepZoom(-1); });
     WindowHelp::install(this, QStringLiteral("help.htm"));
@@ -167,11 +143,11 @@ void Tcard_insert2::FormCreate() {
     }
     const QString start = QString(opendir).replace(QLatin1Char('\\'), QLatin1Char('/'));
     folder_ = !start.isEmpty() && QDir(start).exists() ? start : QDir::homePath();
-    entry_->setNumbers(QString(), QString());
-    entry_->buildingEdit()->clear();
+    page_.entry->setNumbers(QString(), QString());
+    page_.entry->buildingEdit()->clear();
     clearPages();
-    entry_->LoadDistrictList();
-    cats_->load();
+    page_.entry->LoadDistrictList();
+    page_.categories->load();
 }
 
 void Tcard_insert2::showEvent(QShowEvent* e) {
@@ -180,9 +156,9 @@ void Tcard_insert2::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     guardedCommand(this, [this] {
         if (files_->count()) FileListClick();
-        entry_->xjuso1Select();
-        cats_->level1Changed();
-        entry_->districtBox()->setFocus();
+        page_.entry->xjuso1Select();
+        page_.categories->level1Changed();
+        page_.entry->districtBox()->setFocus();
     });
 }
 
@@ -210,7 +186,7 @@ void Tcard_insert2::setFolder(const QString& folder) {
 }
 
 void Tcard_insert2::clearPages() {
-    front_->setChecked(true);
+    page_.front->setChecked(true);
     view_->setPanMode(1);
     adding_ = false;
     if (!view_->isEmpty()) {
@@ -249,9 +225,9 @@ bool Tcard_insert2::nextFile() {
 
 void Tcard_insert2::addRow(const QString& path, const QString& side, const QString& xcode, int gubun) {
     adding_ = true;
-    const int row = grid_->addRow({entry_->districtText(), entry_->villageText(), cats_->name1(), cats_->name2(), cats_->name3(),
-                                   QString::number(entry_->mainText().trimmed().toInt()),
-                                   QString::number(entry_->subText().trimmed().toInt()), entry_->buildingText(), side, path,
+    const int row = grid_->addRow({page_.entry->districtText(), page_.entry->villageText(), page_.categories->name1(), page_.categories->name2(), page_.categories->name3(),
+                                   QString::number(page_.entry->mainText().trimmed().toInt()),
+                                   QString::number(page_.entry->subText().trimmed().toInt()), page_.entry->buildingText(), side, path,
                                    xcode, QString::number(gubun)});
     grid_->setRowColors(row, kUserRow);
     grid_->selectDataRow(row);
@@ -264,51 +240,51 @@ void Tcard_insert2::AddClick() {
         files_->setFocus();
         return;
     }
-    if (entry_->villageText().isEmpty() || entry_->mainText().isEmpty()) {
+    if (page_.entry->villageText().isEmpty() || page_.entry->mainText().isEmpty()) {
         Msg::info(this, QStringLiteral("등록할 주소를 입력하십시오!"));
-        entry_->districtBox()->setFocus();
+        page_.entry->districtBox()->setFocus();
         return;
     }
-    if (cats_->name3() == QStringLiteral("집합건물") && entry_->buildingText().isEmpty()) {
+    if (page_.categories->name3() == QStringLiteral("집합건물") && page_.entry->buildingText().isEmpty()) {
         Msg::info(this, QStringLiteral("집합건물 등록입니다! 건물명을 입력하십시오."));
-        entry_->buildingEdit()->setFocus();
+        page_.entry->buildingEdit()->setFocus();
         return;
     }
     const QString path = folderEdit_->text() + nameEdit_->text();
     for (int r = 1; r <= grid_->dataRowCount(); ++r)
         if (grid_->cell(PPath, r) == path) {
             Msg::info(this, QStringLiteral("이미 추가된 파일 중복입니다! 확인하십시오."));
-            entry_->mainNumber()->setFocus();
-            entry_->mainNumber()->selectAll();
+            page_.entry->mainNumber()->setFocus();
+            page_.entry->mainNumber()->selectAll();
             return;
         }
-    if (C8_Lib::NotNumber(entry_->mainText())) {
+    if (C8_Lib::NotNumber(page_.entry->mainText())) {
         Msg::info(this, QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."));
-        entry_->mainNumber()->setFocus();
-        entry_->mainNumber()->selectAll();
+        page_.entry->mainNumber()->setFocus();
+        page_.entry->mainNumber()->selectAll();
         return;
     }
-    if (C8_Lib::NotNumber(entry_->subText())) {
+    if (C8_Lib::NotNumber(page_.entry->subText())) {
         Msg::info(this, QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."));
-        entry_->subNumber()->setFocus();
-        entry_->subNumber()->selectAll();
+        page_.entry->subNumber()->setFocus();
+        page_.entry->subNumber()->selectAll();
         return;
     }
-    if (entry_->subText().trimmed().isEmpty()) entry_->subNumber()->setText(QStringLiteral("0"));
-    const QString xcode = C8_Lib::GetZipCode(entry_->districtText(), entry_->villageText());
-    const int gubun = cats_->code();
-    const bool wasFront = front_->isChecked();
+    if (page_.entry->subText().trimmed().isEmpty()) page_.entry->subNumber()->setText(QStringLiteral("0"));
+    const QString xcode = C8_Lib::GetZipCode(page_.entry->districtText(), page_.entry->villageText());
+    const int gubun = page_.categories->code();
+    const bool wasFront = page_.front->isChecked();
     addRow(path, wasFront ? front() : back(), xcode, gubun);
     if (wasFront) {
-        back_->setChecked(true);
+        page_.back->setChecked(true);
         if (autoBack_->isChecked() && nextFile())
             addRow(folderEdit_->text() + nameEdit_->text(), back(), xcode, gubun);
     }
-    front_->setChecked(true);
+    page_.front->setChecked(true);
     if (nextFile()) {
         listPanel_->setTitle(QStringLiteral("추가된 서류 : %1개").arg(grid_->dataRowCount()));
-        entry_->mainNumber()->setFocus();
-        entry_->mainNumber()->selectAll();
+        page_.entry->mainNumber()->setFocus();
+        page_.entry->mainNumber()->selectAll();
     } else if (Msg::ask(this, QStringLiteral("마지막 추가 파일입니다. 추가된 서류를 등록하겠습니까?"))) {
         RegisterClick();
     }
@@ -342,7 +318,7 @@ void Tcard_insert2::RegisterClick() {
     view_->waitForLoad();   // the shown scan is read before any file moves
     if (grid_->dataRowCount() == 0) {
         Msg::info(this, QStringLiteral("서류를 추가한 후 등록하십시오!"));
-        entry_->districtBox()->setFocus();
+        page_.entry->districtBox()->setFocus();
         return;
     }
     if (!Login().canManage()) throw VzError(CardStore::rightsMessage());
@@ -369,5 +345,5 @@ void Tcard_insert2::RegisterClick() {
     Msg::info(this, QStringLiteral("등록이 완료되었습니다."));
     clearPages();
     if (files_->count()) FileListClick();
-    entry_->districtBox()->setFocus();
+    page_.entry->districtBox()->setFocus();
 }

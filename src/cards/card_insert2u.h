@@ -3,23 +3,16 @@
 // page its parcel, category, lot numbers, building and side, collect the pages in a list and
 // register the whole list in one command (rights level 0 or 1).
 #include "cards/card_store.h"
+#include "cards/card_ui.h"
 
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
-class CardCategoryPicker;
 class Grid;
-class ImagePanel;
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QRadioButton;
-class ScaleCombo;
-class ViewerToolSet;
 
 class Tcard_insert2 : public QWidget {
     Q_OBJECT
@@ -38,13 +31,13 @@ public:
 
     // ---- state and controls (tests) -----------------------------------------------------------
     ImagePanel* ImgView() const { return view_; }
-    AddressEntry* address() const { return entry_; }
-    CardCategoryPicker* categories() const { return cats_; }
+    AddressEntry* address() const { return page_.entry; }
+    CardCategoryPicker* categories() const { return page_.categories; }
     Grid* yjusogrid() const { return grid_; }
     QListWidget* fileList() const { return files_; }
     QLineEdit* folderEdit() const { return folderEdit_; }
     QLineEdit* nameEdit() const { return nameEdit_; }
-    QRadioButton* backSide() const { return back_; }
+    QRadioButton* backSide() const { return page_.back; }
     QCheckBox* autoBack() const { return autoBack_; }
     QGroupBox* listPanel() const { return listPanel_; }
 
@@ -72,10 +65,7 @@ private:
     ViewerToolSet* viewerTools_ = nullptr;
     QListWidget* files_ = nullptr;
     QLineEdit *folderEdit_ = nullptr, *nameEdit_ = nullptr, *folderPath_ = nullptr;
-    AddressEntry* entry_ = nullptr;
-    QComboBox *g1_ = nullptr, *g2_ = nullptr, *g3_ = nullptr;
-    CardCategoryPicker* cats_ = nullptr;
-    QRadioButton *front_ = nullptr, *back_ = nullptr;
+    CardUi::PageFields page_;
     QPushButton *add_ = nullptr, *register_ = nullptr;
     QCheckBox* autoBack_ = nullptr;
     QGroupBox* listPanel_ = nullptr;

@@ -67,24 +67,8 @@ void Tcard_select2::buildUi() {
     rl->addWidget(ygrid_);
     left->addWidget(resultPanel_, 1);
 
-    auto* editBox = new QGroupBox(QStringLiteral("선택한 서류 수정"), this);
-    auto* el = new QFormLayout(editBox);
-    editEntry_ = CardUi::newLotEntry(AddressEntryOptions::San::None, 100, QStringLiteral("최대 한글 20자리"), editBox, 0,
-                                     QStringLiteral("건물 :"));
-    el->addRow(editEntry_);
-    const CardUi::CategoryBoxes cb = CardUi::addCategoryRows(el, editBox);
-    g1_ = cb.g1;
-    g2_ = cb.g2;
-    g3_ = cb.g3;
-    cats_ = new CardCategoryPicker(g1_, g2_, g3_, this);
-    auto* sideRow = new QHBoxLayout;
-    front_ = new QRadioButton(QStringLiteral("앞면"), editBox);
-    back_ = new QRadioButton(QStringLiteral("뒷면"), editBox);
-    front_->setChecked(true);
-    sideRow->addWidget(front_);
-    sideRow->addWidget(back_);
-    el->addRow(sideRow);
-    left->addWidget(editBox);
+    page_ = CardUi::newPageFields(this, QStringLiteral("선택한 서류 수정"), QStringLiteral("최대 한글 20자리"), 0);
+    left->addWidget(page_.box);
 
     auto* runBox = new QGroupBox(QStringLiteral("실행"), this);
     auto* xl = new QHBoxLayout(runBox);
@@ -95,19 +79,11 @@ void Tcard_select2::buildUi() {
     xl->addWidget(change_);
     left->addWidget(runBox);
 
-    auto* viewer = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
-    auto* vl = new QVBoxLayout(viewer);
-    view_ = new ImagePanel(viewer);
-    zoom_ = new ScaleCombo(ScaleCombo::ListB, viewer);
-    zoom_->setPanel(view_);
-    auto* tools = new QHBoxLayout;
-    tools->addWidget(new QLabel(QStringLiteral("화면비율"), viewer));
-    tools->addWidget(zoom_);
-    viewerTools_ = CardUi::addEditViewerTools(this, view_, zoom_, tools);
-    tools->addStretch(1);
-    vl->addLayout(tools);
-    vl->addWidget(view_, 1);
-    root->addWidget(viewer, 1);
+    const CardUi::EditViewer viewer = CardUi::newEditViewer(this);
+    view_ = viewer.view;
+    zoom_ = viewer.zoom;
+    viewerTools_ = viewer.tools;
+    root->addWidget(viewer.frame, 1);
 
     auto cmd = [this](std::function<void()> f) { return [this, f] { guardedCommand(this, f); }; };
     connect(searchButton_, &QPushButton::clicked, this, cmd([this] { suiButton1Click(); }));
@@ -117,10 +93,10 @@ void Tcard_select2::buildUi() {
     // The search group: Enter in the sub number and in the building filter both land on "검색".
     searchEntry_->setAfterSubNumber(searchButton_);
     searchEntry_->setAfterBuilding(searchButton_);
-    editEntry_->setNextField(g1_);
-    cats_->setAfterLevel3(editEntry_->mainNumber());
-    editEntry_->setAfterSubNumber(editEntry_->buildingEdit());
-    editEntry_->setAfterBuilding(front_);
+    page_.entry->setNextField(page_.categories->level1());
+    page_.categories->setAfterLevel3(page_.entry->mainNumber());
+    page_.entry->setAfterSubNumber(page_.entry->buildingEdit());
+    page_.entry->setAfterBuilding(page_.front);
     StepConfig step;
     step.table = StepTable::CardColor;
     step.forestFilter = true;
@@ -143,8 +119,8 @@ void Tcard_select2::FormCreate() {
         store_.reset();
     }
     Reset();
-    AddressEntry::LoadDistrictList({searchEntry_, editEntry_});
-    cats_->load();
+    AddressEntry::LoadDistrictList({searchEntry_, page_.entry});
+    page_.categories->load();
 }
 
 void Tcard_select2::showEvent(QShowEvent* e) {
@@ -157,8 +133,8 @@ void Tcard_select2::showEvent(QShowEvent* e) {
     for (QPushButton* b : managerButtons()) b->setEnabled(Login().canManage());
     guardedCommand(this, [this] {
         searchEntry_->xjuso1Select();
-        editEntry_->xjuso1Select();
-        cats_->level1Changed();
+        page_.entry->xjuso1Select();
+        page_.categories->level1Changed();
         searchEntry_->districtBox()->setFocus();
     });
 }
@@ -172,9 +148,9 @@ void Tcard_select2::Reset() {
     }
     ygrid_->clearRows();
     shown_.clear();
-    editEntry_->setNumbers(QString(), QString());
-    editEntry_->buildingEdit()->clear();
-    front_->setChecked(true);
+    page_.entry->setNumbers(QString(), QString());
+    page_.entry->buildingEdit()->clear();
+    page_.front->setChecked(true);
 }
 
 void Tcard_select2::suiButton1Click() { runSearch(false); }
@@ -187,7 +163,7 @@ void Tcard_select2::runSearch(bool) {
     Reset();
     if (!store_) throw VzError(QStringLiteral("컬러토지대장 저장 폴더가 설정되지 않았습니다! 환경설정을 확인하십시오."));
     ygrid_->setColumnHidden(CBuilding, a->building.isEmpty());
-    editEntry_->setNumbers(QString::number(a->juso1), QString::number(a->juso2));
+    page_.entry->setNumbers(QString::number(a->juso1), QString::number(a->juso2));
     CardSearch s;
     s.xcode = a->xcode;
     s.juso1 = a->juso1;
@@ -215,8 +191,8 @@ void Tcard_select2::ygridClick() {
     zoom_->chooseItem(Login().cardscale);
     zoom_->ScaleComboChange();
     ScanOpen::open(this, view_, store_->filePath(ygrid_->cell(CPath, row)));
-    editEntry_->buildingEdit()->setText(ygrid_->cell(CBuilding, row));
-    (ygrid_->cell(CSide, row) == QStringLiteral("앞면") ? front_ : back_)->setChecked(true);
+    page_.entry->buildingEdit()->setText(ygrid_->cell(CBuilding, row));
+    (ygrid_->cell(CSide, row) == QStringLiteral("앞면") ? page_.front : page_.back)->setChecked(true);
 }
 
 const CardRow& Tcard_select2::shownRow(int row) const {
@@ -236,27 +212,27 @@ void Tcard_select2::ChangeClick() {
         field->setFocus();
         if (auto* e = qobject_cast<QLineEdit*>(field); e && select) e->selectAll();
     };
-    const QString n3 = cats_->name3();
-    const QString building = editEntry_->buildingText();
-    if (editEntry_->villageText().isEmpty() || n3.isEmpty() || editEntry_->mainText().isEmpty())
-        return refuse(QStringLiteral("수정할 항목을 입력하십시오!"), editEntry_->districtBox());
+    const QString n3 = page_.categories->name3();
+    const QString building = page_.entry->buildingText();
+    if (page_.entry->villageText().isEmpty() || n3.isEmpty() || page_.entry->mainText().isEmpty())
+        return refuse(QStringLiteral("수정할 항목을 입력하십시오!"), page_.entry->districtBox());
     if (n3 != QStringLiteral("집합건물") && n3 != QStringLiteral("공유지연명부") && n3 != QStringLiteral("임야공유지연명부") && !building.isEmpty())
-        return refuse(QStringLiteral("집합건물 수정이 아닙니다! 확인하십시오."), editEntry_->buildingEdit());
+        return refuse(QStringLiteral("집합건물 수정이 아닙니다! 확인하십시오."), page_.entry->buildingEdit());
     if (n3 == QStringLiteral("집합건물") && building.isEmpty())
-        return refuse(QStringLiteral("집합건물 수정입니다! 건물명을 입력하십시오."), editEntry_->buildingEdit());
-    if (C8_Lib::NotNumber(editEntry_->mainText()))
-        return refuse(QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."), editEntry_->mainNumber(), true);
-    if (C8_Lib::NotNumber(editEntry_->subText()))
-        return refuse(QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."), editEntry_->subNumber(), true);
-    if (editEntry_->subText().trimmed().isEmpty()) editEntry_->subNumber()->setText(QStringLiteral("0"));
+        return refuse(QStringLiteral("집합건물 수정입니다! 건물명을 입력하십시오."), page_.entry->buildingEdit());
+    if (C8_Lib::NotNumber(page_.entry->mainText()))
+        return refuse(QStringLiteral("본번이 숫자가 아닙니다! 확인하십시오."), page_.entry->mainNumber(), true);
+    if (C8_Lib::NotNumber(page_.entry->subText()))
+        return refuse(QStringLiteral("부번이 숫자가 아닙니다! 확인하십시오."), page_.entry->subNumber(), true);
+    if (page_.entry->subText().trimmed().isEmpty()) page_.entry->subNumber()->setText(QStringLiteral("0"));
     if (!Msg::ask(this, QStringLiteral("선택한 서류를 수정하겠습니까?"))) return;
     CardPage v;
-    v.xcode = C8_Lib::GetZipCode(editEntry_->districtText(), editEntry_->villageText());
-    v.gubun = cats_->code();
-    v.juso1 = editEntry_->mainText().toInt();
-    v.juso2 = editEntry_->subText().toInt();
+    v.xcode = C8_Lib::GetZipCode(page_.entry->districtText(), page_.entry->villageText());
+    v.gubun = page_.categories->code();
+    v.juso1 = page_.entry->mainText().toInt();
+    v.juso2 = page_.entry->subText().toInt();
     v.juso3 = building;
-    v.frck = front_->isChecked() ? 0 : 1;
+    v.frck = page_.front->isChecked() ? 0 : 1;
     QString note;
     store_->changePage(shownRow(row), v, &note);
     if (!note.isEmpty()) Msg::info(this, note);

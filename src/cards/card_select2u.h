@@ -3,22 +3,14 @@
 // correct a page's parcel, category, lot numbers, building and side ("수정": row and file move
 // together), or withdraw it into the restore folder ("삭제"). Both need rights level 0 or 1.
 #include "cards/card_store.h"
+#include "cards/card_ui.h"
 
 #include <QWidget>
 #include <memory>
 
-class AddressEntry;
-class CardCategoryPicker;
 class Grid;
-class ImagePanel;
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class ScaleCombo;
-class ViewerToolSet;
 
 class Tcard_select2 : public QWidget {
     Q_OBJECT
@@ -36,10 +28,10 @@ public:
     ImagePanel* ImgView() const { return view_; }
     AddressEntry* search() const { return searchEntry_; }
     QCheckBox* forestBox() const { return san_; }
-    AddressEntry* edit() const { return editEntry_; }
-    CardCategoryPicker* categories() const { return cats_; }
+    AddressEntry* edit() const { return page_.entry; }
+    CardCategoryPicker* categories() const { return page_.categories; }
     Grid* ygrid() const { return ygrid_; }
-    QRadioButton* backSide() const { return back_; }
+    QRadioButton* backSide() const { return page_.back; }
     QGroupBox* resultPanel() const { return resultPanel_; }
     QList<QPushButton*> managerButtons() const { return {change_, delete_}; }
 
@@ -63,12 +55,10 @@ private:
     ImagePanel* view_ = nullptr;
     ScaleCombo* zoom_ = nullptr;
     ViewerToolSet* viewerTools_ = nullptr;
-    AddressEntry *searchEntry_ = nullptr, *editEntry_ = nullptr;
+    AddressEntry* searchEntry_ = nullptr;
+    CardUi::PageFields page_;
     QCheckBox* san_ = nullptr;
     QPushButton *searchButton_ = nullptr, *change_ = nullptr, *delete_ = nullptr;
     QGroupBox* resultPanel_ = nullptr;
     Grid* ygrid_ = nullptr;
-    QComboBox *g1_ = nullptr, *g2_ = nullptr, *g3_ = nullptr;
-    CardCategoryPicker* cats_ = nullptr;
-    QRadioButton *front_ = nullptr, *back_ = nullptr;
 };

@@ -1,10 +1,18 @@
 #include "cards/card_ui.h"
+
+#include "cards/card_category.h"
+#include "viewer/image_panel.h"
+#include "viewer/scale_combo.h"
 #include "viewer/viewer_tools.h"
-#include <QBoxLayout>
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace CardUi {
 
@@ -25,18 +33,38 @@ AddressEntry* newLotEntry(AddressEntryOptions::San san, int buildingMaxLength, c
     return entry;
 }
 
-CategoryBoxes addCategoryRows(QFormLayout* form, QWidget* parent) {
-    CategoryBoxes b;
-    b.g1 = new QComboBox(parent);
-    b.g2 = new QComboBox(parent);
-    b.g3 = new QComboBox(parent);
-    form->addRow(QStringLiteral("구분1 :"), b.g1);
-    form->addRow(QStringLiteral("구분2 :"), b.g2);
-    form->addRow(QStringLiteral("구분3 :"), b.g3);
-    return b;
+PageFields newPageFields(QWidget* window, const QString& caption, const QString& buildingHint, int districtTyping) {
+    PageFields f;
+    f.box = new QGroupBox(caption, window);
+    auto* form = new QFormLayout(f.box);
+    f.entry = newLotEntry(AddressEntryOptions::San::None, 100, buildingHint, f.box, districtTyping, QStringLiteral("건물 :"));
+    form->addRow(f.entry);
+    QComboBox* levels[3];
+    for (QComboBox*& level : levels) level = new QComboBox(f.box);
+    form->addRow(QStringLiteral("구분1 :"), levels[0]);
+    form->addRow(QStringLiteral("구분2 :"), levels[1]);
+    form->addRow(QStringLiteral("구분3 :"), levels[2]);
+    f.categories = new CardCategoryPicker(levels[0], levels[1], levels[2], window);
+    f.sideRow = new QHBoxLayout;
+    f.front = new QRadioButton(QStringLiteral("앞면"), f.box);
+    f.back = new QRadioButton(QStringLiteral("뒷면"), f.box);
+    f.front->setChecked(true);
+    f.sideRow->addWidget(f.front);
+    f.sideRow->addWidget(f.back);
+    form->addRow(f.sideRow);
+    return f;
 }
 
-ViewerToolSet* addEditViewerTools(QWidget* window, ImagePanel* view, ScaleCombo* zoom, QBoxLayout* bar) {
+EditViewer newEditViewer(QWidget* window) {
+    EditViewer v;
+    v.frame = new QGroupBox(QStringLiteral("이미지 뷰어"), window);
+    auto* column = new QVBoxLayout(v.frame);
+    v.view = new ImagePanel(v.frame);
+    v.zoom = new ScaleCombo(ScaleCombo::ListB, v.frame);
+    v.zoom->setPanel(v.view);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("화면비율"), v.frame));
+    bar->addWidget(v.zoom);
     ViewerToolSpec spec;
     spec.buttons = {{ViewerTool::Rotate90, QStringLiteral("90˚"), QStringLiteral("90도 회전")},
                     {ViewerTool::Rotate180, QStringLiteral("180˚"), QStringLiteral("180도 회전")},
@@ -50,9 +78,12 @@ ViewerToolSet* addEditViewerTools(QWidget* window, ImagePanel* view, ScaleCombo*
     spec.lens = ViewerToolSpec::LensHidden;
     spec.lensTitle = QStringLiteral("돋보기");
     spec.magnificationInBar = true;
-    auto* set = new ViewerToolSet(window, view, zoom, spec);
-    bar->addWidget(set->toolBar());
-    return set;
+    v.tools = new ViewerToolSet(window, v.view, v.zoom, spec);
+    bar->addWidget(v.tools->toolBar());
+    bar->addStretch(1);
+    column->addLayout(bar);
+    column->addWidget(v.view, 1);
+    return v;
 }
 
 } // namespace CardUi

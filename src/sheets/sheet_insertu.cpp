@@ -17,7 +17,6 @@
 #include "viewer/viewer_tools.h"
 #include "viewer/wait_picture.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -45,10 +44,7 @@ QString registerQuestion(const SheetKindInfo& info) {
 }
 } // namespace
 
-Tsheet_insert::Tsheet_insert(SheetKind kind, QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    const QString savedir = Ini().readString(section(kind), QStringLiteral("savedir"), QString());
-    store_ = std::make_unique<SheetStore>(kind, savedir);
+Tsheet_insert::Tsheet_insert(SheetKind kind, QWidget* parent) : SheetWindow(kind, false, parent) {
     setWindowTitle(info().document + QStringLiteral(" 등록"));
     buildUi();
     FormCreate();
@@ -98,20 +94,12 @@ void Tsheet_insert::buildUi() {
     left->addWidget(tools);
     left->addStretch(1);
 
-    auto* right = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
-    auto* vl = new QVBoxLayout(right);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(right);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, right);
-    zoom_->setPanel(view_);
+    QHBoxLayout* top = nullptr;
+    QGroupBox* right = newViewerFrame(&top);
     zoom_->setTypingEnabled(false);
     bar_ = new QProgressBar(right);
     bar_->setRange(0, 100);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), right));
-    top->addWidget(zoom_);
     top->addWidget(bar_, 1);
-    vl->addLayout(top);
-    vl->addWidget(view_, 1);
     root->addWidget(right, 1);
 
     ViewerToolSpec spec;
@@ -150,22 +138,17 @@ void Tsheet_insert::FormCreate() {
     entry_->LoadDistrictList();
 }
 
-void Tsheet_insert::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
+void Tsheet_insert::firstShown() {
     entry_->xjuso1Select();
     choose_->setFocus();
 }
 
-void Tsheet_insert::closeEvent(QCloseEvent* e) {
-    if (!lastDialogFolder_.isEmpty()) {
-        try {
-            Ini().writeString(section(info().kind), QStringLiteral("opendir"), lastDialogFolder_ + QLatin1Char('/'));
-        } catch (const VzError&) {
-        }
+void Tsheet_insert::closing() {
+    if (lastDialogFolder_.isEmpty()) return;
+    try {
+        Ini().writeString(section(info().kind), QStringLiteral("opendir"), lastDialogFolder_ + QLatin1Char('/'));
+    } catch (const VzError&) {
     }
-    e->accept();
 }
 
 void Tsheet_insert::ClearSheetInput() {

@@ -16,7 +16,6 @@
 #include "viewer/scale_combo.h"
 #include "viewer/viewer_tools.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -32,12 +31,7 @@
 
 using namespace SheetUi;
 
-Tsheet_select::Tsheet_select(SheetKind kind, QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    ProfileFile ini = Ini();
-    const QString savedir = ini.readString(section(kind), QStringLiteral("savedir"), QString());
-    const QString redir = ini.readString(section(kind), QStringLiteral("redir"), QString());
-    store_ = std::make_unique<SheetStore>(kind, savedir, redir);
+Tsheet_select::Tsheet_select(SheetKind kind, QWidget* parent) : SheetWindow(kind, true, parent) {
     setWindowTitle(info().document + QStringLiteral(" 수정"));
     buildUi();
     FormCreate();
@@ -88,17 +82,10 @@ void Tsheet_select::buildUi() {
     rb->addWidget(legend, 1);
     left->addWidget(runBox);
 
-    auto* right = new QGroupBox(QStringLiteral("이미지 뷰어"), this);
-    auto* vl = new QVBoxLayout(right);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(right);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, right);
-    zoom_->setPanel(view_);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), right));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = nullptr;
+    QVBoxLayout* vl = nullptr;
+    QGroupBox* right = newViewerFrame(&top, &vl);
     top->addStretch(1);
-    vl->addLayout(top);
-    vl->addWidget(view_, 1);
     root->addWidget(right, 1);
 
     // the viewer's tools: lens on and cancel, smoothing, rotations and the capture print; the
@@ -143,21 +130,13 @@ void Tsheet_select::FormCreate() {
     AddressEntry::LoadDistrictList({entry_, reentry_});
 }
 
-void Tsheet_select::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
+void Tsheet_select::firstShown() {
     if (!store_->restoreFolderExists()) Msg::info(this, SheetStore::noRestoreMessage());
     modify_->setVisible(Login().canManage());
     withdraw_->setVisible(Login().canManage());
     entry_->xjuso1Select();
     reentry_->xjuso1Select();
     entry_->districtBox()->setFocus();
-}
-
-void Tsheet_select::closeEvent(QCloseEvent* e) {
-    removeLinkFiles();
-    e->accept();
 }
 
 void Tsheet_select::ClearSheetSearch() {

@@ -4,34 +4,24 @@
 // shows one, changes its village, sheet number, scale and remark (cadastral maps also the
 // land/forest flag) and withdraws sheets into the restore folder ("복구"; closed maps "삭제").
 // Changing commands need rights level 0 or 1 (SheetStore checks it again).
-#include "sheets/sheet_store.h"
+#include "sheets/sheet_window.h"
 
-#include <QWidget>
-#include <memory>
 #include <utility>
 
-class AddressEntry;
-class SanRadio;
 class Grid;
-class ImagePanel;
 class QComboBox;
 class QGroupBox;
 class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
-class ScaleCombo;
-class ViewerToolSet;
+class SanRadio;
 class SheetNumberField;
 class SheetRangeField;
 
-class Tsheet_select : public QWidget {
+class Tsheet_select : public SheetWindow {
     Q_OBJECT
 public:
     Tsheet_select(SheetKind kind, QWidget* parent = nullptr);
     ~Tsheet_select() override;
-
-    const SheetKindInfo& info() const { return store_->info(); }
 
     // ---- commands ---------------------------------------------------------------------------
     void searchClick();      // "검색"
@@ -43,8 +33,6 @@ public:
     void ClearSheetEdit();
 
     // ---- controls (tests) ---------------------------------------------------------------------
-    ImagePanel* ImgView() const { return view_; }
-    AddressEntry* address() const { return entry_; }
     AddressEntry* editAddress() const { return reentry_; }
     SanRadio* resanck() const { return resanck_; }
     SheetRangeField* range() const { return range_; }
@@ -52,15 +40,12 @@ public:
     QGroupBox* resultPanel() const { return resultPanel_; }
     SheetNumberField* mdoho() const { return mdoho_; }
     QComboBox* mscale() const { return mscale_; }
-    QPlainTextEdit* remark() const { return remark_; }
     QPushButton* searchButton() const { return search_; }
     QPushButton* modifyButton() const { return modify_; }
     QPushButton* withdrawButton() const { return withdraw_; }
-    SheetStore& store() { return *store_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
 
 private:
     void buildUi();
@@ -68,17 +53,13 @@ private:
     // The sheet of a result row as the search read it and the list shows it (none: no sheet).
     const MapSheet* listedRow(int row) const;
 
-    std::unique_ptr<SheetStore> store_;
-    bool listed_ = false, shownOnce_ = false;
+    bool listed_ = false;
     QList<MapSheet> listedRows_;                 // the result rows as the search read them, in list order
     OpenSheet open_;
     QString openXcode_;                          // the opened sheet's stored village code
     std::pair<QString, QString> shownVillage_;   // district and village shown when it was opened
 
-    ImagePanel* view_ = nullptr;
-    ScaleCombo* zoom_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    AddressEntry *entry_ = nullptr, *reentry_ = nullptr;
+    AddressEntry* reentry_ = nullptr;
     SanRadio* resanck_ = nullptr;
     SheetRangeField* range_ = nullptr;
     QPushButton *search_ = nullptr, *modify_ = nullptr, *withdraw_ = nullptr;
@@ -86,20 +67,9 @@ private:
     Grid* xgrid_ = nullptr;
     SheetNumberField* mdoho_ = nullptr;
     QComboBox* mscale_ = nullptr;
-    QPlainTextEdit* remark_ = nullptr;
     QMenu* menu_ = nullptr;
-    ViewerToolSet* viewerTools_ = nullptr;
 };
 
-class Tzi_select : public Tsheet_select {
-public:
-    explicit Tzi_select(QWidget* parent = nullptr) : Tsheet_select(SheetKind::Zi, parent) {}
-};
-class Twd_select : public Tsheet_select {
-public:
-    explicit Twd_select(QWidget* parent = nullptr) : Tsheet_select(SheetKind::Wd, parent) {}
-};
-class Tpd_select : public Tsheet_select {
-public:
-    explicit Tpd_select(QWidget* parent = nullptr) : Tsheet_select(SheetKind::Pd, parent) {}
-};
+using Tzi_select = SheetKindWindow<Tsheet_select, SheetKind::Zi>;
+using Twd_select = SheetKindWindow<Tsheet_select, SheetKind::Wd>;
+using Tpd_select = SheetKindWindow<Tsheet_select, SheetKind::Pd>;

@@ -23,7 +23,6 @@
 #include "viewer/viewer_tools.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -51,10 +50,7 @@ ScaleTable scaleTable(SheetKind k) {
 }
 } // namespace
 
-Tsheet_view::Tsheet_view(SheetKind kind, QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    const QString savedir = Ini().readString(section(kind), QStringLiteral("savedir"), QString());
-    store_ = std::make_unique<SheetStore>(kind, savedir);
+Tsheet_view::Tsheet_view(SheetKind kind, QWidget* parent) : SheetWindow(kind, false, parent) {
     setWindowTitle(info().viewDocument + QStringLiteral(" 조회"));
     buildUi();
     FormCreate();
@@ -145,12 +141,7 @@ void Tsheet_view::buildUi() {
     // ---- picture ----
     auto* right = new QVBoxLayout;
     root->addLayout(right, 1);
-    auto* top = new QHBoxLayout;
-    view_ = new ImagePanel(this);
-    zoom_ = new ScaleCombo(ScaleCombo::ListA, this);
-    zoom_->setPanel(view_);
-    top->addWidget(new QLabel(QStringLiteral("화면비율"), this));
-    top->addWidget(zoom_);
+    QHBoxLayout* top = newZoomRow(this);
     top->addStretch(1);
     right->addLayout(top);
     scalePanel_ = new ScalePanel(scaleTable(info().kind), this);
@@ -245,18 +236,10 @@ void Tsheet_view::FormCreate() {
     entry_->LoadDistrictList();
 }
 
-void Tsheet_view::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (shownOnce_) return;
-    shownOnce_ = true;
+void Tsheet_view::firstShown() {
     for (QPushButton* b : exportButtons_) b->setVisible(Login().canManage());
     entry_->xjuso1Select();
     entry_->districtBox()->setFocus();
-}
-
-void Tsheet_view::closeEvent(QCloseEvent* e) {
-    removeLinkFiles();
-    e->accept();
 }
 
 void Tsheet_view::ClearSheetResults() {

@@ -4,39 +4,27 @@
 // (optionally within a sheet-number range), shows one with its remark, measures, prints, hands it
 // to MicroStation and (cadastral maps) issues the certified copy. Writes nothing but the stored
 // scale (rights level 0 or 1).
-#include "sheets/sheet_store.h"
+#include "sheets/sheet_window.h"
 
 #include <QPoint>
-#include <QWidget>
-#include <memory>
 
-class AddressEntry;
-class ViewerToolSet;
-class QGridLayout;
 class Grid;
-class ImagePanel;
 class MeasureTool;
 class PageOutput;
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
-class ScaleCombo;
 class ScalePanel;
 class SheetRangeField;
 
-class Tsheet_view : public QWidget {
+class Tsheet_view : public SheetWindow {
     Q_OBJECT
 public:
-    ViewerToolSet* viewerTools() const { return viewerTools_; }
-    ViewerToolSet* filterTools() const { return filterTools_; }
     Tsheet_view(SheetKind kind, QWidget* parent = nullptr);
     ~Tsheet_view() override;
-
-    const SheetKindInfo& info() const { return store_->info(); }
 
     // ---- commands ---------------------------------------------------------------------------
     void searchClick();           // "검색"
@@ -52,15 +40,12 @@ public:
     void ClearSheetResults();
 
     // ---- state and controls (tests) -------------------------------------------------------------
-    ImagePanel* ImgView() const { return view_; }
-    ScaleCombo* scaleCombo() const { return zoom_; }
-    AddressEntry* address() const { return entry_; }
+    ViewerToolSet* filterTools() const { return filterTools_; }
     SheetRangeField* range() const { return range_; }
     QLineEdit* z_bcode() const { return bcode_; }
     QLineEdit* z_jibon() const { return jibon_; }
     Grid* xgrid() const { return xgrid_; }
     QGroupBox* resultPanel() const { return resultPanel_; }
-    QPlainTextEdit* remark() const { return remark_; }
     QPlainTextEdit* exifMemo() const { return memo1_; }
     QMenu* contextMenu() const { return menu_; }
     QList<QPushButton*> exportButtons() const { return exportButtons_; }
@@ -69,11 +54,9 @@ public:
     int resolution() const { return dpi_; }
     QPoint lastPress() const { return lastPress_; }
     void setLastPress(const QPoint& p) { lastPress_ = p; }
-    SheetStore& store() { return *store_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void firstShown() override;
 
 private:
     void buildUi();
@@ -81,25 +64,18 @@ private:
     QString currentScaleText() const;
     QString storedFileOfCurrentRow() const;
 
-    std::unique_ptr<SheetStore> store_;
     QString msurl_;
-    bool listed_ = false, shownOnce_ = false;
+    bool listed_ = false;
     int dpi_ = 0;
     QPoint lastPress_;
 
-    ImagePanel* view_ = nullptr;
-    ScaleCombo* zoom_ = nullptr;
-    ViewerToolSet* viewerTools_ = nullptr;
     ViewerToolSet* filterTools_ = nullptr;
     QGridLayout* toolsLayout_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    AddressEntry* entry_ = nullptr;
     SheetRangeField* range_ = nullptr;
     QLineEdit *bcode_ = nullptr, *jibon_ = nullptr;
     QPushButton* search_ = nullptr;
     QGroupBox* resultPanel_ = nullptr;
     Grid* xgrid_ = nullptr;
-    QPlainTextEdit* remark_ = nullptr;
     QPlainTextEdit* memo1_ = nullptr;
     QCheckBox* ratio_ = nullptr;
     MeasureTool* measure_ = nullptr;
@@ -109,15 +85,6 @@ private:
     QList<QPushButton*> exportButtons_;
 };
 
-class Tzi_view : public Tsheet_view {
-public:
-    explicit Tzi_view(QWidget* parent = nullptr) : Tsheet_view(SheetKind::Zi, parent) {}
-};
-class Twd_view : public Tsheet_view {
-public:
-    explicit Twd_view(QWidget* parent = nullptr) : Tsheet_view(SheetKind::Wd, parent) {}
-};
-class Tpd_view : public Tsheet_view {
-public:
-    explicit Tpd_view(QWidget* parent = nullptr) : Tsheet_view(SheetKind::Pd, parent) {}
-};
+using Tzi_view = SheetKindWindow<Tsheet_view, SheetKind::Zi>;
+using Twd_view = SheetKindWindow<Tsheet_view, SheetKind::Wd>;
+using Tpd_view = SheetKindWindow<Tsheet_view, SheetKind::Pd>;

@@ -47,26 +47,67 @@ Tprint_hA3::Tprint_hA3()
 
 // ---- certified card copies --------------------------------------------------------------------
 
-void CertifiedCardPage::build(const Layout& l)
+namespace {
+
+// The boxes of a certified card copy's items (left, top, width, height in mm) on the landscape
+// page (Tprint_lw) and on the portrait page (Tprint_lh).
+struct CardCopyBox {
+    double landscape[4], portrait[4];
+    QRectF on(bool l) const {
+        const double* b = l ? landscape : portrait;
+        return mm(b[0], b[1], b[2], b[3]);
+    }
+};
+const CardCopyBox kCardShapes[6] = {
+    {{5.82, 5.82, 283.37, 176.21}, {5.82, 5.82, 196.32, 262.47}},
+    {{5.82, 182.03, 18.52, 10.05}, {5.82, 268.29, 18.52, 10.58}},
+    {{5.82, 192.09, 18.52, 10.05}, {5.82, 278.87, 18.52, 10.58}},
+    {{24.34, 182.03, 42.07, 10.05}, {24.34, 268.29, 42.07, 10.58}},
+    {{24.34, 192.09, 42.07, 10.05}, {24.34, 278.87, 42.07, 10.58}},
+    {{66.41, 182.03, 222.78, 20.11}, {66.41, 268.29, 135.73, 21.17}},
+};
+const CardCopyBox kCardImage{{6.61, 6.61, 281.78, 174.36}, {6.61, 6.61, 194.73, 260.88}};
+// QRLabel1, QRLabel2, q_name, q_tel, Label1, DTLabel, Label2.
+const CardCopyBox kCardLabels[7] = {
+    {{6.88, 184.68, 16.40, 4.76}, {6.88, 271.20, 16.40, 4.76}},
+    {{6.88, 194.47, 16.40, 4.76}, {6.88, 281.78, 16.40, 4.76}},
+    {{25.40, 184.68, 39.95, 4.76}, {25.40, 271.20, 39.95, 4.76}},
+    {{25.40, 194.47, 39.95, 4.76}, {25.40, 281.78, 39.95, 4.76}},
+    {{68.26, 183.89, 152.14, 4.76}, {68.00, 269.88, 112.18, 4.76}},
+    {{166.42, 188.38, 50.27, 4.76}, {130.44, 275.43, 42.60, 5.29}},
+    {{68.26, 193.94, 156.90, 6.35}, {67.73, 281.78, 105.30, 6.35}},
+};
+
+} // namespace
+
+void CertifiedCardPage::build(bool landscape)
 {
+    if (landscape) {
+        setPaper(QPageSize::A4, {297, 210}, true);
+        setBandSize({295.01, 207.96});
+    } else {
+        setPaper(QPageSize::A4, {210, 297}, false);
+        setBandSize({207.96, 295.01});
+    }
     setMargins(1.0, 1.0, 1.0, 1.0);
     previewZoom = 100;
     const QString serif = ReportFonts::serif();
     for (int i = 0; i < 6; ++i) {
-        addShape(QStringLiteral("QRShape%1").arg(i + 1), l.shape[i], 3);
+        addShape(QStringLiteral("QRShape%1").arg(i + 1), kCardShapes[i].on(landscape), 3);
         if (i == 0) {
-            ReportItem& img = addImage(QStringLiteral("QRImage1"), l.image);
+            ReportItem& img = addImage(QStringLiteral("QRImage1"), kCardImage.on(landscape));
             img.stretch = true;
             img.center = true;
         }
     }
-    addLabel(QStringLiteral("QRLabel1"), l.label1Caption, QStringLiteral("담당자"), serif, 13, kCentre);
-    addLabel(QStringLiteral("QRLabel2"), l.label2Caption, QStringLiteral("연락처"), serif, 13, kCentre);
-    addLabel(QStringLiteral("q_name"), l.name, QString(), serif, 13, kCentre);
-    addLabel(QStringLiteral("q_tel"), l.tel, QString(), serif, 13, kCentre);
-    addLabel(QStringLiteral("Label1"), l.sentence, sentence(), serif, 13, kLeft);
-    addLabel(QStringLiteral("DTLabel"), l.date, QString(), serif, l.datePt, kRight);
-    addLabel(QStringLiteral("Label2"), l.issuer, QString(), serif, 17, kRight, true);
+    const auto box = [landscape](int i) { return kCardLabels[i].on(landscape); };
+    addLabel(QStringLiteral("QRLabel1"), box(0), QStringLiteral("담당자"), serif, 13, kCentre);
+    addLabel(QStringLiteral("QRLabel2"), box(1), QStringLiteral("연락처"), serif, 13, kCentre);
+    addLabel(QStringLiteral("q_name"), box(2), QString(), serif, 13, kCentre);
+    addLabel(QStringLiteral("q_tel"), box(3), QString(), serif, 13, kCentre);
+    addLabel(QStringLiteral("Label1"), box(4), sentence(), serif, 13, kLeft);
+    addLabel(QStringLiteral("DTLabel"), box(5), QString(), serif, landscape ? 13 : 14, kRight);
+    addLabel(QStringLiteral("Label2"), box(6), QString(), serif, 17, kRight, true);
 }
 
 QString CertifiedCardPage::copyLine(const QString& registerName)
@@ -100,48 +141,12 @@ void CertifiedCardPage::fill(const CertifiedCardFields& f)
 
 Tprint_lw::Tprint_lw()
 {
-    setPaper(QPageSize::A4, {297, 210}, true);
-    setBandSize({295.01, 207.96});
-    Layout l;
-    l.shape[0] = mm(5.82, 5.82, 283.37, 176.21);
-    l.shape[1] = mm(5.82, 182.03, 18.52, 10.05);
-    l.shape[2] = mm(5.82, 192.09, 18.52, 10.05);
-    l.shape[3] = mm(24.34, 182.03, 42.07, 10.05);
-    l.shape[4] = mm(24.34, 192.09, 42.07, 10.05);
-    l.shape[5] = mm(66.41, 182.03, 222.78, 20.11);
-    l.image = mm(6.61, 6.61, 281.78, 174.36);
-    l.label1Caption = mm(6.88, 184.68, 16.40, 4.76);
-    l.label2Caption = mm(6.88, 194.47, 16.40, 4.76);
-    l.name = mm(25.40, 184.68, 39.95, 4.76);
-    l.tel = mm(25.40, 194.47, 39.95, 4.76);
-    l.sentence = mm(68.26, 183.89, 152.14, 4.76);
-    l.date = mm(166.42, 188.38, 50.27, 4.76);
-    l.issuer = mm(68.26, 193.94, 156.90, 6.35);
-    l.datePt = 13;
-    build(l);
+    build(true);
 }
 
 Tprint_lh::Tprint_lh()
 {
-    setPaper(QPageSize::A4, {210, 297}, false);
-    setBandSize({207.96, 295.01});
-    Layout l;
-    l.shape[0] = mm(5.82, 5.82, 196.32, 262.47);
-    l.shape[1] = mm(5.82, 268.29, 18.52, 10.58);
-    l.shape[2] = mm(5.82, 278.87, 18.52, 10.58);
-    l.shape[3] = mm(24.34, 268.29, 42.07, 10.58);
-    l.shape[4] = mm(24.34, 278.87, 42.07, 10.58);
-    l.shape[5] = mm(66.41, 268.29, 135.73, 21.17);
-    l.image = mm(6.61, 6.61, 194.73, 260.88);
-    l.label1Caption = mm(6.88, 271.20, 16.40, 4.76);
-    l.label2Caption = mm(6.88, 281.78, 16.40, 4.76);
-    l.name = mm(25.40, 271.20, 39.95, 4.76);
-    l.tel = mm(25.40, 281.78, 39.95, 4.76);
-    l.sentence = mm(68.00, 269.88, 112.18, 4.76);
-    l.date = mm(130.44, 275.43, 42.60, 5.29);
-    l.issuer = mm(67.73, 281.78, 105.30, 6.35);
-    l.datePt = 14;
-    build(l);
+    build(false);
 }
 
 // ---- certified map copy -----------------------------------------------------------------------

@@ -62,11 +62,8 @@ public:
     void fill(const CertifiedCardFields& f);
 
 protected:
-    struct Layout {
-        QRectF shape[6], image, label1Caption, label2Caption, name, tel, sentence, date, issuer;
-        double datePt;
-    };
-    void build(const Layout& l);
+    // The paper, the band and the items of the landscape (Tprint_lw) or the portrait (Tprint_lh) page.
+    void build(bool landscape);
 };
 
 class Tprint_lw : public CertifiedCardPage {
