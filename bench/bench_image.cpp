@@ -1,6 +1,8 @@
 // Scans on the screen, measured the way a clerk meets them.
 //
-//   bench_image [work-folder] [--rounds N]      (default: a temporary folder, removed at the end; 5 rounds)
+//   bench_image [work-folder] [--rounds N] [--busy N] [--busy-only]
+//       (default: a temporary folder, removed at the end; 5 rounds; a busy pass with as many spinning
+//       threads as the machine has cores, --busy 0 for none)
 //
 // Makes, in the work folder (kept and reused when given): a scan-like 100-megapixel JPEG (paper
 // tone, ruled lines, lines of text, a stamp), a noisy 100-megapixel JPEG (per-pixel noise: the
@@ -17,6 +19,9 @@
 //   opening and after the full picture.
 // - smoothed painting: the first zoom change right after a scan opened with smoothing on, and the
 //   panel's smoothed painting at each zoom with its memory.
+// - the busy pass: the full picture of the two scan-like JPEGs at 100 % against the full decode, and
+//   the edits of the 250-megapixel scan, again while N other threads of this program keep cores
+//   busy through each window run and its baseline (figures ending in _busy).
 //
 // Nothing here waits by spinning: the window thread runs its event loop, and a 1 ms timer on it
 // tells how long it was kept from doing so.
@@ -56,6 +61,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +69,7 @@
 #include <functional>
 #include <jpeglib.h>
 #include <sys/mman.h>
+#include <thread>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -533,14 +540,16 @@ int measureEdits(const QString& file, const QString& tag, const QString& moment)
     auto edit = [&](QAbstractButton* button, const QString& name, const QSize& after) {
         resetPeakMemory();
         ticker.restart();
-        const double c0 = ticker.now();
+        const double c0 = ticker.now(), cpu0 = threadCpuMs();
         button->click();
-        const double call = ticker.now() - c0;
+        const double call = ticker.now() - c0, callCpu = threadCpuMs() - cpu0;
         ticker.runUntil([&] { return fullPictureIn(view, after); }, 120000);
         const double done = ticker.now() - c0;
         if (pictureMb <= 0) pictureMb = view->image().sizeInBytes() / 1048576.0;
         const double peak = (statusKb("VmHWM:") - baseKb) / 1024.0;
         line(tag + QStringLiteral("_%1_window_block_ms").arg(name), std::max(call, ticker.longest), "ms");
+        // the window thread's own processor time in that block (the rest is waiting)
+        line(tag + QStringLiteral("_%1_window_block_working_ms").arg(name), call >= ticker.longest ? callCpu : ticker.longestCpu, "ms");
         line(tag + QStringLiteral("_%1_done_ms").arg(name), done, "ms");
         line(tag + QStringLiteral("_%1_peak_memory_vs_picture").arg(name), peak / pictureMb, "x");
     };
@@ -657,7 +666,8 @@ int measureSmooth(const QString& file, const QString& tag) {
         worstPan = std::max(worstPan, p);
         worstFirst = std::max(worstFirst, first);
     }
-    line(tag + QStringLiteral("_smoothing_peak_memory_vs_picture"), (statusKb("VmHWM:") - baseKb) / 1024.0 / picMb, "x");
+    line(tag + QStringLiteral("_smoothing_peak_memory_vs_picture"), (statusKb("VmHWM:") - baseKb) / 1024.0 / picMb,
+         tag.startsWith(QLatin1String("scan")) ? "x (goal <= 1.25x)" : "x");
     panel.setSmoothing(false);
     panel.setScale(0.5);
     const double nearest = pan(20);
@@ -724,6 +734,32 @@ struct Runs {
     }
 };
 
+// Other work on the machine, as a clerk's machine has it (a virus scan, a second program, other
+// sessions of a terminal server): `n` threads of this process that keep a core busy each, started
+// before a measured pair (the window and its baseline) and stopped after it, so both meet the same
+// competition. They run at the ordinary priority, in the same scheduling group as the children.
+class Spinners {
+public:
+    explicit Spinners(int n) {
+        for (int i = 0; i < n; ++i)
+            threads_.emplace_back([this, i] {
+                quint64 x = 0x9E3779B97F4A7C15ull + quint64(i);
+                while (!stop_.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 4096; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
+                sink_.fetch_add(x, std::memory_order_relaxed);
+            });
+    }
+    ~Spinners() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    std::atomic_bool stop_{false};
+    std::atomic<quint64> sink_{0};
+    std::vector<std::thread> threads_;
+};
+
 // The zoom item of list A that fits the picture into the window's view (about 1150 x 760).
 int fittedItem(const QSize& size) {
     const QStringList items = ScaleCombo::items(ScaleCombo::ListA);
@@ -747,10 +783,14 @@ void noteLoad() {
 
 int main(int argc, char** argv) {
     if (benchusage::askedForHelp(argc, argv,
-                                 "usage: bench_image [work-folder] [--rounds N]\n"
+                                 "usage: bench_image [work-folder] [--rounds N] [--busy N] [--busy-only]\n"
                                  "  Writes scan-like 100- and 250-megapixel JPEGs and a 250-megapixel G4 TIFF into the work folder\n"
                                  "  (a temporary folder by default; a given one is kept and its files reused) and measures the first\n"
-                                 "  view, full picture, edits and smoothing of the document windows; N rounds (5), medians.\n"))
+                                 "  view, full picture, edits and smoothing of the document windows; N rounds (5), medians.\n"
+                                 "  After that plain pass, a busy pass measures the full picture of the scans and the turn of the\n"
+                                 "  250-megapixel scan again while N other threads keep cores busy through each window run and its\n"
+                                 "  baseline (figures ending in _busy). --busy N: that many threads (default: the number of cores;\n"
+                                 "  0 leaves the busy pass out). --busy-only: the busy pass alone.\n"))
         return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -769,6 +809,15 @@ int main(int argc, char** argv) {
         rounds = std::max(1, args[r + 1].toInt());
         args.remove(r, 2);
     }
+    int busy = QThread::idealThreadCount();
+    const int b = int(args.indexOf(QStringLiteral("--busy")));
+    if (b > 0) {
+        bool number = false;
+        const int n = b + 1 < args.size() ? args[b + 1].toInt(&number) : 0;
+        if (number) busy = std::max(0, n);
+        args.remove(b, number ? 2 : 1);
+    }
+    const bool busyOnly = args.removeAll(QStringLiteral("--busy-only")) > 0;
     QTemporaryDir tmp;
     const QString dir = args.size() >= 2 ? args[1] : tmp.path();
     QDir().mkpath(dir);
@@ -793,7 +842,7 @@ int main(int argc, char** argv) {
     noteLoad();
 
     // First view and full picture, the window and its baseline taking turns round by round.
-    for (const Scan& s : scans) {
+    for (const Scan& s : busyOnly ? QList<Scan>{} : scans) {
         const bool jpeg = s.kind != Scan::G4;
         const int fit = fittedItem(QSize(s.w, s.h));
         Runs at100, atFit;
@@ -839,11 +888,13 @@ int main(int argc, char** argv) {
                           atFit.med(QStringLiteral("scan250mp_fitted_window_close_block"))),
                  "ms (goal < 50 ms)");
     }
-    noteLoad();
+    if (!busyOnly) noteLoad();
 
     // Edits: the 250 MP colour scan and the 1-bit sheet.
-    for (const auto& [file, tag] : {std::pair{scans[2].path, QStringLiteral("scan250mp")},
-                                   std::pair{scans[3].path, QStringLiteral("sheet250mp_1bit")}}) {
+    using FileTag = std::pair<QString, QString>;
+    for (const auto& [file, tag] : busyOnly ? QList<FileTag>{}
+                                            : QList<FileTag>{{scans[2].path, QStringLiteral("scan250mp")},
+                                                             {scans[3].path, QStringLiteral("sheet250mp_1bit")}}) {
         Runs e;
         QList<double> newMemory;   // the baseline of the turn: new memory of the picture's size
         const QSize size = ImageLoader::probe(file).size;
@@ -872,20 +923,67 @@ int main(int argc, char** argv) {
             line(tag + QStringLiteral("_blackwhite_done_ms"), e.med(tag + QStringLiteral("_blackwhite_done_ms")), "ms (goal <= 300 ms)");
         }
     }
-    noteLoad();
+    if (!busyOnly) noteLoad();
 
     // Smoothing: the first zoom change after opening, and the panel at each zoom.
-    {
+    if (!busyOnly) {
         Runs z;
         for (int round = 0; round < rounds; ++round)
             z.add(runChild({QStringLiteral("--smoothzoom"), scans[0].path, QStringLiteral("scan100mp")}));
         z.print();
     }
-    for (const Scan& s : {scans[0], scans[3]}) {
+    for (const Scan& s : busyOnly ? QList<Scan>{} : QList<Scan>{scans[0], scans[3]}) {
         Runs m;
         const QString tag = s.kind == Scan::G4 ? QStringLiteral("sheet250mp_1bit") : s.tag;
         for (int round = 0; round < std::min(rounds, 3); ++round) m.add(runChild({QStringLiteral("--smooth"), s.path, tag}));
         m.print();
+    }
+    if (!busyOnly) noteLoad();
+    if (busy <= 0) return 0;
+
+    // The busy pass: the same window runs while `busy` other threads keep cores busy, started
+    // before each pair (the window and its baseline) and stopped after it.
+    std::printf("note: busy pass, %d other threads spinning through each window run and its baseline\n", busy);
+    std::fflush(stdout);
+    for (const Scan& s : {scans[0], scans[2]}) {
+        const QString tag = s.tag + QStringLiteral("_at100pct_busy");
+        Runs at100;
+        QList<double> full, firstRatio, fullRatio;
+        for (int round = 0; round < rounds; ++round) {
+            QStringList a;
+            double baseFull = -1;
+            {
+                Spinners others(busy);
+                a = runChild({QStringLiteral("--window"), s.path, tag, QStringLiteral("9")});
+                baseFull = valueOf(runChild({QStringLiteral("--djpeg"), s.path, QStringLiteral("1")}), QStringLiteral("baseline"));
+            }
+            at100.add(a);
+            full << baseFull;
+            firstRatio << valueOf(a, tag + QStringLiteral("_window_first_view")) / baseFull;
+            fullRatio << valueOf(a, tag + QStringLiteral("_window_full_picture")) / baseFull;
+        }
+        at100.print();
+        line(s.tag + QStringLiteral("_djpeg_full_busy"), median(full), "ms");
+        ratio(s.tag + QStringLiteral("_at100pct_first_view_vs_djpeg_full_busy"), median(firstRatio));
+        ratio(s.tag + QStringLiteral("_full_picture_vs_djpeg_full_busy"), median(fullRatio), " (goal <= 1.5x)");
+        line(s.tag + QStringLiteral("_window_thread_longest_block_busy"), at100.med(tag + QStringLiteral("_window_thread_longest_block")),
+             "ms (goal < 50 ms)");
+    }
+    {
+        const QString tag = QStringLiteral("scan250mp_busy");
+        Runs e;
+        for (int round = 0; round < rounds; ++round) {
+            Spinners others(busy);
+            for (const char* moment : {"opening", "full"})
+                e.add(runChild({QStringLiteral("--edits"), scans[2].path, tag, QLatin1String(moment)}));
+        }
+        e.print();
+        const QString r = tag + QStringLiteral("_rotate90");
+        line(QStringLiteral("scan250mp_rotate90_window_block_busy_ms"),
+             std::max(e.med(r + QStringLiteral("_right_after_opening_window_block_ms")),
+                      e.med(r + QStringLiteral("_after_full_picture_window_block_ms"))),
+             "ms (goal < 50 ms)");
+        line(QStringLiteral("scan250mp_rotate90_done_busy_ms"), e.med(r + QStringLiteral("_after_full_picture_done_ms")), "ms");
     }
     noteLoad();
     return 0;

@@ -237,17 +237,20 @@ bool jpegColoursOurs(J_COLOR_SPACE cs) { return cs == JCS_GRAYSCALE || cs == JCS
 struct JpegJob {
     int denom = 1;
     QRect clip;
+    int pageHelpers = 0;   // threads that make the pages of a whole picture ready ahead of the decode
 };
 
-// Only plain locals live in this frame: libjpeg leaves it by longjmp on a fault.
+// Only plain locals live in this frame: libjpeg leaves it by longjmp on a fault (the threads that
+// make a whole picture's pages ready, `ahead`, live in the caller's frame and are ended by hand).
 // Returns 1 when decoded, 0 when the file's colours are not ours to convert (CMYK: Qt's reader
 // takes it), -1 on a fault or too little memory.
-int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaledSize) {
+int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaledSize, ImageMemory::PagesAhead* ahead) {
     jpeg_decompress_struct d;
     JpegFail err;
     attachQuietErrors(d, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&d);
+        ahead->finish();
         *out = QImage();
         return -1;
     }
@@ -284,12 +287,17 @@ int decodeJpegInto(std::FILE* in, const JpegJob& job, QImage* out, QSize* scaled
         jpeg_destroy_decompress(&d);
         return -1;
     }
+    // a whole picture is written from its first row to its last: its pages are made ready ahead
+    if (job.clip.isEmpty()) ahead->start(*out, job.pageHelpers);
     if (want.top() > 0) jpeg_skip_scanlines(&d, JDIMENSION(want.top()));
     const JDIMENSION bottom = JDIMENSION(want.top() + want.height());
+    const qsizetype bpl = out->bytesPerLine();
     while (d.output_scanline < bottom) {
         JSAMPROW row = out->scanLine(int(d.output_scanline) - want.top());
         if (jpeg_read_scanlines(&d, &row, 1) != 1) break;
+        ahead->reached(row + bpl);
     }
+    ahead->finish();
     const bool complete = d.output_scanline >= bottom;
     if (d.density_unit == 1 || d.density_unit == 2) {
         const double perMetre = d.density_unit == 1 ? 100.0 / 2.54 : 100.0;
@@ -341,10 +349,19 @@ QImage decodeJpeg(const QString& path, const JpegJob& job) {
     if (!in) fail("cannot open", path);
     QImage out;
     QSize scaled;
-    const int r = decodeJpegInto(in, job, &out, &scaled);
+    ImageMemory::PagesAhead ahead;
+    const int r = decodeJpegInto(in, job, &out, &scaled, &ahead);
     std::fclose(in);
     if (r < 0) fail("decode failed or too little memory", path);
     return r == 0 ? QImage() : out;
+}
+
+// Threads that make a whole picture's pages ready beside its decode. What a new page costs varies
+// a hundredfold from one machine (and one moment of a virtual one) to the next; the helpers keep
+// only a little ahead of the decode, so the ones not needed wait rather than work: three while
+// cores are free, two when the machine is busy.
+int pageHelpersForDecode() {
+    return ImageMemory::idleCores() >= 5 ? 3 : 2;
 }
 
 QSize fitInside(const QSize& full, const QSize& bound) {
@@ -454,7 +471,9 @@ QImage ImageLoader::load(const QString& path, int page, const Probe& p) {
     if (page < 0 || page >= p.pageCount) fail("no such page", path);
     if (p.format == "jp2" || p.format == "j2k") return decodeJ2k(path, readHead(path, 64), 0);
     if (p.format == "jpeg") {
-        QImage img = decodeJpeg(path, JpegJob());
+        JpegJob job;
+        job.pageHelpers = pageHelpersForDecode();
+        QImage img = decodeJpeg(path, job);
         if (!img.isNull()) return img;
     }
     if (!reserveDecode(p.size, p.bitsPerPixel)) fail("too little memory", path);

@@ -39,13 +39,14 @@ bool isPaletted(const QImage& img) {
 constexpr qsizetype kShareFrom = qsizetype(1) << 20;
 
 // Runs job(i) for i in [0, count), over `bytes` of pixels in all: on several cores when that is
-// much.
+// much, as many as are free now.
 void runPieces(int count, qsizetype bytes, const std::function<void(int)>& job) {
-    if (bytes < kShareFrom) {
+    const int threads = bytes < kShareFrom ? 1 : ImageMemory::workersNow();
+    if (threads <= 1) {
         for (int i = 0; i < count; ++i) job(i);
         return;
     }
-    ImageReduce::parallelFor(count, job);
+    ImageReduce::parallelFor(count, job, threads);
 }
 
 // Runs rowsJob(y0, y1) over bands of rows [0, height), on several cores when the picture is large.

@@ -27,10 +27,6 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 // ---- layers --------------------------------------------------------------------------------
 
 PanelLayer::~PanelLayer() = default;
@@ -117,8 +113,11 @@ void drawNearest(QImage& buf, const QRect& area, const QImage& src, double f, co
 // The coarsest reduction (1/8, 1/4 or 1/2) still at least as fine as the zoom `s` (<= 0.5).
 int reductionFor(double s) { return s <= 0.125 ? 8 : s <= 0.25 ? 4 : 2; }
 
-// The threads that decode full pictures beside the first view, at a lower priority (on a busy
-// machine the first view goes first). Made on the window thread; they end with the application.
+// The threads that decode full pictures beside the first view: a pool of their own, so a thread is
+// at hand even while the shared pool is taken by other work. They keep the ordinary priority: on a
+// busy machine a lower one left the decode a third of the share of every other thread, and the
+// full picture came at several times a decode. Made on the window thread; they end with the
+// application.
 QThreadPool* asidePool() {
     static QPointer<QThreadPool> pool;
     if (!pool && QCoreApplication::instance()) pool = new QThreadPool(QCoreApplication::instance());
@@ -175,7 +174,6 @@ void loadJob(QPromise<LoadStep>& promise, const QString& path, int page, const V
         if (probe.fastPreview && big && !promise.isCanceled() && view.aside) {
             auto a = std::make_shared<FullAside>();
             if (view.aside->tryStart([a, path, page, probe, halve, size] {
-                    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5);
                     LoadStep f = fullStep(path, page, probe, halve, size);
                     QMutexLocker lock(&a->m);
                     a->step = std::move(f);
@@ -293,8 +291,19 @@ QSize turnedSize(const QSize& s, int quarters) { return (quarters & 1) ? s.trans
 // The colour edits on a quick picture (RGB32, and so it stays), by the full edits' own rules:
 // `kind` 1 the brightness step `value`, else black-and-white.
 void recolour(QImage& q, int kind, int value) {
-    if (kind == 1) ImageOps::adjustBrightness(q, value);
-    else q = ImageOps::blackAndWhite(q).convertToFormat(QImage::Format_RGB32);
+    if (kind == 1) {
+        ImageOps::adjustBrightness(q, value);
+        return;
+    }
+    // black and white by the picture's own rule, back into the quick picture's pixels
+    const QImage bw = ImageOps::blackAndWhite(q);
+    if (bw.isNull()) return;
+    const QRgb black = bw.color(0) | 0xFF000000u, white = bw.color(1) | 0xFF000000u;
+    for (int y = 0; y < q.height(); ++y) {
+        const uchar* s = bw.constScanLine(y);
+        QRgb* o = reinterpret_cast<QRgb*>(q.scanLine(y));
+        for (int x = 0; x < q.width(); ++x) o[x] = (s[x >> 3] >> (7 - (x & 7))) & 1 ? white : black;
+    }
 }
 
 // An edit that changes the picture in place waits until no other thread still reads it (a build of
@@ -625,8 +634,10 @@ struct ImagePanel::QuickPieces {
 // (as the screen would show it, smoothed when the reduced levels are there), then turned and
 // recoloured. For a large picture, whose edit takes long enough for another press to come while it
 // runs, the parts the view would show after the other turns are sampled too, at half that
-// resolution; the pieces are made side by side on the cores (the edit itself starts after them).
-// The scroll position stays within the new picture.
+// resolution, side by side on the cores that are free, in memory kept for reuse. With no core free
+// the window thread makes them alone (threads would only wait for a core), those at a quarter of
+// the resolution, so that a press keeps the window no longer than on a quiet machine. The edit
+// itself starts after them. The scroll position stays within the new picture.
 void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit>& edits) {
     auto quick = std::make_unique<QuickPieces>();
     quick->baseSize = full.size();
@@ -659,13 +670,16 @@ void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit
         for (int& a : sameAs)
             if (a == p) a = now;
     }
+    const int workers = ImageMemory::workersNow();
     const bool allTurns = full.sizeInBytes() >= (qsizetype(48) << 20);
     auto make = [&](int q) {
         if (sameAs[q] != q || quick->rect[q].isEmpty() || (q != now && !allTurns)) return;
         const QRect from = quick->rect[q];
-        const double k = q == now ? f : f / 2;
-        QImage piece(std::max(1, int(std::ceil(from.width() * k))), std::max(1, int(std::ceil(from.height() * k))),
-                     QImage::Format_RGB32);
+        const double k = q == now ? f : workers > 1 ? f / 2 : f / 4;
+        // memory kept for reuse: new memory costs the window thread a fault for every page
+        QImage piece = ImageMemory::allocate(QSize(std::max(1, int(std::ceil(from.width() * k))),
+                                                   std::max(1, int(std::ceil(from.height() * k)))),
+                                             QImage::Format_RGB32);
         if (piece.isNull()) return;
         const QPointF origin = -QPointF(from.topLeft()) * k;
         if (!(fromLevels && levels_->paint(piece, piece.rect(), full, imageSerial_, origin, k, false)))
@@ -674,7 +688,7 @@ void ImagePanel::quickFromFull(const QImage& full, const std::vector<PictureEdit
             if (e.kind != PictureEdit::Turn) recolour(piece, e.kind, e.value);
         quick->piece[q] = std::move(piece);
     };
-    ImageReduce::parallelFor(4, make);
+    ImageReduce::parallelFor(4, make, workers);
     for (int q = 0; q < 4; ++q)
         if (sameAs[q] != q) quick->piece[q] = quick->piece[sameAs[q]];
     quick_ = std::move(quick);
@@ -1228,7 +1242,7 @@ void ImagePanel::drawFromViewCache(QPainter& p, QImage& buf, const QRect& area, 
         const QSize full = image_.size();
         next &= QRectF(fraction, QSizeF(full.width() * scale, full.height() * scale)).toAlignedRect();
         next |= want;
-        QImage pixels(next.size(), QImage::Format_RGB32);
+        QImage pixels = ImageMemory::allocate(next.size(), QImage::Format_RGB32);   // every pixel painted below
         if (pixels.isNull()) {
             drawFull(p, buf, area, origin, scale, smooth, false);
             return;
@@ -1367,7 +1381,7 @@ QImage ImagePanel::captureView() {
 void ImagePanel::paintEvent(QPaintEvent*) {
     const QSize vs = viewport()->size();
     if (vs.isEmpty()) return;
-    if (screenBuffer_.size() != vs) screenBuffer_ = QImage(vs, QImage::Format_RGB32);   // kept between paints
+    if (screenBuffer_.size() != vs) screenBuffer_ = ImageMemory::allocate(vs, QImage::Format_RGB32);   // kept between paints
     composeInto(screenBuffer_, offset(), scale_, RenderPurpose::Screen, true, background_);
     QPainter p(viewport());
     p.drawImage(0, 0, screenBuffer_);

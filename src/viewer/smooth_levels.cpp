@@ -1,5 +1,6 @@
 #include "viewer/smooth_levels.h"
 
+#include "platform/image_memory.h"
 #include "platform/image_reduce.h"
 
 #include <QtConcurrent>
@@ -56,10 +57,65 @@ inline QRgb lerp(QRgb c0, QRgb c1, quint32 w) {
     return 0xFF000000u | rb | g;
 }
 
+// The rounded mean of `n` pixels whose channels were summed into rb (red and blue) and g.
+inline QRgb meanOf(quint32 rb, quint32 g, quint32 n) {
+    if (n == 4)
+        return 0xFF000000u | (((rb + 0x00020002u) >> 2) & 0x00FF00FFu) | (((g + 0x00000200u) >> 2) & 0x0000FF00u);
+    const quint32 r = ((rb >> 16) + n / 2) / n, b = ((rb & 0xFFFFu) + n / 2) / n, gg = ((g >> 8) + n / 2) / n;
+    return qRgb(int(r), int(gg), int(b));
+}
+
+// Pixels [x0, x1) of row y of the picture halved (level 1), made from the picture's rows 2y and
+// 2y + 1 as ImageReduce::halved makes them: each the rounded mean of its 2 x 2 block (of the
+// pixels that exist at the right and bottom edges), channel by channel. `a` and `b` hold the
+// picture's rows for formats that are not read as they stand.
+void halvedRow(const QImage& src, const std::vector<QRgb>& pal, int y, int x0, int x1, QRgb* out,
+               std::vector<QRgb>& a, std::vector<QRgb>& b) {
+    const int w = src.width(), h = src.height();
+    const int p0 = 2 * x0, p1 = std::min(w, 2 * x1);
+    const bool two = 2 * y + 1 < h;
+    const QRgb* ra;
+    const QRgb* rb = nullptr;
+    if (src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32) {
+        ra = reinterpret_cast<const QRgb*>(src.constScanLine(2 * y)) + p0;
+        if (two) rb = reinterpret_cast<const QRgb*>(src.constScanLine(2 * y + 1)) + p0;
+    } else {
+        fetchRow(src, pal, 2 * y, p0, p1, a.data());
+        ra = a.data();
+        if (two) {
+            fetchRow(src, pal, 2 * y + 1, p0, p1, b.data());
+            rb = b.data();
+        }
+    }
+    const int n = p1 - p0;
+    for (int x = x0, i = 0; x < x1; ++x, i += 2) {
+        quint32 sumRB = ra[i] & 0x00FF00FFu, sumG = ra[i] & 0x0000FF00u, count = 1;
+        if (i + 1 < n) {
+            sumRB += ra[i + 1] & 0x00FF00FFu;
+            sumG += ra[i + 1] & 0x0000FF00u;
+            ++count;
+        }
+        if (rb) {
+            sumRB += rb[i] & 0x00FF00FFu;
+            sumG += rb[i] & 0x0000FF00u;
+            ++count;
+            if (i + 1 < n) {
+                sumRB += rb[i + 1] & 0x00FF00FFu;
+                sumG += rb[i + 1] & 0x0000FF00u;
+                ++count;
+            }
+        }
+        out[x - x0] = meanOf(sumRB, sumG, count);
+    }
+}
+
 // Bilinear sampling of `src`, whose pixel i covers full-picture pixels [i / k, (i + 1) / k), into
 // the buffer area: buffer pixel centre b + 0.5 stands over full-picture point (b + 0.5 - origin) / scale.
-void sample(QImage& buf, const QRect& area, const QImage& src, double k, const QPointF& origin, double scale) {
-    const int sw = src.width(), sh = src.height();
+// With `halve`, `src` is the full picture and the level sampled (k = 1/2) is made from it row by
+// row as it is read.
+void sample(QImage& buf, const QRect& area, const QImage& src, double k, const QPointF& origin, double scale,
+            bool halve = false) {
+    const int sw = halve ? (src.width() + 1) / 2 : src.width(), sh = halve ? (src.height() + 1) / 2 : src.height();
     const int aw = area.width(), ah = area.height();
     std::vector<int> xa(static_cast<size_t>(aw)), xb(static_cast<size_t>(aw));
     std::vector<quint32> wx(static_cast<size_t>(aw));
@@ -87,12 +143,18 @@ void sample(QImage& buf, const QRect& area, const QImage& src, double k, const Q
         const int r0 = int(qint64(b) * ah / bands), r1 = int(qint64(b + 1) * ah / bands);
         const int rw = sx1 - sx0;
         std::vector<QRgb> rowA(static_cast<size_t>(rw)), rowB(static_cast<size_t>(rw)), mixA(static_cast<size_t>(aw)), mixB(static_cast<size_t>(aw));
+        std::vector<QRgb> fullA, fullB;   // the picture's rows a halved row is made from
+        if (halve) {
+            fullA.resize(size_t(2 * rw));
+            fullB.resize(size_t(2 * rw));
+        }
         int haveA = -1, haveB = -1;   // source rows in rowA / rowB
-        const bool direct = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32;
+        const bool direct = !halve && (src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32);
         auto horizontal = [&](int y, std::vector<QRgb>& row, int& have, std::vector<QRgb>& mix) {
             if (have == y) return;
             const QRgb* r = row.data();
             if (direct) r = reinterpret_cast<const QRgb*>(src.constScanLine(y)) + sx0;   // alpha set by lerp
+            else if (halve) halvedRow(src, pal, y, sx0, sx1, row.data(), fullA, fullB);
             else fetchRow(src, pal, y, sx0, sx1, row.data());
             for (int i = 0; i < aw; ++i) mix[size_t(i)] = lerp(r[xa[size_t(i)]], r[xb[size_t(i)]], wx[size_t(i)]);
             have = y;
@@ -189,24 +251,30 @@ void SmoothLevels::start(const QImage& picture, quint64 serial, int first) {
         }
         if (sizes.empty()) return;
         b.levels.resize(sizes.size());
-        ImageReduce::Options o;
-        o.compact = true;
-        const int k = std::clamp(first, 1, int(sizes.size()));
-        // the level the view needs, straight from the picture on every core but one (the window's),
-        // is shown before the others are made on half of them
-        o.threads = std::max(1, QThread::idealThreadCount() - 1);
-        b.levels[size_t(k - 1)] = ImageReduce::reduced(picture, picture.rect(), sizes[size_t(k - 1)], o);
-        o.threads = std::max(1, QThread::idealThreadCount() / 2);
-        if (b.levels[size_t(k - 1)].isNull() || *cancel) return;   // too little memory: nearest stays
-        promise.addResult(b);
-        // the coarser ones from it, then the finer ones from the picture
-        for (size_t i = size_t(k); i < sizes.size() && !*cancel; ++i) {
-            b.levels[i] = ImageReduce::halved(b.levels[i - 1], o);
-            if (b.levels[i].isNull()) break;
-        }
-        for (size_t i = 0; i + 1 < size_t(k) && !*cancel; ++i) {
-            b.levels[i] = ImageReduce::halved(i == 0 ? picture : b.levels[i - 1], o);
-            if (b.levels[i].isNull()) break;
+        // Level 1 is not kept: a zoom that needs it averages the picture's 2 x 2 blocks as it
+        // paints (kept, it would take three sixteenths of a colour picture's memory again).
+        if (sizes.size() >= 2) {
+            ImageReduce::Options o;
+            o.compact = true;
+            const int k = std::clamp(first, 2, int(sizes.size()));
+            // the level the view needs, straight from the picture on every free core but one (the
+            // window's), is shown before the others are made on half of them
+            const int cores = QThread::idealThreadCount();
+            o.threads = std::clamp(ImageMemory::workersNow(), 1, std::max(1, cores - 1));
+            b.levels[size_t(k - 1)] = ImageReduce::reduced(picture, picture.rect(), sizes[size_t(k - 1)], o);
+            o.threads = std::clamp(ImageMemory::workersNow() / 2, 1, std::max(1, cores / 2));
+            if (b.levels[size_t(k - 1)].isNull() || *cancel) return;   // too little memory: nearest stays
+            promise.addResult(b);
+            // the coarser ones from it, then the finer ones: level 2 from the picture, the next from it
+            for (size_t i = size_t(k); i < sizes.size() && !*cancel; ++i) {
+                b.levels[i] = ImageReduce::halved(b.levels[i - 1], o);
+                if (b.levels[i].isNull()) break;
+            }
+            for (size_t i = 1; i + 1 < size_t(k) && !*cancel; ++i) {
+                b.levels[i] = i == 1 ? ImageReduce::reduced(picture, picture.rect(), sizes[i], o)
+                                     : ImageReduce::halved(b.levels[i - 1], o);
+                if (b.levels[i].isNull()) break;
+            }
         }
         picture = QImage();   // an edit waiting to change it in place has it to itself sooner
         if (*cancel) return;
@@ -216,10 +284,12 @@ void SmoothLevels::start(const QImage& picture, quint64 serial, int first) {
 }
 
 bool SmoothLevels::ready(quint64 serial, double scale) const {
-    if (!(scale > 0) || scale > 0.5) return true;   // level 0, the picture itself
+    // the picture itself, or level 1 made from it as it is painted
+    if (!(scale > 0) || levelFor(scale) <= 1) return true;
     if (built_.serial != serial) return false;
+    if (built_.complete) return true;
     const size_t level = size_t(std::min<int>(levelFor(scale), int(built_.levels.size())));
-    return level >= 1 && !built_.levels[level - 1].isNull();
+    return level >= 2 && !built_.levels[level - 1].isNull();
 }
 
 bool SmoothLevels::complete(quint64 serial) const { return built_.serial == serial && built_.complete; }
@@ -227,10 +297,13 @@ bool SmoothLevels::complete(quint64 serial) const { return built_.serial == seri
 bool SmoothLevels::paint(QImage& buf, const QRect& area, const QImage& picture, quint64 serial,
                          const QPointF& origin, double scale, bool wait) {
     if (area.isEmpty() || picture.isNull() || !(scale > 0)) return true;
-    int level = levelFor(scale);
-    const QImage* src = &picture;
-    if (level > 0) {
-        if (built_.serial != serial || !ready(serial, scale)) {
+    const int level = levelFor(scale);
+    if (level == 0) {
+        sample(buf, area, picture, 1.0, origin, scale);
+        return true;
+    }
+    if (level >= 2) {
+        if (!ready(serial, scale)) {
             if (building_ != serial && !complete(serial)) start(picture, serial, level);
             if (!wait && built_.serial != serial) return false;
             if (wait) {
@@ -245,22 +318,24 @@ bool SmoothLevels::paint(QImage& buf, const QRect& area, const QImage& picture, 
                 }
             }
         }
-        // the level asked for, or else the built one nearest to it (finer first)
+        // the level asked for, or else the kept one nearest to it (finer first)
         const std::vector<QImage>& lv = levels(serial);
         int use = -1;
         const int want = std::min<int>(level, int(lv.size()));
         for (int d = 0; d < int(lv.size()) && use < 0; ++d) {
-            if (want - d >= 1 && !lv[size_t(want - d - 1)].isNull()) use = want - d;
-            else if (want + d <= int(lv.size()) && !lv[size_t(want + d - 1)].isNull()) use = want + d;
+            if (want - d >= 2 && !lv[size_t(want - d - 1)].isNull()) use = want - d;
+            else if (want + d >= 2 && want + d <= int(lv.size()) && !lv[size_t(want + d - 1)].isNull()) use = want + d;
         }
-        if (use < 0) {
-            if (!wait) return false;
-            level = 0;
-        } else {
-            level = use;
-            src = &lv[size_t(level - 1)];
+        if (use >= 2) {
+            sample(buf, area, lv[size_t(use - 1)], std::ldexp(1.0, -use), origin, scale);
+            return true;
+        }
+        if (!wait && !complete(serial)) return false;
+        if (lv.empty()) {   // a picture too small to have levels
+            sample(buf, area, picture, 1.0, origin, scale);
+            return true;
         }
     }
-    sample(buf, area, *src, std::ldexp(1.0, -level), origin, scale);
+    sample(buf, area, picture, 0.5, origin, scale, true);
     return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // Reduced levels of the image panel's picture for smooth painting below 100 %: level k is the
 // picture halved k times (area averages; a 1-bit page becomes grey without passing through 32 bits,
-// a colour one is kept in three bytes a pixel). They are built once per picture on other threads
-// and kept across zoom changes and panning; a zoom then only samples the nearest finer level
-// (bilinear), over the painted area alone, its rows shared out over the cores. The level the zoom
-// asked for when the build started is made first, straight from the picture on every core but one,
-// and shown at once; the others follow on half the cores. The window keeps a core to paint on.
+// a colour one is kept in three bytes a pixel). Levels 2 and coarser are built once per picture on
+// other threads and kept across zoom changes and panning; a zoom then only samples the nearest
+// finer level (bilinear), over the painted area alone, its rows shared out over the cores. Level 1
+// (zooms above 25 %) is not kept: the rows it needs are made from the picture's 2 x 2 blocks as
+// they are painted, the same pixels a kept level would hold, so it costs no memory and no wait.
+// The level the zoom asked for when the build started is made first, straight from the picture on
+// every core but one, and shown at once; the others follow on half the cores. The window keeps a
+// core to paint on; on a busy machine the build takes only the cores that are free (one at least).
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPointF>
@@ -34,8 +37,8 @@ public:
     // True when every level of `serial` is built.
     bool complete(quint64 serial) const;
 
-    // The levels of `serial` (level 1 first; a level still being built is null); empty before the
-    // first of them is there.
+    // The levels of `serial` (level 1 first, and always null: it is made as it is painted; a level
+    // still being built is null); empty before the first of them is there.
     const std::vector<QImage>& levels(quint64 serial) const;
     // Stops a running build and lets go of the levels (on another thread).
     void drop();

@@ -297,22 +297,27 @@ private Q_SLOTS:
 
     // JPEG scans are decoded reduced (DCT scaling) and in parts (rows below and columns beside the
     // part are not decoded): both agree with the whole picture, and the whole with Qt's reader.
+    // A picture of a scan's size is decoded while other threads make its pages ready ahead of the
+    // rows: it is the same picture, to the last bit, as the whole decoded as one part.
     void jpegReducedAndPartsAgreeWithTheWholePicture_data() {
         QTest::addColumn<bool>("grey");
         QTest::addColumn<bool>("progressive");
-        QTest::newRow("colour") << false << false;
-        QTest::newRow("grey") << true << false;
-        QTest::newRow("colour, progressive") << false << true;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("colour") << false << false << QSize(1003, 701);
+        QTest::newRow("grey") << true << false << QSize(1003, 701);
+        QTest::newRow("colour, progressive") << false << true << QSize(1003, 701);
+        QTest::newRow("colour, pages made ready beside the decode") << false << false << QSize(2203, 1301);
     }
     void jpegReducedAndPartsAgreeWithTheWholePicture() {
         QFETCH(bool, grey);
         QFETCH(bool, progressive);
-        const int w = 1003, h = 701;
+        QFETCH(QSize, size);
+        const int w = size.width(), h = size.height();
         QImage src(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) src.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) * 255 / (w + h)));
         if (grey) src = src.convertToFormat(QImage::Format_Grayscale8);
-        const QString path = dir.filePath(QStringLiteral("smooth_%1_%2.jpg").arg(grey).arg(progressive));
+        const QString path = dir.filePath(QStringLiteral("smooth_%1_%2_%3.jpg").arg(grey).arg(progressive).arg(w));
         QImageWriter wr(path, "jpeg");
         wr.setQuality(95);
         wr.setProgressiveScanWrite(progressive);
@@ -326,6 +331,7 @@ private Q_SLOTS:
         QCOMPARE(full.size(), QSize(w, h));
         QImageReader qt(path);
         QVERIFY(maxDifference(full, qt.read()) <= 3);
+        QCOMPARE(ImageLoader::loadRegion(path, QRect(0, 0, w, h), 0, probe), full);
 
         for (const QRect& r : {QRect(0, 0, 200, 100), QRect(333, 250, 120, 90), QRect(900, 600, 103, 101)}) {
             const QImage part = ImageLoader::loadRegion(path, r, 0, probe);

@@ -1,6 +1,7 @@
 // Image panel: the coordinate rule on screen and under the mouse, zoom list texts, pan, rotation,
 // clearing and cancelling, layer selection with the rubber band, the magnifier and flattening.
 #include "platform/image_loader.h"
+#include "platform/image_memory.h"
 #include "platform/vz_error.h"
 #include "viewer/image_panel.h"
 #include "viewer/image_tools.h"
@@ -310,20 +311,29 @@ private Q_SLOTS:
     // At 100 % the screen shows the edited picture from the first paint after the command, while
     // the edit itself still runs: the same pixels as once it is done. On a large picture a further
     // turn asked for while the first runs shows the whole view at once too, at half the resolution
-    // until the edits are done. Zoom and scroll stay.
+    // (a quarter when the machine has no core free) until the edits are done. Zoom and scroll stay.
     void screenShowsTheEditAtOnce_data() {
         QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<bool>("busy");
         QTest::addColumn<bool>("exact");
-        QTest::newRow("turn") << QStringList{"90"} << true;
-        QTest::newRow("half turn and lighter") << QStringList{"180", "+5"} << true;
-        QTest::newRow("turned, then black and white") << QStringList{"90", "bw"} << true;
-        QTest::newRow("turned twice") << QStringList{"90", "90"} << false;
-        QTest::newRow("turned three times") << QStringList{"90", "90", "90"} << false;
-        QTest::newRow("half turn and a turn") << QStringList{"180", "90"} << false;
+        QTest::newRow("turn") << QStringList{"90"} << false << true;
+        QTest::newRow("half turn and lighter") << QStringList{"180", "+5"} << false << true;
+        QTest::newRow("turned, then black and white") << QStringList{"90", "bw"} << false << true;
+        QTest::newRow("turned twice") << QStringList{"90", "90"} << false << false;
+        QTest::newRow("turned three times") << QStringList{"90", "90", "90"} << false << false;
+        QTest::newRow("half turn and a turn") << QStringList{"180", "90"} << false << false;
+        QTest::newRow("busy: turn") << QStringList{"90"} << true << true;
+        QTest::newRow("busy: turned, then black and white") << QStringList{"90", "bw"} << true << true;
+        QTest::newRow("busy: turned twice") << QStringList{"90", "90"} << true << false;
+        QTest::newRow("busy: turned three times") << QStringList{"90", "90", "90"} << true << false;
+        QTest::newRow("busy: half turn and a turn") << QStringList{"180", "90"} << true << false;
     }
     void screenShowsTheEditAtOnce() {
         QFETCH(QStringList, edits);
+        QFETCH(bool, busy);
         QFETCH(bool, exact);
+        ImageMemory::setIdleCores(busy ? 0 : QThread::idealThreadCount());
+        const auto askSystem = qScopeGuard([] { ImageMemory::setIdleCores(-1); });
         const QImage picture = coordImage(4000, 3200);   // 50 MB
         Panel t(picture);
         t.panel.setOffset(QPointF(-120, -90));
@@ -337,10 +347,11 @@ private Q_SLOTS:
         if (exact) {
             QCOMPARE(done, quick);
         } else {
+            const int near = busy ? 3 : 1;   // pixels of the full picture a quick pixel stands for
             for (int y = 0; y < done.height(); ++y)
                 for (int x = 0; x < done.width(); ++x) {
                     const QPoint d = coordOf(done.pixel(x, y)) - coordOf(quick.pixel(x, y));
-                    if (std::abs(d.x()) > 1 || std::abs(d.y()) > 1)
+                    if (std::abs(d.x()) > near || std::abs(d.y()) > near)
                         QFAIL(qPrintable(QStringLiteral("view (%1, %2) shows (%3, %4), then (%5, %6)")
                                              .arg(x).arg(y).arg(coordOf(quick.pixel(x, y)).x()).arg(coordOf(quick.pixel(x, y)).y())
                                              .arg(coordOf(done.pixel(x, y)).x()).arg(coordOf(done.pixel(x, y)).y())));

@@ -123,15 +123,57 @@ private Q_SLOTS:
         SmoothLevels levels([&] { ++readies; });
         QImage buf(64, 32, QImage::Format_RGB32);
         QVERIFY(levels.paint(buf, buf.rect(), img, 1, QPointF(0, 0), 0.125, true));
-        QVERIFY(!levels.levels(1).empty());
-        const uchar* first = levels.levels(1).front().constBits();
+        QVERIFY(levels.levels(1).size() >= 3);
+        // every kept level (2 and coarser; level 1 is made as it is painted) stays as it was built
+        std::vector<const uchar*> kept;
+        for (size_t i = 1; i < levels.levels(1).size(); ++i) {
+            QVERIFY(!levels.levels(1)[i].isNull());
+            kept.push_back(levels.levels(1)[i].constBits());
+        }
         for (double s : {0.5, 0.3, 0.1, 0.02}) QVERIFY(levels.paint(buf, buf.rect(), img, 1, QPointF(0, 0), s, false));
-        QCOMPARE(levels.levels(1).front().constBits(), first);
+        for (size_t i = 1; i < levels.levels(1).size(); ++i) QCOMPARE(levels.levels(1)[i].constBits(), kept[i - 1]);
         // another picture: not painted from the former levels, which go
         QVERIFY(!levels.paint(buf, buf.rect(), img, 2, QPointF(0, 0), 0.25, false));
         QVERIFY(levels.levels(1).empty());
         QTRY_VERIFY(!levels.levels(2).empty());
         QVERIFY(readies >= 1);
+    }
+
+    // Between 25 % and 50 % the picture halved is not kept but made from the picture as it is
+    // painted: what shows is exactly what the halved picture itself shows at twice the zoom, edges
+    // of odd sizes included, in every format the panel keeps; and nothing waits for a build.
+    void halvedLevelMadeWhilePaintingShowsTheHalvedPicture_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        for (int f : {int(QImage::Format_Mono), int(QImage::Format_Indexed8), int(QImage::Format_Grayscale8),
+                      int(QImage::Format_RGB32), int(QImage::Format_ARGB32)})
+            for (const QSize& size : {QSize(160, 96), QSize(161, 97)})
+                for (double s : {0.5, 0.375, 0.3125, 0.2578125})
+                    QTest::newRow(qPrintable(QStringLiteral("format %1, %2 x %3 at %4").arg(f).arg(size.width()).arg(size.height()).arg(s)))
+                        << f << size << s;
+    }
+    void halvedLevelMadeWhilePaintingShowsTheHalvedPicture() {
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QImage img = noise(QImage::Format(format), size);
+        if (format == int(QImage::Format_ARGB32))   // the alpha is not part of what shows
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, (img.pixel(x, y) & 0x00FFFFFFu) | (quint32(x * 7 + y) << 24));
+        const QImage half = ImageReduce::halved(img);
+        QCOMPARE(half.size(), QSize((size.width() + 1) / 2, (size.height() + 1) / 2));
+        SmoothLevels levels({});
+        QVERIFY(levels.ready(1, scale));
+        const QPointF origin(-3.25, 1.5);
+        const QSize shown(int(size.width() * scale) + 2, int(size.height() * scale) + 2);
+        QImage made(shown, QImage::Format_RGB32), fromHalf(shown, QImage::Format_RGB32);
+        made.fill(Qt::red);
+        fromHalf.fill(Qt::blue);
+        QVERIFY(levels.paint(made, made.rect(), img, 1, origin, scale, false));
+        QVERIFY(levels.paint(fromHalf, fromHalf.rect(), half, 2, origin, scale * 2, false));
+        QVERIFY(levels.levels(1).empty());   // nothing was built for it
+        QCOMPARE(made, fromHalf);
     }
 
     // Panning repaints from the view kept at this zoom and paints only what the move uncovered:
