@@ -155,12 +155,23 @@ Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& wor
 }
 
 bool labelPoint(const Layer& l, int f, QPointF* at) {
+    // The largest ring (an outer one: a hole is smaller than the ring around it), so a parcel in
+    // several pieces is labelled in its main piece, whatever order the file gives them in.
     const Part* outer = nullptr;
-    for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p)
-        if (l.parts[p].shape() == Shape::Ring) {
-            outer = &l.parts[p];
-            break;
+    double largest = -1;
+    for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
+        const Part& part = l.parts[p];
+        if (part.shape() != Shape::Ring) continue;
+        const double* r = l.coords.points(part);
+        const std::uint32_t k = part.count();
+        double twice = 0;
+        for (std::uint32_t i = 0, j = k - 1; i < k; j = i++)
+            twice += (r[2 * j] - r[0]) * (r[2 * i + 1] - r[1]) - (r[2 * i] - r[0]) * (r[2 * j + 1] - r[1]);
+        if (std::abs(twice) > largest) {
+            largest = std::abs(twice);
+            outer = &part;
         }
+    }
     if (!outer) return false;
     const double* c = l.coords.points(*outer);
     const std::uint32_t n = outer->count();

@@ -127,10 +127,12 @@ private:
     void addGeometry(const OGRGeometry* g, int depth) {
         if (!g || g->IsEmpty() || depth > kMaxNesting || overLimit()) return;
         std::unique_ptr<OGRGeometry> linear;
-        if (g->hasCurveGeometry(TRUE)) {
+        // any curve type, arcs or not: a compound curve or a curve polygon of straight pieces only
+        // is a curve type all the same, and becomes a line string or a polygon here
+        if (g->hasCurveGeometry(FALSE)) {
             linear.reset(g->getLinearGeometry());
             g = linear.get();
-            if (!g || g->hasCurveGeometry(TRUE)) {
+            if (!g || g->hasCurveGeometry(FALSE)) {
                 ++m_.skippedGeometries;
                 return;
             }

@@ -63,7 +63,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("parcelLayer");
         QTest::newRow("zipped File Geodatabase") << "survey_fgdb.zip" << "OpenFileGDB"
                                                  << QStringList{"parcels", "boundary_points", "lines"} << QList<int>{6, 8, 3} << "parcels";
-        QTest::newRow("GeoPackage") << "survey.gpkg" << "GPKG" << QStringList{"parcels", "curves", "points3d"} << QList<int>{6, 2, 3}
+        QTest::newRow("GeoPackage") << "survey.gpkg" << "GPKG" << QStringList{"parcels", "curves", "points3d"} << QList<int>{6, 4, 3}
                                     << "parcels";
         QTest::newRow("zipped Shapefile with .cpg") << "korean_shp_cpg.zip" << "ESRI Shapefile" << QStringList{"parcels"} << QList<int>{6}
                                                     << "parcels";
@@ -150,10 +150,14 @@ private Q_SLOTS:
             QCOMPARE(Gis::hitTest(m, all, QPointF(198390, 453510), 0.1).feature, 1);
             QCOMPARE(Gis::hitTest(m, all, QPointF(198430, 453510), 0.1).feature, 1);
             QCOMPARE(Gis::hitTest(m, all, QPointF(198405, 453510), 0.1).feature, -1);
-            // The lot number of a parcel with a hole stands inside it, not in the courtyard.
+            // The lot number of a parcel with a hole stands inside it, not in the courtyard; that of
+            // a parcel in two pieces in the larger one, which the file gives second.
             QPointF at;
             QVERIFY(Gis::labelPoint(l, 0, &at));
             QCOMPARE(Gis::hitTest(m, all, at, 0.0).feature, 0);
+            QVERIFY(Gis::labelPoint(l, 1, &at));
+            QVERIFY2(at.x() > 198410 && at.x() < 198450 && at.y() > 453500 && at.y() < 453520,
+                     qPrintable(QStringLiteral("%1 %2").arg(at.x(), 0, 'f', 1).arg(at.y(), 0, 'f', 1)));
         }
     }
 
@@ -164,9 +168,16 @@ private Q_SLOTS:
         const Gis::Layer* curves = layerNamed(m, "curves");
         const Gis::Layer* z = layerNamed(m, "points3d");
         QVERIFY(curves && z);
-        QCOMPARE(curves->features(), 2);
+        QCOMPARE(curves->features(), 4);
+        QCOMPARE(m.skippedGeometries, 0);
         QVERIFY(curves->hasShape(0, Gis::Shape::Ring));   // the curved flower bed
         QVERIFY(curves->hasShape(1, Gis::Shape::Line));   // the curved road
+        // curve types holding straight pieces only: the store (a multi-surface) and a boundary line
+        QVERIFY(curves->hasShape(2, Gis::Shape::Ring));
+        QCOMPARE(curves->parts[curves->firstPart[2]].count(), 5u);
+        QVERIFY(curves->hasShape(3, Gis::Shape::Line));
+        QCOMPARE(curves->parts[curves->firstPart[3]].count(), 3u);
+        QCOMPARE(curves->label(2), QString("창고"));
         // The arc of the road is followed through its top (453280), past its control point (453278),
         // in many short pieces.
         QVERIFY2(std::abs(curves->extent.bottom() - 453280) < 0.05, qPrintable(QString::number(curves->extent.bottom(), 'f', 3)));
