@@ -26,6 +26,9 @@
 // Every figure is the median of the rounds; a warm-up round before them is not counted. Nothing
 // waits by spinning: the window thread runs its event loop, and a 1 ms timer on it tells how long
 // it was kept from doing so. bench/README.md tells what each figure means and its goal.
+#include "bench_usage.h"
+#include "bench_window.h"
+
 #include "address/address_entry.h"
 #include "bundles/gdb_store.h"
 #include "bundles/gdb_viewu.h"
@@ -73,6 +76,8 @@
 
 namespace {
 
+using namespace benchwin;
+
 void line(const QString& name, double value, const char* unit) {
     std::printf("%s: %.3f %s\n", qPrintable(name), value, unit);
     std::fflush(stdout);
@@ -82,37 +87,11 @@ void ratio(const QString& name, double value, const char* note = "") {
     std::fflush(stdout);
 }
 
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-qint64 statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).simplified().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Sets the peak resident memory (VmHWM) back to what is resident now.
-void resetPeakMemory() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
 // Pages the process has touched for the first time so far (minor page faults).
 long minorFaults() {
     rusage u;
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt;
-}
-
-double threadCpuMs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // ---- the survey file ------------------------------------------------------------------------------
@@ -358,59 +337,6 @@ double freshMemory(qint64 bytes) {
 
 // ---- watching the window thread -------------------------------------------------------------------
 
-// A 1 ms timer on the window thread: the longest gap between two of its ticks is the longest time
-// the thread was kept from its event loop (a tick is due every millisecond, so a gap is the time
-// the thread spent in one piece of work, plus at most a millisecond); the thread's own processor
-// time over that gap tells its work from a wait for a core.
-struct Ticker {
-    QElapsedTimer clock;
-    QTimer timer;
-    double last = 0, lastCpu = 0, longest = 0, longestCpu = 0;
-    std::function<void()> onTick;
-    Ticker() {
-        clock.start();
-        timer.setInterval(1);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            tick();
-            if (onTick) onTick();
-        });
-    }
-    double now() const { return clock.nsecsElapsed() / 1e6; }
-    void tick() {
-        const double t = now(), c = threadCpuMs();
-        if (t - last > longest) {
-            longest = t - last;
-            longestCpu = c - lastCpu;
-        }
-        last = t;
-        lastCpu = c;
-    }
-    void restart() {
-        last = now();
-        lastCpu = threadCpuMs();
-        longest = longestCpu = 0;
-        timer.start();
-    }
-    // Runs the event loop until `done` holds (checked on each tick) or `limitMs` has passed.
-    bool runUntil(const std::function<bool()>& done, double limitMs) {
-        QEventLoop loop;
-        const double until = now() + limitMs;
-        if (!timer.isActive()) restart();
-        onTick = [&] {
-            if (done() || now() > until) loop.quit();
-        };
-        if (!done()) loop.exec();
-        onTick = nullptr;
-        tick();
-        return done();
-    }
-    void idle(double ms) {
-        const double until = now() + ms;
-        runUntil([&] { return now() > until; }, ms + 1000);
-    }
-};
-
 // The first paint of a widget that `want` accepts when it begins: when it began, and when the
 // window thread was back in its event loop after it (a zero timer posted as it begins runs once
 // the paint and the flush of the window are done).
@@ -577,24 +503,18 @@ void noteLoad() {
     std::fflush(stdout);
 }
 
-void usage(FILE* to) {
-    std::fprintf(to,
-                 "usage: bench_gis [--rounds N] [--parcels N]\n"
-                 "  Makes a zipped File Geodatabase of N parcel polygons (default 100000) and as many\n"
-                 "  boundary points, registers it as a GDB bundle, opens it in the GDB view window and\n"
-                 "  prints the medians of N rounds (default 5) of: opening to the painted drawing against\n"
-                 "  an OGR read of the same file, the window thread's longest block, zoom and pan\n"
-                 "  repaints, and the memory the open adds per vertex. See bench/README.md.\n");
-}
+constexpr const char* kUsage =
+    "usage: bench_gis [--rounds N] [--parcels N]\n"
+    "  Makes a zipped File Geodatabase of N parcel polygons (default 100000) and as many\n"
+    "  boundary points, registers it as a GDB bundle, opens it in the GDB view window and\n"
+    "  prints the medians of N rounds (default 5) of: opening to the painted drawing against\n"
+    "  an OGR read of the same file, the window thread's longest block, zoom and pan\n"
+    "  repaints, and the memory the open adds per vertex. See bench/README.md.\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
-            usage(stdout);
-            return 0;
-        }
+    if (benchusage::askedForHelp(argc, argv, kUsage)) return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rounds = 5, parcels = 100000;
@@ -604,7 +524,7 @@ int main(int argc, char** argv) {
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--parcels") && i + 1 < args.size()) parcels = args[++i].toInt(&ok);
         if (!ok || rounds < 1 || parcels < 1) {
-            usage(stderr);
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }

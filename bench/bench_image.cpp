@@ -43,6 +43,7 @@
 #include "viewer/scale_combo.h"
 #include "viewer/viewer_tools.h"
 #include "bench_usage.h"
+#include "bench_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,6 +76,8 @@
 
 namespace {
 
+using namespace benchwin;
+
 void line(const QString& name, double value, const char* unit) {
     std::printf("%s: %.3f %s\n", qPrintable(name), value, unit);
     std::fflush(stdout);
@@ -82,34 +85,6 @@ void line(const QString& name, double value, const char* unit) {
 void ratio(const QString& name, double value, const char* note = "") {
     std::printf("%s: %.2fx%s\n", qPrintable(name), value, note);
     std::fflush(stdout);
-}
-
-// Processor time of the calling thread: on a busy machine a thread also waits for a core, and
-// this tells its own work apart from the wait.
-double threadCpuMs() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-qint64 statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key)) return l.mid(int(qstrlen(key))).simplified().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Sets the peak resident memory (VmHWM) back to what is resident now.
-void resetPeakMemory() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // ---- test pictures ---------------------------------------------------------------------------
@@ -314,53 +289,6 @@ int measureNewMemory(qint64 bytes) {
 }
 
 // ---- watching the window thread ---------------------------------------------------------------------
-
-// A 1 ms timer on the window thread: the longest gap between its ticks is the longest time the
-// thread was kept from its event loop, and the thread's own processor time over that gap tells its
-// work from a wait for a core. `onTick` runs on each tick (to end a wait).
-struct Ticker {
-    QElapsedTimer clock;
-    QTimer timer;
-    double last = 0, lastCpu = 0, longest = 0, longestCpu = 0;
-    std::function<void()> onTick;
-    Ticker() {
-        clock.start();
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            tick();
-            if (onTick) onTick();
-        });
-    }
-    double now() const { return clock.nsecsElapsed() / 1e6; }
-    void tick() {
-        const double t = now(), c = threadCpuMs();
-        if (t - last > longest) {
-            longest = t - last;
-            longestCpu = c - lastCpu;
-        }
-        last = t;
-        lastCpu = c;
-    }
-    // from here on
-    void restart() {
-        last = now();
-        lastCpu = threadCpuMs();
-        longest = longestCpu = 0;
-        timer.start();
-    }
-    // Runs the event loop until `done` holds (checked on each tick) or `limitMs` has passed.
-    bool runUntil(const std::function<bool()>& done, double limitMs) {
-        QEventLoop loop;
-        const double until = now() + limitMs;
-        onTick = [&] {
-            if (done() || now() > until) loop.quit();
-        };
-        if (!done()) loop.exec();
-        onTick = nullptr;
-        tick();
-        return done();
-    }
-};
 
 // The time of the first finished paint of `panel` that shows a picture of `size` (not the waiting
 // picture); optionally only a paint that shows it smoothed. A paint runs right after the filter
