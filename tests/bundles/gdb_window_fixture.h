@@ -2,6 +2,7 @@
 // A home, a GDB store with its restore folder and helpers shared by the GDB window tests.
 #include "address/address_entry.h"
 #include "bundles/gdb_store.h"
+#include "gis_fixtures.h"
 #include "platform/app_paths.h"
 #include "shell/ini.h"
 #include "test_support.h"
@@ -31,7 +32,7 @@ struct GdbWindowFixture {
     // A survey file written by another program (tests/fixtures/gis): the zipped File Geodatabase
     // of the parcels around 12-3, or another fixture.
     static QByteArray surveyFile(const QString& fixture = QStringLiteral("survey_fgdb.zip")) {
-        QFile f(QStringLiteral(VZ_FIXTURES "/gis/") + fixture);
+        QFile f(gisFixture(fixture));
         if (!f.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(fixture));
         return f.readAll();
     }

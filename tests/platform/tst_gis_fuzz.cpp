@@ -2,6 +2,7 @@
 // must each be read or refused with a reason, and what is read must draw, pick and label without
 // a crash. ZIP members are mutated inside (and the ZIP written stored, so the mutation reaches the
 // geodatabase's own tables rather than stopping at the ZIP's checks).
+#include "gis_fixtures.h"
 #include "platform/gis_reader.h"
 #include "platform/gis_render.h"
 
@@ -23,7 +24,6 @@ struct Member {
     QByteArray bytes;
 };
 
-QString fixture(const QString& name) { return QStringLiteral(VZ_FIXTURES "/gis/") + name; }
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -140,9 +140,9 @@ private Q_SLOTS:
         };
         QList<Source> sources;
         for (const char* name : {"survey.gpkg", "holes.geojson", "survey_fgdb.zip", "korean_shp_nocpg.zip"})
-            sources << Source{name, readAll(fixture(name)), {}};
+            sources << Source{name, readAll(gisFixture(name)), {}};
         for (const char* name : {"survey_fgdb.zip", "korean_shp_cpg.zip", "public/testopenfilegdb.gdb.zip"})
-            sources << Source{name, {}, zipMembers(fixture(name))};
+            sources << Source{name, {}, zipMembers(gisFixture(name))};
         for (const Source& s : sources) QVERIFY2(!s.bytes.isEmpty() || !s.members.isEmpty(), qPrintable(s.name));
 
         QTemporaryDir tmp;

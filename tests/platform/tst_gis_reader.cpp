@@ -2,6 +2,7 @@
 // ogr2ogr by make_fixtures.sh, and a File Geodatabase written by ESRI's own library): every
 // layer with its type, count, fields and reference system; Korean text in every format; holes,
 // multi-parts and curves; Z and M dropped; the broken files refused with a reason, never a crash.
+#include "gis_fixtures.h"
 #include "platform/gis_reader.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 
 namespace {
 
-QString fixture(const QString& name) { return QStringLiteral(VZ_FIXTURES "/gis/") + name; }
 
 const Gis::Layer* layerNamed(const Gis::Model& m, const QString& name) {
     for (const Gis::Layer& l : m.layers)
@@ -46,9 +46,8 @@ class TestGisReader : public QObject {
 
     // The work copy is always named GDBTEMP.gdb: the reader must go by content.
     QString asWorkCopy(const QString& name) {
-        const QString work = tmp.filePath(QStringLiteral("GDBTEMP.gdb"));
-        QFile::remove(work);
-        if (!QFile::copy(fixture(name), work)) qFatal("cannot copy %s", qPrintable(name));
+        const QString work = gisFixtureCopy(tmp, name);
+        if (work.isEmpty()) qFatal("cannot copy %s", qPrintable(name));
         return work;
     }
 

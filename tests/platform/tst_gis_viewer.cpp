@@ -3,6 +3,7 @@
 // a click showing the parcel's attributes, a layer switched off, the coordinates and the scale
 // bar at the foot; a picture alone, or laid under the drawing at its corners or over the
 // drawing's extents; a broken file's message; the outside program for any imported file.
+#include "gis_fixtures.h"
 #include "platform/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/launcher.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-QString fixture(const QString& name) { return QStringLiteral(VZ_FIXTURES "/gis/") + name; }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 4) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -42,9 +42,8 @@ class TestGisViewer : public QObject {
     QTemporaryDir tmp;
 
     QString workCopy(const QString& name) {
-        const QString work = tmp.filePath(QStringLiteral("GDBTEMP.gdb"));
-        QFile::remove(work);
-        if (!QFile::copy(fixture(name), work)) qFatal("cannot copy %s", qPrintable(name));
+        const QString work = gisFixtureCopy(tmp, name);
+        if (work.isEmpty()) qFatal("cannot copy %s", qPrintable(name));
         return work;
     }
     QString redPicture(int w = 200, int h = 100) {

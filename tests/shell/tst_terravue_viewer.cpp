@@ -1,6 +1,7 @@
 // The GDB file viewer program ("GDB파일뷰어®" of the main window): its window draws the survey file
 // it is started with and the file a clerk chooses with "열기", names a file it cannot draw in a
 // message, and the built program stands where the main window starts it.
+#include "gis_fixtures.h"
 #include "terravue_window.h"
 
 #include "output_checks.h"
@@ -19,7 +20,7 @@
 namespace {
 
 // The zipped File Geodatabase of the reader's fixtures: parcels 12 .. 13, boundary points, lines.
-const QString kSurvey = QStringLiteral(VZ_FIXTURES "/gis/survey_fgdb.zip");
+const QString kSurvey = gisFixture(QStringLiteral("survey_fgdb.zip"));
 
 // "layer: features" of every layer, and the lot numbers of the parcels.
 QStringList layersOf(const Gis::Model& m) {
@@ -42,11 +43,7 @@ class TestTerravueViewer : public QObject {
     QTemporaryDir tmp_;
 
     // The survey file under a GDB file's name (the program goes by content).
-    QString surveyAs(const QString& name) {
-        const QString path = tmp_.filePath(name);
-        QFile::remove(path);
-        return QFile::copy(kSurvey, path) ? path : QString();
-    }
+    QString surveyAs(const QString& name) { return gisFixtureCopy(tmp_, QStringLiteral("survey_fgdb.zip"), name); }
 
     static void checkDrawn(TerravueWindow& w) {
         QVERIFY(w.viewer()->waitForDrawing());
