@@ -6,6 +6,7 @@
 //   bench_cad [entities] [--png file]
 #include "platform/cad_drawing.h"
 #include "bench_usage.h"
+#include "bench_window.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,25 +205,10 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Peak resident memory of this process in MB since the last reset (the kernel's high-water mark).
-void resetPeakMemory() {
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-}
-double peakMemoryMb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-double residentMb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
+// Resident memory of this process in MB now, and its peak since the last reset (the kernel's
+// high-water mark).
+double residentMb() { return benchwin::statusKb("VmRSS:") / 1024.0; }
+double peakMemoryMb() { return benchwin::statusKb("VmHWM:") / 1024.0; }
 
 // Open and first draw against the number scan, round by round in turn (the order turned every
 // round), the median of each; the scan that reads the whole file at once beside them.
@@ -386,7 +371,7 @@ double stretchedRepaint(const CadDrawing& d, QSize size) {
 int manyLongTexts(const QString& path) {
     QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("파일열기 도면"));
     const double before = residentMb();
-    resetPeakMemory();
+    benchwin::resetPeakMemory();
     QElapsedTimer t;
     t.start();
     QString err;

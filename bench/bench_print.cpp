@@ -8,6 +8,7 @@
 #include "viewer/image_panel.h"
 #include "viewer/page_output.h"
 #include "bench_usage.h"
+#include "bench_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,24 +27,11 @@ static void figure(const char* name, double value, const char* unit)
     std::fflush(stdout);
 }
 
-static qint64 statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key))
-            return l.mid(int(qstrlen(key))).simplified().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 // Peak resident memory from here on (Linux: clearing the peak of /proc/self/status).
 static qint64 resetPeak()
 {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-    return statusKb("VmRSS:");
+    benchwin::resetPeakMemory();
+    return benchwin::statusKb("VmRSS:");
 }
 
 // Child: the page shown in a window's panel, printed fitted on A4 from its stored file.
@@ -64,15 +52,15 @@ static int printOneBit(const QString& tif, bool qtScaled)
         const QImage small = panel->image().scaled(PagePrint::boxPixels(QSizeF(277, 190), 300), Qt::KeepAspectRatio,
                                                    Qt::SmoothTransformation);
         figure("qt_smooth_scaled_250mp_1bit", t.elapsed(), "ms");
-        figure("qt_smooth_scaled_250mp_1bit_peak_memory", (statusKb("VmHWM:") - base) / 1024.0, "MB");
-        std::printf("qt_smooth_scaled_250mp_1bit_peak_vs_1bit_picture: %.2fx\n", (statusKb("VmHWM:") - base) / 1024.0 / pictureMb);
+        figure("qt_smooth_scaled_250mp_1bit_peak_memory", (benchwin::statusKb("VmHWM:") - base) / 1024.0, "MB");
+        std::printf("qt_smooth_scaled_250mp_1bit_peak_vs_1bit_picture: %.2fx\n", (benchwin::statusKb("VmHWM:") - base) / 1024.0 / pictureMb);
         return small.isNull() ? 1 : 0;
     }
     PageOutput out(panel, &window);
     PageOutput::PageRequest r;
     r.file = tif;
     out.PrintPage(r);
-    const double peak = (statusKb("VmHWM:") - base) / 1024.0;
+    const double peak = (benchwin::statusKb("VmHWM:") - base) / 1024.0;
     figure("print_250mp_1bit_picture", pictureMb, "MB");
     figure("print_250mp_1bit_fitted_a4", t.elapsed(), "ms");
     figure("print_250mp_1bit_fitted_a4_peak_memory", peak, "MB");
