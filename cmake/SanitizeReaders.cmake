@@ -34,3 +34,7 @@ set_tests_properties(sanitized_gis_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_
 # A few thousand mutated inputs per reader, cut short at 50 s each.
 set_tests_properties(sanitized_cad_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
 set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
+# The model as the reader process hands it over, read back from damaged streams.
+vz_sanitized_test(sanitized_gis_model_io platform/tst_gis_model_io.cpp)
+target_compile_definitions(sanitized_gis_model_io PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+set_tests_properties(sanitized_gis_model_io PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000" TIMEOUT 300)

@@ -11,5 +11,5 @@ if [ "${1:-}" = "all" ]; then
 else
   cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
         "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DVZ_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-demo --parallel "$(nproc)" --target vezizeder vzadmin TerravueViewer
+  cmake --build build-demo --parallel "$(nproc)" --target vezizeder vzadmin TerravueViewer vzgisread
 fi

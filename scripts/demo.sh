@@ -13,6 +13,8 @@ HOME_DIR="$PWD/demo-home"
 build-demo/tools/vzadmin/vzadmin demo-scans "$HOME_DIR" >/dev/null
 # The GDB file viewer that the main window's "GDB파일뷰어®" starts, as built.
 install -D -m 755 build-demo/src/app/Lib/TerravueViewer/TerravueViewer "$HOME_DIR/Lib/TerravueViewer/TerravueViewer"
+# (with the survey-file reader process it starts, which the program finds beside its own executable)
+install -D -m 755 build-demo/src/app/vzgisread "$HOME_DIR/Lib/TerravueViewer/vzgisread"
 export VEZIZEDER_HOME="$HOME_DIR"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "The program is built and the demo home is ready in $HOME_DIR, but there is no desktop" >&2

@@ -34,6 +34,7 @@ double* CoordinateStore::append(std::uint32_t count, Shape shape, Part* part) {
     points_ += count;
     if (count > kBlockPoints) {   // a long part: a block of its own
         blocks_.emplace_back(allocatePoints(count));
+        sizes_.push_back(count);
         bytes_ += 16 * std::int64_t(count);
         part->block = std::uint32_t(blocks_.size() - 1);
         part->offset = 0;
@@ -44,6 +45,7 @@ double* CoordinateStore::append(std::uint32_t count, Shape shape, Part* part) {
         // one) leaves little of its last block unused.
         const std::uint32_t size = std::max(count, haveShared_ || !blocks_.empty() ? std::min(2 * capacity_, kBlockPoints) : kFirstBlockPoints);
         blocks_.emplace_back(allocatePoints(size));
+        sizes_.push_back(size);
         bytes_ += 16 * std::int64_t(size);
         last_ = std::uint32_t(blocks_.size() - 1);
         used_ = 0;
@@ -59,11 +61,21 @@ double* CoordinateStore::append(std::uint32_t count, Shape shape, Part* part) {
 std::uint32_t CoordinateStore::absorb(CoordinateStore&& other) {
     const std::uint32_t before = std::uint32_t(blocks_.size());
     for (auto& b : other.blocks_) blocks_.push_back(std::move(b));
+    sizes_.insert(sizes_.end(), other.sizes_.begin(), other.sizes_.end());
     points_ += other.points_;
     bytes_ += other.bytes_;
     haveShared_ = false;   // a part added later starts a block of its own
     other = CoordinateStore();
     return before;
+}
+
+double* CoordinateStore::addBlock(std::uint32_t points) {
+    blocks_.emplace_back(allocatePoints(std::max<std::uint32_t>(points, 1)));
+    sizes_.push_back(points);
+    bytes_ += 16 * std::int64_t(points);
+    points_ += points;
+    haveShared_ = false;
+    return blocks_.back().get();
 }
 
 QString Layer::label(int feature) const {

@@ -48,11 +48,21 @@ public:
     std::int64_t pointCount() const { return points_; }
     std::int64_t bytes() const { return bytes_; }
 
+    // The blocks as they lie (for handing the store from the reader process to the viewer):
+    // their number, each one's size in points and its coordinates.
+    std::uint32_t blockCount() const { return std::uint32_t(blocks_.size()); }
+    std::uint32_t blockPoints(std::uint32_t block) const { return sizes_[block]; }
+    const double* blockData(std::uint32_t block) const { return blocks_[block].get(); }
+    // A new block of `points` points, not shared with later appends; returns where its
+    // 2 * points doubles go. For rebuilding a store whose parts are known already.
+    double* addBlock(std::uint32_t points);
+
 private:
     struct Free {
         void operator()(double* p) const;
     };
     std::vector<std::unique_ptr<double[], Free>> blocks_;
+    std::vector<std::uint32_t> sizes_;   // each block's size in points
     std::uint32_t used_ = 0;       // points used in the last shared block
     std::uint32_t capacity_ = 0;   // its size
     std::uint32_t last_ = 0;       // index of the last shared block
@@ -98,6 +108,10 @@ struct Model {
     std::int64_t vertices = 0;
     std::int64_t skippedVertices = 0;    // NaN, infinite or absurd coordinates left out
     std::int64_t skippedGeometries = 0;  // features or parts with nothing left to draw
+    // Features drawn in part or not at all, by the reason (what the panel tells the clerk):
+    std::int64_t featuresOutOfRange = 0; // some or all of their coordinates NaN, infinite or absurd
+    std::int64_t featuresBroken = 0;     // geometry unreadable, of a kind not drawn, or empty of anything drawable
+    QStringList leftOutLayers;           // layers left out whole, each "name: reason" in Korean
 
     // Bytes held by the model (coordinates and per-feature arrays).
     std::int64_t bytes() const;

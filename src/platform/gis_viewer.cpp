@@ -1,6 +1,6 @@
 #include "platform/gis_viewer.h"
 
-#include "platform/gis_reader.h"
+#include "platform/gis_read_process.h"
 #include "platform/gis_render.h"
 #include "platform/image_loader.h"
 #include "platform/launcher.h"
@@ -34,11 +34,12 @@ constexpr int kClickSlop = 4;          // a press and release closer than this i
 constexpr double kPickPixels = 5.0;    // how near a click must come to a point or line
 constexpr qint64 kUnderlayPixels = 24'000'000;   // a larger picture is laid under the drawing reduced
 
-QString coordinate(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
+QString coordinate(double v, int decimals = 2) { return QLocale(QLocale::English).toString(v, 'f', decimals); }
 
 int footHeight(const QFontMetrics& fm) { return fm.height() + 6; }
 double scaleBarLength(double scale);
 bool inDegrees(const Gis::Model& m);
+QRectF viewExtent(const QRectF& e, bool degrees);
 
 } // namespace
 
@@ -85,7 +86,9 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     attributes_->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,240,235); border: 1px solid #808080; padding: 4px; }"));
     attributes_->hide();
 
-    readWatch_ = new QFutureWatcher<bool>(this);
+    reader_ = new GisReadProcess(this);
+    connect(reader_, &GisReadProcess::finished, this, &GisViewer::readFinished);
+    connect(reader_, &GisReadProcess::attributesReady, this, &GisViewer::attributesReady);
     imageWatch_ = new QFutureWatcher<QImage>(this);
     renderWatch_ = new QFutureWatcher<Frame>(this);
     connect(renderWatch_, &QFutureWatcher<Frame>::finished, this, &GisViewer::renderFinished);
@@ -116,13 +119,11 @@ bool GisViewer::eventFilter(QObject* watched, QEvent* event) {
 // ---- imports ------------------------------------------------------------------------------------
 
 void GisViewer::stopRead() {
-    ++readSerial_;
-    if (readCancel_) readCancel_->store(true);
-    readWatch_->disconnect(this);
-    readWatch_->waitForFinished();   // the worker lets go of the file before anyone replaces it
-    if (reader_) reader_->close();
-    reader_.reset();
-    readCancel_.reset();
+    // The reader process is killed, not waited for: whatever it is stuck in, the window goes on.
+    // The work copy may be replaced at once (the new copy is a new file; the old one stays whole
+    // for a reader that still has it open until it is gone).
+    reader_->stop();
+    attributeRequest_ = -1;
 }
 
 void GisViewer::clearAll() {
@@ -176,25 +177,15 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
     open_->setVisible(offerProgram_);
     placeChildren();
 
-    reader_ = std::make_shared<GisReader>();
-    readCancel_ = std::make_shared<std::atomic_bool>(false);
-    const int serial = ++readSerial_;
-    connect(readWatch_, &QFutureWatcher<bool>::finished, this, [this, serial] { readFinished(serial); });
-    readWatch_->setFuture(QtConcurrent::run([reader = reader_, file = path_, cancel = readCancel_] {
-        return reader->read(file, cancel.get());
-    }));
+    reader_->start(path_);
     update();
     return true;
 }
 
-void GisViewer::readFinished(int serial) {
-    readWatch_->disconnect(this);
-    if (serial != readSerial_ || !reader_) return;
-    if (!readWatch_->result()) {
-        const QString why = reader_->error();
-        reader_->close();
-        reader_.reset();
-        showFailure(why);
+void GisViewer::readFinished(bool ok) {
+    if (content_ != Content::Gdb || model_) return;
+    if (!ok) {
+        showFailure(reader_->error());
         return;
     }
     model_ = reader_->model();
@@ -292,7 +283,7 @@ void GisViewer::closeViewer() {
 
 bool GisViewer::isBusy() const {
     // (a future that has ended may not yet have told its watcher: the flags stay up until it has)
-    return (reader_ && !model_ && content_ == Content::Gdb) || imageLoading_ || rendering_ || renderPending_;
+    return (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || imageLoading_ || rendering_ || renderPending_;
 }
 
 bool GisViewer::waitForDrawing(int timeoutMs) {
@@ -301,7 +292,7 @@ bool GisViewer::waitForDrawing(int timeoutMs) {
     while (isBusy()) {
         if (t.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (readWatch_->isRunning() || renderWatch_->isRunning() || imageWatch_->isRunning()) QThread::msleep(1);
+        if (renderWatch_->isRunning() || imageWatch_->isRunning()) QThread::msleep(1);
     }
     return true;
 }
@@ -333,8 +324,8 @@ QTransform GisViewer::imageToWorld() const {
         if (QTransform::quadToQuad(from, to, t)) return t;
     }
     // Fitted into the drawing's extents, the aspect kept.
-    const QRectF e = model_->extent;
-    const double ew = std::max(e.width(), 1e-9), eh = std::max(e.height(), 1e-9);
+    const QRectF e = viewExtent(model_->extent, inDegrees(*model_));
+    const double ew = e.width(), eh = e.height();
     const double k = std::min(ew / full.width(), eh / full.height());
     const double x0 = e.left() + (ew - full.width() * k) / 2, yTop = e.bottom() - (eh - full.height() * k) / 2;
     return QTransform(k, 0, 0, -k, x0, yTop);
@@ -355,26 +346,59 @@ QRectF GisViewer::worldExtent() const {
             any = true;
         }
     }
-    return any ? r : QRectF();
+    return any ? viewExtent(r, content_ == Content::Gdb && model_ && model_->vertices > 0 && inDegrees(*model_)) : QRectF();
 }
 
 bool GisViewer::hasContent() const { return (model_ && model_->vertices > 0) || !image_.isNull(); }
 
 void GisViewer::fit() {
     fitted_ = true;
-    const QRectF e = worldExtent();
-    if (width() > 0 && height() > 0 && (e.width() > 0 || e.height() > 0 || hasContent())) {
-        const double ew = std::max(e.width(), 1.0), eh = std::max(e.height(), 1.0);
-        const int foot = footHeight(fontMetrics());
+    const QRectF e = worldExtent();   // never thinner than its floor when there is anything
+    if (width() > 0 && height() > 0 && e.width() > 0 && e.height() > 0) {
+        // A picture alone fills the panel; a drawing takes the largest view in the room the foot
+        // and the corner controls leave, a little inside it.
         const bool picture = content_ == Content::Image;
-        const double margin = picture ? 1.0 : 0.94;
-        scale_ = std::min(width() / ew, (height() - (picture ? 0 : foot)) / eh) * margin;
-        if (!(scale_ > 0) || !std::isfinite(scale_)) scale_ = 1.0;
-        center_ = e.center();
-        if (!picture) center_.ry() -= foot / 2.0 / scale_;   // the foot bar takes the bottom rows
+        const std::vector<QRectF> areas = picture ? std::vector<QRectF>{QRectF(rect())} : fitAreas();
+        QRectF area = rect();
+        double best = 0;
+        for (const QRectF& a : areas) {
+            const double s = std::min(a.width() / e.width(), a.height() / e.height());
+            if (s > best) {
+                best = s;
+                area = a;
+            }
+        }
+        scale_ = best * (picture ? 1.0 : 0.94);
+        if (!(scale_ > 0) || !std::isfinite(scale_)) {
+            scale_ = 1.0;
+            area = rect();
+        }
+        // The extent's middle at the middle of its area.
+        center_ = QPointF(e.center().x() - (area.center().x() - width() / 2.0) / scale_,
+                          e.center().y() + (area.center().y() - height() / 2.0) / scale_);
+        if (!attributes_->isHidden()) placeAttributes();   // the clicked feature has moved
     }
     scheduleRender();
     update();
+}
+
+std::vector<QRectF> GisViewer::fitAreas() const {
+    // Above the foot and the note, and clear of the layer list (top left) and the program's button
+    // (top right), each with a gap: below both, between them, or beside the one and below the
+    // other. With neither shown all four are the whole panel above the foot.
+    constexpr double gap = 4;
+    const double bottom = height() - bottomBand();
+    const QRectF list = layers_->isHidden() ? QRectF() : QRectF(layers_->geometry()).adjusted(-gap, -gap, gap, gap);
+    const QRectF button = open_->isHidden() ? QRectF() : QRectF(open_->geometry()).adjusted(-gap, -gap, gap, gap);
+    const double listRight = list.isNull() ? 0 : list.right(), listBottom = list.isNull() ? 0 : list.bottom();
+    const double buttonLeft = button.isNull() ? width() : button.left(), buttonBottom = button.isNull() ? 0 : button.bottom();
+    std::vector<QRectF> areas;
+    for (const QRectF& a : {QRectF(QPointF(0, std::max(listBottom, buttonBottom)), QPointF(width(), bottom)),
+                            QRectF(QPointF(listRight, 0), QPointF(buttonLeft, bottom)),
+                            QRectF(QPointF(listRight, buttonBottom), QPointF(width(), bottom)),
+                            QRectF(QPointF(0, listBottom), QPointF(buttonLeft, bottom))})
+        if (a.width() >= 1 && a.height() >= 1) areas.push_back(a);
+    return areas;
 }
 
 QPointF GisViewer::worldAt(const QPointF& w) const {
@@ -389,9 +413,12 @@ void GisViewer::zoomBy(double factor, const QPointF& around) {
     if (!hasContent() || !(factor > 0)) return;
     const QPointF at = around.x() < 0 ? QPointF(width() / 2.0, height() / 2.0) : around;
     const QPointF world = worldAt(at);
-    const double extentSize = std::max({worldExtent().width(), worldExtent().height(), 1.0});
-    const double fitScale = std::max(width(), height()) / extentSize;
-    scale_ = std::clamp(scale_ * factor, fitScale / 64.0, std::max(fitScale * 100000.0, 1000.0));
+    // From 64 times the extent's size across the panel down to a 100,000th of it (the extent is
+    // the drawing's own, however small: a parcel in degrees is 0.001 across).
+    const QRectF e = worldExtent();
+    const double fitScale = std::max(width(), height()) / std::max(e.width(), e.height());
+    if (!(fitScale > 0) || !std::isfinite(fitScale)) return;
+    scale_ = std::clamp(scale_ * factor, fitScale / 64.0, fitScale * 100000.0);
     // The world point under `at` stays under it.
     center_ = QPointF(world.x() - (at.x() - width() / 2.0) / scale_, world.y() + (at.y() - height() / 2.0) / scale_);
     fitted_ = false;
@@ -444,25 +471,71 @@ void GisViewer::placeChildren() {
         const int h = std::min(rowH * layers_->count() + 2 * layers_->frameWidth() + 2, std::max(40, height() / 2));
         layers_->setGeometry(8, 8, w, h);
     }
-    if (attributes_->isVisible()) {
-        attributes_->adjustSize();
-        const QSize a = attributes_->size();
-        const int top = open_->isVisible() ? open_->geometry().bottom() + 8 : 8;
-        attributes_->setGeometry(std::max(8, width() - a.width() - 8), top, std::min(a.width(), width() - 16), a.height());
+    if (!attributes_->isHidden()) placeAttributes();
+}
+
+void GisViewer::placeAttributes() {
+    // In the corner where it hides least: of the four (top right below the button, top left below
+    // the layer list, the bottom ones above the foot and the scale bar) those clear of the list and
+    // the button, the one over the least of the clicked feature and its outline, then of the
+    // drawing; the top right when they are alike.
+    attributes_->adjustSize();
+    constexpr int gap = 8;
+    const bool drawn = content_ == Content::Gdb && model_ && model_->vertices > 0;
+    const int bottom = height() - (drawn ? bottomBand() : 0);
+    const int w = std::min(attributes_->width(), std::max(1, width() - 2 * gap));
+    const int h = std::min(attributes_->height(), std::max(1, bottom - 2 * gap));
+    const QRect list = layers_->isHidden() ? QRect() : layers_->geometry();
+    const QRect button = open_->isHidden() ? QRect() : open_->geometry();
+    const int barRoom = drawn ? fontMetrics().height() + 12 : 0;
+    const int right = std::max(gap, width() - w - gap);
+    const QPoint corners[] = {QPoint(right, button.isNull() ? gap : button.bottom() + 1 + gap),
+                              QPoint(gap, list.isNull() ? gap : list.bottom() + 1 + gap),
+                              QPoint(right, std::max(gap, bottom - h - gap)),
+                              QPoint(gap, std::max(gap, bottom - h - gap - barRoom))};
+
+    auto worldBox = [this](const QRectF& b) {   // x east, y north -> widget
+        return QRectF(widgetAt(QPointF(b.left(), b.bottom())), widgetAt(QPointF(b.right(), b.top()))).normalized();
+    };
+    QRectF feature, drawing;
+    if (drawn) {
+        drawing = worldBox(model_->extent).intersected(rect());
+        if (selected_.layer >= 0 && std::size_t(selected_.layer) < model_->layers.size()) {
+            const Gis::Layer& l = model_->layers[std::size_t(selected_.layer)];
+            if (selected_.feature >= 0 && selected_.feature < l.features())
+                feature = worldBox(l.featureBox(selected_.feature)).adjusted(-gap, -gap, gap, gap).intersected(rect());
+        }
     }
+    auto hidden = [](const QRectF& box, const QRectF& what) {
+        const QRectF i = box.intersected(what);
+        return i.isEmpty() ? 0LL : std::llround(i.width() * i.height());
+    };
+    QRect place(corners[0], QSize(w, h));
+    std::pair<long long, long long> least(-1, -1);
+    for (const QPoint& c : corners) {
+        const QRect box(c, QSize(w, h));
+        if (box.intersects(list) || box.intersects(button)) continue;
+        const std::pair<long long, long long> hides(hidden(box, feature), hidden(box, drawing));
+        if (least.first < 0 || hides < least) {
+            least = hides;
+            place = box;
+        }
+    }
+    attributes_->setGeometry(place);
 }
 
 void GisViewer::selectAt(const QPointF& widgetPoint) {
     selected_ = Gis::Hit{};
     attributeText_.clear();
-    if (model_ && reader_ && rect().contains(widgetPoint.toPoint())) {
+    attributeRequest_ = -1;
+    if (model_ && rect().contains(widgetPoint.toPoint())) {
         selected_ = Gis::hitTest(*model_, visible_, worldAt(widgetPoint), kPickPixels / scale_);
         if (selected_.layer >= 0) {
             const Gis::Layer& l = model_->layers[selected_.layer];
-            QStringList lines{l.name + QStringLiteral(" #") + QString::number(l.fid[selected_.feature])};
-            for (const auto& [field, value] : reader_->attributes(selected_.layer, l.fid[selected_.feature]))
-                lines << field + QStringLiteral(" : ") + value;
-            attributeText_ = lines.join(QLatin1Char('\n'));
+            attributeText_ = l.name + QStringLiteral(" #") + QString::number(l.fid[selected_.feature]);
+            // The fields come from the reader process when it answers (it still has the file open).
+            attributeRequest_ = reader_->requestAttributes(selected_.layer, l.fid[selected_.feature]);
+            if (attributeRequest_ >= 0) attributeText_ += QStringLiteral("\n") + attributesLoadingText();
         }
     }
     attributes_->setText(attributeText_);
@@ -471,17 +544,40 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
     update();
 }
 
+void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>& attributes) {
+    if (serial != attributeRequest_) return;   // a feature clicked before the last one
+    attributeRequest_ = -1;
+    if (selected_.layer < 0 || !model_) return;
+    const Gis::Layer& l = model_->layers[selected_.layer];
+    QStringList lines{l.name + QStringLiteral(" #") + QString::number(l.fid[selected_.feature])};
+    if (attributes.isEmpty()) lines << attributesMissingText();
+    for (const auto& [field, value] : attributes) lines << field + QStringLiteral(" : ") + value;
+    attributeText_ = lines.join(QLatin1Char('\n'));
+    attributes_->setText(attributeText_);
+    attributes_->setVisible(true);
+    placeChildren();
+    update();
+}
+
+QString GisViewer::attributesLoadingText() { return QStringLiteral("속성을 읽는 중입니다..."); }
+QString GisViewer::attributesMissingText() { return QStringLiteral("속성을 읽을 수 없습니다."); }
+
 QString GisViewer::attributeText() const { return attributeText_; }
 
 QString GisViewer::footText() const {
     if (!model_ || model_->vertices == 0) return QString();
     QString where;
     if (cursor_.x() >= 0 && rect().contains(cursor_.toPoint())) {
+        // To the pixel: at least micro-degrees or centimetres, more when zoomed in that far.
         const QPointF w = worldAt(cursor_);
-        if (inDegrees(*model_))
-            where = QStringLiteral("위도 %1  경도 %2").arg(w.y(), 0, 'f', 6).arg(w.x(), 0, 'f', 6);
-        else   // survey records write X for north and Y for east
-            where = QStringLiteral("X %1  Y %2").arg(coordinate(w.y()), coordinate(w.x()));
+        const int pixelDigits = int(std::ceil(std::log10(std::max(scale_, 1.0))));
+        if (inDegrees(*model_)) {
+            const int d = std::clamp(pixelDigits, 6, 12);
+            where = QStringLiteral("위도 %1  경도 %2").arg(coordinate(w.y(), d), coordinate(w.x(), d));
+        } else {   // survey records write X for north and Y for east
+            const int d = std::clamp(pixelDigits, 2, 6);
+            where = QStringLiteral("X %1  Y %2").arg(coordinate(w.y(), d), coordinate(w.x(), d));
+        }
     }
     const QString srs = model_->srsName.isEmpty() ? QStringLiteral("좌표계 정보 없음") : model_->srsName;
     return where.isEmpty() ? srs : where + QStringLiteral("   ") + srs;
@@ -497,18 +593,63 @@ double scaleBarLength(double scale) {
         if (k * p <= want * 1.5) len = k * p;
     return len;
 }
+// Its length written out with the decimals it has: "0.0005", never "5e-04" or "0.00050000001".
+QString barNumber(double len) {
+    const int decimals = std::clamp(int(std::ceil(-std::log10(len) - 1e-9)), 0, 15);
+    return QString::number(len, 'f', decimals);
+}
 bool inDegrees(const Gis::Model& m) {
     return m.geographic && std::abs(m.extent.left()) <= 360 && std::abs(m.extent.right()) <= 360;
+}
+// The extent a fit shows, in the file's own units: the drawing's own however small, down to a
+// floor far below a millimetre and a billionth of a degree (yet far above the rounding of
+// coordinates of that size); a lone point, or points all on one spot, in a view some 100 m across.
+QRectF viewExtent(const QRectF& e, bool degrees) {
+    const double magnitude = std::max({std::abs(e.left()), std::abs(e.right()), std::abs(e.top()), std::abs(e.bottom()), 1.0});
+    const double floor = magnitude * 1e-11;
+    if (e.width() >= floor && e.height() >= floor) return e;
+    double w = std::max(e.width(), floor), h = std::max(e.height(), floor);
+    if (e.width() < floor && e.height() < floor) w = h = degrees ? 0.001 : 100.0;
+    return QRectF(e.center().x() - w / 2, e.center().y() - h / 2, w, h);
 }
 } // namespace
 
 QString GisViewer::scaleBarText() const {
     if (!model_ || model_->vertices == 0 || !(scale_ > 0)) return QString();
     const double len = scaleBarLength(scale_);
-    if (inDegrees(*model_)) return QStringLiteral("%1°").arg(len);
-    if (len >= 1000) return QStringLiteral("%1 km").arg(len / 1000);
-    return QStringLiteral("%1 m").arg(len);
+    if (inDegrees(*model_)) return barNumber(len) + QStringLiteral("°");
+    if (len >= 1000) return barNumber(len / 1000) + QStringLiteral(" km");
+    return barNumber(len) + QStringLiteral(" m");
 }
+
+QString GisViewer::leftOutText() const { return model_ ? leftOutText(*model_) : QString(); }
+
+QString GisViewer::leftOutText(const Gis::Model& m) {
+    const QLocale numbers(QLocale::English);   // 1,234
+    QStringList lines;
+    if (const std::int64_t features = m.featuresOutOfRange + m.featuresBroken; features > 0) {
+        QStringList why;
+        if (m.featuresOutOfRange > 0) why << QStringLiteral("잘못된 좌표 %1").arg(numbers.toString(qint64(m.featuresOutOfRange)));
+        if (m.featuresBroken > 0) why << QStringLiteral("손상된 도형 %1").arg(numbers.toString(qint64(m.featuresBroken)));
+        lines << QStringLiteral("온전히 그리지 못한 도형 %1개 (%2)").arg(numbers.toString(qint64(features)), why.join(QStringLiteral(", ")));
+    }
+    if (!m.leftOutLayers.isEmpty()) {
+        constexpr int kNamed = 5;   // more are counted, not named
+        QStringList named = m.leftOutLayers.mid(0, kNamed);
+        if (m.leftOutLayers.size() > kNamed) named << QStringLiteral("외 %1개").arg(m.leftOutLayers.size() - kNamed);
+        lines << QStringLiteral("그리지 못한 레이어 %1개: %2").arg(m.leftOutLayers.size()).arg(named.join(QStringLiteral(" / ")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+int GisViewer::noteHeight() const {
+    const QString note = leftOutText();
+    if (note.isEmpty() || width() <= 16) return 0;
+    const int h = fontMetrics().boundingRect(QRect(0, 0, width() - 16, 100000), Qt::TextWordWrap, note).height() + 6;
+    return std::min(h, height() / 4);
+}
+
+int GisViewer::bottomBand() const { return footHeight(fontMetrics()) + noteHeight(); }
 
 // ---- drawing ------------------------------------------------------------------------------------
 
@@ -607,15 +748,20 @@ void GisViewer::paintEvent(QPaintEvent*) {
     }
     const QFontMetrics fm = fontMetrics();
     if (model_ && model_->vertices > 0 && content_ == Content::Gdb) {
-        // Scale bar over the foot's left end, the foot with the cursor's coordinates.
-        const int fh = footHeight(fm);
-        const QRect foot(0, height() - fh, width(), fh);
-        p.fillRect(foot, QColor(245, 245, 245, 235));
+        // Scale bar over the foot's left end, the foot with the cursor's coordinates, and over it
+        // the note on what was left out of the drawing (when anything was).
+        const int fh = footHeight(fm), band = bottomBand();
+        const QRect foot(0, height() - fh, width(), fh), strip(0, height() - band, width(), band);
+        p.fillRect(strip, QColor(245, 245, 245, 235));
         p.setPen(QColor(150, 150, 150));
-        p.drawLine(foot.topLeft(), foot.topRight());
+        p.drawLine(strip.topLeft(), strip.topRight());
+        if (band > fh) {
+            p.setPen(QColor(170, 40, 20));
+            p.drawText(QRect(8, strip.top() + 3, width() - 16, band - fh - 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, leftOutText());
+        }
         const QString bar = scaleBarText();
         const int barPx = int(std::lround(scaleBarLength(scale_) * scale_));
-        const int x0 = 10, y0 = foot.top() - 10;
+        const int x0 = 10, y0 = strip.top() - 10;
         p.setPen(QPen(Qt::black, 2));
         p.drawLine(x0, y0, x0 + barPx, y0);
         p.drawLine(x0, y0 - 4, x0, y0 + 1);
@@ -628,7 +774,8 @@ void GisViewer::paintEvent(QPaintEvent*) {
     QString note;
     if (!status_.isEmpty()) note = status_;
     else if (content_ == Content::Gdb && !model_) note = readingText();
-    else if (model_ && model_->vertices == 0 && image_.isNull()) note = QStringLiteral("그릴 도형이 없습니다.");
+    else if (model_ && model_->vertices == 0 && image_.isNull())
+        note = QStringList({QStringLiteral("그릴 도형이 없습니다."), leftOutText()}).join(QLatin1Char('\n')).trimmed();
     if (!note.isEmpty()) {
         p.setPen(Qt::black);
         p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, gdbImported_ && !name_.isEmpty() ? name_ + QStringLiteral("\n") + note : note);

@@ -2,14 +2,18 @@
 // The GIS viewer of the GDB windows and the integrated search: a widget that fills its host panel
 // and shows the last file imported into it until the next import or the close.
 //
-//  - A GDB survey file (importGdbFile) is read by GisReader on a worker thread and drawn north up,
-//    fitted into the panel: every layer in its own colour (polygons outlined with a light fill,
-//    lines, points as small marks), a parcel's lot number inside it where it fits, a point's
-//    number beside it when few are in view. The wheel zooms around the cursor, "+" / "-" around
-//    the middle, a drag pans, a double click fits again. The layer list in the corner switches
-//    layers off and on; a click on a feature shows its attributes; the foot shows the cursor's
-//    coordinates in the file's reference system (X north, Y east, as survey records write
-//    them) with the system's name, and a scale bar.
+//  - A GDB survey file (importGdbFile) is read by a reader process of our own (GisReadProcess:
+//    bounded in time and memory, killed when the file is let go) and drawn north up,
+//    fitted into the panel on its own extent, in the file's own units (parcels 0.001 degrees
+//    across fill it as parcels of metres do), clear of the corner controls: every layer in its
+//    own colour (polygons outlined with a light fill, lines, points as small marks), a parcel's
+//    lot number inside it where it fits, a point's number beside it when few are in view. The
+//    wheel zooms around the cursor, "+" / "-" around the middle, a drag pans, a double click fits
+//    again. The layer list in the corner switches layers off and on; a click on a feature shows
+//    its attributes in the corner where they hide least of it; the foot shows the cursor's
+//    coordinates in the file's reference system (X north, Y east, as survey records write them;
+//    latitude and longitude for a file in degrees) with the system's name, and a scale bar; over
+//    the foot a note says what the reader left out and why.
 //  - An image (importImageFile) is shown alone when no drawing is shown, else laid under the
 //    drawing: at its four corner coordinates when the caller knows them, else fitted to the
 //    drawing's extents. The next GDB import and the close clear it.
@@ -35,7 +39,7 @@
 #include <memory>
 #include <optional>
 
-class GisReader;
+class GisReadProcess;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -66,8 +70,8 @@ public:
     // CloseTerravueForm: forgets everything and hides the viewer.
     void closeViewer();
 
-    // Waits (running the event loop) until the file is read, the picture decoded and the view
-    // drawn; false on timeout. For tests, benchmarks and prints.
+    // Waits (running the event loop) until the file is read, the picture decoded, the view drawn
+    // and a clicked feature's attributes are in; false on timeout. For tests, benchmarks and prints.
     bool waitForDrawing(int timeoutMs = 30000);
     bool isBusy() const;
 
@@ -97,6 +101,7 @@ public:
     QPushButton* openButton() const { return open_; }
     QListWidget* layerList() const { return layers_; }
     QLabel* attributePanel() const { return attributes_; }
+    GisReadProcess* readProcess() const { return reader_; }   // the reader of the file shown (tests)
 
     // ---- the view ------------------------------------------------------------------------------
     double scale() const { return scale_; }                  // screen pixels per world unit
@@ -108,12 +113,15 @@ public:
     void panBy(const QPointF& delta);
     void setLayerVisible(int layer, bool on);
     bool layerVisible(int layer) const;
-    // The click: shows the attributes of the feature under `widgetPoint` (none: hides them).
+    // The click: shows the attributes of the feature under `widgetPoint` (none: hides them). They
+    // come from the reader process a moment later (waitForDrawing waits for them).
     void selectAt(const QPointF& widgetPoint);
 
     static QColor layerColor(int layer);
     static QColor fillColor(int layer);   // the light fill of a layer's polygons (drawn opaque over white)
     static QString readingText();         // shown while a file is read
+    static QString attributesLoadingText();   // in the attribute box until the fields come
+    static QString attributesMissingText();   // when the reader cannot give them
 
     // Timings of the last frames, for the benchmarks.
     qint64 lastRenderMs() const { return lastRenderMs_; }
@@ -148,7 +156,8 @@ public:
 private:
     void clearAll();
     void stopRead();
-    void readFinished(int serial);
+    void readFinished(bool ok);
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes);
     void imageFinished(int serial);
     void scheduleRender();
     void startRender();
@@ -164,10 +173,8 @@ private:
     bool offerProgram_ = true;
     QString path_, name_, status_, detail_, program_;
 
-    std::shared_ptr<GisReader> reader_;
-    std::shared_ptr<std::atomic_bool> readCancel_;
-    QFutureWatcher<bool>* readWatch_ = nullptr;
-    int readSerial_ = 0;
+    GisReadProcess* reader_ = nullptr;
+    int attributeRequest_ = -1;     // the attribute request the panel waits for (-1: none)
     std::shared_ptr<const Gis::Model> model_;
     std::vector<bool> visible_;
 
@@ -203,4 +210,17 @@ private:
     QPushButton* open_ = nullptr;
     QListWidget* layers_ = nullptr;
     QLabel* attributes_ = nullptr;
+
+    // ---- the fit clear of the corners, the attribute box, the note on what was left out ----------
+public:
+    // What the panel says of the features and layers the reader left out ("" when none), as the
+    // note over the foot; of the file shown, and of any model.
+    QString leftOutText() const;
+    static QString leftOutText(const Gis::Model& m);
+
+private:
+    std::vector<QRectF> fitAreas() const;   // where a fitted drawing may lie (widget rectangles)
+    int bottomBand() const;                 // rows the foot and the note take at the bottom
+    int noteHeight() const;                 // of the note over the foot, 0 when none
+    void placeAttributes();
 };

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -49,6 +50,7 @@ const QStringList kSurveyLayers{"boundary_points (8)", "lines (3)", "parcels (6)
 // What the clerk reads after clicking at a world point of the drawing.
 QString clickAt(GisViewer* v, double x, double y) {
     QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(x, y)).toPoint());
+    if (!v->waitForDrawing()) return QStringLiteral("(no answer)");   // the fields come from the reader process
     return v->attributeText();
 }
 
@@ -179,6 +181,70 @@ private Q_SLOTS:
         QCOMPARE(layerItems(v), kSurveyLayers);
         QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+
+    // The boundary-point register opens with the program of [public] pdfurl, as the demo home has
+    // it the desktop's opener (here a stand-in that exits as xdg-open does). Where that ends in
+    // failure (no program for PDF files) or cannot start, the clerk is told where the file is;
+    // where the file opens, nothing is said.
+    void pdfAttachmentNoProgramOpensSaysWhereTheFileIs_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("exitCode");   // -1: the opener cannot be run
+        QTest::newRow("view window, no program for PDF files") << "gdb_view" << 3;
+        QTest::newRow("edit window, no program for PDF files") << "gdb_select" << 3;
+        QTest::newRow("view window, opener cannot start") << "gdb_view" << -1;
+        QTest::newRow("view window, the file opens") << "gdb_view" << 0;
+    }
+    void pdfAttachmentNoProgramOpensSaysWhereTheFileIs() {
+        QFETCH(QString, key);
+        QFETCH(int, exitCode);
+        QTemporaryDir bin;
+        const QString marker = bin.filePath("opened"), opener = bin.filePath("xdg-open");
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(marker).arg(std::max(exitCode, 0)).toUtf8());
+        script.close();
+        if (exitCode >= 0) QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        Ini().writeString("public", "pdfurl", opener);
+        fx.registerBundle("old.gdb", "2009-05-01", 1);
+        if (key == "gdb_view") vztest::setUser(2, 7);
+
+        MessageRecorder rec(true);
+        QWidget* w = vztest::openActive(key);
+        QVERIFY(w);
+        auto* view = qobject_cast<Tgdb_view*>(w);
+        auto* edit = qobject_cast<Tgdb_select*>(w);
+        typeParcel(view ? view->address() : edit->address(), "12", "3");
+        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
+        if (view) vztest::doubleClickRow(view->xgrid(), 1);   // (the edit window opens its one bundle at once)
+        Grid* attachments = view ? view->ygrid() : edit->ygrid();
+        QCOMPARE(attachments->cell(1, 1), QString("지상경계점등록부(pdf)"));
+        const QString file = fx.storeDir + "/2009/" + attachments->cell(2, 1);
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+        vztest::doubleClickRow(attachments, 1);
+
+        if (exitCode < 0) {
+            QCOMPARE(rec.texts, QStringList{"PDF 뷰어를 실행할 수 없습니다! 환경설정을 확인하십시오.\n" + opener
+                                            + "\n파일은 다음 위치에 저장되었습니다:\n" + file});
+            QVERIFY(!QFileInfo::exists(marker));
+            w->close();
+            return;
+        }
+        // The opener got the file (the shell makes the marker before its echo writes into it).
+        const auto opened = [&] {
+            QFile f(marker);
+            return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).trimmed() == file;
+        };
+        QTRY_VERIFY(opened());
+        if (exitCode == 0) {
+            QTest::qWait(300);   // the opener's end is handled, with nothing to say
+            QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('|')));
+        } else {
+            QTRY_COMPARE(rec.texts, QStringList{"PDF 파일을 여는 프로그램이 없거나 파일을 열지 못했습니다!"
+                                                "\n파일은 다음 위치에 저장되었습니다:\n" + file});
+            QVERIFY(rec.kinds == QList<Msg::Kind>{Msg::Kind::Warning});
+        }
         w->close();
     }
 };

@@ -35,6 +35,37 @@ int layerIndex(const GisViewer& v, const QString& name) {
     return -1;
 }
 
+// A world rectangle (x east, y north) on the panel.
+QRectF widgetBox(const GisViewer& v, const QRectF& world) {
+    return QRectF(v.widgetAt(QPointF(world.left(), world.bottom())), v.widgetAt(QPointF(world.right(), world.top()))).normalized();
+}
+
+QString describe(const QRectF& r) { return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// A GeoJSON FeatureCollection (WGS 84, GeoJSON's own system) of the given features.
+QString writeGeoJson(const QTemporaryDir& dir, const QString& name, const QStringList& features) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    f.write(QStringLiteral(R"({"type": "FeatureCollection", "features": [%1]})").arg(features.join(QStringLiteral(",\n"))).toUtf8());
+    return path;
+}
+
+QString square(const QString& lot, double west, double south, double side) {
+    const QString ring = QStringLiteral("[[%1, %2], [%3, %2], [%3, %4], [%1, %4], [%1, %2]]")
+                             .arg(west, 0, 'f', 7).arg(south, 0, 'f', 7).arg(west + side, 0, 'f', 7).arg(south + side, 0, 'f', 7);
+    return QStringLiteral(R"({"type": "Feature", "properties": {"JIBUN": "%1"}, "geometry": {"type": "Polygon", "coordinates": [%2]}})").arg(lot, ring);
+}
+
+// Six parcels 0.001 degrees across in a 3 x 2 block from 127.000 E, 37.500 N.
+QStringList degreeParcels() {
+    QStringList parcels;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            parcels << square(QStringLiteral("%1-%2").arg(row + 1).arg(col + 1), 127.0 + 0.001 * col, 37.5 + 0.001 * row, 0.001);
+    return parcels;
+}
+
 } // namespace
 
 class TestGisViewer : public QObject {
@@ -89,7 +120,7 @@ private Q_SLOTS:
         const int parcels = layerIndex(v, "parcels");
         const QColor fill = pixelAtWorld(v, 198706, 453236);   // inside 12-4, away from its number
         QVERIFY2(near(fill, GisViewer::fillColor(parcels)), qPrintable(describe(fill) + " vs " + describe(GisViewer::fillColor(parcels))));
-        QCOMPARE(pixelAtWorld(v, 198830, 453200), QColor(Qt::white));
+        QCOMPARE(pixelAtWorld(v, 198803, 453200), QColor(Qt::white));   // between 13 and the ditch line
 
         // The foot: the cursor's coordinates (X north, Y east) and the reference system; a scale bar.
         QTest::mouseMove(&v, v.widgetAt(QPointF(198750, 453200)).toPoint());
@@ -158,6 +189,7 @@ private Q_SLOTS:
         QVERIFY(v.waitForDrawing());
         // A click inside 12-3 shows its lot number and land category.
         QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198785, 453170)).toPoint());
+        QVERIFY(v.waitForDrawing());   // the fields come from the reader process
         QVERIFY2(v.attributeText().contains("JIBUN : 12-3") && v.attributeText().contains("JIMOK : 답"), qPrintable(v.attributeText()));
         QVERIFY(v.attributePanel()->isVisibleTo(&v));
         QCOMPARE(v.attributePanel()->text(), v.attributeText());
@@ -167,9 +199,10 @@ private Q_SLOTS:
         const Gis::Layer& pl = m->layers[points];
         const double* c = pl.coords.points(pl.parts[pl.firstPart[0]]);
         QTest::mouseClick(&v, Qt::LeftButton, {}, (v.widgetAt(QPointF(c[0], c[1])) + QPointF(2, 1)).toPoint());
+        QVERIFY(v.waitForDrawing());
         QVERIFY2(v.attributeText().startsWith("boundary_points") && v.attributeText().contains("PNO : 1"), qPrintable(v.attributeText()));
         // A click on open ground hides the panel.
-        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198830, 453200)).toPoint());
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198803, 453200)).toPoint());
         QVERIFY(v.attributeText().isEmpty());
         QVERIFY(!v.attributePanel()->isVisibleTo(&v));
 
@@ -285,6 +318,280 @@ private Q_SLOTS:
         QVERIFY(v.importGdbFile(workCopy("survey_fgdb.zip")));
         QVERIFY(v.waitForDrawing());
         QCOMPARE(v.model()->driver, QString("OpenFileGDB"));
+    }
+
+    // Parcels 0.001 degrees across (a GeoJSON, in WGS 84 by its standard) fill the panel, not a
+    // dot; a zoom and a drag later a double click fits them the same way again; the foot reads
+    // latitude and longitude to the pixel.
+    void degreesFillThePanelAndFitAgain() {
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(writeGeoJson(tmp, "degrees.geojson", degreeParcels())));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(v.statusText().isEmpty());
+        QVERIFY(v.model()->geographic);
+        const QRectF e = v.model()->extent;
+        QVERIFY2(std::abs(e.width() - 0.003) < 1e-6 && std::abs(e.height() - 0.002) < 1e-6, qPrintable(describe(e)));
+
+        const double fitted = v.scale();
+        const QRectF drawn = widgetBox(v, e);
+        QVERIFY2(QRectF(v.rect()).contains(drawn), qPrintable(describe(drawn)));
+        QVERIFY2(drawn.width() >= 0.75 * v.width() || drawn.height() >= 0.75 * v.height(), qPrintable(describe(drawn)));
+        // Drawn, not a dot: the middle parcel of the south row in the parcels' fill, its east
+        // neighbour's west edge in the layer's colour, white ground beyond the block.
+        QVERIFY2(near(pixelAtWorld(v, 127.0013, 37.5003), GisViewer::fillColor(0)), qPrintable(describe(pixelAtWorld(v, 127.0013, 37.5003))));
+        const QColor edge = pixelAtWorld(v, 127.002, 37.5005);
+        QVERIFY2(!near(edge, GisViewer::fillColor(0), 10) && !near(edge, Qt::white, 10), qPrintable(describe(edge)));
+        QCOMPARE(pixelAtWorld(v, 127.0015, 37.4999), QColor(Qt::white));
+
+        // The foot: latitude and longitude of the cursor, within a pixel, and the system's name.
+        const QPointF at(127.0017, 37.5012);
+        QTest::mouseMove(&v, v.widgetAt(at).toPoint());
+        const QString foot = v.footText();
+        const QRegularExpressionMatch ll = QRegularExpression("^위도 ([0-9.]+)  경도 ([0-9.]+)   (.*WGS 84.*)$").match(foot);
+        QVERIFY2(ll.hasMatch(), qPrintable(foot));
+        QVERIFY2(std::abs(ll.captured(1).toDouble() - at.y()) <= 1.0 / fitted, qPrintable(foot));
+        QVERIFY2(std::abs(ll.captured(2).toDouble() - at.x()) <= 1.0 / fitted, qPrintable(foot));
+
+        // Three notches of the wheel in, a drag, then the double click fits as before.
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(QPointF(200, 150), v.mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&v, &wheel);
+        }
+        QVERIFY2(std::abs(v.scale() / fitted - std::pow(1.25, 3)) < 1e-9, qPrintable(QString::number(v.scale() / fitted)));
+        QTest::mousePress(&v, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseMove(&v, QPoint(340, 330));
+        QTest::mouseMove(&v, QPoint(380, 360));
+        QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(380, 360));
+        QVERIFY(v.waitForDrawing());
+        QTest::mouseDClick(&v, Qt::LeftButton, {}, QPoint(100, 300));
+        QCOMPARE(v.scale(), fitted);
+        const QRectF again = widgetBox(v, e);
+        QVERIFY2(std::abs(again.left() - drawn.left()) < 1e-6 && std::abs(again.top() - drawn.top()) < 1e-6 &&
+                     std::abs(again.right() - drawn.right()) < 1e-6 && std::abs(again.bottom() - drawn.bottom()) < 1e-6,
+                 qPrintable(describe(again) + " vs " + describe(drawn)));
+    }
+
+    // A lone point (a GeoJSON of one) gets a view around it, in degrees as in metres of survey
+    // records; so does a zoom around it.
+    void lonePointGetsAView() {
+        QWidget host;
+        host.resize(500, 400);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(writeGeoJson(tmp, "point.geojson", {R"({"type": "Feature", "properties": {"PNO": "1"}, "geometry": {"type": "Point", "coordinates": [127.25, 37.5]}})"})));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(v.statusText().isEmpty());
+        // Some 0.001 degrees (about 100 m) across the panel, the point inside it.
+        const double across = v.width() / v.scale();
+        QVERIFY2(across > 0.0005 && across < 0.01, qPrintable(QString::number(across)));
+        const QPointF p = v.widgetAt(QPointF(127.25, 37.5));
+        QVERIFY(QRectF(v.rect()).contains(p));
+        v.zoomBy(8);
+        QVERIFY2(std::abs(v.width() / v.scale() - across / 8) < 1e-12, qPrintable(QString::number(v.width() / v.scale())));
+        QVERIFY2(QRegularExpression("^0\\.0*[125]°$").match(v.scaleBarText()).hasMatch(), qPrintable(v.scaleBarText()));
+    }
+
+    // The scale bar: 1, 2 or 5 times a power of ten of the file's units, written out in full
+    // (0.00005°, not 5e-05), 50 to 160 pixels long, fitted and deep into the drawing.
+    void scaleBarInTheFileUnits_data() {
+        QTest::addColumn<bool>("degrees");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("degrees fitted") << true << 1.0 << "°";
+        QTest::newRow("degrees 10x") << true << 10.0 << "°";
+        QTest::newRow("degrees 1000x") << true << 1000.0 << "°";
+        QTest::newRow("degrees 1/50") << true << 0.02 << "°";
+        QTest::newRow("metres fitted") << false << 1.0 << " m";
+        QTest::newRow("metres 100x") << false << 100.0 << " m";
+        QTest::newRow("metres 1/30") << false << 1.0 / 30 << " km";
+    }
+    void scaleBarInTheFileUnits() {
+        QFETCH(bool, degrees);
+        QFETCH(double, zoom);
+        QFETCH(QString, unit);
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(degrees ? writeGeoJson(tmp, "degrees.geojson", degreeParcels()) : workCopy("survey_fgdb.zip")));
+        QVERIFY(v.waitForDrawing());
+        const double fitted = v.scale();
+        v.zoomBy(zoom);
+        QVERIFY2(std::abs(v.scale() / fitted - zoom) < 1e-9, qPrintable(QString::number(v.scale() / fitted)));
+        const QString text = v.scaleBarText();
+        const QRegularExpressionMatch m = QRegularExpression("^((?:0\\.0*)?[125]0*)(°| m| km)$").match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        QCOMPARE(m.captured(2), unit);
+        const double length = m.captured(1).toDouble() * (unit == " km" ? 1000 : 1);
+        const double pixels = length * v.scale();
+        QVERIFY2(pixels >= 50 && pixels <= 160, qPrintable(text + " = " + QString::number(pixels) + " px"));
+        // The bar drawn over the foot's left end: black from x 10 to its length.
+        const QImage shot = v.grab().toImage();
+        int row = -1;
+        for (int y = v.height() - 1; y > v.height() / 2 && row < 0; --y)
+            if (QColor(shot.pixel(10 + int(pixels / 2), y)) == QColor(Qt::black) && QColor(shot.pixel(10 + int(pixels) - 3, y)) == QColor(Qt::black)) row = y;
+        QVERIFY2(row > 0, "no scale bar drawn");
+    }
+
+    // After a fit the program's button (top right) and the layer list (top left) stand clear of
+    // the drawing: neither covers any of its extent, in a wide, a tall and a square panel, and
+    // the north-east parcel shows its fill where the button stood before.
+    void fitKeepsTheCornerControlsClear_data() {
+        QTest::addColumn<bool>("degrees");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPointF>("northEast");   // inside the north-east parcel, off its lot number
+        const QPointF survey(198797, 453238), wgs84(127.0028, 37.5018);
+        QTest::newRow("survey 640x520") << false << QSize(640, 520) << survey;
+        QTest::newRow("survey wide 900x380") << false << QSize(900, 380) << survey;
+        QTest::newRow("survey tall 420x640") << false << QSize(420, 640) << survey;
+        QTest::newRow("survey small 360x300") << false << QSize(360, 300) << survey;
+        QTest::newRow("degrees 640x520") << true << QSize(640, 520) << wgs84;
+        QTest::newRow("degrees tall 380x600") << true << QSize(380, 600) << wgs84;
+    }
+    void fitKeepsTheCornerControlsClear() {
+        QFETCH(bool, degrees);
+        QFETCH(QSize, size);
+        QFETCH(QPointF, northEast);
+        QWidget host;
+        host.resize(size);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(degrees ? writeGeoJson(tmp, "degrees.geojson", degreeParcels()) : workCopy("survey_fgdb.zip")));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(v.openButton()->isVisibleTo(&v) && v.layerList()->isVisibleTo(&v));
+        for (int round = 0; round < 2; ++round) {   // as fitted, then fitted again by a double click
+            const QRectF drawn = widgetBox(v, v.model()->extent);
+            const QRectF button(v.openButton()->geometry()), list(v.layerList()->geometry());
+            QVERIFY2(!drawn.intersects(button), qPrintable(describe(drawn) + " under the button " + describe(button)));
+            QVERIFY2(!drawn.intersects(list), qPrintable(describe(drawn) + " under the list " + describe(list)));
+            QVERIFY2(drawn.left() >= 0 && drawn.right() <= v.width() && drawn.top() >= 0 && drawn.bottom() <= v.height() - v.fontMetrics().height(),
+                     qPrintable(describe(drawn)));
+            // Not shrunk for nothing: the larger side takes most of its room.
+            QVERIFY2(drawn.width() >= 0.6 * v.width() || drawn.height() >= 0.6 * v.height(), qPrintable(describe(drawn)));
+            const QColor ne = pixelAtWorld(v, northEast.x(), northEast.y());
+            QVERIFY2(near(ne, GisViewer::fillColor(layerIndex(v, degrees ? "degrees" : "parcels"))), qPrintable(describe(ne)));
+            v.zoomBy(3);
+            v.panBy(QPointF(-80, 60));
+            QTest::mouseDClick(&v, Qt::LeftButton, {}, QPoint(v.width() / 2, v.height() / 2));
+            QVERIFY(v.waitForDrawing());
+        }
+    }
+
+    // A click on a feature shows its attributes beside it, never over it: for each parcel of the
+    // block (the north-east one under the old place of the box, below the button) the box covers
+    // none of the clicked feature's box, nor the button or the layer list.
+    void attributeBoxStandsClearOfTheClickedFeature_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("640x520") << QSize(640, 520);
+        QTest::newRow("wide 900x400") << QSize(900, 400);
+        QTest::newRow("tall 480x640") << QSize(480, 640);
+    }
+    void attributeBoxStandsClearOfTheClickedFeature() {
+        QFETCH(QSize, size);
+        QWidget host;
+        host.resize(size);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(workCopy("survey_fgdb.zip")));
+        QVERIFY(v.waitForDrawing());
+        const auto m = v.model();
+        const int parcels = layerIndex(v, "parcels");
+        const Gis::Layer& l = m->layers[parcels];
+        QCOMPARE(l.features(), 6);
+        for (int f = 0; f < l.features(); ++f) {
+            QPointF inside;
+            QVERIFY(Gis::labelPoint(l, f, &inside));
+            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(inside).toPoint());
+            QVERIFY(v.waitForDrawing());
+            const Gis::Hit hit = v.selected();
+            QVERIFY2(hit.layer >= 0, qPrintable(l.label(f)));
+            QLabel* box = v.attributePanel();
+            QVERIFY(box->isVisibleTo(&v));
+            QVERIFY2(box->text().contains(l.label(f)) || hit.layer != parcels, qPrintable(box->text()));
+            const QRectF at(box->geometry());
+            const QRectF feature = widgetBox(v, m->layers[hit.layer].featureBox(hit.feature));
+            QVERIFY2(!at.intersects(feature), qPrintable(l.label(f) + ": box " + describe(at) + " over the feature " + describe(feature)));
+            QVERIFY2(!at.intersects(QRectF(v.openButton()->geometry())) && !at.intersects(QRectF(v.layerList()->geometry())),
+                     qPrintable(l.label(f) + ": box " + describe(at)));
+            QVERIFY2(QRectF(v.rect()).contains(at), qPrintable(describe(at)));
+            // What the clerk sees at the feature's middle is the drawing, not the box's ground.
+            const QColor middle = QColor(v.grab().toImage().pixel(feature.center().toPoint()));
+            QVERIFY2(!near(middle, QColor(255, 255, 240), 3), qPrintable(describe(middle)));
+        }
+    }
+
+    // A file drawn in part says what was left out and why, over the foot, and the fit keeps the
+    // drawing above that note.
+    void leftOutFeaturesAreNamedOverTheFoot_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("note");
+        const QString absurd = R"({"type": "Feature", "properties": {"JIBUN": "9"}, "geometry": {"type": "Polygon", "coordinates": [[[127.001, 37.5], [5e12, 37.5], [127.002, 37.501], [127.001, 37.5]]]}})";
+        const QString farPoint = R"({"type": "Feature", "properties": {"JIBUN": "8"}, "geometry": {"type": "Point", "coordinates": [127.001, -4e15]}})";
+        QTest::newRow("absurd coordinates") << QStringList{absurd, farPoint} << "온전히 그리지 못한 도형 2개 (잘못된 좌표 2)";
+    }
+    void leftOutFeaturesAreNamedOverTheFoot() {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, note);
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(writeGeoJson(tmp, "part.geojson", degreeParcels() + extra)));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(v.statusText().isEmpty());
+        QCOMPARE(v.leftOutText(), note);
+        // The grey band at the bottom grows over the foot's one line, its upper rows hold the note
+        // in colour, and the drawing stands wholly above the band.
+        const QImage shot = v.grab().toImage();
+        const int footRows = v.fontMetrics().height() + 6;
+        int bandTop = -1;   // the band's top edge, a grey line
+        for (int y = v.height() - 1; y > v.height() / 2 && bandTop < 0; --y)
+            if (near(QColor(shot.pixel(v.width() - 4, y)), QColor(150, 150, 150), 8)) bandTop = y;
+        QVERIFY2(bandTop > 0 && bandTop < v.height() - footRows - v.fontMetrics().height() / 2, qPrintable(QString::number(bandTop)));
+        int coloured = 0;
+        for (int y = bandTop + 1; y < v.height() - footRows; ++y)
+            for (int x = 0; x < v.width(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                coloured += c.red() - c.blue() > 50 && c.red() - c.green() > 50;
+            }
+        QVERIFY2(coloured > 20, qPrintable(QString::number(coloured)));
+        const QRectF drawn = widgetBox(v, QRectF(QPointF(127.0, 37.5), QPointF(127.003, 37.502)));
+        QVERIFY2(drawn.bottom() < bandTop, qPrintable(describe(drawn) + " band at " + QString::number(bandTop)));
+    }
+
+    // The note's words for what the reader counted.
+    void leftOutText_data() {
+        QTest::addColumn<qint64>("outOfRange");
+        QTest::addColumn<qint64>("broken");
+        QTest::addColumn<QStringList>("layers");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << qint64(0) << QStringList() << "";
+        QTest::newRow("both reasons") << qint64(2) << qint64(1) << QStringList() << "온전히 그리지 못한 도형 3개 (잘못된 좌표 2, 손상된 도형 1)";
+        QTest::newRow("broken only, thousands") << qint64(0) << qint64(12345) << QStringList() << "온전히 그리지 못한 도형 12,345개 (손상된 도형 12,345)";
+        QTest::newRow("a layer") << qint64(1) << qint64(0) << QStringList{"points: 좌표계를 변환할 수 없음"}
+                                 << "온전히 그리지 못한 도형 1개 (잘못된 좌표 1)\n그리지 못한 레이어 1개: points: 좌표계를 변환할 수 없음";
+        QTest::newRow("many layers") << qint64(0) << qint64(0) << QStringList{"a: x", "b: x", "c: x", "d: x", "e: x", "f: x", "g: x"}
+                                     << "그리지 못한 레이어 7개: a: x / b: x / c: x / d: x / e: x / 외 2개";
+    }
+    void leftOutText() {
+        QFETCH(qint64, outOfRange);
+        QFETCH(qint64, broken);
+        QFETCH(QStringList, layers);
+        QFETCH(QString, text);
+        Gis::Model m;
+        m.featuresOutOfRange = outOfRange;
+        m.featuresBroken = broken;
+        m.leftOutLayers = layers;
+        QCOMPARE(GisViewer::leftOutText(m), text);
     }
 };
 

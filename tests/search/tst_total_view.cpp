@@ -468,6 +468,7 @@ void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     QCOMPARE(w.grid("gfgrid")->cell(1, 1), QString("GDB파일(gdb)"));
     // The clerk clicks parcel 12-3 in layer 2 and reads its lot number.
     QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453170)).toPoint());
+    QVERIFY(v->waitForDrawing());   // the fields come from the reader process
     QVERIFY2(v->attributeText().contains("JIBUN : 12-3"), qPrintable(v->attributeText()));
     // A double click on the drawing enlarges layer 2 and fits the drawing into it; again restores.
     const double small = v->scale();

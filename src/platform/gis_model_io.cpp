@@ -1,0 +1,285 @@
+#include "platform/gis_model_io.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <unistd.h>
+
+namespace Gis {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '1'};
+
+// ---- writing ----------------------------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(int fd) : fd_(fd) { small_.reserve(kFlushAt); }
+
+    template <typename T>
+    void value(const T& v) {
+        small_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        if (small_.size() >= kFlushAt) flush();
+    }
+    void text(const QString& s) {
+        const QByteArray b = s.toUtf8();
+        value(std::uint32_t(b.size()));
+        bytes(b.constData(), std::size_t(b.size()));
+    }
+    template <typename T>
+    void array(const std::vector<T>& v) {
+        value(std::uint64_t(v.size()));
+        bytes(v.data(), v.size() * sizeof(T));
+    }
+    void bytes(const void* p, std::size_t n) {
+        if (n < 4096) {
+            small_.append(static_cast<const char*>(p), qsizetype(n));
+            if (small_.size() >= kFlushAt) flush();
+            return;
+        }
+        flush();
+        put(p, n);
+    }
+    void flush() {
+        if (!small_.isEmpty()) put(small_.constData(), std::size_t(small_.size()));
+        small_.clear();
+    }
+    bool ok() const { return error_ == 0; }
+    int error() const { return error_; }
+
+private:
+    static constexpr qsizetype kFlushAt = 1 << 20;
+    void put(const void* p, std::size_t n) {
+        const char* c = static_cast<const char*>(p);
+        while (n > 0 && error_ == 0) {
+            const ssize_t w = ::write(fd_, c, std::min<std::size_t>(n, std::size_t(1) << 30));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error_ = w < 0 ? errno : EIO;
+                return;
+            }
+            c += w;
+            n -= std::size_t(w);
+        }
+    }
+    int fd_;
+    int error_ = 0;
+    QByteArray small_;
+};
+
+void writeRect(Writer& w, const QRectF& r) {
+    w.value(r.x());
+    w.value(r.y());
+    w.value(r.width());
+    w.value(r.height());
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+struct Damaged {};
+
+class Reader {
+public:
+    Reader(int fd, qint64 size) : fd_(fd), size_(size) {}
+
+    template <typename T>
+    T value() {
+        T v;
+        raw(&v, sizeof v);
+        return v;
+    }
+    QString text() {
+        const std::uint32_t n = value<std::uint32_t>();
+        need(n);
+        QByteArray b(qsizetype(n), Qt::Uninitialized);
+        raw(b.data(), n);
+        return QString::fromUtf8(b);
+    }
+    // An array of at most `most` elements (and never more than the bytes left allow).
+    template <typename T>
+    void array(std::vector<T>& v, std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
+        const std::uint64_t n = value<std::uint64_t>();
+        if (n > most || n > std::uint64_t(left()) / sizeof(T)) throw Damaged{};
+        v.resize(std::size_t(n));
+        raw(v.data(), std::size_t(n) * sizeof(T));
+    }
+    void raw(void* p, std::size_t n) {
+        need(n);
+        char* c = static_cast<char*>(p);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, c + done, std::min<std::size_t>(n - done, std::size_t(1) << 30), off_ + qint64(done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) throw Damaged{};
+            done += std::size_t(r);
+        }
+        off_ += qint64(n);
+    }
+    void need(std::uint64_t n) const {
+        if (n > std::uint64_t(left())) throw Damaged{};
+    }
+    qint64 left() const { return size_ - off_; }
+
+private:
+    int fd_;
+    qint64 size_;
+    qint64 off_ = 0;
+};
+
+QRectF readRect(Reader& r) {
+    const double x = r.value<double>(), y = r.value<double>(), w = r.value<double>(), h = r.value<double>();
+    return QRectF(x, y, w, h);
+}
+
+void check(bool sound) {
+    if (!sound) throw Damaged{};
+}
+
+} // namespace
+
+bool writeModel(const Model& m, int fd, QString* why) {
+    Writer w(fd);
+    w.bytes(kMagic, sizeof kMagic);
+    w.text(m.driver);
+    w.text(m.srsName);
+    w.value(std::uint8_t(m.geographic ? 1 : 0));
+    writeRect(w, m.extent);
+    for (const std::int64_t v : {m.vertices, m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken}) w.value(v);
+    w.value(std::uint32_t(m.leftOutLayers.size()));
+    for (const QString& s : m.leftOutLayers) w.text(s);
+    w.value(std::uint32_t(m.layers.size()));
+    for (const Layer& l : m.layers) {
+        w.text(l.name);
+        w.text(l.geometryType);
+        w.text(l.srsName);
+        w.value(l.featureCount);
+        w.value(std::uint32_t(l.fields.size()));
+        for (const QString& f : l.fields) w.text(f);
+        w.value(std::int32_t(l.labelField));
+        writeRect(w, l.extent);
+        w.value(l.vertexCount);
+        w.array(l.fid);
+        w.array(l.firstPart);
+        w.array(l.parts);
+        w.array(l.box);
+        w.value(std::uint64_t(l.labelText.size()));
+        w.bytes(l.labelText.constData(), std::size_t(l.labelText.size()));
+        w.array(l.labelEnd);
+        // Each block as far as parts use it (the last block of a run is seldom full).
+        std::vector<std::uint32_t> used(l.coords.blockCount(), 0);
+        for (const Part& p : l.parts)
+            if (p.block < used.size()) used[p.block] = std::max(used[p.block], p.offset + p.count());
+        w.value(std::uint32_t(used.size()));
+        for (std::uint32_t b = 0; b < used.size(); ++b) {
+            w.value(used[b]);
+            w.bytes(l.coords.blockData(b), 16 * std::size_t(used[b]));
+        }
+    }
+    w.bytes(kMagic, sizeof kMagic);   // the end: a stream cut anywhere is told from a whole one
+    w.flush();
+    if (!w.ok()) {
+        if (why) *why = QStringLiteral("cannot write the model: %1").arg(QString::fromLocal8Bit(std::strerror(w.error())));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
+    auto m = std::make_shared<Model>();
+    Reader r(fd, size);
+    try {
+        char magic[sizeof kMagic];
+        r.raw(magic, sizeof magic);
+        check(std::memcmp(magic, kMagic, sizeof kMagic) == 0);
+        m->driver = r.text();
+        m->srsName = r.text();
+        m->geographic = r.value<std::uint8_t>() != 0;
+        m->extent = readRect(r);
+        m->vertices = r.value<std::int64_t>();
+        m->skippedVertices = r.value<std::int64_t>();
+        m->skippedGeometries = r.value<std::int64_t>();
+        m->featuresOutOfRange = r.value<std::int64_t>();
+        m->featuresBroken = r.value<std::int64_t>();
+        const std::uint32_t notes = r.value<std::uint32_t>();
+        r.need(std::uint64_t(notes) * 4);
+        for (std::uint32_t i = 0; i < notes; ++i) m->leftOutLayers << r.text();
+        const std::uint32_t layers = r.value<std::uint32_t>();
+        r.need(std::uint64_t(layers) * 64);
+        m->layers.resize(layers);
+        std::int64_t vertices = 0;
+        for (Layer& l : m->layers) {
+            l.name = r.text();
+            l.geometryType = r.text();
+            l.srsName = r.text();
+            l.featureCount = r.value<std::int64_t>();
+            const std::uint32_t fields = r.value<std::uint32_t>();
+            r.need(std::uint64_t(fields) * 4);
+            for (std::uint32_t i = 0; i < fields; ++i) l.fields << r.text();
+            l.labelField = r.value<std::int32_t>();
+            check(l.labelField >= -1 && l.labelField < int(fields));
+            l.extent = readRect(r);
+            l.vertexCount = r.value<std::int64_t>();
+            r.array(l.fid);
+            const std::size_t n = l.fid.size();
+            r.array(l.firstPart, n + 1);
+            check(l.firstPart.size() == n + 1 && l.firstPart.front() == 0);
+            r.array(l.parts, 0xFFFFFFFFu);
+            check(l.firstPart.back() == l.parts.size());
+            for (std::size_t i = 0; i < n; ++i) check(l.firstPart[i] < l.firstPart[i + 1]);   // every kept feature has a part
+            r.array(l.box, 4 * std::uint64_t(n));
+            check(l.box.size() == 4 * n);
+            const std::uint64_t text = r.value<std::uint64_t>();
+            check(text <= 0x7FFFFFFFu);
+            r.need(text);
+            l.labelText.resize(qsizetype(text));
+            r.raw(l.labelText.data(), std::size_t(text));
+            r.array(l.labelEnd, n);
+            if (l.labelField >= 0) {
+                check(l.labelEnd.size() == n);
+                std::uint32_t before = 0;
+                for (const std::uint32_t e : l.labelEnd) {
+                    check(e >= before && e <= text);
+                    before = e;
+                }
+            } else {
+                check(l.labelEnd.empty());
+            }
+            const std::uint32_t blocks = r.value<std::uint32_t>();
+            r.need(std::uint64_t(blocks) * 4);
+            std::vector<std::uint32_t> sizes;
+            sizes.reserve(blocks);
+            for (std::uint32_t b = 0; b < blocks; ++b) {
+                const std::uint32_t points = r.value<std::uint32_t>();
+                r.need(16 * std::uint64_t(points));
+                double* to = l.coords.addBlock(points);
+                r.raw(to, 16 * std::size_t(points));
+                sizes.push_back(points);
+            }
+            std::int64_t layerVertices = 0;
+            for (const Part& p : l.parts) {
+                check(p.count() > 0 && p.shape() <= Shape::Ring && p.block < blocks);
+                check(std::uint64_t(p.offset) + p.count() <= sizes[p.block]);
+                layerVertices += p.count();
+            }
+            l.vertexCount = layerVertices;
+            vertices += layerVertices;
+        }
+        m->vertices = vertices;   // what the viewer can draw: the parts as they came
+        r.raw(magic, sizeof magic);
+        check(std::memcmp(magic, kMagic, sizeof kMagic) == 0 && r.left() == 0);
+    } catch (const Damaged&) {
+        if (why) *why = QStringLiteral("the reader's model is damaged or cut");
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        if (why) *why = QStringLiteral("not enough memory for the model");
+        return nullptr;
+    }
+    return m;
+}
+
+} // namespace Gis

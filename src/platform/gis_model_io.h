@@ -1,0 +1,25 @@
+#pragma once
+// The flat model of a survey file written to a file descriptor and read back: how the reader
+// process hands what it read to the viewer. The layout is this program's own, written and read
+// on the same machine (native byte order): a header, then per layer its lists and coordinate
+// blocks as they lie in memory, so both sides copy arrays whole.
+//
+// The reading side trusts nothing of what it reads: every count is checked against the bytes
+// left before memory is taken for it, and every part, label and feature index against the lists
+// it points into, so a damaged or cut stream is refused, never drawn out of bounds.
+#include "platform/gis_model.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Gis {
+
+// Writes `m` to `fd` from its present position. False, with the reason, when a write fails.
+bool writeModel(const Model& m, int fd, QString* why = nullptr);
+
+// Reads a model written by writeModel from `fd` (its first `size` bytes, from offset 0). Null,
+// with the reason, when the stream is damaged, cut or not a model.
+std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why = nullptr);
+
+} // namespace Gis

@@ -1,0 +1,85 @@
+#pragma once
+// Reads a survey file in a small process of our own (the program vzgisread), so that no file can
+// freeze, exhaust or end the program that shows it: a file handed in by anyone may keep GDAL busy
+// for ever (a view over an endless query), take all memory (an index of a billion records) or make
+// it crash. The reader process opens the file with GisReader, writes the flat model into a memory
+// file that this side reads back (checked, off the window thread), and then stays to read the
+// attributes of a clicked feature. It is killed at once when the viewer lets go of the file, when
+// the read takes longer than the time limit, or an attribute longer than its own; it cannot take
+// more than the memory limit (its address space is bounded before it starts), and it dies with
+// this program. Nothing here ever waits for the process on the calling thread.
+#include "platform/gis_model.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+class QTimer;
+template <typename T>
+class QFutureWatcher;
+
+class GisReadProcess : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTimeLimitMs = 30'000;         // the whole read, from the start to the model
+    static constexpr int kAttributeTimeLimitMs = 5'000;   // one feature's attributes
+    static constexpr qint64 kMemoryLimitBytes = qint64(1536) << 20;   // the reader's address space
+
+    explicit GisReadProcess(QObject* parent = nullptr);
+    ~GisReadProcess() override;   // stops the reader without waiting for it
+
+    // Starts reading `path`; finished() follows, always, unless stop() comes first.
+    void start(const QString& path);
+    // Kills the reader (if any) and forgets it; no signal follows. Returns at once.
+    void stop();
+
+    bool reading() const { return state_ == State::Reading || state_ == State::Loading; }
+    std::shared_ptr<const Gis::Model> model() const { return model_; }
+    QString error() const { return error_; }   // why the read failed (for the log)
+
+    // Asks for the attributes of one feature; attributesReady(serial, ...) follows (empty when the
+    // reader is gone, fails or takes too long). -1 when no reader serves attributes now.
+    int requestAttributes(int layer, qint64 fid);
+    bool attributesPending() const { return !pending_.isEmpty(); }
+
+    // Limits for tests; 0 leaves the default.
+    void setTimeLimitMs(int ms) { timeLimitMs_ = ms > 0 ? ms : kTimeLimitMs; }
+    void setMemoryLimitBytes(qint64 bytes) { memoryLimit_ = bytes > 0 ? bytes : kMemoryLimitBytes; }
+
+    // The reader program: beside this program's executable, else where the build put it; "" when
+    // none is found.
+    static QString programPath();
+    // The process id of the running reader (0: none), for tests and benchmarks.
+    qint64 processId() const;
+
+Q_SIGNALS:
+    void finished(bool ok);
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes);
+
+private:
+    enum class State { Idle, Reading, Loading, Serving, Done };
+    void readOutput();
+    void processEnded();
+    void fail(const QString& why);
+    void modelLoaded();
+    void dropReader();
+    void failAttributes();
+
+    State state_ = State::Idle;
+    QProcess* process_ = nullptr;
+    QTimer* limit_ = nullptr;
+    QTimer* attributeLimit_ = nullptr;
+    QFutureWatcher<std::shared_ptr<Gis::Model>>* load_ = nullptr;
+    std::shared_ptr<int> modelFd_;   // the memory file the reader writes its model into
+    std::shared_ptr<QString> loadWhy_;
+    std::shared_ptr<const Gis::Model> model_;
+    QString error_;
+    QList<int> pending_;             // attribute requests in the order asked
+    int attributeSerial_ = 0;
+    int timeLimitMs_ = kTimeLimitMs;
+    qint64 memoryLimit_ = kMemoryLimitBytes;
+};

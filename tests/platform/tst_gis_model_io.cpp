@@ -1,0 +1,151 @@
+// The model as the reader process hands it over: written and read back it is the model read (every
+// list, label and coordinate), and a stream cut short or damaged anywhere is refused or read into
+// a model whose every part, label and feature lies within its lists — never read out of bounds.
+#include "gis_fixtures.h"
+#include "platform/gis_model_io.h"
+#include "platform/gis_reader.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// A memory file holding `bytes`.
+struct MemFile {
+    int fd = -1;
+    explicit MemFile(const QByteArray& bytes) {
+        fd = memfd_create("test-model", MFD_CLOEXEC);
+        if (fd < 0 || ::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size()) qFatal("memfd");
+    }
+    ~MemFile() { ::close(fd); }
+};
+
+QByteArray written(const Gis::Model& m) {
+    const int fd = memfd_create("test-model", MFD_CLOEXEC);
+    if (fd < 0 || !Gis::writeModel(m, fd)) qFatal("cannot write the model");
+    const off_t size = lseek(fd, 0, SEEK_END);
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (pread(fd, out.data(), std::size_t(size), 0) != size) qFatal("cannot read it back");
+    ::close(fd);
+    return out;
+}
+
+std::shared_ptr<Gis::Model> readBack(const QByteArray& bytes, QString* why = nullptr) {
+    MemFile f(bytes);
+    return Gis::readModel(f.fd, bytes.size(), why);
+}
+
+// Touches every coordinate, label and box the model points to (the sanitizers see any stray read).
+double walk(const Gis::Model& m) {
+    double sum = 0;
+    for (const Gis::Layer& l : m.layers) {
+        for (int f = 0; f < l.features(); ++f) {
+            for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
+                const double* c = l.coords.points(l.parts[p]);
+                for (std::uint32_t i = 0; i < 2 * l.parts[p].count(); ++i) sum += c[i];
+            }
+            sum += l.featureBox(f).width() + l.label(f).size();
+        }
+    }
+    return sum;
+}
+
+} // namespace
+
+class TestGisModelIo : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    std::shared_ptr<const Gis::Model> survey;
+
+private Q_SLOTS:
+    void initTestCase() {
+        GisReader r;
+        QVERIFY2(r.read(gisFixtureCopy(tmp, "survey_fgdb.zip")), qPrintable(r.error()));
+        survey = r.model();
+    }
+
+    void aModelComesBackWhole() {
+        const QByteArray bytes = written(*survey);
+        QString why;
+        const auto back = readBack(bytes, &why);
+        QVERIFY2(back, qPrintable(why));
+        QCOMPARE(back->driver, survey->driver);
+        QCOMPARE(back->srsName, survey->srsName);
+        QCOMPARE(back->geographic, survey->geographic);
+        QCOMPARE(back->extent, survey->extent);
+        QCOMPARE(back->vertices, survey->vertices);
+        QCOMPARE(back->layers.size(), survey->layers.size());
+        for (std::size_t i = 0; i < survey->layers.size(); ++i) {
+            const Gis::Layer &a = survey->layers[i], &b = back->layers[i];
+            QCOMPARE(b.name, a.name);
+            QCOMPARE(b.fields, a.fields);
+            QCOMPARE(b.labelField, a.labelField);
+            QCOMPARE(b.featureCount, a.featureCount);
+            QCOMPARE(b.fid, a.fid);
+            QCOMPARE(b.box, a.box);
+            QCOMPARE(b.extent, a.extent);
+            QCOMPARE(b.features(), a.features());
+            for (int f = 0; f < a.features(); ++f) {
+                QCOMPARE(b.label(f), a.label(f));
+                QCOMPARE(b.firstPart[f + 1] - b.firstPart[f], a.firstPart[f + 1] - a.firstPart[f]);
+                for (std::uint32_t p = a.firstPart[f]; p < a.firstPart[f + 1]; ++p) {
+                    QCOMPARE(b.parts[p].packed, a.parts[p].packed);
+                    QVERIFY(std::memcmp(b.coords.points(b.parts[p]), a.coords.points(a.parts[p]), 16 * a.parts[p].count()) == 0);
+                }
+            }
+        }
+        // What was left out travels with it.
+        Gis::Model counted;
+        counted.featuresOutOfRange = 3;
+        counted.featuresBroken = 2;
+        counted.leftOutLayers << QStringLiteral("기준점: 좌표계를 변환할 수 없어 그리지 않았습니다");
+        const auto c = readBack(written(counted));
+        QVERIFY(c);
+        QCOMPARE(c->featuresOutOfRange, 3);
+        QCOMPARE(c->featuresBroken, 2);
+        QCOMPARE(c->leftOutLayers, counted.leftOutLayers);
+    }
+
+    void aStreamCutShortIsRefused() {
+        const QByteArray bytes = written(*survey);
+        for (const qsizetype cut : {qsizetype(0), qsizetype(7), qsizetype(8), qsizetype(40), bytes.size() / 3, bytes.size() / 2, bytes.size() - 9,
+                                    bytes.size() - 1}) {
+            QString why;
+            QVERIFY2(!readBack(bytes.left(cut), &why), qPrintable(QString::number(cut)));
+            QVERIFY(!why.isEmpty());
+        }
+        QVERIFY(!readBack(bytes + "x"));   // nor one with more after its end
+    }
+
+    // Any byte changed anywhere: refused, or a model that stays within its own lists.
+    void aDamagedStreamNeverReadsOutOfBounds() {
+        const QByteArray bytes = written(*survey);
+        QRandomGenerator rng(38);
+        const int cases = qEnvironmentVariableIntValue("VZ_FUZZ_CASES") > 0 ? qEnvironmentVariableIntValue("VZ_FUZZ_CASES") : 1500;
+        int refused = 0;
+        for (int i = 0; i < cases; ++i) {
+            QByteArray damaged = bytes;
+            const int flips = 1 + int(rng.bounded(4));
+            for (int k = 0; k < flips; ++k) {
+                const qsizetype at = qsizetype(rng.bounded(quint32(damaged.size())));
+                damaged[at] = char(rng.bounded(2) ? rng.bounded(256) : (i % 2 ? 0xFF : 0x7F));
+            }
+            const auto m = readBack(damaged);
+            if (!m) {
+                ++refused;
+                continue;
+            }
+            walk(*m);
+        }
+        QVERIFY(refused > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGisModelIo)
+#include "tst_gis_model_io.moc"

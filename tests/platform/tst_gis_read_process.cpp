@@ -1,0 +1,217 @@
+// The survey file read in the reader process: the model and the attributes as GisReader reads
+// them here; a read that never ends (a pipe no one writes, the way a stuck read looks from
+// outside) let go of at once and its process gone, or ended by the time limit; a reader that
+// crashes or outgrows its memory ends in a failure, and this program goes on; a reader that stops
+// answering an attribute request gives an empty answer after its limit.
+#include "gis_fixtures.h"
+#include "platform/gis_read_process.h"
+#include "platform/gis_reader.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace {
+
+bool processExists(qint64 pid) { return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid_t(pid), 0) == 0; }
+
+// Runs the event loop until the process is gone (reaped), at most `ms`.
+bool waitGone(qint64 pid, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (processExists(pid) && t.elapsed() < ms) QTest::qWait(20);
+    return !processExists(pid);
+}
+
+// Runs the event loop until the reader has a process id.
+qint64 waitStarted(GisReadProcess& r) {
+    QElapsedTimer t;
+    t.start();
+    while (r.processId() <= 0 && t.elapsed() < 10000) QTest::qWait(5);
+    return r.processId();
+}
+
+} // namespace
+
+class TestGisReadProcess : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+
+    // A named pipe: opening it for reading waits for a writer that never comes.
+    QString stuckFile() {
+        const QString path = tmp.filePath(QStringLiteral("stuck.gdb"));
+        if (!QFileInfo::exists(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) != 0) qFatal("mkfifo");
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!GisReadProcess::programPath().isEmpty(), "vzgisread is not built"); }
+
+    void readsWhatTheReaderReadsHere() {
+        const QString file = gisFixtureCopy(tmp, "survey_fgdb.zip");
+        GisReader here;
+        QVERIFY(here.read(file));
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(file);
+        QVERIFY(r.reading());
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QVERIFY(!r.reading());
+        const auto m = r.model();
+        QVERIFY(m);
+        QCOMPARE(m->driver, here.model()->driver);
+        QCOMPARE(m->vertices, here.model()->vertices);
+        QCOMPARE(m->layers.size(), here.model()->layers.size());
+        int parcels = -1;
+        for (std::size_t i = 0; i < m->layers.size(); ++i) {
+            QCOMPARE(m->layers[i].name, here.model()->layers[i].name);
+            QCOMPARE(m->layers[i].fid, here.model()->layers[i].fid);
+            if (m->layers[i].name == QLatin1String("parcels")) parcels = int(i);
+        }
+        QVERIFY(parcels >= 0);
+        const Gis::Layer& l = m->layers[std::size_t(parcels)];
+        QCOMPARE(l.label(2), QString("12-3"));
+
+        // The reader stays for the attributes of a clicked feature; answers come in the order asked.
+        QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        const int first = r.requestAttributes(parcels, l.fid[2]);
+        const int second = r.requestAttributes(parcels, l.fid[0]);
+        const int none = r.requestAttributes(parcels, 999999);
+        QVERIFY(first >= 0 && second > first && none > second);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 10000);
+        using Attributes = QList<QPair<QString, QString>>;
+        QCOMPARE(answers[0].at(0).toInt(), first);
+        QCOMPARE(answers[0].at(1).value<Attributes>(), here.attributes(parcels, l.fid[2]));
+        QCOMPARE(answers[0].at(1).value<Attributes>().at(1), qMakePair(QString("JIMOK"), QString("답")));
+        QCOMPARE(answers[1].at(1).value<Attributes>().at(0), qMakePair(QString("JIBUN"), QString("12")));
+        QVERIFY(answers[2].at(1).value<Attributes>().isEmpty());
+
+        // Let go: the process goes.
+        const qint64 pid = r.processId();
+        QVERIFY(processExists(pid));
+        r.stop();
+        QVERIFY(waitGone(pid));
+        QCOMPARE(r.requestAttributes(parcels, l.fid[2]), -1);
+    }
+
+    void aFileNoReaderTakesFails() {
+        QFile f(tmp.filePath("GDBTEMP.gdb"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("this is no survey file");
+        f.close();
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(f.fileName());
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), false);
+        QVERIFY(!r.model());
+        QVERIFY(!r.error().isEmpty());
+    }
+
+    // Whatever it is stuck in, the reader is let go of without waiting; no answer follows.
+    void aStuckReadIsLetGoOfAndItsProcessEnds() {
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(stuckFile());
+        const qint64 pid = waitStarted(r);
+        QVERIFY(pid > 0);
+        QTest::qWait(300);
+        QVERIFY(processExists(pid));   // still stuck
+        QVERIFY(r.reading());
+        r.stop();                      // (a stop that waited for it would never return)
+        QVERIFY(!r.reading());
+        QVERIFY(waitGone(pid));
+        QCOMPARE(done.size(), 0);
+        // and the same object reads the next file
+        r.start(gisFixtureCopy(tmp, "survey.gpkg"));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+    }
+
+    void aReadOverTheTimeLimitFails() {
+        GisReadProcess r;
+        r.setTimeLimitMs(500);
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(stuckFile());
+        const qint64 pid = waitStarted(r);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), false);
+        QVERIFY2(r.error().contains("longer than"), qPrintable(r.error()));
+        QVERIFY(waitGone(pid));
+    }
+
+    void aReaderThatCrashesFails() {
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(stuckFile());
+        const qint64 pid = waitStarted(r);
+        QVERIFY(pid > 0);
+        QTest::qWait(100);
+        ::kill(pid_t(pid), SIGSEGV);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), false);
+        QVERIFY2(r.error().contains("abnormally"), qPrintable(r.error()));
+    }
+
+    // A file whose reading needs more memory than the reader may take: the reader fails (GDAL's
+    // allocation refused, or the process ended), never this program.
+    void aReadOverTheMemoryLimitFails() {
+        // One line of two million points: GDAL's GeoJSON reader holds the whole parsed document.
+        const QString path = tmp.filePath("big.geojson");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[)");
+            QByteArray chunk;
+            for (int i = 0; i < 2'000'000; ++i) {
+                if (i) chunk += ',';
+                chunk += '[' + QByteArray::number(198000 + i % 1000) + ".125," + QByteArray::number(453000 + i / 1000) + ".5]";
+                if (chunk.size() > (1 << 20)) {
+                    f.write(chunk);
+                    chunk.clear();
+                }
+            }
+            f.write(chunk + "]}}]}");
+        }
+        GisReadProcess r;
+        r.setMemoryLimitBytes(qint64(400) << 20);
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(path);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), false);
+        QVERIFY(!r.error().isEmpty());
+    }
+
+    void anAttributeThatNeverComesIsGivenUpOn() {
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(gisFixtureCopy(tmp, "survey.gpkg"));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        const qint64 pid = r.processId();
+        ::kill(pid_t(pid), SIGSTOP);   // a reader that no longer answers
+        QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        const int serial = r.requestAttributes(0, r.model()->layers[0].fid[0]);
+        QVERIFY(serial >= 0);
+        QVERIFY(r.attributesPending());
+        QVERIFY(answers.wait(GisReadProcess::kAttributeTimeLimitMs + 5000));
+        QCOMPARE(answers[0].at(0).toInt(), serial);
+        using Attributes = QList<QPair<QString, QString>>;
+        QVERIFY(answers[0].at(1).value<Attributes>().isEmpty());
+        QVERIFY(waitGone(pid));
+        QCOMPARE(r.requestAttributes(0, 1), -1);
+        QVERIFY(r.model());   // the drawing stays
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGisReadProcess)
+#include "tst_gis_read_process.moc"
