@@ -30,10 +30,13 @@
 #include "bench_window.h"
 
 #include "address/address_entry.h"
+#include "bundles/gdb_insertu.h"
 #include "bundles/gdb_store.h"
 #include "bundles/gdb_viewu.h"
+#include "gis_hostile.h"
 #include "platform/app_paths.h"
 #include "platform/db.h"
+#include "platform/gis_read_process.h"
 #include "platform/gis_reader.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
@@ -503,13 +506,86 @@ void noteLoad() {
     std::fflush(stdout);
 }
 
+// ---- files made to hurt a reader ------------------------------------------------------------------
+
+// Each hostile file chosen in the real "GDB파일 등록" window ("GDB선택" as the clerk does it, the
+// dialog left out): its read runs until it ends or for `readMs`, the reader process's peak
+// resident memory followed meanwhile; then the window is closed during the read, the longest
+// block of the window thread measured from the close until 300 ms after it.
+struct Hostile {
+    QString kind, outcome;
+    double closeBlockMs = -1, peakMb = -1;
+};
+
+Hostile hostileRun(const QString& kind, const QString& file, Ticker& ticker, double readMs) {
+    Hostile h;
+    h.kind = kind;
+    auto w = std::make_unique<Tgdb_insert>();
+    w->resize(1600, 1000);
+    w->show();
+    ticker.idle(200);
+    malloc_trim(0);
+    resetPeakMemory();
+    const qint64 baseKb = statusKb("VmRSS:");
+    GisViewer* v = w->viewer();
+    w->chooseGdb(file);
+    qint64 childPeakKb = 0, pid = 0;
+    const auto sample = [&] {
+        const qint64 p = v->readProcess()->processId();
+        if (p > 0) pid = p;
+        if (pid > 0) childPeakKb = std::max(childPeakKb, statusKb("VmHWM:", pid));
+        return !v->isBusy();
+    };
+    ticker.runUntil(sample, readMs);
+    sample();
+    h.outcome = v->isBusy() ? QStringLiteral("still reading after %1 ms").arg(readMs)
+                : v->model()  ? QStringLiteral("drawn, %1 features left out").arg(v->model()->featuresBroken + v->model()->featuresOutOfRange)
+                              : QStringLiteral("refused: %1").arg(v->detail().left(120));
+    const qint64 parentPeakKb = statusKb("VmHWM:") - baseKb;
+    ticker.restart();
+    const double t0 = ticker.now();
+    w->close();
+    const double closeMs = ticker.now() - t0;
+    w.reset();
+    ticker.idle(300);
+    h.closeBlockMs = std::max(ticker.longest, closeMs);
+    h.peakMb = double(childPeakKb + std::max<qint64>(parentPeakKb, 0)) / 1024.0;
+    return h;
+}
+
+void hostileFigures(Ticker& ticker) {
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QList<QPair<QString, QString>> files{
+        {QStringLiteral("recursive_view"), GisHostile::hostileRecursiveViewGpkg(d)},
+        {QStringLiteral("counting_view"), GisHostile::hostileCountingViewGpkg(d)},
+        {QStringLiteral("blob_view"), GisHostile::hostileBlobViewGpkg(d)},
+        {QStringLiteral("shx_claim"), GisHostile::hostileShxClaimZip(d)},
+        {QStringLiteral("blank_geojson"), GisHostile::hostileBlankGeoJsonZip(d)},
+    };
+    double worstBlock = 0, worstPeak = 0;
+    for (const auto& [kind, file] : files) {
+        if (file.isEmpty()) qFatal("cannot make the %s file", qPrintable(kind));
+        const Hostile h = hostileRun(kind, file, ticker, 3000);
+        std::printf("# hostile %s: %s\n", qPrintable(kind), qPrintable(h.outcome));
+        line(QStringLiteral("gis_hostile_%1_close_block_ms").arg(kind), h.closeBlockMs, "ms");
+        line(QStringLiteral("gis_hostile_%1_peak_memory_mb").arg(kind), h.peakMb, "MB");
+        worstBlock = std::max(worstBlock, h.closeBlockMs);
+        worstPeak = std::max(worstPeak, h.peakMb);
+    }
+    line(QStringLiteral("gis_hostile_close_block_ms"), worstBlock, "ms (goal < 100 ms)");
+    line(QStringLiteral("gis_hostile_peak_memory_mb"), worstPeak, "MB (goal <= 1500 MB)");
+}
+
 constexpr const char* kUsage =
-    "usage: bench_gis [--rounds N] [--parcels N]\n"
+    "usage: bench_gis [--rounds N] [--parcels N] [--hostile-only]\n"
     "  Makes a zipped File Geodatabase of N parcel polygons (default 100000) and as many\n"
     "  boundary points, registers it as a GDB bundle, opens it in the GDB view window and\n"
     "  prints the medians of N rounds (default 5) of: opening to the painted drawing against\n"
     "  an OGR read of the same file, the window thread's longest block, zoom and pan\n"
-    "  repaints, and the memory the open adds per vertex. See bench/README.md.\n";
+    "  repaints, and the memory the open adds per vertex; then files made to hurt a reader\n"
+    "  (views that never end, ZIP bombs) opened in the register window and the window closed\n"
+    "  during their read (--hostile-only: these alone). See bench/README.md.\n";
 
 } // namespace
 
@@ -518,9 +594,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rounds = 5, parcels = 100000;
+    bool hostileOnly = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         bool ok = false;
+        if (args[i] == QLatin1String("--hostile-only")) {
+            hostileOnly = true;
+            continue;
+        }
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--parcels") && i + 1 < args.size()) parcels = args[++i].toInt(&ok);
         if (!ok || rounds < 1 || parcels < 1) {
@@ -528,6 +609,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (hostileOnly) parcels = 100;   // (a small registered file: the window's home and database)
     const QString tag = parcels % 1000 == 0 ? QStringLiteral("gis_%1k").arg(parcels / 1000) : QStringLiteral("gis_%1").arg(parcels);
     MessageRecorder messages(true);   // a message box would wait for a click: it is recorded instead
 
@@ -546,6 +628,10 @@ int main(int argc, char** argv) {
     ticker.restart();
     ticker.idle(300);
     std::printf("note: window %d x %d, viewer %d x %d\n", gw.win->width(), gw.win->height(), v->width(), v->height());
+    if (hostileOnly) {
+        hostileFigures(ticker);
+        return 0;
+    }
 
     // Warm-up, not counted: GDAL's drivers, Qt's fonts, the thread pool, the file in the cache.
     qint64 ogrPoints = 0;
@@ -667,5 +753,6 @@ int main(int argc, char** argv) {
     line(tag + QStringLiteral("_pan_repaint_ms"), median(pan), "ms (goal < 16 ms)");
     line(tag + QStringLiteral("_peak_memory_bytes_per_vertex"), median(peak), "bytes (goal <= 64)");
     line(tag + QStringLiteral("_model_bytes_per_vertex"), double(model->bytes()) / double(model->vertices), "bytes");
+    hostileFigures(ticker);
     return 0;
 }

@@ -24,8 +24,9 @@ inline double threadCpuMs() {
 }
 
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when it cannot be read.
-inline qint64 statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
+// A figure of /proc/<pid>/status in kB (pid 0: this process); -1 when it cannot be read.
+inline qint64 statusKb(const char* key, qint64 pid = 0) {
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith(key)) return l.mid(int(qstrlen(key))).simplified().split(' ').value(0).toLongLong();

@@ -70,7 +70,11 @@ std::uint32_t CoordinateStore::absorb(CoordinateStore&& other) {
 }
 
 double* CoordinateStore::addBlock(std::uint32_t points) {
-    blocks_.emplace_back(allocatePoints(std::max<std::uint32_t>(points, 1)));
+    // A block of a megabyte or more takes whole large pages (a few page faults, not hundreds).
+    std::uint32_t room = std::max<std::uint32_t>(points, 1);
+    constexpr std::uint32_t kLargePagePoints = std::uint32_t(kLargePage / 16);
+    if (room >= kLargePagePoints / 2) room = (room + kLargePagePoints - 1) / kLargePagePoints * kLargePagePoints;
+    blocks_.emplace_back(allocatePoints(room));
     sizes_.push_back(points);
     bytes_ += 16 * std::int64_t(points);
     points_ += points;

@@ -2,11 +2,16 @@
 
 #include <QByteArray>
 
+#include <atomic>
+#include <system_error>
+#include <thread>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace Gis {
@@ -50,6 +55,7 @@ public:
         small_.clear();
     }
     bool ok() const { return error_ == 0; }
+    std::uint64_t written() const { return done_ + std::uint64_t(small_.size()); }
     int error() const { return error_; }
 
 private:
@@ -65,10 +71,12 @@ private:
             }
             c += w;
             n -= std::size_t(w);
+            done_ += std::uint64_t(w);
         }
     }
     int fd_;
     int error_ = 0;
+    std::uint64_t done_ = 0;
     QByteArray small_;
 };
 
@@ -83,9 +91,27 @@ void writeRect(Writer& w, const QRectF& r) {
 
 struct Damaged {};
 
+// Arrays of this size or more have their pages made ready in one call before they are filled:
+// the system then lays them out in one go instead of a fault per page, which costs far more on a
+// virtual machine.
+constexpr std::uint64_t kPopulateBytes = 256 * 1024;
+void populate(void* p, std::uint64_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (std::uintptr_t(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (std::uintptr_t(p) + bytes) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);   // (advice: may be refused)
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// Reads one section [begin, end) of the model file, in order, never past its end: memory for an
+// array is taken only after its count has been checked against the bytes the section has left.
 class Reader {
 public:
-    Reader(int fd, qint64 size) : fd_(fd), size_(size) {}
+    Reader(int fd, qint64 begin, qint64 end) : fd_(fd), pos_(begin), end_(end) {}
 
     template <typename T>
     T value() {
@@ -105,30 +131,51 @@ public:
     void array(std::vector<T>& v, std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
         const std::uint64_t n = value<std::uint64_t>();
         if (n > most || n > std::uint64_t(left()) / sizeof(T)) throw Damaged{};
+        v.clear();
+        v.reserve(std::size_t(n));
+        if (n * sizeof(T) >= kPopulateBytes) populate(v.data(), n * sizeof(T));
         v.resize(std::size_t(n));
         raw(v.data(), std::size_t(n) * sizeof(T));
     }
     void raw(void* p, std::size_t n) {
         need(n);
         char* c = static_cast<char*>(p);
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t r = ::pread(fd_, c + done, std::min<std::size_t>(n - done, std::size_t(1) << 30), off_ + qint64(done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) throw Damaged{};
-            done += std::size_t(r);
+        const std::size_t buffered = std::min<std::size_t>(n, std::size_t(have_ - at_));
+        std::memcpy(c, buf_ + at_, buffered);
+        at_ += int(buffered);
+        std::size_t done = buffered;
+        if (n - done >= sizeof buf_) {   // a large piece straight where it goes
+            fill(c + done, n - done);
+            done = n;
+        } else if (done < n) {
+            const std::size_t room = std::size_t(std::min<qint64>(qint64(sizeof buf_), end_ - pos_));
+            fill(buf_, room);
+            have_ = int(room);
+            at_ = int(n - done);
+            std::memcpy(c + done, buf_, n - done);
         }
-        off_ += qint64(n);
     }
     void need(std::uint64_t n) const {
         if (n > std::uint64_t(left())) throw Damaged{};
     }
-    qint64 left() const { return size_ - off_; }
+    qint64 left() const { return end_ - pos_ + (have_ - at_); }
+    bool atEnd() const { return left() == 0; }
 
 private:
+    void fill(char* p, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, p + got, std::min<std::size_t>(n - got, std::size_t(1) << 30), pos_);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) throw Damaged{};
+            got += std::size_t(r);
+            pos_ += r;
+        }
+    }
     int fd_;
-    qint64 size_;
-    qint64 off_ = 0;
+    qint64 pos_, end_;   // the next byte not yet buffered, the section's end
+    char buf_[1 << 16];
+    int at_ = 0, have_ = 0;
 };
 
 QRectF readRect(Reader& r) {
@@ -152,8 +199,11 @@ bool writeModel(const Model& m, int fd, QString* why) {
     for (const std::int64_t v : {m.vertices, m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken}) w.value(v);
     w.value(std::uint32_t(m.leftOutLayers.size()));
     for (const QString& s : m.leftOutLayers) w.text(s);
-    w.value(std::uint32_t(m.layers.size()));
+    // Each layer in a section of its own, their starts listed at the end: the reading side reads
+    // the layers side by side.
+    std::vector<std::uint64_t> starts;
     for (const Layer& l : m.layers) {
+        starts.push_back(w.written());
         w.text(l.name);
         w.text(l.geometryType);
         w.text(l.srsName);
@@ -162,7 +212,6 @@ bool writeModel(const Model& m, int fd, QString* why) {
         for (const QString& f : l.fields) w.text(f);
         w.value(std::int32_t(l.labelField));
         writeRect(w, l.extent);
-        w.value(l.vertexCount);
         w.array(l.fid);
         w.array(l.firstPart);
         w.array(l.parts);
@@ -180,7 +229,9 @@ bool writeModel(const Model& m, int fd, QString* why) {
             w.bytes(l.coords.blockData(b), 16 * std::size_t(used[b]));
         }
     }
-    w.bytes(kMagic, sizeof kMagic);   // the end: a stream cut anywhere is told from a whole one
+    for (const std::uint64_t at : starts) w.value(at);
+    w.value(std::uint64_t(starts.size()));
+    w.bytes(kMagic, sizeof kMagic);   // the end: a file cut anywhere is told from a whole one
     w.flush();
     if (!w.ok()) {
         if (why) *why = QStringLiteral("cannot write the model: %1").arg(QString::fromLocal8Bit(std::strerror(w.error())));
@@ -189,11 +240,89 @@ bool writeModel(const Model& m, int fd, QString* why) {
     return true;
 }
 
+namespace {
+
+void readLayer(Reader& r, Layer& l) {
+    l.name = r.text();
+    l.geometryType = r.text();
+    l.srsName = r.text();
+    l.featureCount = r.value<std::int64_t>();
+    const std::uint32_t fields = r.value<std::uint32_t>();
+    r.need(std::uint64_t(fields) * 4);
+    for (std::uint32_t i = 0; i < fields; ++i) l.fields << r.text();
+    l.labelField = r.value<std::int32_t>();
+    check(l.labelField >= -1 && l.labelField < int(fields));
+    l.extent = readRect(r);
+    r.array(l.fid);
+    const std::size_t n = l.fid.size();
+    r.array(l.firstPart, n + 1);
+    check(l.firstPart.size() == n + 1 && l.firstPart.front() == 0);
+    r.array(l.parts, 0xFFFFFFFFu);
+    check(l.firstPart.back() == l.parts.size());
+    for (std::size_t i = 0; i < n; ++i) check(l.firstPart[i] < l.firstPart[i + 1]);   // every kept feature has a part
+    r.array(l.box, 4 * std::uint64_t(n));
+    check(l.box.size() == 4 * n);
+    const std::uint64_t text = r.value<std::uint64_t>();
+    check(text <= 0x7FFFFFFFu);
+    r.need(text);
+    l.labelText.resize(qsizetype(text));
+    r.raw(l.labelText.data(), std::size_t(text));
+    r.array(l.labelEnd, n);
+    if (l.labelField >= 0) {
+        check(l.labelEnd.size() == n);
+        std::uint32_t before = 0;
+        for (const std::uint32_t e : l.labelEnd) {
+            check(e >= before && e <= text);
+            before = e;
+        }
+    } else {
+        check(l.labelEnd.empty());
+    }
+    const std::uint32_t blocks = r.value<std::uint32_t>();
+    r.need(std::uint64_t(blocks) * 4);
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(blocks);
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::uint32_t points = r.value<std::uint32_t>();
+        r.need(16 * std::uint64_t(points));
+        double* to = l.coords.addBlock(points);
+        r.raw(to, 16 * std::size_t(points));
+        sizes.push_back(points);
+    }
+    std::int64_t vertices = 0;
+    for (const Part& p : l.parts) {
+        check(p.count() > 0 && p.shape() <= Shape::Ring && p.block < blocks);
+        check(std::uint64_t(p.offset) + p.count() <= sizes[p.block]);
+        vertices += p.count();
+    }
+    l.vertexCount = vertices;
+    check(r.atEnd());
+}
+
+} // namespace
+
 std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
     auto m = std::make_shared<Model>();
-    Reader r(fd, size);
     try {
+        // The end: the layers' starts, their number and the mark.
+        check(size >= qint64(2 * sizeof kMagic + 8));
         char magic[sizeof kMagic];
+        Reader end(fd, size - qint64(sizeof kMagic) - 8, size);
+        const std::uint64_t layers = end.value<std::uint64_t>();
+        end.raw(magic, sizeof magic);
+        check(std::memcmp(magic, kMagic, sizeof kMagic) == 0);
+        const qint64 footer = size - qint64(sizeof kMagic) - 8;
+        check(layers <= std::uint64_t(footer) / 64);
+        const qint64 listAt = footer - qint64(8 * layers);
+        std::vector<qint64> starts(std::size_t(layers) + 1);
+        {
+            Reader list(fd, listAt, footer);
+            for (std::size_t i = 0; i < layers; ++i) starts[i] = qint64(list.value<std::uint64_t>());
+        }
+        starts[std::size_t(layers)] = listAt;
+        for (std::size_t i = 0; i < layers; ++i) check(starts[i] < starts[i + 1]);
+
+        Reader r(fd, 0, layers ? starts[0] : listAt);
         r.raw(magic, sizeof magic);
         check(std::memcmp(magic, kMagic, sizeof kMagic) == 0);
         m->driver = r.text();
@@ -208,75 +337,42 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
         const std::uint32_t notes = r.value<std::uint32_t>();
         r.need(std::uint64_t(notes) * 4);
         for (std::uint32_t i = 0; i < notes; ++i) m->leftOutLayers << r.text();
-        const std::uint32_t layers = r.value<std::uint32_t>();
-        r.need(std::uint64_t(layers) * 64);
-        m->layers.resize(layers);
-        std::int64_t vertices = 0;
-        for (Layer& l : m->layers) {
-            l.name = r.text();
-            l.geometryType = r.text();
-            l.srsName = r.text();
-            l.featureCount = r.value<std::int64_t>();
-            const std::uint32_t fields = r.value<std::uint32_t>();
-            r.need(std::uint64_t(fields) * 4);
-            for (std::uint32_t i = 0; i < fields; ++i) l.fields << r.text();
-            l.labelField = r.value<std::int32_t>();
-            check(l.labelField >= -1 && l.labelField < int(fields));
-            l.extent = readRect(r);
-            l.vertexCount = r.value<std::int64_t>();
-            r.array(l.fid);
-            const std::size_t n = l.fid.size();
-            r.array(l.firstPart, n + 1);
-            check(l.firstPart.size() == n + 1 && l.firstPart.front() == 0);
-            r.array(l.parts, 0xFFFFFFFFu);
-            check(l.firstPart.back() == l.parts.size());
-            for (std::size_t i = 0; i < n; ++i) check(l.firstPart[i] < l.firstPart[i + 1]);   // every kept feature has a part
-            r.array(l.box, 4 * std::uint64_t(n));
-            check(l.box.size() == 4 * n);
-            const std::uint64_t text = r.value<std::uint64_t>();
-            check(text <= 0x7FFFFFFFu);
-            r.need(text);
-            l.labelText.resize(qsizetype(text));
-            r.raw(l.labelText.data(), std::size_t(text));
-            r.array(l.labelEnd, n);
-            if (l.labelField >= 0) {
-                check(l.labelEnd.size() == n);
-                std::uint32_t before = 0;
-                for (const std::uint32_t e : l.labelEnd) {
-                    check(e >= before && e <= text);
-                    before = e;
+        check(r.atEnd());
+
+        // The layers side by side, each from its own section.
+        m->layers.resize(std::size_t(layers));
+        std::atomic<std::size_t> next{0};
+        std::atomic_bool damaged{false}, noMemory{false};
+        auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < layers && !damaged && !noMemory;) {
+                try {
+                    auto section = std::make_unique<Reader>(fd, starts[i], starts[i + 1]);
+                    readLayer(*section, m->layers[i]);
+                } catch (const Damaged&) {
+                    damaged = true;
+                } catch (const std::bad_alloc&) {
+                    noMemory = true;
                 }
-            } else {
-                check(l.labelEnd.empty());
             }
-            const std::uint32_t blocks = r.value<std::uint32_t>();
-            r.need(std::uint64_t(blocks) * 4);
-            std::vector<std::uint32_t> sizes;
-            sizes.reserve(blocks);
-            for (std::uint32_t b = 0; b < blocks; ++b) {
-                const std::uint32_t points = r.value<std::uint32_t>();
-                r.need(16 * std::uint64_t(points));
-                double* to = l.coords.addBlock(points);
-                r.raw(to, 16 * std::size_t(points));
-                sizes.push_back(points);
-            }
-            std::int64_t layerVertices = 0;
-            for (const Part& p : l.parts) {
-                check(p.count() > 0 && p.shape() <= Shape::Ring && p.block < blocks);
-                check(std::uint64_t(p.offset) + p.count() <= sizes[p.block]);
-                layerVertices += p.count();
-            }
-            l.vertexCount = layerVertices;
-            vertices += layerVertices;
-        }
+        };
+        const std::size_t helpers = std::min<std::size_t>(std::size_t(layers), std::max(1u, std::thread::hardware_concurrency())) - (layers ? 1 : 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
+        if (noMemory) throw std::bad_alloc();
+        check(!damaged);
+        std::int64_t vertices = 0;
+        for (const Layer& l : m->layers) vertices += l.vertexCount;
         m->vertices = vertices;   // what the viewer can draw: the parts as they came
-        r.raw(magic, sizeof magic);
-        check(std::memcmp(magic, kMagic, sizeof kMagic) == 0 && r.left() == 0);
     } catch (const Damaged&) {
         if (why) *why = QStringLiteral("the reader's model is damaged or cut");
         return nullptr;
     } catch (const std::bad_alloc&) {
         if (why) *why = QStringLiteral("not enough memory for the model");
+        return nullptr;
+    } catch (const std::system_error&) {
+        if (why) *why = QStringLiteral("no thread to read the model");
         return nullptr;
     }
     return m;

@@ -2,7 +2,7 @@
 // The flat model of a survey file written to a file descriptor and read back: how the reader
 // process hands what it read to the viewer. The layout is this program's own, written and read
 // on the same machine (native byte order): a header, then per layer its lists and coordinate
-// blocks as they lie in memory, so both sides copy arrays whole.
+// blocks as they lie in memory (so both sides copy arrays whole), then where each layer starts.
 //
 // The reading side trusts nothing of what it reads: every count is checked against the bytes
 // left before memory is taken for it, and every part, label and feature index against the lists
@@ -18,8 +18,9 @@ namespace Gis {
 // Writes `m` to `fd` from its present position. False, with the reason, when a write fails.
 bool writeModel(const Model& m, int fd, QString* why = nullptr);
 
-// Reads a model written by writeModel from `fd` (its first `size` bytes, from offset 0). Null,
-// with the reason, when the stream is damaged, cut or not a model.
+// Reads a model written by writeModel from the file `fd`, whose size is `size` (its layers side by
+// side, on several threads). Null, with the reason, when the file is damaged, cut, longer than
+// the model or not a model.
 std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why = nullptr);
 
 } // namespace Gis

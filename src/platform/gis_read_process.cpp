@@ -13,15 +13,17 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The descriptor the reader writes its model to (its standard input and output carry the talk).
+// The descriptor the reader writes its model to, a memory file (its standard input and output
+// carry the talk).
 constexpr int kModelFd = 3;
 
 struct FdCloser {
@@ -60,9 +62,13 @@ GisReadProcess::GisReadProcess(QObject* parent) : QObject(parent) {
         dropReader();
         failAttributes();
     });
+    QTimer::singleShot(0, this, &GisReadProcess::prepareSpare);
 }
 
-GisReadProcess::~GisReadProcess() { stop(); }
+GisReadProcess::~GisReadProcess() {
+    stop();
+    letGo(spare_.process);
+}
 
 QString GisReadProcess::programPath() {
     const QString name = QStringLiteral("vzgisread");
@@ -80,44 +86,88 @@ QString GisReadProcess::programPath() {
 
 qint64 GisReadProcess::processId() const { return process_ ? process_->processId() : 0; }
 
+GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* why) const {
+    const QString program = programPath();
+    if (program.isEmpty()) {
+        *why = QStringLiteral("the reader program vzgisread is missing");
+        return {};
+    }
+    const int fd = memfd_create("vz-gis-model", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) {
+        *why = QStringLiteral("no memory file for the model");
+        return {};
+    }
+    Spawned s;
+    s.fd = std::shared_ptr<int>(new int(fd), FdCloser());
+    s.memory = memoryLimit_;
+    s.process = new QProcess;   // no parent: when let go of, it is deleted once it has ended
+    s.process->setProgram(program);
+    s.process->setArguments(args);
+    s.process->setStandardErrorFile(QProcess::nullDevice());
+    const qint64 memory = memoryLimit_;
+    // Runs in the new process before the reader starts: only calls that are safe there. The
+    // memory it may write to (heap, stacks, private mappings) is bounded; its address space
+    // more loosely (the libraries' code and the heap's unused reserves count there too).
+    s.process->setChildProcessModifier([fd, memory] {
+        ::dup2(fd, kModelFd);   // (dup2 leaves close-on-exec off on the copy)
+        const rlimit data{rlim_t(memory), rlim_t(memory)};
+        ::setrlimit(RLIMIT_DATA, &data);
+        const rlimit as{rlim_t(4 * memory), rlim_t(4 * memory)};
+        ::setrlimit(RLIMIT_AS, &as);
+        const rlimit written{rlim_t(memory), rlim_t(memory)};   // the model it writes
+        ::setrlimit(RLIMIT_FSIZE, &written);
+        const rlimit core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &core);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // it ends with this program, however that ends
+    });
+    s.process->start(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    return s;
+}
+
+void GisReadProcess::prepareSpare() {
+    if (spare_.process) return;
+    QString why;
+    spare_ = spawn({QStringLiteral("--wait")}, &why);
+    if (!spare_.process) return;
+    QProcess* p = spare_.process;
+    connect(p, &QProcess::finished, this, [this, p] {   // a spare that ended before it was needed
+        if (spare_.process != p) return;
+        spare_ = Spawned();
+        p->deleteLater();
+    });
+}
+
 void GisReadProcess::start(const QString& path) {
     stop();
     state_ = State::Reading;
     error_.clear();
     model_.reset();
-    const QString program = programPath();
-    if (program.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { fail(QStringLiteral("the reader program vzgisread is missing")); }, Qt::QueuedConnection);
-        return;
+    limit_->start(timeLimitMs_);
+    Spawned s;
+    if (spare_.process && spare_.process->state() != QProcess::NotRunning && spare_.memory == memoryLimit_) {
+        // The reader started beforehand, GDAL set up and waiting: it is handed the file.
+        s = spare_;
+        spare_ = Spawned();
+        s.process->disconnect(this);
+        s.process->write("R " + path.toUtf8().toHex() + '\n');
+    } else {
+        letGo(spare_.process);
+        spare_ = Spawned();
+        QString why;
+        s = spawn({QStringLiteral("--read"), path}, &why);
+        if (!s.process) {
+            QMetaObject::invokeMethod(this, [this, why] { fail(why); }, Qt::QueuedConnection);
+            return;
+        }
     }
-    const int fd = memfd_create("vz-gis-model", MFD_CLOEXEC);
-    if (fd < 0) {
-        QMetaObject::invokeMethod(this, [this] { fail(QStringLiteral("no memory file for the model")); }, Qt::QueuedConnection);
-        return;
-    }
-    modelFd_ = std::shared_ptr<int>(new int(fd), FdCloser());
-
-    process_ = new QProcess;   // no parent: let go of, it is deleted when it has ended
-    process_->setProgram(program);
-    process_->setArguments({QStringLiteral("--read"), path});
-    process_->setStandardErrorFile(QProcess::nullDevice());
-    const qint64 memory = memoryLimit_;
-    // Runs in the new process before the reader starts: only calls that are safe there.
-    process_->setChildProcessModifier([fd, memory] {
-        ::dup2(fd, kModelFd);   // (dup2 leaves close-on-exec off on the copy)
-        const rlimit as{rlim_t(memory), rlim_t(memory)};
-        ::setrlimit(RLIMIT_AS, &as);
-        const rlimit core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &core);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // it ends with this program, however that ends
-    });
+    process_ = s.process;
+    modelFd_ = s.fd;
     connect(process_, &QProcess::readyReadStandardOutput, this, &GisReadProcess::readOutput);
     connect(process_, &QProcess::finished, this, &GisReadProcess::processEnded);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) fail(QStringLiteral("the reader program cannot start: %1").arg(process_ ? process_->errorString() : QString()));
+        if (e == QProcess::FailedToStart) fail(QStringLiteral("the reader program cannot start"));
     });
-    limit_->start(timeLimitMs_);
-    process_->start(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (process_->state() == QProcess::NotRunning) return fail(QStringLiteral("the reader program cannot start"));
 }
 
 void GisReadProcess::stop() {
@@ -144,6 +194,7 @@ void GisReadProcess::fail(const QString& why) {
     error_ = why;
     stop();
     state_ = State::Done;
+    QTimer::singleShot(0, this, &GisReadProcess::prepareSpare);   // for the next file
     Q_EMIT finished(false);
 }
 
@@ -153,9 +204,13 @@ void GisReadProcess::readOutput() {
         const QByteArray line = process_->readLine().trimmed();
         if (state_ == State::Reading) {
             if (line == "OK") {
-                state_ = State::Loading;
+                // The model is written: sealed, so that nothing changes it any more, and read back
+                // (checked as it is read) off the window thread.
+                const int fd = *modelFd_;
                 struct stat st {};
-                if (::fstat(*modelFd_, &st) != 0) return fail(QStringLiteral("the model cannot be read back"));
+                if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 || ::fstat(fd, &st) != 0
+                    || ::lseek(fd, 0, SEEK_SET) != 0)
+                    return fail(QStringLiteral("the model cannot be read back"));
                 load_ = new QFutureWatcher<std::shared_ptr<Gis::Model>>(this);
                 connect(load_, &QFutureWatcherBase::finished, this, &GisReadProcess::modelLoaded);
                 loadWhy_ = std::make_shared<QString>();
@@ -184,13 +239,14 @@ void GisReadProcess::modelLoaded() {
     auto* w = load_;
     load_ = nullptr;
     w->deleteLater();
-    if (state_ != State::Loading) return;
+    if (state_ != State::Reading) return;
     std::shared_ptr<Gis::Model> m = w->result();
     if (!m) return fail(*loadWhy_);
     limit_->stop();
     modelFd_.reset();
     model_ = std::move(m);
     state_ = process_ ? State::Serving : State::Done;
+    QTimer::singleShot(0, this, &GisReadProcess::prepareSpare);   // for the next file
     Q_EMIT finished(true);
 }
 
@@ -202,7 +258,7 @@ void GisReadProcess::processEnded() {
     if (state_ == State::Reading) {
         // Its last words (an answer written just before it ended) first.
         readOutput();
-        if (state_ == State::Reading) return fail(how);
+        if (state_ == State::Reading && !load_) return fail(how);
     }
     if (process_ == p) {
         process_ = nullptr;

@@ -3,11 +3,12 @@
 // freeze, exhaust or end the program that shows it: a file handed in by anyone may keep GDAL busy
 // for ever (a view over an endless query), take all memory (an index of a billion records) or make
 // it crash. The reader process opens the file with GisReader, writes the flat model into a memory
-// file that this side reads back (checked, off the window thread), and then stays to read the
+// file that this side seals and reads back (checked, off the window thread), then stays to read the
 // attributes of a clicked feature. It is killed at once when the viewer lets go of the file, when
 // the read takes longer than the time limit, or an attribute longer than its own; it cannot take
 // more than the memory limit (its address space is bounded before it starts), and it dies with
-// this program. Nothing here ever waits for the process on the calling thread.
+// this program. Nothing here ever waits for the process on the calling thread. The next reader is
+// started while the viewer waits for a file, so an open does not wait for the process to start.
 #include "platform/gis_model.h"
 
 #include <QList>
@@ -27,8 +28,9 @@ class GisReadProcess : public QObject {
 public:
     static constexpr int kTimeLimitMs = 30'000;         // the whole read, from the start to the model
     static constexpr int kAttributeTimeLimitMs = 5'000;   // one feature's attributes
-    static constexpr qint64 kMemoryLimitBytes = qint64(1536) << 20;   // the reader's address space
+    static constexpr qint64 kMemoryLimitBytes = qint64(1536) << 20;   // what the reader may write to
 
+    // A reader is started at once, to wait for the first file.
     explicit GisReadProcess(QObject* parent = nullptr);
     ~GisReadProcess() override;   // stops the reader without waiting for it
 
@@ -37,7 +39,7 @@ public:
     // Kills the reader (if any) and forgets it; no signal follows. Returns at once.
     void stop();
 
-    bool reading() const { return state_ == State::Reading || state_ == State::Loading; }
+    bool reading() const { return state_ == State::Reading; }
     std::shared_ptr<const Gis::Model> model() const { return model_; }
     QString error() const { return error_; }   // why the read failed (for the log)
 
@@ -61,7 +63,14 @@ Q_SIGNALS:
     void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes);
 
 private:
-    enum class State { Idle, Reading, Loading, Serving, Done };
+    enum class State { Idle, Reading, Serving, Done };
+    struct Spawned {
+        QProcess* process = nullptr;
+        std::shared_ptr<int> fd;   // the memory file it writes its model into
+        qint64 memory = 0;         // its memory limit
+    };
+    Spawned spawn(const QStringList& args, QString* why) const;
+    void prepareSpare();
     void readOutput();
     void processEnded();
     void fail(const QString& why);
@@ -75,6 +84,9 @@ private:
     QTimer* attributeLimit_ = nullptr;
     QFutureWatcher<std::shared_ptr<Gis::Model>>* load_ = nullptr;
     std::shared_ptr<int> modelFd_;   // the memory file the reader writes its model into
+    // A reader started before it is needed (GDAL loaded and set up, waiting for a file): the
+    // next file is read without the wait for a new process.
+    Spawned spare_;
     std::shared_ptr<QString> loadWhy_;
     std::shared_ptr<const Gis::Model> model_;
     QString error_;

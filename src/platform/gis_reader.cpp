@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent>
+#include <QtEndian>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -13,6 +14,7 @@
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
+#include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
@@ -22,11 +24,15 @@
 
 namespace {
 
-// GDAL's messages of the current thread's last failure; never printed.
+// GDAL's messages of the current thread's last failure, and how many failures it has seen (a
+// feature read with one comes with its geometry unreadable); never printed.
 thread_local QString lastGdalMessage;
+thread_local std::uint64_t gdalFailures = 0;
 
 void quietHandler(CPLErr level, CPLErrorNum, const char* message) {
-    if (level >= CE_Failure) lastGdalMessage = QString::fromUtf8(message ? message : "");
+    if (level < CE_Failure) return;
+    ++gdalFailures;
+    lastGdalMessage = QString::fromUtf8(message ? message : "");
 }
 
 void ensureGdal() {
@@ -36,6 +42,9 @@ void ensureGdal() {
         CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");          // no side files beside the work copy
         CPLSetConfigOption("OGR_ORGANIZE_POLYGONS", "SKIP");   // rings are filled even-odd anyway
         CPLSetConfigOption("CPL_DEBUG", "OFF");
+        // ZIP entry names without the UTF-8 flag come from Korean Windows: windows-949 (glibc's
+        // iconv reads this name as the code page with the UHC extension)
+        CPLSetConfigOption("CPL_ZIP_ENCODING", "CP949");
         GDALAllRegister();
     });
 }
@@ -77,13 +86,20 @@ constexpr int kMaxLabelChars = 40;
 } // namespace
 
 struct GisReader::Impl {
-    GDALDataset* dataset = nullptr;
-    std::mutex mutex;   // the dataset is used by one thread at a time
+    std::vector<GDALDataset*> datasets;   // one a source of the file (null: it could not be opened)
+    struct Where {
+        int dataset = 0;
+        int layer = 0;
+    };
+    std::vector<Where> layers;   // per layer of the model: its dataset and its index there
+    std::mutex mutex;            // the datasets are used by one thread at a time
 
-    ~Impl() { closeDataset(); }
-    void closeDataset() {
-        if (dataset) GDALClose(dataset);
-        dataset = nullptr;
+    ~Impl() { closeDatasets(); }
+    void closeDatasets() {
+        for (GDALDataset* ds : datasets)
+            if (ds) GDALClose(ds);
+        datasets.clear();
+        layers.clear();
     }
 };
 
@@ -92,20 +108,31 @@ namespace {
 // What one layer's read counted.
 struct Counts {
     std::int64_t vertices = 0, skippedVertices = 0, skippedGeometries = 0;
+    std::int64_t featuresOutOfRange = 0, featuresBroken = 0;
+    void add(const Counts& c) {
+        vertices += c.vertices;
+        skippedVertices += c.skippedVertices;
+        skippedGeometries += c.skippedGeometries;
+        featuresOutOfRange += c.featuresOutOfRange;
+        featuresBroken += c.featuresBroken;
+    }
 };
 
-// Turns the geometries of one layer into its runs. `total` counts the vertices of every layer
-// read at the same time, against the limit.
+// Turns the geometries of one layer into its runs, transformed by `ct` when the layer lies in
+// another reference system than the model. `total` counts the vertices of every layer read at the
+// same time, against the limit.
 class LayerReader {
 public:
-    LayerReader(Gis::Layer& l, Counts& c, std::atomic<std::int64_t>& total) : m_(c), l_(l), total_(total) {}
+    LayerReader(Gis::Layer& l, Counts& c, std::atomic<std::int64_t>& total, OGRCoordinateTransformation* ct)
+        : m_(c), l_(l), total_(total), ct_(ct) {}
 
     // Adds one feature's geometry; false when nothing of it could be drawn.
     bool add(const OGRGeometry* g) {
         partsBefore_ = l_.parts.size();
+        outOfRange_ = broken_ = false;
         minX_ = minY_ = std::numeric_limits<double>::infinity();
         maxX_ = maxY_ = -std::numeric_limits<double>::infinity();
-        if (g && !g->IsEmpty()) addGeometry(g, 0);
+        if (g) addGeometry(g, 0);
         if (l_.parts.size() == partsBefore_) return false;
         l_.firstPart.push_back(std::uint32_t(l_.parts.size()));
         pushBox(minX_, -1);
@@ -114,6 +141,10 @@ public:
         pushBox(maxY_, 1);
         return true;
     }
+    // What the last feature lost: coordinates NaN, infinite, absurd or beyond the transformation;
+    // a part of a kind not drawn or too short to draw.
+    bool outOfRange() const { return outOfRange_; }
+    bool broken() const { return broken_; }
     bool overLimit() const { return total_.load(std::memory_order_relaxed) > GisReader::kMaxVertices; }
 
 private:
@@ -124,8 +155,13 @@ private:
         l_.box.push_back(f);
     }
 
+    // A point at NaN: GDAL takes it for an empty point; here it is one out of range.
+    static bool nanPoint(const OGRGeometry* g) {
+        return wkbFlatten(g->getGeometryType()) == wkbPoint && (std::isnan(g->toPoint()->getX()) || std::isnan(g->toPoint()->getY()));
+    }
+
     void addGeometry(const OGRGeometry* g, int depth) {
-        if (!g || g->IsEmpty() || depth > kMaxNesting || overLimit()) return;
+        if (!g || (g->IsEmpty() && !nanPoint(g)) || depth > kMaxNesting || overLimit()) return;
         std::unique_ptr<OGRGeometry> linear;
         // any curve type, arcs or not: a compound curve or a curve polygon of straight pieces only
         // is a curve type all the same, and becomes a line string or a polygon here
@@ -134,6 +170,7 @@ private:
             g = linear.get();
             if (!g || g->hasCurveGeometry(FALSE)) {
                 ++m_.skippedGeometries;
+                broken_ = true;
                 return;
             }
         }
@@ -166,6 +203,7 @@ private:
             return;
         default:
             ++m_.skippedGeometries;
+            broken_ = true;
             return;
         }
     }
@@ -178,23 +216,45 @@ private:
         keep(n, shape);
     }
 
+    // The points of scratch_ into the model's reference system; a point the transformation does
+    // not reach becomes NaN, and is left out as out of range.
+    void transform(int n) {
+        tx_.resize(std::size_t(n));
+        ty_.resize(std::size_t(n));
+        ok_.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            tx_[i] = scratch_[2 * i];
+            ty_[i] = scratch_[2 * i + 1];
+        }
+        ct_->Transform(n, tx_.data(), ty_.data(), nullptr, ok_.data());
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        for (int i = 0; i < n; ++i) {
+            scratch_[2 * i] = ok_[i] ? tx_[i] : nan;
+            scratch_[2 * i + 1] = ok_[i] ? ty_[i] : nan;
+        }
+    }
+
     // Keeps the sound points of scratch_ as one part.
     void keep(int n, Gis::Shape shape) {
-        int k = 0;
+        if (ct_) transform(n);
+        int k = 0, out = 0;
         for (int i = 0; i < n; ++i) {
             const double x = scratch_[2 * i], y = scratch_[2 * i + 1];
             if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > GisReader::kAbsurd || std::abs(y) > GisReader::kAbsurd) {
-                ++m_.skippedVertices;
+                ++out;
                 continue;
             }
             scratch_[2 * k] = x;
             scratch_[2 * k + 1] = y;
             ++k;
         }
+        m_.skippedVertices += out;
+        if (out > 0) outOfRange_ = true;
         const int least = shape == Gis::Shape::Point ? 1 : shape == Gis::Shape::Line ? 2 : 3;
         if (k < least) {
             m_.skippedVertices += k;
             ++m_.skippedGeometries;
+            if (out == 0) broken_ = true;
             return;
         }
         Gis::Part part;
@@ -227,8 +287,11 @@ private:
     Counts& m_;
     Gis::Layer& l_;
     std::atomic<std::int64_t>& total_;
-    std::vector<double> scratch_;
+    OGRCoordinateTransformation* ct_;
+    std::vector<double> scratch_, tx_, ty_;
+    std::vector<int> ok_;
     std::size_t partsBefore_ = 0;
+    bool outOfRange_ = false, broken_ = false;
     double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     double lminX_ = std::numeric_limits<double>::infinity(), lminY_ = std::numeric_limits<double>::infinity();
     double lmaxX_ = -std::numeric_limits<double>::infinity(), lmaxY_ = -std::numeric_limits<double>::infinity();
@@ -245,58 +308,246 @@ QString shapefileCodePage(const QString& shpPath) {
     return QString::fromLatin1(buf, qsizetype(n)).trimmed().toUpper();
 }
 
+// ---- before reading -------------------------------------------------------------------------
+
+quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
+quint64 le64(const char* p) { return qFromLittleEndian<quint64>(p); }
+
+struct ZipMember {
+    QString name;
+    quint64 size = 0, compressed = 0;
+};
+
+constexpr qint64 kMaxZipDirectoryBytes = 16 << 20;
+constexpr int kMaxZipMembers = 20000;
+constexpr int kMaxShapefileSets = 100;   // (each set open holds three files of the ZIP)
+
+// The members of a ZIP as its central directory declares them (read here, for the compressed
+// sizes GDAL does not tell); false when the directory is not found, not whole or of more than
+// kMaxZipMembers members (`*many` then says so).
+bool zipDirectory(const QString& path, std::vector<ZipMember>* out, bool* many) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    const qint64 tailAt = std::max<qint64>(0, size - (0xFFFF + 22));
+    if (!f.seek(tailAt)) return false;
+    const QByteArray tail = f.read(size - tailAt);
+    // the last end record that fits, as the ZIP readers find it
+    qsizetype at = tail.size() - 22;
+    while (at >= 0 && le32(tail.constData() + at) != 0x06054b50u) --at;
+    if (at < 0) return false;
+    const char* end = tail.constData() + at;
+    quint64 entries = le16(end + 10), dirBytes = le32(end + 12), dirAt = le32(end + 16);
+    qint64 dirEnd = tailAt + at;
+    if (entries == 0xFFFF || dirBytes == 0xFFFFFFFFu || dirAt == 0xFFFFFFFFu) {   // ZIP64: its locator lies just before
+        if (at < 20 || le32(end - 20) != 0x07064b50u) return false;
+        const quint64 record = le64(end - 20 + 8);
+        if (record > quint64(size) || !f.seek(qint64(record))) return false;
+        char z[56];
+        if (f.read(z, sizeof z) != qint64(sizeof z) || le32(z) != 0x06064b50u) return false;
+        entries = le64(z + 32);
+        dirBytes = le64(z + 40);
+        dirAt = le64(z + 48);
+        dirEnd = qint64(record);
+    }
+    // (bytes before the ZIP proper, as a self-extractor has, shift every offset)
+    *many = entries > quint64(kMaxZipMembers);
+    if (*many || dirBytes > quint64(kMaxZipDirectoryBytes) || dirAt > quint64(dirEnd) || dirBytes > quint64(dirEnd) - dirAt) return false;
+    const qint64 shift = dirEnd - qint64(dirAt + dirBytes);
+    if (!f.seek(qint64(dirAt) + shift)) return false;
+    const QByteArray dir = f.read(qint64(dirBytes));
+    if (dir.size() != qint64(dirBytes)) return false;
+    qsizetype pos = 0;
+    for (quint64 i = 0; i < entries; ++i) {
+        if (pos + 46 > dir.size()) return false;
+        const char* c = dir.constData() + pos;
+        if (le32(c) != 0x02014b50u) return false;
+        const bool utf8 = le16(c + 8) & 0x0800;
+        ZipMember m;
+        m.compressed = le32(c + 20);
+        m.size = le32(c + 24);
+        const int nameBytes = le16(c + 28), extraBytes = le16(c + 30), commentBytes = le16(c + 32);
+        if (pos + 46 + nameBytes + extraBytes + commentBytes > dir.size()) return false;
+        const QByteArray name(c + 46, nameBytes);
+        m.name = utf8 ? QString::fromUtf8(name) : TextCodec::decodeExternal(name);
+        // the ZIP64 sizes, in this order, of the fields that say 0xFFFFFFFF
+        for (const char *x = c + 46 + nameBytes, *xEnd = x + extraBytes; x + 4 <= xEnd;) {
+            const int id = le16(x), length = le16(x + 2);
+            const char* v = x + 4;
+            x = v + length;
+            if (id != 1 || x > xEnd) continue;
+            if (m.size == 0xFFFFFFFFu && v + 8 <= x) {
+                m.size = le64(v);
+                v += 8;
+            }
+            if (m.compressed == 0xFFFFFFFFu && v + 8 <= x) m.compressed = le64(v);
+        }
+        out->push_back(m);
+        pos += 46 + nameBytes + extraBytes + commentBytes;
+    }
+    return true;
+}
+
+// Why what a ZIP's members declare is refused, "" when it is not: a member larger than a member
+// may be, all of them larger than a ZIP may hold, or a large member expanding beyond what data
+// expand (a run of blanks or zeros expands a thousand times, survey data a few times).
+QString zipDeclaredSizes(const std::vector<ZipMember>& members) {
+    quint64 total = 0;
+    for (const ZipMember& m : members) {
+        if (m.size > quint64(GisReader::kMaxMemberBytes))
+            return QStringLiteral("ZIP member %1 declares %2 bytes (at most %3)").arg(m.name).arg(m.size).arg(GisReader::kMaxMemberBytes);
+        if (m.size > quint64(GisReader::kRatioFromBytes) && m.size / std::max<quint64>(m.compressed, 1) > quint64(GisReader::kMaxRatio))
+            return QStringLiteral("ZIP member %1 expands %2 times (%3 bytes from %4; at most %5 times)")
+                .arg(m.name)
+                .arg(m.size / std::max<quint64>(m.compressed, 1))
+                .arg(m.size)
+                .arg(m.compressed)
+                .arg(GisReader::kMaxRatio);
+        total += m.size;
+        if (total > quint64(GisReader::kMaxZipBytes))
+            return QStringLiteral("the ZIP's members declare more than %1 bytes together").arg(GisReader::kMaxZipBytes);
+    }
+    return QString();
+}
+
+qint64 vsiSize(const QString& path) {
+    VSIStatBufL st;
+    return VSIStatL(path.toUtf8().constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// The first bytes of a file; how many there were.
+std::size_t vsiHead(const QString& path, char* to, std::size_t bytes) {
+    VSILFILE* f = VSIFOpenL(path.toUtf8().constData(), "rb");
+    if (!f) return 0;
+    const std::size_t n = VSIFReadL(to, 1, bytes, f);
+    VSIFCloseL(f);
+    return n;
+}
+
+// Why the record counts a Shapefile set claims cannot be trusted, "" when they can: its index
+// (.shx: a 100-byte header, then 8 bytes a record) claims no more than its own size holds and the
+// shapes (.shp: at least 12 bytes a record) have room for; its table (.dbf) claims no more records
+// than its size holds. (GDAL takes the index's claim whole into memory, on every handle.)
+QString shapefileClaims(const QString& shp) {
+    const QString base = shp.left(shp.size() - 4);
+    auto sibling = [&](const char* lower, const char* upper) {
+        for (const char* ext : {lower, upper})
+            if (const QString p = base + QLatin1String(ext); vsiSize(p) >= 0) return p;
+        return QString();
+    };
+    const QString name = QFileInfo(shp).fileName();
+    if (const QString shx = sibling(".shx", ".SHX"); !shx.isEmpty()) {
+        char h[28];
+        const qint64 bytes = vsiSize(shx);
+        if (vsiHead(shx, h, sizeof h) == sizeof h) {
+            const qint64 said = 2 * qint64(qFromBigEndian<quint32>(h + 24) & 0x7FFFFFFFu);
+            if (said > bytes)
+                return QStringLiteral("the index of %1 says it has %2 bytes; it has %3").arg(name).arg(said).arg(bytes);
+            const qint64 claimed = std::max<qint64>(0, (std::max(said, bytes) - 100) / 8);
+            const qint64 room = std::max<qint64>(0, (vsiSize(shp) - 100) / 12);
+            if (claimed > room)
+                return QStringLiteral("the index of %1 claims %2 records; the shapes have room for at most %3").arg(name).arg(claimed).arg(room);
+        }
+    }
+    if (const QString dbf = sibling(".dbf", ".DBF"); !dbf.isEmpty()) {
+        char h[12];
+        if (vsiHead(dbf, h, sizeof h) == sizeof h) {
+            const qint64 records = le32(h + 4), header = le16(h + 8), record = le16(h + 10);
+            // (one record of slack: a table cut inside its last record still reads)
+            const qint64 room = record > 0 ? std::max<qint64>(0, vsiSize(dbf) - header) / record + 1 : 0;
+            if (records > room)
+                return QStringLiteral("the table of %1 claims %2 records; its size holds at most %3").arg(name).arg(records).arg(room);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 GisReader::GisReader() : d_(new Impl) {}
+
+void GisReader::setUp() {
+    ensureGdal();
+    // The coordinate systems' database opened once now, not in the first read.
+    OGRSpatialReference warm;
+    warm.importFromEPSG(5186);
+}
 GisReader::~GisReader() = default;
 
-QString GisReader::datasetPath(const QString& path, QString* why, bool* shapefile) {
+QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* why) {
     ensureGdal();
-    if (shapefile) *shapefile = false;
+    auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return QList<Source>();
+    };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (why) *why = QStringLiteral("cannot open %1").arg(path);
-        return QString();
-    }
+    if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("cannot open %1").arg(path));
     const QByteArray head = f.read(4);
+    const qint64 fileBytes = f.size();
     f.close();
-    if (head.isEmpty()) {
-        if (why) *why = QStringLiteral("empty file");
-        return QString();
-    }
-    if (!(head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))) return QFileInfo(path).absoluteFilePath();
+    if (head.isEmpty()) return refuse(QStringLiteral("empty file"));
+    if (!(head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))) return {Source{QFileInfo(path).absoluteFilePath(), false, fileBytes}};
 
-    // A ZIP: the geodatabase folder, else the folder of a Shapefile set, else a single-file dataset.
+    // A ZIP: what its directory declares is checked before anything in it is inflated.
     const QString zip = QFileInfo(path).absoluteFilePath();
-    if (zip.contains(QLatin1Char('}'))) {
-        if (why) *why = QStringLiteral("a ZIP path with '}'");
-        return QString();
-    }
+    if (zip.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));
+    std::vector<ZipMember> members;
+    bool many = false;
+    const bool listed = zipDirectory(zip, &members, &many);
+    if (many) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
+    if (const QString refused = zipDeclaredSizes(members); !refused.isEmpty()) return refuse(refused);
+
+    // The geodatabase folder, else every Shapefile set, else a single-file dataset.
     const QString root = QStringLiteral("/vsizip/{") + zip + QStringLiteral("}");
     char** entries = VSIReadDirRecursive(root.toUtf8().constData());
-    QString gdbDir, shp, single;
-    for (int i = 0; entries && entries[i]; ++i) {
+    const int count = CSLCount(entries);
+    QString gdbDir, single;
+    QStringList shps;
+    std::vector<ZipMember> seen;   // what GDAL lists, when the directory was not read here
+    for (int i = 0; i < count && i <= kMaxZipMembers; ++i) {
         const QString e = QString::fromUtf8(entries[i]);
         const QStringList parts = e.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (int k = 0; k < parts.size() && gdbDir.isEmpty(); ++k)
             if (endsWithNoCase(parts[k], ".gdb") && (k + 1 < parts.size() || e.endsWith(QLatin1Char('/'))))
                 gdbDir = parts.mid(0, k + 1).join(QLatin1Char('/'));
-        if (shp.isEmpty() && endsWithNoCase(e, ".shp")) shp = e;
+        if (endsWithNoCase(e, ".shp")) shps << e;
         if (single.isEmpty()
             && (endsWithNoCase(e, ".gpkg") || endsWithNoCase(e, ".geojson") || endsWithNoCase(e, ".json")
                 || endsWithNoCase(e, ".fgb") || endsWithNoCase(e, ".kml") || endsWithNoCase(e, ".gpx")))
             single = e;
+        if (!listed && !e.endsWith(QLatin1Char('/'))) seen.push_back({e, quint64(std::max<qint64>(0, vsiSize(root + QLatin1Char('/') + e))), 0});
     }
     CSLDestroy(entries);
-    if (!gdbDir.isEmpty()) return root + QLatin1Char('/') + gdbDir;
-    if (!shp.isEmpty()) {
-        if (shapefile) *shapefile = true;
-        const int slash = shp.lastIndexOf(QLatin1Char('/'));
-        return slash < 0 ? root + QLatin1Char('/') + shp : root + QLatin1Char('/') + shp.left(slash);
+    if (count > kMaxZipMembers) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
+    quint64 declared = 0;
+    for (const ZipMember& m : listed ? members : seen) declared += m.size;
+    if (!listed) {
+        // the sizes GDAL reads from a directory not read here, and the ZIP's expansion as a whole
+        if (const QString refused = zipDeclaredSizes(seen); !refused.isEmpty()) return refuse(refused);
+        if (declared > quint64(kRatioFromBytes) && declared / quint64(std::max<qint64>(fileBytes, 1)) > quint64(kMaxRatio))
+            return refuse(QStringLiteral("the ZIP expands %1 times").arg(declared / quint64(std::max<qint64>(fileBytes, 1))));
     }
-    if (!single.isEmpty()) return root + QLatin1Char('/') + single;
-    if (why) *why = QStringLiteral("a ZIP without a geodatabase, a Shapefile set or a vector file");
-    return QString();
+    const qint64 bytes = qint64(std::max<quint64>(declared, quint64(fileBytes)));
+    if (!gdbDir.isEmpty()) return {Source{root + QLatin1Char('/') + gdbDir, false, bytes}};
+    if (shps.size() > kMaxShapefileSets) return refuse(QStringLiteral("a ZIP of more than %1 Shapefile sets").arg(kMaxShapefileSets));
+    if (!shps.isEmpty()) {
+        QList<Source> out;
+        for (const QString& shp : shps) {
+            const QString where = root + QLatin1Char('/') + shp;
+            if (const QString refused = shapefileClaims(where); !refused.isEmpty()) return refuse(refused);
+            out << Source{where, true, bytes};
+        }
+        return out;
+    }
+    if (!single.isEmpty()) return {Source{root + QLatin1Char('/') + single, false, bytes}};
+    return refuse(QStringLiteral("a ZIP without a geodatabase, a Shapefile set or a vector file"));
+}
+
+QString GisReader::datasetPath(const QString& path, QString* why, bool* shapefile) {
+    const QList<Source> sources = datasetPaths(path, why);
+    if (shapefile) *shapefile = !sources.isEmpty() && sources.first().shapefile;
+    return sources.isEmpty() ? QString() : sources.first().path;
 }
 
 namespace {
@@ -317,10 +568,11 @@ struct Range {
 };
 const QString kUnordered = QStringLiteral("ids out of order");
 
-// Reads the features of `src` into `l` (described already). Empty when it went through, else why
-// it stopped.
+// Reads the features of `src` into `l` (described already), transformed by `ct` when not null.
+// `expected` is the layer's feature count when it can be trusted, else -1. Empty when it went
+// through, else why it stopped.
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
-                  const std::atomic_bool& abort, qint64 fileBytes, const Range& range = Range()) {
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range = Range()) {
     const OGRFeatureDefn* defn = src->GetLayerDefn();
     // Only the label's field is read with the geometries.
     CPLStringList ignored;
@@ -336,24 +588,24 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
             if (firstId && firstId->load() == kUnknown) firstId->store(kNone);   // never leave the range before waiting
         }
     } restore{src, range.firstId};
-    // The per-feature lists at their size once (where the reader knows the count cheaply, and no
-    // more than the file's size allows: a damaged count must not take the memory).
-    {
-        const GIntBig all = std::clamp<GIntBig>(src->GetFeatureCount(FALSE), 0, std::min<GIntBig>(4'000'000, std::max<qint64>(1024, fileBytes / 8)));
-        const GIntBig expected = range.firstId ? all / std::max(1, range.pieces) + 64 : all;
-        l.fid.reserve(std::size_t(expected));
-        l.firstPart.reserve(std::size_t(expected) + 1);
-        l.parts.reserve(std::size_t(expected));
-        l.box.reserve(4 * std::size_t(expected));
-        if (l.labelField >= 0) l.labelEnd.reserve(std::size_t(expected));
+    // The per-feature lists at their size once, where the count can be trusted (and to a bound).
+    if (expected > 0) {
+        const GIntBig all = std::min<GIntBig>(expected, 4'000'000);
+        const std::size_t n = std::size_t(range.firstId ? all / std::max(1, range.pieces) + 64 : all);
+        l.fid.reserve(n);
+        l.firstPart.reserve(n + 1);
+        l.parts.reserve(n);
+        l.box.reserve(4 * n);
+        if (l.labelField >= 0) l.labelEnd.reserve(n);
     }
     src->ResetReading();
     if (range.begin > 0 && src->SetNextByIndex(range.begin) != OGRERR_NONE) return kUnordered;
     l.firstPart.push_back(0);
-    LayerReader reader(l, counts, total);
+    LayerReader reader(l, counts, total, ct);
     std::int64_t last = std::numeric_limits<std::int64_t>::min();
     for (;;) {
         if ((cancel && cancel->load(std::memory_order_relaxed)) || abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");
+        const std::uint64_t failuresBefore = gdalFailures;
         OGRFeatureUniquePtr f(src->GetNextFeature());
         const std::int64_t id = f ? std::int64_t(f->GetFID()) : kNone;
         if (range.firstId && last == std::numeric_limits<std::int64_t>::min()) range.firstId->store(id);
@@ -369,7 +621,13 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         if (range.firstId && id <= last) return kUnordered;
         last = id;
         ++l.featureCount;
-        if (!reader.add(f->GetGeometryRef())) {
+        const OGRGeometry* g = f->GetGeometryRef();
+        const bool kept = reader.add(g);
+        // What was left out, by why: a feature without geometry is a row of the table, unless its
+        // geometry was there and could not be read.
+        if (reader.outOfRange()) ++counts.featuresOutOfRange;
+        else if (reader.broken() || (!kept && (g || gdalFailures != failuresBefore))) ++counts.featuresBroken;
+        if (!kept) {
             ++counts.skippedGeometries;
             continue;
         }
@@ -440,92 +698,130 @@ QThreadPool& layerPool() {
 // Features a thread of its own is worth.
 constexpr GIntBig kWorthAThread = 20000;
 
+// A copy of a reference system that keeps x east (easting, longitude) whatever the order of its
+// axes.
+using Srs = std::shared_ptr<OGRSpatialReference>;
+Srs gisOrder(const OGRSpatialReference* srs) {
+    Srs out(srs->Clone(), [](OGRSpatialReference* s) { s->Release(); });
+    out->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return out;
+}
+
 } // namespace
 
 bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     ensureGdal();
     std::lock_guard<std::mutex> lock(d_->mutex);
-    d_->closeDataset();
+    d_->closeDatasets();
     model_.reset();
     error_.clear();
     lastGdalMessage.clear();
     auto fail = [this](const QString& why) {
-        d_->closeDataset();
+        d_->closeDatasets();
         error_ = why;
         model_.reset();
         return false;
     };
 
-    bool shapefile = false;
     QString why;
-    const QString where = datasetPath(path, &why, &shapefile);
-    if (where.isEmpty()) return fail(why);
+    const QList<Source> sources = datasetPaths(path, &why);
+    if (sources.isEmpty()) return fail(why);
 
-    CPLStringList options;
-    if (shapefile) {
-        // The text of a Shapefile set comes as its bytes; Korean files in windows-949 often have no
-        // .cpg, so the bytes are read as UTF-8 when valid, else as windows-949. A .cpg that names
-        // another code page is left to GDAL.
-        char** files = VSIReadDir(where.toUtf8().constData());
-        QString shpFile;
-        for (int i = 0; files && files[i] && shpFile.isEmpty(); ++i)
-            if (endsWithNoCase(QString::fromUtf8(files[i]), ".shp")) shpFile = where + QLatin1Char('/') + QString::fromUtf8(files[i]);
-        CSLDestroy(files);
-        const QString cp = shapefileCodePage(shpFile);
+    // Each source opened with options of its own. The text of a Shapefile set comes as its bytes
+    // when its .cpg names no code page, windows-949 or UTF-8: Korean files in windows-949 often
+    // have no .cpg, so the bytes are read as UTF-8 when valid, else as windows-949. A .cpg that
+    // names another code page is left to GDAL.
+    std::vector<QByteArray> wheres;
+    std::vector<CPLStringList> options(std::size_t(sources.size()));
+    for (qsizetype s = 0; s < sources.size(); ++s) {
+        wheres.push_back(sources[s].path.toUtf8());
+        if (!sources[s].shapefile) continue;
+        const QString cp = shapefileCodePage(sources[s].path);
         if (cp.isEmpty() || cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
             || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001")))
-            options.AddString("ENCODING=");
+            options[std::size_t(s)].AddString("ENCODING=");
     }
-    const QByteArray whereBytes = where.toUtf8();
-    const char* const* drivers = shapefile ? kShapefileDriver : kDrivers;
-    auto open = [&] {
-        return GDALDataset::Open(whereBytes.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options.List(), nullptr);
+    auto open = [&](int s) {
+        return GDALDataset::Open(wheres[std::size_t(s)].constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                 sources[s].shapefile ? kShapefileDriver : kDrivers, options[std::size_t(s)].List(), nullptr);
     };
-    GDALDataset* ds = open();
-    if (!ds) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
-    d_->dataset = ds;
-    const int layerCount = ds->GetLayerCount();
-    if (layerCount <= 0) return fail(QStringLiteral("the file holds no layer"));
-
     auto model = std::make_shared<Gis::Model>();
-    model->driver = QString::fromUtf8(ds->GetDriverName());
-    model->layers.resize(std::size_t(layerCount));
-    std::vector<Counts> counts(static_cast<std::size_t>(layerCount));
-    std::vector<QString> errors(static_cast<std::size_t>(layerCount));
-    std::vector<GIntBig> sizes(static_cast<std::size_t>(layerCount), 0);
-    for (int li = 0; li < layerCount; ++li) {
-        OGRLayer* src = ds->GetLayer(li);
-        if (!src) return fail(QStringLiteral("layer %1 cannot be read").arg(li));
-        Gis::Layer& l = model->layers[std::size_t(li)];
-        const OGRFeatureDefn* defn = src->GetLayerDefn();
-        l.name = fromFile(src->GetName());
-        const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
-        l.geometryType = QString::fromUtf8(OGRGeometryTypeToName(src->GetGeomType()));
-        for (int i = 0; i < defn->GetFieldCount(); ++i) l.fields << fromFile(defn->GetFieldDefn(i)->GetNameRef());
-        if (const OGRSpatialReference* srs = src->GetSpatialRef()) {
-            l.srsName = QString::fromUtf8(srs->GetName() ? srs->GetName() : "");
-            if (model->srsName.isEmpty() && !l.srsName.isEmpty()) {
-                model->srsName = l.srsName;
-                model->geographic = srs->IsGeographic();
-            }
-        }
-        l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
-        sizes[std::size_t(li)] = src->GetFeatureCount(FALSE);
+    d_->datasets.assign(std::size_t(sources.size()), nullptr);
+    for (int s = 0; s < int(sources.size()); ++s) {
+        GDALDataset* ds = open(s);
+        d_->datasets[std::size_t(s)] = ds;
+        if (ds && model->driver.isEmpty()) model->driver = QString::fromUtf8(ds->GetDriverName());
+        if (!ds && sources.size() > 1)   // one Shapefile set of several
+            model->leftOutLayers << QStringLiteral("%1: 파일을 읽을 수 없음").arg(QFileInfo(sources[s].path).completeBaseName());
     }
+    if (model->driver.isEmpty()) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
+
+    // The layers of every source, described; the first whose reference system has a name gives
+    // the model's, and a layer in another system is transformed into it or, when it cannot be,
+    // left out.
+    struct LayerSource {
+        int source = 0;
+        int index = 0;
+        Srs from;            // the layer's own system, when it is transformed
+        GIntBig count = -1;  // its feature count when told cheaply and within what the file's size allows
+    };
+    std::vector<LayerSource> layerSources;
+    Srs reference;
+    int layersInFile = 0;
+    for (int s = 0; s < int(sources.size()); ++s) {
+        GDALDataset* ds = d_->datasets[std::size_t(s)];
+        const int n = ds ? ds->GetLayerCount() : 0;
+        for (int li = 0; li < n; ++li, ++layersInFile) {
+            OGRLayer* src = ds->GetLayer(li);
+            if (!src) return fail(QStringLiteral("layer %1 cannot be read").arg(li));
+            Gis::Layer l;
+            const OGRFeatureDefn* defn = src->GetLayerDefn();
+            l.name = fromFile(src->GetName());
+            LayerSource ls{s, li, nullptr, -1};
+            if (const OGRSpatialReference* srs = src->GetSpatialRef()) {
+                l.srsName = QString::fromUtf8(srs->GetName() ? srs->GetName() : "");
+                const char* const same[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
+                if (reference && !srs->IsSame(reference.get(), same)) {
+                    ls.from = gisOrder(srs);
+                    if (!std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(ls.from.get(), reference.get()))) {
+                        model->leftOutLayers << QStringLiteral("%1: 좌표계를 변환할 수 없음").arg(l.name);
+                        continue;
+                    }
+                } else if (!reference && !l.srsName.isEmpty()) {
+                    reference = gisOrder(srs);
+                    model->srsName = l.srsName;
+                    model->geographic = srs->IsGeographic();
+                }
+            }
+            const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
+            l.geometryType = QString::fromUtf8(OGRGeometryTypeToName(src->GetGeomType()));
+            for (int i = 0; i < defn->GetFieldCount(); ++i) l.fields << fromFile(defn->GetFieldDefn(i)->GetNameRef());
+            l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
+            // (a count a reader would have to find by reading, as a view's, is not asked for)
+            const GIntBig told = src->TestCapability(OLCFastFeatureCount) ? src->GetFeatureCount(FALSE) : -1;
+            if (told >= 0 && told <= sources[s].bytes / 8) ls.count = told;
+            model->layers.push_back(std::move(l));
+            layerSources.push_back(std::move(ls));
+            d_->layers.push_back({s, li});
+        }
+    }
+    if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
+    const int layerCount = int(model->layers.size());
+    std::vector<Counts> counts(static_cast<std::size_t>(layerCount));
 
     // What is read where: a large layer in ranges when its reader can start at a feature index
     // cheaply, every layer or range of some size on a thread and a handle of its own, the rest
-    // here through the first handle.
+    // here through the first handle of its source.
     struct Task {
         int layer;
         Gis::Layer* into;
         Counts* counts;
         Range range;
         bool ownThread;
+        Srs from, to;   // copies of its own, for a layer transformed
     };
     std::atomic<std::int64_t> total{0};
     std::atomic_bool abort{false};
-    const qint64 fileBytes = QFileInfo(path).size();
     const int threads = std::max(1, QThread::idealThreadCount());
     layerPool().setMaxThreadCount(threads);
     std::vector<std::vector<Gis::Layer>> ranges(static_cast<std::size_t>(layerCount));
@@ -533,21 +829,30 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     std::vector<std::unique_ptr<std::atomic<std::int64_t>[]>> firstIds(static_cast<std::size_t>(layerCount));
     std::vector<Task> tasks;
     GIntBig allFeatures = 0;
-    for (const GIntBig n : sizes) allFeatures += std::max<GIntBig>(n, 0);
+    for (const LayerSource& ls : layerSources) allFeatures += std::max<GIntBig>(ls.count, 0);
     auto plan = [&](bool allowRanges) {
         tasks.clear();
         for (int li = 0; li < layerCount; ++li) {
             const std::size_t i = std::size_t(li);
-            const GIntBig n = sizes[i];
+            const LayerSource& ls = layerSources[i];
+            const GIntBig n = ls.count;
+            auto task = [&](Gis::Layer* into, Counts* c, const Range& r, bool own) {
+                Task t{li, into, c, r, own, nullptr, nullptr};
+                if (ls.from) {
+                    t.from = gisOrder(ls.from.get());
+                    t.to = gisOrder(reference.get());
+                }
+                tasks.push_back(std::move(t));
+            };
             // (the threads shared out by the layers' sizes)
             const GIntBig share = std::max<GIntBig>(1, threads * std::max<GIntBig>(n, 0) / std::max<GIntBig>(allFeatures, 1));
-            const int pieces = allowRanges && ds->GetLayer(li)->TestCapability(OLCFastSetNextByIndex)
+            const int pieces = allowRanges && n > 0 && d_->datasets[std::size_t(ls.source)]->GetLayer(ls.index)->TestCapability(OLCFastSetNextByIndex)
                                    ? int(std::clamp<GIntBig>(n / kWorthAThread, 1, std::min<GIntBig>(threads, share)))
                                    : 1;
             ranges[i].clear();
             rangeCounts[i].clear();
             if (pieces == 1) {
-                tasks.push_back({li, &model->layers[i], &counts[i], Range(), n >= kWorthAThread});
+                task(&model->layers[i], &counts[i], Range(), n >= kWorthAThread);
                 continue;
             }
             ranges[i].resize(std::size_t(pieces));
@@ -562,16 +867,25 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
                 r.pieces = pieces;
                 r.firstId = &firstIds[i][std::size_t(k)];
                 r.nextId = k + 1 < pieces ? &firstIds[i][std::size_t(k) + 1] : nullptr;
-                tasks.push_back({li, &part, &rangeCounts[i][std::size_t(k)], r, true});
+                task(&part, &rangeCounts[i][std::size_t(k)], r, true);
             }
         }
     };
     auto run = [&] {
         std::vector<QString> taskErrors(tasks.size());
+        auto stop = [&](std::size_t t, const QString& why) {
+            taskErrors[t] = why;
+            abort.store(true);
+            if (tasks[t].range.firstId) tasks[t].range.firstId->store(kNone);
+        };
         auto one = [&](std::size_t t, GDALDataset* handle) {
             const Task& task = tasks[t];
+            const LayerSource& ls = layerSources[std::size_t(task.layer)];
             try {
-                taskErrors[t] = readLayer(handle->GetLayer(task.layer), *task.into, *task.counts, total, cancel, abort, fileBytes, task.range);
+                std::unique_ptr<OGRCoordinateTransformation> ct;
+                if (task.from && !(ct.reset(OGRCreateCoordinateTransformation(task.from.get(), task.to.get())), ct))
+                    return stop(t, QStringLiteral("layer %1 cannot be transformed").arg(model->layers[std::size_t(task.layer)].name));
+                taskErrors[t] = readLayer(handle->GetLayer(ls.index), *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range);
             } catch (const std::bad_alloc&) {
                 taskErrors[t] = QStringLiteral("not enough memory");
             }
@@ -587,18 +901,13 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
                 continue;
             }
             others.push_back(QtConcurrent::run(&layerPool(), [&, t] {
-                GDALDataset* own = open();
-                if (!own) {
-                    taskErrors[t] = QStringLiteral("the file cannot be opened again: %1").arg(lastGdalMessage);
-                    abort.store(true);
-                    if (tasks[t].range.firstId) tasks[t].range.firstId->store(kNone);
-                    return;
-                }
+                GDALDataset* own = open(layerSources[std::size_t(tasks[t].layer)].source);
+                if (!own) return stop(t, QStringLiteral("the file cannot be opened again: %1").arg(lastGdalMessage));
                 one(t, own);
                 GDALClose(own);
             }));
         }
-        for (const std::size_t t : here) one(t, ds);
+        for (const std::size_t t : here) one(t, d_->datasets[std::size_t(layerSources[std::size_t(tasks[t].layer)].source)]);
         for (QFuture<void>& f : others) f.waitForFinished();
         // The first real reason, not the "cancelled" of the tasks stopped because of it.
         QString why;
@@ -629,20 +938,16 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         const std::size_t i = std::size_t(li);
         if (ranges[i].empty()) continue;
         joinRanges(model->layers[i], ranges[i]);
-        for (const Counts& c : rangeCounts[i]) {
-            counts[i].vertices += c.vertices;
-            counts[i].skippedVertices += c.skippedVertices;
-            counts[i].skippedGeometries += c.skippedGeometries;
-        }
+        for (const Counts& c : rangeCounts[i]) counts[i].add(c);
     }
 
+    Counts all;
+    std::int64_t features = 0;
     bool anyExtent = false;
     for (int li = 0; li < layerCount; ++li) {
         const Gis::Layer& l = model->layers[std::size_t(li)];
-        const Counts& c = counts[std::size_t(li)];
-        model->vertices += c.vertices;
-        model->skippedVertices += c.skippedVertices;
-        model->skippedGeometries += c.skippedGeometries;
+        all.add(counts[std::size_t(li)]);
+        features += l.featureCount;
         if (l.vertexCount > 0) {   // (a rectangle of no size, one point, still counts)
             if (!anyExtent) model->extent = l.extent;
             else
@@ -652,6 +957,21 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             anyExtent = true;
         }
     }
+    model->vertices = all.vertices;
+    model->skippedVertices = all.skippedVertices;
+    model->skippedGeometries = all.skippedGeometries;
+    model->featuresOutOfRange = all.featuresOutOfRange;
+    model->featuresBroken = all.featuresBroken;
+    // A file of which nothing can be drawn is refused as one that cannot be read.
+    if (model->vertices == 0) {
+        QString reason = QStringLiteral("nothing to draw: %1 features in %2 layers, %3 with coordinates out of range, %4 with broken geometry")
+                             .arg(features)
+                             .arg(layerCount)
+                             .arg(all.featuresOutOfRange)
+                             .arg(all.featuresBroken);
+        if (!model->leftOutLayers.isEmpty()) reason += QStringLiteral("; left out: ") + model->leftOutLayers.join(QStringLiteral("; "));
+        return fail(reason);
+    }
     model_ = std::move(model);
     return true;
 }
@@ -659,8 +979,11 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
 QList<QPair<QString, QString>> GisReader::attributes(int layer, std::int64_t fid) {
     QList<QPair<QString, QString>> out;
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (!d_->dataset || layer < 0 || layer >= d_->dataset->GetLayerCount()) return out;
-    OGRLayer* l = d_->dataset->GetLayer(layer);
+    if (layer < 0 || layer >= int(d_->layers.size())) return out;
+    const Impl::Where where = d_->layers[std::size_t(layer)];
+    GDALDataset* ds = d_->datasets[std::size_t(where.dataset)];
+    OGRLayer* l = ds ? ds->GetLayer(where.layer) : nullptr;
+    if (!l) return out;
     OGRFeatureUniquePtr f(l->GetFeature(fid));
     if (!f) return out;
     const OGRFeatureDefn* defn = l->GetLayerDefn();
@@ -673,5 +996,5 @@ QList<QPair<QString, QString>> GisReader::attributes(int layer, std::int64_t fid
 
 void GisReader::close() {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    d_->closeDataset();
+    d_->closeDatasets();
 }

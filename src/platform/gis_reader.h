@@ -2,13 +2,14 @@
 // Reads a GDB survey file through GDAL/OGR into the flat model the GIS viewer draws (gis_model.h).
 //
 // What a survey file is here is decided by its content, never by its name (the work copy is
-// always "GDBTEMP.gdb"): a ZIP holding a File Geodatabase folder ("*.gdb/"), a Shapefile set or
-// one single-file dataset; a GeoPackage; GeoJSON; or another single-file vector format from a
-// short list of GDAL's readers that read only the file itself.
+// always "GDBTEMP.gdb"): a ZIP holding a File Geodatabase folder ("*.gdb/"), Shapefile sets (each
+// its own layer, at the root or in folders) or one single-file dataset; a GeoPackage; GeoJSON; or
+// another single-file vector format from a short list of GDAL's readers that read only the file
+// itself.
 //
 // read() may run on any thread; a GisReader is used by one thread at a time (the viewer reads on a
 // worker and asks for attributes on the window thread only after the read has ended). The
-// dataset stays open after a read, for attributes read on demand, until close() or the end of
+// datasets stay open after a read, for attributes read on demand, until close() or the end of
 // the reader. GDAL's own messages never reach the terminal: they are caught and kept in error().
 #include "platform/gis_model.h"
 
@@ -22,12 +23,18 @@
 class GisReader {
 public:
     GisReader();
+    // Sets GDAL up for reading (its readers registered, its messages kept from the terminal) and
+    // opens what the first read would open; read() does it when it has not been done.
+    static void setUp();
     ~GisReader();
     GisReader(const GisReader&) = delete;
     GisReader& operator=(const GisReader&) = delete;
 
-    // Opens `path` and reads every layer. False when no reader takes the file, it holds nothing
-    // to read, or `cancel` was set; error() says why (for the log: the clerk sees one message).
+    // Opens `path` and reads every layer. False when no reader takes the file, the checks before
+    // reading refuse it, nothing in it can be drawn (not one vertex), or `cancel` was set; error()
+    // says why (for the log: the clerk sees one message). Layers in another reference system than
+    // the first that names one are transformed into it; one that cannot be is left out (named in
+    // the model's leftOutLayers).
     bool read(const QString& path, const std::atomic_bool* cancel = nullptr);
     const QString& error() const { return error_; }
     std::shared_ptr<const Gis::Model> model() const { return model_; }
@@ -44,7 +51,25 @@ public:
     // Coordinates farther than this from the origin are taken for damage and left out.
     static constexpr double kAbsurd = 1.0e9;
 
-    // Where GDAL is asked to open `path` (a /vsizip/ path into a ZIP), or "" with the reason.
+    // What a ZIP may hold: each member's declared size, all of them together, and how far a large
+    // member may expand (its size over its compressed size); a ZIP beyond them is refused unread.
+    static constexpr qint64 kMaxMemberBytes = qint64(1) << 30;
+    static constexpr qint64 kMaxZipBytes = qint64(2) << 30;
+    static constexpr qint64 kMaxRatio = 200;
+    static constexpr qint64 kRatioFromBytes = qint64(8) << 20;   // members smaller than this may expand further
+
+    // One dataset GDAL is asked to open for a file: the file itself, or a /vsizip/ path into a ZIP
+    // (the geodatabase folder, one Shapefile set's .shp, or the single-file dataset).
+    struct Source {
+        QString path;
+        bool shapefile = false;
+        qint64 bytes = 0;   // the data behind it (a ZIP's members together), against which counts are judged
+    };
+    // The datasets of `path`, checked before any of them is read: a ZIP's declared sizes and
+    // expansion, and each Shapefile set's claimed record counts against its files' sizes. Empty,
+    // with the reason, when the file is refused.
+    static QList<Source> datasetPaths(const QString& path, QString* why = nullptr);
+    // The first of them, or "" with the reason.
     static QString datasetPath(const QString& path, QString* why = nullptr, bool* shapefile = nullptr);
 
 private:

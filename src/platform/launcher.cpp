@@ -39,6 +39,30 @@ bool startProgram(const QString& program, const QStringList& args, QString* why)
     return true;
 }
 
+bool startWatched(const QString& program, const QStringList& args, const std::function<void()>& failed, QString* why) {
+    if (!isRunnable(program)) return startProgram(program, args, why);   // the same refusal and reason
+    if (hook()) return hook()({Kind::Program, program, args});
+    const QFileInfo fi(program);
+    // No parent: the process and the program it runs outlive the window.
+    auto* process = new QProcess;
+    process->setProgram(fi.absoluteFilePath());
+    process->setArguments(args);
+    process->setWorkingDirectory(fi.absolutePath());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+    });
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        delete process;
+        if (why) *why = QStringLiteral("%1: could not be started").arg(program);
+        return false;
+    }
+    return true;
+}
+
 bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty()

@@ -25,6 +25,14 @@ bool isRunnable(const QString& program);
 // executable or the start fails.
 bool startProgram(const QString& program, const QStringList& args = {}, QString* why = nullptr);
 
+// Starts program with args and keeps an eye on it without waiting: the program goes on by itself
+// (a viewer runs until the user closes it, and outlives the window that started it); when it ends
+// in failure (an exit code other than 0, or a crash), `failed` runs on the window thread. Its
+// output goes nowhere: what it would complain of, the caller says in its own message. False, with
+// the reason in *why, as startProgram.
+bool startWatched(const QString& program, const QStringList& args, const std::function<void()>& failed,
+                  QString* why = nullptr);
+
 // Opens an http or https address; any other scheme is refused (false).
 bool openWebPage(const QUrl& url);
 bool isWebAddress(const QUrl& url);

@@ -3,6 +3,7 @@
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/image_reduce.h"
+#include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 
@@ -16,7 +17,6 @@
 #include <QFutureWatcher>
 #include <QImageWriter>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -79,25 +79,7 @@ bool openFile(const QString& path, const std::function<void()>& failed)
     if (openerHook())
         return openerHook()(path);
     const QString opener = desktopOpener();
-    if (opener.isEmpty())
-        return false;
-    // No parent: the opener and the program it runs outlive the window, and the program itself.
-    auto* process = new QProcess;
-    process->setProgram(opener);
-    process->setArguments({QUrl::fromLocalFile(path).toString()});
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
-            failed();
-    });
-    process->start();
-    if (!process->waitForStarted(5000)) {
-        delete process;
-        return false;
-    }
-    return true;
+    return !opener.isEmpty() && Launcher::startWatched(opener, {QUrl::fromLocalFile(path).toString()}, failed);
 }
 
 // Text area of an A4 page with 2.5 cm margins, in the writer's 96-per-inch units.

@@ -125,7 +125,7 @@ bool systemHasPrinter() { return !installedPrinters().isEmpty(); }
 QString faultMessage()
 {
     return QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!\n"
-                          "프린터의 전원과 연결을 확인하거나, '프린터 변경'에서 'PDF 파일로 출력'을 고른 뒤 "
+                          "프린터의 전원과 연결을 확인하거나, '프린터 변경'에서 '파일로 인쇄(PDF)'를 고른 뒤 "
                           "다시 출력하십시오.");
 }
 

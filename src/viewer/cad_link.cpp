@@ -5,12 +5,14 @@
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
+#include "platform/office_export.h"
 #include "platform/vz_error.h"
 #include "shell/moduleu.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QPointer>
+#include <QWidget>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -103,6 +105,16 @@ bool startProgram(const QString& program, const QStringList& arguments)
     return Launcher::startProgram(program, arguments);
 }
 
+namespace {
+// The same, watched: `failed` runs when the program ends in failure (Launcher::startWatched).
+bool startWatched(const QString& program, const QStringList& arguments, const std::function<void()>& failed)
+{
+    if (starterHook())
+        return starterHook()(program, arguments);
+    return Launcher::startWatched(program, arguments, failed);
+}
+} // namespace
+
 void SendToAutoCad(QWidget* window, bool pictureShown, const QString& yearCell, const QString& keyCell,
                    const QString& imagePath, const QString& cadurl)
 {
@@ -138,6 +150,11 @@ QString pdfViewerStartMessage(const QString& viewer)
     return QStringLiteral("PDF 뷰어를 실행할 수 없습니다! 환경설정을 확인하십시오.\n%1").arg(viewer);
 }
 
+QString pdfNotOpenedMessage(const QString& file)
+{
+    return OfficeExport::notOpenedMessage(QStringLiteral("PDF 파일을 여는 프로그램이 없거나 파일을 열지 못했습니다!"), file);
+}
+
 bool prepareWorkFile(const QString& source)
 {
     const QString work = workFile();
@@ -160,8 +177,12 @@ void open(QWidget* window, const QString& kindText, const QString& file, const Q
             Msg::info(window, pdfViewerMessage());
             return;
         }
-        if (!CadLink::startProgram(viewer, {file}))
-            Msg::info(window, pdfViewerStartMessage(viewer));
+        // Where the viewer does not start, or ends in failure (the desktop's opener with no program
+        // for PDF files), the clerk is told where the register is, for another program.
+        const QPointer<QWidget> shown(window);
+        const auto failed = [shown, file] { Msg::warning(shown, pdfNotOpenedMessage(file)); };
+        if (!CadLink::startWatched(viewer, {file}, failed))
+            Msg::warning(window, OfficeExport::notOpenedMessage(pdfViewerStartMessage(viewer), file));
     } else if (kindText == gdbKind()) {
         if (!prepareWorkFile(file)) {
             Msg::error(window, ImageLoader::badFileMessage());

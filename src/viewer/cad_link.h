@@ -59,13 +59,18 @@ QString workFile();  // home + "Lib/GDBTEMP.gdb"
 // Shown when the PDF viewer names a file that could not be started: "PDF 뷰어를 실행할 수 없습니다!
 // 환경설정을 확인하십시오." and the viewer's path on the next line.
 QString pdfViewerStartMessage(const QString& viewer);
+// Shown when the viewer ended in failure (the desktop's opener with no program for PDF files, or a
+// viewer that could not open the file): "PDF 파일을 여는 프로그램이 없거나 파일을 열지 못했습니다!"
+// and where the file is, as the office hand-over says it (OfficeExport::notOpenedMessage).
+QString pdfNotOpenedMessage(const QString& file);
 
 // Copies the GDB file to the work file. The old work file is removed first, so a failed copy
 // leaves none behind; false then.
 bool prepareWorkFile(const QString& source);
 
 // The double click on the attachment list: a PDF register opens in the viewer of pdfurl (when it
-// names an existing program; a viewer that cannot be started is reported), a GDB file is copied to the work file and handed to `importGdb`;
+// names an existing program; a viewer that cannot be started, or that ends in failure later, is
+// reported with the place of the file), a GDB file is copied to the work file and handed to `importGdb`;
 // other kinds do nothing. A failed copy shows the file message and hands nothing on.
 void open(QWidget* window, const QString& kindText, const QString& file, const QString& pdfurl,
           const std::function<void(const QString& workFile)>& importGdb);

@@ -8,7 +8,9 @@
 #include "bundles/gdb_viewu.h"
 #include "address/entry_fields.h"
 #include "gdb_window_fixture.h"
+#include "gis_hostile.h"
 #include "output_checks.h"
+#include "platform/gis_read_process.h"
 #include "platform/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
@@ -16,6 +18,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,6 +114,75 @@ private Q_SLOTS:
         QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_gdbfile").toInt(), 0);
         QVERIFY(QFile::exists(bad));
         w->close();
+    }
+
+    // A file with nothing to draw (its one point at NaN; an index that points past its shapes) is
+    // refused at "GDB선택" as an unreadable one is: the file message, the file not taken.
+    void registerWindowRefusesAFileWithNothingToDraw() {
+        QTemporaryDir dir;
+        for (const QString& file : {GisHostile::nanPointGeoJson(dir.path()), GisHostile::pastEndShxZip(dir.path())}) {
+            MessageRecorder rec(true);
+            auto* w = qobject_cast<Tgdb_insert*>(vztest::openActive("gdb_insert"));
+            QVERIFY(w);
+            chooseThroughDialog(w, file);
+            QVERIFY(w->viewer()->waitForDrawing());
+            QCOMPARE(rec.texts, QStringList({ImageLoader::badFileMessage()}));
+            QVERIFY(w->gdbName()->text().isEmpty());
+            QCOMPARE(w->viewer()->statusText(), ImageLoader::badFileMessage());
+            w->close();
+        }
+    }
+
+    // A file whose read never ends (a GeoPackage with a view over an endless query): the clerk
+    // chooses another file while it is read, and later closes the window during such a read; the
+    // window answers at once each time (a wait for the read would never end) and the stuck
+    // reader's process is gone.
+    void registerWindowNeverWaitsForAStuckRead() {
+        QTemporaryDir dir;
+        const QString stuck = GisHostile::hostileRecursiveViewGpkg(dir.path());
+        QVERIFY(!stuck.isEmpty());
+        MessageRecorder rec(true);
+        auto* w = qobject_cast<Tgdb_insert*>(vztest::openActive("gdb_insert"));
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        auto readerOf = [v] {
+            QElapsedTimer t;
+            t.start();
+            while (v->readProcess()->processId() <= 0 && t.elapsed() < 10000) QTest::qWait(5);
+            return v->readProcess()->processId();
+        };
+        auto gone = [](qint64 pid) {
+            QElapsedTimer t;
+            t.start();
+            while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && t.elapsed() < 10000) QTest::qWait(20);
+            return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+        };
+
+        chooseThroughDialog(w, stuck);
+        const qint64 first = readerOf();
+        QVERIFY(first > 0);
+        QTest::qWait(500);
+        QVERIFY(v->isBusy());
+        QCOMPARE(v->statusText(), QString());   // (still reading: "GDB파일을 읽는 중입니다...")
+        QCOMPARE(w->gdbName()->text(), QFileInfo(stuck).fileName());
+
+        // Another file, chosen during the read: drawn.
+        chooseThroughDialog(w, fx.file("survey_25021_12-3.gdb"));
+        QVERIFY(gone(first));
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(layerItems(v), kSurveyLayers);
+        QCOMPARE(w->gdbName()->text(), QString("survey_25021_12-3.gdb"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+
+        // The stuck file again, and the window closed during its read.
+        chooseThroughDialog(w, stuck);
+        const qint64 second = readerOf();
+        QVERIFY(second > 0 && second != first);
+        QTest::qWait(300);
+        QVERIFY(v->isBusy());
+        w->close();
+        QVERIFY(gone(second));
+        QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_gdbfile").toInt(), 0);
     }
 
     void viewWindowDrawsTheBundleAndLaysThePictureUnderIt() {

@@ -22,6 +22,7 @@ struct MemFile {
     explicit MemFile(const QByteArray& bytes) {
         fd = memfd_create("test-model", MFD_CLOEXEC);
         if (fd < 0 || ::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size()) qFatal("memfd");
+        lseek(fd, 0, SEEK_SET);
     }
     ~MemFile() { ::close(fd); }
 };
@@ -36,9 +37,9 @@ QByteArray written(const Gis::Model& m) {
     return out;
 }
 
-std::shared_ptr<Gis::Model> readBack(const QByteArray& bytes, QString* why = nullptr) {
+std::shared_ptr<Gis::Model> readBack(const QByteArray& bytes, QString* why = nullptr, qint64 size = -1) {
     MemFile f(bytes);
-    return Gis::readModel(f.fd, bytes.size(), why);
+    return Gis::readModel(f.fd, size < 0 ? bytes.size() : size, why);
 }
 
 // Touches every coordinate, label and box the model points to (the sanitizers see any stray read).
@@ -121,6 +122,7 @@ private Q_SLOTS:
             QVERIFY(!why.isEmpty());
         }
         QVERIFY(!readBack(bytes + "x"));   // nor one with more after its end
+        QVERIFY(!readBack(bytes, nullptr, bytes.size() - 1));   // nor one read short of its end
     }
 
     // Any byte changed anywhere: refused, or a model that stays within its own lists.

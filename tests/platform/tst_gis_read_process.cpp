@@ -2,8 +2,10 @@
 // them here; a read that never ends (a pipe no one writes, the way a stuck read looks from
 // outside) let go of at once and its process gone, or ended by the time limit; a reader that
 // crashes or outgrows its memory ends in a failure, and this program goes on; a reader that stops
-// answering an attribute request gives an empty answer after its limit.
+// answering an attribute request gives an empty answer after its limit; files made to hurt a
+// reader (views that never end, ZIP bombs, indexes that claim too much) end in a failure.
 #include "gis_fixtures.h"
+#include "gis_hostile.h"
 #include "platform/gis_read_process.h"
 #include "platform/gis_reader.h"
 
@@ -20,6 +22,8 @@
 #include <sys/types.h>
 
 namespace {
+
+using namespace GisHostile;
 
 bool processExists(qint64 pid) { return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid_t(pid), 0) == 0; }
 
@@ -162,33 +166,71 @@ private Q_SLOTS:
         QVERIFY2(r.error().contains("abnormally"), qPrintable(r.error()));
     }
 
-    // A file whose reading needs more memory than the reader may take: the reader fails (GDAL's
-    // allocation refused, or the process ended), never this program.
-    void aReadOverTheMemoryLimitFails() {
-        // One line of two million points: GDAL's GeoJSON reader holds the whole parsed document.
-        const QString path = tmp.filePath("big.geojson");
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[)");
-            QByteArray chunk;
-            for (int i = 0; i < 2'000'000; ++i) {
-                if (i) chunk += ',';
-                chunk += '[' + QByteArray::number(198000 + i % 1000) + ".125," + QByteArray::number(453000 + i / 1000) + ".5]";
-                if (chunk.size() > (1 << 20)) {
-                    f.write(chunk);
-                    chunk.clear();
-                }
-            }
-            f.write(chunk + "]}}]}");
-        }
+    // Files made the way they hurt a reader, as a clerk may be handed them: each read ends within
+    // the limits (the time limit shortened here for the ones that never end) — in a failure, or,
+    // where the file's sound layers can be drawn, with the bad features counted as broken —, its
+    // process is gone, and this program goes on to read the next file.
+    void hostileFilesEndWithinTheLimits_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("timeLimitMs");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("a view over an endless query") << "recursive" << 3000 << false;
+        QTest::newRow("a view whose one row comes after four billion") << "counting" << 3000 << false;
+        QTest::newRow("a view handing out 500 MB blobs") << "blobs" << 0 << true;
+        QTest::newRow("an index of zeros claiming 134 million records") << "shx" << 0 << false;
+        QTest::newRow("4 GB of blanks zipped into 4 MB") << "blanks" << 0 << false;
+        QTest::newRow("an index pointing past the shapes") << "pastEnd" << 0 << false;
+        QTest::newRow("one point at NaN") << "nan" << 0 << false;
+    }
+    void hostileFilesEndWithinTheLimits() {
+        QFETCH(QString, kind);
+        QFETCH(int, timeLimitMs);
+        QFETCH(bool, drawn);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        const QString file = kind == "recursive" ? hostileRecursiveViewGpkg(d)
+                             : kind == "counting" ? hostileCountingViewGpkg(d)
+                             : kind == "blobs"    ? hostileBlobViewGpkg(d)
+                             : kind == "shx"      ? hostileShxClaimZip(d)
+                             : kind == "blanks"   ? hostileBlankGeoJsonZip(d)
+                             : kind == "pastEnd"  ? pastEndShxZip(d)
+                                                  : nanPointGeoJson(d);
+        QVERIFY(!file.isEmpty());
         GisReadProcess r;
-        r.setMemoryLimitBytes(qint64(400) << 20);
+        r.setTimeLimitMs(timeLimitMs);
         QSignalSpy done(&r, &GisReadProcess::finished);
-        r.start(path);
-        QVERIFY(done.wait(60000));
+        r.start(file);
+        const qint64 pid = waitStarted(r);
+        QVERIFY(done.wait(GisReadProcess::kTimeLimitMs + 10000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), drawn);
+        if (drawn) {
+            QVERIFY(r.model()->vertices > 0);
+            QVERIFY2(r.model()->featuresBroken > 0, qPrintable(QString::number(r.model()->featuresBroken)));
+            r.stop();
+        } else {
+            QVERIFY(!r.model());
+            QVERIFY(!r.error().isEmpty());
+        }
+        QVERIFY(waitGone(pid));
+        r.start(gisFixtureCopy(tmp, "survey.gpkg"));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+    }
+
+    // The memory limit holds the reader, whatever it reads: a file that reads in the usual limit
+    // fails (and this program goes on) when the limit is below what GDAL needs to read it.
+    void aReaderOverItsMemoryLimitFails() {
+        const QString file = gisFixtureCopy(tmp, "survey_fgdb.zip");
+        GisReadProcess r;
+        r.setMemoryLimitBytes(qint64(24) << 20);
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(file);
+        QVERIFY(done.wait(30000));
         QCOMPARE(done.takeFirst().at(0).toBool(), false);
-        QVERIFY(!r.error().isEmpty());
+        r.setMemoryLimitBytes(0);   // the usual limit
+        r.start(file);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
     }
 
     void anAttributeThatNeverComesIsGivenUpOn() {

@@ -1,8 +1,12 @@
 // The GDB survey-file reader on files written by other programs (tests/fixtures/gis: made with
 // ogr2ogr by make_fixtures.sh, and a File Geodatabase written by ESRI's own library): every
 // layer with its type, count, fields and reference system; Korean text in every format; holes,
-// multi-parts and curves; Z and M dropped; the broken files refused with a reason, never a crash.
+// multi-parts and curves; Z and M dropped; the broken files refused with a reason, never a crash;
+// files made the way they hurt a reader (gis_hostile.h) refused before they are read; a file of
+// which nothing can be drawn refused; what was left out counted by why; every Shapefile set of a
+// ZIP a layer, also under windows-949 names; layers in another reference system transformed.
 #include "gis_fixtures.h"
+#include "gis_hostile.h"
 #include "platform/gis_reader.h"
 
 #include <QDir>
@@ -11,7 +15,9 @@
 #include <QtTest>
 
 #include <cpl_conv.h>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogrsf_frmts.h>
 
 #include <cmath>
@@ -29,6 +35,44 @@ QStringList labels(const Gis::Layer& l) {
     QStringList out;
     for (int i = 0; i < l.features(); ++i) out << l.label(i);
     return out;
+}
+
+// The distance from (x, y) to the nearest vertex of the layer.
+double nearestVertex(const Gis::Layer& l, double x, double y) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const Gis::Part& p : l.parts) {
+        const double* c = l.coords.points(p);
+        for (std::uint32_t i = 0; i < p.count(); ++i) best = std::min(best, std::hypot(c[2 * i] - x, c[2 * i + 1] - y));
+    }
+    return best;
+}
+
+// The first point of a feature.
+QPointF firstPoint(const Gis::Layer& l, int feature) {
+    const double* c = l.coords.points(l.parts[l.firstPart[feature]]);
+    return QPointF(c[0], c[1]);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// ogr2ogr's work, through its library: `source` (a fixture source) into the GeoPackage `to`.
+bool translate(const QString& to, const QString& source, const QStringList& args) {
+    GDALDatasetH src = GDALOpenEx(gisFixture(QStringLiteral("src/") + source).toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (!src) return false;
+    CPLStringList argv;
+    for (const QString& a : QStringList{"-f", "GPKG"} + args) argv.AddString(a.toUtf8().constData());
+    GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(argv.List(), nullptr);
+    const bool update = args.contains(QStringLiteral("-update"));
+    GDALDatasetH into = update ? GDALOpenEx(to.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr) : nullptr;
+    int failed = 0;
+    GDALDatasetH out = GDALVectorTranslate(update ? nullptr : to.toUtf8().constData(), into, 1, &src, options, &failed);
+    GDALVectorTranslateOptionsFree(options);
+    if (out) GDALClose(out);
+    GDALClose(src);
+    return out && !failed;
 }
 
 // The features' rings, counted.
@@ -208,14 +252,36 @@ private Q_SLOTS:
         QVERIFY(m.skippedGeometries > 0);
     }
 
-    void emptyLayerIsShownWithNothingToDraw() {
+    // A file of which not one vertex can be drawn is refused as one that cannot be read (the
+    // viewer shows the file message, the register window registers nothing), with what was in it.
+    void nothingToDrawIsRefused_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a layer without features") << "empty_layer.gpkg" << "nothing to draw: 0 features in 1 layers";
+        QTest::newRow("a point at NaN") << "nan" << "1 with coordinates out of range";
+        QTest::newRow("100,000 records indexed past the end of the shapes") << "past end" << "100000 with broken geometry";
+        QTest::newRow("only a layer in a system that cannot be transformed")
+            << "local grid" << "left out: site_lines: 좌표계를 변환할 수 없음";
+    }
+    void nothingToDrawIsRefused() {
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QString path;
+        if (file == "nan") path = GisHostile::nanPointGeoJson(dir.path());
+        else if (file == "past end") path = GisHostile::pastEndShxZip(dir.path());
+        else if (file == "local grid") {
+            // a layer in a named system first, with nothing in it, then one no transformation reaches
+            path = dir.filePath("local.gpkg");
+            QVERIFY(translate(path, "parcels.geojson", {"-a_srs", "EPSG:5186", "-nln", "parcels", "-where", "JIBUN = 'none'"}));
+            QVERIFY(translate(path, "lines.geojson", {"-update", "-a_srs", R"(LOCAL_CS["site grid",UNIT["metre",1]])", "-nln", "site_lines"}));
+        } else path = asWorkCopy(file);
+        QVERIFY(!path.isEmpty());
         GisReader r;
-        QVERIFY2(r.read(asWorkCopy("empty_layer.gpkg")), qPrintable(r.error()));
-        const Gis::Model& m = *r.model();
-        QCOMPARE(int(m.layers.size()), 1);
-        QCOMPARE(m.layers[0].featureCount, 0);
-        QCOMPARE(m.layers[0].fields, QStringList({"JIBUN", "JIMOK"}));
-        QCOMPARE(m.vertices, 0);
+        QVERIFY(!r.read(path));
+        QVERIFY2(r.error().startsWith("nothing to draw") && r.error().contains(why), qPrintable(r.error()));
+        QVERIFY(!r.model());
+        QVERIFY(r.attributes(0, 0).isEmpty());
     }
 
     void brokenFilesAreRefused_data() {
@@ -266,6 +332,267 @@ private Q_SLOTS:
         QCOMPARE(m.skippedVertices, 5);   // 1e300 of the line, the point, -1e200 and the two points left of the ring
         QCOMPARE(m.skippedGeometries, 5); // the point and the ring (as a part and as a feature), the null
         QVERIFY(m.extent.right() < 198711);
+        QCOMPARE(m.featuresOutOfRange, 3);   // the line drawn in part, the point and the ring
+        QCOMPARE(m.featuresBroken, 0);       // (a feature without geometry is a row of the table)
+    }
+
+    // Features left out or drawn in part, counted by why: coordinates out of range, or geometry
+    // unreadable, of a kind not drawn or with nothing to draw; the good ones around them drawn.
+    void leftOutFeaturesAreCountedByWhy_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("drawn");
+        QTest::addColumn<int>("outOfRange");
+        QTest::addColumn<int>("broken");
+        QTest::newRow("GeoJSON: NaN, infinite, absurd, empty and one-point line among good ones")
+            << "geojson" << QStringList{"1", "3", "8"} << 3 << 2;
+        QTest::newRow("GeoPackage: two geometry blobs unreadable") << "gpkg" << QStringList{"12", "12-3", "12-5", "13"} << 0 << 2;
+    }
+    void leftOutFeaturesAreCountedByWhy() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, drawn);
+        QFETCH(int, outOfRange);
+        QFETCH(int, broken);
+        QTemporaryDir dir;
+        QString path;
+        if (file == "geojson") {
+            path = dir.filePath("mixed.geojson");
+            QVERIFY(writeFile(path, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"JIBUN":"1"},"geometry":{"type":"Polygon","coordinates":[[[198700,453150],[198740,453150],[198740,453200],[198700,453150]]]}},
+{"type":"Feature","properties":{"JIBUN":"2"},"geometry":{"type":"Point","coordinates":[198700,NaN]}},
+{"type":"Feature","properties":{"JIBUN":"3"},"geometry":{"type":"LineString","coordinates":[[198700,453150],[Infinity,453150],[198710,453160]]}},
+{"type":"Feature","properties":{"JIBUN":"4"},"geometry":{"type":"Polygon","coordinates":[[[1e300,1],[2e300,1],[2e300,2],[1e300,1]]]}},
+{"type":"Feature","properties":{"JIBUN":"5"},"geometry":{"type":"Polygon","coordinates":[[]]}},
+{"type":"Feature","properties":{"JIBUN":"6"},"geometry":{"type":"LineString","coordinates":[[198700,453150]]}},
+{"type":"Feature","properties":{"JIBUN":"7"},"geometry":null},
+{"type":"Feature","properties":{"JIBUN":"8"},"geometry":{"type":"Point","coordinates":[198705,453155]}}]})"));
+        } else {
+            path = gisFixtureCopy(tmp, "survey.gpkg", "blobs.gpkg");
+            GDALDataset* ds = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+            QVERIFY(ds);
+            // a GeoPackage header, then a polygon of 2^31 rings; a header and nothing after it
+            ds->ExecuteSQL("UPDATE parcels SET geom = X'47500003' || zeroblob(20) WHERE fid = 2", nullptr, nullptr);
+            ds->ExecuteSQL("UPDATE parcels SET geom = X'47500001E21400000103000000FFFFFF7F' WHERE fid = 4", nullptr, nullptr);
+            GDALClose(ds);
+        }
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(labels(m.layers.at(0)), drawn);
+        QCOMPARE(m.featuresOutOfRange, outOfRange);
+        QCOMPARE(m.featuresBroken, broken);
+    }
+
+    // Files made the way they hurt a reader are refused by what they declare, before anything in
+    // them is inflated or read: ZIP members too large or expanding like nothing a survey holds, and
+    // record counts the files' own sizes cannot hold. The ZIPs on disk are a few megabytes.
+    void hostileFilesAreRefusedBeforeReading_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("an index of 1 GB of zeros claiming 134 million records") << "shx 1 GB" << "ZIP member parcels.shx declares 1073741924 bytes";
+        QTest::newRow("an index claiming more records than the shapes hold") << "shx 4 MB" << "the index of parcels.shp claims 500000 records";
+        QTest::newRow("a table claiming four billion records") << "dbf" << "the table of parcels.shp claims 4000000000 records";
+        QTest::newRow("a 4 GB GeoJSON of blanks") << "blanks 4 GB" << "ZIP member survey.geojson declares 4000000000 bytes";
+        QTest::newRow("a 100 MB GeoJSON of blanks") << "blanks 100 MB" << "ZIP member survey.geojson expands";
+        QTest::newRow("101 Shapefile sets") << "101 sets" << "a ZIP of more than 100 Shapefile sets";
+    }
+    void hostileFilesAreRefusedBeforeReading() {
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QList<GisHostile::Member> sets;
+        for (int i = 0; i < 101; ++i) sets << GisHostile::Member{"set" + QByteArray::number(i) + ".shp", GisHostile::shapefileHeader(100), 0, '\0', {}};
+        const QString path = file == "101 sets"        ? GisHostile::writeZip(dir.filePath("sets.zip"), sets)
+                             : file == "shx 1 GB"      ? GisHostile::hostileShxClaimZip(dir.path())
+                             : file == "shx 4 MB"      ? GisHostile::hostileShxClaimZip(dir.path(), 100 + 8 * 500000)
+                             : file == "dbf"           ? GisHostile::hostileDbfClaimZip(dir.path())
+                             : file == "blanks 4 GB"   ? GisHostile::hostileBlankGeoJsonZip(dir.path())
+                                                       : GisHostile::hostileBlankGeoJsonZip(dir.path(), 100'000'000);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFileInfo(path).size() < 8 << 20);
+        QString reason;
+        QVERIFY(GisReader::datasetPaths(path, &reason).isEmpty());
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+        GisReader r;
+        QVERIFY(!r.read(path));
+        QCOMPARE(r.error(), reason);
+        QVERIFY(!r.model());
+    }
+
+    // The ZIPs made by hand inflate through GDAL to what they declare, every byte checked by its
+    // CRC: the files above are refused for what they are, not for being broken.
+    void hostileZipsInflateToWhatTheyDeclare() {
+        QTemporaryDir dir;
+        const QString path = GisHostile::hostileBlankGeoJsonZip(dir.path(), 100'000'000);
+        QVERIFY(!path.isEmpty());
+        const QByteArray member = "/vsizip/{" + path.toUtf8() + "}/survey.geojson";
+        VSILFILE* f = VSIFOpenL(member.constData(), "rb");
+        QVERIFY(f);
+        QByteArray buf(1 << 20, '\0'), head, last;
+        qint64 total = 0, blanks = 0;
+        CPLErrorReset();
+        for (size_t n; (n = VSIFReadL(buf.data(), 1, size_t(buf.size()), f)) > 0; total += qint64(n)) {
+            if (head.isEmpty()) head = buf.left(40);
+            blanks += std::count(buf.constBegin(), buf.constBegin() + qsizetype(n), ' ');
+            last = QByteArray(last + buf.left(qsizetype(n))).right(2);
+        }
+        VSIFCloseL(f);
+        QCOMPARE(CPLGetLastErrorType(), CE_None);
+        QCOMPARE(total, 100'000'000);
+        QCOMPARE(head, QByteArray(R"({"type":"FeatureCollection","features":[)"));
+        QCOMPARE(last, QByteArray("]}"));
+        QCOMPARE(blanks, 100'000'000 - 42);
+    }
+
+    // The views of the GeoPackages that never finish a read are sound GeoPackages all the same:
+    // GDAL opens them and lists the view as a feature layer (nothing of it is read here).
+    void hostileViewsAreSoundGeoPackages_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("an endless recursive query") << "recursive" << "endless";
+        QTest::newRow("one row after counting to four billion") << "counting" << "counted";
+        QTest::newRow("500 MB blobs") << "blobs" << "blobs";
+    }
+    void hostileViewsAreSoundGeoPackages() {
+        QFETCH(QString, file);
+        QFETCH(QString, view);
+        QTemporaryDir dir;
+        const QString path = file == "recursive" ? GisHostile::hostileRecursiveViewGpkg(dir.path())
+                             : file == "counting" ? GisHostile::hostileCountingViewGpkg(dir.path())
+                                                  : GisHostile::hostileBlobViewGpkg(dir.path());
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFileInfo(path).size() < 1 << 20);
+        QCOMPARE(GisReader::datasetPath(path), path);
+        GDALDataset* ds = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+        QVERIFY(ds);
+        QStringList names;
+        for (int i = 0; i < ds->GetLayerCount(); ++i) names << ds->GetLayer(i)->GetName();
+        GDALClose(ds);
+        QCOMPARE(names, QStringList({"parcels", view}));
+    }
+
+    // Every Shapefile set of a ZIP is a layer, at the root or in a folder, each decoded by its own
+    // .cpg (windows-949 without one, UTF-8 with one), its attributes read from its own file; names
+    // written by Korean Windows (windows-949, without the UTF-8 flag) come out as written.
+    void everyShapefileSetOfAZipIsALayer_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("layerNames");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::newRow("two sets at the root, one in a folder")
+            << "two_shp_sets.zip" << QStringList{"parcels", "boundary_points", "lines"} << QList<int>{6, 8, 3};
+        QTest::newRow("windows-949 names without the UTF-8 flag") << "korean_names_cp949.zip" << QStringList{"지적도", "경계점"} << QList<int>{6, 8};
+    }
+    void everyShapefileSetOfAZipIsALayer() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, layerNames);
+        QFETCH(QList<int>, counts);
+        GisReader r;
+        QVERIFY2(r.read(asWorkCopy(file)), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.driver, QString("ESRI Shapefile"));
+        QStringList names, expected = layerNames;
+        for (const Gis::Layer& l : m.layers) names << l.name;
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
+        for (int i = 0; i < int(m.layers.size()); ++i) {
+            const Gis::Layer& l = m.layers[i];
+            QCOMPARE(int(l.featureCount), counts[layerNames.indexOf(l.name)]);
+            QCOMPARE(l.features(), int(l.featureCount));
+            QCOMPARE(l.srsName, QString("Korea 2000 / Central Belt 2010"));
+            const auto first = r.attributes(i, l.fid[0]);
+            if (l.geometryType == "Polygon") {   // the parcels: windows-949 text, no .cpg
+                QCOMPARE(l.featureCount, 6);
+                QCOMPARE(labels(l), QStringList({"12", "12-1", "12-3", "12-4", "12-5", "13"}));
+                QCOMPARE(r.attributes(i, l.fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+            } else if (l.geometryType == "Point") {   // the boundary points: X north and Y east where they stand
+                QCOMPARE(l.featureCount, 8);
+                QCOMPARE(first.value(0), qMakePair(QString("PNO"), QString("1")));
+                for (int f = 0; f < l.features(); ++f) {
+                    const auto a = r.attributes(i, l.fid[f]);
+                    QCOMPARE(a.size(), 3);
+                    QCOMPARE(QPointF(a[2].second.toDouble(), a[1].second.toDouble()), firstPoint(l, f));
+                }
+            } else {   // the lines: UTF-8 with a .cpg
+                QCOMPARE(l.featureCount, 3);
+                QCOMPARE(first.value(0), qMakePair(QString("NAME"), QString("도로경계")));
+            }
+        }
+    }
+
+    // A set GDAL cannot open (shapes without their index) is left out with a word; the others
+    // are drawn.
+    void aShapefileSetThatCannotBeOpenedIsLeftOut() {
+        QList<GisHostile::Member> members;
+        const QByteArray root = "/vsizip/{" + gisFixture("korean_shp_nocpg.zip").toUtf8() + "}/";
+        for (const char* ext : {"shp", "shx", "dbf", "prj"}) {
+            VSILFILE* f = VSIFOpenL(QByteArray(root + "parcels." + ext).constData(), "rb");
+            QVERIFY(f);
+            QByteArray bytes(1 << 16, '\0');
+            bytes.resize(qsizetype(VSIFReadL(bytes.data(), 1, size_t(bytes.size()), f)));
+            VSIFCloseL(f);
+            members << GisHostile::Member{QByteArray("parcels.") + ext, bytes, 0, '\0', {}};
+        }
+        members << GisHostile::Member{"broken.shp", QByteArray(100, 'x'), 0, '\0', {}};
+        QTemporaryDir dir;
+        const QString path = GisHostile::writeZip(dir.filePath("sets.zip"), members);
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(int(m.layers.size()), 1);
+        QCOMPARE(m.layers[0].name, QString("parcels"));
+        QCOMPARE(m.layers[0].features(), 6);
+        QCOMPARE(m.leftOutLayers, QStringList({"broken: 파일을 읽을 수 없음"}));
+        QCOMPARE(r.attributes(0, m.layers[0].fid[2]).value(1).second, QString("답"));
+    }
+
+    // A layer in another reference system than the first that names one is transformed into it,
+    // x east whatever the axes of either: the boundary points land on the parcels' corners. A
+    // layer no transformation reaches is left out with a word; the attributes of the layers after
+    // it are still their own.
+    void layersInAnotherSystemAreTransformed_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("srsName");
+        QTest::addColumn<bool>("geographic");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("parcels in EPSG:5186, points in EPSG:5174, lines in a local grid")
+            << "two_srs.gpkg" << "Korea 2000 / Central Belt 2010" << false << 0.05
+            << QStringList{"site_lines: 좌표계를 변환할 수 없음"};
+        QTest::newRow("parcels in degrees first, points in EPSG:5186") << "degrees" << "WGS 84" << true << 1e-6 << QStringList();
+    }
+    void layersInAnotherSystemAreTransformed() {
+        QFETCH(QString, file);
+        QFETCH(QString, srsName);
+        QFETCH(bool, geographic);
+        QFETCH(double, tolerance);
+        QFETCH(QStringList, leftOut);
+        QTemporaryDir dir;
+        QString path;
+        if (file == "degrees") {
+            path = dir.filePath("degrees.gpkg");
+            QVERIFY(translate(path, "parcels.geojson", {"-s_srs", "EPSG:5186", "-t_srs", "EPSG:4326", "-nln", "parcels"}));
+            QVERIFY(translate(path, "boundary_points.geojson", {"-update", "-a_srs", "EPSG:5186", "-nln", "points"}));
+        } else path = asWorkCopy(file);
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.srsName, srsName);
+        QCOMPARE(m.geographic, geographic);
+        QCOMPARE(m.leftOutLayers, leftOut);
+        QCOMPARE(int(m.layers.size()), 2);
+        const Gis::Layer& parcels = m.layers[0];
+        const Gis::Layer& points = m.layers[1];
+        QCOMPARE(parcels.name, QString("parcels"));
+        QCOMPARE(points.features(), 8);
+        // x east, y north: in degrees, longitude and latitude of the middle of Korea
+        if (geographic) QVERIFY(m.extent.left() > 124 && m.extent.right() < 132 && m.extent.top() > 33 && m.extent.bottom() < 39);
+        else QVERIFY(m.extent.left() > 198600 && m.extent.right() < 198900 && m.extent.top() > 453100 && m.extent.bottom() < 453300);
+        for (int f = 0; f < points.features(); ++f) {
+            const QPointF p = firstPoint(points, f);
+            QVERIFY2(nearestVertex(parcels, p.x(), p.y()) < tolerance, qPrintable(QString::number(nearestVertex(parcels, p.x(), p.y()))));
+        }
+        QCOMPARE(r.attributes(1, points.fid[4]).value(0), qMakePair(QString("PNO"), QString("5")));
     }
 
     void cancelStopsTheRead() {

@@ -299,7 +299,7 @@ void TestCadView::printWithoutPrinterGivesMessage() {
     QVERIFY(view.openFile(write("p.dxf", dxf({line("0", 0, 0, 1, 1)}))));
     view.BitBtn3Click();
     QVERIFY(rec.last().startsWith(QStringLiteral("출력할 프린터 상태가 올바르지 않습니다!\n")));
-    QVERIFY(rec.last().contains(QStringLiteral("PDF 파일로 출력")));
+    QVERIFY(rec.last().contains(QStringLiteral("'파일로 인쇄(PDF)'")));   // the choice as the printer dialog names it
 }
 
 void TestCadView::turnedTextStretchedInNarrowBoxes_data() {

@@ -11,6 +11,8 @@
 #include "bundles/gdb_viewu.h"
 #include "bundles/ck_store.h"
 #include "bundles/gdb_store.h"
+#include "bundles/mz_store.h"
+#include "demo_pictures.h"
 #include "platform/app_paths.h"
 #include "platform/db.h"
 #include "platform/gis_reader.h"
@@ -27,6 +29,7 @@
 #include "viewer/image_panel.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QMenu>
 #include <QTabBar>
@@ -36,8 +39,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cpl_string.h>
+#include <cpl_vsi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +94,7 @@ class TestDemoHome : public QObject {
     Q_OBJECT
     QTemporaryDir tmp_;
     QString home_;
+    QDateTime made_;   // when the demo home was made
 
     static QPushButton* visibleButton(QWidget* w, const QString& text) {
         for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -100,8 +108,9 @@ private Q_SLOTS:
         QVERIFY2(!tool.isEmpty(), "build the set-up tool first (build/tools/vzadmin/vzadmin)");
         home_ = tmp_.filePath("demo-home") + '/';
         QProcess p;
+        made_ = QDateTime::currentDateTimeUtc();
         p.start(tool, {"demo", home_, "--admin-password", "pw123456"});
-        QVERIFY(p.waitForFinished(120000));
+        QVERIFY(p.waitForFinished(300000));   // a few seconds when idle; room for a busy machine
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         AppPaths::setHome(home_);
         QString error;
@@ -197,16 +206,20 @@ private Q_SLOTS:
     void demoSurveyFileHoldsTheParcelsAndTheListedPoints_data() {
         QTest::addColumn<QString>("gdb");
         QTest::addColumn<QString>("dat");
+        QTest::addColumn<QString>("pdf");
         QSqlQuery q(Db::database());
         QVERIFY(q.exec("SELECT xbun, fpath, fname FROM c_gdbfile"));
         QVERIFY(q.next());
         const GdbStore store(ProfileFile(home_ + "limbrix.ini").readString("gdb", "savedir", ""));
         const QString fpath = q.value(1).toString();
-        QString dat;
-        for (const GdbStoredAttachment& a : store.attachments(q.value(0).toLongLong()))
+        QString dat, pdf;
+        for (const GdbStoredAttachment& a : store.attachments(q.value(0).toLongLong())) {
             if (a.fname.endsWith(".dat", Qt::CaseInsensitive)) dat = store.filePath(fpath, a.fname);
-        QTest::newRow("registered") << store.filePath(fpath, q.value(2).toString()) << dat;
-        QTest::newRow("sample scan") << home_ + "scans/gdb/survey_25021_12-3.gdb" << home_ + "scans/gdb/survey_25021_12-3.dat";
+            if (a.fname.endsWith(".pdf", Qt::CaseInsensitive)) pdf = store.filePath(fpath, a.fname);
+        }
+        QTest::newRow("registered") << store.filePath(fpath, q.value(2).toString()) << dat << pdf;
+        QTest::newRow("sample scan") << home_ + "scans/gdb/survey_25021_12-3.gdb" << home_ + "scans/gdb/survey_25021_12-3.dat"
+                                     << home_ + "scans/gdb/survey_25021_12-3.pdf";
     }
     void demoSurveyFileHoldsTheParcelsAndTheListedPoints() {
         QFETCH(QString, gdb);
@@ -242,6 +255,79 @@ private Q_SLOTS:
             QCOMPARE(fields, (QStringList{QString::number(p.x, 'f', 2), QString::number(p.y, 'f', 2)}));
             QVERIFY2(std::any_of(lot123.begin(), lot123.end(), [&](const QPointF& v) { return near(v, world, 0.005); }), qPrintable(p.number));
         }
+    }
+
+    // What an unpacker and a PDF viewer show of the same bundle: the ZIP's entries dated when the
+    // demo was made (not 1980), and the boundary-point register in Korean with the place and the
+    // points of the DAT list.
+    void demoSurveyZipIsDatedAndItsRegisterKorean_data() { demoSurveyFileHoldsTheParcelsAndTheListedPoints_data(); }
+    void demoSurveyZipIsDatedAndItsRegisterKorean() {
+        QFETCH(QString, gdb);
+        QFETCH(QString, dat);
+        QFETCH(QString, pdf);
+        const QByteArray folder = "/vsizip/{" + QFile::encodeName(gdb) + "}/survey.gdb";
+        const CPLStringList entries(VSIReadDir(folder.constData()));
+        QVERIFY2(entries.size() > 3, folder.constData());
+        for (int i = 0; i < entries.size(); ++i) {
+            VSIStatBufL st;
+            QVERIFY(VSIStatL(QByteArray(folder + '/' + entries[i]).constData(), &st) == 0);
+            // The entry's date is local time; GDAL reads it as UTC: a day either way.
+            const QDateTime dated = QDateTime::fromSecsSinceEpoch(st.st_mtime, Qt::UTC);
+            QVERIFY2(std::abs(dated.secsTo(made_)) < 24 * 3600, qPrintable(QStringLiteral("%1: %2").arg(entries[i], dated.toString(Qt::ISODate))));
+        }
+
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext missing");
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const QList<ListedPoint> listed = readDat(dat);
+        QVERIFY(!listed.isEmpty());
+        for (const QString& want : {QStringLiteral("지상경계점등록부"), QStringLiteral("벨모르읍 중앙리 12-3"), QStringLiteral("점번호"),
+                                    QString::number(listed.last().x, 'f', 2), QString::number(listed.last().y, 'f', 2)})
+            QVERIFY2(text.contains(want), qPrintable(want + " not in:\n" + text));
+    }
+
+    // The area measurement sheet of 12-3, 12-4 and 12-5 names each parcel's land category as its
+    // parcel rows do (and as the survey file's JIMOK): the stored picture is the sheet drawn from
+    // its rows, block by block, and a sheet with one category changed is told apart.
+    void areaSheetSaysTheLandCategoriesOfItsRows() {
+        QSqlQuery q(Db::database());
+        QVERIFY(q.exec("SELECT xbun, fpath, fname FROM c_mzfile"));
+        QVERIFY(q.next());
+        const MzStore store(ProfileFile(home_ + "limbrix.ini").readString("mz", "savedir", ""));
+        const QImage stored = QImage(store.filePath(q.value(1).toString(), q.value(2).toString())).convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(!stored.isNull());
+        QList<DemoPictures::AreaRow> rows;
+        for (const MzParcel& p : store.parcels(q.value(0).toLongLong())) {
+            const QString lot = p.juso2.value_or(0) ? QStringLiteral("%1-%2").arg(p.juso1).arg(*p.juso2) : QString::number(p.juso1);
+            const QString name = vztest::scalar(QStringLiteral("SELECT xname FROM c_zimok WHERE xcode = '%1'").arg(p.zimok)).toString();
+            for (const DemoSurveyGround::Lot& ground : DemoSurveyGround::lots())
+                if (ground.lotText() == lot) QCOMPARE(name, ground.jimokName);
+            rows << DemoPictures::AreaRow{lot, name};
+        }
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.last().lot, QString("12-5"));
+        QCOMPARE(rows.last().jimok, QString("대"));
+        // The largest mean difference of a 48-pixel block: the JPEG's own noise, or a glyph.
+        auto worstBlock = [&](const QList<DemoPictures::AreaRow>& drawn) {
+            const QImage d = DemoPictures::areaSheet(drawn).convertToFormat(QImage::Format_Grayscale8);
+            if (d.size() != stored.size()) return 255.0;
+            double worst = 0;
+            for (int by = 0; by + 48 <= d.height(); by += 48)
+                for (int bx = 0; bx + 48 <= d.width(); bx += 48) {
+                    long sum = 0;
+                    for (int y = by; y < by + 48; ++y)
+                        for (int x = bx; x < bx + 48; ++x) sum += std::abs(int(d.constScanLine(y)[x]) - int(stored.constScanLine(y)[x]));
+                    worst = std::max(worst, sum / (48.0 * 48.0));
+                }
+            return worst;
+        };
+        const double same = worstBlock(rows);
+        QList<DemoPictures::AreaRow> other = rows;
+        other.last().jimok = QStringLiteral("전");
+        const double changed = worstBlock(other);
+        QVERIFY2(same < 8 && changed > 3 * same, qPrintable(QStringLiteral("%1 %2").arg(same).arg(changed)));
     }
 
     // The first survey map (the one at 12-3) laid under the survey drawing at its stored corner
@@ -382,6 +468,7 @@ private Q_SLOTS:
         const QColor fill = GisViewer::fillColor(parcels);
         QVERIFY2(std::abs(seen.red() - fill.red()) < 6 && std::abs(seen.green() - fill.green()) < 6, qPrintable(seen.name()));
         QTest::mouseClick(viewer, Qt::LeftButton, {}, at);
+        QVERIFY(viewer->waitForDrawing());   // the fields come from the reader process
         QVERIFY2(viewer->attributeText().contains("JIBUN : 12-3"), qPrintable(viewer->attributeText()));
         if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/demo_" + key + ".png");
 

@@ -40,7 +40,9 @@ Run vzadmin(const QStringList& args, const QMap<QString, QString>& env = {}) {
     p.setProcessEnvironment(e);
     p.start(toolPath(), args);
     Run r;
-    if (!p.waitForFinished(60000)) { p.kill(); p.waitForFinished(); return r; }
+    // `demo` takes a few seconds on an idle machine and ten times that on a busy one: room enough
+    // that only a tool that hangs runs out of it.
+    if (!p.waitForFinished(300000)) { p.kill(); p.waitForFinished(); return r; }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());

@@ -4,6 +4,7 @@
 #include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
+#include "platform/office_export.h"
 #include "platform/vz_error.h"
 #include "test_support.h"
 
@@ -172,10 +173,11 @@ void TstOutputCad::pdf_needsAnExistingViewer()
     GdbAttachment::open(nullptr, GdbAttachment::pdfKind(), "/s/a b.pdf", viewer, {});
     QCOMPARE(started_, (QList<QStringList>{{viewer, "/s/a b.pdf"}}));
     QCOMPARE(rec.last(), GdbAttachment::pdfViewerMessage());   // nothing new said on success
-    // A viewer that exists but does not start is reported, not passed over in silence.
+    // A viewer that exists but does not start is reported, not passed over in silence, with where
+    // the file is.
     CadLink::setStarter([](const QString&, const QStringList&) { return false; });
     GdbAttachment::open(nullptr, GdbAttachment::pdfKind(), "/s/a.pdf", viewer, {});
-    QCOMPARE(rec.last(), GdbAttachment::pdfViewerStartMessage(viewer));
+    QCOMPARE(rec.last(), OfficeExport::notOpenedMessage(GdbAttachment::pdfViewerStartMessage(viewer), "/s/a.pdf"));
 }
 
 QTEST_MAIN(TstOutputCad)

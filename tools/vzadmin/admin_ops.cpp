@@ -287,9 +287,10 @@ QStringList writeSampleScans(const QString& dir) {
         {QStringLiteral("card_25021_12-4_back.jpg"), [] { return DemoPictures::cardPage(false, DemoDocuments::kPlace, QStringLiteral("12-4")); }},
         {QStringLiteral("survey_map_25021.jpg"), [] { return DemoPictures::surveyMap(); }},
         {QStringLiteral("area_sheet_25022.jpg"), [] {
-             QStringList lots;
-             for (int lot = 201; lot <= 207; ++lot) lots << QString::number(lot);
-             return DemoPictures::areaSheet(lots);
+             QList<DemoPictures::AreaRow> rows;
+             for (int lot = 201; lot <= 207; ++lot)
+                 rows << DemoPictures::AreaRow{QString::number(lot), lot % 3 ? QStringLiteral("대") : QStringLiteral("전")};
+             return DemoPictures::areaSheet(rows);
          }},
         {QStringLiteral("map_sheet_25031_7.jpg"), [] { return DemoPictures::mapSheet(QStringLiteral("지적도   하늘면 구름리   도호 7   축척 1/1200")); }},
         {QStringLiteral("book_2012_1/page_001.jpg"), [] { return DemoPictures::bookPage(1, QString()); }},
@@ -310,7 +311,7 @@ QStringList writeSampleScans(const QString& dir) {
     if (!isZip(dir + '/' + survey)) DemoSurvey::writeGdbFile(dir + '/' + survey);
     names << survey;
     const QList<QPair<QString, QByteArray>> attachments{
-        {QStringLiteral("gdb/survey_25021_12-3.pdf"), DemoPictures::samplePdf()},
+        {QStringLiteral("gdb/survey_25021_12-3.pdf"), DemoSurvey::registerPdf()},
         {QStringLiteral("gdb/survey_25021_12-3.dat"), DemoSurvey::datText()},
     };
     for (const auto& [name, bytes] : attachments) {

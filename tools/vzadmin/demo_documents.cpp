@@ -4,6 +4,7 @@
 #include "demo_survey.h"
 
 #include "books/idn_store.h"
+#include "bundles/ck_demo.h"
 #include "books/pending_book.h"
 #include "bundles/gdb_store.h"
 #include "bundles/mz_store.h"
@@ -52,15 +53,22 @@ struct Stores {
     QString redir(const char* kind) const { return ini.readString(QLatin1String(kind), QStringLiteral("redir"), QString()); }
 };
 
+// The sheet of 12-3, 12-4 and 12-5: each row's land category, on the picture and in the parcel
+// list, is the lot's on the demo ground (the survey file's JIMOK).
 void areaSheet(const Stores& s, const Work& work) {
     MzRegistration r;
-    r.scanPath = work.scan(QStringLiteral("mz.jpg"), DemoPictures::areaSheet({kLot, QStringLiteral("12-4"), QStringLiteral("12-5")}));
+    QList<DemoPictures::AreaRow> rows;
+    for (const DemoSurveyGround::Lot& lot : DemoSurveyGround::lots())
+        if (lot.juso1 == kMainLot && (lot.juso2 == kSubLot || lot.juso2 == 4 || lot.juso2 == 5)) {
+            rows << DemoPictures::AreaRow{lot.lotText(), lot.jimokName};
+            r.parcels << MzParcel{kVillageCode, 0, lot.juso1, lot.juso2, lot.zimok};
+        }
+    r.scanPath = work.scan(QStringLiteral("mz.jpg"), DemoPictures::areaSheet(rows));
     r.year = QStringLiteral("2012");
     r.xkind = 1;   // 분할측량
     r.xscale = 4;  // 1/1200
     r.doho = kSheetNumber;
     r.remark = QStringLiteral("면적측정부 견본");
-    for (int sub : {kSubLot, 4, 5}) r.parcels << MzParcel{kVillageCode, 0, kMainLot, sub, QStringLiteral("08")};
     MzStore(s.savedir("mz"), s.redir("mz")).registerSheet(r);
 }
 
@@ -74,7 +82,7 @@ void gdbBundle(const Stores& s, const Work& work) {
     r.xkind = 1;
     r.remark = QStringLiteral("GDB파일 견본");
     r.parcels << GdbParcel{kVillageCode, 0, kMainLot, kSubLot, QStringLiteral("08")};
-    r.attachments << GdbAttachmentSource{0, work.file(QStringLiteral("survey_25021_12-3.pdf"), DemoPictures::samplePdf())}
+    r.attachments << GdbAttachmentSource{0, work.file(QStringLiteral("survey_25021_12-3.pdf"), DemoSurvey::registerPdf())}
                   << GdbAttachmentSource{1, work.file(QStringLiteral("survey_25021_12-3.dat"), DemoSurvey::datText())};
     GdbStore(s.savedir("gdb"), s.redir("gdb")).registerBundle(r);
 }

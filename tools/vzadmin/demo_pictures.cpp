@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
@@ -48,8 +50,12 @@ QByteArray exifResolution() {
     return out + seg;
 }
 
+// A sheet of paper at 300 dpi. The resolution is set here, while the picture has one owner:
+// setting it later on a shared copy (saveJpeg) would copy the whole page first.
 QImage page(int wmm, int hmm, QColor paper) {
     QImage img(mm(wmm), mm(hmm), QImage::Format_RGB32);
+    img.setDotsPerMeterX(kDotsPerMeter);
+    img.setDotsPerMeterY(kDotsPerMeter);
     img.fill(paper);
     return img;
 }
@@ -163,7 +169,7 @@ QImage surveyMap() {
 }
 
 // An area measurement sheet: a ruled table of parcels and areas.
-QImage areaSheet(const QStringList& lots) {
+QImage areaSheet(const QList<AreaRow>& rows) {
     QImage img = page(210, 297, Qt::white);
     QPainter p(&img);
     p.setPen(QPen(Qt::black, mm(0.4)));
@@ -178,11 +184,11 @@ QImage areaSheet(const QStringList& lots) {
     const QStringList head{QStringLiteral("지번"), QStringLiteral("지목"), QStringLiteral("측정1(㎡)"), QStringLiteral("측정2(㎡)"), QStringLiteral("결정(㎡)")};
     const int x0[] = {0, 30, 70, 110, 150};
     for (int i = 0; i < 5; ++i) p.drawText(QRect(frame.left() + mm(x0[i]), top, mm(35), rowH), Qt::AlignCenter, head[i]);
-    for (int r = 1; r <= lots.size() && r < 20; ++r) {
+    for (int r = 1; r <= rows.size() && r < 20; ++r) {
         const int y = top + r * rowH;
         const double a = 250.0 + r * 37.5;
-        p.drawText(QRect(frame.left(), y, mm(30), rowH), Qt::AlignCenter, lots[r - 1]);
-        p.drawText(QRect(frame.left() + mm(30), y, mm(40), rowH), Qt::AlignCenter, r % 3 ? QStringLiteral("대") : QStringLiteral("전"));
+        p.drawText(QRect(frame.left(), y, mm(30), rowH), Qt::AlignCenter, rows[r - 1].lot);
+        p.drawText(QRect(frame.left() + mm(30), y, mm(40), rowH), Qt::AlignCenter, rows[r - 1].jimok);
         p.drawText(QRect(frame.left() + mm(70), y, mm(40), rowH), Qt::AlignCenter, QString::number(a, 'f', 1));
         p.drawText(QRect(frame.left() + mm(110), y, mm(40), rowH), Qt::AlignCenter, QString::number(a + 0.4, 'f', 1));
         p.drawText(QRect(frame.left() + mm(150), y, mm(30), rowH), Qt::AlignCenter, QString::number(qRound(a)));
@@ -283,30 +289,48 @@ QImage marker(QColor colour, const QString& text) {
     return img;
 }
 
-// A one-page PDF with a line of text (the boundary-point register of the demo GDB bundle).
-QByteArray samplePdf() {
-    const QByteArray stream = "BT /F1 18 Tf 72 720 Td (Boundary point register - demo) Tj ET";
-    QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << int(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+// The boundary-point register: an A4 page in Korean with the place and the points' coordinates.
+QByteArray boundaryRegisterPdf(const QString& place, const QList<QStringList>& points) {
+    QByteArray pdf;
+    QBuffer buf(&pdf);
+    buf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(kDpi);
+        writer.setTitle(QStringLiteral("지상경계점등록부"));
+        writer.setCreator(QStringLiteral("vzadmin"));
+        QPainter p(&writer);
+        const QRect frame(mm(20), mm(20), mm(170), mm(257));
+        p.setPen(QPen(Qt::black, mm(0.4)));
+        p.drawRect(frame);
+        title(p, QRect(frame.left(), frame.top(), frame.width(), mm(22)), QStringLiteral("지상경계점등록부"), mm(8));
+        p.setFont(font(mm(4)));
+        const QStringList lines{QStringLiteral("토지 소재: %1").arg(place),
+                                QStringLiteral("좌표계: 세계측지계 중부원점 (EPSG:5186)"),
+                                QStringLiteral("경계점 좌표 (단위: m)")};
+        int y = frame.top() + mm(30);
+        for (const QString& line : lines) {
+            p.drawText(QRect(frame.left() + mm(8), y, frame.width() - mm(16), mm(8)), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += mm(10);
+        }
+        const int rowH = mm(9), x0 = frame.left() + mm(8), widths[] = {mm(30), mm(62), mm(62)};
+        const QStringList head{QStringLiteral("점번호"), QStringLiteral("X (북)"), QStringLiteral("Y (동)")};
+        p.setPen(QPen(Qt::black, mm(0.25)));
+        for (int r = 0; r <= points.size(); ++r) {
+            const QStringList& cells = r == 0 ? head : points[r - 1];
+            int x = x0;
+            for (int c = 0; c < 3; ++c) {
+                const QRect cell(x, y + r * rowH, widths[c], rowH);
+                p.drawRect(cell);
+                p.drawText(cell, Qt::AlignCenter, cells.value(c));
+                x += widths[c];
+            }
+        }
     }
-    const int xref = int(pdf.size());
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (int o : offsets) pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-         + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
-
 
 // The fixed picture that the GDB view lays over its viewer ("오버랩"): a coordinate grid.
 QImage overlayPicture() {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,13 @@ void saveJpeg(QImage img, const QString& path);
 QImage cardPage(bool front, const QString& village, const QString& lot);
 // A survey result map of the lots 120 to 134.
 QImage surveyMap();
-// An area measurement sheet listing the lots.
-QImage areaSheet(const QStringList& lots);
+// A row of an area measurement sheet: the lot and its land category ("대").
+struct AreaRow {
+    QString lot;
+    QString jimok;
+};
+// An area measurement sheet listing the lots with their land categories.
+QImage areaSheet(const QList<AreaRow>& rows);
 // A map sheet with irregular parcels under the heading ("지적도   벨모르읍 중앙리   도호 7 ...").
 QImage mapSheet(const QString& heading);
 // Page n of a bound book of resolutions; page 1 is its cover, the others name the place moved.
@@ -32,7 +38,8 @@ QImage registerPage(const QString& heading, const QStringList& lines, int number
 QImage banner(const QString& text, QColor back);
 QImage marker(QColor colour, const QString& text);
 QImage overlayPicture();
-// A one-page PDF with a line of text (the boundary-point register of the demo GDB bundle).
-QByteArray samplePdf();
+// The boundary-point register of the demo GDB bundle: a one-page PDF in Korean (the CJK font
+// embedded) naming the place, with a row of cells (number, X, Y) a point.
+QByteArray boundaryRegisterPdf(const QString& place, const QList<QStringList>& points);
 
 } // namespace DemoPictures

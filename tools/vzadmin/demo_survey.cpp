@@ -1,8 +1,12 @@
 #include "demo_survey.h"
 
+#include "demo_documents.h"
+#include "demo_pictures.h"
+
 #include "bundles/ck_demo.h"
 #include "platform/vz_error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +124,42 @@ void zipFolder(const QString& folder, const QString& zip) {
     }
 }
 
+quint16 le16(const QByteArray& b, qsizetype at) { return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8); }
+quint32 le32(const QByteArray& b, qsizetype at) { return quint32(le16(b, at)) | quint32(le16(b, at + 2)) << 16; }
+void put16(QByteArray& b, qsizetype at, quint16 v) {
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+
+// GDAL's ZIP writer leaves every entry undated (1980-00-00 in an unpacker's list): each entry gets
+// the time the file was made, in the DOS date and time of its central directory record and of its
+// local header. Nothing else in the file changes.
+void dateEntries(const QString& zip, const QDateTime& made) {
+    QFile f(zip);
+    if (!f.open(QIODevice::ReadWrite)) fail(zip);
+    QByteArray b = f.readAll();
+    // The end record: the last signature 06054b50 with room for its 22 bytes.
+    qsizetype end = b.size() - 22;
+    while (end >= 0 && le32(b, end) != 0x06054b50u) --end;
+    if (end < 0) fail(QStringLiteral("no ZIP directory in %1").arg(zip));
+    const QDate day = made.date();
+    const QTime time = made.time();
+    const quint16 dosDate = quint16((day.year() - 1980) << 9 | day.month() << 5 | day.day());
+    const quint16 dosTime = quint16(time.hour() << 11 | time.minute() << 5 | time.second() / 2);
+    qsizetype at = le32(b, end + 16);
+    for (int i = 0, n = le16(b, end + 10); i < n; ++i) {
+        if (at + 46 > end || le32(b, at) != 0x02014b50u) fail(QStringLiteral("a damaged ZIP directory in %1").arg(zip));
+        const qsizetype local = le32(b, at + 42);
+        if (local + 30 > b.size() || le32(b, local) != 0x04034b50u) fail(QStringLiteral("a damaged ZIP entry in %1").arg(zip));
+        put16(b, at + 12, dosTime);
+        put16(b, at + 14, dosDate);
+        put16(b, local + 10, dosTime);
+        put16(b, local + 12, dosDate);
+        at += 46 + le16(b, at + 28) + le16(b, at + 30) + le16(b, at + 32);
+    }
+    if (!f.seek(0) || f.write(b) != b.size() || !f.flush()) fail(zip);
+}
+
 } // namespace
 
 QList<BoundaryPoint> boundaryPoints() {
@@ -131,11 +171,24 @@ QList<BoundaryPoint> boundaryPoints() {
     return points;
 }
 
+namespace {
+// Each point as its number, X and Y with two decimals: the cells of the DAT list and the register.
+QList<QStringList> pointCells() {
+    QList<QStringList> rows;
+    for (const BoundaryPoint& p : boundaryPoints())
+        rows << QStringList{p.number, QString::number(p.x, 'f', 2), QString::number(p.y, 'f', 2)};
+    return rows;
+}
+} // namespace
+
 QByteArray datText() {
     QByteArray text;
-    for (const BoundaryPoint& p : boundaryPoints())
-        text += QStringLiteral("%1, %2, %3\n").arg(p.number).arg(p.x, 0, 'f', 2).arg(p.y, 0, 'f', 2).toUtf8();
+    for (const QStringList& cells : pointCells()) text += cells.join(QStringLiteral(", ")).toUtf8() + '\n';
     return text;
+}
+
+QByteArray registerPdf() {
+    return DemoPictures::boundaryRegisterPdf(DemoDocuments::kPlace + QLatin1Char(' ') + DemoDocuments::kLot, pointCells());
 }
 
 void writeGdbFile(const QString& target) {
@@ -150,6 +203,7 @@ void writeGdbFile(const QString& target) {
     const QString zip = work.filePath(QStringLiteral("survey.zip"));
     writeGeodatabase(work.filePath(QLatin1String(kFolder)));
     zipFolder(work.filePath(QLatin1String(kFolder)), zip);
+    dateEntries(zip, QDateTime::currentDateTime());
     if (QFileInfo::exists(target) && !QFile::remove(target)) fail(target);
     if (!QFile::rename(zip, target)) fail(target);
 }

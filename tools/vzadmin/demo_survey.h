@@ -24,6 +24,10 @@ QList<BoundaryPoint> boundaryPoints();
 // The coordinate list (DAT) of the boundary points: "number, X, Y" with two decimals, a line each.
 QByteArray datText();
 
+// The boundary-point register (PDF) of the same points, in Korean: the place (벨모르읍 중앙리
+// 12-3) and each point's number, X and Y as the DAT list gives them.
+QByteArray registerPdf();
+
 // Writes the survey file to `target`, whatever its name ("survey_25021_12-3.gdb"): a ZIP holding
 // the geodatabase folder "survey.gdb/". A file standing there is replaced. Throws VzError.
 void writeGdbFile(const QString& target);

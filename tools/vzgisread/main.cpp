@@ -1,10 +1,12 @@
 // vzgisread --read FILE
+// vzgisread --wait
 //
 // The survey-file reader process of the GIS viewer. It reads FILE with GisReader and writes the
 // model to descriptor 3 (a memory file the viewer made), then says on standard output "OK", or
 // "ERR <reason>" when the file cannot be drawn. After "OK" it answers, one line each, the requests
 // "A <layer> <feature id>" on standard input with "V <JSON array of field, value, ...>", until its
 // input ends. The viewer bounds its time and memory and kills it when it lets go of the file.
+// With --wait it sets GDAL up first and then waits for the line "R <the file's path in hex>".
 #include "platform/gis_model_io.h"
 #include "platform/gis_reader.h"
 
@@ -18,12 +20,13 @@
 #include <iostream>
 #include <string>
 
-#include <malloc.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kModelFd = 3;
+constexpr off_t kPreparedModelBytes = off_t(32) << 20;
 
 void say(const QByteArray& line) {
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
@@ -36,13 +39,21 @@ QByteArray oneLine(const QString& s) { return s.simplified().toUtf8(); }
 } // namespace
 
 int main(int argc, char** argv) {
-    // Few malloc arenas: the address space is bounded, and every thread's arena reserves 64 MB of it.
-    mallopt(M_ARENA_MAX, 2);
-    if (argc != 3 || std::strcmp(argv[1], "--read") != 0) {
-        std::fprintf(stderr, "usage: vzgisread --read FILE (started by the GIS viewer)\n");
+    QString path;
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+        path = QString::fromLocal8Bit(argv[2]);
+    } else if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) {
+        GisReader::setUp();
+        // The memory file's first pages made ready while nothing else is to be done: the model
+        // is then written without a fault per page.
+        ::fallocate(kModelFd, FALLOC_FL_KEEP_SIZE, 0, kPreparedModelBytes);
+        std::string line;
+        if (!std::getline(std::cin, line) || line.rfind("R ", 0) != 0) return 0;   // not needed after all
+        path = QString::fromUtf8(QByteArray::fromHex(QByteArray::fromStdString(line.substr(2))));
+    } else {
+        std::fprintf(stderr, "usage: vzgisread --read FILE | --wait (started by the GIS viewer)\n");
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(argv[2]);
     GisReader reader;
     bool ok = false;
     try {
