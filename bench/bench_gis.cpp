@@ -453,6 +453,7 @@ void secondClick(Grid* grid, const QPoint& at) {
 
 struct OpenFigures {
     double ms = -1, readyMs = -1, handlerMs = -1, blockMs = -1, blockCpuMs = -1, renderMs = -1, peakBytes = 0, faults = 0;
+    double readerPeakBytes = 0;   // the reader process's peak resident memory
 };
 
 // Opens the found bundle by double click; until the drawing is painted.
@@ -478,7 +479,19 @@ OpenFigures openByDoubleClick(GdbWindow& gw, Ticker& ticker, PaintWatch& watch) 
     const double t0 = ticker.now();
     secondClick(gw.win->xgrid(), at);
     o.handlerMs = ticker.now() - t0;
-    ticker.runUntil([&] { return watch.ended >= 0; }, 300000);
+    qint64 readerPeakKb = 0;
+    double sampled = 0;
+    ticker.runUntil(
+        [&] {   // (the reader's peak looked at every 10 ms)
+            const qint64 pid = v->readProcess()->processId();
+            if (pid > 0 && ticker.now() - sampled >= 10) {
+                readerPeakKb = std::max(readerPeakKb, statusKb("VmHWM:", pid));
+                sampled = ticker.now();
+            }
+            return watch.ended >= 0;
+        },
+        300000);
+    o.readerPeakBytes = double(readerPeakKb) * 1024.0;
     const qint64 peakKb = statusKb("VmHWM:");
     o.faults = double(minorFaults() - faults0);
     QObject::disconnect(c);
@@ -641,7 +654,7 @@ int main(int argc, char** argv) {
     ogrRead(gw.stored, &ogrPoints, &checksum);
     noteLoad();
 
-    QList<double> open, ready, handler, block, blockCpu, render, faults, ogr, openRatio, alone, aloneRatio, fresh, peak;
+    QList<double> open, ready, handler, block, blockCpu, render, faults, ogr, openRatio, alone, aloneRatio, fresh, peak, readerPeak;
     QList<double> zoomFirst, zoomFull, pan;
     std::shared_ptr<const Gis::Model> model;
     for (int round = 0; round < rounds; ++round) {
@@ -720,6 +733,7 @@ int main(int argc, char** argv) {
         aloneRatio << readerMs / base;
         fresh << freshMs;
         peak << o.peakBytes / vertices;
+        readerPeak << o.readerPeakBytes / 1048576.0;
         std::printf("# round %d: open %.1f ms (drawing ready %.1f, double-click handler %.1f, first render %.0f), OGR read %.1f ms, "
                     "reader alone %.1f ms, longest block %.1f ms, peak %.1f MB\n",
                     round + 1, o.ms, o.readyMs, o.handlerMs, o.renderMs, base, readerMs, o.blockMs, o.peakBytes / 1048576.0);
@@ -753,6 +767,7 @@ int main(int argc, char** argv) {
     line(tag + QStringLiteral("_pan_repaint_ms"), median(pan), "ms (goal < 16 ms)");
     line(tag + QStringLiteral("_peak_memory_bytes_per_vertex"), median(peak), "bytes (goal <= 64)");
     line(tag + QStringLiteral("_model_bytes_per_vertex"), double(model->bytes()) / double(model->vertices), "bytes");
+    line(tag + QStringLiteral("_reader_process_peak_memory_mb"), median(readerPeak), "MB");
     hostileFigures(ticker);
     return 0;
 }

@@ -42,6 +42,7 @@ public:
         bytes(v.data(), v.size() * sizeof(T));
     }
     void bytes(const void* p, std::size_t n) {
+        if (n == 0) return;
         if (n < 4096) {
             small_.append(static_cast<const char*>(p), qsizetype(n));
             if (small_.size() >= kFlushAt) flush();
@@ -139,6 +140,7 @@ public:
     }
     void raw(void* p, std::size_t n) {
         need(n);
+        if (n == 0) return;   // (an empty list may have no storage at all)
         char* c = static_cast<char*>(p);
         const std::size_t buffered = std::min<std::size_t>(n, std::size_t(have_ - at_));
         std::memcpy(c, buf_ + at_, buffered);

@@ -104,6 +104,13 @@ GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* 
     s.process->setProgram(program);
     s.process->setArguments(args);
     s.process->setStandardErrorFile(QProcess::nullDevice());
+    // The reader's heap in large pages, grown 16 MB at a time: a read touches tens of megabytes of
+    // new memory, and a page fault each 4 kB cost it half its time on a virtual machine.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString tunables = QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216");
+    const QString before = env.value(QStringLiteral("GLIBC_TUNABLES"));
+    env.insert(QStringLiteral("GLIBC_TUNABLES"), before.isEmpty() ? tunables : before + QLatin1Char(':') + tunables);
+    s.process->setProcessEnvironment(env);
     const qint64 memory = memoryLimit_;
     // Runs in the new process before the reader starts: only calls that are safe there. The
     // memory it may write to (heap, stacks, private mappings) is bounded; its address space

@@ -141,29 +141,30 @@ private Q_SLOTS:
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
     }
 
-    void aReadOverTheTimeLimitFails() {
-        GisReadProcess r;
-        r.setTimeLimitMs(500);
-        QSignalSpy done(&r, &GisReadProcess::finished);
-        r.start(stuckFile());
-        const qint64 pid = waitStarted(r);
-        QVERIFY(done.wait(10000));
-        QCOMPARE(done.takeFirst().at(0).toBool(), false);
-        QVERIFY2(r.error().contains("longer than"), qPrintable(r.error()));
-        QVERIFY(waitGone(pid));
+    // A stuck reader ends in a failure: by the time limit, or when it crashes.
+    void aStuckReaderEndsInAFailure_data() {
+        QTest::addColumn<bool>("crash");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("over the time limit") << false << "longer than";
+        QTest::newRow("crashed") << true << "abnormally";
     }
-
-    void aReaderThatCrashesFails() {
+    void aStuckReaderEndsInAFailure() {
+        QFETCH(bool, crash);
+        QFETCH(QString, why);
         GisReadProcess r;
+        r.setTimeLimitMs(crash ? 0 : 500);
         QSignalSpy done(&r, &GisReadProcess::finished);
         r.start(stuckFile());
         const qint64 pid = waitStarted(r);
         QVERIFY(pid > 0);
-        QTest::qWait(100);
-        ::kill(pid_t(pid), SIGSEGV);
+        if (crash) {
+            QTest::qWait(100);
+            ::kill(pid_t(pid), SIGSEGV);
+        }
         QVERIFY(done.wait(10000));
         QCOMPARE(done.takeFirst().at(0).toBool(), false);
-        QVERIFY2(r.error().contains("abnormally"), qPrintable(r.error()));
+        QVERIFY2(r.error().contains(why), qPrintable(r.error()));
+        QVERIFY(waitGone(pid));
     }
 
     // Files made the way they hurt a reader, as a clerk may be handed them: each read ends within
