@@ -25,6 +25,8 @@ namespace {
 // The descriptor the reader writes its model to, a memory file (its standard input and output
 // carry the talk).
 constexpr int kModelFd = 3;
+// The longest line a reader may write (an answer of a feature's attributes, at most).
+constexpr qint64 kLongestLine = qint64(16) << 20;
 
 struct FdCloser {
     void operator()(int* fd) const {
@@ -207,10 +209,17 @@ void GisReadProcess::fail(const QString& why) {
 
 void GisReadProcess::readOutput() {
     if (!process_) return;
+    if (!process_->canReadLine() && process_->bytesAvailable() > kLongestLine) {
+        // Not a reader's answer: it is done with rather than kept in memory.
+        dropReader();
+        if (reading()) return fail(QStringLiteral("the reader wrote an answer of more than %1 bytes").arg(kLongestLine));
+        return failAttributes();
+    }
     while (process_ && process_->canReadLine()) {
         const QByteArray line = process_->readLine().trimmed();
         if (state_ == State::Reading) {
             if (line == "OK") {
+                if (load_) continue;   // (said once)
                 // The model is written: sealed, so that nothing changes it any more, and read back
                 // (checked as it is read) off the window thread.
                 const int fd = *modelFd_;
