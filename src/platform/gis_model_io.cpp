@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace Gis {
@@ -92,22 +91,6 @@ void writeRect(Writer& w, const QRectF& r) {
 
 struct Damaged {};
 
-// Arrays of this size or more have their pages made ready in one call before they are filled:
-// the system then lays them out in one go instead of a fault per page, which costs far more on a
-// virtual machine.
-constexpr std::uint64_t kPopulateBytes = 256 * 1024;
-void populate(void* p, std::uint64_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = (std::uintptr_t(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (std::uintptr_t(p) + bytes) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);   // (advice: may be refused)
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
 // Reads one section [begin, end) of the model file, in order, never past its end: memory for an
 // array is taken only after its count has been checked against the bytes the section has left.
 class Reader {
@@ -132,9 +115,6 @@ public:
     void array(std::vector<T>& v, std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
         const std::uint64_t n = value<std::uint64_t>();
         if (n > most || n > std::uint64_t(left()) / sizeof(T)) throw Damaged{};
-        v.clear();
-        v.reserve(std::size_t(n));
-        if (n * sizeof(T) >= kPopulateBytes) populate(v.data(), n * sizeof(T));
         v.resize(std::size_t(n));
         raw(v.data(), std::size_t(n) * sizeof(T));
     }
@@ -198,7 +178,7 @@ bool writeModel(const Model& m, int fd, QString* why) {
     w.text(m.srsName);
     w.value(std::uint8_t(m.geographic ? 1 : 0));
     writeRect(w, m.extent);
-    for (const std::int64_t v : {m.vertices, m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken}) w.value(v);
+    for (const std::int64_t v : {m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken}) w.value(v);
     w.value(std::uint32_t(m.leftOutLayers.size()));
     for (const QString& s : m.leftOutLayers) w.text(s);
     // Each layer in a section of its own, their starts listed at the end: the reading side reads
@@ -331,7 +311,6 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
         m->srsName = r.text();
         m->geographic = r.value<std::uint8_t>() != 0;
         m->extent = readRect(r);
-        m->vertices = r.value<std::int64_t>();
         m->skippedVertices = r.value<std::int64_t>();
         m->skippedGeometries = r.value<std::int64_t>();
         m->featuresOutOfRange = r.value<std::int64_t>();

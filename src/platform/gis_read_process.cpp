@@ -224,8 +224,7 @@ void GisReadProcess::readOutput() {
                 // (checked as it is read) off the window thread.
                 const int fd = *modelFd_;
                 struct stat st {};
-                if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 || ::fstat(fd, &st) != 0
-                    || ::lseek(fd, 0, SEEK_SET) != 0)
+                if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 || ::fstat(fd, &st) != 0)
                     return fail(QStringLiteral("the model cannot be read back"));
                 load_ = new QFutureWatcher<std::shared_ptr<Gis::Model>>(this);
                 connect(load_, &QFutureWatcherBase::finished, this, &GisReadProcess::modelLoaded);
@@ -258,6 +257,7 @@ void GisReadProcess::modelLoaded() {
     if (state_ != State::Reading) return;
     std::shared_ptr<Gis::Model> m = w->result();
     if (!m) return fail(*loadWhy_);
+    if (m->vertices == 0) return fail(QStringLiteral("nothing to draw"));   // (the reader refuses such a file itself)
     limit_->stop();
     modelFd_.reset();
     model_ = std::move(m);
@@ -280,8 +280,7 @@ void GisReadProcess::processEnded() {
         process_ = nullptr;
         p->deleteLater();
     }
-    if (state_ == State::Serving) state_ = State::Done;
-    failAttributes();
+    failAttributes();   // (no attributes without it: Serving becomes Done)
 }
 
 int GisReadProcess::requestAttributes(int layer, qint64 fid) {

@@ -40,7 +40,7 @@ public:
     void stop();
 
     bool reading() const { return state_ == State::Reading; }
-    std::shared_ptr<const Gis::Model> model() const { return model_; }
+    std::shared_ptr<const Gis::Model> model() const { return model_; }   // after a read: something to draw
     QString error() const { return error_; }   // why the read failed (for the log)
 
     // Asks for the attributes of one feature; attributesReady(serial, ...) follows (empty when the

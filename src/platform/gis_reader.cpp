@@ -297,14 +297,25 @@ private:
     double lmaxX_ = -std::numeric_limits<double>::infinity(), lmaxY_ = -std::numeric_limits<double>::infinity();
 };
 
+// The size of a file GDAL reaches (in a ZIP too), -1 when there is none.
+qint64 vsiSize(const QString& path) {
+    VSIStatBufL st;
+    return VSIStatL(path.toUtf8().constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// The first bytes of a file; how many there were.
+std::size_t vsiHead(const QString& path, char* to, std::size_t bytes) {
+    VSILFILE* f = VSIFOpenL(path.toUtf8().constData(), "rb");
+    if (!f) return 0;
+    const std::size_t n = VSIFReadL(to, 1, bytes, f);
+    VSIFCloseL(f);
+    return n;
+}
+
 // The code page a Shapefile set's .cpg names, upper case ("" when there is none).
 QString shapefileCodePage(const QString& shpPath) {
-    const QByteArray cpg = (shpPath.left(shpPath.size() - 4) + QStringLiteral(".cpg")).toUtf8();
-    VSILFILE* f = VSIFOpenL(cpg.constData(), "rb");
-    if (!f) return QString();
-    char buf[64] = {};
-    const size_t n = VSIFReadL(buf, 1, sizeof buf - 1, f);
-    VSIFCloseL(f);
+    char buf[63];
+    const std::size_t n = vsiHead(shpPath.left(shpPath.size() - 4) + QStringLiteral(".cpg"), buf, sizeof buf);
     return QString::fromLatin1(buf, qsizetype(n)).trimmed().toUpper();
 }
 
@@ -409,20 +420,6 @@ QString zipDeclaredSizes(const std::vector<ZipMember>& members) {
             return QStringLiteral("the ZIP's members declare more than %1 bytes together").arg(GisReader::kMaxZipBytes);
     }
     return QString();
-}
-
-qint64 vsiSize(const QString& path) {
-    VSIStatBufL st;
-    return VSIStatL(path.toUtf8().constData(), &st) == 0 ? qint64(st.st_size) : -1;
-}
-
-// The first bytes of a file; how many there were.
-std::size_t vsiHead(const QString& path, char* to, std::size_t bytes) {
-    VSILFILE* f = VSIFOpenL(path.toUtf8().constData(), "rb");
-    if (!f) return 0;
-    const std::size_t n = VSIFReadL(to, 1, bytes, f);
-    VSIFCloseL(f);
-    return n;
 }
 
 // Why the record counts a Shapefile set claims cannot be trusted, "" when they can: its index
@@ -883,8 +880,10 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             const LayerSource& ls = layerSources[std::size_t(task.layer)];
             try {
                 std::unique_ptr<OGRCoordinateTransformation> ct;
-                if (task.from && !(ct.reset(OGRCreateCoordinateTransformation(task.from.get(), task.to.get())), ct))
-                    return stop(t, QStringLiteral("layer %1 cannot be transformed").arg(model->layers[std::size_t(task.layer)].name));
+                if (task.from) {   // (one of its own: a transformation serves one thread)
+                    ct.reset(OGRCreateCoordinateTransformation(task.from.get(), task.to.get()));
+                    if (!ct) return stop(t, QStringLiteral("layer %1 cannot be transformed").arg(model->layers[std::size_t(task.layer)].name));
+                }
                 taskErrors[t] = readLayer(handle->GetLayer(ls.index), *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range);
             } catch (const std::bad_alloc&) {
                 taskErrors[t] = QStringLiteral("not enough memory");

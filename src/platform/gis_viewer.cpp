@@ -37,6 +37,9 @@ constexpr qint64 kUnderlayPixels = 24'000'000;   // a larger picture is laid und
 QString coordinate(double v, int decimals = 2) { return QLocale(QLocale::English).toString(v, 'f', decimals); }
 
 int footHeight(const QFontMetrics& fm) { return fm.height() + 6; }
+
+// The first line of a clicked feature's attributes: its layer and its id in the file.
+QString featureTitle(const Gis::Layer& l, int feature) { return l.name + QStringLiteral(" #") + QString::number(l.fid[feature]); }
 double scaleBarLength(double scale);
 bool inDegrees(const Gis::Model& m);
 QRectF viewExtent(const QRectF& e, bool degrees);
@@ -191,9 +194,8 @@ void GisViewer::readFinished(bool ok) {
     model_ = reader_->model();
     visible_.assign(model_->layers.size(), true);
     buildLayerList();
-    firstDrawingPending_ = hasContent();
+    firstDrawingPending_ = true;   // (a model read always has something to draw)
     fit();
-    if (!firstDrawingPending_) Q_EMIT drawingReady();   // layers without anything to draw
 }
 
 void GisViewer::showFailure(const QString& why) {
@@ -531,8 +533,8 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
     if (model_ && rect().contains(widgetPoint.toPoint())) {
         selected_ = Gis::hitTest(*model_, visible_, worldAt(widgetPoint), kPickPixels / scale_);
         if (selected_.layer >= 0) {
+            attributeText_ = featureTitle(model_->layers[selected_.layer], selected_.feature);
             const Gis::Layer& l = model_->layers[selected_.layer];
-            attributeText_ = l.name + QStringLiteral(" #") + QString::number(l.fid[selected_.feature]);
             // The fields come from the reader process when it answers (it still has the file open).
             attributeRequest_ = reader_->requestAttributes(selected_.layer, l.fid[selected_.feature]);
             if (attributeRequest_ >= 0) attributeText_ += QStringLiteral("\n") + attributesLoadingText();
@@ -548,8 +550,7 @@ void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>
     if (serial != attributeRequest_) return;   // a feature clicked before the last one
     attributeRequest_ = -1;
     if (selected_.layer < 0 || !model_) return;
-    const Gis::Layer& l = model_->layers[selected_.layer];
-    QStringList lines{l.name + QStringLiteral(" #") + QString::number(l.fid[selected_.feature])};
+    QStringList lines{featureTitle(model_->layers[selected_.layer], selected_.feature)};
     if (attributes.isEmpty()) lines << attributesMissingText();
     for (const auto& [field, value] : attributes) lines << field + QStringLiteral(" : ") + value;
     attributeText_ = lines.join(QLatin1Char('\n'));
@@ -774,8 +775,6 @@ void GisViewer::paintEvent(QPaintEvent*) {
     QString note;
     if (!status_.isEmpty()) note = status_;
     else if (content_ == Content::Gdb && !model_) note = readingText();
-    else if (model_ && model_->vertices == 0 && image_.isNull())
-        note = QStringList({QStringLiteral("그릴 도형이 없습니다."), leftOutText()}).join(QLatin1Char('\n')).trimmed();
     if (!note.isEmpty()) {
         p.setPen(Qt::black);
         p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, gdbImported_ && !name_.isEmpty() ? name_ + QStringLiteral("\n") + note : note);

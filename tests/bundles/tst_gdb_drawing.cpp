@@ -9,6 +9,7 @@
 #include "address/entry_fields.h"
 #include "gdb_window_fixture.h"
 #include "gis_hostile.h"
+#include "gis_reader_waits.h"
 #include "output_checks.h"
 #include "platform/gis_read_process.h"
 #include "platform/gis_viewer.h"
@@ -18,7 +19,6 @@
 #include "window_fixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -145,21 +145,9 @@ private Q_SLOTS:
         auto* w = qobject_cast<Tgdb_insert*>(vztest::openActive("gdb_insert"));
         QVERIFY(w);
         GisViewer* v = w->viewer();
-        auto readerOf = [v] {
-            QElapsedTimer t;
-            t.start();
-            while (v->readProcess()->processId() <= 0 && t.elapsed() < 10000) QTest::qWait(5);
-            return v->readProcess()->processId();
-        };
-        auto gone = [](qint64 pid) {
-            QElapsedTimer t;
-            t.start();
-            while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && t.elapsed() < 10000) QTest::qWait(20);
-            return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
-        };
 
         chooseThroughDialog(w, stuck);
-        const qint64 first = readerOf();
+        const qint64 first = waitStarted(*v->readProcess());
         QVERIFY(first > 0);
         QTest::qWait(500);
         QVERIFY(v->isBusy());
@@ -168,7 +156,7 @@ private Q_SLOTS:
 
         // Another file, chosen during the read: drawn.
         chooseThroughDialog(w, fx.file("survey_25021_12-3.gdb"));
-        QVERIFY(gone(first));
+        QVERIFY(waitGone(first));
         QVERIFY(v->waitForDrawing());
         QCOMPARE(layerItems(v), kSurveyLayers);
         QCOMPARE(w->gdbName()->text(), QString("survey_25021_12-3.gdb"));
@@ -176,12 +164,12 @@ private Q_SLOTS:
 
         // The stuck file again, and the window closed during its read.
         chooseThroughDialog(w, stuck);
-        const qint64 second = readerOf();
+        const qint64 second = waitStarted(*v->readProcess());
         QVERIFY(second > 0 && second != first);
         QTest::qWait(300);
         QVERIFY(v->isBusy());
         w->close();
-        QVERIFY(gone(second));
+        QVERIFY(waitGone(second));
         QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_gdbfile").toInt(), 0);
     }
 

@@ -6,11 +6,11 @@
 // reader (views that never end, ZIP bombs, indexes that claim too much) end in a failure.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
+#include "gis_reader_waits.h"
 #include "platform/gis_read_process.h"
 #include "platform/gis_reader.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,24 +24,6 @@
 namespace {
 
 using namespace GisHostile;
-
-bool processExists(qint64 pid) { return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid_t(pid), 0) == 0; }
-
-// Runs the event loop until the process is gone (reaped), at most `ms`.
-bool waitGone(qint64 pid, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (processExists(pid) && t.elapsed() < ms) QTest::qWait(20);
-    return !processExists(pid);
-}
-
-// Runs the event loop until the reader has a process id.
-qint64 waitStarted(GisReadProcess& r) {
-    QElapsedTimer t;
-    t.start();
-    while (r.processId() <= 0 && t.elapsed() < 10000) QTest::qWait(5);
-    return r.processId();
-}
 
 } // namespace
 
