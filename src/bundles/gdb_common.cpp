@@ -39,18 +39,15 @@ QGroupBox* viewerFrame(const QString& caption, QWidget* parent, GisViewer** view
 }
 
 bool showGdbFile(QWidget* window, GisViewer* viewer, const QString& source) {
-    viewer->closeGdbFile();
-    if (!GdbAttachment::prepareWorkFile(source)) {
-        Msg::error(window, ImageLoader::badFileMessage());
-        return false;
-    }
-    return viewer->importGdbFile(GdbAttachment::workFile(), source);
+    QString why;
+    if (viewer->importGdbCopy(source, GdbAttachment::workFile(), &why)) return true;
+    Msg::error(window, why);
+    return false;
 }
 
 void openAttachment(QWidget* window, GisViewer* viewer, const QString& kindText, const QString& file) {
     const QString pdfurl = Ini().readString(QStringLiteral("public"), QStringLiteral("pdfurl"), QString());
-    if (kindText == GdbAttachment::gdbKind()) viewer->closeGdbFile();   // lets go of the work file before it is replaced
-    GdbAttachment::open(window, kindText, file, pdfurl, [viewer, file](const QString& work) { viewer->importGdbFile(work, file); });
+    GdbAttachment::open(window, kindText, file, pdfurl, [window, viewer](const QString& gdb) { showGdbFile(window, viewer, gdb); });
 }
 
 QStringList ckKindNames() { return DocWindow::names(QStringLiteral("select * from c_ckkind order by xcode")); }

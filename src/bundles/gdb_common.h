@@ -27,10 +27,10 @@ inline const QString kNoDate = QStringLiteral("0000-00-00");
 QGroupBox* viewerFrame(const QString& caption, QWidget* parent, GisViewer** viewer, QProgressBar** bar = nullptr);
 
 // CloseGDBFile, the file copied over the work copy "Lib/GDBTEMP.gdb", ImportGdbFileName. A file
-// that cannot be copied shows the file message and hands nothing on (the old work copy is gone,
-// so the viewer never shows another bundle's file). True when the viewer took the file; it is
-// read and drawn off the window thread, and a file no reader takes is reported by the viewer
-// (GisViewer::importFailed, and its message in the panel).
+// that is missing or larger than the reader reads shows the file message at once. True when the
+// viewer took the file; it is copied, read and drawn off the window thread, and a file that cannot
+// be copied or no reader takes is reported by the viewer (GisViewer::importFailed, and its message
+// in the panel; a failed copy leaves no work copy, so the viewer never shows another bundle's file).
 bool showGdbFile(QWidget* window, GisViewer* viewer, const QString& source);
 
 // The double click on an attachment row: the PDF register to [public] pdfurl (read now), a GDB

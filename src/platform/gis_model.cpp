@@ -1,5 +1,7 @@
 #include "platform/gis_model.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +28,18 @@ double* allocatePoints(std::uint32_t count) {
     return static_cast<double*>(p);
 }
 } // namespace
+
+QString cutText(const QString& text, int most, qint64 whole) {
+    if (whole < 0) {
+        if (text.size() <= most) return text;
+        whole = text.size();
+    } else if (whole <= most) {
+        return text;   // (the whole text)
+    }
+    qsizetype keep = std::min<qsizetype>(most, text.size());
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;   // never half a character
+    return text.left(keep) + QStringLiteral("… (전체 %1자)").arg(QLocale(QLocale::English).toString(whole));
+}
 
 void CoordinateStore::Free::operator()(double* p) const { std::free(p); }
 

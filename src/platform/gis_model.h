@@ -18,6 +18,21 @@
 
 namespace Gis {
 
+// Texts of a file are cut before they go anywhere: a layer, field, reference-system or ZIP entry
+// name to kMaxNameChars characters, an attribute value to kMaxValueChars; a clicked feature shows
+// at most kMaxAttributeFields fields (the rest counted), and a file at most kMaxLayers layers.
+constexpr int kMaxNameChars = 80;
+constexpr int kMaxValueChars = 300;
+constexpr int kMaxAttributeFields = 60;
+constexpr int kMaxLayers = 256;
+constexpr int kMaxListedLayers = 20;   // layers left out or drawn as they stand, named in the model
+constexpr int kCutRoom = 40;           // what a cut text may carry beyond its kept characters ("… (전체 N자)")
+
+// `text` when it has at most `most` characters; else its first `most`, "…" and its whole length
+// ("… (전체 1,048,576자)"). `whole` is the length of the text it was cut from when `text` is
+// that text's beginning already (-1: text is whole).
+QString cutText(const QString& text, int most, qint64 whole = -1);
+
 enum class Shape : std::uint8_t { Point = 0, Line = 1, Ring = 2 };
 
 // One contiguous run of coordinates: `count` points from `offset` of `block`.
@@ -73,12 +88,16 @@ private:
 // The features of one layer, in the order the file gives them. Features without anything to draw
 // are left out (and counted in the model).
 struct Layer {
-    QString name;
+    QString name;           // cut to kMaxNameChars
     QString geometryType;   // the type the layer declares ("Polygon", "Point", "Multi Line String", ...)
-    std::int64_t featureCount = 0;   // features the file holds in the layer
-    QStringList fields;
+    std::int64_t featureCount = 0;   // rows the file holds in the layer (drawn or not)
+    QStringList fields;     // the first kMaxAttributeFields field names
     QString srsName;        // name of the layer's reference system, "" when it has none
     int labelField = -1;    // the text field written inside a parcel (its lot number), -1: none
+    // Where the layer lies in the file: the dataset (of the ZIP's Shapefile sets, the set) and the
+    // layer's index there. Attributes are asked for by these.
+    int source = 0;
+    int index = 0;
 
     std::vector<std::int64_t> fid;         // per feature: its id in the file (for its attributes)
     std::vector<std::uint32_t> firstPart;  // per feature, and one more at the end: its parts
@@ -103,7 +122,8 @@ struct Model {
     QString driver;           // the reader that opened the file ("OpenFileGDB", "GPKG", ...)
     std::vector<Layer> layers;
     QRectF extent;            // of every kept coordinate (left() west, top() south); valid when vertices > 0
-    QString srsName;          // of the first layer that names one
+    QString srsName;          // of the reference: the first layer whose system is defined
+    int srsEpsg = 0;          // its EPSG code, 0 when it has none
     bool geographic = false;  // longitude and latitude in degrees
     std::int64_t vertices = 0;
     std::int64_t skippedVertices = 0;    // NaN, infinite or absurd coordinates left out
@@ -111,7 +131,13 @@ struct Model {
     // Features drawn in part or not at all, by the reason (what the panel tells the clerk):
     std::int64_t featuresOutOfRange = 0; // some or all of their coordinates NaN, infinite or absurd
     std::int64_t featuresBroken = 0;     // geometry unreadable, of a kind not drawn, or empty of anything drawable
-    QStringList leftOutLayers;           // layers left out whole, each "name: reason" in Korean
+    std::int64_t featuresWithoutShape = 0;   // rows without a geometry, or with an empty one
+    QStringList leftOutLayers;           // layers left out whole, each "name: reason" in Korean (the first kMaxListedLayers)
+    std::int64_t leftOutLayerCount = 0;  // all of them
+    // Layers whose reference system is not defined (no .prj, an undefined system): drawn as their
+    // coordinates stand, beside a reference system of the others (the first kMaxListedLayers).
+    QStringList undefinedSrsLayers;
+    std::int64_t undefinedSrsLayerCount = 0;
 
     // Bytes held by the model (coordinates and per-feature arrays).
     std::int64_t bytes() const;

@@ -17,7 +17,9 @@ namespace Gis {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '1'};
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '2'};
+// The longest text of a model: names and notes are cut in the reader to far less than this.
+constexpr std::uint32_t kMaxTextBytes = 4096;
 
 // ---- writing ----------------------------------------------------------------------------------
 
@@ -105,6 +107,7 @@ public:
     }
     QString text() {
         const std::uint32_t n = value<std::uint32_t>();
+        if (n > kMaxTextBytes) throw Damaged{};
         need(n);
         QByteArray b(qsizetype(n), Qt::Uninitialized);
         raw(b.data(), n);
@@ -176,11 +179,16 @@ bool writeModel(const Model& m, int fd, QString* why) {
     w.bytes(kMagic, sizeof kMagic);
     w.text(m.driver);
     w.text(m.srsName);
+    w.value(std::int32_t(m.srsEpsg));
     w.value(std::uint8_t(m.geographic ? 1 : 0));
     writeRect(w, m.extent);
-    for (const std::int64_t v : {m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken}) w.value(v);
-    w.value(std::uint32_t(m.leftOutLayers.size()));
-    for (const QString& s : m.leftOutLayers) w.text(s);
+    for (const std::int64_t v : {m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken, m.featuresWithoutShape,
+                                 m.leftOutLayerCount, m.undefinedSrsLayerCount})
+        w.value(v);
+    for (const QStringList* list : {&m.leftOutLayers, &m.undefinedSrsLayers}) {
+        w.value(std::uint32_t(list->size()));
+        for (const QString& s : *list) w.text(s);
+    }
     // Each layer in a section of its own, their starts listed at the end: the reading side reads
     // the layers side by side.
     std::vector<std::uint64_t> starts;
@@ -190,6 +198,8 @@ bool writeModel(const Model& m, int fd, QString* why) {
         w.text(l.geometryType);
         w.text(l.srsName);
         w.value(l.featureCount);
+        w.value(std::int32_t(l.source));
+        w.value(std::int32_t(l.index));
         w.value(std::uint32_t(l.fields.size()));
         for (const QString& f : l.fields) w.text(f);
         w.value(std::int32_t(l.labelField));
@@ -229,7 +239,11 @@ void readLayer(Reader& r, Layer& l) {
     l.geometryType = r.text();
     l.srsName = r.text();
     l.featureCount = r.value<std::int64_t>();
+    l.source = r.value<std::int32_t>();
+    l.index = r.value<std::int32_t>();
+    check(l.source >= 0 && l.index >= 0);
     const std::uint32_t fields = r.value<std::uint32_t>();
+    check(fields <= std::uint32_t(kMaxAttributeFields));
     r.need(std::uint64_t(fields) * 4);
     for (std::uint32_t i = 0; i < fields; ++i) l.fields << r.text();
     l.labelField = r.value<std::int32_t>();
@@ -294,7 +308,7 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
         end.raw(magic, sizeof magic);
         check(std::memcmp(magic, kMagic, sizeof kMagic) == 0);
         const qint64 footer = size - qint64(sizeof kMagic) - 8;
-        check(layers <= std::uint64_t(footer) / 64);
+        check(layers <= std::uint64_t(footer) / 64 && layers <= std::uint64_t(kMaxLayers));
         const qint64 listAt = footer - qint64(8 * layers);
         std::vector<qint64> starts(std::size_t(layers) + 1);
         {
@@ -309,15 +323,21 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
         check(std::memcmp(magic, kMagic, sizeof kMagic) == 0);
         m->driver = r.text();
         m->srsName = r.text();
+        m->srsEpsg = r.value<std::int32_t>();
         m->geographic = r.value<std::uint8_t>() != 0;
         m->extent = readRect(r);
-        m->skippedVertices = r.value<std::int64_t>();
-        m->skippedGeometries = r.value<std::int64_t>();
-        m->featuresOutOfRange = r.value<std::int64_t>();
-        m->featuresBroken = r.value<std::int64_t>();
-        const std::uint32_t notes = r.value<std::uint32_t>();
-        r.need(std::uint64_t(notes) * 4);
-        for (std::uint32_t i = 0; i < notes; ++i) m->leftOutLayers << r.text();
+        for (std::int64_t* v : {&m->skippedVertices, &m->skippedGeometries, &m->featuresOutOfRange, &m->featuresBroken,
+                                &m->featuresWithoutShape, &m->leftOutLayerCount, &m->undefinedSrsLayerCount}) {
+            *v = r.value<std::int64_t>();
+            check(*v >= 0);
+        }
+        for (QStringList* list : {&m->leftOutLayers, &m->undefinedSrsLayers}) {
+            const std::uint32_t notes = r.value<std::uint32_t>();
+            check(notes <= std::uint32_t(kMaxListedLayers));
+            r.need(std::uint64_t(notes) * 4);
+            for (std::uint32_t i = 0; i < notes; ++i) *list << r.text();
+        }
+        check(m->leftOutLayerCount >= m->leftOutLayers.size() && m->undefinedSrsLayerCount >= m->undefinedSrsLayers.size());
         check(r.atEnd());
 
         // The layers side by side, each from its own section.

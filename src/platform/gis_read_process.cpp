@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
 #include <QtConcurrent>
@@ -25,8 +26,9 @@ namespace {
 // The descriptor the reader writes its model to, a memory file (its standard input and output
 // carry the talk).
 constexpr int kModelFd = 3;
-// The longest line a reader may write (an answer of a feature's attributes, at most).
-constexpr qint64 kLongestLine = qint64(16) << 20;
+// The longest line a reader may write: an answer of a feature's attributes, whose names and values
+// the reader has cut, takes far less.
+constexpr qint64 kLongestLine = qint64(1) << 20;
 
 struct FdCloser {
     void operator()(int* fd) const {
@@ -146,37 +148,68 @@ void GisReadProcess::prepareSpare() {
     });
 }
 
-void GisReadProcess::start(const QString& path) {
-    stop();
-    state_ = State::Reading;
-    error_.clear();
-    model_.reset();
-    limit_->start(timeLimitMs_);
+GisReadProcess::Spawned GisReadProcess::reader(char request, const QString& path, QString* why) {
     Spawned s;
     if (spare_.process && spare_.process->state() != QProcess::NotRunning && spare_.memory == memoryLimit_) {
         // The reader started beforehand, GDAL set up and waiting: it is handed the file.
         s = spare_;
         spare_ = Spawned();
         s.process->disconnect(this);
-        s.process->write("R " + path.toUtf8().toHex() + '\n');
-    } else {
-        letGo(spare_.process);
-        spare_ = Spawned();
-        QString why;
-        s = spawn({QStringLiteral("--read"), path}, &why);
-        if (!s.process) {
-            QMetaObject::invokeMethod(this, [this, why] { fail(why); }, Qt::QueuedConnection);
-            return;
-        }
+        s.process->write(QByteArray(1, request) + ' ' + path.toUtf8().toHex() + '\n');
+        return s;
     }
+    letGo(spare_.process);
+    spare_ = Spawned();
+    return spawn({request == 'R' ? QStringLiteral("--read") : QStringLiteral("--serve"), path}, why);
+}
+
+void GisReadProcess::adopt(const Spawned& s) {
     process_ = s.process;
-    modelFd_ = s.fd;
     connect(process_, &QProcess::readyReadStandardOutput, this, &GisReadProcess::readOutput);
     connect(process_, &QProcess::finished, this, &GisReadProcess::processEnded);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) fail(QStringLiteral("the reader program cannot start"));
+        if (e == QProcess::FailedToStart) notStarted();
     });
+}
+
+void GisReadProcess::notStarted() {
+    if (reading()) return fail(QStringLiteral("the reader program cannot start"));
+    dropReader();
+    failAttributes();
+}
+
+void GisReadProcess::start(const QString& path) {
+    stop();
+    state_ = State::Reading;
+    error_.clear();
+    model_.reset();
+    path_ = path;
+    limit_->start(timeLimitMs_);
+    QString why;
+    const Spawned s = reader('R', path, &why);
+    if (!s.process) {
+        QMetaObject::invokeMethod(this, [this, why] { fail(why); }, Qt::QueuedConnection);
+        return;
+    }
+    adopt(s);
+    modelFd_ = s.fd;
     if (process_->state() == QProcess::NotRunning) return fail(QStringLiteral("the reader program cannot start"));
+}
+
+bool GisReadProcess::startServer() {
+    // The file the model was read from, opened again by a reader of its own for the attributes
+    // alone (the geometry is not read again).
+    QString why;
+    const Spawned s = reader('S', path_, &why);
+    if (!s.process) return false;
+    adopt(s);
+    state_ = State::Serving;
+    if (process_->state() == QProcess::NotRunning) {
+        dropReader();
+        state_ = State::Done;
+        return false;
+    }
+    return true;
 }
 
 void GisReadProcess::stop() {
@@ -240,12 +273,19 @@ void GisReadProcess::readOutput() {
         } else if (state_ == State::Serving && line.startsWith("V ")) {
             if (pending_.isEmpty()) continue;
             const int serial = pending_.takeFirst();
+            // {"f": [field, value, field, value, ...], "more": fields not sent}
             QList<QPair<QString, QString>> attributes;
-            const QJsonArray a = QJsonDocument::fromJson(line.mid(2)).array();
-            for (qsizetype i = 0; i + 1 < a.size(); i += 2) attributes << qMakePair(a[i].toString(), a[i + 1].toString());
+            const QJsonObject o = QJsonDocument::fromJson(line.mid(2)).object();
+            const QJsonArray a = o.value(QLatin1String("f")).toArray();
+            for (qsizetype i = 0; i + 1 < a.size() && attributes.size() < Gis::kMaxAttributeFields; i += 2)
+                attributes << qMakePair(Gis::cutText(a[i].toString(), Gis::kMaxNameChars + Gis::kCutRoom), Gis::cutText(a[i + 1].toString(), Gis::kMaxValueChars + Gis::kCutRoom));
+            const int more = std::max(0, o.value(QLatin1String("more")).toInt());
             if (pending_.isEmpty()) attributeLimit_->stop();
             else attributeLimit_->start(kAttributeTimeLimitMs);
-            Q_EMIT attributesReady(serial, attributes);
+            Q_EMIT attributesReady(serial, attributes, more);
+        } else if (state_ == State::Serving && line.startsWith("ERR")) {   // a reader that cannot open the file again
+            dropReader();
+            failAttributes();
         }
     }
 }
@@ -284,10 +324,21 @@ void GisReadProcess::processEnded() {
 }
 
 int GisReadProcess::requestAttributes(int layer, qint64 fid) {
-    if (state_ != State::Serving || !process_) return -1;
-    const QByteArray ask = "A " + QByteArray::number(layer) + ' ' + QByteArray::number(fid) + '\n';
-    if (process_->write(ask) != ask.size()) return -1;
+    if (!model_ || (state_ != State::Serving && state_ != State::Done)) return -1;
     const int serial = ++attributeSerial_;
+    auto none = [this, serial] {   // (answered, as every request is, after this call has returned)
+        QMetaObject::invokeMethod(this, [this, serial] { Q_EMIT attributesReady(serial, {}, 0); }, Qt::QueuedConnection);
+        return serial;
+    };
+    if (layer < 0 || std::size_t(layer) >= model_->layers.size()) return none();
+    if ((state_ == State::Done || !process_) && !startServer()) return none();
+    const Gis::Layer& l = model_->layers[std::size_t(layer)];
+    const QByteArray ask = "A " + QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' ' + QByteArray::number(fid) + '\n';
+    if (process_->write(ask) != ask.size()) {
+        dropReader();
+        failAttributes();
+        return none();
+    }
     pending_ << serial;
     if (!attributeLimit_->isActive()) attributeLimit_->start(kAttributeTimeLimitMs);
     return serial;
@@ -298,5 +349,5 @@ void GisReadProcess::failAttributes() {
     const QList<int> waiting = pending_;
     pending_.clear();
     if (state_ == State::Serving) state_ = State::Done;
-    for (const int serial : waiting) Q_EMIT attributesReady(serial, {});
+    for (const int serial : waiting) Q_EMIT attributesReady(serial, {}, 0);
 }

@@ -4,7 +4,8 @@
 // for ever (a view over an endless query), take all memory (an index of a billion records) or make
 // it crash. The reader process opens the file with GisReader, writes the flat model into a memory
 // file that this side seals and reads back (checked, off the window thread), then stays to read the
-// attributes of a clicked feature. It is killed at once when the viewer lets go of the file, when
+// attributes of a clicked feature; once it has gone (killed after a slow answer, crashed), a new
+// reader opens the same file for the attributes alone. It is killed at once when the viewer lets go of the file, when
 // the read takes longer than the time limit, or an attribute longer than its own; it cannot take
 // more than the memory limit (its address space is bounded before it starts), and it dies with
 // this program. Nothing here ever waits for the process on the calling thread. The next reader is
@@ -43,8 +44,10 @@ public:
     std::shared_ptr<const Gis::Model> model() const { return model_; }   // after a read: something to draw
     QString error() const { return error_; }   // why the read failed (for the log)
 
-    // Asks for the attributes of one feature; attributesReady(serial, ...) follows (empty when the
-    // reader is gone, fails or takes too long). -1 when no reader serves attributes now.
+    // Asks for the attributes of one feature of the model's layer `layer`; attributesReady(serial,
+    // ...) follows, always: empty when no reader can give them (the file cannot be opened again,
+    // the reader fails or takes too long). A reader that has gone is replaced by one that opens the
+    // file for attributes alone. -1 when there is no model to ask of.
     int requestAttributes(int layer, qint64 fid);
     bool attributesPending() const { return !pending_.isEmpty(); }
 
@@ -60,9 +63,11 @@ public:
 
 Q_SIGNALS:
     void finished(bool ok);
-    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes);
+    // The fields of the feature (each cut in the reader) and the number of fields not sent.
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more);
 
 private:
+    // Done: a model read, no reader serving its attributes (one is started when they are asked for).
     enum class State { Idle, Reading, Serving, Done };
     struct Spawned {
         QProcess* process = nullptr;
@@ -70,6 +75,11 @@ private:
         qint64 memory = 0;         // its memory limit
     };
     Spawned spawn(const QStringList& args, QString* why) const;
+    // A reader for `path`: the spare one handed the request ('R' read, 'S' serve attributes), else
+    // a new one started with it.
+    Spawned reader(char request, const QString& path, QString* why);
+    void adopt(const Spawned& s);   // talks to it
+    void notStarted();
     void prepareSpare();
     void readOutput();
     void processEnded();
@@ -77,6 +87,7 @@ private:
     void modelLoaded();
     void dropReader();
     void failAttributes();
+    bool startServer();
 
     State state_ = State::Idle;
     QProcess* process_ = nullptr;
@@ -89,6 +100,7 @@ private:
     Spawned spare_;
     std::shared_ptr<QString> loadWhy_;
     std::shared_ptr<const Gis::Model> model_;
+    QString path_;                   // the file read
     QString error_;
     QList<int> pending_;             // attribute requests in the order asked
     int attributeSerial_ = 0;

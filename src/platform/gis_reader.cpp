@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <QtEndian>
@@ -32,7 +33,8 @@ thread_local std::uint64_t gdalFailures = 0;
 void quietHandler(CPLErr level, CPLErrorNum, const char* message) {
     if (level < CE_Failure) return;
     ++gdalFailures;
-    lastGdalMessage = QString::fromUtf8(message ? message : "");
+    // (a message may quote the file: only its beginning is kept)
+    lastGdalMessage = message ? Gis::cutText(QString::fromUtf8(message, qsizetype(::strnlen(message, 1200))), 300) : QString();
 }
 
 void ensureGdal() {
@@ -54,9 +56,15 @@ const char* const kDrivers[] = {"OpenFileGDB", "GPKG", "ESRI Shapefile", "GeoJSO
                                 "TopoJSON", "FlatGeobuf", "MapInfo File", "KML", "GPX", nullptr};
 const char* const kShapefileDriver[] = {"ESRI Shapefile", nullptr};
 
-QString fromFile(const char* s) {
-    return s ? TextCodec::decodeExternal(QByteArray(s)) : QString();
+// A text of the file cut to `most` characters; only what is kept is decoded.
+QString fileText(const char* s, int most) {
+    if (!s) return QString();
+    qint64 whole = 0;
+    const QString head = TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))), most, &whole);
+    return Gis::cutText(head, most, whole);
 }
+QString fileName(const char* s) { return fileText(s, Gis::kMaxNameChars); }
+QString cutName(const QString& s) { return Gis::cutText(s, Gis::kMaxNameChars); }
 
 bool endsWithNoCase(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
 
@@ -68,7 +76,7 @@ int chooseLabelField(const OGRFeatureDefn* defn, bool points) {
     auto find = [&](const char* const* names, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k)
             for (int i = 0; i < n; ++i)
-                if (fromFile(defn->GetFieldDefn(i)->GetNameRef()).compare(QString::fromUtf8(names[k]), Qt::CaseInsensitive) == 0)
+                if (fileName(defn->GetFieldDefn(i)->GetNameRef()).compare(QString::fromUtf8(names[k]), Qt::CaseInsensitive) == 0)
                     return i;
         return -1;
     };
@@ -86,12 +94,11 @@ constexpr int kMaxLabelChars = 40;
 } // namespace
 
 struct GisReader::Impl {
+    // The datasets of the file (GisReader::datasetPaths) and how each is opened.
+    QList<Source> sources;
+    std::vector<QByteArray> wheres;
+    std::vector<CPLStringList> options;
     std::vector<GDALDataset*> datasets;   // one a source of the file (null: it could not be opened)
-    struct Where {
-        int dataset = 0;
-        int layer = 0;
-    };
-    std::vector<Where> layers;   // per layer of the model: its dataset and its index there
     std::mutex mutex;            // the datasets are used by one thread at a time
 
     ~Impl() { closeDatasets(); }
@@ -99,8 +106,17 @@ struct GisReader::Impl {
         for (GDALDataset* ds : datasets)
             if (ds) GDALClose(ds);
         datasets.clear();
-        layers.clear();
     }
+    // The sources of `path`, checked (false, with why, when it is refused), and the way each is
+    // opened: the text of a Shapefile set comes as its bytes when its .cpg names no code page,
+    // windows-949 or UTF-8 (Korean files in windows-949 often have no .cpg, so the bytes are read
+    // as UTF-8 when valid, else as windows-949); a .cpg that names another code page is left to
+    // GDAL.
+    bool prepare(const QString& path, QString* why);
+    // A new handle of source `s` (each thread reads through its own); null when it cannot be opened.
+    GDALDataset* open(int s) const;
+    // Every source opened once, into `datasets`; false when none can be.
+    bool openAll(QStringList* leftOut);
 };
 
 namespace {
@@ -108,8 +124,9 @@ namespace {
 // What one layer's read counted.
 struct Counts {
     std::int64_t vertices = 0, skippedVertices = 0, skippedGeometries = 0;
-    std::int64_t featuresOutOfRange = 0, featuresBroken = 0;
+    std::int64_t featuresOutOfRange = 0, featuresBroken = 0, featuresWithoutShape = 0;
     void add(const Counts& c) {
+        featuresWithoutShape += c.featuresWithoutShape;
         vertices += c.vertices;
         skippedVertices += c.skippedVertices;
         skippedGeometries += c.skippedGeometries;
@@ -117,6 +134,11 @@ struct Counts {
         featuresBroken += c.featuresBroken;
     }
 };
+
+// A point at NaN: GDAL takes it for an empty point; here it is one out of range.
+bool nanPoint(const OGRGeometry* g) {
+    return wkbFlatten(g->getGeometryType()) == wkbPoint && (std::isnan(g->toPoint()->getX()) || std::isnan(g->toPoint()->getY()));
+}
 
 // Turns the geometries of one layer into its runs, transformed by `ct` when the layer lies in
 // another reference system than the model. `total` counts the vertices of every layer read at the
@@ -153,11 +175,6 @@ private:
         if (direction < 0 && double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
         if (direction > 0 && double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
         l_.box.push_back(f);
-    }
-
-    // A point at NaN: GDAL takes it for an empty point; here it is one out of range.
-    static bool nanPoint(const OGRGeometry* g) {
-        return wkbFlatten(g->getGeometryType()) == wkbPoint && (std::isnan(g->toPoint()->getX()) || std::isnan(g->toPoint()->getY()));
     }
 
     void addGeometry(const OGRGeometry* g, int depth) {
@@ -407,10 +424,10 @@ QString zipDeclaredSizes(const std::vector<ZipMember>& members) {
     quint64 total = 0;
     for (const ZipMember& m : members) {
         if (m.size > quint64(GisReader::kMaxMemberBytes))
-            return QStringLiteral("ZIP member %1 declares %2 bytes (at most %3)").arg(m.name).arg(m.size).arg(GisReader::kMaxMemberBytes);
+            return QStringLiteral("ZIP member %1 declares %2 bytes (at most %3)").arg(cutName(m.name)).arg(m.size).arg(GisReader::kMaxMemberBytes);
         if (m.size > quint64(GisReader::kRatioFromBytes) && m.size / std::max<quint64>(m.compressed, 1) > quint64(GisReader::kMaxRatio))
             return QStringLiteral("ZIP member %1 expands %2 times (%3 bytes from %4; at most %5 times)")
-                .arg(m.name)
+                .arg(cutName(m.name))
                 .arg(m.size / std::max<quint64>(m.compressed, 1))
                 .arg(m.size)
                 .arg(m.compressed)
@@ -433,7 +450,7 @@ QString shapefileClaims(const QString& shp) {
             if (const QString p = base + QLatin1String(ext); vsiSize(p) >= 0) return p;
         return QString();
     };
-    const QString name = QFileInfo(shp).fileName();
+    const QString name = cutName(QFileInfo(shp).fileName());
     if (const QString shx = sibling(".shx", ".SHX"); !shx.isEmpty()) {
         char h[28];
         const qint64 bytes = vsiSize(shx);
@@ -484,6 +501,7 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     const qint64 fileBytes = f.size();
     f.close();
     if (head.isEmpty()) return refuse(QStringLiteral("empty file"));
+    if (fileBytes > kMaxFileBytes) return refuse(QStringLiteral("a file of %1 bytes (at most %2)").arg(fileBytes).arg(kMaxFileBytes));
     if (!(head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))) return {Source{QFileInfo(path).absoluteFilePath(), false, fileBytes}};
 
     // A ZIP: what its directory declares is checked before anything in it is inflated.
@@ -620,10 +638,12 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         ++l.featureCount;
         const OGRGeometry* g = f->GetGeometryRef();
         const bool kept = reader.add(g);
-        // What was left out, by why: a feature without geometry is a row of the table, unless its
-        // geometry was there and could not be read.
+        // What was left out, by why: a row without a geometry, or with an empty one, has no shape,
+        // unless its geometry was there and could not be read.
         if (reader.outOfRange()) ++counts.featuresOutOfRange;
-        else if (reader.broken() || (!kept && (g || gdalFailures != failuresBefore))) ++counts.featuresBroken;
+        else if (reader.broken() || (!kept && gdalFailures != failuresBefore)) ++counts.featuresBroken;
+        else if (!kept && (!g || (g->IsEmpty() && !nanPoint(g)))) ++counts.featuresWithoutShape;
+        else if (!kept) ++counts.featuresBroken;
         if (!kept) {
             ++counts.skippedGeometries;
             continue;
@@ -704,7 +724,84 @@ Srs gisOrder(const OGRSpatialReference* srs) {
     return out;
 }
 
+// Whether a layer's reference system says where its coordinates lie: not a layer without one (a
+// Shapefile set without .prj), nor one of GDAL's stand-ins for "not known" (a GeoPackage's srs_id 0
+// or -1: "Undefined geographic SRS", "Undefined Cartesian SRS").
+bool definedSrs(const OGRSpatialReference* srs) {
+    if (!srs || srs->IsEmpty()) return false;
+    const char* name = srs->GetName();
+    return name && *name && !QString::fromUtf8(name).startsWith(QLatin1String("Undefined"), Qt::CaseInsensitive);
+}
+
+// The EPSG code of a reference system, 0 when it has none and none is recognised.
+int epsgCode(const OGRSpatialReference* srs) {
+    auto code = [](const OGRSpatialReference* s) {
+        const char* authority = s->GetAuthorityName(nullptr);
+        const char* value = s->GetAuthorityCode(nullptr);
+        return authority && value && QByteArray(authority).compare("EPSG", Qt::CaseInsensitive) == 0 ? std::atoi(value) : 0;
+    };
+    if (const int c = code(srs); c > 0) return c;
+    std::unique_ptr<OGRSpatialReference, void (*)(OGRSpatialReference*)> guess(srs->Clone(), [](OGRSpatialReference* s) { s->Release(); });
+    return guess->AutoIdentifyEPSG() == OGRERR_NONE ? std::max(0, code(guess.get())) : 0;
+}
+
+// A name of a list kept to its first kMaxListedLayers entries, all of them counted.
+void note(QStringList& list, std::int64_t& count, const QString& entry) {
+    if (list.size() < Gis::kMaxListedLayers) list << entry;
+    ++count;
+}
+
 } // namespace
+
+bool GisReader::Impl::prepare(const QString& path, QString* why) {
+    closeDatasets();
+    sources = GisReader::datasetPaths(path, why);
+    wheres.clear();
+    options.assign(std::size_t(sources.size()), CPLStringList());
+    for (qsizetype s = 0; s < sources.size(); ++s) {
+        wheres.push_back(sources[s].path.toUtf8());
+        if (!sources[s].shapefile) continue;
+        const QString cp = shapefileCodePage(sources[s].path);
+        if (cp.isEmpty() || cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
+            || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001")))
+            options[std::size_t(s)].AddString("ENCODING=");
+    }
+    return !sources.isEmpty();
+}
+
+GDALDataset* GisReader::Impl::open(int s) const {
+    return GDALDataset::Open(wheres[std::size_t(s)].constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                             sources[s].shapefile ? kShapefileDriver : kDrivers, options[std::size_t(s)].List(), nullptr);
+}
+
+bool GisReader::Impl::openAll(QStringList* leftOut) {
+    datasets.assign(std::size_t(sources.size()), nullptr);
+    bool any = false;
+    for (int s = 0; s < int(sources.size()); ++s) {
+        datasets[std::size_t(s)] = open(s);
+        any = any || datasets[std::size_t(s)];
+        if (!datasets[std::size_t(s)] && sources.size() > 1 && leftOut)   // one Shapefile set of several
+            leftOut->append(QStringLiteral("%1: 파일을 읽을 수 없음").arg(cutName(QFileInfo(sources[s].path).completeBaseName())));
+    }
+    return any;
+}
+
+bool GisReader::openForAttributes(const QString& path) {
+    ensureGdal();
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    error_.clear();
+    QString why;
+    if (!d_->prepare(path, &why)) {
+        error_ = why;
+        return false;
+    }
+    if (!d_->openAll(nullptr)) {
+        error_ = QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage);
+        d_->closeDatasets();
+        return false;
+    }
+    return true;
+}
 
 bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     ensureGdal();
@@ -721,41 +818,37 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     };
 
     QString why;
-    const QList<Source> sources = datasetPaths(path, &why);
-    if (sources.isEmpty()) return fail(why);
-
-    // Each source opened with options of its own. The text of a Shapefile set comes as its bytes
-    // when its .cpg names no code page, windows-949 or UTF-8: Korean files in windows-949 often
-    // have no .cpg, so the bytes are read as UTF-8 when valid, else as windows-949. A .cpg that
-    // names another code page is left to GDAL.
-    std::vector<QByteArray> wheres;
-    std::vector<CPLStringList> options(std::size_t(sources.size()));
-    for (qsizetype s = 0; s < sources.size(); ++s) {
-        wheres.push_back(sources[s].path.toUtf8());
-        if (!sources[s].shapefile) continue;
-        const QString cp = shapefileCodePage(sources[s].path);
-        if (cp.isEmpty() || cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
-            || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001")))
-            options[std::size_t(s)].AddString("ENCODING=");
-    }
-    auto open = [&](int s) {
-        return GDALDataset::Open(wheres[std::size_t(s)].constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                 sources[s].shapefile ? kShapefileDriver : kDrivers, options[std::size_t(s)].List(), nullptr);
-    };
+    if (!d_->prepare(path, &why)) return fail(why);
+    const QList<Source>& sources = d_->sources;
     auto model = std::make_shared<Gis::Model>();
-    d_->datasets.assign(std::size_t(sources.size()), nullptr);
-    for (int s = 0; s < int(sources.size()); ++s) {
-        GDALDataset* ds = open(s);
-        d_->datasets[std::size_t(s)] = ds;
-        if (ds && model->driver.isEmpty()) model->driver = QString::fromUtf8(ds->GetDriverName());
-        if (!ds && sources.size() > 1)   // one Shapefile set of several
-            model->leftOutLayers << QStringLiteral("%1: 파일을 읽을 수 없음").arg(QFileInfo(sources[s].path).completeBaseName());
-    }
-    if (model->driver.isEmpty()) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
+    QStringList unreadable;
+    const bool opened = d_->openAll(&unreadable);
+    for (const QString& u : unreadable) note(model->leftOutLayers, model->leftOutLayerCount, u);
+    if (!opened) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
+    for (GDALDataset* ds : d_->datasets)
+        if (ds) {
+            model->driver = QString::fromUtf8(ds->GetDriverName());
+            break;
+        }
 
-    // The layers of every source, described; the first whose reference system has a name gives
-    // the model's, and a layer in another system is transformed into it or, when it cannot be,
-    // left out.
+    // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.
+    std::vector<QString> setFolder(std::size_t(sources.size()));
+    {
+        QHash<QString, int> named;
+        for (const Source& src : sources)
+            if (src.shapefile) ++named[QFileInfo(src.path).completeBaseName().toCaseFolded()];
+        for (qsizetype s = 0; s < sources.size(); ++s) {
+            const qsizetype inZip = sources[s].path.indexOf(QLatin1String("}/"));
+            if (!sources[s].shapefile || inZip < 0 || named.value(QFileInfo(sources[s].path).completeBaseName().toCaseFolded()) < 2) continue;
+            const QString entry = sources[s].path.mid(inZip + 2);
+            const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
+            if (slash > 0) setFolder[std::size_t(s)] = entry.left(slash);
+        }
+    }
+
+    // The layers with geometry of every source, described; the first whose reference system is
+    // defined gives the model's, and a layer in another system is transformed into it or, when it
+    // cannot be, left out. A layer whose system is not defined is drawn as its coordinates stand.
     struct LayerSource {
         int source = 0;
         int index = 0;
@@ -765,44 +858,62 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     std::vector<LayerSource> layerSources;
     Srs reference;
     int layersInFile = 0;
+    std::int64_t beyondLimit = 0;
     for (int s = 0; s < int(sources.size()); ++s) {
         GDALDataset* ds = d_->datasets[std::size_t(s)];
         const int n = ds ? ds->GetLayerCount() : 0;
-        for (int li = 0; li < n; ++li, ++layersInFile) {
+        for (int li = 0; li < n; ++li) {
             OGRLayer* src = ds->GetLayer(li);
             if (!src) return fail(QStringLiteral("layer %1 cannot be read").arg(li));
-            Gis::Layer l;
             const OGRFeatureDefn* defn = src->GetLayerDefn();
-            l.name = fromFile(src->GetName());
+            if (defn->GetGeomFieldCount() == 0) continue;   // a table: nothing of it is drawn
+            ++layersInFile;
+            if (int(model->layers.size()) >= Gis::kMaxLayers) {
+                ++beyondLimit;
+                continue;
+            }
+            Gis::Layer l;
+            l.name = fileName(src->GetName());
+            if (!setFolder[std::size_t(s)].isEmpty()) l.name = cutName(setFolder[std::size_t(s)] + QLatin1Char('/') + l.name);
+            l.source = s;
+            l.index = li;
             LayerSource ls{s, li, nullptr, -1};
-            if (const OGRSpatialReference* srs = src->GetSpatialRef()) {
-                l.srsName = QString::fromUtf8(srs->GetName() ? srs->GetName() : "");
+            const OGRSpatialReference* srs = src->GetSpatialRef();
+            if (definedSrs(srs)) {
+                l.srsName = fileName(srs->GetName());
                 const char* const same[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
                 if (reference && !srs->IsSame(reference.get(), same)) {
                     ls.from = gisOrder(srs);
                     if (!std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(ls.from.get(), reference.get()))) {
-                        model->leftOutLayers << QStringLiteral("%1: 좌표계를 변환할 수 없음").arg(l.name);
+                        note(model->leftOutLayers, model->leftOutLayerCount, QStringLiteral("%1: 좌표계를 변환할 수 없음").arg(l.name));
                         continue;
                     }
-                } else if (!reference && !l.srsName.isEmpty()) {
+                } else if (!reference) {
                     reference = gisOrder(srs);
                     model->srsName = l.srsName;
+                    model->srsEpsg = epsgCode(srs);
                     model->geographic = srs->IsGeographic();
                 }
+            } else {
+                note(model->undefinedSrsLayers, model->undefinedSrsLayerCount, l.name);
             }
             const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
             l.geometryType = QString::fromUtf8(OGRGeometryTypeToName(src->GetGeomType()));
-            for (int i = 0; i < defn->GetFieldCount(); ++i) l.fields << fromFile(defn->GetFieldDefn(i)->GetNameRef());
+            for (int i = 0; i < defn->GetFieldCount() && i < Gis::kMaxAttributeFields; ++i) l.fields << fileName(defn->GetFieldDefn(i)->GetNameRef());
             l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
             // (a count a reader would have to find by reading, as a view's, is not asked for)
             const GIntBig told = src->TestCapability(OLCFastFeatureCount) ? src->GetFeatureCount(FALSE) : -1;
             if (told >= 0 && told <= sources[s].bytes / 8) ls.count = told;
             model->layers.push_back(std::move(l));
             layerSources.push_back(std::move(ls));
-            d_->layers.push_back({s, li});
         }
     }
     if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
+    if (beyondLimit > 0) {
+        note(model->leftOutLayers, model->leftOutLayerCount,
+             QStringLiteral("레이어 %1개: 한 파일에서 %2개까지 그림").arg(beyondLimit).arg(Gis::kMaxLayers));
+        model->leftOutLayerCount += beyondLimit - 1;
+    }
     const int layerCount = int(model->layers.size());
     std::vector<Counts> counts(static_cast<std::size_t>(layerCount));
 
@@ -900,7 +1011,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
                 continue;
             }
             others.push_back(QtConcurrent::run(&layerPool(), [&, t] {
-                GDALDataset* own = open(layerSources[std::size_t(tasks[t].layer)].source);
+                GDALDataset* own = d_->open(layerSources[std::size_t(tasks[t].layer)].source);
                 if (!own) return stop(t, QStringLiteral("the file cannot be opened again: %1").arg(lastGdalMessage));
                 one(t, own);
                 GDALClose(own);
@@ -926,6 +1037,8 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             fresh.fields = model->layers[i].fields;
             fresh.srsName = model->layers[i].srsName;
             fresh.labelField = model->layers[i].labelField;
+            fresh.source = model->layers[i].source;
+            fresh.index = model->layers[i].index;
             model->layers[i] = std::move(fresh);
             counts[i] = Counts();
         }
@@ -961,6 +1074,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     model->skippedGeometries = all.skippedGeometries;
     model->featuresOutOfRange = all.featuresOutOfRange;
     model->featuresBroken = all.featuresBroken;
+    model->featuresWithoutShape = all.featuresWithoutShape;
     // A file of which nothing can be drawn is refused as one that cannot be read.
     if (model->vertices == 0) {
         QString reason = QStringLiteral("nothing to draw: %1 features in %2 layers, %3 with coordinates out of range, %4 with broken geometry")
@@ -971,26 +1085,35 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         if (!model->leftOutLayers.isEmpty()) reason += QStringLiteral("; left out: ") + model->leftOutLayers.join(QStringLiteral("; "));
         return fail(reason);
     }
+    // A layer of which nothing is drawn (its rows without shapes, counted above) is no layer to
+    // switch on or off.
+    std::erase_if(model->layers, [](const Gis::Layer& l) { return l.features() == 0; });
     model_ = std::move(model);
     return true;
 }
 
-QList<QPair<QString, QString>> GisReader::attributes(int layer, std::int64_t fid) {
-    QList<QPair<QString, QString>> out;
+GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t fid) {
+    Attributes out;
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (layer < 0 || layer >= int(d_->layers.size())) return out;
-    const Impl::Where where = d_->layers[std::size_t(layer)];
-    GDALDataset* ds = d_->datasets[std::size_t(where.dataset)];
-    OGRLayer* l = ds ? ds->GetLayer(where.layer) : nullptr;
+    if (source < 0 || source >= int(d_->datasets.size())) return out;
+    GDALDataset* ds = d_->datasets[std::size_t(source)];
+    OGRLayer* l = ds && index >= 0 && index < ds->GetLayerCount() ? ds->GetLayer(index) : nullptr;
     if (!l) return out;
     OGRFeatureUniquePtr f(l->GetFeature(fid));
     if (!f) return out;
     const OGRFeatureDefn* defn = l->GetLayerDefn();
-    for (int i = 0; i < defn->GetFieldCount(); ++i) {
-        const QString name = fromFile(defn->GetFieldDefn(i)->GetNameRef());
-        out << qMakePair(name, f->IsFieldSetAndNotNull(i) ? fromFile(f->GetFieldAsString(i)) : QString());
-    }
+    const int n = defn->GetFieldCount();
+    for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
+        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()),
+                                f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
+    out.more = std::max(0, n - Gis::kMaxAttributeFields);
     return out;
+}
+
+QList<QPair<QString, QString>> GisReader::attributes(int layer, std::int64_t fid) {
+    if (!model_ || layer < 0 || std::size_t(layer) >= model_->layers.size()) return {};
+    const Gis::Layer& l = model_->layers[std::size_t(layer)];
+    return attributes(l.source, l.index, fid).fields;
 }
 
 void GisReader::close() {

@@ -30,22 +30,38 @@ public:
     GisReader(const GisReader&) = delete;
     GisReader& operator=(const GisReader&) = delete;
 
-    // Opens `path` and reads every layer. False when no reader takes the file, the checks before
-    // reading refuse it, nothing in it can be drawn (not one vertex), or `cancel` was set; error()
-    // says why (for the log: the clerk sees one message). Layers in another reference system than
-    // the first that names one are transformed into it; one that cannot be is left out (named in
-    // the model's leftOutLayers).
+    // Opens `path` and reads every layer with geometry (tables without it are no layers here, nor
+    // is a layer of which nothing can be drawn). False when no reader takes the file, the checks
+    // before reading refuse it, nothing in it can be drawn (not one vertex), or `cancel` was set;
+    // error() says why (for the log: the clerk sees one message). The first layer whose reference
+    // system is defined gives the model's; a layer in another system is transformed into it (one
+    // that cannot be is left out, named in the model's leftOutLayers), a layer whose system is not
+    // defined is drawn as its coordinates stand (named in undefinedSrsLayers). Every text of the
+    // file in the model is cut (Gis::cutText).
     bool read(const QString& path, const std::atomic_bool* cancel = nullptr);
     const QString& error() const { return error_; }
     std::shared_ptr<const Gis::Model> model() const { return model_; }
 
-    // The attributes of one feature read from the open file: field name and value, in field
-    // order. Empty when the file is closed or has no such feature.
+    // Opens the datasets of `path` for attributes only, nothing read (a reader that serves the
+    // attributes of a file read before). False, with error(), when the file cannot be opened.
+    bool openForAttributes(const QString& path);
+
+    // The attributes of one feature of the open file (the layer by its Gis::Layer::source and
+    // index): field name and value in field order, each cut, the first Gis::kMaxAttributeFields
+    // fields and the number of the rest. Empty when the file is closed or has no such feature.
+    struct Attributes {
+        QList<QPair<QString, QString>> fields;
+        int more = 0;
+    };
+    Attributes attributes(int source, int index, std::int64_t fid);
+    // The fields of a feature of the model's layer `layer` (after a read).
     QList<QPair<QString, QString>> attributes(int layer, std::int64_t fid);
 
     // Closes the dataset (the model stays).
     void close();
 
+    // Largest file read (a larger one is refused unread; what a ZIP's members may declare together).
+    static constexpr qint64 kMaxFileBytes = qint64(2) << 30;
     // Largest number of vertices read from one file (a file beyond it is refused, not drawn in part).
     static constexpr std::int64_t kMaxVertices = 64'000'000;
     // Coordinates farther than this from the origin are taken for damage and left out.

@@ -1,10 +1,14 @@
 #include "platform/gis_viewer.h"
 
 #include "platform/gis_read_process.h"
+#include "platform/gis_reader.h"
 #include "platform/gis_render.h"
 #include "platform/image_loader.h"
 #include "platform/launcher.h"
 #include "platform/vz_error.h"
+#include "platform/work_copy.h"
+
+#include <ogr_spatialref.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,15 +21,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -38,8 +47,23 @@ QString coordinate(double v, int decimals = 2) { return QLocale(QLocale::English
 
 int footHeight(const QFontMetrics& fm) { return fm.height() + 6; }
 
-// The first line of a clicked feature's attributes: its layer and its id in the file.
-QString featureTitle(const Gis::Layer& l, int feature) { return l.name + QStringLiteral(" #") + QString::number(l.fid[feature]); }
+// A text in which a line may break anywhere in a run of characters too long for a line of the
+// attribute box (a value of one long word): a zero-width space after every few characters of it.
+QString breakable(const QString& text) {
+    constexpr int kRun = 24;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kRun && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
 double scaleBarLength(double scale);
 bool inDegrees(const Gis::Model& m);
 QRectF viewExtent(const QRectF& e, bool degrees);
@@ -67,7 +91,11 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     layers_ = new QListWidget(this);
     layers_->setObjectName(QStringLiteral("gisLayers"));
     layers_->setFocusPolicy(Qt::NoFocus);
-    layers_->setStyleSheet(QStringLiteral("QListWidget { background: rgba(255,255,255,225); border: 1px solid #a0a0a0; }"));
+    // (a light ground through the palette, not a style sheet: under a style sheet some styles draw
+    // every check box as a dark square, on or off)
+    QPalette ground = layers_->palette();
+    ground.setColor(QPalette::Base, QColor(255, 255, 255, 225));
+    layers_->setPalette(ground);
     layers_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layers_->setTextElideMode(Qt::ElideMiddle);   // a narrow panel shortens long names (the tip has them whole)
     layers_->hide();
@@ -82,12 +110,31 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
         }
     });
 
-    attributes_ = new QLabel(this);
-    attributes_->setObjectName(QStringLiteral("gisAttributes"));
+    // The attribute box: its text wrapped within the width the box is given, and scrolled when it
+    // is taller than the room it has.
+    attributeBox_ = new QScrollArea(this);
+    attributeBox_->setObjectName(QStringLiteral("gisAttributes"));
+    attributeBox_->setFrameShape(QFrame::Box);
+    attributeBox_->setFocusPolicy(Qt::NoFocus);
+    attributeBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    attributeBox_->setWidgetResizable(true);
+    QPalette paper = attributeBox_->palette();
+    paper.setColor(QPalette::Window, QColor(255, 255, 240, 235));
+    paper.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    attributeBox_->setPalette(paper);
+    attributeBox_->viewport()->setAutoFillBackground(true);
+    attributes_ = new QLabel(attributeBox_);
+    attributes_->setObjectName(QStringLiteral("gisAttributeText"));
     attributes_->setTextFormat(Qt::PlainText);
     attributes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    attributes_->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,240,235); border: 1px solid #808080; padding: 4px; }"));
-    attributes_->hide();
+    attributes_->setWordWrap(true);
+    attributes_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    attributes_->setMargin(4);
+    QPalette ink = attributes_->palette();
+    ink.setColor(QPalette::WindowText, Qt::black);
+    attributes_->setPalette(ink);
+    attributeBox_->setWidget(attributes_);
+    attributeBox_->hide();
 
     reader_ = new GisReadProcess(this);
     connect(reader_, &GisReadProcess::finished, this, &GisViewer::readFinished);
@@ -131,6 +178,13 @@ void GisViewer::stopRead() {
 
 void GisViewer::clearAll() {
     stopRead();
+    // A copy of the work file under way is given up, not waited for (a file on a share that has
+    // stopped answering may keep it in a read for long): it leaves nothing behind.
+    if (copyCancel_) copyCancel_->store(true);
+    copyCancel_.reset();
+    copying_ = false;
+    ++copySerial_;
+    overlayNote_.clear();
     ++imageSerial_;
     imageWatch_->disconnect(this);
     imageLoading_ = false;
@@ -146,6 +200,8 @@ void GisViewer::clearAll() {
     imageReduction_ = 1;
     imageFullSize_ = QSize();
     corners_.reset();
+    placedCorners_.reset();
+    cornerEpsg_ = 0;
     frame_ = Frame();
     firstDrawingPending_ = false;
     fitted_ = true;
@@ -154,7 +210,7 @@ void GisViewer::clearAll() {
     pressed_ = dragging_ = false;
     selected_ = Gis::Hit{};
     attributeText_.clear();
-    attributes_->hide();
+    attributeBox_->hide();
     layers_->clear();
     layers_->hide();
     open_->hide();
@@ -185,6 +241,55 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
     return true;
 }
 
+bool GisViewer::importGdbCopy(const QString& source, const QString& workCopy, QString* why) {
+    clearAll();
+    const QFileInfo given(source);
+    auto refuse = [&](const QString& detail) {
+        status_ = ImageLoader::badFileMessage();
+        detail_ = detail;
+        if (why) *why = status_;
+        update();
+        return false;
+    };
+    if (!given.isFile()) return refuse(QStringLiteral("missing: %1").arg(source));
+    // A file larger than the reader reads is refused before a byte of it is copied.
+    if (given.size() > GisReader::kMaxFileBytes)
+        return refuse(QStringLiteral("a file of %1 bytes (at most %2)").arg(given.size()).arg(GisReader::kMaxFileBytes));
+    content_ = Content::Gdb;
+    gdbImported_ = true;
+    path_ = QFileInfo(workCopy).absoluteFilePath();
+    name_ = given.fileName();
+    open_->setVisible(offerProgram_);
+    placeChildren();
+
+    // The copy runs on a thread of its own that nothing waits for; its end comes back through the
+    // application object (which outlives every viewer) to this viewer, if it is still there.
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    copyCancel_ = cancel;
+    copying_ = true;
+    const int serial = ++copySerial_;
+    const QPointer<GisViewer> self(this);
+    const QString from = given.absoluteFilePath(), to = path_;
+    std::thread([from, to, cancel, self, serial] {
+        QString failure;
+        const bool ok = WorkCopy::copy(from, to, *cancel, &failure);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [self, serial, ok, failure] {
+                    if (self) self->copyFinished(serial, ok, failure);
+                }, Qt::QueuedConnection);
+    }).detach();
+    update();
+    return true;
+}
+
+void GisViewer::copyFinished(int serial, bool ok, const QString& why) {
+    if (serial != copySerial_ || !copying_) return;   // given up: another file, or closed
+    copying_ = false;
+    copyCancel_.reset();
+    if (!ok) return showFailure(why);
+    reader_->start(path_);
+}
+
 void GisViewer::readFinished(bool ok) {
     if (content_ != Content::Gdb || model_) return;
     if (!ok) {
@@ -193,6 +298,7 @@ void GisViewer::readFinished(bool ok) {
     }
     model_ = reader_->model();
     visible_.assign(model_->layers.size(), true);
+    placeCorners();   // a picture given before the drawing was read
     buildLayerList();
     firstDrawingPending_ = true;   // (a model read always has something to draw)
     fit();
@@ -207,9 +313,74 @@ void GisViewer::showFailure(const QString& why) {
     Q_EMIT importFailed(status_);
 }
 
-bool GisViewer::importImageFile(const QString& path, QString* why) { return importImageFile(path, std::nullopt, why); }
+bool GisViewer::importImageFile(const QString& path, QString* why) { return importImageFile(path, std::nullopt, 0, why); }
 
-bool GisViewer::importImageFile(const QString& path, const std::optional<Corners>& corners, QString* why) {
+void GisViewer::clearImage() {
+    ++imageSerial_;
+    imageWatch_->disconnect(this);
+    imageLoading_ = false;
+    image_ = QImage();
+    imageReduction_ = 1;
+    imageFullSize_ = QSize();
+    corners_.reset();
+    placedCorners_.reset();
+    overlayNote_.clear();
+    if (content_ == Content::Image) {
+        clearAll();
+        update();
+        return;
+    }
+    placeChildren();
+    if (fitted_) fit();
+    else scheduleRender();
+    update();
+}
+
+// The corners of the picture laid under the drawing, in the drawing's system: as given when they
+// are in it already; else transformed from their own (both known by their EPSG codes, so nothing of
+// the file is read here). Where that cannot be done the picture is fitted to the drawing instead,
+// and the note over the foot says why.
+void GisViewer::placeCorners() {
+    placedCorners_.reset();
+    overlayNote_.clear();
+    if (!corners_ || content_ != Content::Gdb || !model_ || model_->vertices == 0) return;
+    const bool degrees = inDegrees(*model_);
+    const int from = cornerEpsg_ > 0 ? cornerEpsg_ : degrees ? kSurveyRecordsEpsg : 0;
+    const int to = model_->srsEpsg;
+    const bool undefined = model_->srsName.isEmpty();
+    if (from == 0 || from == to || (undefined && !degrees)) {
+        placedCorners_ = corners_;   // the survey records' system is the drawing's
+        return;
+    }
+    const QString cannot = QStringLiteral("도면의 모서리 좌표를 이 파일의 좌표계로 바꿀 수 없어 도면을 파일의 범위에 맞추어 놓았습니다.");
+    if (to == 0) {
+        overlayNote_ = cannot;
+        return;
+    }
+    OGRSpatialReference a, b;
+    if (a.importFromEPSG(from) != OGRERR_NONE || b.importFromEPSG(to) != OGRERR_NONE) {
+        overlayNote_ = cannot;
+        return;
+    }
+    a.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    b.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(&a, &b));
+    double x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = (*corners_)[std::size_t(i)].x();
+        y[i] = (*corners_)[std::size_t(i)].y();
+    }
+    int ok[4] = {0, 0, 0, 0};
+    if (!ct || !ct->Transform(4, x, y, nullptr, ok) || !(ok[0] && ok[1] && ok[2] && ok[3])) {
+        overlayNote_ = cannot;
+        return;
+    }
+    Corners placed;
+    for (int i = 0; i < 4; ++i) placed[std::size_t(i)] = QPointF(x[i], y[i]);
+    placedCorners_ = placed;
+}
+
+bool GisViewer::importImageFile(const QString& path, const std::optional<Corners>& corners, int cornerEpsg, QString* why) {
     // With a drawing shown (or on its way) the picture goes under it; else it replaces what is shown.
     const bool underDrawing = content_ == Content::Gdb;
     if (!underDrawing) clearAll();
@@ -235,6 +406,8 @@ bool GisViewer::importImageFile(const QString& path, const std::optional<Corners
         name_ = fi.fileName();
     }
     corners_ = corners;
+    cornerEpsg_ = cornerEpsg;
+    placeCorners();
     imageFullSize_ = probe.size;
     int reduction = 1;
     while (reduction < 8 && qint64(probe.size.width() / reduction) * (probe.size.height() / reduction) > kUnderlayPixels) reduction *= 2;
@@ -285,7 +458,7 @@ void GisViewer::closeViewer() {
 
 bool GisViewer::isBusy() const {
     // (a future that has ended may not yet have told its watcher: the flags stay up until it has)
-    return (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || imageLoading_ || rendering_ || renderPending_;
+    return copying_ || (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || imageLoading_ || rendering_ || renderPending_;
 }
 
 bool GisViewer::waitForDrawing(int timeoutMs) {
@@ -304,6 +477,10 @@ bool GisViewer::openInProgram(QString* why) {
         if (why) *why = QStringLiteral("GDB파일이 열려 있지 않습니다.");
         return false;
     }
+    if (copying_) {   // (the work copy is not whole yet)
+        if (why) *why = readingText();
+        return false;
+    }
     if (!Launcher::isRunnable(program_)) {
         if (why) *why = QStringLiteral("환경설정에서 GDB 뷰어 경로를 지정하십시오!.");
         return false;
@@ -318,9 +495,9 @@ QTransform GisViewer::imageToWorld() const {
     const QSizeF full = imageFullSize_.isEmpty() ? QSizeF(image_.size()) : QSizeF(imageFullSize_);
     if (content_ != Content::Gdb || !model_ || model_->vertices == 0)
         return QTransform(1, 0, 0, -1, 0, 0);   // the picture alone: its pixels, north up
-    if (corners_) {
+    if (placedCorners_) {
         const QPolygonF from({QPointF(0, 0), QPointF(full.width(), 0), QPointF(full.width(), full.height()), QPointF(0, full.height())});
-        const Corners& c = *corners_;
+        const Corners& c = *placedCorners_;
         const QPolygonF to({c[0], c[1], c[3], c[2]});
         QTransform t;
         if (QTransform::quadToQuad(from, to, t)) return t;
@@ -378,7 +555,7 @@ void GisViewer::fit() {
         // The extent's middle at the middle of its area.
         center_ = QPointF(e.center().x() - (area.center().x() - width() / 2.0) / scale_,
                           e.center().y() + (area.center().y() - height() / 2.0) / scale_);
-        if (!attributes_->isHidden()) placeAttributes();   // the clicked feature has moved
+        if (!attributeBox_->isHidden()) placeAttributes();   // the clicked feature has moved
     }
     scheduleRender();
     update();
@@ -452,13 +629,24 @@ void GisViewer::buildLayerList() {
         const Gis::Layer& l = model_->layers[i];
         QPixmap swatch(12, 12);
         swatch.fill(layerColor(int(i)));
-        auto* item = new QListWidgetItem(QIcon(swatch), QStringLiteral("%1 (%2)").arg(l.name).arg(l.featureCount), layers_);
+        // the features drawn (rows without a shape are counted over the foot)
+        auto* item = new QListWidgetItem(QIcon(swatch), QStringLiteral("%1 (%2)").arg(layerName(int(i))).arg(l.features()), layers_);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Checked);
         item->setToolTip(item->text() + QStringLiteral("\n") + l.geometryType + (l.srsName.isEmpty() ? QString() : QStringLiteral("\n") + l.srsName));
     }
     layers_->setVisible(!model_->layers.empty());
     placeChildren();
+}
+
+QString GisViewer::layerName(int layer) const {
+    if (!model_ || layer < 0 || std::size_t(layer) >= model_->layers.size()) return QString();
+    const QString& name = model_->layers[std::size_t(layer)].name;
+    // A layer the reader named after the file it read (a GeoJSON's, read from the work copy) is
+    // named after the file the clerk chose.
+    const QString read = QFileInfo(path_).completeBaseName(), chosen = QFileInfo(name_).completeBaseName();
+    if (!read.isEmpty() && !chosen.isEmpty() && name.compare(read, Qt::CaseInsensitive) == 0) return Gis::cutText(chosen, Gis::kMaxNameChars);
+    return name;
 }
 
 void GisViewer::placeChildren() {
@@ -473,7 +661,7 @@ void GisViewer::placeChildren() {
         const int h = std::min(rowH * layers_->count() + 2 * layers_->frameWidth() + 2, std::max(40, height() / 2));
         layers_->setGeometry(8, 8, w, h);
     }
-    if (!attributes_->isHidden()) placeAttributes();
+    if (!attributeBox_->isHidden()) placeAttributes();
 }
 
 void GisViewer::placeAttributes() {
@@ -481,12 +669,20 @@ void GisViewer::placeAttributes() {
     // the layer list, the bottom ones above the foot and the scale bar) those clear of the list and
     // the button, the one over the least of the clicked feature and its outline, then of the
     // drawing; the top right when they are alike.
-    attributes_->adjustSize();
     constexpr int gap = 8;
     const bool drawn = content_ == Content::Gdb && model_ && model_->vertices > 0;
     const int bottom = height() - (drawn ? bottomBand() : 0);
-    const int w = std::min(attributes_->width(), std::max(1, width() - 2 * gap));
-    const int h = std::min(attributes_->height(), std::max(1, bottom - 2 * gap));
+    // As wide as its widest line, up to half the panel (at least 200 pixels, at most 520); as
+    // tall as its text at that width, up to the room there is (then it scrolls).
+    const int frame = 2 * attributeBox_->frameWidth();
+    const int most = std::max(1, std::min(width() - 2 * gap, std::clamp(width() / 2, 200, 520)));
+    int w = std::min(most, attributeWidth_ + 2 * attributes_->margin() + frame + 4);
+    int h = attributes_->heightForWidth(w - frame) + frame;
+    const int room = std::max(1, bottom - 2 * gap);
+    if (h > room) {
+        h = room;
+        w = std::min(most, w + attributeBox_->verticalScrollBar()->sizeHint().width());
+    }
     const QRect list = layers_->isHidden() ? QRect() : layers_->geometry();
     const QRect button = open_->isHidden() ? QRect() : open_->geometry();
     const int barRoom = drawn ? fontMetrics().height() + 12 : 0;
@@ -512,18 +708,18 @@ void GisViewer::placeAttributes() {
         const QRectF i = box.intersected(what);
         return i.isEmpty() ? 0LL : std::llround(i.width() * i.height());
     };
-    QRect place(corners[0], QSize(w, h));
+    QRect place(corners[2], QSize(w, h));   // (the bottom right has the room: h is at most that)
     std::pair<long long, long long> least(-1, -1);
     for (const QPoint& c : corners) {
         const QRect box(c, QSize(w, h));
-        if (box.intersects(list) || box.intersects(button)) continue;
+        if (box.intersects(list) || box.intersects(button) || box.bottom() >= bottom - gap + 1) continue;
         const std::pair<long long, long long> hides(hidden(box, feature), hidden(box, drawing));
         if (least.first < 0 || hides < least) {
             least = hides;
             place = box;
         }
     }
-    attributes_->setGeometry(place);
+    attributeBox_->setGeometry(place);
 }
 
 void GisViewer::selectAt(const QPointF& widgetPoint) {
@@ -533,31 +729,50 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
     if (model_ && rect().contains(widgetPoint.toPoint())) {
         selected_ = Gis::hitTest(*model_, visible_, worldAt(widgetPoint), kPickPixels / scale_);
         if (selected_.layer >= 0) {
-            attributeText_ = featureTitle(model_->layers[selected_.layer], selected_.feature);
+            attributeText_ = featureTitle(selected_);
             const Gis::Layer& l = model_->layers[selected_.layer];
-            // The fields come from the reader process when it answers (it still has the file open).
+            // The fields come from the reader process when it answers (the reader that read the
+            // file, or a new one that opens it again for them).
             attributeRequest_ = reader_->requestAttributes(selected_.layer, l.fid[selected_.feature]);
-            if (attributeRequest_ >= 0) attributeText_ += QStringLiteral("\n") + attributesLoadingText();
+            attributeText_ += QStringLiteral("\n") + (attributeRequest_ >= 0 ? attributesLoadingText() : attributesMissingText());
         }
     }
-    attributes_->setText(attributeText_);
-    attributes_->setVisible(!attributeText_.isEmpty());
+    showAttributeText();
+}
+
+void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more) {
+    if (serial != attributeRequest_) return;   // a feature clicked before the last one
+    attributeRequest_ = -1;
+    if (selected_.layer < 0 || !model_) return;
+    // (the reader has cut every name and value and sent a bounded number of fields; cut here all
+    // the same, so that nothing laid out on the window thread grows with the file)
+    QStringList lines{featureTitle(selected_)};
+    if (attributes.isEmpty()) lines << attributesMissingText();
+    for (qsizetype i = 0; i < attributes.size() && i < Gis::kMaxAttributeFields; ++i)
+        lines << Gis::cutText(attributes[i].first, Gis::kMaxNameChars + Gis::kCutRoom) + QStringLiteral(" : ")
+                 + Gis::cutText(attributes[i].second, Gis::kMaxValueChars + Gis::kCutRoom);
+    const qint64 rest = qint64(std::max(0, more)) + std::max<qsizetype>(0, attributes.size() - Gis::kMaxAttributeFields);
+    if (rest > 0) lines << QStringLiteral("외 %1개 항목").arg(QLocale(QLocale::English).toString(rest));
+    attributeText_ = lines.join(QLatin1Char('\n'));
+    showAttributeText();
+}
+
+void GisViewer::showAttributeText() {
+    attributes_->setText(breakable(attributeText_));
+    // (measured once per text: the box is placed again at every fit)
+    const QFontMetrics fm = attributes_->fontMetrics();
+    attributeWidth_ = 0;
+    for (const QString& line : attributeText_.split(QLatin1Char('\n'))) attributeWidth_ = std::max(attributeWidth_, fm.horizontalAdvance(line));
+    attributeBox_->setVisible(!attributeText_.isEmpty());
+    attributeBox_->verticalScrollBar()->setValue(0);
     placeChildren();
     update();
 }
 
-void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>& attributes) {
-    if (serial != attributeRequest_) return;   // a feature clicked before the last one
-    attributeRequest_ = -1;
-    if (selected_.layer < 0 || !model_) return;
-    QStringList lines{featureTitle(model_->layers[selected_.layer], selected_.feature)};
-    if (attributes.isEmpty()) lines << attributesMissingText();
-    for (const auto& [field, value] : attributes) lines << field + QStringLiteral(" : ") + value;
-    attributeText_ = lines.join(QLatin1Char('\n'));
-    attributes_->setText(attributeText_);
-    attributes_->setVisible(true);
-    placeChildren();
-    update();
+QString GisViewer::featureTitle(const Gis::Hit& hit) const {
+    if (!model_ || hit.layer < 0 || std::size_t(hit.layer) >= model_->layers.size()) return QString();
+    const Gis::Layer& l = model_->layers[std::size_t(hit.layer)];
+    return layerName(hit.layer) + QStringLiteral(" #") + QString::number(l.fid[std::size_t(hit.feature)]);
 }
 
 QString GisViewer::attributesLoadingText() { return QStringLiteral("속성을 읽는 중입니다..."); }
@@ -623,7 +838,13 @@ QString GisViewer::scaleBarText() const {
     return barNumber(len) + QStringLiteral(" m");
 }
 
-QString GisViewer::leftOutText() const { return model_ ? leftOutText(*model_) : QString(); }
+QString GisViewer::leftOutText() const {
+    QStringList lines;
+    if (model_) lines << leftOutText(*model_);
+    if (!overlayNote_.isEmpty()) lines << overlayNote_;
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString GisViewer::leftOutText(const Gis::Model& m) {
     const QLocale numbers(QLocale::English);   // 1,234
@@ -634,12 +855,20 @@ QString GisViewer::leftOutText(const Gis::Model& m) {
         if (m.featuresBroken > 0) why << QStringLiteral("손상된 도형 %1").arg(numbers.toString(qint64(m.featuresBroken)));
         lines << QStringLiteral("온전히 그리지 못한 도형 %1개 (%2)").arg(numbers.toString(qint64(features)), why.join(QStringLiteral(", ")));
     }
-    if (!m.leftOutLayers.isEmpty()) {
-        constexpr int kNamed = 5;   // more are counted, not named
-        QStringList named = m.leftOutLayers.mid(0, kNamed);
-        if (m.leftOutLayers.size() > kNamed) named << QStringLiteral("외 %1개").arg(m.leftOutLayers.size() - kNamed);
-        lines << QStringLiteral("그리지 못한 레이어 %1개: %2").arg(m.leftOutLayers.size()).arg(named.join(QStringLiteral(" / ")));
-    }
+    if (m.featuresWithoutShape > 0)
+        lines << QStringLiteral("도형이 없는 객체 %1개").arg(numbers.toString(qint64(m.featuresWithoutShape)));
+    // Layers by name, the first few; the rest counted.
+    auto named = [&](const QStringList& names, std::int64_t count) {
+        constexpr int kNamed = 5;
+        QStringList shown = names.mid(0, kNamed);
+        if (count > shown.size()) shown << QStringLiteral("외 %1개").arg(numbers.toString(qint64(count - shown.size())));
+        return shown.join(QStringLiteral(" / "));
+    };
+    if (const std::int64_t n = std::max<std::int64_t>(m.leftOutLayerCount, m.leftOutLayers.size()); n > 0)
+        lines << QStringLiteral("그리지 못한 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(m.leftOutLayers, n));
+    // Beside layers in a defined system, those without one are drawn as their coordinates stand.
+    if (const std::int64_t n = std::max<std::int64_t>(m.undefinedSrsLayerCount, m.undefinedSrsLayers.size()); n > 0 && !m.srsName.isEmpty())
+        lines << QStringLiteral("좌표계가 없어 좌표 그대로 그린 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(m.undefinedSrsLayers, n));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -44,6 +44,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QScrollArea;
 
 class GisViewer : public QWidget {
     Q_OBJECT
@@ -61,9 +62,22 @@ public:
     // the window thread: false (with the standard message) only when it is missing; a file that
     // turns out unreadable later shows the message in the panel and emits importFailed().
     bool importGdbFile(const QString& path, const QString& shownAs = QString(), QString* why = nullptr);
+    // ImportGdbFileName of a file handed over through the work copy: `source` is copied over
+    // `workCopy` off the window thread (the panel says it is reading meanwhile), then the work copy
+    // is read as above. False (with the standard message) at once when the source is missing or
+    // larger than the reader reads; a copy that fails later is reported as a file that cannot be
+    // read. Another import, CloseGDBFile and the close give the copy up at once.
+    bool importGdbCopy(const QString& source, const QString& workCopy, QString* why = nullptr);
     // ImportImageFileName. False with the reason when the picture cannot be read.
     bool importImageFile(const QString& path, QString* why = nullptr);
-    bool importImageFile(const QString& path, const std::optional<Corners>& corners, QString* why = nullptr);
+    // With `corners` (world points in EPSG `cornerEpsg`, 0: in the drawing's own system when it is
+    // projected, kSurveyRecordsEpsg when it is in degrees) a picture is laid at its corners, transformed
+    // into the drawing's system; where they cannot be, it is fitted to the drawing and a note over
+    // the foot says so.
+    bool importImageFile(const QString& path, const std::optional<Corners>& corners, int cornerEpsg = 0, QString* why = nullptr);
+    static constexpr int kSurveyRecordsEpsg = 5186;   // Korea 2000 / Central Belt 2010
+    // Takes the picture away (the drawing stays).
+    void clearImage();
     // CloseGDBFile: stops a read, closes the file (so the work copy may be replaced) and forgets
     // the drawing and the image.
     void closeGdbFile();
@@ -97,10 +111,13 @@ public:
     QString footText() const;                                // coordinates and reference system
     QString scaleBarText() const;
     QString attributeText() const;                           // of the clicked feature, "" when none
+    QString layerName(int layer) const;                      // as the layer list names it
     Gis::Hit selected() const { return selected_; }
     QPushButton* openButton() const { return open_; }
     QListWidget* layerList() const { return layers_; }
-    QLabel* attributePanel() const { return attributes_; }
+    QLabel* attributePanel() const { return attributes_; }   // the attribute box's text
+    QScrollArea* attributeBox() const { return attributeBox_; }   // the box itself (scrolls a long text)
+    QString overlayNote() const { return overlayNote_; }   // why a picture is not at its corners
     GisReadProcess* readProcess() const { return reader_; }   // the reader of the file shown (tests)
 
     // ---- the view ------------------------------------------------------------------------------
@@ -157,7 +174,10 @@ private:
     void clearAll();
     void stopRead();
     void readFinished(bool ok);
-    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes);
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more);
+    void copyFinished(int serial, bool ok, const QString& why);
+    QString featureTitle(const Gis::Hit& hit) const;
+    void placeCorners();
     void imageFinished(int serial);
     void scheduleRender();
     void startRender();
@@ -181,7 +201,9 @@ private:
     QImage image_;
     int imageReduction_ = 1;        // image_ is the picture at 1 / imageReduction_
     QSize imageFullSize_;
-    std::optional<Corners> corners_;
+    std::optional<Corners> corners_;       // as given
+    int cornerEpsg_ = 0;
+    std::optional<Corners> placedCorners_; // in the drawing's system
     QFutureWatcher<QImage>* imageWatch_ = nullptr;
     int imageSerial_ = 0;
     bool imageLoading_ = false;
@@ -210,6 +232,14 @@ private:
     QPushButton* open_ = nullptr;
     QListWidget* layers_ = nullptr;
     QLabel* attributes_ = nullptr;
+    QScrollArea* attributeBox_ = nullptr;
+    int attributeWidth_ = 0;          // the widest line of attributeText_, in pixels
+
+    // the work copy being made
+    std::shared_ptr<std::atomic_bool> copyCancel_;
+    int copySerial_ = 0;
+    bool copying_ = false;
+    QString overlayNote_;
 
     // ---- the fit clear of the corners, the attribute box, the note on what was left out ----------
 public:
@@ -223,4 +253,5 @@ private:
     int bottomBand() const;                 // rows the foot and the note take at the bottom
     int noteHeight() const;                 // of the note over the foot, 0 when none
     void placeAttributes();
+    void showAttributeText();   // attributeText_ into the box
 };

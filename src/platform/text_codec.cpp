@@ -24,6 +24,32 @@ QString decodeExternal(const QByteArray& raw) {
     return QString::fromLatin1(bytes);
 }
 
+QString decodeExternalHead(QByteArrayView bytes, qint64 most, qint64* whole) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    const bool utf8 = bytes.isValidUtf8();
+    // Characters counted as the code page makes them: in UTF-8 every byte that does not continue
+    // a sequence begins one; in windows-949 a byte from 0x81 up begins a character of two bytes.
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    qint64 chars = 0;
+    qsizetype cut = n;
+    for (qsizetype i = 0; i < n;) {
+        if (chars == most) cut = i;
+        ++chars;
+        if (utf8) {
+            ++i;
+            while (i < n && (quint8(b[i]) & 0xC0) == 0x80) ++i;
+        } else {
+            i += quint8(b[i]) >= 0x81 && i + 1 < n ? 2 : 1;
+        }
+    }
+    if (whole) *whole = chars;
+    const QByteArrayView head = bytes.first(cut);
+    if (utf8) return QString::fromUtf8(head);
+    QStringDecoder cp949("windows-949");
+    return cp949.isValid() ? cp949.decode(head) : QString::fromLatin1(head);
+}
+
 QByteArray encodeWindows949(const QString& text) {
     QStringEncoder enc("windows-949");
     if (!enc.isValid()) return text.toUtf8();

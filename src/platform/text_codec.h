@@ -6,6 +6,10 @@
 
 namespace TextCodec {
 QString decodeExternal(const QByteArray& bytes);
+// The first `most` characters of such a text, decoded by the code page the whole text is in,
+// without decoding the rest; `whole` (when given) gets the number of characters of the whole.
+// For texts of any length from a file: only what is shown is decoded.
+QString decodeExternalHead(QByteArrayView bytes, qint64 most, qint64* whole = nullptr);
 bool isValidUtf8(const QByteArray& bytes);
 QByteArray encodeWindows949(const QString& text); // for tests and for files the old program reads
 // Length of a text as the data format counts it (the old code page): one byte for ASCII, two for

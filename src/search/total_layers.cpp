@@ -406,17 +406,15 @@ void TotalLayers::showPicture(const TotalPicture& p) {
     }
 }
 
-// A stored GDB file goes to the GIS viewer through the work file. The viewer lets go of the work
-// file before it is replaced; a copy that fails empties the viewer (it would otherwise show the
-// previous file as if it were this one) and shows the file message. The file is read and drawn
-// off the window thread; a file no reader takes shows the message in the viewer.
+// A stored GDB file goes to the GIS viewer through the work file, copied, read and drawn off the
+// window thread. A missing file (or one larger than the reader reads) shows the file message at
+// once; a copy that fails, or a file no reader takes, shows it in the viewer, which is left empty
+// (it would otherwise show the previous file as if it were this one).
 bool TotalLayers::showGdbFile(const QString& storedFile) {
-    gis_->closeGdbFile();
-    if (!GdbAttachment::prepareWorkFile(storedFile)) {
-        Msg::error(window_, ImageLoader::badFileMessage());
-        return false;
-    }
-    return gis_->importGdbFile(GdbAttachment::workFile(), storedFile);
+    QString why;
+    if (gis_->importGdbCopy(storedFile, GdbAttachment::workFile(), &why)) return true;
+    Msg::error(window_, why);
+    return false;
 }
 
 void TotalLayers::setProgress(int percent) {

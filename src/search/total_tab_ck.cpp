@@ -293,10 +293,13 @@ void TotalCkTab::gdbViewerOverlay() {
     const QString work = AppPaths::gisPictureWorkFile();
     QDir().mkpath(AppPaths::libDir());
     QFile::remove(work);   // a failed copy must not leave an older drawing to be shown as this one
-    if (row == 0 || !QFile::copy(roots().file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), work))
+    if (row == 0 || !QFile::copy(roots().file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), work)) {
+        layers()->gisViewer()->clearImage();   // nor the map laid under the drawing before
         throw VzError(ImageLoader::badFileMessage());
+    }
     // A map whose four corners are recorded lies on its parcels (survey records write X for north,
-    // Y for east); otherwise the viewer fits it to the drawing.
+    // Y for east; the viewer transforms them into a drawing in degrees); otherwise the viewer fits
+    // it to the drawing.
     std::optional<GisViewer::Corners> corners;
     if (const auto b = CkStore(QDir::rootPath()).bundle(g->cell(6, row).toLongLong())) {
         const int c[] = {b->ltx, b->lty, b->rtx, b->rty, b->lbx, b->lby, b->rbx, b->rby};
@@ -304,5 +307,5 @@ void TotalCkTab::gdbViewerOverlay() {
             corners = GisViewer::Corners{QPointF(b->lty, b->ltx), QPointF(b->rty, b->rtx), QPointF(b->lby, b->lbx), QPointF(b->rby, b->rbx)};
     }
     QString why;
-    if (!layers()->gisViewer()->importImageFile(work, corners, &why)) throw VzError(why);
+    if (!layers()->gisViewer()->importImageFile(work, corners, 0, &why)) throw VzError(why);
 }

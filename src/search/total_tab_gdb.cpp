@@ -89,7 +89,6 @@ void TotalGdbTab::gfgridDblClick() {
     if (row == 0 || result == 0 || !listed(gf)) return;
     const QString file = roots().file(QStringLiteral("gdb"), g->cell(4, result), gf->cell(2, row));
     const QString pdfurl = Ini().readString(QStringLiteral("public"), QStringLiteral("pdfurl"), QString());
-    GisViewer* gis = layers()->gisViewer();
-    if (gf->cell(1, row) == GdbAttachment::gdbKind()) gis->closeGdbFile();   // before the work file is replaced
-    GdbAttachment::open(window_, gf->cell(1, row), file, pdfurl, [gis, file](const QString& work) { gis->importGdbFile(work, file); });
+    TotalLayers* shown = layers();
+    GdbAttachment::open(window_, gf->cell(1, row), file, pdfurl, [shown](const QString& gdb) { shown->showGdbFile(gdb); });
 }

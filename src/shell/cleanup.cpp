@@ -16,6 +16,11 @@ int removeLinkAndWorkFiles() {
         if (QFile::remove(fi.absoluteFilePath())) ++removed;
     for (const QString& f : AppPaths::workFiles())
         if (QFileInfo(f).isFile() && QFile::remove(f)) ++removed;
+    // A copy over the GDB work file that was given up while its source did not answer, and that
+    // the program did not outlive, left its part behind.
+    const QFileInfo gdb(AppPaths::gdbWorkFile());
+    for (const QFileInfo& fi : QDir(gdb.absolutePath()).entryInfoList({gdb.fileName() + QStringLiteral(".part-*")}, QDir::Files))
+        if (QFile::remove(fi.absoluteFilePath())) ++removed;
     // Exports of earlier versions were written here (user lists among them); they now go where
     // the user chooses, and nothing of them stays in the program's folders.
     QDir(AppPaths::toolsDir() + QStringLiteral("export")).removeRecursively();

@@ -155,19 +155,8 @@ QString pdfNotOpenedMessage(const QString& file)
     return OfficeExport::notOpenedMessage(QStringLiteral("PDF 파일을 여는 프로그램이 없거나 파일을 열지 못했습니다!"), file);
 }
 
-bool prepareWorkFile(const QString& source)
-{
-    const QString work = workFile();
-    AppPaths::ensureDir(AppPaths::libDir());
-    if (QFileInfo::exists(work) && !QFile::remove(work))
-        return false;
-    if (!QFileInfo(source).isFile())
-        return false;
-    return QFile::copy(source, work);
-}
-
 void open(QWidget* window, const QString& kindText, const QString& file, const QString& pdfurl,
-          const std::function<void(const QString& workFile)>& importGdb)
+          const std::function<void(const QString& gdbFile)>& importGdb)
 {
     if (kindText.isEmpty())
         return;
@@ -184,12 +173,8 @@ void open(QWidget* window, const QString& kindText, const QString& file, const Q
         if (!CadLink::startWatched(viewer, {file}, failed))
             Msg::warning(window, OfficeExport::notOpenedMessage(pdfViewerStartMessage(viewer), file));
     } else if (kindText == gdbKind()) {
-        if (!prepareWorkFile(file)) {
-            Msg::error(window, ImageLoader::badFileMessage());
-            return;
-        }
         if (importGdb)
-            importGdb(workFile());
+            importGdb(file);
     }
 }
 

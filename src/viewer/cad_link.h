@@ -64,15 +64,11 @@ QString pdfViewerStartMessage(const QString& viewer);
 // and where the file is, as the office hand-over says it (OfficeExport::notOpenedMessage).
 QString pdfNotOpenedMessage(const QString& file);
 
-// Copies the GDB file to the work file. The old work file is removed first, so a failed copy
-// leaves none behind; false then.
-bool prepareWorkFile(const QString& source);
-
 // The double click on the attachment list: a PDF register opens in the viewer of pdfurl (when it
 // names an existing program; a viewer that cannot be started, or that ends in failure later, is
-// reported with the place of the file), a GDB file is copied to the work file and handed to `importGdb`;
-// other kinds do nothing. A failed copy shows the file message and hands nothing on.
+// reported with the place of the file), a GDB file is handed to `importGdb` (which gives it to the
+// GIS viewer through the work file); other kinds do nothing.
 void open(QWidget* window, const QString& kindText, const QString& file, const QString& pdfurl,
-          const std::function<void(const QString& workFile)>& importGdb);
+          const std::function<void(const QString& gdbFile)>& importGdb);
 
 } // namespace GdbAttachment

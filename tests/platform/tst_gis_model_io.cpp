@@ -78,6 +78,7 @@ private Q_SLOTS:
         QVERIFY2(back, qPrintable(why));
         QCOMPARE(back->driver, survey->driver);
         QCOMPARE(back->srsName, survey->srsName);
+        QCOMPARE(back->srsEpsg, 5186);
         QCOMPARE(back->geographic, survey->geographic);
         QCOMPARE(back->extent, survey->extent);
         QCOMPARE(back->vertices, survey->vertices);
@@ -85,6 +86,8 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < survey->layers.size(); ++i) {
             const Gis::Layer &a = survey->layers[i], &b = back->layers[i];
             QCOMPARE(b.name, a.name);
+            QCOMPARE(b.source, a.source);
+            QCOMPARE(b.index, a.index);
             QCOMPARE(b.fields, a.fields);
             QCOMPARE(b.labelField, a.labelField);
             QCOMPARE(b.featureCount, a.featureCount);
@@ -105,12 +108,45 @@ private Q_SLOTS:
         Gis::Model counted;
         counted.featuresOutOfRange = 3;
         counted.featuresBroken = 2;
+        counted.featuresWithoutShape = 12;
         counted.leftOutLayers << QStringLiteral("기준점: 좌표계를 변환할 수 없어 그리지 않았습니다");
+        counted.leftOutLayerCount = 40;
+        counted.undefinedSrsLayers << QStringLiteral("parcels");
+        counted.undefinedSrsLayerCount = 1;
         const auto c = readBack(written(counted));
         QVERIFY(c);
         QCOMPARE(c->featuresOutOfRange, 3);
         QCOMPARE(c->featuresBroken, 2);
+        QCOMPARE(c->featuresWithoutShape, 12);
         QCOMPARE(c->leftOutLayers, counted.leftOutLayers);
+        QCOMPARE(c->leftOutLayerCount, 40);
+        QCOMPARE(c->undefinedSrsLayers, counted.undefinedSrsLayers);
+        QCOMPARE(c->undefinedSrsLayerCount, 1);
+    }
+
+    // The reader process cuts every text of a file before it writes the model: a model with a
+    // longer one, or with more names listed than it counts, was not written by it and is refused.
+    void aModelBeyondItsBoundsIsRefused_data() {
+        QTest::addColumn<int>("nameChars");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("a name as long as the reader lets it be") << Gis::kMaxNameChars + 20 << 1 << 1 << true;
+        QTest::newRow("a layer name of 2 MB") << (2 << 20) << 1 << 1 << false;
+        QTest::newRow("more layers named than counted") << 5 << 3 << 2 << false;
+    }
+    void aModelBeyondItsBoundsIsRefused() {
+        QFETCH(int, nameChars);
+        QFETCH(int, listed);
+        QFETCH(int, counted);
+        QFETCH(bool, sound);
+        Gis::Model m;
+        m.layers.emplace_back();
+        m.layers.back().name = QString(nameChars, QChar(u'가'));
+        m.layers.back().firstPart.push_back(0);
+        for (int i = 0; i < listed; ++i) m.leftOutLayers << QStringLiteral("layer %1").arg(i);
+        m.leftOutLayerCount = counted;
+        QCOMPARE(bool(readBack(written(m))), sound);
     }
 
     void aStreamCutShortIsRefused() {

@@ -216,25 +216,59 @@ private Q_SLOTS:
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
     }
 
-    void anAttributeThatNeverComesIsGivenUpOn() {
+    // A reader that stops answering an attribute request is given up on after its limit (the
+    // answer is empty, the drawing stays); once a reader has gone, however it went, the next
+    // request is served by a new reader that opens the same file again, and only where none can
+    // (the file gone too) is the answer empty.
+    void attributesOutliveTheirReader_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("fileGone");
+        QTest::newRow("stopped answering") << int(SIGSTOP) << false;
+        QTest::newRow("killed") << int(SIGKILL) << false;
+        QTest::newRow("crashed") << int(SIGSEGV) << false;
+        QTest::newRow("killed, and the file gone") << int(SIGKILL) << true;
+    }
+    void attributesOutliveTheirReader() {
+        QFETCH(int, signal);
+        QFETCH(bool, fileGone);
+        QTemporaryDir dir;
+        const QString file = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
         QSignalSpy done(&r, &GisReadProcess::finished);
-        r.start(gisFixtureCopy(tmp, "survey.gpkg"));
+        r.start(file);
         QVERIFY(done.wait(30000));
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 pid = r.processId();
-        ::kill(pid_t(pid), SIGSTOP);   // a reader that no longer answers
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
-        const int serial = r.requestAttributes(0, r.model()->layers[0].fid[0]);
-        QVERIFY(serial >= 0);
-        QVERIFY(r.attributesPending());
-        QVERIFY(answers.wait(GisReadProcess::kAttributeTimeLimitMs + 5000));
-        QCOMPARE(answers[0].at(0).toInt(), serial);
         using Attributes = QList<QPair<QString, QString>>;
-        QVERIFY(answers[0].at(1).value<Attributes>().isEmpty());
+        ::kill(pid_t(pid), signal);
+        if (signal == SIGSTOP) {   // a reader that no longer answers
+            const int serial = r.requestAttributes(0, parcels.fid[0]);
+            QVERIFY(serial >= 0);
+            QVERIFY(r.attributesPending());
+            QVERIFY(answers.wait(GisReadProcess::kAttributeTimeLimitMs + 5000));
+            QCOMPARE(answers.takeFirst().at(0).toInt(), serial);
+        }
         QVERIFY(waitGone(pid));
-        QCOMPARE(r.requestAttributes(0, 1), -1);
         QVERIFY(r.model());   // the drawing stays
+        if (fileGone) QVERIFY(QFile::remove(file));
+        const int serial = r.requestAttributes(0, parcels.fid[2]);
+        QVERIFY(serial >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, GisReadProcess::kAttributeTimeLimitMs + 5000);
+        QCOMPARE(answers[0].at(0).toInt(), serial);
+        const Attributes fields = answers[0].at(1).value<Attributes>();
+        if (fileGone) {
+            QVERIFY(fields.isEmpty());
+        } else {
+            QCOMPARE(fields.value(0), qMakePair(QString("JIBUN"), QString("12-3")));
+            QVERIFY(r.processId() > 0 && r.processId() != pid);   // a reader of its own, which stays
+            const qint64 second = r.processId();
+            QVERIFY(r.requestAttributes(0, parcels.fid[0]) >= 0);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+            QCOMPARE(answers[1].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12")));
+            QCOMPARE(r.processId(), second);
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "platform/gis_reader.h"
+#include "platform/text_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,48 @@ int rings(const Gis::Layer& l, int feature) {
     int n = 0;
     for (std::uint32_t p = l.firstPart[feature]; p < l.firstPart[feature + 1]; ++p) n += l.parts[p].shape() == Gis::Shape::Ring;
     return n;
+}
+
+
+// The bytes of a member of a fixture ZIP.
+QByteArray zipMember(const QString& fixture, const QString& name) {
+    const QByteArray path = ("/vsizip/" + gisFixture(fixture) + "/" + name).toUtf8();
+    VSILFILE* f = VSIFOpenL(path.constData(), "rb");
+    if (!f) return QByteArray();
+    QByteArray out;
+    char buf[4096];
+    for (std::size_t n; (n = VSIFReadL(buf, 1, sizeof buf, f)) > 0;) out.append(buf, qsizetype(n));
+    VSIFCloseL(f);
+    return out;
+}
+
+// A ZIP of the parcels' Shapefile set (korean_shp_cpg.zip) under each of `sets` (a path without
+// its extension), with or without its .prj.
+QString shapefileSetsZip(const QString& path, const QList<QPair<QString, bool>>& sets) {
+    QList<GisHostile::Member> members;
+    for (const auto& [set, withPrj] : sets)
+        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+            if (!withPrj && QByteArray(ext) == ".prj") continue;
+            GisHostile::Member m;
+            m.name = (set + QLatin1String(ext)).toUtf8();
+            m.head = zipMember("korean_shp_cpg.zip", QStringLiteral("parcels") + QLatin1String(ext));
+            if (m.head.isEmpty()) return QString();
+            members << m;
+        }
+    return GisHostile::writeZip(path, members);
+}
+
+// Sets the reference system of a GeoPackage's layer to `srsId` (0 and -1: GDAL's undefined ones).
+bool setSrsId(const QString& gpkg, const char* layer, int srsId) {
+    GDALDataset* ds = GDALDataset::Open(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    if (!ds) return false;
+    CPLErrorReset();
+    for (const char* table : {"gpkg_geometry_columns", "gpkg_contents"})
+        ds->ExecuteSQL(QStringLiteral("UPDATE %1 SET srs_id = %2 WHERE table_name = '%3'").arg(table).arg(srsId).arg(layer).toUtf8().constData(),
+                       nullptr, nullptr);
+    const bool ok = CPLGetLastErrorType() < CE_Failure;
+    GDALClose(ds);
+    return ok;
 }
 
 } // namespace
@@ -237,19 +280,21 @@ private Q_SLOTS:
         QVERIFY2(r.read(asWorkCopy("public/testopenfilegdb.gdb.zip")), qPrintable(r.error()));
         const Gis::Model& m = *r.model();
         QCOMPARE(m.driver, QString("OpenFileGDB"));
-        QCOMPARE(int(m.layers.size()), 37);
+        // Of its 37 layers, the tables and the layers of which nothing can be drawn are none here
+        // (their rows are counted), so the viewer offers no check box for them.
+        QCOMPARE(int(m.layers.size()), 28);
         const Gis::Layer* point = layerNamed(m, "point");
         const Gis::Layer* multipatch = layerNamed(m, "multipatch");
-        const Gis::Layer* none = layerNamed(m, "none");
-        const Gis::Layer* empty = layerNamed(m, "empty_polygon");
-        QVERIFY(point && multipatch && none && empty);
+        QVERIFY(point && multipatch);
+        QVERIFY(!layerNamed(m, "none") && !layerNamed(m, "empty_polygon"));
+        for (const Gis::Layer& l : m.layers) QVERIFY2(l.features() > 0, qPrintable(l.name));
         QCOMPARE(point->featureCount, 5);
         QCOMPARE(point->srsName, QString("WGS 84"));
-        QCOMPARE(none->features(), 0);   // rows without geometry: counted, nothing drawn
-        QCOMPARE(none->featureCount, 6);
-        QCOMPARE(empty->features(), 0);
         QVERIFY(multipatch->features() > 0);   // surfaces drawn as their polygons
-        QVERIFY(m.skippedGeometries > 0);
+        QVERIFY(m.featuresWithoutShape >= 6);   // the rows of "none"
+        // attributes are asked of the layer where it lies in the file
+        QCOMPARE(r.attributes(point->source, point->index, point->fid[0]).fields, r.attributes(int(point - m.layers.data()), point->fid[0]));
+        QVERIFY(!r.attributes(point->source, point->index, point->fid[0]).fields.isEmpty());
     }
 
     // A file of which not one vertex can be drawn is refused as one that cannot be read (the
@@ -343,15 +388,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("drawn");
         QTest::addColumn<int>("outOfRange");
         QTest::addColumn<int>("broken");
-        QTest::newRow("GeoJSON: NaN, infinite, absurd, empty and one-point line among good ones")
-            << "geojson" << QStringList{"1", "3", "8"} << 3 << 2;
-        QTest::newRow("GeoPackage: two geometry blobs unreadable") << "gpkg" << QStringList{"12", "12-3", "12-5", "13"} << 0 << 2;
+        QTest::addColumn<int>("withoutShape");
+        QTest::newRow("GeoJSON: NaN, infinite, absurd, empty, null and one-point line among good ones")
+            << "geojson" << QStringList{"1", "3", "8"} << 3 << 1 << 2;
+        QTest::newRow("GeoPackage: two geometry blobs unreadable") << "gpkg" << QStringList{"12", "12-3", "12-5", "13"} << 0 << 2 << 0;
     }
     void leftOutFeaturesAreCountedByWhy() {
         QFETCH(QString, file);
         QFETCH(QStringList, drawn);
         QFETCH(int, outOfRange);
         QFETCH(int, broken);
+        QFETCH(int, withoutShape);
         QTemporaryDir dir;
         QString path;
         if (file == "geojson") {
@@ -380,6 +427,7 @@ private Q_SLOTS:
         QCOMPARE(labels(m.layers.at(0)), drawn);
         QCOMPARE(m.featuresOutOfRange, outOfRange);
         QCOMPARE(m.featuresBroken, broken);
+        QCOMPARE(m.featuresWithoutShape, withoutShape);
     }
 
     // Files made the way they hurt a reader are refused by what they declare, before anything in
@@ -593,6 +641,163 @@ private Q_SLOTS:
             QVERIFY2(nearestVertex(parcels, p.x(), p.y()) < tolerance, qPrintable(QString::number(nearestVertex(parcels, p.x(), p.y()))));
         }
         QCOMPARE(r.attributes(1, points.fid[4]).value(0), qMakePair(QString("PNO"), QString("5")));
+    }
+
+    // Texts of any length in a file are cut where they are read, their whole length said: a layer
+    // named by 2 MB of text, a field name of 500 characters, 1 MB of ASCII, 1.4 million Korean
+    // syllables in UTF-8 and 1 million in windows-949 as values, a feature of 75 fields (the first
+    // Gis::kMaxAttributeFields given, the rest counted).
+    void textsOfAnyLengthAreCutWhereTheyAreRead() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.gpkg");
+        const QString longName(2 << 20, QLatin1Char('L'));
+        const QString longField = QString(500, QChar(u'필'));
+        const QString ascii(1 << 20, QLatin1Char('a'));
+        const QString korean(1'400'000, QChar(u'가'));
+        {
+            GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+            GDALDataset* ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+            QVERIFY(ds);
+            OGRSpatialReference srs;
+            srs.importFromEPSG(5186);
+            OGRLayer* layer = ds->CreateLayer("parcels", &srs, wkbPolygon, nullptr);
+            QVERIFY(layer);
+            QStringList names{"JIBUN", longField, "ascii", "korean", "cp949"};
+            for (int i = 0; names.size() < 75; ++i) names << QStringLiteral("f%1").arg(i);
+            for (const QString& n : names) {
+                OGRFieldDefn field(n.toUtf8().constData(), OFTString);
+                QCOMPARE(layer->CreateField(&field), OGRERR_NONE);
+            }
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetField(0, "12-3");
+            f.SetField(1, "x");
+            f.SetField(2, ascii.toUtf8().constData());
+            f.SetField(3, korean.toUtf8().constData());
+            OGRGeometry* square = nullptr;
+            OGRGeometryFactory::createFromWkt("POLYGON ((198770 453150,198800 453150,198800 453200,198770 453200,198770 453150))", nullptr, &square);
+            f.SetGeometryDirectly(square);
+            QVERIFY2(layer->CreateFeature(&f) == OGRERR_NONE, CPLGetLastErrorMsg());
+            GDALClose(ds);
+        }
+        {   // windows-949 bytes in a text column, as an old program writes them
+            GDALDataset* ds = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+            QVERIFY(ds);
+            const QByteArray hex = TextCodec::encodeWindows949(QString(1'000'000, QChar(u'똠'))).toHex();
+            const QByteArray sql = "UPDATE parcels SET cp949 = CAST(X'" + hex + "' AS TEXT)";
+            CPLErrorReset();
+            ds->ExecuteSQL(sql.constData(), nullptr, nullptr);
+            QVERIFY(CPLGetLastErrorType() < CE_Failure);
+            GDALClose(ds);
+        }
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.fields.size(), Gis::kMaxAttributeFields);
+        QCOMPARE(l.label(0), QString("12-3"));
+        const GisReader::Attributes a = r.attributes(l.source, l.index, l.fid[0]);
+        QCOMPARE(a.fields.size(), Gis::kMaxAttributeFields);
+        QCOMPARE(a.more, 75 - Gis::kMaxAttributeFields);
+        QCOMPARE(a.fields[1].first, QString(Gis::kMaxNameChars, QChar(u'필')) + "… (전체 500자)");
+        QCOMPARE(a.fields[2].second, QString(Gis::kMaxValueChars, QLatin1Char('a')) + "… (전체 1,048,576자)");
+        QCOMPARE(a.fields[3].second, QString(Gis::kMaxValueChars, QChar(u'가')) + "… (전체 1,400,000자)");
+        QCOMPARE(a.fields[4].second, QString(Gis::kMaxValueChars, QChar(u'똠')) + "… (전체 1,000,000자)");
+        QCOMPARE(a.fields[0], qMakePair(QString("JIBUN"), QString("12-3")));   // short ones whole
+
+        // a GeoJSON layer named by 2 MB of text
+        const QString named = dir.filePath("named.geojson");
+        QVERIFY(writeFile(named, R"({"type":"FeatureCollection","name":")" + longName.toUtf8() + R"(","features":[
+{"type":"Feature","properties":{"JIBUN":"1"},"geometry":{"type":"Point","coordinates":[198700,453150]}}]})"));
+        GisReader g;
+        QVERIFY2(g.read(named), qPrintable(g.error()));
+        QCOMPARE(g.model()->layers.at(0).name, QString(Gis::kMaxNameChars, QLatin1Char('L')) + "… (전체 2,097,152자)");
+    }
+
+    // A layer whose reference system is not defined is no reference: the first layer with a
+    // defined system is, the layers in other systems are transformed into it, and the undefined
+    // one is drawn as its coordinates stand, named as such.
+    void aLayerWithoutADefinedSystemIsNoReference_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("undefinedLayer");
+        QTest::newRow("GeoPackage, first layer srs_id 0, second in EPSG:5174") << "0" << "plain";
+        QTest::newRow("GeoPackage, first layer srs_id -1, second in EPSG:5174") << "-1" << "plain";
+        QTest::newRow("ZIP, a Shapefile set without .prj before one with it") << "shp" << "a_noprj";
+    }
+    void aLayerWithoutADefinedSystemIsNoReference() {
+        QFETCH(QString, kind);
+        QFETCH(QString, undefinedLayer);
+        QTemporaryDir dir;
+        QString path;
+        if (kind == "shp") {
+            path = shapefileSetsZip(dir.filePath("sets.zip"), {{"a_noprj", false}, {"b_parcels", true}});
+        } else {
+            path = dir.filePath("undefined.gpkg");
+            QVERIFY(translate(path, "parcels.geojson", {"-a_srs", "EPSG:5186", "-nln", "plain"}));
+            QVERIFY(translate(path, "boundary_points.geojson", {"-update", "-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"}));
+            QVERIFY(setSrsId(path, "plain", kind.toInt()));
+        }
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.undefinedSrsLayers, QStringList{undefinedLayer});
+        QCOMPARE(m.undefinedSrsLayerCount, 1);
+        QVERIFY(!m.geographic);
+        const Gis::Layer* plain = layerNamed(m, undefinedLayer);
+        QVERIFY(plain);
+        QCOMPARE(plain->srsName, QString());
+        // as its coordinates stand, and nothing "transformed" into degrees beside it
+        QCOMPARE(nearestVertex(*plain, 198770.0, 453150.0), 0.0);
+        QVERIFY2(m.extent.left() > 100000 && m.extent.top() > 100000, qPrintable(QString::number(m.extent.left())));
+        if (kind == "shp") {
+            QCOMPARE(m.srsName, QString("Korea 2000 / Central Belt 2010"));
+            QCOMPARE(m.srsEpsg, 5186);
+        } else {
+            QCOMPARE(m.srsEpsg, 5174);
+            QCOMPARE(layerNamed(m, "points")->features(), 8);
+        }
+    }
+
+    // Same-named Shapefile sets in two folders of a ZIP are told apart by their folders.
+    void sameNamedShapefileSetsAreNamedByTheirFolders() {
+        QTemporaryDir dir;
+        const QString path = shapefileSetsZip(dir.filePath("folders.zip"), {{"east/parcels", true}, {"west/parcels", true}, {"roads", true}});
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        QStringList names;
+        for (const Gis::Layer& l : r.model()->layers) names << l.name;
+        names.sort();
+        QCOMPARE(names, QStringList({"east/parcels", "roads", "west/parcels"}));
+        // each with the attributes of its own set
+        for (int i = 0; i < 3; ++i) QCOMPARE(r.attributes(i, r.model()->layers[i].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+    }
+
+    // A file of more layers than the viewer lists: the first kMaxLayers are drawn, the rest counted.
+    void layersBeyondTheLimitAreCounted() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("many.gpkg");
+        {
+            GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+            GDALDataset* ds = driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+            QVERIFY(ds);
+            OGRSpatialReference srs;
+            srs.importFromEPSG(5186);
+            ds->StartTransaction();
+            for (int i = 0; i < Gis::kMaxLayers + 4; ++i) {
+                OGRLayer* layer = ds->CreateLayer(QByteArray("p" + QByteArray::number(i)).constData(), &srs, wkbPoint, nullptr);
+                QVERIFY(layer);
+                OGRFeature f(layer->GetLayerDefn());
+                f.SetGeometryDirectly(new OGRPoint(198700 + i, 453150));
+                QCOMPARE(layer->CreateFeature(&f), OGRERR_NONE);
+            }
+            ds->CommitTransaction();
+            GDALClose(ds);
+        }
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        QCOMPARE(int(r.model()->layers.size()), Gis::kMaxLayers);
+        QCOMPARE(r.model()->leftOutLayerCount, 4);
+        QVERIFY2(r.model()->leftOutLayers.join(' ').contains("레이어 4개"), qPrintable(r.model()->leftOutLayers.join(' ')));
     }
 
     void cancelStopsTheRead() {

@@ -6,10 +6,23 @@
 #include "gis_fixtures.h"
 #include "platform/gis_viewer.h"
 #include "platform/image_loader.h"
+#include "platform/gis_reader.h"
 #include "platform/launcher.h"
+#include "platform/work_copy.h"
 
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+#include <gdal_priv.h>
+
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QThread>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -516,7 +529,7 @@ private Q_SLOTS:
             QLabel* box = v.attributePanel();
             QVERIFY(box->isVisibleTo(&v));
             QVERIFY2(box->text().contains(l.label(f)) || hit.layer != parcels, qPrintable(box->text()));
-            const QRectF at(box->geometry());
+            const QRectF at(v.attributeBox()->geometry());
             const QRectF feature = widgetBox(v, m->layers[hit.layer].featureBox(hit.feature));
             QVERIFY2(!at.intersects(feature), qPrintable(l.label(f) + ": box " + describe(at) + " over the feature " + describe(feature)));
             QVERIFY2(!at.intersects(QRectF(v.openButton()->geometry())) && !at.intersects(QRectF(v.layerList()->geometry())),
@@ -568,29 +581,302 @@ private Q_SLOTS:
         QVERIFY2(drawn.bottom() < bandTop, qPrintable(describe(drawn) + " band at " + QString::number(bandTop)));
     }
 
+    // Texts of any length in a file reach the panel cut: a parcel whose remark is 4 million Korean
+    // syllables among 75 fields, in a layer named by 2 MB of text. The list and the box show the
+    // beginnings with the whole lengths, the box stays in the panel and scrolls its fields, and a
+    // zoom afterwards shows the same box.
+    void textsOfAnyLengthReachThePanelCut() {
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QStringList properties{R"("JIBUN": "12-3")", QStringLiteral(R"("remark": "%1")").arg(QString(4'000'000, QChar(u'가')))};
+        for (int i = 0; properties.size() < 75; ++i) properties << QStringLiteral(R"("f%1": "%1")").arg(i);
+        const QString path = tmp.filePath("long.geojson");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral(R"({"type": "FeatureCollection", "name": "%1", "features": [{"type": "Feature", "properties": {%2},
+            "geometry": {"type": "Polygon", "coordinates": [[[127.0, 37.5], [127.001, 37.5], [127.001, 37.501], [127.0, 37.501], [127.0, 37.5]]]}}]})")
+                    .arg(QString(2 << 20, QLatin1Char('N')), properties.join(QStringLiteral(", ")))
+                    .toUtf8());
+        f.close();
+        QVERIFY(v.importGdbFile(path));
+        QVERIFY(v.waitForDrawing());
+        const QString item = v.layerList()->item(0)->text();
+        QCOMPARE(item, QString(Gis::kMaxNameChars, QLatin1Char('N')) + "… (전체 2,097,152자) (1)");
+        QVERIFY(v.layerList()->item(0)->toolTip().size() < 400);
+
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(127.0005, 37.5005)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        const QString text = v.attributeText();
+        QVERIFY2(text.contains("remark : " + QString(Gis::kMaxValueChars, QChar(u'가')) + "… (전체 4,000,000자)"), qPrintable(text.section(QLatin1Char('\n'), 2, 2).right(40)));
+        QVERIFY2(text.endsWith(QStringLiteral("외 %1개 항목").arg(75 - Gis::kMaxAttributeFields)), qPrintable(text.right(100)));
+        QVERIFY2(text.size() < 20000, qPrintable(QString::number(text.size())));
+        QScrollArea* box = v.attributeBox();
+        QVERIFY(box->isVisibleTo(&v));
+        QVERIFY2(QRectF(v.rect()).contains(QRectF(box->geometry())), qPrintable(describe(QRectF(box->geometry()))));
+        QVERIFY(box->width() <= 520);
+        QVERIFY(box->verticalScrollBar()->maximum() > 0);   // the fields scroll in the box
+        v.zoomBy(1.25);
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText(), text);
+    }
+
+    // The layer list names a layer by what the clerk gave and counts what it draws: a loose
+    // GeoJSON (its layer named after the work copy by the reader) by the chosen file's name; a
+    // layer of 13 rows of which one has a shape counts 1, the 12 others counted over the foot.
+    void layerListNamesWhatTheClerkGaveAndCountsWhatIsDrawn_data() {
+        QTest::addColumn<QStringList>("features");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a loose GeoJSON chosen as parcels.geojson") << degreeParcels() << "parcels (6)" << "";
+        QStringList rows{square("1", 127.0, 37.5, 0.001)};
+        for (int i = 2; i <= 13; ++i)
+            rows << QStringLiteral(R"({"type": "Feature", "properties": {"JIBUN": "%1"}, "geometry": %2})").arg(i).arg(i % 2 ? "null" : R"({"type": "Polygon", "coordinates": []})");
+        QTest::newRow("13 rows, one with a shape") << rows << "parcels (1)" << "도형이 없는 객체 12개";
+    }
+    void layerListNamesWhatTheClerkGaveAndCountsWhatIsDrawn() {
+        QFETCH(QStringList, features);
+        QFETCH(QString, item);
+        QFETCH(QString, note);
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        const QString work = writeGeoJson(tmp, "GDBTEMP.gdb", features);
+        QVERIFY(v.importGdbFile(work, tmp.filePath("parcels.geojson")));
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.model()->layers.at(0).name, QString("GDBTEMP"));   // as the reader has it
+        QCOMPARE(v.layerList()->count(), 1);
+        QCOMPARE(v.layerList()->item(0)->text(), item);
+        QCOMPARE(v.leftOutText(), note);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(127.0005, 37.5005)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        QVERIFY2(v.attributeText().startsWith("parcels #"), qPrintable(v.attributeText()));
+    }
+
+    // The check box of a layer shows whether it is on, under the style of an ordinary desktop:
+    // inside the box of a layer switched off there is no dark ink, inside the one of a layer on
+    // there is its tick, and a light ground around it.
+    void layerCheckBoxesShowTheirStateUnderFusion() {
+        const QString before = QApplication::style()->name();   // (the application deletes a style it replaces)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(workCopy("survey_fgdb.zip")));
+        QVERIFY(v.waitForDrawing());
+        QListWidget* list = v.layerList();
+        list->item(1)->setCheckState(Qt::Unchecked);
+        QVERIFY(v.waitForDrawing());
+        const QImage shot = list->viewport()->grab().toImage();
+        // The box's inside: the middle of the strip left of the swatch, a few pixels across.
+        auto ink = [&](int row) {
+            const QRect r = list->visualItemRect(list->item(row));
+            const QPoint middle(r.left() + 4 + 6, r.center().y());
+            int dark = 0, light = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx) {
+                    const QColor c(shot.pixel(middle + QPoint(dx, dy) * shot.devicePixelRatio()));
+                    dark += c.lightness() < 110;
+                    light += c.lightness() > 200;
+                }
+            return std::pair{dark, light};
+        };
+        const auto [onDark, onLight] = ink(0);
+        const auto [offDark, offLight] = ink(1);
+        QApplication::setStyle(QStyleFactory::create(before));
+        QVERIFY2(offDark == 0 && offLight > 40, qPrintable(QStringLiteral("off: %1 dark, %2 light").arg(offDark).arg(offLight)));
+        QVERIFY2(onDark >= 3 && onLight >= 10, qPrintable(QStringLiteral("on: %1 dark, %2 light").arg(onDark).arg(onLight)));
+    }
+
+    // A file handed over through the work copy is copied off the window thread while the panel
+    // says it is reading; another file, the close and a file too large for the reader end the
+    // copy at once, and a copy given up never replaces the work copy nor leaves a part behind.
+    void theWorkCopyIsMadeOffTheWindowThread() {
+        QTemporaryDir dir;
+        const QString work = dir.filePath("Lib/GDBTEMP.gdb");
+        const QString source = gisFixture("survey_fgdb.zip"), other = gisFixture("survey.gpkg");
+        auto parts = [&] { return QDir(dir.filePath("Lib")).entryList({"GDBTEMP.gdb.part-*"}, QDir::Files); };
+        auto bytes = [](const QString& p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QWidget host;
+        host.resize(500, 400);
+        GisViewer v(&host);
+        QVERIFY(v.importGdbCopy(source, work));
+        QVERIFY(v.isBusy());
+        QCOMPARE(v.fileName(), QString("survey_fgdb.zip"));
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.model()->driver, QString("OpenFileGDB"));
+        QCOMPARE(bytes(work), bytes(source));
+        QVERIFY(parts().isEmpty());
+
+        // A copy held midway (as one from a slow share is): closing the file returns at once; the
+        // copy, let go, leaves the work copy as it was and no part of its own.
+        std::atomic_int held{0};
+        std::atomic_bool release{false};
+        WorkCopy::setPieceHook([&] {
+            ++held;
+            while (!release.load()) QThread::msleep(2);
+        });
+        QVERIFY(v.importGdbCopy(other, work));
+        QTRY_VERIFY(held.load() > 0);
+        QCOMPARE(parts().size(), 1);
+        QVERIFY(v.isBusy());
+        QCOMPARE(v.statusText(), QString());   // ("GDB파일을 읽는 중입니다...")
+        v.closeGdbFile();
+        QVERIFY(!v.isBusy());
+        release = true;
+        QTRY_VERIFY(parts().isEmpty());
+        QCOMPARE(bytes(work), bytes(source));
+
+        // Another file chosen while one is copied: the later one is shown, the earlier never.
+        release = false;
+        held = 0;
+        QVERIFY(v.importGdbCopy(other, work));
+        QTRY_VERIFY(held.load() > 0);
+        WorkCopy::setPieceHook({});   // (the next copy runs freely)
+        QVERIFY(v.importGdbCopy(source, work));
+        QVERIFY(v.waitForDrawing());
+        release = true;
+        QTRY_VERIFY(parts().isEmpty());
+        QCOMPARE(v.model()->driver, QString("OpenFileGDB"));
+        QCOMPARE(bytes(work), bytes(source));
+
+        // A file larger than the reader reads (sparse here) is refused before anything is copied.
+        const QString huge = dir.filePath("huge.gdb");
+        {
+            QFile h(huge);
+            QVERIFY(h.open(QIODevice::WriteOnly));
+            QVERIFY(h.resize(GisReader::kMaxFileBytes + 1));
+        }
+        QString why;
+        QVERIFY(!v.importGdbCopy(huge, work, &why));
+        QCOMPARE(why, ImageLoader::badFileMessage());
+        QCOMPARE(v.statusText(), ImageLoader::badFileMessage());
+        QVERIFY(!v.isBusy());
+        QCOMPARE(bytes(work), bytes(source));
+        QVERIFY(parts().isEmpty());
+    }
+
+    // A map laid under a drawing in degrees at corners recorded in survey coordinates (metres of
+    // EPSG:5186) lies on the drawing, transformed; where the drawing's system cannot be known the
+    // map is fitted to the drawing and the note over the foot says why; taking the map away
+    // leaves the drawing.
+    void cornersInSurveyCoordinatesLieOnADrawingInDegrees() {
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(writeGeoJson(tmp, "degrees.geojson", degreeParcels())));
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.model()->srsEpsg, 4326);
+        // The parcels' corners (127.000 E 37.502 N ... 127.003 E 37.500 N) in EPSG:5186.
+        OGRSpatialReference wgs84, tm;
+        wgs84.importFromEPSG(4326);
+        tm.importFromEPSG(5186);
+        wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        tm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(&wgs84, &tm));
+        double x[4] = {127.0, 127.003, 127.0, 127.003}, y[4] = {37.502, 37.502, 37.5, 37.5};
+        QVERIFY(ct && ct->Transform(4, x, y));
+        const GisViewer::Corners metres{QPointF(x[0], y[0]), QPointF(x[1], y[1]), QPointF(x[2], y[2]), QPointF(x[3], y[3])};
+        QVERIFY(v.importImageFile(redPicture(300, 200), metres));
+        QVERIFY(v.waitForDrawing());
+        const QPointF tl = v.imageToWorld().map(QPointF(0, 0)), br = v.imageToWorld().map(QPointF(300, 200));
+        QVERIFY2(std::abs(tl.x() - 127.0) < 1e-6 && std::abs(tl.y() - 37.502) < 1e-6, qPrintable(QStringLiteral("%1 %2").arg(tl.x()).arg(tl.y())));
+        QVERIFY2(std::abs(br.x() - 127.003) < 1e-6 && std::abs(br.y() - 37.5) < 1e-6, qPrintable(QStringLiteral("%1 %2").arg(br.x()).arg(br.y())));
+        QVERIFY(v.overlayNote().isEmpty());
+        const QColor under = pixelAtWorld(v, 127.0012, 37.5012);   // red under the light fill
+        QVERIFY2(under.red() > 200 && under.green() < 120 && under.blue() < 120, qPrintable(describe(under)));
+
+        // A drawing in degrees of a system no code names: fitted, and said.
+        const QString odd = tmp.filePath("odd.gpkg");
+        {
+            QFile::remove(odd);
+            GDALAllRegister();
+            GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(odd.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+            QVERIFY(ds);
+            OGRSpatialReference srs;
+            QCOMPARE(srs.importFromProj4("+proj=longlat +a=6377000 +rf=299.5 +no_defs"), OGRERR_NONE);
+            OGRLayer* l = ds->CreateLayer("parcels", &srs, wkbPoint, nullptr);
+            for (double dx : {0.0, 0.003}) {
+                OGRFeature feature(l->GetLayerDefn());
+                feature.SetGeometryDirectly(new OGRPoint(127.0 + dx, 37.5 + dx / 2));
+                QCOMPARE(l->CreateFeature(&feature), OGRERR_NONE);
+            }
+            GDALClose(ds);
+        }
+        QVERIFY(v.importGdbFile(odd));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(v.model()->geographic);
+        QCOMPARE(v.model()->srsEpsg, 0);
+        QVERIFY(v.importImageFile(redPicture(300, 200), metres));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(!v.overlayNote().isEmpty());
+        QVERIFY(v.leftOutText().contains(v.overlayNote()));
+        const QRectF placed = v.imageToWorld().mapRect(QRectF(0, 0, 300, 200));
+        QVERIFY(std::abs(placed.center().x() - v.model()->extent.center().x()) < 1e-9);
+        v.clearImage();
+        QVERIFY(!v.hasImage());
+        QVERIFY(v.overlayNote().isEmpty());
+        QCOMPARE(v.content(), GisViewer::Content::Gdb);
+        QVERIFY(v.model());
+    }
+
     // The note's words for what the reader counted.
     void leftOutText_data() {
         QTest::addColumn<qint64>("outOfRange");
         QTest::addColumn<qint64>("broken");
+        QTest::addColumn<qint64>("withoutShape");
         QTest::addColumn<QStringList>("layers");
+        QTest::addColumn<qint64>("layerCount");
+        QTest::addColumn<QStringList>("undefined");
+        QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing") << qint64(0) << qint64(0) << QStringList() << "";
-        QTest::newRow("both reasons") << qint64(2) << qint64(1) << QStringList() << "온전히 그리지 못한 도형 3개 (잘못된 좌표 2, 손상된 도형 1)";
-        QTest::newRow("broken only, thousands") << qint64(0) << qint64(12345) << QStringList() << "온전히 그리지 못한 도형 12,345개 (손상된 도형 12,345)";
-        QTest::newRow("a layer") << qint64(1) << qint64(0) << QStringList{"points: 좌표계를 변환할 수 없음"}
+        const QStringList none;
+        QTest::newRow("nothing") << qint64(0) << qint64(0) << qint64(0) << none << qint64(0) << none << "" << "";
+        QTest::newRow("both reasons") << qint64(2) << qint64(1) << qint64(0) << none << qint64(0) << none << ""
+                                      << "온전히 그리지 못한 도형 3개 (잘못된 좌표 2, 손상된 도형 1)";
+        QTest::newRow("broken only, thousands") << qint64(0) << qint64(12345) << qint64(0) << none << qint64(0) << none << ""
+                                                << "온전히 그리지 못한 도형 12,345개 (손상된 도형 12,345)";
+        QTest::newRow("rows without a shape") << qint64(0) << qint64(0) << qint64(12) << none << qint64(0) << none << ""
+                                              << "도형이 없는 객체 12개";
+        QTest::newRow("a layer") << qint64(1) << qint64(0) << qint64(0) << QStringList{"points: 좌표계를 변환할 수 없음"} << qint64(1) << none << ""
                                  << "온전히 그리지 못한 도형 1개 (잘못된 좌표 1)\n그리지 못한 레이어 1개: points: 좌표계를 변환할 수 없음";
-        QTest::newRow("many layers") << qint64(0) << qint64(0) << QStringList{"a: x", "b: x", "c: x", "d: x", "e: x", "f: x", "g: x"}
-                                     << "그리지 못한 레이어 7개: a: x / b: x / c: x / d: x / e: x / 외 2개";
+        QTest::newRow("many layers") << qint64(0) << qint64(0) << qint64(0) << QStringList{"a: x", "b: x", "c: x", "d: x", "e: x", "f: x", "g: x"}
+                                     << qint64(7) << none << "" << "그리지 못한 레이어 7개: a: x / b: x / c: x / d: x / e: x / 외 2개";
+        QTest::newRow("more layers than named") << qint64(0) << qint64(0) << qint64(0) << QStringList{"a: x"} << qint64(1300) << none << ""
+                                                << "그리지 못한 레이어 1,300개: a: x / 외 1,299개";
+        QTest::newRow("a layer without a system beside one with it") << qint64(0) << qint64(0) << qint64(0) << none << qint64(0)
+                                                                     << QStringList{"plain"} << "Korea 2000 / Central Belt 2010"
+                                                                     << "좌표계가 없어 좌표 그대로 그린 레이어 1개: plain";
+        QTest::newRow("no layer with a system: the foot says so") << qint64(0) << qint64(0) << qint64(0) << none << qint64(0)
+                                                                   << QStringList{"plain"} << "" << "";
     }
     void leftOutText() {
         QFETCH(qint64, outOfRange);
         QFETCH(qint64, broken);
+        QFETCH(qint64, withoutShape);
         QFETCH(QStringList, layers);
+        QFETCH(qint64, layerCount);
+        QFETCH(QStringList, undefined);
+        QFETCH(QString, reference);
         QFETCH(QString, text);
         Gis::Model m;
         m.featuresOutOfRange = outOfRange;
         m.featuresBroken = broken;
+        m.featuresWithoutShape = withoutShape;
         m.leftOutLayers = layers;
+        m.leftOutLayerCount = layerCount;
+        m.undefinedSrsLayers = undefined;
+        m.undefinedSrsLayerCount = undefined.size();
+        m.srsName = reference;
         QCOMPARE(GisViewer::leftOutText(m), text);
     }
 };

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include "platform/app_paths.h"
+#include "platform/work_copy.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "platform/profile_file.h"
@@ -463,8 +464,9 @@ private Q_SLOTS:
         };
         const QString gdb = home + "scan.gdb";
         write(gdb);
-        QVERIFY(GdbAttachment::prepareWorkFile(gdb));
+        QVERIFY(WorkCopy::copy(gdb, GdbAttachment::workFile(), std::atomic_bool(false)));
         const QStringList made = {PageOutput::workFile(), GdbAttachment::workFile(), AppPaths::gisPictureWorkFile(),
+                                  GdbAttachment::workFile() + ".part-a1B2c3",   // a copy given up while its source hung
                                   AppPaths::linkDir() + "cadlinkscrip.scr", AppPaths::linkDir() + "LumoLink01.txt",
                                   AppPaths::linkDir() + "LumoLink01.jgw"};
         const QStringList kept = {AppPaths::libDir() + "msg01.jpg", AppPaths::libDir() + "63_56.jpg", AppPaths::libDir() + "LumoLink01.mvba",

@@ -34,7 +34,7 @@ private Q_SLOTS:
     void script_refusesControlCharactersInPath();
     void sendToAutoCad_startsProgramWithArgumentList();
     void sendToAutoCad_stopsEarly();
-    void gdb_failedCopyHandsOnNoOlderWorkFile();
+    void gdb_attachmentIsHandedOnAsItsFile();
     void pdf_needsAnExistingViewer();
 
 private:
@@ -134,27 +134,18 @@ void TstOutputCad::sendToAutoCad_stopsEarly()
     QVERIFY(!QFile::exists(CadLink::scriptPath()));
 }
 
-void TstOutputCad::gdb_failedCopyHandsOnNoOlderWorkFile()
+void TstOutputCad::gdb_attachmentIsHandedOnAsItsFile()
 {
+    // A GDB attachment goes to the viewer as the stored file (the viewer copies it over the work
+    // file itself); other kinds that open nothing hand nothing on and say nothing.
     const QString gdb = QDir(home_).filePath("survey.gdb");
-    {
-        QFile f(gdb);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("GDB-ONE");
-    }
     QStringList imported;
-    const auto importer = [&](const QString& work) { imported << QString::fromUtf8(readAll(work)); };
+    const auto importer = [&](const QString& file) { imported << file; };
     MessageRecorder rec;
     GdbAttachment::open(nullptr, GdbAttachment::gdbKind(), gdb, QString(), importer);
-    QCOMPARE(imported, QStringList{"GDB-ONE"});
-    // The next attachment is missing: the old work file is gone and nothing is handed on.
-    GdbAttachment::open(nullptr, GdbAttachment::gdbKind(), QDir(home_).filePath("gone.gdb"), QString(), importer);
-    QCOMPARE(imported.size(), 1);
-    QVERIFY(!QFile::exists(GdbAttachment::workFile()));
-    QCOMPARE(rec.last(), ImageLoader::badFileMessage());
-    // Other kinds do nothing.
-    rec.clear();
+    QCOMPARE(imported, QStringList{gdb});
     GdbAttachment::open(nullptr, QStringLiteral("DAT파일(dat)"), gdb, QString(), importer);
+    GdbAttachment::open(nullptr, QString(), gdb, QString(), importer);
     QVERIFY(rec.texts.isEmpty());
     QCOMPARE(imported.size(), 1);
 }

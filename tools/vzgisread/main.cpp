@@ -1,21 +1,30 @@
 // vzgisread --read FILE
+// vzgisread --serve FILE
 // vzgisread --wait
 //
 // The survey-file reader process of the GIS viewer. It reads FILE with GisReader and writes the
 // model to descriptor 3 (a memory file the viewer made), then says on standard output "OK", or
 // "ERR <reason>" when the file cannot be drawn. After "OK" it answers, one line each, the requests
-// "A <layer> <feature id>" on standard input with "V <JSON array of field, value, ...>", until its
-// input ends. The viewer bounds its time and memory and kills it when it lets go of the file.
-// With --wait it sets GDAL up first and then waits for the line "R <the file's path in hex>".
+// "A <source> <layer index> <feature id>" on standard input with
+// "V {"f": [field, value, ...], "more": fields not sent}", until its input ends. With --serve it
+// only opens FILE (a file read before) and answers the same requests. The viewer bounds its time
+// and memory and kills it when it lets go of the file. With --wait it sets GDAL up first and then
+// waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
+// Before anything else it confines itself (gis_confine.h); a reader that cannot be confined answers
+// its file with "ERR the reader cannot be confined: <reason>" and opens nothing.
+// vzgisread --check-confinement DIR PORT (for the tests) reports what the confinement refuses.
+#include "gis_confine.h"
 #include "platform/gis_model_io.h"
 #include "platform/gis_reader.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -34,22 +43,38 @@ void say(const QByteArray& line) {
     std::fflush(stdout);
 }
 
-QByteArray oneLine(const QString& s) { return s.simplified().toUtf8(); }
+QByteArray oneLine(const QString& s) { return s.left(2000).simplified().toUtf8(); }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    QString unconfined;
+    const bool confined = GisConfine::apply(&unconfined);
+    auto refuse = [&unconfined] {
+        say("ERR the reader cannot be confined: " + oneLine(unconfined));
+        return 1;
+    };
     QString path;
-    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+    bool serve = false;
+    if (argc == 3 && (std::strcmp(argv[1], "--read") == 0 || std::strcmp(argv[1], "--serve") == 0)) {
+        if (!confined) return refuse();
         path = QString::fromLocal8Bit(argv[2]);
+        serve = std::strcmp(argv[1], "--serve") == 0;
     } else if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) {
-        GisReader::setUp();
-        // The memory file's first pages made ready while nothing else is to be done: the model
-        // is then written without a fault per page.
-        ::fallocate(kModelFd, FALLOC_FL_KEEP_SIZE, 0, kPreparedModelBytes);
+        if (confined) {
+            GisReader::setUp();
+            // The memory file's first pages made ready while nothing else is to be done: the model
+            // is then written without a fault per page.
+            ::fallocate(kModelFd, FALLOC_FL_KEEP_SIZE, 0, kPreparedModelBytes);
+        }
         std::string line;
-        if (!std::getline(std::cin, line) || line.rfind("R ", 0) != 0) return 0;   // not needed after all
+        if (!std::getline(std::cin, line) || (line.rfind("R ", 0) != 0 && line.rfind("S ", 0) != 0)) return 0;   // not needed after all
+        if (!confined) return refuse();   // (the viewer listens only once it has handed over a file)
+        serve = line[0] == 'S';
         path = QString::fromUtf8(QByteArray::fromHex(QByteArray::fromStdString(line.substr(2))));
+    } else if (argc == 4 && std::strcmp(argv[1], "--check-confinement") == 0) {
+        if (!confined) return refuse();
+        return GisConfine::check(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     } else {
         std::fprintf(stderr, "usage: vzgisread --read FILE | --wait (started by the GIS viewer)\n");
         return 2;
@@ -57,7 +82,7 @@ int main(int argc, char** argv) {
     GisReader reader;
     bool ok = false;
     try {
-        ok = reader.read(path);
+        ok = serve ? reader.openForAttributes(path) : reader.read(path);
     } catch (const std::bad_alloc&) {
         say("ERR not enough memory");
         return 1;
@@ -67,7 +92,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QString why;
-    if (!Gis::writeModel(*reader.model(), kModelFd, &why)) {
+    if (!serve && !Gis::writeModel(*reader.model(), kModelFd, &why)) {
         say("ERR " + oneLine(why));
         return 1;
     }
@@ -76,17 +101,21 @@ int main(int argc, char** argv) {
 
     std::string request;
     while (std::getline(std::cin, request)) {
-        int layer = -1;
+        int source = -1, index = -1;
         long long fid = 0;
-        QJsonArray out;
-        if (std::sscanf(request.c_str(), "A %d %lld", &layer, &fid) == 2) {
+        QJsonArray fields;
+        int more = 0;
+        if (std::sscanf(request.c_str(), "A %d %d %lld", &source, &index, &fid) == 3) {
             try {
-                for (const auto& [field, value] : reader.attributes(layer, fid)) out << field << value;
+                const GisReader::Attributes a = reader.attributes(source, index, fid);
+                for (const auto& [field, value] : a.fields) fields << field << value;
+                more = a.more;
             } catch (const std::bad_alloc&) {
-                out = QJsonArray();
+                fields = QJsonArray();
+                more = 0;
             }
         }
-        say("V " + QJsonDocument(out).toJson(QJsonDocument::Compact));
+        say("V " + QJsonDocument(QJsonObject{{QStringLiteral("f"), fields}, {QStringLiteral("more"), more}}).toJson(QJsonDocument::Compact));
     }
     return 0;
 }
