@@ -1,6 +1,7 @@
 // A large GDB survey file in the GDB view window, measured the way a clerk meets it.
 //
-//   bench_gis [--rounds N] [--parcels N]      (default 5 rounds, 100,000 parcels)
+//   bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only]
+//                                             (default 5 rounds, 100,000 parcels)
 //
 // Makes, through GDAL, a File Geodatabase of `parcels` parcel polygons of about 8 vertices each (a
 // jittered grid of parcels that share their corners and edges, EPSG:5186, easting 190000-200000,
@@ -23,6 +24,17 @@
 // the drawing is closed and freed memory given back to the system, so every round opens into new
 // memory as the first open of a session does.
 //
+// Then, in the real "GDB파일 등록" window ("GDB선택" without its dialog), files made to hurt a reader
+// (--hostile-only: these alone), and two more (--text-and-copy-only: these alone):
+//
+// - a GeoPackage of a few parcels whose one parcel has a text value of 15 MB: the click on that
+//   parcel until its attributes are painted in the box, and one wheel step until its paint, the
+//   longest time the window thread was kept from its event loop meanwhile;
+// - a 1.5 GB file chosen (sparse: nothing big is written): the command until the panel has painted
+//   that it is reading, the longest block of the window thread meanwhile, against copying the
+//   file's first 256 MB here on this thread (what the window did before the copy left it); the
+//   copy is given up right after, and no part of it may be left in the home's Lib folder.
+//
 // Every figure is the median of the rounds; a warm-up round before them is not counted. Nothing
 // waits by spinning: the window thread runs its event loop, and a 1 ms timer on it tells how long
 // it was kept from doing so. bench/README.md tells what each figure means and its goal.
@@ -40,6 +52,7 @@
 #include "platform/gis_reader.h"
 #include "platform/gis_viewer.h"
 #include "platform/message_box.h"
+#include "platform/work_copy.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "shell/login_state.h"
@@ -52,6 +65,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -67,6 +81,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -590,15 +605,289 @@ void hostileFigures(Ticker& ticker) {
     line(QStringLiteral("gis_hostile_peak_memory_mb"), worstPeak, "MB (goal <= 1500 MB)");
 }
 
+// ---- a 15 MB text, and a 1.5 GB file ---------------------------------------------------------------
+
+// The register window as the clerk has it open, its viewer, and a file chosen in it ("GDB선택"
+// without its dialog) until it is drawn and the drawing painted.
+struct RegisterWindow {
+    std::unique_ptr<Tgdb_insert> win = std::make_unique<Tgdb_insert>();
+    RegisterWindow(Ticker& ticker) {
+        win->resize(1600, 1000);
+        win->show();
+        ticker.idle(200);
+    }
+    ~RegisterWindow() {
+        win->close();
+        win.reset();
+    }
+    GisViewer* viewer() const { return win->viewer(); }
+    void showDrawn(const QString& file, Ticker& ticker) {
+        GisViewer* v = viewer();
+        v->closeGdbFile();
+        ticker.idle(100);
+        if (!win->chooseGdb(file)) qFatal("the register window refused %s", qPrintable(file));
+        ticker.runUntil([v] { return !v->isBusy() && v->model(); }, 60000);
+        if (!v->model()) qFatal("%s was not drawn: %s %s", qPrintable(file), qPrintable(v->statusText()), qPrintable(v->detail()));
+        ticker.idle(150);
+    }
+};
+
+// The field of the long text, the parcel that has it (a cell of the grid) and its length.
+constexpr const char* kLongField = "BIGO";
+constexpr int kLongCellI = 1, kLongCellJ = 2;
+constexpr qsizetype kLongSyllables = 5'000'000;   // '가' three bytes each in UTF-8: 15 MB
+
+// A GeoPackage (as other programs write survey files) of a few parcels in EPSG:5186, fields JIBUN
+// and BIGO; the parcel of cell (kLongCellI, kLongCellJ) has a BIGO of 15 MB (5,000,000 times '가'),
+// the others a short one. `*clickAt` is a world point inside that parcel.
+QString makeLongTextGpkg(const QString& dir, QPointF* clickAt) {
+    const QString path = dir + QStringLiteral("/long_text.gpkg");
+    QFile::remove(path);
+    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("GPKG");
+    if (!drv) qFatal("GDAL has no GPKG driver");
+    GDALDataset* ds = drv->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!ds) qFatal("cannot create %s: %s", qPrintable(path), CPLGetLastErrorMsg());
+    OGRSpatialReference srs;
+    srs.importFromEPSG(5186);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRLayer* lots = ds->CreateLayer("parcels", &srs, wkbPolygon, nullptr);
+    if (!lots) qFatal("cannot create the layer: %s", CPLGetLastErrorMsg());
+    OGRFieldDefn jibun("JIBUN", OFTString), bigo(kLongField, OFTString);
+    jibun.SetWidth(20);
+    lots->CreateField(&jibun);
+    lots->CreateField(&bigo);
+    const QByteArray longValue = QStringLiteral("가").repeated(kLongSyllables).toUtf8();
+    const ParcelGrid grid(8);   // 2 x 4 parcels over the area
+    OGRFeature f(lots->GetLayerDefn());
+    for (int j = 0; j < grid.ny; ++j)
+        for (int i = 0; i < grid.nx; ++i) {
+            auto* ring = new OGRLinearRing;
+            const QList<QPointF> pts = grid.ring(i, j);
+            ring->setNumPoints(int(pts.size()));
+            for (int k = 0; k < pts.size(); ++k) ring->setPoint(k, pts[k].x(), pts[k].y());
+            auto* poly = new OGRPolygon;
+            poly->addRingDirectly(ring);
+            f.SetFID(OGRNullFID);
+            f.SetGeometryDirectly(poly);
+            f.SetField(0, QStringLiteral("%1-%2").arg(100 + j).arg(1 + i).toUtf8().constData());
+            const bool isLong = i == kLongCellI && j == kLongCellJ;
+            f.SetField(1, isLong ? longValue.constData() : "경계 확정");
+            if (lots->CreateFeature(&f) != OGRERR_NONE) qFatal("cannot write a parcel: %s", CPLGetLastErrorMsg());
+        }
+    GDALClose(ds);
+    // the middle of the cell: its corners move by at most a fifth of it, so it lies inside
+    *clickAt = QPointF(kWest + (kLongCellI + 0.5) * grid.cw, kSouth + (kLongCellJ + 0.5) * grid.ch);
+    return path;
+}
+
+struct LongText {
+    double blockMs = -1, answerMs = -1, zoomMs = -1;
+    qsizetype boxChars = -1;
+};
+
+// The file drawn in the register window; the click (press and release) on the long parcel until
+// its attributes are painted in the box, then a wheel step there until the viewer's next paint.
+// The longest block of the window thread from the click to that paint (or a handler, when longer).
+LongText longTextRun(RegisterWindow& rw, const QString& file, const QPointF& world, Ticker& ticker) {
+    GisViewer* v = rw.viewer();
+    rw.showDrawn(file, ticker);
+    const QPointF at = v->widgetAt(world);
+    if (!v->rect().contains(at.toPoint())) qFatal("the long parcel is not in view");
+    if (QWidget* over = v->childAt(at.toPoint())) qFatal("a %s covers the long parcel", over->metaObject()->className());
+    const QString answered = QString::fromLatin1(kLongField) + QStringLiteral(" : ");
+    PaintWatch box(v->attributePanel(), &ticker), zoom(v, &ticker);
+    box.arm([v, answered] { return v->attributeText().contains(answered); });
+
+    LongText r;
+    ticker.restart();
+    const double t0 = ticker.now();
+    send(v, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    const double clickMs = ticker.now() - t0;
+    ticker.runUntil([&] { return box.ended >= 0; }, 30000);
+    if (box.ended < 0) qFatal("the attributes did not come: %s", qPrintable(v->attributeText().left(200)));
+    box.disarm();
+    r.answerMs = box.ended - t0;
+    r.boxChars = v->attributePanel()->text().size();
+    if (!v->attributeText().contains(QStringLiteral("가가가가가"))) qFatal("the box does not show the long value: %s", qPrintable(v->attributeText().left(200)));
+
+    zoom.arm([] { return true; });
+    QWheelEvent wheel(at, v->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const double z0 = ticker.now();
+    QApplication::sendEvent(v, &wheel);
+    const double wheelMs = ticker.now() - z0;
+    ticker.runUntil([&] { return zoom.ended >= 0; }, 30000);
+    zoom.disarm();
+    r.zoomMs = zoom.ended - z0;
+    r.blockMs = std::max({ticker.longest, clickMs, wheelMs});
+    settle(v, ticker);
+    return r;
+}
+
+// The copying thread of the work copy, seen from outside: each piece it is about to copy is
+// counted, and whether it came to one after the copy was given up (it then stops at once, before
+// the piece, and removes its part file). Nothing in the copy waits for this.
+std::atomic<int> copyPieces{0};
+std::atomic<bool> copyGivenUp{false}, copyPieceAfterGivingUp{false};
+
+struct WorkCopyFigures {
+    double blockMs = -1, paintMs = -1, syncMs = -1;
+    int piecesBeforeGivingUp = 0, partsLeft = 0;
+    double endMs = -1;   // the copy given up until its thread had stopped and its part was gone
+};
+
+QStringList workCopyParts() {
+    const QFileInfo work(AppPaths::gdbWorkFile());
+    return QDir(work.absolutePath()).entryList({work.fileName() + QStringLiteral(".part-*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// "GDB선택" of `big` in the register window: the command until the viewer's next paint, which says
+// that it is reading (isBusy(), no failure shown); then the copy given up at once and followed until
+// its thread has stopped and no part of it is left (up to 20 s).
+WorkCopyFigures workCopyRun(RegisterWindow& rw, const QString& big, Ticker& ticker) {
+    GisViewer* v = rw.viewer();
+    v->closeGdbFile();
+    ticker.idle(100);
+    PaintWatch watch(v, &ticker);
+    watch.arm([v] { return v->isBusy() && v->statusText().isEmpty(); });
+    copyPieces = 0;
+    copyGivenUp = copyPieceAfterGivingUp = false;
+
+    WorkCopyFigures r;
+    ticker.restart();
+    const double t0 = ticker.now();
+    if (!rw.win->chooseGdb(big)) qFatal("the register window refused the 1.5 GB file: %s", qPrintable(v->detail()));
+    const double commandMs = ticker.now() - t0;
+    ticker.runUntil([&] { return watch.ended >= 0; }, 10000);
+    watch.disarm();
+    if (watch.ended < 0) qFatal("the viewer did not paint that it is reading: %s %s", qPrintable(v->statusText()), qPrintable(v->detail()));
+    r.paintMs = watch.ended - t0;
+    r.blockMs = std::max(ticker.longest, commandMs);
+
+    const double g0 = ticker.now();
+    v->closeGdbFile();
+    copyGivenUp = true;
+    r.piecesBeforeGivingUp = copyPieces.load();
+    ticker.runUntil([] { return copyPieceAfterGivingUp.load() && workCopyParts().isEmpty(); }, 20000);
+    r.endMs = ticker.now() - g0;
+    const QStringList left = workCopyParts();
+    r.partsLeft = int(left.size());
+    if (!copyPieceAfterGivingUp.load()) std::printf("note: the copy's thread did not come to another piece within 20 s of giving it up\n");
+    for (const QString& part : left) {   // (reported; not left to fill the disk)
+        std::printf("note: %s was left in the Lib folder\n", qPrintable(part));
+        QFile::remove(QFileInfo(AppPaths::gdbWorkFile()).absolutePath() + QLatin1Char('/') + part);
+    }
+    return r;
+}
+
+// The baseline: the first `bytes` of `file` copied on this thread through QFile into a new file
+// in the same folder (then removed), as the window copied before the copy left it. Milliseconds.
+double syncCopy(const QString& file, qint64 bytes) {
+    const QString to = file + QStringLiteral(".sync-copy");
+    QFile::remove(to);
+    QElapsedTimer t;
+    t.start();
+    {
+        QFile in(file), out(to);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot copy %s", qPrintable(file));
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (qint64 done = 0; done < bytes;) {
+            const qint64 n = in.read(buffer.data(), std::min<qint64>(buffer.size(), bytes - done));
+            if (n <= 0 || out.write(buffer.constData(), n) != n) qFatal("cannot copy %s", qPrintable(file));
+            done += n;
+        }
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    QFile::remove(to);
+    return ms;
+}
+
+void textAndCopyFigures(Ticker& ticker, int rounds) {
+    QTemporaryDir dir;
+    RegisterWindow rw(ticker);
+
+    // A text value of 15 MB: the click on its parcel, the answer in the box, one wheel step.
+    {
+        QPointF world;
+        QElapsedTimer t;
+        t.start();
+        const QString file = makeLongTextGpkg(dir.path(), &world);
+        std::printf("# long text: %s, %.1f MB, made in %lld ms\n", qPrintable(QFileInfo(file).fileName()),
+                    QFileInfo(file).size() / 1048576.0, static_cast<long long>(t.elapsed()));
+        longTextRun(rw, file, world, ticker);   // warm-up, not counted
+        QList<double> block, answer, zoom, chars;
+        for (int round = 0; round < rounds; ++round) {
+            const LongText r = longTextRun(rw, file, world, ticker);
+            block << r.blockMs;
+            answer << r.answerMs;
+            zoom << r.zoomMs;
+            chars << double(r.boxChars);
+            std::printf("# round %d: long text block %.1f ms, click to answer %.1f ms, wheel to paint %.1f ms, box %lld characters\n", round + 1,
+                        r.blockMs, r.answerMs, r.zoomMs, static_cast<long long>(r.boxChars));
+            std::fflush(stdout);
+        }
+        rw.viewer()->closeGdbFile();
+        ticker.idle(100);
+        line(QStringLiteral("gis_long_text_block_ms"), median(block), "ms (goal < 50 ms)");
+        line(QStringLiteral("gis_long_text_click_to_answer_ms"), median(answer), "ms");
+        std::printf("gis_long_text_box_chars: %.0f characters (of a value of %lld)\n", median(chars), static_cast<long long>(kLongSyllables));
+        std::fflush(stdout);
+    }
+
+    // "GDB선택" of a 1.5 GB file: the command until the panel says it is reading; the copy given up.
+    {
+        constexpr qint64 kBigBytes = qint64(1500) << 20, kSyncBytes = qint64(256) << 20;
+        const QString big = dir.filePath(QStringLiteral("big_survey.gdb"));
+        {
+            QFile f(big);
+            if (!f.open(QIODevice::WriteOnly) || !f.resize(kBigBytes)) qFatal("cannot make the 1.5 GB file");
+        }
+        WorkCopy::setPieceHook([] {
+            ++copyPieces;
+            if (copyGivenUp.load()) copyPieceAfterGivingUp = true;
+        });
+        workCopyRun(rw, big, ticker);   // warm-up, not counted (the window and the baseline)
+        syncCopy(big, kSyncBytes);
+        QList<double> block, paint, sync, ends;
+        int partsLeft = 0;
+        for (int round = 0; round < rounds; ++round) {
+            double syncMs = -1;
+            if (round % 2) syncMs = syncCopy(big, kSyncBytes);
+            const WorkCopyFigures r = workCopyRun(rw, big, ticker);
+            if (round % 2 == 0) syncMs = syncCopy(big, kSyncBytes);
+            block << r.blockMs;
+            paint << r.paintMs;
+            sync << syncMs;
+            ends << r.endMs;
+            partsLeft += r.partsLeft;
+            std::printf("# round %d: work copy block %.1f ms, command to reading paint %.1f ms, %d pieces of 8 MB begun before giving up, "
+                        "stopped and its part gone %.1f ms after; synchronous copy of 256 MB %.1f ms\n",
+                        round + 1, r.blockMs, r.paintMs, r.piecesBeforeGivingUp, r.endMs, syncMs);
+            std::fflush(stdout);
+        }
+        WorkCopy::setPieceHook({});
+        line(QStringLiteral("gis_work_copy_block_ms"), median(block), "ms (goal < 50 ms)");
+        line(QStringLiteral("gis_work_copy_command_to_reading_paint_ms"), median(paint), "ms");
+        line(QStringLiteral("gis_work_copy_give_up_to_part_gone_ms"), median(ends), "ms");
+        std::printf("gis_work_copy_parts_left: %d files\n", partsLeft);
+        line(QStringLiteral("gis_work_copy_sync_copy_ms"), median(sync), "ms (256 MB)");
+        line(QStringLiteral("gis_work_copy_sync_copy_1500mb_est_ms"), median(sync) * double(kBigBytes) / double(kSyncBytes), "ms (estimate)");
+    }
+}
+
 constexpr const char* kUsage =
-    "usage: bench_gis [--rounds N] [--parcels N] [--hostile-only]\n"
+    "usage: bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only]\n"
     "  Makes a zipped File Geodatabase of N parcel polygons (default 100000) and as many\n"
     "  boundary points, registers it as a GDB bundle, opens it in the GDB view window and\n"
     "  prints the medians of N rounds (default 5) of: opening to the painted drawing against\n"
     "  an OGR read of the same file, the window thread's longest block, zoom and pan\n"
     "  repaints, and the memory the open adds per vertex; then files made to hurt a reader\n"
     "  (views that never end, ZIP bombs) opened in the register window and the window closed\n"
-    "  during their read (--hostile-only: these alone). See bench/README.md.\n";
+    "  during their read (--hostile-only: these alone); then, in the register window, the\n"
+    "  click on a parcel whose text value is 15 MB until its attributes are in the box and a\n"
+    "  wheel step, and the choice of a 1.5 GB file until the panel says it is reading, with\n"
+    "  the window thread's longest block of each, against copying the file's first 256 MB on\n"
+    "  the window thread (--text-and-copy-only: these alone). See bench/README.md.\n";
 
 } // namespace
 
@@ -607,12 +896,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rounds = 5, parcels = 100000;
-    bool hostileOnly = false;
+    bool hostileOnly = false, textAndCopyOnly = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         bool ok = false;
         if (args[i] == QLatin1String("--hostile-only")) {
             hostileOnly = true;
+            continue;
+        }
+        if (args[i] == QLatin1String("--text-and-copy-only")) {
+            textAndCopyOnly = true;
             continue;
         }
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = args[++i].toInt(&ok);
@@ -622,7 +915,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (hostileOnly) parcels = 100;   // (a small registered file: the window's home and database)
+    if (hostileOnly || textAndCopyOnly) parcels = 100;   // (a small registered file: the window's home and database)
     const QString tag = parcels % 1000 == 0 ? QStringLiteral("gis_%1k").arg(parcels / 1000) : QStringLiteral("gis_%1").arg(parcels);
     MessageRecorder messages(true);   // a message box would wait for a click: it is recorded instead
 
@@ -641,8 +934,10 @@ int main(int argc, char** argv) {
     ticker.restart();
     ticker.idle(300);
     std::printf("note: window %d x %d, viewer %d x %d\n", gw.win->width(), gw.win->height(), v->width(), v->height());
-    if (hostileOnly) {
-        hostileFigures(ticker);
+    if (hostileOnly || textAndCopyOnly) {
+        noteLoad();
+        if (hostileOnly) hostileFigures(ticker);
+        if (textAndCopyOnly) textAndCopyFigures(ticker, rounds);
         return 0;
     }
 
@@ -769,5 +1064,7 @@ int main(int argc, char** argv) {
     line(tag + QStringLiteral("_model_bytes_per_vertex"), double(model->bytes()) / double(model->vertices), "bytes");
     line(tag + QStringLiteral("_reader_process_peak_memory_mb"), median(readerPeak), "MB");
     hostileFigures(ticker);
+    noteLoad();
+    textAndCopyFigures(ticker, rounds);
     return 0;
 }

@@ -2,15 +2,17 @@
 // The GIS viewer of the GDB windows and the integrated search: a widget that fills its host panel
 // and shows the last file imported into it until the next import or the close.
 //
-//  - A GDB survey file (importGdbFile) is read by a reader process of our own (GisReadProcess:
-//    bounded in time and memory, killed when the file is let go) and drawn north up,
+//  - A GDB survey file (importGdbFile; importGdbCopy copies it over the work copy first, off the
+//    window thread) is read by a reader process of our own (GisReadProcess: confined, bounded in
+//    time and memory, killed when the file is let go), every text of it cut there, and drawn north up,
 //    fitted into the panel on its own extent, in the file's own units (parcels 0.001 degrees
 //    across fill it as parcels of metres do), clear of the corner controls: every layer in its
 //    own colour (polygons outlined with a light fill, lines, points as small marks), a parcel's
 //    lot number inside it where it fits, a point's number beside it when few are in view. The
 //    wheel zooms around the cursor, "+" / "-" around the middle, a drag pans, a double click fits
-//    again. The layer list in the corner switches layers off and on; a click on a feature shows
-//    its attributes in the corner where they hide least of it; the foot shows the cursor's
+//    again. The layer list in the corner switches layers off and on (named as the clerk gave the
+//    file, counting the features drawn); a click on a feature shows its attributes in a box that
+//    scrolls, in the corner where it hides least of it; the foot shows the cursor's
 //    coordinates in the file's reference system (X north, Y east, as survey records write them;
 //    latitude and longitude for a file in degrees) with the system's name, and a scale bar; over
 //    the foot a note says what the reader left out and why.

@@ -9,19 +9,25 @@
 #include "address/entry_fields.h"
 #include "gdb_window_fixture.h"
 #include "gis_hostile.h"
+#include "gis_made.h"
 #include "gis_reader_waits.h"
 #include "output_checks.h"
 #include "platform/gis_read_process.h"
+#include "platform/gis_reader.h"
 #include "platform/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "shell/grid.h"
+#include "viewer/cad_link.h"
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+
+#include <csignal>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +81,19 @@ class TestGdbDrawing : public QObject {
         });
         QTest::mouseClick(vztest::shownButton(w, "GDB선택"), Qt::LeftButton);
         QVERIFY(answered);
+    }
+
+    // "GDB파일 조회" opened by a clerk of level 2 with a bundle registered on 12-3: the parcel
+    // searched and the found bundle double-clicked. Null when the window does not open.
+    Tgdb_view* viewWindowWithTheBundle() {
+        fx.registerBundle("old.gdb", "2009-05-01", 1);
+        vztest::setUser(2, 7);
+        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
+        if (!w) return nullptr;
+        typeParcel(w->address(), "12", "3");
+        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
+        vztest::doubleClickRow(w->xgrid(), 1);
+        return w;
     }
 
 private Q_SLOTS:
@@ -173,16 +192,94 @@ private Q_SLOTS:
         QCOMPARE(vztest::scalar("SELECT COUNT(*) FROM c_gdbfile").toInt(), 0);
     }
 
-    void viewWindowDrawsTheBundleAndLaysThePictureUnderIt() {
-        fx.registerBundle("old.gdb", "2009-05-01", 1);
-        vztest::setUser(2, 7);
+    // Files made the way they fail, chosen at "GDB선택" as a clerk chooses them: a loose GeoJSON
+    // whose parcel carries a remark of 3 million syllables (the layer named after the chosen file,
+    // the remark cut in the box, the box within the panel); a GeoPackage whose first layer has no
+    // defined system (drawn as it stands, said over the foot); a file larger than the reader reads
+    // (refused at once with the file message, the old work copy left alone).
+    void registerWindowShowsFilesMadeTheWayTheyFail_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a remark of 3 million syllables in a loose GeoJSON") << "long";
+        QTest::newRow("a first layer without a defined system") << "undefined";
+        QTest::newRow("a file larger than the reader reads") << "huge";
+    }
+    void registerWindowShowsFilesMadeTheWayTheyFail() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString file;
+        if (kind == "long") {
+            file = dir.filePath("parcels.geojson");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral(R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}},
+                "features": [{"type": "Feature", "properties": {"JIBUN": "12-3", "remark": "%1"},
+                "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453200], [198770, 453200], [198770, 453150]]]}}]})")
+                        .arg(QString(3'000'000, QChar(u'가')))
+                        .toUtf8());
+        } else if (kind == "undefined") {
+            file = GisMade::undefinedFirstLayerGpkg(dir.filePath("old_survey.gpkg"), 0);
+        } else {
+            file = dir.filePath("huge.gdb");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(GisReader::kMaxFileBytes + 1));   // (sparse: nothing written)
+        }
+        QVERIFY(!file.isEmpty());
         MessageRecorder rec(true);
-        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
+        auto* w = qobject_cast<Tgdb_insert*>(vztest::openActive("gdb_insert"));
         QVERIFY(w);
-        typeParcel(w->address(), "12", "3");
-        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
+        GisViewer* v = w->viewer();
+        chooseThroughDialog(w, fx.file("survey_25021_12-3.gdb"));   // what the work copy held before
+        QVERIFY(v->waitForDrawing());
+        const QByteArray before = GdbWindowFixture::surveyFile();
+        chooseThroughDialog(w, file);
+        QVERIFY(v->waitForDrawing());
+        if (kind == "huge") {
+            QCOMPARE(rec.texts, QStringList{ImageLoader::badFileMessage()});
+            QVERIFY(w->gdbName()->text().isEmpty());
+            QVERIFY(!v->model());
+            QFile work(GdbAttachment::workFile());
+            QVERIFY(work.open(QIODevice::ReadOnly));
+            QCOMPARE(work.readAll(), before);
+        } else if (kind == "long") {
+            QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+            QCOMPARE(layerItems(v), QStringList{"parcels (1)"});
+            const QString text = clickAt(v, 198785, 453170);
+            QVERIFY2(text.startsWith("parcels #") && text.contains("… (전체 3,000,000자)") && text.size() < 1000, qPrintable(text.left(200)));
+            QVERIFY(QRect(QPoint(0, 0), v->size()).contains(v->attributeBox()->geometry()));
+        } else {
+            QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+            QCOMPARE(layerItems(v), QStringList({"plain (6)", "points (8)"}));
+            QVERIFY2(v->leftOutText().contains("좌표계가 없어 좌표 그대로 그린 레이어 1개: plain"), qPrintable(v->leftOutText()));
+            QVERIFY(v->footText().endsWith(v->model()->srsName));
+            QCOMPARE(v->model()->srsEpsg, 5174);
+        }
+        w->close();
+    }
+
+    // The reader that read the drawing gone (killed, as a slow answer gets it killed): a click on
+    // a parcel in "GDB파일 조회" still names it, through a new reader of the same file.
+    void viewWindowNamesAParcelAfterItsReaderHasGone() {
+        MessageRecorder rec(true);
+        Tgdb_view* w = viewWindowWithTheBundle();
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QVERIFY(v->waitForDrawing());
+        const qint64 first = v->readProcess()->processId();
+        QVERIFY(first > 0);
+        ::kill(pid_t(first), SIGKILL);
+        QVERIFY(waitGone(first));
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
+        QVERIFY(v->readProcess()->processId() != first);
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+
+    void viewWindowDrawsTheBundleAndLaysThePictureUnderIt() {
+        MessageRecorder rec(true);
+        Tgdb_view* w = viewWindowWithTheBundle();
+        QVERIFY(w);
         QCOMPARE(w->xgrid()->dataRowCount(), 1);
-        vztest::doubleClickRow(w->xgrid(), 1);
         GisViewer* v = w->viewer();
         QVERIFY(v->waitForDrawing());
         QCOMPARE(v->fileName(), QString("old.gdb"));

@@ -7,6 +7,7 @@
 // ZIP a layer, also under windows-949 names; layers in another reference system transformed.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
+#include "gis_made.h"
 #include "platform/gis_reader.h"
 #include "platform/text_codec.h"
 
@@ -59,23 +60,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-// ogr2ogr's work, through its library: `source` (a fixture source) into the GeoPackage `to`.
-bool translate(const QString& to, const QString& source, const QStringList& args) {
-    GDALDatasetH src = GDALOpenEx(gisFixture(QStringLiteral("src/") + source).toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    if (!src) return false;
-    CPLStringList argv;
-    for (const QString& a : QStringList{"-f", "GPKG"} + args) argv.AddString(a.toUtf8().constData());
-    GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(argv.List(), nullptr);
-    const bool update = args.contains(QStringLiteral("-update"));
-    GDALDatasetH into = update ? GDALOpenEx(to.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr) : nullptr;
-    int failed = 0;
-    GDALDatasetH out = GDALVectorTranslate(update ? nullptr : to.toUtf8().constData(), into, 1, &src, options, &failed);
-    GDALVectorTranslateOptionsFree(options);
-    if (out) GDALClose(out);
-    GDALClose(src);
-    return out && !failed;
-}
-
 // The features' rings, counted.
 int rings(const Gis::Layer& l, int feature) {
     int n = 0;
@@ -110,19 +94,6 @@ QString shapefileSetsZip(const QString& path, const QList<QPair<QString, bool>>&
             members << m;
         }
     return GisHostile::writeZip(path, members);
-}
-
-// Sets the reference system of a GeoPackage's layer to `srsId` (0 and -1: GDAL's undefined ones).
-bool setSrsId(const QString& gpkg, const char* layer, int srsId) {
-    GDALDataset* ds = GDALDataset::Open(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
-    if (!ds) return false;
-    CPLErrorReset();
-    for (const char* table : {"gpkg_geometry_columns", "gpkg_contents"})
-        ds->ExecuteSQL(QStringLiteral("UPDATE %1 SET srs_id = %2 WHERE table_name = '%3'").arg(table).arg(srsId).arg(layer).toUtf8().constData(),
-                       nullptr, nullptr);
-    const bool ok = CPLGetLastErrorType() < CE_Failure;
-    GDALClose(ds);
-    return ok;
 }
 
 } // namespace
@@ -318,8 +289,8 @@ private Q_SLOTS:
         else if (file == "local grid") {
             // a layer in a named system first, with nothing in it, then one no transformation reaches
             path = dir.filePath("local.gpkg");
-            QVERIFY(translate(path, "parcels.geojson", {"-a_srs", "EPSG:5186", "-nln", "parcels", "-where", "JIBUN = 'none'"}));
-            QVERIFY(translate(path, "lines.geojson", {"-update", "-a_srs", R"(LOCAL_CS["site grid",UNIT["metre",1]])", "-nln", "site_lines"}));
+            QVERIFY(GisMade::translate(path, "parcels.geojson", {"-a_srs", "EPSG:5186", "-nln", "parcels", "-where", "JIBUN = 'none'"}));
+            QVERIFY(GisMade::translate(path, "lines.geojson", {"-update", "-a_srs", R"(LOCAL_CS["site grid",UNIT["metre",1]])", "-nln", "site_lines"}));
         } else path = asWorkCopy(file);
         QVERIFY(!path.isEmpty());
         GisReader r;
@@ -619,8 +590,8 @@ private Q_SLOTS:
         QString path;
         if (file == "degrees") {
             path = dir.filePath("degrees.gpkg");
-            QVERIFY(translate(path, "parcels.geojson", {"-s_srs", "EPSG:5186", "-t_srs", "EPSG:4326", "-nln", "parcels"}));
-            QVERIFY(translate(path, "boundary_points.geojson", {"-update", "-a_srs", "EPSG:5186", "-nln", "points"}));
+            QVERIFY(GisMade::translate(path, "parcels.geojson", {"-s_srs", "EPSG:5186", "-t_srs", "EPSG:4326", "-nln", "parcels"}));
+            QVERIFY(GisMade::translate(path, "boundary_points.geojson", {"-update", "-a_srs", "EPSG:5186", "-nln", "points"}));
         } else path = asWorkCopy(file);
         GisReader r;
         QVERIFY2(r.read(path), qPrintable(r.error()));
@@ -730,10 +701,7 @@ private Q_SLOTS:
         if (kind == "shp") {
             path = shapefileSetsZip(dir.filePath("sets.zip"), {{"a_noprj", false}, {"b_parcels", true}});
         } else {
-            path = dir.filePath("undefined.gpkg");
-            QVERIFY(translate(path, "parcels.geojson", {"-a_srs", "EPSG:5186", "-nln", "plain"}));
-            QVERIFY(translate(path, "boundary_points.geojson", {"-update", "-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"}));
-            QVERIFY(setSrsId(path, "plain", kind.toInt()));
+            path = GisMade::undefinedFirstLayerGpkg(dir.filePath("undefined.gpkg"), kind.toInt());
         }
         QVERIFY(!path.isEmpty());
         GisReader r;

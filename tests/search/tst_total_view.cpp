@@ -561,6 +561,15 @@ void TestTotalView::gdbViewerOverlayLaysTheMapOnItsParcels() {
     const QRectF e = v->model()->extent;
     QVERIFY(std::abs(placed.center().x() - e.center().x()) < 1e-6 && std::abs(placed.center().y() - e.center().y()) < 1e-6);
     QVERIFY(placed.width() <= e.width() + 1e-6 && placed.height() <= e.height() + 1e-6);
+    // Its stored file gone: the message, and no map left under the drawing (not the one before).
+    QVERIFY(v->hasImage());
+    QVERIFY(QFile::remove(QDir(fx.dir("ck")).filePath(QString(x->cell(7, second)).replace('\\', '/') + x->cell(8, second))));
+    rec.clear();
+    layerItem(w, 1, "GDB 뷰어 오버랩");
+    QVERIFY(v->waitForDrawing());
+    QCOMPARE(rec.texts, QStringList{ImageLoader::badFileMessage()});
+    QVERIFY(!v->hasImage());
+    QVERIFY(v->model());   // the drawing stays
     // The next GDB import replaces both.
     open(w, "ggrid", 1);
     QVERIFY(v->waitForDrawing());

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         if (!confined) return refuse();
         return GisConfine::check(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     } else {
-        std::fprintf(stderr, "usage: vzgisread --read FILE | --wait (started by the GIS viewer)\n");
+        std::fprintf(stderr, "usage: vzgisread --read FILE | --serve FILE | --wait (started by the GIS viewer)\n");
         return 2;
     }
     GisReader reader;

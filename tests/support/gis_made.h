@@ -1,0 +1,58 @@
+#pragma once
+// Survey files made at test time through GDAL, as other programs write them: a fixture source
+// translated into a GeoPackage (ogr2ogr's work, through its library), and a GeoPackage layer's
+// reference system set by hand (as a file of an older program has it).
+#include "gis_fixtures.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <gdal_utils.h>
+
+namespace GisMade {
+
+// ogr2ogr's work, through its library: `source` (a fixture source) into the GeoPackage `to`.
+inline bool translate(const QString& to, const QString& source, const QStringList& args) {
+    GDALDatasetH src = GDALOpenEx(gisFixture(QStringLiteral("src/") + source).toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (!src) return false;
+    CPLStringList argv;
+    for (const QString& a : QStringList{"-f", "GPKG"} + args) argv.AddString(a.toUtf8().constData());
+    GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(argv.List(), nullptr);
+    const bool update = args.contains(QStringLiteral("-update"));
+    GDALDatasetH into = update ? GDALOpenEx(to.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr) : nullptr;
+    int failed = 0;
+    GDALDatasetH out = GDALVectorTranslate(update ? nullptr : to.toUtf8().constData(), into, 1, &src, options, &failed);
+    GDALVectorTranslateOptionsFree(options);
+    if (out) GDALClose(out);
+    GDALClose(src);
+    return out && !failed;
+}
+
+// Sets the reference system of a GeoPackage's layer to `srsId` (0 and -1: GDAL's undefined ones).
+inline bool setSrsId(const QString& gpkg, const char* layer, int srsId) {
+    GDALDataset* ds = GDALDataset::Open(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    if (!ds) return false;
+    CPLErrorReset();
+    for (const char* table : {"gpkg_geometry_columns", "gpkg_contents"})
+        ds->ExecuteSQL(QStringLiteral("UPDATE %1 SET srs_id = %2 WHERE table_name = '%3'").arg(table).arg(srsId).arg(layer).toUtf8().constData(),
+                       nullptr, nullptr);
+    const bool ok = CPLGetLastErrorType() < CE_Failure;
+    GDALClose(ds);
+    return ok;
+}
+
+// A GeoPackage whose first layer "plain" (the parcels, in EPSG:5186 coordinates) has the
+// reference system `srsId` (0 or -1: not defined) and whose second "points" (the boundary points)
+// is in EPSG:5174; "" when it cannot be made.
+inline QString undefinedFirstLayerGpkg(const QString& path, int srsId) {
+    GDALAllRegister();
+    const bool ok = translate(path, QStringLiteral("parcels.geojson"), {"-a_srs", "EPSG:5186", "-nln", "plain"})
+                    && translate(path, QStringLiteral("boundary_points.geojson"), {"-update", "-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"})
+                    && setSrsId(path, "plain", srsId);
+    return ok ? path : QString();
+}
+
+} // namespace GisMade
