@@ -204,6 +204,7 @@ bool GisReadProcess::startServer() {
     if (!s.process) return false;
     adopt(s);
     state_ = State::Serving;
+    QTimer::singleShot(0, this, &GisReadProcess::prepareSpare);   // (for the next file, when the spare served)
     if (process_->state() == QProcess::NotRunning) {
         dropReader();
         state_ = State::Done;
@@ -278,7 +279,8 @@ void GisReadProcess::readOutput() {
             const QJsonObject o = QJsonDocument::fromJson(line.mid(2)).object();
             const QJsonArray a = o.value(QLatin1String("f")).toArray();
             for (qsizetype i = 0; i + 1 < a.size() && attributes.size() < Gis::kMaxAttributeFields; i += 2)
-                attributes << qMakePair(Gis::cutText(a[i].toString(), Gis::kMaxNameChars + Gis::kCutRoom), Gis::cutText(a[i + 1].toString(), Gis::kMaxValueChars + Gis::kCutRoom));
+                attributes << qMakePair(Gis::cutText(a[i].toString(), Gis::kMaxNameChars + Gis::kCutRoom),
+                                        Gis::cutText(a[i + 1].toString(), Gis::kMaxValueChars + Gis::kCutRoom));
             const int more = std::max(0, o.value(QLatin1String("more")).toInt());
             if (pending_.isEmpty()) attributeLimit_->stop();
             else attributeLimit_->start(kAttributeTimeLimitMs);

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -270,14 +271,19 @@ bool GisViewer::importGdbCopy(const QString& source, const QString& workCopy, QS
     const int serial = ++copySerial_;
     const QPointer<GisViewer> self(this);
     const QString from = given.absoluteFilePath(), to = path_;
-    std::thread([from, to, cancel, self, serial] {
-        QString failure;
-        const bool ok = WorkCopy::copy(from, to, *cancel, &failure);
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [self, serial, ok, failure] {
-                    if (self) self->copyFinished(serial, ok, failure);
-                }, Qt::QueuedConnection);
-    }).detach();
+    try {
+        std::thread([from, to, cancel, self, serial] {
+            QString failure;
+            const bool ok = WorkCopy::copy(from, to, *cancel, &failure);
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [self, serial, ok, failure] {
+                        if (self) self->copyFinished(serial, ok, failure);
+                    }, Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error&) {   // no thread to be had: said as a file that cannot be read
+        QMetaObject::invokeMethod(this, [this, serial] { copyFinished(serial, false, QStringLiteral("no thread for the work copy")); },
+                                  Qt::QueuedConnection);
+    }
     update();
     return true;
 }
