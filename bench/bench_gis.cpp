@@ -175,7 +175,33 @@ struct ParcelGrid {
         r << left << p00;
         return r;
     }
+    // That ring as a polygon for GDAL.
+    OGRPolygon* polygon(int i, int j) const {
+        const QList<QPointF> pts = ring(i, j);
+        auto* r = new OGRLinearRing;
+        r->setNumPoints(int(pts.size()));
+        for (int k = 0; k < pts.size(); ++k) r->setPoint(k, pts[k].x(), pts[k].y());
+        auto* poly = new OGRPolygon;
+        poly->addRingDirectly(r);
+        return poly;
+    }
 };
+
+// A new dataset of GDAL's `driver` at `path`, and the survey files' reference system (EPSG:5186,
+// x east): the program ends when either cannot be had.
+GDALDataset* newDataset(const char* driver, const QString& path) {
+    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName(driver);
+    if (!drv) qFatal("GDAL has no %s driver", driver);
+    GDALDataset* ds = drv->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!ds) qFatal("cannot create %s: %s", qPrintable(path), CPLGetLastErrorMsg());
+    return ds;
+}
+OGRSpatialReference surveySrs() {
+    OGRSpatialReference srs;
+    srs.importFromEPSG(5186);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
 
 const char* const kJimok[] = {"대", "전", "답", "임", "도", "구", "잡", "공", "과", "목", "천", "제"};
 
@@ -190,13 +216,8 @@ Survey makeSurvey(const QString& dir, int parcels) {
     Survey s;
     const QString folder = dir + QStringLiteral("/survey.gdb");
     QDir(folder).removeRecursively();
-    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("OpenFileGDB");
-    if (!drv) qFatal("GDAL has no OpenFileGDB driver");
-    GDALDataset* ds = drv->Create(QFile::encodeName(folder).constData(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (!ds) qFatal("cannot create %s: %s", qPrintable(folder), CPLGetLastErrorMsg());
-    OGRSpatialReference srs;
-    srs.importFromEPSG(5186);
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    GDALDataset* ds = newDataset("OpenFileGDB", folder);
+    OGRSpatialReference srs = surveySrs();
 
     OGRLayer* lots = ds->CreateLayer("parcels", &srs, wkbPolygon, nullptr);
     OGRLayer* marks = ds->CreateLayer("boundary_points", &srs, wkbPoint, nullptr);
@@ -215,12 +236,7 @@ Survey makeSurvey(const QString& dir, int parcels) {
         int n = 0;
         for (int j = 0; j < grid.ny && n < parcels; ++j)
             for (int i = 0; i < grid.nx && n < parcels; ++i, ++n) {
-                auto* ring = new OGRLinearRing;
-                const QList<QPointF> pts = grid.ring(i, j);
-                ring->setNumPoints(int(pts.size()));
-                for (int k = 0; k < pts.size(); ++k) ring->setPoint(k, pts[k].x(), pts[k].y());
-                auto* poly = new OGRPolygon;
-                poly->addRingDirectly(ring);
+                OGRPolygon* poly = grid.polygon(i, j);
                 f.SetFID(OGRNullFID);
                 f.SetGeometryDirectly(poly);
                 // lot numbers run along each row of blocks: main number, and a sub-number for most
@@ -228,7 +244,7 @@ Survey makeSurvey(const QString& dir, int parcels) {
                 f.SetField(0, (sub == 0 ? QString::number(main) : QStringLiteral("%1-%2").arg(main).arg(sub)).toUtf8().constData());
                 f.SetField(1, kJimok[mix(i, j, 6) % std::size(kJimok)]);
                 if (lots->CreateFeature(&f) != OGRERR_NONE) qFatal("cannot write a parcel: %s", CPLGetLastErrorMsg());
-                s.vertices += pts.size();
+                s.vertices += poly->getExteriorRing()->getNumPoints();
                 ++s.parcels;
             }
     }
@@ -643,13 +659,8 @@ constexpr qsizetype kLongSyllables = 5'000'000;   // '가' three bytes each in U
 QString makeLongTextGpkg(const QString& dir, QPointF* clickAt) {
     const QString path = dir + QStringLiteral("/long_text.gpkg");
     QFile::remove(path);
-    GDALDriver* drv = GetGDALDriverManager()->GetDriverByName("GPKG");
-    if (!drv) qFatal("GDAL has no GPKG driver");
-    GDALDataset* ds = drv->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (!ds) qFatal("cannot create %s: %s", qPrintable(path), CPLGetLastErrorMsg());
-    OGRSpatialReference srs;
-    srs.importFromEPSG(5186);
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    GDALDataset* ds = newDataset("GPKG", path);
+    OGRSpatialReference srs = surveySrs();
     OGRLayer* lots = ds->CreateLayer("parcels", &srs, wkbPolygon, nullptr);
     if (!lots) qFatal("cannot create the layer: %s", CPLGetLastErrorMsg());
     OGRFieldDefn jibun("JIBUN", OFTString), bigo(kLongField, OFTString);
@@ -661,14 +672,8 @@ QString makeLongTextGpkg(const QString& dir, QPointF* clickAt) {
     OGRFeature f(lots->GetLayerDefn());
     for (int j = 0; j < grid.ny; ++j)
         for (int i = 0; i < grid.nx; ++i) {
-            auto* ring = new OGRLinearRing;
-            const QList<QPointF> pts = grid.ring(i, j);
-            ring->setNumPoints(int(pts.size()));
-            for (int k = 0; k < pts.size(); ++k) ring->setPoint(k, pts[k].x(), pts[k].y());
-            auto* poly = new OGRPolygon;
-            poly->addRingDirectly(ring);
             f.SetFID(OGRNullFID);
-            f.SetGeometryDirectly(poly);
+            f.SetGeometryDirectly(grid.polygon(i, j));
             f.SetField(0, QStringLiteral("%1-%2").arg(100 + j).arg(1 + i).toUtf8().constData());
             const bool isLong = i == kLongCellI && j == kLongCellJ;
             f.SetField(1, isLong ? longValue.constData() : "경계 확정");

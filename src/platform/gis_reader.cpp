@@ -745,10 +745,11 @@ int epsgCode(const OGRSpatialReference* srs) {
     return guess->AutoIdentifyEPSG() == OGRERR_NONE ? std::max(0, code(guess.get())) : 0;
 }
 
-// A name of a list kept to its first kMaxListedLayers entries, all of them counted.
-void note(QStringList& list, std::int64_t& count, const QString& entry) {
+// An entry of a list of layers kept to its first kMaxListedLayers entries; `count` counts every
+// layer, `layers` of them the entry stands for.
+void note(QStringList& list, std::int64_t& count, const QString& entry, std::int64_t layers = 1) {
     if (list.size() < Gis::kMaxListedLayers) list << entry;
-    ++count;
+    count += layers;
 }
 
 } // namespace
@@ -911,8 +912,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
     if (beyondLimit > 0) {
         note(model->leftOutLayers, model->leftOutLayerCount,
-             QStringLiteral("레이어 %1개: 한 파일에서 %2개까지 그림").arg(beyondLimit).arg(Gis::kMaxLayers));
-        model->leftOutLayerCount += beyondLimit - 1;
+             QStringLiteral("레이어 %1개: 한 파일에서 %2개까지 그림").arg(beyondLimit).arg(Gis::kMaxLayers), beyondLimit);
     }
     const int layerCount = int(model->layers.size());
     std::vector<Counts> counts(static_cast<std::size_t>(layerCount));

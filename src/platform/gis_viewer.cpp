@@ -185,10 +185,7 @@ void GisViewer::clearAll() {
     copyCancel_.reset();
     copying_ = false;
     ++copySerial_;
-    overlayNote_.clear();
-    ++imageSerial_;
-    imageWatch_->disconnect(this);
-    imageLoading_ = false;
+    forgetImage();
     content_ = Content::None;
     gdbImported_ = false;
     path_.clear();
@@ -197,12 +194,6 @@ void GisViewer::clearAll() {
     detail_.clear();
     model_.reset();
     visible_.clear();
-    image_ = QImage();
-    imageReduction_ = 1;
-    imageFullSize_ = QSize();
-    corners_.reset();
-    placedCorners_.reset();
-    cornerEpsg_ = 0;
     frame_ = Frame();
     firstDrawingPending_ = false;
     fitted_ = true;
@@ -321,8 +312,8 @@ void GisViewer::showFailure(const QString& why) {
 
 bool GisViewer::importImageFile(const QString& path, QString* why) { return importImageFile(path, std::nullopt, 0, why); }
 
-void GisViewer::clearImage() {
-    ++imageSerial_;
+void GisViewer::forgetImage() {
+    ++imageSerial_;   // (a decode under way is not shown)
     imageWatch_->disconnect(this);
     imageLoading_ = false;
     image_ = QImage();
@@ -330,7 +321,12 @@ void GisViewer::clearImage() {
     imageFullSize_ = QSize();
     corners_.reset();
     placedCorners_.reset();
+    cornerEpsg_ = 0;
     overlayNote_.clear();
+}
+
+void GisViewer::clearImage() {
+    forgetImage();
     if (content_ == Content::Image) {
         clearAll();
         update();
@@ -390,15 +386,11 @@ bool GisViewer::importImageFile(const QString& path, const std::optional<Corners
     // With a drawing shown (or on its way) the picture goes under it; else it replaces what is shown.
     const bool underDrawing = content_ == Content::Gdb;
     if (!underDrawing) clearAll();
-    ++imageSerial_;
-    imageWatch_->disconnect(this);
-    image_ = QImage();
-    corners_.reset();
+    else forgetImage();   // (the picture laid under it before)
     ImageLoader::Probe probe;
     try {
         probe = ImageLoader::probe(path);
     } catch (const VzError& e) {
-        imageLoading_ = false;
         if (!underDrawing) status_ = e.text();
         if (why) *why = e.text();
         update();

@@ -174,6 +174,7 @@ public:
 
 private:
     void clearAll();
+    void forgetImage();   // the picture, shown or on its way, and where it lies
     void stopRead();
     void readFinished(bool ok);
     void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more);

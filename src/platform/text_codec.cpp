@@ -3,37 +3,27 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <limits>
+
 namespace TextCodec {
 
-bool isValidUtf8(const QByteArray& bytes) {
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = dec.decode(bytes);
-    return !dec.hasError();
-}
+bool isValidUtf8(const QByteArray& bytes) { return QByteArrayView(bytes).isValidUtf8(); }
 
-QString decodeExternal(const QByteArray& raw) {
-    QByteArray bytes = raw;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = utf8.decode(bytes);
-    if (!utf8.hasError()) return s;
-    // Ask for the code page by its Windows name: other names map to plain EUC-KR in ICU,
-    // which decodes the UHC-only syllables wrongly without reporting an error.
-    QStringDecoder cp949("windows-949");
-    if (cp949.isValid()) return cp949.decode(bytes);
-    return QString::fromLatin1(bytes);
-}
+QString decodeExternal(const QByteArray& raw) { return decodeExternalHead(raw, std::numeric_limits<qint64>::max()); }
 
 QString decodeExternalHead(QByteArrayView bytes, qint64 most, qint64* whole) {
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     const bool utf8 = bytes.isValidUtf8();
     // Characters counted as the code page makes them: in UTF-8 every byte that does not continue
     // a sequence begins one; in windows-949 a byte from 0x81 up begins a character of two bytes.
+    // (Counted to the end only when the whole length is asked for; not at all when every byte
+    // could be a character and still be kept.)
     const char* b = bytes.data();
     const qsizetype n = bytes.size();
+    const bool count = whole || qint64(n) > most;
     qint64 chars = 0;
     qsizetype cut = n;
-    for (qsizetype i = 0; i < n;) {
+    for (qsizetype i = 0; count && i < n && (whole || cut == n);) {
         if (chars == most) cut = i;
         ++chars;
         if (utf8) {
@@ -46,6 +36,8 @@ QString decodeExternalHead(QByteArrayView bytes, qint64 most, qint64* whole) {
     if (whole) *whole = chars;
     const QByteArrayView head = bytes.first(cut);
     if (utf8) return QString::fromUtf8(head);
+    // Asked for by its Windows name: other names map to plain EUC-KR in ICU, which decodes the
+    // UHC-only syllables wrongly without reporting an error.
     QStringDecoder cp949("windows-949");
     return cp949.isValid() ? cp949.decode(head) : QString::fromLatin1(head);
 }
