@@ -6,7 +6,8 @@ add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-
 add_link_options(-fsanitize=address,undefined)
 
 vz_library(platform DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Concurrent
-                         PkgConfig::SODIUM PkgConfig::XLSXWRITER PkgConfig::OPENJP2 JPEG::JPEG GDAL::GDAL)
+                         PkgConfig::SODIUM PkgConfig::XLSXWRITER PkgConfig::OPENJP2 JPEG::JPEG)
+vz_library(gis DEPS vz_platform GDAL::GDAL)
 
 enable_testing()
 set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
@@ -14,7 +15,7 @@ set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:a
 function(vz_sanitized_test name source)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source} ${ARGN})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE vz_platform Qt6::Test)
+  target_link_libraries(${name} PRIVATE vz_gis vz_platform Qt6::Test)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
@@ -25,8 +26,8 @@ vz_sanitized_test(sanitized_exif shell/tst_exif.cpp ${PROJECT_SOURCE_DIR}/src/sh
 vz_sanitized_test(sanitized_dxf_drawings platform/tst_dxf_drawings.cpp)
 target_compile_definitions(sanitized_dxf_drawings PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 # The survey-file reader on the fixtures written by other programs, and mutated copies of them.
-vz_sanitized_test(sanitized_gis_reader platform/tst_gis_reader.cpp)
-vz_sanitized_test(sanitized_gis_fuzz platform/tst_gis_fuzz.cpp)
+vz_sanitized_test(sanitized_gis_reader gis/tst_reader.cpp)
+vz_sanitized_test(sanitized_gis_fuzz gis/tst_fuzz.cpp)
 target_compile_definitions(sanitized_gis_reader PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 target_compile_definitions(sanitized_gis_fuzz PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 set_tests_properties(sanitized_cad_drawing sanitized_exif sanitized_dxf_drawings sanitized_gis_reader PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
@@ -35,6 +36,6 @@ set_tests_properties(sanitized_gis_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_
 set_tests_properties(sanitized_cad_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
 set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
 # The model as the reader process hands it over, read back from damaged streams.
-vz_sanitized_test(sanitized_gis_model_io platform/tst_gis_model_io.cpp)
+vz_sanitized_test(sanitized_gis_model_io gis/tst_model_io.cpp)
 target_compile_definitions(sanitized_gis_model_io PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 set_tests_properties(sanitized_gis_model_io PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000" TIMEOUT 300)

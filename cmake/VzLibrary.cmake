@@ -21,5 +21,5 @@ function(vz_library name)
 endfunction()
 
 # The libraries the program and every test link, highest first.
-set(VZ_ALL_LIBS vz_search vz_cards vz_bundles vz_sheets vz_books vz_viewer vz_address vz_shell vz_platform
+set(VZ_ALL_LIBS vz_search vz_cards vz_bundles vz_sheets vz_books vz_viewer vz_address vz_shell vz_gis vz_platform
     CACHE INTERNAL "")

@@ -2,7 +2,7 @@
 
 #include "bundles/doc_window_blocks.h"
 
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"

@@ -5,7 +5,7 @@
 #include "address/entry_fields.h"
 #include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_common.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"

@@ -6,7 +6,7 @@
 #include "address/number_fields.h"
 #include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_common.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
 #include "platform/vz_error.h"

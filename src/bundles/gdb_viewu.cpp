@@ -6,7 +6,7 @@
 #include "bundles/doc_window_blocks.h"
 #include "bundles/gdb_common.h"
 #include "platform/app_paths.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"

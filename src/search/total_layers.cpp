@@ -5,7 +5,7 @@
 
 #include "address/window_keys.h"
 #include "bundles/ck_store.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"

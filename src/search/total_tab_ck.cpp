@@ -5,7 +5,7 @@
 #include "bundles/ck_store.h"
 #include "platform/app_paths.h"
 #include "platform/document_store.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"

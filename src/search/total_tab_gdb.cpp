@@ -2,7 +2,7 @@
 #include "search/total_tab_gdb.h"
 
 #include "bundles/gdb_store.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/grid.h"
 #include "shell/ini.h"

@@ -7,7 +7,7 @@
 #include "address/number_fields.h"
 #include "address/window_keys.h"
 #include "platform/app_paths.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "platform/vz_error.h"
 #include "search/total_tab_card.h"

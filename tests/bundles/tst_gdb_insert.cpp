@@ -3,7 +3,7 @@
 #include "bundles/gdb_insertu.h"
 #include "bundles/gdb_common.h"
 #include "gdb_window_fixture.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"

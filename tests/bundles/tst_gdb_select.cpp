@@ -4,7 +4,7 @@
 #include "bundles/gdb_common.h"
 #include "gdb_window_fixture.h"
 #include "address/number_fields.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"

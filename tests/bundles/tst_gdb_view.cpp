@@ -2,7 +2,7 @@
 // lists, open attachments, the overlay picture.
 #include "bundles/gdb_viewu.h"
 #include "gdb_window_fixture.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"

@@ -7,7 +7,7 @@
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "output_checks.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"

@@ -3,7 +3,7 @@
 #include "test_support.h"
 
 #include "platform/app_paths.h"
-#include "platform/work_copy.h"
+#include "gis/work_copy.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "platform/profile_file.h"

@@ -5,7 +5,7 @@
 #include "terravue_window.h"
 
 #include "output_checks.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/dispatch.h"
 

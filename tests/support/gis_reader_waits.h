@@ -1,7 +1,7 @@
 #pragma once
 // Waiting on the survey-file reader process in tests: for it to start, and for it to be gone.
 // Both run the event loop meanwhile (the viewer reaps its reader there).
-#include "platform/gis_read_process.h"
+#include "gis/gis_read_process.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "terravue_window.h"
 
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 
 #include <QAction>

@@ -14,8 +14,8 @@
 // its file with "ERR the reader cannot be confined: <reason>" and opens nothing.
 // vzgisread --check-confinement DIR PORT (for the tests) reports what the confinement refuses.
 #include "gis_confine.h"
-#include "platform/gis_model_io.h"
-#include "platform/gis_reader.h"
+#include "gis/gis_model_io.h"
+#include "gis/gis_reader.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -7,8 +7,8 @@
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_reader_waits.h"
-#include "platform/gis_read_process.h"
-#include "platform/gis_reader.h"
+#include "gis/gis_read_process.h"
+#include "gis/gis_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,4 +273,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestGisReadProcess)
-#include "tst_gis_read_process.moc"
+#include "tst_read_process.moc"

@@ -7,7 +7,7 @@
 // The reading side trusts nothing of what it reads: every count is checked against the bytes
 // left before memory is taken for it, and every part, label and feature index against the lists
 // it points into, so a damaged or cut stream is refused, never drawn out of bounds.
-#include "platform/gis_model.h"
+#include "gis/gis_model.h"
 
 #include <QString>
 

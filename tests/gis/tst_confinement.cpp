@@ -7,7 +7,7 @@
 // reader that cannot be confined reads nothing and says why, as the answer to its file.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
-#include "platform/gis_read_process.h"
+#include "gis/gis_read_process.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -279,4 +279,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestGisConfinement)
-#include "tst_gis_confinement.moc"
+#include "tst_confinement.moc"

@@ -3,8 +3,8 @@
 // a crash. ZIP members are mutated inside (and the ZIP written stored, so the mutation reaches the
 // geodatabase's own tables rather than stopping at the ZIP's checks).
 #include "gis_fixtures.h"
-#include "platform/gis_reader.h"
-#include "platform/gis_render.h"
+#include "gis/gis_reader.h"
+#include "gis/gis_render.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -185,4 +185,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGisFuzz)
-#include "tst_gis_fuzz.moc"
+#include "tst_fuzz.moc"

@@ -4,11 +4,11 @@
 // bar at the foot; a picture alone, or laid under the drawing at its corners or over the
 // drawing's extents; a broken file's message; the outside program for any imported file.
 #include "gis_fixtures.h"
-#include "platform/gis_viewer.h"
+#include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
-#include "platform/gis_reader.h"
+#include "gis/gis_reader.h"
 #include "platform/launcher.h"
-#include "platform/work_copy.h"
+#include "gis/work_copy.h"
 
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
@@ -882,4 +882,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestGisViewer)
-#include "tst_gis_viewer.moc"
+#include "tst_viewer.moc"

@@ -1,4 +1,4 @@
-#include "platform/gis_model_io.h"
+#include "gis/gis_model_io.h"
 
 #include <QByteArray>
 

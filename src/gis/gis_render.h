@@ -6,7 +6,7 @@
 // Simplified by zoom: a feature smaller than a pixel and a half is one dot, and the points of a
 // line or ring closer than half a pixel to the last one drawn are skipped; features outside the
 // view are not looked at past their box.
-#include "platform/gis_model.h"
+#include "gis/gis_model.h"
 
 #include <QColor>
 #include <QFont>

@@ -8,7 +8,7 @@
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
-#include "platform/gis_reader.h"
+#include "gis/gis_reader.h"
 #include "platform/text_codec.h"
 
 #include <QDir>
@@ -872,4 +872,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestGisReader)
-#include "tst_gis_reader.moc"
+#include "tst_reader.moc"

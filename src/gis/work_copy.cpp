@@ -1,4 +1,4 @@
-#include "platform/work_copy.h"
+#include "gis/work_copy.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // list, label and coordinate), and a stream cut short or damaged anywhere is refused or read into
 // a model whose every part, label and feature lies within its lists — never read out of bounds.
 #include "gis_fixtures.h"
-#include "platform/gis_model_io.h"
-#include "platform/gis_reader.h"
+#include "gis/gis_model_io.h"
+#include "gis/gis_reader.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -186,4 +186,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestGisModelIo)
-#include "tst_gis_model_io.moc"
+#include "tst_model_io.moc"

@@ -1,6 +1,6 @@
-#include "platform/gis_read_process.h"
+#include "gis/gis_read_process.h"
 
-#include "platform/gis_model_io.h"
+#include "gis/gis_model_io.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 // worker and asks for attributes on the window thread only after the read has ended). The
 // datasets stay open after a read, for attributes read on demand, until close() or the end of
 // the reader. GDAL's own messages never reach the terminal: they are caught and kept in error().
-#include "platform/gis_model.h"
+#include "gis/gis_model.h"
 
 #include <QList>
 #include <QPair>

@@ -1,4 +1,4 @@
-#include "platform/gis_model.h"
+#include "gis/gis_model.h"
 
 #include <QLocale>
 

@@ -25,7 +25,7 @@
 // The window thread never draws the file itself: a worker paints the view into a picture, and
 // the panel shows the last picture moved and scaled to the present view until the next one is
 // ready. A failed import shows the standard file message in the panel and emits importFailed().
-#include "platform/gis_model.h"
+#include "gis/gis_model.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -10,7 +10,7 @@
 // more than the memory limit (its address space is bounded before it starts), and it dies with
 // this program. Nothing here ever waits for the process on the calling thread. The next reader is
 // started while the viewer waits for a file, so an open does not wait for the process to start.
-#include "platform/gis_model.h"
+#include "gis/gis_model.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "platform/gis_render.h"
+#include "gis/gis_render.h"
 
 #include <QFontMetricsF>
 #include <QList>

@@ -1,0 +1,241 @@
+#include "gis/gis_reader.h"
+#include "gis/gis_reader_internal.h"
+
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace GisRead;
+
+namespace {
+
+quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
+quint64 le64(const char* p) { return qFromLittleEndian<quint64>(p); }
+
+struct ZipMember {
+    QString name;
+    quint64 size = 0, compressed = 0;
+};
+
+constexpr qint64 kMaxZipDirectoryBytes = 16 << 20;
+constexpr int kMaxZipMembers = 20000;
+constexpr int kMaxShapefileSets = 100;   // (each set open holds three files of the ZIP)
+
+// The members of a ZIP as its central directory declares them (read here, for the compressed
+// sizes GDAL does not tell); false when the directory is not found, not whole or of more than
+// kMaxZipMembers members (`*many` then says so).
+bool zipDirectory(const QString& path, std::vector<ZipMember>* out, bool* many) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    const qint64 tailAt = std::max<qint64>(0, size - (0xFFFF + 22));
+    if (!f.seek(tailAt)) return false;
+    const QByteArray tail = f.read(size - tailAt);
+    // the last end record that fits, as the ZIP readers find it
+    qsizetype at = tail.size() - 22;
+    while (at >= 0 && le32(tail.constData() + at) != 0x06054b50u) --at;
+    if (at < 0) return false;
+    const char* end = tail.constData() + at;
+    quint64 entries = le16(end + 10), dirBytes = le32(end + 12), dirAt = le32(end + 16);
+    qint64 dirEnd = tailAt + at;
+    if (entries == 0xFFFF || dirBytes == 0xFFFFFFFFu || dirAt == 0xFFFFFFFFu) {   // ZIP64: its locator lies just before
+        if (at < 20 || le32(end - 20) != 0x07064b50u) return false;
+        const quint64 record = le64(end - 20 + 8);
+        if (record > quint64(size) || !f.seek(qint64(record))) return false;
+        char z[56];
+        if (f.read(z, sizeof z) != qint64(sizeof z) || le32(z) != 0x06064b50u) return false;
+        entries = le64(z + 32);
+        dirBytes = le64(z + 40);
+        dirAt = le64(z + 48);
+        dirEnd = qint64(record);
+    }
+    // (bytes before the ZIP proper, as a self-extractor has, shift every offset)
+    *many = entries > quint64(kMaxZipMembers);
+    if (*many || dirBytes > quint64(kMaxZipDirectoryBytes) || dirAt > quint64(dirEnd) || dirBytes > quint64(dirEnd) - dirAt) return false;
+    const qint64 shift = dirEnd - qint64(dirAt + dirBytes);
+    if (!f.seek(qint64(dirAt) + shift)) return false;
+    const QByteArray dir = f.read(qint64(dirBytes));
+    if (dir.size() != qint64(dirBytes)) return false;
+    qsizetype pos = 0;
+    for (quint64 i = 0; i < entries; ++i) {
+        if (pos + 46 > dir.size()) return false;
+        const char* c = dir.constData() + pos;
+        if (le32(c) != 0x02014b50u) return false;
+        const bool utf8 = le16(c + 8) & 0x0800;
+        ZipMember m;
+        m.compressed = le32(c + 20);
+        m.size = le32(c + 24);
+        const int nameBytes = le16(c + 28), extraBytes = le16(c + 30), commentBytes = le16(c + 32);
+        if (pos + 46 + nameBytes + extraBytes + commentBytes > dir.size()) return false;
+        const QByteArray name(c + 46, nameBytes);
+        m.name = utf8 ? QString::fromUtf8(name) : TextCodec::decodeExternal(name);
+        // the ZIP64 sizes, in this order, of the fields that say 0xFFFFFFFF
+        for (const char *x = c + 46 + nameBytes, *xEnd = x + extraBytes; x + 4 <= xEnd;) {
+            const int id = le16(x), length = le16(x + 2);
+            const char* v = x + 4;
+            x = v + length;
+            if (id != 1 || x > xEnd) continue;
+            if (m.size == 0xFFFFFFFFu && v + 8 <= x) {
+                m.size = le64(v);
+                v += 8;
+            }
+            if (m.compressed == 0xFFFFFFFFu && v + 8 <= x) m.compressed = le64(v);
+        }
+        out->push_back(m);
+        pos += 46 + nameBytes + extraBytes + commentBytes;
+    }
+    return true;
+}
+
+// Why what a ZIP's members declare is refused, "" when it is not: a member larger than a member
+// may be, all of them larger than a ZIP may hold, or a large member expanding beyond what data
+// expand (a run of blanks or zeros expands a thousand times, survey data a few times).
+QString zipDeclaredSizes(const std::vector<ZipMember>& members) {
+    quint64 total = 0;
+    for (const ZipMember& m : members) {
+        if (m.size > quint64(GisReader::kMaxMemberBytes))
+            return QStringLiteral("ZIP member %1 declares %2 bytes (at most %3)").arg(cutName(m.name)).arg(m.size).arg(GisReader::kMaxMemberBytes);
+        if (m.size > quint64(GisReader::kRatioFromBytes) && m.size / std::max<quint64>(m.compressed, 1) > quint64(GisReader::kMaxRatio))
+            return QStringLiteral("ZIP member %1 expands %2 times (%3 bytes from %4; at most %5 times)")
+                .arg(cutName(m.name))
+                .arg(m.size / std::max<quint64>(m.compressed, 1))
+                .arg(m.size)
+                .arg(m.compressed)
+                .arg(GisReader::kMaxRatio);
+        total += m.size;
+        if (total > quint64(GisReader::kMaxZipBytes))
+            return QStringLiteral("the ZIP's members declare more than %1 bytes together").arg(GisReader::kMaxZipBytes);
+    }
+    return QString();
+}
+
+// Why the record counts a Shapefile set claims cannot be trusted, "" when they can: its index
+// (.shx: a 100-byte header, then 8 bytes a record) claims no more than its own size holds and the
+// shapes (.shp: at least 12 bytes a record) have room for; its table (.dbf) claims no more records
+// than its size holds. (GDAL takes the index's claim whole into memory, on every handle.)
+QString shapefileClaims(const QString& shp) {
+    const QString base = shp.left(shp.size() - 4);
+    auto sibling = [&](const char* lower, const char* upper) {
+        for (const char* ext : {lower, upper})
+            if (const QString p = base + QLatin1String(ext); vsiSize(p) >= 0) return p;
+        return QString();
+    };
+    const QString name = cutName(QFileInfo(shp).fileName());
+    if (const QString shx = sibling(".shx", ".SHX"); !shx.isEmpty()) {
+        char h[28];
+        const qint64 bytes = vsiSize(shx);
+        if (vsiHead(shx, h, sizeof h) == sizeof h) {
+            const qint64 said = 2 * qint64(qFromBigEndian<quint32>(h + 24) & 0x7FFFFFFFu);
+            if (said > bytes)
+                return QStringLiteral("the index of %1 says it has %2 bytes; it has %3").arg(name).arg(said).arg(bytes);
+            const qint64 claimed = std::max<qint64>(0, (std::max(said, bytes) - 100) / 8);
+            const qint64 room = std::max<qint64>(0, (vsiSize(shp) - 100) / 12);
+            if (claimed > room)
+                return QStringLiteral("the index of %1 claims %2 records; the shapes have room for at most %3").arg(name).arg(claimed).arg(room);
+        }
+    }
+    if (const QString dbf = sibling(".dbf", ".DBF"); !dbf.isEmpty()) {
+        char h[12];
+        if (vsiHead(dbf, h, sizeof h) == sizeof h) {
+            const qint64 records = le32(h + 4), header = le16(h + 8), record = le16(h + 10);
+            // (one record of slack: a table cut inside its last record still reads)
+            const qint64 room = record > 0 ? std::max<qint64>(0, vsiSize(dbf) - header) / record + 1 : 0;
+            if (records > room)
+                return QStringLiteral("the table of %1 claims %2 records; its size holds at most %3").arg(name).arg(records).arg(room);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* why) {
+    ensureGdal();
+    auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return QList<Source>();
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("cannot open %1").arg(path));
+    const QByteArray head = f.read(4);
+    const qint64 fileBytes = f.size();
+    f.close();
+    if (head.isEmpty()) return refuse(QStringLiteral("empty file"));
+    if (fileBytes > kMaxFileBytes) return refuse(QStringLiteral("a file of %1 bytes (at most %2)").arg(fileBytes).arg(kMaxFileBytes));
+    if (!(head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))) return {Source{QFileInfo(path).absoluteFilePath(), false, fileBytes}};
+
+    // A ZIP: what its directory declares is checked before anything in it is inflated.
+    const QString zip = QFileInfo(path).absoluteFilePath();
+    if (zip.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));
+    std::vector<ZipMember> members;
+    bool many = false;
+    const bool listed = zipDirectory(zip, &members, &many);
+    if (many) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
+    if (const QString refused = zipDeclaredSizes(members); !refused.isEmpty()) return refuse(refused);
+
+    // The geodatabase folder, else every Shapefile set, else a single-file dataset.
+    const QString root = QStringLiteral("/vsizip/{") + zip + QStringLiteral("}");
+    char** entries = VSIReadDirRecursive(root.toUtf8().constData());
+    const int count = CSLCount(entries);
+    QString gdbDir, single;
+    QStringList shps;
+    std::vector<ZipMember> seen;   // what GDAL lists, when the directory was not read here
+    for (int i = 0; i < count && i <= kMaxZipMembers; ++i) {
+        const QString e = QString::fromUtf8(entries[i]);
+        const QStringList parts = e.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (int k = 0; k < parts.size() && gdbDir.isEmpty(); ++k)
+            if (endsWithNoCase(parts[k], ".gdb") && (k + 1 < parts.size() || e.endsWith(QLatin1Char('/'))))
+                gdbDir = parts.mid(0, k + 1).join(QLatin1Char('/'));
+        if (endsWithNoCase(e, ".shp")) shps << e;
+        if (single.isEmpty()
+            && (endsWithNoCase(e, ".gpkg") || endsWithNoCase(e, ".geojson") || endsWithNoCase(e, ".json")
+                || endsWithNoCase(e, ".fgb") || endsWithNoCase(e, ".kml") || endsWithNoCase(e, ".gpx")))
+            single = e;
+        if (!listed && !e.endsWith(QLatin1Char('/'))) seen.push_back({e, quint64(std::max<qint64>(0, vsiSize(root + QLatin1Char('/') + e))), 0});
+    }
+    CSLDestroy(entries);
+    if (count > kMaxZipMembers) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
+    quint64 declared = 0;
+    for (const ZipMember& m : listed ? members : seen) declared += m.size;
+    if (!listed) {
+        // the sizes GDAL reads from a directory not read here, and the ZIP's expansion as a whole
+        if (const QString refused = zipDeclaredSizes(seen); !refused.isEmpty()) return refuse(refused);
+        if (declared > quint64(kRatioFromBytes) && declared / quint64(std::max<qint64>(fileBytes, 1)) > quint64(kMaxRatio))
+            return refuse(QStringLiteral("the ZIP expands %1 times").arg(declared / quint64(std::max<qint64>(fileBytes, 1))));
+    }
+    const qint64 bytes = qint64(std::max<quint64>(declared, quint64(fileBytes)));
+    if (!gdbDir.isEmpty()) return {Source{root + QLatin1Char('/') + gdbDir, false, bytes}};
+    if (shps.size() > kMaxShapefileSets) return refuse(QStringLiteral("a ZIP of more than %1 Shapefile sets").arg(kMaxShapefileSets));
+    if (!shps.isEmpty()) {
+        QList<Source> out;
+        for (const QString& shp : shps) {
+            const QString where = root + QLatin1Char('/') + shp;
+            if (const QString refused = shapefileClaims(where); !refused.isEmpty()) return refuse(refused);
+            out << Source{where, true, bytes};
+        }
+        return out;
+    }
+    if (!single.isEmpty()) return {Source{root + QLatin1Char('/') + single, false, bytes}};
+    return refuse(QStringLiteral("a ZIP without a geodatabase, a Shapefile set or a vector file"));
+}
+
+QString GisReader::datasetPath(const QString& path, QString* why, bool* shapefile) {
+    const QList<Source> sources = datasetPaths(path, why);
+    if (shapefile) *shapefile = !sources.isEmpty() && sources.first().shapefile;
+    return sources.isEmpty() ? QString() : sources.first().path;
+}

@@ -1,0 +1,328 @@
+#include "gis/gis_reader_internal.h"
+
+#include "gis/gis_reader.h"
+#include "platform/text_codec.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace GisRead {
+
+namespace {
+
+constexpr int kMaxNesting = 32;
+constexpr int kMaxLabelChars = 40;
+
+// A point at NaN: GDAL takes it for an empty point; here it is one out of range.
+bool nanPoint(const OGRGeometry* g) {
+    return wkbFlatten(g->getGeometryType()) == wkbPoint && (std::isnan(g->toPoint()->getX()) || std::isnan(g->toPoint()->getY()));
+}
+
+// Turns the geometries of one layer into its runs, transformed by `ct` when the layer lies in
+// another reference system than the model. `total` counts the vertices of every layer read at the
+// same time, against the limit.
+class LayerReader {
+public:
+    LayerReader(Gis::Layer& l, Counts& c, std::atomic<std::int64_t>& total, OGRCoordinateTransformation* ct)
+        : m_(c), l_(l), total_(total), ct_(ct) {}
+
+    // Adds one feature's geometry; false when nothing of it could be drawn.
+    bool add(const OGRGeometry* g) {
+        partsBefore_ = l_.parts.size();
+        outOfRange_ = broken_ = false;
+        minX_ = minY_ = std::numeric_limits<double>::infinity();
+        maxX_ = maxY_ = -std::numeric_limits<double>::infinity();
+        if (g) addGeometry(g, 0);
+        if (l_.parts.size() == partsBefore_) return false;
+        l_.firstPart.push_back(std::uint32_t(l_.parts.size()));
+        pushBox(minX_, -1);
+        pushBox(minY_, -1);
+        pushBox(maxX_, 1);
+        pushBox(maxY_, 1);
+        return true;
+    }
+    // What the last feature lost: coordinates NaN, infinite, absurd or beyond the transformation;
+    // a part of a kind not drawn or too short to draw.
+    bool outOfRange() const { return outOfRange_; }
+    bool broken() const { return broken_; }
+    bool overLimit() const { return total_.load(std::memory_order_relaxed) > GisReader::kMaxVertices; }
+
+private:
+    void pushBox(double v, int direction) {
+        float f = float(v);
+        if (direction < 0 && double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+        if (direction > 0 && double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+        l_.box.push_back(f);
+    }
+
+    void addGeometry(const OGRGeometry* g, int depth) {
+        if (!g || (g->IsEmpty() && !nanPoint(g)) || depth > kMaxNesting || overLimit()) return;
+        std::unique_ptr<OGRGeometry> linear;
+        // any curve type, arcs or not: a compound curve or a curve polygon of straight pieces only
+        // is a curve type all the same, and becomes a line string or a polygon here
+        if (g->hasCurveGeometry(FALSE)) {
+            linear.reset(g->getLinearGeometry());
+            g = linear.get();
+            if (!g || g->hasCurveGeometry(FALSE)) {
+                ++m_.skippedGeometries;
+                broken_ = true;
+                return;
+            }
+        }
+        switch (wkbFlatten(g->getGeometryType())) {
+        case wkbPoint: {
+            const OGRPoint* p = g->toPoint();
+            scratch_.assign({p->getX(), p->getY()});
+            keep(1, Gis::Shape::Point);
+            return;
+        }
+        case wkbLineString:
+            addCurve(g->toLineString(), Gis::Shape::Line);
+            return;
+        case wkbLinearRing:
+            addCurve(g->toLineString(), Gis::Shape::Ring);
+            return;
+        case wkbPolygon:
+        case wkbTriangle:
+            for (const OGRLinearRing* ring : *g->toPolygon()) addCurve(ring, Gis::Shape::Ring);
+            return;
+        case wkbMultiPoint:
+        case wkbMultiLineString:
+        case wkbMultiPolygon:
+        case wkbGeometryCollection:
+            for (const OGRGeometry* sub : *g->toGeometryCollection()) addGeometry(sub, depth + 1);
+            return;
+        case wkbPolyhedralSurface:
+        case wkbTIN:
+            for (const OGRPolygon* sub : *g->toPolyhedralSurface()) addGeometry(sub, depth + 1);
+            return;
+        default:
+            ++m_.skippedGeometries;
+            broken_ = true;
+            return;
+        }
+    }
+
+    void addCurve(const OGRSimpleCurve* c, Gis::Shape shape) {
+        const int n = c ? c->getNumPoints() : 0;
+        if (n <= 0) return;
+        scratch_.resize(2 * std::size_t(n));
+        c->getPoints(scratch_.data(), 2 * sizeof(double), scratch_.data() + 1, 2 * sizeof(double));
+        keep(n, shape);
+    }
+
+    // The points of scratch_ into the model's reference system; a point the transformation does
+    // not reach becomes NaN, and is left out as out of range.
+    void transform(int n) {
+        tx_.resize(std::size_t(n));
+        ty_.resize(std::size_t(n));
+        ok_.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            tx_[i] = scratch_[2 * i];
+            ty_[i] = scratch_[2 * i + 1];
+        }
+        ct_->Transform(n, tx_.data(), ty_.data(), nullptr, ok_.data());
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        for (int i = 0; i < n; ++i) {
+            scratch_[2 * i] = ok_[i] ? tx_[i] : nan;
+            scratch_[2 * i + 1] = ok_[i] ? ty_[i] : nan;
+        }
+    }
+
+    // Keeps the sound points of scratch_ as one part.
+    void keep(int n, Gis::Shape shape) {
+        if (ct_) transform(n);
+        int k = 0, out = 0;
+        for (int i = 0; i < n; ++i) {
+            const double x = scratch_[2 * i], y = scratch_[2 * i + 1];
+            if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > GisReader::kAbsurd || std::abs(y) > GisReader::kAbsurd) {
+                ++out;
+                continue;
+            }
+            scratch_[2 * k] = x;
+            scratch_[2 * k + 1] = y;
+            ++k;
+        }
+        m_.skippedVertices += out;
+        if (out > 0) outOfRange_ = true;
+        const int least = shape == Gis::Shape::Point ? 1 : shape == Gis::Shape::Line ? 2 : 3;
+        if (k < least) {
+            m_.skippedVertices += k;
+            ++m_.skippedGeometries;
+            if (out == 0) broken_ = true;
+            return;
+        }
+        Gis::Part part;
+        double* to = l_.coords.append(std::uint32_t(k), shape, &part);
+        std::memcpy(to, scratch_.data(), sizeof(double) * 2 * std::size_t(k));
+        l_.parts.push_back(part);
+        for (int i = 0; i < k; ++i) {
+            const double x = scratch_[2 * i], y = scratch_[2 * i + 1];
+            minX_ = std::min(minX_, x);
+            maxX_ = std::max(maxX_, x);
+            minY_ = std::min(minY_, y);
+            maxY_ = std::max(maxY_, y);
+        }
+        lminX_ = std::min(lminX_, minX_);
+        lminY_ = std::min(lminY_, minY_);
+        lmaxX_ = std::max(lmaxX_, maxX_);
+        lmaxY_ = std::max(lmaxY_, maxY_);
+        l_.vertexCount += k;
+        m_.vertices += k;
+        total_.fetch_add(k, std::memory_order_relaxed);
+    }
+
+public:
+    QRectF extent() const {
+        if (!(lminX_ <= lmaxX_)) return QRectF();   // (top() is the smallest y: north is up only on screen)
+        return QRectF(QPointF(lminX_, lminY_), QPointF(lmaxX_, lmaxY_));
+    }
+
+private:
+    Counts& m_;
+    Gis::Layer& l_;
+    std::atomic<std::int64_t>& total_;
+    OGRCoordinateTransformation* ct_;
+    std::vector<double> scratch_, tx_, ty_;
+    std::vector<int> ok_;
+    std::size_t partsBefore_ = 0;
+    bool outOfRange_ = false, broken_ = false;
+    double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    double lminX_ = std::numeric_limits<double>::infinity(), lminY_ = std::numeric_limits<double>::infinity();
+    double lmaxX_ = -std::numeric_limits<double>::infinity(), lmaxY_ = -std::numeric_limits<double>::infinity();
+};
+
+} // namespace
+
+QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range) {
+    const OGRFeatureDefn* defn = src->GetLayerDefn();
+    // Only the label's field is read with the geometries.
+    CPLStringList ignored;
+    for (int i = 0; i < defn->GetFieldCount(); ++i)
+        if (i != l.labelField) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+    ignored.AddString("OGR_STYLE");
+    src->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+    struct Restore {
+        OGRLayer* layer;
+        std::atomic<std::int64_t>* firstId;
+        ~Restore() {
+            layer->SetIgnoredFields(nullptr);
+            if (firstId && firstId->load() == kUnknown) firstId->store(kNone);   // never leave the range before waiting
+        }
+    } restore{src, range.firstId};
+    // The per-feature lists at their size once, where the count can be trusted (and to a bound).
+    if (expected > 0) {
+        const GIntBig all = std::min<GIntBig>(expected, 4'000'000);
+        const std::size_t n = std::size_t(range.firstId ? all / std::max(1, range.pieces) + 64 : all);
+        l.fid.reserve(n);
+        l.firstPart.reserve(n + 1);
+        l.parts.reserve(n);
+        l.box.reserve(4 * n);
+        if (l.labelField >= 0) l.labelEnd.reserve(n);
+    }
+    src->ResetReading();
+    if (range.begin > 0 && src->SetNextByIndex(range.begin) != OGRERR_NONE) return kUnordered;
+    l.firstPart.push_back(0);
+    LayerReader reader(l, counts, total, ct);
+    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    for (;;) {
+        if ((cancel && cancel->load(std::memory_order_relaxed)) || abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");
+        const std::uint64_t failuresBefore = gdalFailures;
+        OGRFeatureUniquePtr f(src->GetNextFeature());
+        const std::int64_t id = f ? std::int64_t(f->GetFID()) : kNone;
+        if (range.firstId && last == std::numeric_limits<std::int64_t>::min()) range.firstId->store(id);
+        if (!f) break;
+        if (range.nextId) {
+            std::int64_t next;
+            while ((next = range.nextId->load(std::memory_order_acquire)) == kUnknown) {
+                if (abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");
+                QThread::usleep(50);   // the next range has not started yet
+            }
+            if (id >= next) break;
+        }
+        if (range.firstId && id <= last) return kUnordered;
+        last = id;
+        ++l.featureCount;
+        const OGRGeometry* g = f->GetGeometryRef();
+        const bool kept = reader.add(g);
+        // What was left out, by why: a row without a geometry, or with an empty one, has no shape,
+        // unless its geometry was there and could not be read.
+        if (reader.outOfRange()) ++counts.featuresOutOfRange;
+        else if (reader.broken() || (!kept && gdalFailures != failuresBefore)) ++counts.featuresBroken;
+        else if (!kept && (!g || (g->IsEmpty() && !nanPoint(g)))) ++counts.featuresWithoutShape;
+        else if (!kept) ++counts.featuresBroken;
+        if (!kept) {
+            ++counts.skippedGeometries;
+            continue;
+        }
+        if (reader.overLimit()) return QStringLiteral("more than %1 vertices").arg(GisReader::kMaxVertices);
+        l.fid.push_back(f->GetFID());
+        if (l.labelField >= 0) {
+            if (f->IsFieldSetAndNotNull(l.labelField)) {
+                const QByteArray raw(f->GetFieldAsString(l.labelField));
+                if (raw.size() <= kMaxLabelChars && TextCodec::isValidUtf8(raw)) l.labelText += raw;
+                else l.labelText += TextCodec::decodeExternal(raw).left(kMaxLabelChars).toUtf8();
+            }
+            l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
+        }
+    }
+    l.extent = reader.extent();
+    return QString();
+}
+
+// The ranges of a layer, read one after another, make the layer: their lists joined in order,
+// their coordinate blocks taken over as they are.
+void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges) {
+    std::size_t features = 0, parts = 0, text = 0;
+    for (const Gis::Layer& r : ranges) {
+        features += r.fid.size();
+        parts += r.parts.size();
+        text += std::size_t(r.labelText.size());
+    }
+    out.firstPart.reserve(features + 1);
+    out.fid.reserve(features);
+    out.box.reserve(4 * features);
+    out.parts.reserve(parts);
+    out.labelText.reserve(qsizetype(text));
+    if (out.labelField >= 0) out.labelEnd.reserve(features);
+    out.firstPart.assign(1, 0);
+    bool anyExtent = false;
+    for (Gis::Layer& r : ranges) {
+        const std::uint32_t blocks = out.coords.absorb(std::move(r.coords));
+        const std::uint32_t parts = std::uint32_t(out.parts.size());
+        for (Gis::Part p : r.parts) {
+            p.block += blocks;
+            out.parts.push_back(p);
+        }
+        for (std::size_t k = 1; k < r.firstPart.size(); ++k) out.firstPart.push_back(r.firstPart[k] + parts);
+        out.fid.insert(out.fid.end(), r.fid.begin(), r.fid.end());
+        out.box.insert(out.box.end(), r.box.begin(), r.box.end());
+        const std::uint32_t text = std::uint32_t(out.labelText.size());
+        out.labelText += r.labelText;
+        for (const std::uint32_t e : r.labelEnd) out.labelEnd.push_back(e + text);
+        out.featureCount += r.featureCount;
+        if (r.vertexCount > 0) {
+            out.extent = anyExtent ? QRectF(QPointF(std::min(out.extent.left(), r.extent.left()), std::min(out.extent.top(), r.extent.top())),
+                                            QPointF(std::max(out.extent.right(), r.extent.right()), std::max(out.extent.bottom(), r.extent.bottom())))
+                                   : r.extent;
+            anyExtent = true;
+        }
+        out.vertexCount += r.vertexCount;
+        r = Gis::Layer();
+    }
+}
+
+} // namespace GisRead

@@ -1,0 +1,103 @@
+#include "gis/gis_reader_internal.h"
+
+#include "platform/text_codec.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace GisRead {
+
+thread_local QString lastGdalMessage;
+thread_local std::uint64_t gdalFailures = 0;
+
+namespace {
+
+void quietHandler(CPLErr level, CPLErrorNum, const char* message) {
+    if (level < CE_Failure) return;
+    ++gdalFailures;
+    // (a message may quote the file: only its beginning is kept)
+    lastGdalMessage = message ? Gis::cutText(QString::fromUtf8(message, qsizetype(::strnlen(message, 1200))), 300) : QString();
+}
+
+} // namespace
+
+void ensureGdal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CPLSetErrorHandler(quietHandler);
+        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");          // no side files beside the work copy
+        CPLSetConfigOption("OGR_ORGANIZE_POLYGONS", "SKIP");   // rings are filled even-odd anyway
+        CPLSetConfigOption("CPL_DEBUG", "OFF");
+        // ZIP entry names without the UTF-8 flag come from Korean Windows: windows-949 (glibc's
+        // iconv reads this name as the code page with the UHC extension)
+        CPLSetConfigOption("CPL_ZIP_ENCODING", "CP949");
+        GDALAllRegister();
+    });
+}
+
+const char* const kDrivers[] = {"OpenFileGDB", "GPKG", "ESRI Shapefile", "GeoJSON", "GeoJSONSeq", "ESRIJSON",
+                                "TopoJSON", "FlatGeobuf", "MapInfo File", "KML", "GPX", nullptr};
+const char* const kShapefileDriver[] = {"ESRI Shapefile", nullptr};
+
+QString fileText(const char* s, int most) {
+    if (!s) return QString();
+    qint64 whole = 0;
+    const QString head = TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))), most, &whole);
+    return Gis::cutText(head, most, whole);
+}
+QString fileName(const char* s) { return fileText(s, Gis::kMaxNameChars); }
+QString cutName(const QString& s) { return Gis::cutText(s, Gis::kMaxNameChars); }
+
+bool endsWithNoCase(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
+
+int chooseLabelField(const OGRFeatureDefn* defn, bool points) {
+    static const char* const parcelNames[] = {"지번", "JIBUN", "JIBUN_NM", "LOTNO", "LOT_NO", "LOT", "PARCEL", "LABEL", "NAME"};
+    static const char* const pointNames[] = {"점번호", "번호", "PNO", "POINT_NO", "PT_NO", "NO", "LABEL", "NAME"};
+    const int n = defn->GetFieldCount();
+    auto find = [&](const char* const* names, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            for (int i = 0; i < n; ++i)
+                if (fileName(defn->GetFieldDefn(i)->GetNameRef()).compare(QString::fromUtf8(names[k]), Qt::CaseInsensitive) == 0)
+                    return i;
+        return -1;
+    };
+    if (points) return find(pointNames, std::size(pointNames));
+    const int named = find(parcelNames, std::size(parcelNames));
+    if (named >= 0) return named;
+    for (int i = 0; i < n; ++i)
+        if (defn->GetFieldDefn(i)->GetType() == OFTString) return i;
+    return -1;
+}
+
+
+qint64 vsiSize(const QString& path) {
+    VSIStatBufL st;
+    return VSIStatL(path.toUtf8().constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// The first bytes of a file; how many there were.
+std::size_t vsiHead(const QString& path, char* to, std::size_t bytes) {
+    VSILFILE* f = VSIFOpenL(path.toUtf8().constData(), "rb");
+    if (!f) return 0;
+    const std::size_t n = VSIFReadL(to, 1, bytes, f);
+    VSIFCloseL(f);
+    return n;
+}
+
+// The code page a Shapefile set's .cpg names, upper case ("" when there is none).
+QString shapefileCodePage(const QString& shpPath) {
+    char buf[63];
+    const std::size_t n = vsiHead(shpPath.left(shpPath.size() - 4) + QStringLiteral(".cpg"), buf, sizeof buf);
+    return QString::fromLatin1(buf, qsizetype(n)).trimmed().toUpper();
+}
+
+} // namespace GisRead

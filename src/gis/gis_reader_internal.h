@@ -1,0 +1,113 @@
+#pragma once
+// What the units of the survey-file reader share (gis_reader.h is the way in): GDAL set up and
+// its messages kept, the texts of a file decoded and cut, the checks before reading
+// (gis_reader_check.cpp), the features of a layer into the model (gis_reader_features.cpp) and
+// the reference systems (gis_reader_srs.cpp).
+#include "gis/gis_model.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <ogr_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+class OGRCoordinateTransformation;
+class OGRFeatureDefn;
+class OGRLayer;
+class OGRSpatialReference;
+
+namespace GisRead {
+
+// ---- GDAL and the texts of a file (gis_reader_gdal.cpp) ----------------------------------------
+
+// GDAL's messages of the current thread's last failure, and how many failures it has seen (a
+// feature read with one comes with its geometry unreadable); never printed.
+extern thread_local QString lastGdalMessage;
+extern thread_local std::uint64_t gdalFailures;
+
+// GDAL set up once: its messages caught, no side files, its readers registered.
+void ensureGdal();
+
+// Readers that read the one file they are given and nothing beside it or on the network; the
+// Shapefile reader alone.
+extern const char* const kDrivers[];
+extern const char* const kShapefileDriver[];
+
+// A text of the file cut to `most` characters; only what is kept is decoded.
+QString fileText(const char* s, int most);
+QString fileName(const char* s);
+QString cutName(const QString& s);
+bool endsWithNoCase(const QString& s, const char* suffix);
+
+// The field whose text labels a feature (a parcel's lot number, a point's number), -1: none.
+int chooseLabelField(const OGRFeatureDefn* defn, bool points);
+
+// The size of a file GDAL reaches (in a ZIP too), -1 when there is none.
+qint64 vsiSize(const QString& path);
+// The first bytes of a file; how many there were.
+std::size_t vsiHead(const QString& path, char* to, std::size_t bytes);
+// The code page a Shapefile set's .cpg names, upper case ("" when there is none).
+QString shapefileCodePage(const QString& shpPath);
+
+// ---- the features of a layer (gis_reader_features.cpp) -----------------------------------------
+
+// What one layer's read counted.
+struct Counts {
+    std::int64_t vertices = 0, skippedVertices = 0, skippedGeometries = 0;
+    std::int64_t featuresOutOfRange = 0, featuresBroken = 0, featuresWithoutShape = 0;
+    void add(const Counts& c) {
+        featuresWithoutShape += c.featuresWithoutShape;
+        vertices += c.vertices;
+        skippedVertices += c.skippedVertices;
+        skippedGeometries += c.skippedGeometries;
+        featuresOutOfRange += c.featuresOutOfRange;
+        featuresBroken += c.featuresBroken;
+    }
+};
+
+constexpr std::int64_t kUnknown = -1;
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+
+// Where one reader of a layer starts and stops. A large layer is read in ranges on several
+// threads: each range starts at a feature index (SetNextByIndex) and ends where the next range's
+// first feature comes, told by its id, so no feature is read twice or missed wherever a reader
+// counts deleted rows into its indexes. Ids must rise in reading order; a range that sees them
+// fall stops with kUnordered and the layer is read again in one pass.
+struct Range {
+    GIntBig begin = 0;
+    int pieces = 1;   // of the layer
+    std::atomic<std::int64_t>* firstId = nullptr;   // published by this range (kNone: it found nothing)
+    std::atomic<std::int64_t>* nextId = nullptr;    // the next range's first id; null: read to the end
+};
+const QString kUnordered = QStringLiteral("ids out of order");
+
+// Reads the features of `src` into `l` (described already), transformed by `ct` when not null.
+// `expected` is the layer's feature count when it can be trusted, else -1. Empty when it went
+// through, else why it stopped.
+QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range = Range());
+
+// The ranges of a layer, read one after another, make the layer: their lists joined in order,
+// their coordinate blocks taken over as they are.
+void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges);
+
+// ---- reference systems (gis_reader_srs.cpp) ----------------------------------------------------
+
+// A copy of a reference system that keeps x east (easting, longitude) whatever the order of its
+// axes.
+using Srs = std::shared_ptr<OGRSpatialReference>;
+Srs gisOrder(const OGRSpatialReference* srs);
+
+// Whether a layer's reference system says where its coordinates lie: not a layer without one (a
+// Shapefile set without .prj), nor one of GDAL's stand-ins for "not known" (a GeoPackage's srs_id 0
+// or -1: "Undefined geographic SRS", "Undefined Cartesian SRS").
+bool definedSrs(const OGRSpatialReference* srs);
+
+// The EPSG code of a reference system, 0 when it has none and none is recognised.
+int epsgCode(const OGRSpatialReference* srs);
+
+} // namespace GisRead
