@@ -279,6 +279,8 @@ void GisViewer::readFinished(bool ok) {
 void GisViewer::showFailure(const QString& why) {
     content_ = Content::None;
     model_.reset();
+    // A file the viewer refused is not handed on either: the panel shows its name and the message.
+    open_->hide();
     status_ = ImageLoader::badFileMessage();
     detail_ = why;
     update();
@@ -446,7 +448,7 @@ bool GisViewer::waitForDrawing(int timeoutMs) {
 }
 
 bool GisViewer::openInProgram(QString* why) {
-    if (!gdbImported_) {
+    if (!gdbImported_ || content_ != Content::Gdb) {   // (none, or one the viewer refused)
         if (why) *why = QStringLiteral("GDB파일이 열려 있지 않습니다.");
         return false;
     }

@@ -116,6 +116,7 @@ private Q_SLOTS:
         QCOMPARE(w->gdbName()->text(), QString("survey_25021_12-3.gdb"));
         QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->surveyDate()));   // (the window is active again once the dialog is gone)
         QCOMPARE(layerItems(v), kSurveyLayers);
+        QVERIFY(v->openButton()->isVisible());
         QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
 
         // A file that no reader takes: the message at "GDB선택", the file not taken, nothing stored.
@@ -126,6 +127,7 @@ private Q_SLOTS:
         QVERIFY(w->gdbName()->text().isEmpty());
         QVERIFY(!v->model());
         QCOMPARE(v->statusText(), ImageLoader::badFileMessage());
+        QVERIFY(!v->openButton()->isVisible());   // (nothing refused is handed to the GDB program)
         QCOMPARE(w->focusWidget(), static_cast<QWidget*>(vztest::shownButton(w, "GDB선택")));
         GdbWindowFixture::enter(w->address(), "12", "3");
         w->addParcelClick();

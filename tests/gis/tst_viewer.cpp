@@ -81,6 +81,14 @@ QStringList degreeParcels() {
 
 } // namespace
 
+// Qt's entry for input from the window system, as the platform plugin calls it (exported by Qt's
+// GUI library; its header is not installed): an event given here arrives as one the user made.
+class QWindowSystemInterface {
+public:
+    static bool handleWheelEvent(QWindow* window, const QPointF& local, const QPointF& global, QPoint pixelDelta, QPoint angleDelta,
+                                 Qt::KeyboardModifiers mods, Qt::ScrollPhase phase, Qt::MouseEventSource source);
+};
+
 class TestGisViewer : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
@@ -283,7 +291,7 @@ private Q_SLOTS:
         QCOMPARE(QColor(v.grab().toImage().pixel(200, 200)), QColor(Qt::white));
     }
 
-    void brokenFilesSayWhyAndTheProgramStillOpensThem() {
+    void brokenFilesSayWhyAndAreNotHandedOn() {
         QWidget host;
         host.resize(500, 300);
         GisViewer v(&host);
@@ -299,19 +307,25 @@ private Q_SLOTS:
         QVERIFY(!v.model());
         QVERIFY(!v.detail().isEmpty());
 
-        // The outside program opens it all the same: refused without a program, else started with
-        // the work copy as its one argument.
-        QVERIFY(v.openButton()->isVisibleTo(&v));
-        QString why;
-        QVERIFY(!v.openInProgram(&why));
-        QCOMPARE(why, QString("환경설정에서 GDB 뷰어 경로를 지정하십시오!."));
+        // The file refused is not handed to the outside program: no button over the message, and
+        // the program is not started even when one is set. A file read afterwards offers it again.
+        QVERIFY(!v.openButton()->isVisibleTo(&v));
         QList<Launcher::Request> started;
         Launcher::setHook([&](const Launcher::Request& r) { started << r; return true; });
         v.setProgram(QStringLiteral("/bin/sh"));
+        QString why;
+        QVERIFY(!v.openInProgram(&why));
+        QCOMPARE(why, QString("GDB파일이 열려 있지 않습니다."));
+        QVERIFY(started.isEmpty());
+        const QString sound = workCopy("survey.gpkg");
+        QVERIFY(v.importGdbFile(sound));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(v.openButton()->isVisibleTo(&v));
         QVERIFY(v.openInProgram());
         Launcher::setHook({});
         QCOMPARE(started.size(), 1);
-        QCOMPARE(started[0].args, QStringList({QFileInfo(work).absoluteFilePath()}));
+        QCOMPARE(started[0].args, QStringList({QFileInfo(sound).absoluteFilePath()}));
+        v.setProgram(QString());
 
         // A missing file is refused at once; a broken picture likewise.
         QVERIFY(!v.importGdbFile(tmp.filePath("missing.gdb"), QString(), &why));
@@ -336,6 +350,61 @@ private Q_SLOTS:
     // Parcels 0.001 degrees across (a GeoJSON, in WGS 84 by its standard) fill the panel, not a
     // dot; a zoom and a drag later a double click fits them the same way again; the foot reads
     // latitude and longitude to the pixel.
+    // The wheel over the attribute box scrolls its fields; once they are at their end, further
+    // notches stay in the box and the drawing under it keeps its scale and place.
+    void theWheelOverTheAttributeBoxLeavesTheDrawing() {
+        QWidget host;
+        host.resize(640, 400);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QStringList properties{R"("JIBUN": "12-3")"};
+        for (int i = 0; properties.size() < 50; ++i) properties << QStringLiteral(R"("field%1": "value %1")").arg(i);
+        const QString path = tmp.filePath("many_fields.geojson");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {%1},
+            "geometry": {"type": "Polygon", "coordinates": [[[127.0, 37.5], [127.001, 37.5], [127.001, 37.501], [127.0, 37.501], [127.0, 37.5]]]}}]})")
+                    .arg(properties.join(QStringLiteral(", ")))
+                    .toUtf8());
+        f.close();
+        QVERIFY(v.importGdbFile(path));
+        QVERIFY(v.waitForDrawing());
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(127.0005, 37.5005)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        QScrollArea* box = v.attributeBox();
+        QVERIFY(box->isVisibleTo(&v));
+        QScrollBar* bar = box->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const double scale = v.scale();
+        const QPointF center = v.center();
+        // A notch turned as the window system delivers it: to the widget under the point, passed on
+        // to the widgets under it that it leaves the turn to.
+        auto turn = [&](const QPointF& inHost, int delta) {
+            QWindowSystemInterface::handleWheelEvent(host.windowHandle(), inHost, host.mapToGlobal(inHost), QPoint(), QPoint(0, delta),
+                                                     Qt::NoModifier, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized);
+            QCoreApplication::processEvents();
+        };
+        auto notch = [&](int delta) {
+            turn(box->viewport()->mapTo(&host, QPointF(box->viewport()->width() / 2.0, box->viewport()->height() / 2.0)), delta);
+        };
+        for (int i = 0; i < 100 && bar->value() < bar->maximum(); ++i) notch(-120);
+        QCOMPARE(bar->value(), bar->maximum());
+        for (int i = 0; i < 5; ++i) notch(-120);   // at the end: passed on by the box
+        QCOMPARE(v.scale(), scale);
+        QCOMPARE(v.center(), center);
+        for (int i = 0; i < 100 && bar->value() > 0; ++i) notch(120);
+        QCOMPARE(bar->value(), 0);
+        for (int i = 0; i < 5; ++i) notch(120);    // at the top likewise
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.scale(), scale);
+        QCOMPARE(v.center(), center);
+        // Beside the box the wheel zooms as before.
+        const QPointF beside(box->geometry().center().x() > v.width() / 2 ? 10 : v.width() - 10, v.height() / 2.0);
+        turn(v.mapTo(&host, beside), 120);
+        QVERIFY(v.scale() > scale);
+    }
+
     void degreesFillThePanelAndFitAgain() {
         QWidget host;
         host.resize(640, 520);
