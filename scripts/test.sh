@@ -26,6 +26,5 @@ fi
 
 # The readers of outside files once more, with AddressSanitizer and UBSan, in a small build of
 # their own: their tests' fixtures and a bounded mutation loop over each reader.
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZ_SANITIZE_READERS=ON >/dev/null
-cmake --build build-sanitize --parallel "$(nproc)"
+scripts/build.sh sanitize
 (cd build-sanitize && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::newRow("control-point book, 수정출력") << "kp" << true;
     }
     void eachPagePrintsInItsOwnShape() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         QFETCH(QString, kind);
         QFETCH(bool, edited);
         QTemporaryDir pdf;
@@ -141,7 +141,7 @@ private Q_SLOTS:
     // name and confirms once, naming the file; the file holds every page of the range, each on
     // paper of its own orientation.
     void rangeIntoPdfIsOneFileAskedForAndConfirmedOnce() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         QTemporaryDir out;
         Ini().writeString("print", "tofile", "1");
         Ini().writeString("print", "psize", "1");

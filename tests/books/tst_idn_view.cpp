@@ -422,7 +422,7 @@ private slots:
     // on an A4 page of its own orientation; turned on screen with "수정출력" ticked, the picture as
     // shown on a page that follows it.
     void printedPagesFollowTheShownPictureAndTheEditedBox() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         IdnFixture fx;
         const qint64 book = fx.registerBook(2);
         fx.enterApplication(book, 1, QStringLiteral("홍길동"), IdnParcel{QStringLiteral("25021"), 0, 12, 0, true});

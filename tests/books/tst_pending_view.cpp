@@ -173,7 +173,7 @@ private slots:
     // two number fields with Enter, and a range past the last page ends with the error box after
     // the pages that exist.
     void kpPrintRangeAndKindStretch() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         PendingFixture fx;
         QTemporaryDir pdf;
         PrinterChoice::setPdfOutputDir(pdf.path());
@@ -222,7 +222,7 @@ private slots:
     // "출력" of the clan register: the shown page straight to the printer on an A4 page of its own
     // orientation, no print range; turned on screen with "수정출력" ticked, the picture as shown.
     void bbPrintsTheShownPageOrThePictureAsEdited() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         PendingFixture fx;
         PendingBookStore s(BookKind::Bb, fx.storeDir);
         const BookRegistered r = s.registerBook("3", "종중 1권", fx.scans(2));

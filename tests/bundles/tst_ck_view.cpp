@@ -417,7 +417,7 @@ void TestCkView::scaleChangePrintIsExactOnPaper_data() {
 }
 
 void TestCkView::scaleChangePrintIsExactOnPaper() {
-    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
     QFETCH(int, chosen);
     QFETCH(QSizeF, mm);
     QFETCH(bool, asks);
@@ -462,7 +462,7 @@ void TestCkView::scaleChangePrintIsExactOnPaper() {
 // 1161 x 819 pixels) on a landscape A4 page, the window enabled again afterwards; "원본(축척)
 // 출력" of that 9 x 15 inch drawing asks first, as it is larger than the page.
 void TestCkView::a4ToScaleCutsRoundThePressAndUnscaledPrints() {
-    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
     fx.registerMap(fx.makeEditedJpeg("m100.jpg", 900, 1500, 100), "2013-01-01", 1, 4, {Fixture::parcel(0, 67, 0, 10, 10)});
     QTemporaryDir pdf;
     PrinterChoice::setPdfOutputDir(pdf.path());
@@ -512,7 +512,7 @@ void TestCkView::unscaledPrintTakesTheMapsShapeAndAsksWhenTooLarge_data() {
 }
 
 void TestCkView::unscaledPrintTakesTheMapsShapeAndAsksWhenTooLarge() {
-    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
     QFETCH(QSize, pixels);
     QFETCH(bool, yes);
     QFETCH(QString, question);
@@ -561,7 +561,7 @@ void TestCkView::unscaledPrintTakesTheMapsShapeAndAsksWhenTooLarge() {
 // "A3 축소 출력" while an attachment is shown: the back page prints itself; any other
 // attachment prints nothing and says the file cannot be read.
 void TestCkView::a3WhileAnAttachmentIsShown() {
-    if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+    QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
     fx.registerMap(fx.makeScan("m.png", 1200, 900), "2013-01-01", 1, 4, {Fixture::parcel(0, 66, 0, 10, 10)},
                    {CkAttachmentSource{0, fx.makeScan("back2.png", 300, 500)},
                     CkAttachmentSource{1, fx.makeScan("plan.png", 700, 200)}});

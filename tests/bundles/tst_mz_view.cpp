@@ -187,7 +187,7 @@ private Q_SLOTS:
     // follows the picture as shown (portrait, or landscape once turned), and the picture as edited
     // on screen is never printed, "수정출력" or not.
     void printPutsTheStoredSheetStretchedOnA4() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         QTemporaryDir pdf;
         PrinterChoice::setPdfOutputDir(pdf.path());
         Ini().writeString("print", "psize", "0");   // no effect on the area book

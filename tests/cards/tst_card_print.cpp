@@ -88,7 +88,7 @@ private Q_SLOTS:
         const QString file = PrinterChoice::lastPdfFile();
         PrinterChoice::setPdfOutputDir(QString());
         QVERIFY(QFile::exists(file));
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext missing");
+        QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext is missing (scripts/deps.sh installs poppler-utils)");
         QProcess p;
         p.start("pdftotext", {file, "-"});
         p.waitForFinished(20000);

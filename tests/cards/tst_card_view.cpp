@@ -89,7 +89,7 @@ private Q_SLOTS:
     }
     void printPlacesPictureByTheFitRule() {
         QFETCH(QSize, picture);
-        if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("pdftoppm missing");
+        QVERIFY2(!QStandardPaths::findExecutable("pdftoppm").isEmpty(), "pdftoppm is missing (scripts/deps.sh installs poppler-utils)");
         Ini().writeString("print", "color", "1");
         addPage("c_cardfile2", 1, 0, "page.png", "", picture, Qt::red);
         QWidget* w = createCardWindow("card_view2", nullptr);

@@ -60,8 +60,7 @@ private:
 
 void TstOfficeExport::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-        QSKIP("unzip missing");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty(), "unzip is missing (scripts/deps.sh installs it)");
     AppPaths::setHome(home_.path());
     OfficeExport::setOpener([this](const QString& path) {
         opened_.append(path);
@@ -249,8 +248,7 @@ void TstOfficeExport::wordDocument_picturesGoInAsStoredUnlessLargerThanThePageNe
     QFETCH(bool, grey);
     QTemporaryDir dir;
     const QString scan = scanFile(dir, size, dpi, format.constData(), oneBit);
-    if (scan.isEmpty())
-        QSKIP("no writer for this format");
+    QVERIFY2(!scan.isEmpty(), "no writer for this format (scripts/deps.sh installs qt6-image-formats-plugins)");
     OfficeExport::setProgramFinder([](const QString&) { return true; });
     MessageRecorder rec;
     QVERIFY(OfficeExport::toWordProcessor(nullptr, scan));

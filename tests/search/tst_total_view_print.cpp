@@ -86,7 +86,7 @@ private Q_SLOTS:
     // landscape A4 page: the block of 300 x 200 pixels measures 25.4 x 16.9 mm on paper. "도면"
     // sends the page at its true size, one inch from the printable area's corner.
     void firstLayerPrintsAtTheDrawingsScale() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         QTemporaryDir pdf;
         PrinterChoice::setPdfOutputDir(pdf.path());
         MessageRecorder rec(true);

@@ -285,7 +285,7 @@ private slots:
         QTest::newRow("psize 0: unscaled, centred") << "0" << 200 * 25.4 / 96;
     }
     void drawingPrint_asksAndPrintsTheStoredFileByPsize() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         QFETCH(QString, psize);
         QFETCH(double, blockMm);
         QTemporaryDir pdf;
@@ -325,7 +325,7 @@ private slots:
     // popup item "프린트 출력": at "50%" the sheet prints half the fitted size, half as far from
     // the paper's corner.
     void drawingPrint_atTheViewsZoom() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         QTemporaryDir pdf;
         PrinterChoice::setPdfOutputDir(pdf.path());
         Ini().writeString("print", "psize", "1");
@@ -366,7 +366,7 @@ private slots:
     // "A3 축소 출력" of the cadastral-map viewer prints the stored sheet on A3; without a listed
     // sheet it does nothing.
     void cadastralA3_printsTheStoredSheetOnA3() {
-        if (!vztest::havePdfTools()) QSKIP("poppler tools missing");
+        QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
         QTemporaryDir pdf;
         PrinterChoice::setPdfOutputDir(pdf.path());
         regFile(SheetKind::Zi, "3", cornerScan("zi.png"));

@@ -101,7 +101,7 @@ private Q_SLOTS:
     // documents folder), the desktop opens it, the member number is column A, and nothing of it
     // stays in the program's folders.
     void userListExportStartsWithMemberNumberAndStaysOutOfProgramFolders() {
-        if (QStandardPaths::findExecutable("unzip").isEmpty()) QSKIP("unzip missing");
+        QVERIFY2(!QStandardPaths::findExecutable("unzip").isEmpty(), "unzip is missing (scripts/deps.sh installs unzip)");
         const QString home = vztest::makeHome();
         const int boss = addMember("boss", 0);
         addMember("kim", 1);

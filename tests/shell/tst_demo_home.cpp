@@ -276,7 +276,7 @@ private Q_SLOTS:
             QVERIFY2(std::abs(dated.secsTo(made_)) < 24 * 3600, qPrintable(QStringLiteral("%1: %2").arg(entries[i], dated.toString(Qt::ISODate))));
         }
 
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext missing");
+        QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext is missing (scripts/deps.sh installs poppler-utils)");
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
         QVERIFY(p.waitForFinished(60000));

@@ -3,6 +3,7 @@
 #include "shell/print_templates.h"
 #include "output_checks.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -192,8 +193,7 @@ void TstPrintTemplates::certifiedCopy_switchesLeaveOutFramesAndLabels()
 
 void TstPrintTemplates::pdf_carriesKoreanTextOfCertifiedCopies()
 {
-    if (!haveTool("pdftotext"))
-        QSKIP("pdftotext missing");
+    QVERIFY2(haveTool("pdftotext"), "pdftotext is missing (scripts/deps.sh installs poppler-utils)");
     QTemporaryDir dir;
     Tprint_ldh map;
     CertifiedMapFields mf;
@@ -226,8 +226,7 @@ void TstPrintTemplates::pdf_carriesKoreanTextOfCertifiedCopies()
 
 void TstPrintTemplates::pdf_fittedPictureBoxHasPictureAspectInMm()
 {
-    if (!haveTool("pdftoppm"))
-        QSKIP("pdftoppm missing");
+    QVERIFY2(haveTool("pdftoppm"), "pdftoppm is missing (scripts/deps.sh installs poppler-utils)");
     QTemporaryDir dir;
     Tprint_w page;
     ReportItem& img = page.QRImage1();
@@ -246,8 +245,7 @@ void TstPrintTemplates::pdf_fittedPictureBoxHasPictureAspectInMm()
 
 void TstPrintTemplates::pdf_hugePictureIsReducedToPrinterResolution()
 {
-    if (!haveTool("pdfimages"))
-        QSKIP("pdfimages missing");
+    QVERIFY2(haveTool("pdfimages"), "pdfimages is missing (scripts/deps.sh installs poppler-utils)");
     QTemporaryDir dir;
     Tprint_h page;
     ReportItem& img = page.QRImage1();
@@ -267,8 +265,7 @@ void TstPrintTemplates::pdf_hugePictureIsReducedToPrinterResolution()
 
 void TstPrintTemplates::pdf_trueSizePageMeasuresOneToOne()
 {
-    if (!haveTool("pdftoppm"))
-        QSKIP("pdftoppm missing");
+    QVERIFY2(haveTool("pdftoppm"), "pdftoppm is missing (scripts/deps.sh installs poppler-utils)");
     QTemporaryDir dir;
     Tprint_dm page;
     // 3000 x 1500 pixels at 300 dpi: 254 x 127 mm on paper.
@@ -322,10 +319,9 @@ void TstPrintTemplates::unstretchedPicture_isClippedToItsBox()
 
 void TstPrintTemplates::lookAtPages()
 {
-    // Renders the certified copies for a person to look at (VZ_LOOK_DIR).
-    const QString out = qEnvironmentVariable("VZ_LOOK_DIR");
-    if (out.isEmpty())
-        QSKIP("set VZ_LOOK_DIR to write the pages");
+    // Renders the certified copies whole, into VZ_LOOK_DIR for a person to look at when it is set.
+    QTemporaryDir scratch;
+    const QString out = qEnvironmentVariableIsEmpty("VZ_LOOK_DIR") ? scratch.path() : qEnvironmentVariable("VZ_LOOK_DIR");
     QImage pic(1800, 1300, QImage::Format_RGB32);
     pic.fill(QColor(230, 230, 210));
     {
@@ -343,7 +339,7 @@ void TstPrintTemplates::lookAtPages()
     lw.fill(f);
     lw.QRImage1().picture = pic;
     lw.fitImageBox(lw.QRImage1(), pic.width(), pic.height());
-    lw.renderImage(100).save(out + QStringLiteral("/lw.png"));
+    QVERIFY(lw.renderImage(100).save(out + QStringLiteral("/lw.png")));
     Tprint_ldh ldh;
     CertifiedMapFields mf;
     mf.issueNumber = QStringLiteral("2024-0007");
@@ -355,9 +351,10 @@ void TstPrintTemplates::lookAtPages()
     mf.date = QStringLiteral("2024년 05월 06일");
     ldh.fill(mf);
     ldh.QRImage1().picture = pic;
-    ldh.renderImage(100).save(out + QStringLiteral("/ldh.png"));
-    QTemporaryDir dir;
+    QVERIFY(ldh.renderImage(100).save(out + QStringLiteral("/ldh.png")));
     printToPdf(ldh, out + QStringLiteral("/ldh.pdf"));
+    for (const char* page : {"/lw.png", "/ldh.png", "/ldh.pdf"})
+        QVERIFY2(QFileInfo(out + QLatin1String(page)).size() > 1000, page);
 }
 
 QTEST_MAIN(TstPrintTemplates)

@@ -317,8 +317,7 @@ void TstOutput::printRange_printsEachRowOrRefusesReversed()
 
 void TstOutput::printPage_sendsPictureReducedToPrintQuality()
 {
-    if (!haveTool("pdfimages"))
-        QSKIP("pdfimages missing");
+    QVERIFY2(haveTool("pdfimages"), "pdfimages is missing (scripts/deps.sh installs poppler-utils)");
     // A 8000 x 6000 scan on A4 landscape at [print] prnqrt 150: about 1650 pixels wide is enough.
     ProfileFile(AppPaths::iniPath()).writeString("print", "prnqrt", "150");
     const QString file = QDir(home_).filePath("scan.png");
@@ -359,8 +358,7 @@ void TstOutput::printPage_squarePicturePrintsPortrait()
 // the top right).
 void TstOutput::printPage_rightAfterATurnPrintsTheTurnedPicture()
 {
-    if (!vztest::havePdfTools())
-        QSKIP("poppler tools missing");
+    QVERIFY2(vztest::havePdfTools(), "poppler-utils is missing (scripts/deps.sh installs it)");
     QImage scan = picture(3000, 2000, QColor(190, 190, 190));
     QPainter(&scan).fillRect(QRect(100, 100, 600, 300), Qt::black);
     const QString file = QDir(home_).filePath("turned.jpg");
@@ -385,8 +383,7 @@ void TstOutput::printPage_rightAfterATurnPrintsTheTurnedPicture()
 
 void TstOutput::printPageA3_reducedOntoA3()
 {
-    if (!haveTool("pdfinfo"))
-        QSKIP("pdfinfo missing");
+    QVERIFY2(haveTool("pdfinfo"), "pdfinfo is missing (scripts/deps.sh installs poppler-utils)");
     const QString file = QDir(home_).filePath("map.png");
     QVERIFY(picture(3000, 2000).save(file));
     panel_->setImage(picture(3000, 2000), file);
@@ -407,8 +404,7 @@ void TstOutput::printPageA3_unreadableFileIsAnError()
 
 void TstOutput::a4ToScale_sendsTheCutAtScanScale()
 {
-    if (!haveTool("pdfimages"))
-        QSKIP("pdfimages missing");
+    QVERIFY2(haveTool("pdfimages"), "pdfimages is missing (scripts/deps.sh installs poppler-utils)");
     panel_->setImage(picture(7000, 5000));
     out_->PrintA4ToScale(300, QPoint(5000, 4000));
     QCOMPARE(firstPdfImage(PrinterChoice::lastPdfFile()), QSize(3484, 2457));
@@ -424,8 +420,7 @@ void TstOutput::a4ToScale_withoutResolutionPrintsNothing()
 
 void TstOutput::trueSize_300DpiScanMeasuresOneToOne()
 {
-    if (!haveTool("pdftoppm"))
-        QSKIP("pdftoppm missing");
+    QVERIFY2(haveTool("pdftoppm"), "pdftoppm is missing (scripts/deps.sh installs poppler-utils)");
     // 1200 x 600 pixels at 300 dpi: 101.6 x 50.8 mm on paper.
     panel_->setImage(picture(1200, 600, Qt::black));
     out_->PrintUnscaled(300);
