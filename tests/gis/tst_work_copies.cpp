@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -219,15 +220,26 @@ private Q_SLOTS:
     }
 
     // A program running alone has the plain names; one started beside it has names of its own; once
-    // the first has ended, however it ended, the next program started has the plain names again,
-    // and the lock files stay.
+    // the first has ended, however it ended, and even with the GDB program it started still running,
+    // the next program started has the plain names again, and the lock files stay.
     void theNamesFollowTheProgramsRunning_data() {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("the first program ends") << false;
-        QTest::newRow("the first program is killed") << true;
+        QTest::addColumn<QString>("how");   // how the first program ends
+        QTest::newRow("the first program ends") << "ends";
+        QTest::newRow("the first program is killed") << "killed";
+        QTest::newRow("the first program ends, the GDB program it started runs on") << "program";
     }
     void theNamesFollowTheProgramsRunning() {
-        QFETCH(bool, killed);
+        QFETCH(QString, how);
+        const QString lingering = tmp_->path() + "/lingering.pid";
+        if (how == "program") {   // a GDB program that stays open after the program that started it
+            const QString script = tmp_->path() + "/stays.sh";
+            QFile s(script);
+            QVERIFY(s.open(QIODevice::WriteOnly));
+            s.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 30\n").arg(lingering).toUtf8());
+            s.close();
+            QVERIFY(s.setPermissions(s.permissions() | QFileDevice::ExeOwner));
+            ProfileFile(home_ + "limbrix.ini").writeString("gdb", "gdbviewer", script);
+        }
         auto first = std::make_unique<WorkCopyPeer>(home_);
         WorkCopyPeer second(home_);
         QVERIFY(first->ok() && second.ok());
@@ -237,7 +249,16 @@ private Q_SLOTS:
             WorkCopyPeer third(home_);
             QCOMPARE(third.ask("slot", "work"), lib_ + "GDBTEMP-3.gdb " + lib_ + "GDBTEMP-3.jpg");
         }
-        if (killed) ::kill(pid_t(first->pid()), SIGKILL);
+        qint64 stays = 0;
+        const auto stop = qScopeGuard([&stays] {
+            if (stays > 0) ::kill(pid_t(stays), SIGKILL);
+        });
+        if (how == "program") {
+            QCOMPARE(first->show(fileA_), QString("A1"));
+            QCOMPARE(first->ask("program", "program"), QString("ok"));
+            QTRY_VERIFY((stays = WorkCopyPeer::bytes(lingering).trimmed().toLongLong()) > 0);
+        }
+        if (how == "killed") ::kill(pid_t(first->pid()), SIGKILL);
         else first->send("quit");
         QVERIFY(first->process().waitForFinished(10000));
         first.reset();
@@ -246,6 +267,7 @@ private Q_SLOTS:
         QCOMPARE(after.ask("slot", "work"), lib_ + "GDBTEMP-3.gdb " + lib_ + "GDBTEMP-3.jpg");
         QCOMPARE(second.ask("slot", "work"), lib_ + "GDBTEMP-2.gdb " + lib_ + "GDBTEMP-2.jpg");
         for (const char* lock : {"GDBTEMP.lock", "GDBTEMP-2.lock", "GDBTEMP-3.lock"}) QVERIFY(QFile::exists(lib_ + lock));
+        if (stays > 0) QVERIFY(processExists(stays));   // (it did run on)
     }
 
     // Where no work copy of its own can be had, the file is not handed over and the clerk reads
