@@ -112,11 +112,6 @@ QString gisPictureWorkFile() { return slotFile(".jpg", true); }
 QString heldGdbWorkFile() { return slotFile(".gdb", false); }
 QString heldGisPictureWorkFile() { return slotFile(".jpg", false); }
 
-int workSlot() {
-    const std::lock_guard<std::mutex> lock(slotMutex);
-    return takeSlot();
-}
-
 QString workSlotMessage(QString* detail) {
     const std::lock_guard<std::mutex> lock(slotMutex);
     if (slot.lib != libDir()) takeSlot();   // (asked before any work file was)

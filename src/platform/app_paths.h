@@ -28,7 +28,6 @@ QString imageWorkFile();        // home + "Tools/imgtemp.bmp": captures, Word ha
 constexpr int kWorkSlots = 9;
 QString gdbWorkFile();          // this program's "Lib/GDBTEMP[-n].gdb"
 QString gisPictureWorkFile();   // this program's "Lib/GDBTEMP[-n].jpg"
-int workSlot();                 // its number (1 for the plain names), 0 when none can be taken
 // Why the last try found no pair of its own, as the clerk reads it ("" when it holds one);
 // `detail` gets the system's reason.
 QString workSlotMessage(QString* detail = nullptr);

@@ -114,13 +114,14 @@ public:
     }
 
     // A GDB program (for [gdb] gdbviewer) that records in the folder `records` the path it is
-    // handed (as <its file name>.arg) and the bytes of the file it finds there (<name>.content).
+    // handed (as <its file name>.arg, which comes whole and last) and the bytes of the file it
+    // finds there (<name>.content).
     static QString recordingProgram(const QString& dir, const QString& records) {
         QDir().mkpath(records);
         const QString script = QDir(dir).filePath(QStringLiteral("gdbviewer.sh"));
         QFile s(script);
         if (!s.open(QIODevice::WriteOnly)) return QString();
-        s.write(QStringLiteral("#!/bin/sh\nr='%1'/$(basename \"$1\")\ncat \"$1\" > \"$r.content\"\nprintf '%s' \"$1\" > \"$r.arg\"\n")
+        s.write(QStringLiteral("#!/bin/sh\nr='%1'/$(basename \"$1\")\ncat \"$1\" > \"$r.content\"\nprintf '%s' \"$1\" > \"$r.part\"\nmv \"$r.part\" \"$r.arg\"\n")
                     .arg(records)
                     .toUtf8());
         s.close();
