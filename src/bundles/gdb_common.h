@@ -26,8 +26,10 @@ inline const QString kNoDate = QStringLiteral("0000-00-00");
 // whose GDB program is [gdb] gdbviewer. `bar` (optional) gets a progress bar at the frame's foot.
 QGroupBox* viewerFrame(const QString& caption, QWidget* parent, GisViewer** viewer, QProgressBar** bar = nullptr);
 
-// CloseGDBFile, the file copied over the work copy "Lib/GDBTEMP.gdb", ImportGdbFileName. A file
-// that is missing or larger than the reader reads shows the file message at once. True when the
+// CloseGDBFile, the file copied over the work copy "Lib/GDBTEMP.gdb" (this program's own: another
+// program started from the same home beside it has one of its own name), ImportGdbFileName. A file
+// that is missing or larger than the reader reads shows the file message at once, as a program
+// without a work copy of its own shows why. True when the
 // viewer took the file; it is copied, read and drawn off the window thread, and a file that cannot
 // be copied or no reader takes is reported by the viewer (GisViewer::importFailed, and its message
 // in the panel; a failed copy leaves no work copy, so the viewer never shows another bundle's file).

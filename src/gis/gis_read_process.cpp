@@ -89,6 +89,9 @@ QString GisReadProcess::programPath() {
 }
 
 qint64 GisReadProcess::processId() const { return process_ ? process_->processId() : 0; }
+qint64 GisReadProcess::spareProcessId() const { return spare_.process ? spare_.process->processId() : 0; }
+
+bool GisReadProcess::stillTheFileRead() const { return read_.exists && WorkCopy::identity(path_) == read_; }
 
 GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* why) const {
     const QString program = programPath();
@@ -184,6 +187,9 @@ void GisReadProcess::start(const QString& path) {
     error_.clear();
     model_.reset();
     path_ = path;
+    // What the path names now is the file this read is of: a reader that opens it only later (the
+    // spare handed the path, a new reader for the attributes) must find that same file there.
+    read_ = WorkCopy::identity(path);
     limit_->start(timeLimitMs_);
     QString why;
     const Spawned s = reader('R', path, &why);
@@ -198,7 +204,8 @@ void GisReadProcess::start(const QString& path) {
 
 bool GisReadProcess::startServer() {
     // The file the model was read from, opened again by a reader of its own for the attributes
-    // alone (the geometry is not read again).
+    // alone (the geometry is not read again); what it answers is taken only while the path still
+    // names that file (requestAttributes, readOutput).
     QString why;
     const Spawned s = reader('S', path_, &why);
     if (!s.process) return false;
@@ -273,6 +280,10 @@ void GisReadProcess::readOutput() {
             }
         } else if (state_ == State::Serving && line.startsWith("V ")) {
             if (pending_.isEmpty()) continue;
+            if (!stillTheFileRead()) {   // (what it opened since it was asked may be the file put in its place)
+                dropReader();
+                return failAttributes();
+            }
             const int serial = pending_.takeFirst();
             // {"f": [field, value, field, value, ...], "more": fields not sent}
             QList<QPair<QString, QString>> attributes;
@@ -300,6 +311,8 @@ void GisReadProcess::modelLoaded() {
     std::shared_ptr<Gis::Model> m = w->result();
     if (!m) return fail(*loadWhy_);
     if (m->vertices == 0) return fail(QStringLiteral("nothing to draw"));   // (the reader refuses such a file itself)
+    // The path named the same file when the read started and now, so the reader read that file.
+    if (!stillTheFileRead()) return fail(QStringLiteral("another file was put in the place of %1 while it was read").arg(path_));
     limit_->stop();
     modelFd_.reset();
     model_ = std::move(m);
@@ -333,6 +346,11 @@ int GisReadProcess::requestAttributes(int layer, qint64 fid) {
         return serial;
     };
     if (layer < 0 || std::size_t(layer) >= model_->layers.size()) return none();
+    if (!stillTheFileRead()) {   // another file in its place: no reader of the path answers for this drawing
+        dropReader();
+        failAttributes();
+        return none();
+    }
     if ((state_ == State::Done || !process_) && !startServer()) return none();
     const Gis::Layer& l = model_->layers[std::size_t(layer)];
     const QByteArray ask = "A " + QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' ' + QByteArray::number(fid) + '\n';

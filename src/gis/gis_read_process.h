@@ -10,7 +10,12 @@
 // more than the memory limit (its address space is bounded before it starts), and it dies with
 // this program. Nothing here ever waits for the process on the calling thread. The next reader is
 // started while the viewer waits for a file, so an open does not wait for the process to start.
+// The file read is known by its identity (WorkCopy::Identity) from the moment its read starts: a
+// model is taken, and an attribute asked for and its answer taken, only while the path still
+// names that file, so neither a drawing nor a feature's fields ever come from a file put in its
+// place from outside (another program has a work copy of its own: AppPaths::gdbWorkFile).
 #include "gis/gis_model.h"
+#include "gis/work_copy.h"
 
 #include <QList>
 #include <QObject>
@@ -35,8 +40,11 @@ public:
     explicit GisReadProcess(QObject* parent = nullptr);
     ~GisReadProcess() override;   // stops the reader without waiting for it
 
-    // Starts reading `path`; finished() follows, always, unless stop() comes first.
+    // Starts reading `path`; finished() follows, always, unless stop() comes first. A file put
+    // in its place before the model is in fails the read.
     void start(const QString& path);
+    // The file the last read started on, as it was then (kept after the read has ended).
+    const WorkCopy::Identity& fileRead() const { return read_; }
     // Kills the reader (if any) and forgets it; no signal follows. Returns at once.
     void stop();
 
@@ -46,8 +54,8 @@ public:
 
     // Asks for the attributes of one feature of the model's layer `layer`; attributesReady(serial,
     // ...) follows, always: empty when no reader can give them (the file cannot be opened again,
-    // the reader fails or takes too long). A reader that has gone is replaced by one that opens the
-    // file for attributes alone. -1 when there is no model to ask of.
+    // or it is no longer the file read; the reader fails or takes too long). A reader that has gone
+    // is replaced by one that opens the file for attributes alone. -1 when there is no model to ask of.
     int requestAttributes(int layer, qint64 fid);
     bool attributesPending() const { return !pending_.isEmpty(); }
 
@@ -60,6 +68,8 @@ public:
     static QString programPath();
     // The process id of the running reader (0: none), for tests and benchmarks.
     qint64 processId() const;
+    // The process id of the reader waiting for the next file (0: none), for tests.
+    qint64 spareProcessId() const;
 
 Q_SIGNALS:
     void finished(bool ok);
@@ -88,6 +98,7 @@ private:
     void dropReader();
     void failAttributes();
     bool startServer();
+    bool stillTheFileRead() const;   // whether the path still names the file the read started on
 
     State state_ = State::Idle;
     QProcess* process_ = nullptr;
@@ -101,6 +112,7 @@ private:
     std::shared_ptr<QString> loadWhy_;
     std::shared_ptr<const Gis::Model> model_;
     QString path_;                   // the file read
+    WorkCopy::Identity read_;        // what stood at path_ when its read started
     QString error_;
     QList<int> pending_;             // attribute requests in the order asked
     int attributeSerial_ = 0;

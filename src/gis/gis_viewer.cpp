@@ -4,6 +4,7 @@
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_render.h"
+#include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/launcher.h"
 #include "platform/vz_error.h"
@@ -168,6 +169,7 @@ void GisViewer::clearAll() {
     status_.clear();
     detail_.clear();
     model_.reset();
+    drawn_ = WorkCopy::Identity();
     visible_.clear();
     frame_ = Frame();
     firstDrawingPending_ = false;
@@ -203,21 +205,31 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
     open_->setVisible(offerProgram_);
     placeChildren();
 
-    reader_->start(path_);
+    startRead();
     update();
     return true;
+}
+
+void GisViewer::startRead() {
+    reader_->start(path_);
+    drawn_ = reader_->fileRead();
 }
 
 bool GisViewer::importGdbCopy(const QString& source, const QString& workCopy, QString* why) {
     clearAll();
     const QFileInfo given(source);
-    auto refuse = [&](const QString& detail) {
-        status_ = ImageLoader::badFileMessage();
+    auto refuse = [&](const QString& detail, const QString& message = QString()) {
+        status_ = message.isEmpty() ? ImageLoader::badFileMessage() : message;
         detail_ = detail;
         if (why) *why = status_;
         update();
         return false;
     };
+    if (workCopy.isEmpty()) {   // no work copy of this program's own: said as it is, no other's taken
+        QString detail = QStringLiteral("no work copy");
+        const QString message = AppPaths::workSlotMessage(&detail);
+        return refuse(detail, message);
+    }
     if (!given.isFile()) return refuse(QStringLiteral("missing: %1").arg(source));
     // A file larger than the reader reads is refused before a byte of it is copied.
     if (given.size() > GisReader::kMaxFileBytes)
@@ -259,7 +271,7 @@ void GisViewer::copyFinished(int serial, bool ok, const QString& why) {
     copying_ = false;
     copyCancel_.reset();
     if (!ok) return showFailure(why);
-    reader_->start(path_);
+    startRead();   // (of this copy: one for an earlier import never gets here, its serial is past)
 }
 
 void GisViewer::readFinished(bool ok) {
@@ -456,10 +468,20 @@ bool GisViewer::openInProgram(QString* why) {
         if (why) *why = readingText();
         return false;
     }
+    if (!drawn_.exists) {   // (the copy failed: there is no file to hand over)
+        if (why) *why = QStringLiteral("GDB파일이 열려 있지 않습니다.");
+        return false;
+    }
+    if (WorkCopy::identity(path_) != drawn_) {   // the program is handed the file that was drawn, or none
+        if (why) *why = fileChangedText();
+        return false;
+    }
     if (!Launcher::isRunnable(program_)) {
         if (why) *why = QStringLiteral("환경설정에서 GDB 뷰어 경로를 지정하십시오!.");
         return false;
     }
     return Launcher::startProgram(program_, {path_}, why);
 }
+
+QString GisViewer::fileChangedText() { return QStringLiteral("그려진 GDB파일이 그 사이에 다른 파일로 바뀌었습니다! 파일을 다시 여십시오."); }
 

@@ -20,12 +20,14 @@
 //    drawing: at its four corner coordinates when the caller knows them, else fitted to the
 //    drawing's extents. The next GDB import and the close clear it.
 //  - The program named by the caller (a settings key of the window) can open any imported GDB
-//    file, drawn or not; it is started with the file as its one argument (Launcher).
+//    file, drawn or not; it is started with the file as its one argument (Launcher), and only
+//    while the path still names the file the drawing was read from.
 //
 // The window thread never draws the file itself: a worker paints the view into a picture, and
 // the panel shows the last picture moved and scaled to the present view until the next one is
 // ready. A failed import shows the standard file message in the panel and emits importFailed().
 #include "gis/gis_model.h"
+#include "gis/work_copy.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -68,7 +70,9 @@ public:
     // `workCopy` off the window thread (the panel says it is reading meanwhile), then the work copy
     // is read as above. False (with the standard message) at once when the source is missing or
     // larger than the reader reads; a copy that fails later is reported as a file that cannot be
-    // read. Another import, CloseGDBFile and the close give the copy up at once.
+    // read. Another import, CloseGDBFile and the close give the copy up at once. An empty
+    // `workCopy` (the program has no work copy of its own, AppPaths::gdbWorkFile) is refused at
+    // once with AppPaths::workSlotMessage().
     bool importGdbCopy(const QString& source, const QString& workCopy, QString* why = nullptr);
     // ImportImageFileName. False with the reason when the picture cannot be read.
     bool importImageFile(const QString& path, QString* why = nullptr);
@@ -97,8 +101,10 @@ public:
     // Whether the panel offers the program's button (the viewer program itself does not).
     void setOfferProgram(bool on) { offerProgram_ = on; }
     // Starts the program with the imported GDB file. False, with the reason, when no GDB file was
-    // imported, no program is set or the start fails.
+    // imported, it is still being copied, another file was put in its place since its read
+    // started (fileChangedText()), no program is set or the start fails.
     bool openInProgram(QString* why = nullptr);
+    static QString fileChangedText();
 
     // ---- what is shown -------------------------------------------------------------------------
     Content content() const { return content_; }
@@ -238,7 +244,9 @@ private:
     QScrollArea* attributeBox_ = nullptr;
     int attributeWidth_ = 0;          // the widest line of attributeText_, in pixels
 
-    // the work copy being made
+    // the work copy being made, and the file handed to the reader as it was when its read started
+    WorkCopy::Identity drawn_;
+    void startRead();
     std::shared_ptr<std::atomic_bool> copyCancel_;
     int copySerial_ = 0;
     bool copying_ = false;

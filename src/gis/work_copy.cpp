@@ -86,6 +86,13 @@ bool pour(int in, int out, const std::atomic_bool& cancel, QString* why) {
 
 } // namespace
 
+Identity identity(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 void setPieceHook(std::function<void()> hook) {
     const std::lock_guard<std::mutex> lock(hookMutex);
     pieceHook = std::move(hook);

@@ -9,9 +9,22 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace WorkCopy {
+
+// Which file stands at a path: its device and inode, size and modification time. A copy that
+// takes the work file's place is a new file (another inode), and a file written again in place
+// has another size or time, so a drawing read from the work copy is known for its file by this.
+struct Identity {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedNs = 0;
+    bool operator==(const Identity&) const = default;
+};
+// The file at `path` now (following a link); exists is false when there is none.
+Identity identity(const QString& path);
 
 // Copies `from` over `to`, checking `cancel` between pieces of a few megabytes. False with the
 // reason when it fails or was given up (the reason is then "cancelled").

@@ -4,6 +4,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 QString& overrideHome() {
     static QString dir;
@@ -12,6 +20,69 @@ QString& overrideHome() {
 QString withSlash(QString dir) {
     if (!dir.endsWith('/')) dir += '/';
     return dir;
+}
+
+// The pair of GDB work files this program holds: in which Lib folder (a test moves the home),
+// its number, and the lock file's descriptor that holds it (closed only for another home).
+struct WorkSlot {
+    QString lib;
+    int number = 0;
+    int lockFd = -1;
+    QString message, detail;   // why none could be taken, the last time one was asked for
+};
+
+std::mutex slotMutex;
+WorkSlot slot;
+
+QString slotName(int number, const char* suffix) {
+    return (number == 1 ? QStringLiteral("GDBTEMP") : QStringLiteral("GDBTEMP-%1").arg(number)) + QLatin1String(suffix);
+}
+
+// The pair of this program in the present home, taken when it holds none there (under slotMutex).
+int takeSlot() {
+    const QString lib = AppPaths::libDir();
+    if (slot.lockFd >= 0 && slot.lib == lib) return slot.number;
+    if (slot.lockFd >= 0) ::close(slot.lockFd);   // the pair of a home left behind
+    slot = WorkSlot();
+    slot.lib = lib;
+    int busy = 0;
+    QString failed;
+    const int tries = AppPaths::ensureDir(lib) ? AppPaths::kWorkSlots : 0;
+    if (tries == 0) failed = QStringLiteral("%1 cannot be made").arg(lib);
+    for (int n = 1; n <= tries; ++n) {
+        // A lock of the open file, not of the process: it goes with the descriptor (closed on exec,
+        // so no program started from here keeps it) and with the program, however that ends.
+        const QByteArray lock = QFile::encodeName(lib + slotName(n, ".lock"));
+        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {   // (one another user made: the next may do)
+            failed = QStringLiteral("%1: %2").arg(QFile::decodeName(lock), QString::fromLocal8Bit(std::strerror(errno)));
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            slot.number = n;
+            slot.lockFd = fd;
+            return n;
+        }
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK) ++busy;
+        else failed = QStringLiteral("%1: %2").arg(QFile::decodeName(lock), QString::fromLocal8Bit(std::strerror(e)));
+    }
+    if (busy == AppPaths::kWorkSlots) {
+        slot.message = QStringLiteral("같은 폴더의 프로그램이 이미 %1개 실행 중이어서 GDB파일을 보여 줄 작업 파일이 없습니다! "
+                                      "다른 프로그램을 닫고 다시 여십시오.").arg(busy);
+        slot.detail = QStringLiteral("every work slot of %1 is held").arg(lib);
+    } else {
+        slot.message = QStringLiteral("GDB파일을 보여 줄 작업 파일을 만들 수 없습니다! Lib 폴더에 쓸 수 있는지 확인하십시오.");
+        slot.detail = failed;
+    }
+    return 0;
+}
+
+QString slotFile(const char* suffix, bool take) {
+    const std::lock_guard<std::mutex> lock(slotMutex);
+    const int n = take ? takeSlot() : slot.lockFd >= 0 && slot.lib == AppPaths::libDir() ? slot.number : 0;
+    return n > 0 ? slot.lib + slotName(n, suffix) : QString();
 }
 } // namespace
 
@@ -36,9 +107,25 @@ QString libDir() { return home() + QStringLiteral("Lib/"); }
 QString helpDir() { return home() + QStringLiteral("Help/"); }
 QString noticePath() { return home() + QStringLiteral("notice.txt"); }
 QString imageWorkFile() { return toolsDir() + QStringLiteral("imgtemp.bmp"); }
-QString gdbWorkFile() { return libDir() + QStringLiteral("GDBTEMP.gdb"); }
-QString gisPictureWorkFile() { return libDir() + QStringLiteral("GDBTEMP.jpg"); }
-QStringList workFiles() { return {imageWorkFile(), gdbWorkFile(), gisPictureWorkFile()}; }
+QString gdbWorkFile() { return slotFile(".gdb", true); }
+QString gisPictureWorkFile() { return slotFile(".jpg", true); }
+QString heldGdbWorkFile() { return slotFile(".gdb", false); }
+QString heldGisPictureWorkFile() { return slotFile(".jpg", false); }
+
+QString workSlotMessage(QString* detail) {
+    const std::lock_guard<std::mutex> lock(slotMutex);
+    if (slot.lib != libDir()) takeSlot();   // (asked before any work file was)
+    if (slot.lockFd >= 0) return QString();
+    if (detail) *detail = slot.detail;
+    return slot.message;
+}
+
+QStringList workFiles() {
+    QStringList files{imageWorkFile()};
+    for (const QString& f : {heldGdbWorkFile(), heldGisPictureWorkFile()})
+        if (!f.isEmpty()) files << f;
+    return files;
+}
 
 QString linkDir() {
     const QString dir = toolsDir() + QStringLiteral("link/");

@@ -15,8 +15,28 @@ QString linkDir();              // home + "Tools/link/" (created with mode 0700 
 QString noticePath();           // home + "notice.txt"
 // The work files the program writes and replaces while it runs, and deletes when it ends:
 QString imageWorkFile();        // home + "Tools/imgtemp.bmp": captures, Word hand-overs, edited prints
-QString gdbWorkFile();          // home + "Lib/GDBTEMP.gdb": the GDB file handed to the GIS viewer
-QString gisPictureWorkFile();   // home + "Lib/GDBTEMP.jpg": the drawing laid over the GIS viewer
-QStringList workFiles();        // the three above
+
+// The GDB file handed to the GIS viewer and the drawing laid over it are this program's own, so
+// that two programs started from one home never draw, replace or remove each other's: the first
+// program takes "Lib/GDBTEMP.gdb" and "Lib/GDBTEMP.jpg"; one started beside it while it runs takes
+// "Lib/GDBTEMP-2.gdb" and "Lib/GDBTEMP-2.jpg", and so on, up to kWorkSlots programs. A program
+// holds its pair by a lock on the lock file beside them ("Lib/GDBTEMP.lock", "Lib/GDBTEMP-2.lock",
+// ...), which the kernel lets go when the program ends, however it ends; the lock files stay (one
+// removed could be locked anew by two programs at once). The pair is taken on first use and kept
+// while the program runs. "" when none can be taken: the Lib folder cannot be written, or every
+// pair is held (workSlotMessage() says which, for the clerk).
+constexpr int kWorkSlots = 9;
+QString gdbWorkFile();          // this program's "Lib/GDBTEMP[-n].gdb"
+QString gisPictureWorkFile();   // this program's "Lib/GDBTEMP[-n].jpg"
+// Why the last try found no pair of its own, as the clerk reads it ("" when it holds one);
+// `detail` gets the system's reason.
+QString workSlotMessage(QString* detail = nullptr);
+// The GDB work file and drawing of the pair this program holds, without taking one ("" when it
+// holds none): what its clean-up may remove.
+QString heldGdbWorkFile();
+QString heldGisPictureWorkFile();
+// The work files this program made and may remove: the picture above and, when it holds a pair,
+// its GDB work file and drawing (never another program's).
+QStringList workFiles();
 bool ensureDir(const QString& dir, bool privateDir = false);
 }

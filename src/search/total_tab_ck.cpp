@@ -290,7 +290,8 @@ void TotalCkTab::gdbViewerOverlay() {
     }
     Grid* g = resultGrid();
     const int row = g->selectedDataRow();
-    const QString work = AppPaths::gisPictureWorkFile();
+    const QString work = AppPaths::gisPictureWorkFile();   // (this program's own: another beside it keeps its map)
+    if (work.isEmpty()) throw VzError(AppPaths::workSlotMessage());
     QDir().mkpath(AppPaths::libDir());
     QFile::remove(work);   // a failed copy must not leave an older drawing to be shown as this one
     if (row == 0 || !QFile::copy(roots().file(QStringLiteral("ck"), g->cell(7, row), g->cell(8, row)), work)) {

@@ -17,10 +17,14 @@ int removeLinkAndWorkFiles() {
     for (const QString& f : AppPaths::workFiles())
         if (QFileInfo(f).isFile() && QFile::remove(f)) ++removed;
     // A copy over the GDB work file that was given up while its source did not answer, and that
-    // the program did not outlive, left its part behind.
-    const QFileInfo gdb(AppPaths::gdbWorkFile());
-    for (const QFileInfo& fi : QDir(gdb.absolutePath()).entryInfoList({gdb.fileName() + QStringLiteral(".part-*")}, QDir::Files))
-        if (QFile::remove(fi.absoluteFilePath())) ++removed;
+    // the program did not outlive, left its part behind. Only the parts of this program's own work
+    // file: those of a program beside it (its own name) may be a copy under way. (A part of this
+    // name that this program did not make was left by one that held the name before it and ended.)
+    if (const QString own = AppPaths::heldGdbWorkFile(); !own.isEmpty()) {
+        const QFileInfo gdb(own);
+        for (const QFileInfo& fi : QDir(gdb.absolutePath()).entryInfoList({gdb.fileName() + QStringLiteral(".part-*")}, QDir::Files))
+            if (QFile::remove(fi.absoluteFilePath())) ++removed;
+    }
     // Exports of earlier versions were written here (user lists among them); they now go where
     // the user chooses, and nothing of them stays in the program's folders.
     QDir(AppPaths::toolsDir() + QStringLiteral("export")).removeRecursively();

@@ -1,9 +1,11 @@
 #pragma once
 // Clean-up at shut-down: the link files and the work files the program writes under its home.
 // The program keeps every work file in its home (Tools/, Lib/) and places nothing in the user's
-// temporary folder, so nothing of another program is ever touched.
+// temporary folder; the GDB work files it removes are its own (AppPaths::workFiles()), so a
+// program started from the same home beside it keeps its drawing and its copy under way.
 namespace Cleanup {
 // Deletes every file of the link folder (Tools/link/, the program's own) and the work files
-// (AppPaths::workFiles()). A file that cannot be deleted is skipped. Returns how many went.
+// (AppPaths::workFiles(), with the parts of its own GDB work copies). A file that cannot be
+// deleted is skipped. Returns how many went.
 int removeLinkAndWorkFiles();
 }

@@ -55,7 +55,7 @@ namespace GdbAttachment {
 QString pdfKind();   // "지상경계점등록부(pdf)"
 QString gdbKind();   // "GDB파일(gdb)"
 QString pdfViewerMessage();   // "환경설정에서 PDF 뷰어 경로를 지정하십시오!."
-QString workFile();  // home + "Lib/GDBTEMP.gdb"
+QString workFile();  // this program's own GDB work copy, AppPaths::gdbWorkFile() ("" when it has none)
 // Shown when the PDF viewer names a file that could not be started: "PDF 뷰어를 실행할 수 없습니다!
 // 환경설정을 확인하십시오." and the viewer's path on the next line.
 QString pdfViewerStartMessage(const QString& viewer);

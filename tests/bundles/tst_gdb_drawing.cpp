@@ -2,7 +2,8 @@
 // dialog in "GDB파일 등록" (an unreadable one refused with the file message, nothing stored),
 // searched and double-clicked in "GDB파일 조회" and "GDB파일 수정"; the parcels drawn with their
 // layers, a click naming the parcel, "오버랩" laying the picture under the drawing, and a bundle
-// whose stored file is gone emptying the viewer while its parcels and attachments are listed.
+// whose stored file is gone emptying the viewer while its parcels and attachments are listed; a
+// second program started from the same home beside it never changes what the window shows.
 #include "bundles/gdb_insertu.h"
 #include "bundles/gdb_selectu.h"
 #include "bundles/gdb_viewu.h"
@@ -20,6 +21,7 @@
 #include "shell/grid.h"
 #include "viewer/cad_link.h"
 #include "window_fixture.h"
+#include "work_copy_peer.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -55,6 +57,9 @@ QStringList layerItems(GisViewer* v) {
 }
 
 const QStringList kSurveyLayers{"boundary_points (8)", "lines (3)", "parcels (6)"};
+
+// The line after the title of what another program's box shows ("parcels #0 | JIBUN : B1 | ...").
+QString lotLineOf(const QString& attributes) { return attributes.section(QStringLiteral(" | "), 1, 1); }
 
 // What the clerk reads after clicking at a world point of the drawing.
 QString clickAt(GisViewer* v, double x, double y) {
@@ -323,6 +328,45 @@ private Q_SLOTS:
         QVERIFY(!v->model());
         QCOMPARE(w->zgrid()->dataRowCount(), 2);
         QCOMPARE(w->ygrid()->dataRowCount(), 2);
+        w->close();
+    }
+
+    // Two programs from one home: "GDB파일 조회" draws the found bundle's file (parcel A1) through
+    // this program's work copy, then a program started beside it from the same home chooses
+    // another file (B1, on the same ground). Whether or not the window's reader is replaced after
+    // that, the clerk's click names A1, and "GDB 프로그램에서 열기" hands on A1's file.
+    void viewWindowKeepsItsFileBesideAnotherProgram_data() {
+        QTest::addColumn<int>("reader");   // sent to the window's reader once the other has chosen
+        QTest::newRow("its reader killed") << int(SIGKILL);
+        QTest::newRow("its reader crashed") << int(SIGSEGV);
+        QTest::newRow("its reader left as it is") << 0;
+    }
+    void viewWindowKeepsItsFileBesideAnotherProgram() {
+        QFETCH(int, reader);
+        const WorkCopyPeer::Files files(AppPaths::iniPath());
+        fx.registerBundle("old.gdb", "2009-05-01", 1);
+        const QString stored = fx.storeDir + "/2009/old.gdb";
+        QVERIFY(QFile::remove(stored) && QFile::copy(files.a, stored));
+        vztest::setUser(2, 7);
+        MessageRecorder rec(true);
+        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
+        QVERIFY(w);
+        typeParcel(w->address(), "12", "3");
+        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
+        vztest::doubleClickRow(w->xgrid(), 1);
+        GisViewer* v = w->viewer();
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : A1"));
+
+        WorkCopyPeer other(AppPaths::home());
+        QCOMPARE(other.show(files.b), QString("B1"));
+        if (reader != 0) QVERIFY(endReader(*v->readProcess(), reader));
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : A1"));
+        QTest::mouseClick(v->openButton(), Qt::LeftButton);
+        const QString work = GdbAttachment::workFile();
+        QCOMPARE(WorkCopyPeer::handedOver(files.records, QFileInfo(work).fileName()), qMakePair(work, WorkCopyPeer::bytes(files.a)));
+        QCOMPARE(lotLineOf(other.ask("click 198785 453170", "attributes")), QString("JIBUN : B1"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
         w->close();
     }
 

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -219,30 +220,37 @@ private Q_SLOTS:
     // A reader that stops answering an attribute request is given up on after its limit (the
     // answer is empty, the drawing stays); once a reader has gone, however it went, the next
     // request is served by a new reader that opens the same file again, and only where none can
-    // (the file gone too) is the answer empty.
+    // (the file gone too, or another file in its place, even one of the same bytes) is the answer
+    // empty.
     void attributesOutliveTheirReader_data() {
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("fileGone");
-        QTest::newRow("stopped answering") << int(SIGSTOP) << false;
-        QTest::newRow("killed") << int(SIGKILL) << false;
-        QTest::newRow("crashed") << int(SIGSEGV) << false;
-        QTest::newRow("killed, and the file gone") << int(SIGKILL) << true;
+        // what became of the file read: "" nothing, "gone", "replaced" (before the next request),
+        // "replaced while opened" (while the new reader, handed the path, waits to open it)
+        QTest::addColumn<QString>("file");
+        QTest::newRow("stopped answering") << int(SIGSTOP) << "";
+        QTest::newRow("killed") << int(SIGKILL) << "";
+        QTest::newRow("crashed") << int(SIGSEGV) << "";
+        QTest::newRow("killed, and the file gone") << int(SIGKILL) << "gone";
+        QTest::newRow("killed, and a copy of it put in its place") << int(SIGKILL) << "replaced";
+        QTest::newRow("still there, and a copy of the file put in its place") << 0 << "replaced";
+        QTest::newRow("killed, and a copy put in its place while the new reader opens it") << int(SIGKILL) << "replaced while opened";
     }
     void attributesOutliveTheirReader() {
         QFETCH(int, signal);
-        QFETCH(bool, fileGone);
+        QFETCH(QString, file);
+        const bool notThatFile = !file.isEmpty();   // (gone, or another in its place)
         QTemporaryDir dir;
-        const QString file = gisFixtureCopy(dir, "survey.gpkg");
+        const QString path = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
         QSignalSpy done(&r, &GisReadProcess::finished);
-        r.start(file);
+        r.start(path);
         QVERIFY(done.wait(30000));
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
         const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 pid = r.processId();
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
         using Attributes = QList<QPair<QString, QString>>;
-        ::kill(pid_t(pid), signal);
+        if (signal != 0) ::kill(pid_t(pid), signal);
         if (signal == SIGSTOP) {   // a reader that no longer answers
             const int serial = r.requestAttributes(0, parcels.fid[0]);
             QVERIFY(serial >= 0);
@@ -250,15 +258,32 @@ private Q_SLOTS:
             QVERIFY(answers.wait(GisReadProcess::kAttributeTimeLimitMs + 5000));
             QCOMPARE(answers.takeFirst().at(0).toInt(), serial);
         }
-        QVERIFY(waitGone(pid));
+        if (signal != 0) QVERIFY(waitGone(pid));
         QVERIFY(r.model());   // the drawing stays
-        if (fileGone) QVERIFY(QFile::remove(file));
+        if (file == "gone") QVERIFY(QFile::remove(path));
+        // a new file renamed over it, as a copy takes the work copy's place
+        auto replace = [&] {
+            QVERIFY(QFile::copy(path, path + ".new"));
+            QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+        };
+        if (file == "replaced") replace();
+        qint64 spare = 0;
+        if (file == "replaced while opened") {   // the reader that will be handed the path, held before it opens it
+            QTRY_VERIFY(r.spareProcessId() > 0);
+            spare = r.spareProcessId();
+            QCOMPARE(::kill(pid_t(spare), SIGSTOP), 0);
+        }
         const int serial = r.requestAttributes(0, parcels.fid[2]);
         QVERIFY(serial >= 0);
+        if (spare > 0) {
+            QCOMPARE(r.processId(), spare);
+            replace();
+            QCOMPARE(::kill(pid_t(spare), SIGCONT), 0);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, GisReadProcess::kAttributeTimeLimitMs + 5000);
         QCOMPARE(answers[0].at(0).toInt(), serial);
         const Attributes fields = answers[0].at(1).value<Attributes>();
-        if (fileGone) {
+        if (notThatFile) {
             QVERIFY(fields.isEmpty());
         } else {
             QCOMPARE(fields.value(0), qMakePair(QString("JIBUN"), QString("12-3")));

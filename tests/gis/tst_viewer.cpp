@@ -4,6 +4,8 @@
 // bar at the foot; a picture alone, or laid under the drawing at its corners or over the
 // drawing's extents; a broken file's message; the outside program for any imported file.
 #include "gis_fixtures.h"
+#include "gis_reader_waits.h"
+#include "work_copy_peer.h"
 #include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "gis/gis_reader.h"
@@ -31,6 +33,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -830,6 +833,46 @@ private Q_SLOTS:
         QVERIFY(!v.isBusy());
         QCOMPARE(bytes(work), bytes(source));
         QVERIFY(parts().isEmpty());
+    }
+
+    // Within one program: the reader handed the work copy of one file still waits to open it (held
+    // here) when the clerk chooses another; it is let go of, the copy of the later file takes the
+    // work copy's place, and only the later file is drawn and named. The file the drawing was read
+    // from is the one the program is handed.
+    void aReaderWaitingToOpenTheWorkCopyNeverDrawsALaterCopy() {
+        QTemporaryDir dir;
+        const QString work = dir.filePath("Lib/GDBTEMP.gdb");
+        const QString a = WorkCopyPeer::parcelFile(dir.path(), "a.geojson", "A1"), b = WorkCopyPeer::parcelFile(dir.path(), "b.geojson", "B1");
+        QWidget host;
+        host.resize(500, 400);
+        GisViewer v(&host);
+        QTRY_VERIFY(v.readProcess()->spareProcessId() > 0);
+        const qint64 held = v.readProcess()->spareProcessId();
+        QCOMPARE(::kill(pid_t(held), SIGSTOP), 0);
+        QVERIFY(v.importGdbCopy(a, work));
+        QTRY_VERIFY(v.readProcess()->reading());   // (the copy is whole, the held reader handed it)
+        QCOMPARE(v.readProcess()->processId(), held);
+        QVERIFY(v.importGdbCopy(b, work));
+        QVERIFY(waitGone(held));
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.model()->layers.at(0).label(0), QString("B1"));
+        QCOMPARE(v.fileName(), QString("b.geojson"));
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198785, 453170)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText().section('\n', 1, 1), QString("JIBUN : B1"));
+        QList<Launcher::Request> started;
+        Launcher::setHook([&](const Launcher::Request& r) { started << r; return true; });
+        v.setProgram(QStringLiteral("/bin/sh"));
+        QVERIFY(v.openInProgram());
+        // Another file put in the work copy's place from outside: the program is handed nothing.
+        QVERIFY(QFile::copy(b, work + ".new"));
+        QCOMPARE(::rename(QFile::encodeName(work + ".new").constData(), QFile::encodeName(work).constData()), 0);
+        QString why;
+        QVERIFY(!v.openInProgram(&why));
+        QCOMPARE(why, GisViewer::fileChangedText());
+        Launcher::setHook({});
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started[0].args, QStringList{QFileInfo(work).absoluteFilePath()});
     }
 
     // A map laid under a drawing in degrees at corners recorded in survey coordinates (metres of

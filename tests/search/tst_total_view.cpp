@@ -7,15 +7,20 @@
 #include "address/address_entry.h"
 #include "address/number_fields.h"
 #include "output_checks.h"
+#include "gis/gis_read_process.h"
 #include "gis/gis_viewer.h"
+#include "platform/app_paths.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "test_support.h"
+#include "viewer/cad_link.h"
 #include "viewer/image_panel.h"
 #include "window_fixture.h"
+#include "gis_reader_waits.h"
+#include "work_copy_peer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 class TestTotalView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -50,6 +57,8 @@ private Q_SLOTS:
     void surveyMapTabFiltersBySheetRangeAndYears();
     void gdbTabListsDetailsOfTheChosenFile();
     void gdbViewerOverlayLaysTheMapOnItsParcels();
+    void gdbTabKeepsItsFileBesideAnotherProgram_data();
+    void gdbTabKeepsItsFileBesideAnotherProgram();
     void cardTabFiltersByBuildingName();
     void bookTabListsBooksPagesAndDuplicatePages();
     void areaBookTabChecksTheYearRange();
@@ -508,6 +517,57 @@ void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     QCOMPARE(kinds->currentText(), QString("경계복원측량"));
     search(w, Tab::TabGdb);
     QCOMPARE(g->dataRowCount(), 0);
+}
+
+// Two programs from one home: the GDB tab's file (parcel A1 on 12-3's ground) drawn in layer 2
+// through this program's work copy, then a program started beside it from the same home chooses
+// another file (B1, on the same ground). Whether or not layer 2's reader is replaced after that,
+// the clerk's click names A1 and "GDB 프로그램에서 열기" hands on A1's file; closing the window
+// leaves the other program's work copy and its copy under way, which it then draws.
+void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram_data() {
+    QTest::addColumn<int>("reader");   // sent to layer 2's reader once the other has chosen
+    QTest::newRow("its reader killed") << int(SIGKILL);
+    QTest::newRow("its reader left as it is") << 0;
+}
+void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram() {
+    QFETCH(int, reader);
+    const WorkCopyPeer::Files files(AppPaths::iniPath());
+    const QString stored = fx.dir("gdb") + "/2012/g.gdb";
+    QVERIFY(QFile::remove(stored) && QFile::copy(files.a, stored));
+    MessageRecorder rec(true);
+    auto* w = new Ttotal_view2;
+    QVERIFY(showActive(*w));
+    enter(*w, Tab::TabGdb, "12", "3");
+    search(*w, Tab::TabGdb);
+    open(*w, "ggrid", 1);
+    GisViewer* v = w->gisViewer();
+    QVERIFY(v->waitForDrawing());
+    auto click = [v] {
+        QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453170)).toPoint());
+        return v->waitForDrawing() ? v->attributeText().section('\n', 1, 1) : QString("(no answer)");
+    };
+    QCOMPARE(click(), QString("JIBUN : A1"));
+
+    WorkCopyPeer other(AppPaths::home());
+    QCOMPARE(other.show(files.b), QString("B1"));
+    if (reader != 0) QVERIFY(endReader(*v->readProcess(), reader));
+    QCOMPARE(click(), QString("JIBUN : A1"));
+    QTest::mouseClick(v->openButton(), Qt::LeftButton);
+    const QString work = GdbAttachment::workFile();
+    QCOMPARE(WorkCopyPeer::handedOver(files.records, QFileInfo(work).fileName()), qMakePair(work, WorkCopyPeer::bytes(files.a)));
+
+    // The other's next copy held halfway; the window closed meanwhile.
+    const QString otherWork = other.ask("slot", "work").section(' ', 0, 0);
+    QVERIFY(!otherWork.isEmpty() && otherWork != work);
+    other.send("hold");
+    QCOMPARE(other.ask("open " + files.a, "held"), QString(""));
+    QVERIFY(w->close());
+    delete w;
+    QCOMPARE(WorkCopyPeer::bytes(otherWork), WorkCopyPeer::bytes(files.b));
+    QCOMPARE(QDir(QFileInfo(otherWork).path()).entryList({QFileInfo(otherWork).fileName() + ".part-*"}, QDir::Files).size(), 1);
+    other.send("release");
+    QCOMPARE(other.outcome(), QString("A1"));
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
 }
 
 // "GDB 뷰어 오버랩": layer 1's survey map goes under the drawing of layer 2, its corners on their

@@ -454,7 +454,8 @@ private Q_SLOTS:
     // The window as the user sees it: captions fit their buttons and nothing overlaps.
     // Closing the main window deletes the work files the program wrote (the picture of captures
     // and Word hand-overs, the GDB file and drawing handed to the GIS viewer) and every link file;
-    // the pictures the program ships with and files of others stay.
+    // the pictures the program ships with and files of others stay, those of another program
+    // started from the same home among them.
     void shutDownRemovesTheWorkAndLinkFiles() {
         auto write = [](const QString& path) {
             QDir().mkpath(QFileInfo(path).absolutePath());
@@ -469,8 +470,12 @@ private Q_SLOTS:
                                   GdbAttachment::workFile() + ".part-a1B2c3",   // a copy given up while its source hung
                                   AppPaths::linkDir() + "cadlinkscrip.scr", AppPaths::linkDir() + "LumoLink01.txt",
                                   AppPaths::linkDir() + "LumoLink01.jgw"};
+        // (a program started from the same home beside this one has work files of its own name,
+        // and a copy of its own under way)
         const QStringList kept = {AppPaths::libDir() + "msg01.jpg", AppPaths::libDir() + "63_56.jpg", AppPaths::libDir() + "LumoLink01.mvba",
-                                  AppPaths::toolsDir() + "NameMarker06.bmp", gdb, AppPaths::noticePath()};
+                                  AppPaths::toolsDir() + "NameMarker06.bmp", gdb, AppPaths::noticePath(),
+                                  AppPaths::libDir() + "GDBTEMP-2.gdb", AppPaths::libDir() + "GDBTEMP-2.jpg",
+                                  AppPaths::libDir() + "GDBTEMP-2.gdb.part-x9Y8z7"};
         for (const QString& f : made + kept)
             if (!QFile::exists(f)) write(f);
         {

@@ -1,8 +1,12 @@
 // The GDB file viewer program ("GDB파일뷰어®" of the main window): its window draws the survey file
 // it is started with and the file a clerk chooses with "열기", names a file it cannot draw in a
-// message, and the built program stands where the main window starts it.
+// message, names a parcel from the file it drew only (when another takes that file's place, as a
+// program's next work copy takes the place of the one it handed over, it says it cannot), and the
+// built program stands where the main window starts it.
 #include "gis_fixtures.h"
+#include "gis_reader_waits.h"
 #include "terravue_window.h"
+#include "work_copy_peer.h"
 
 #include "output_checks.h"
 #include "gis/gis_viewer.h"
@@ -16,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -110,6 +117,39 @@ private Q_SLOTS:
         checkDrawn(w);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(w.viewer()->fileName(), QString("survey_25021_12-3.gdb"));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+    }
+
+    // Started with a program's work copy ("GDB 프로그램에서 열기" hands it over), the window draws
+    // parcel A1; that program then takes another file (B1, on the same ground) into its work copy.
+    // Whether or not the window's reader is replaced, a click never names B1 as the drawn parcel.
+    void aFileTakingThePlaceOfTheDrawnOneIsNeverNamed_data() {
+        QTest::addColumn<int>("reader");   // sent to the window's reader after the file was replaced
+        QTest::newRow("its reader killed") << int(SIGKILL);
+        QTest::newRow("its reader left as it is") << 0;
+    }
+    void aFileTakingThePlaceOfTheDrawnOneIsNeverNamed() {
+        QFETCH(int, reader);
+        QTemporaryDir dir;
+        const QString work = WorkCopyPeer::parcelFile(dir.path(), "GDBTEMP.gdb", "A1");
+        const QString next = WorkCopyPeer::parcelFile(dir.path(), "next.geojson", "B1");
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.openArguments({QStringLiteral("TerravueViewer"), work});
+        GisViewer* v = w.viewer();
+        QVERIFY(v->waitForDrawing());
+        const QPoint parcel = v->widgetAt(QPointF(198785, 453170)).toPoint();
+        QTest::mouseClick(v, Qt::LeftButton, {}, parcel);
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->attributeText().section('\n', 1, 1), QString("JIBUN : A1"));
+        // (a copy takes the work copy's place as a new file renamed over it)
+        QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(work).constData()), 0);
+        if (reader != 0) QVERIFY(endReader(*v->readProcess(), reader));
+        QTest::mouseClick(v, Qt::LeftButton, {}, parcel);
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->attributeText().section('\n', 1, 1), GisViewer::attributesMissingText());
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
     }
 

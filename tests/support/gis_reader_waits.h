@@ -30,3 +30,10 @@ inline qint64 waitStarted(const GisReadProcess& r) {
     while (r.processId() <= 0 && t.elapsed() < 10000) QTest::qWait(5);
     return r.processId();
 }
+
+// The reader the viewer uses now sent `signal` (a crash, a kill) and gone; false when there was
+// none or it did not go.
+inline bool endReader(const GisReadProcess& r, int signal) {
+    const qint64 pid = r.processId();
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0 && waitGone(pid);
+}
