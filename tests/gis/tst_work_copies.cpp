@@ -159,6 +159,9 @@ private Q_SLOTS:
         if (handsOver) {
             QCOMPARE(first.ask("program", "program"), QString("ok"));
             QCOMPARE(handedOver("GDBTEMP.gdb"), qMakePair(QString(lib_ + "GDBTEMP.gdb"), WorkCopyPeer::bytes(fileA_)));
+        } else if (drawn == "failed") {   // a file the viewer refused is handed to no program
+            QCOMPARE(first.ask("program", "program"), QString("refused GDB파일이 열려 있지 않습니다."));
+            QVERIFY(!QFile::exists(records_ + "/GDBTEMP.gdb.arg"));
         } else {
             QCOMPARE(first.ask("program", "program"), "refused " + GisViewer::fileChangedText());
             QVERIFY(!QFile::exists(records_ + "/GDBTEMP.gdb.arg"));
