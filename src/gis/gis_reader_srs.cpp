@@ -56,6 +56,7 @@ QString unusableGrid(const OGRSpatialReference* srs) {
     using Object = std::unique_ptr<PJ, void (*)(PJ*)>;
     const Context ctx(proj_context_create(), [](PJ_CONTEXT* c) { proj_context_destroy(c); });
     if (!ctx) return QString();
+    proj_log_level(ctx.get(), PJ_LOG_NONE);   // (a grid not found is the answer, not a message)
     auto own = [](PJ* p) { return Object(p, [](PJ* o) { proj_destroy(o); }); };
     // A bound system's grids, each asked of PROJ (through the file API PROJ has in the reader).
     auto missingIn = [&](const PJ* bound) {

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -48,7 +50,6 @@ int lastCapability() {
     return cap;
 }
 
-
 // None left, also to a process of root: what root could do without them (read any file, signal
 // any process, mount, trace) is the kernel's to refuse. The bounding set and the securebits need
 // CAP_SETPCAP; a process without it has no capability to drop and none to gain (no program is
@@ -58,7 +59,8 @@ bool dropCapabilities(QString* why) {
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, caps) != 0) return *why = failure("capabilities", errno), false;
     const auto has = [&caps](int cap, __u32 __user_cap_data_struct::*set) { return (caps[CAP_TO_INDEX(cap)].*set & CAP_TO_MASK(cap)) != 0; };
-    if (has(CAP_SETPCAP, &__user_cap_data_struct::permitted)) {
+    const bool setpcap = has(CAP_SETPCAP, &__user_cap_data_struct::permitted);
+    if (setpcap) {
         if (!has(CAP_SETPCAP, &__user_cap_data_struct::effective)) {
             caps[CAP_TO_INDEX(CAP_SETPCAP)].effective |= CAP_TO_MASK(CAP_SETPCAP);
             if (::syscall(SYS_capset, &header, caps) != 0) return *why = failure("capabilities", errno), false;
@@ -76,7 +78,7 @@ bool dropCapabilities(QString* why) {
     std::memset(caps, 0, sizeof caps);
     if (::syscall(SYS_capset, &header, caps) != 0) return *why = failure("capabilities", errno), false;
     const GisConfineInternal::Capabilities left = GisConfineInternal::heldCapabilities();
-    if (left.effective | left.permitted | left.inheritable | left.ambient | (has(CAP_SETPCAP, &__user_cap_data_struct::permitted) ? left.bounding : 0))
+    if (left.effective | left.permitted | left.inheritable | left.ambient | (setpcap ? left.bounding : 0))
         return *why = QStringLiteral("capabilities are still ") + QString::fromLatin1(GisConfineInternal::describe(left)), false;
     return true;
 }
