@@ -40,18 +40,10 @@ int epsgCode(const OGRSpatialReference* srs) {
     return guess->AutoIdentifyEPSG() == OGRERR_NONE ? std::max(0, code(guess.get())) : 0;
 }
 
-// The grid a reference system's datum shift reads (its BOUNDCRS's PARAMETERFILE, a PROJ string's
-// +nadgrids or +geoidgrids) when PROJ cannot use it: a path outside PROJ's data (which the reader
-// never opens), a grid not installed. Optional grids ("@name", skipped by PROJ when missing) do
-// not count. "" when the system needs none or PROJ has them all.
-QString unusableGrid(const OGRSpatialReference* srs) {
-    char* wkt = nullptr;
-    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
-    const OGRErr exported = srs->exportToWkt(&wkt, options);
-    const QByteArray text(exported == OGRERR_NONE && wkt ? wkt : "");
-    CPLFree(wkt);
-    // (PROJ is asked only of a system that names a file: most name none)
-    if (!text.contains("PARAMETERFILE") && !text.toLower().contains("grids=")) return QString();
+namespace {
+
+// The grid the system `text` (WKT2) needs and PROJ cannot use (unusableGrid).
+QString missingGrid(const QByteArray& text) {
     using Context = std::unique_ptr<PJ_CONTEXT, void (*)(PJ_CONTEXT*)>;
     using Object = std::unique_ptr<PJ, void (*)(PJ*)>;
     const Context ctx(proj_context_create(), [](PJ_CONTEXT* c) { proj_context_destroy(c); });
@@ -95,6 +87,29 @@ QString unusableGrid(const OGRSpatialReference* srs) {
             if (const QString grid = missingIn(bound.get()); !grid.isEmpty()) return grid;
     }
     return QString();
+}
+
+} // namespace
+
+// The grid a reference system's datum shift reads (its BOUNDCRS's PARAMETERFILE, a PROJ string's
+// +nadgrids or +geoidgrids) when PROJ cannot use it: a path outside PROJ's data (which the reader
+// never opens), a grid not installed. Optional grids ("@name", skipped by PROJ when missing) do
+// not count. "" when the system needs none or PROJ has them all.
+QString unusableGrid(const OGRSpatialReference* srs) {
+    char* wkt = nullptr;
+    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+    const OGRErr exported = srs->exportToWkt(&wkt, options);
+    const QByteArray text(exported == OGRERR_NONE && wkt ? wkt : "");
+    CPLFree(wkt);
+    // (PROJ is asked only of a system that names a file: most name none)
+    if (!text.contains("PARAMETERFILE") && !text.toLower().contains("grids=")) return QString();
+    // (the layers of a file mostly share one system: PROJ is asked once for it)
+    thread_local QByteArray lastText;
+    thread_local QString lastAnswer;
+    if (text == lastText) return lastAnswer;
+    lastAnswer = missingGrid(text);
+    lastText = text;
+    return lastAnswer;
 }
 
 } // namespace GisRead
