@@ -134,15 +134,29 @@ bool holdDefaultContext(QString* why) {
 } // namespace GisProjFiles
 
 // Every PROJ context of this process (GDAL makes one a thread, PROJ some of its own) is made
-// here, the one PROJ's library defines found next after this executable, and held to PROJ's data
-// before it is handed out. (Exported: tools/vzgisread/CMakeLists.txt.)
-PJ_CONTEXT* proj_context_create(void) {
-    using Create = PJ_CONTEXT* (*)(void);
-    static const Create create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "proj_context_create"));
-    PJ_CONTEXT* ctx = create ? create() : nullptr;
+// here, by the function of PROJ's library found next after this executable, and held to PROJ's
+// data before it is handed out; a clone too (PROJ's copy of a context leaves its file API out).
+// (Exported: tools/vzgisread/CMakeLists.txt.)
+namespace {
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+PJ_CONTEXT* held(PJ_CONTEXT* ctx) {
     if (ctx && !hold(ctx)) {
         proj_context_destroy(ctx);
         return nullptr;
     }
     return ctx;
+}
+} // namespace
+
+PJ_CONTEXT* proj_context_create(void) {
+    static const auto create = next<PJ_CONTEXT* (*)(void)>("proj_context_create");
+    return held(create ? create() : nullptr);
+}
+
+PJ_CONTEXT* proj_context_clone(PJ_CONTEXT* ctx) {
+    static const auto clone = next<PJ_CONTEXT* (*)(PJ_CONTEXT*)>("proj_context_clone");
+    return held(clone ? clone(ctx) : nullptr);
 }

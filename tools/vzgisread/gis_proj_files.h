@@ -6,7 +6,8 @@
 // a file API that opens only regular files whose real path lies beneath PROJ's data folder (from
 // PROJ_DATA or PROJ_LIB, else the one PROJ was built with; never the user's writable folder), and
 // says every other file does not exist. It holds whatever the kernel: the reader's executable
-// defines proj_context_create (exported), which makes PROJ's context and sets the API on it.
+// defines proj_context_create and proj_context_clone (exported), which make PROJ's context and set
+// the API on it.
 #include <QString>
 
 #include <string>
