@@ -19,6 +19,7 @@
 // - a reader that cannot be confined reads nothing and says why, as the answer to its file.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
+#include "gis_made.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_read_process.h"
 
@@ -335,20 +336,8 @@ QString gridGpkg(const QString& path, const QByteArray& definition) {
         f.SetGeometryDirectly(g);
         ok = layer->CreateFeature(&f) == OGRERR_NONE;
     }
-    const QByteArray sql[] = {
-        "INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, definition) "
-        "VALUES ('shifted', 990001, 'NONE', 990001, '" + definition + "')",
-        "UPDATE gpkg_contents SET srs_id = 990001 WHERE table_name = 'shifted'",
-        "UPDATE gpkg_geometry_columns SET srs_id = 990001 WHERE table_name = 'shifted'",
-    };
-    for (const QByteArray& statement : sql)
-        if (ok) {
-            CPLErrorReset();
-            ds->ExecuteSQL(statement.constData(), nullptr, nullptr);
-            ok = CPLGetLastErrorType() < CE_Failure;
-        }
     GDALClose(ds);
-    return ok ? path : QString();
+    return ok && GisMade::setSrsDefinition(path, "shifted", 990001, definition) ? path : QString();
 }
 
 // A GeoJSON of one point whose crs name is a PROJ string shifting by the grid `grid`.

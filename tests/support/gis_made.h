@@ -31,17 +31,36 @@ inline bool translate(const QString& to, const QString& source, const QStringLis
     return out && !failed;
 }
 
-// Sets the reference system of a GeoPackage's layer to `srsId` (0 and -1: GDAL's undefined ones).
-inline bool setSrsId(const QString& gpkg, const char* layer, int srsId) {
+// Runs `statements` on the GeoPackage `gpkg` in turn (SQLite's own SQL), as long as each goes through.
+inline bool runSql(const QString& gpkg, const QList<QByteArray>& statements) {
     GDALDataset* ds = GDALDataset::Open(gpkg.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
     if (!ds) return false;
-    CPLErrorReset();
-    for (const char* table : {"gpkg_geometry_columns", "gpkg_contents"})
-        ds->ExecuteSQL(QStringLiteral("UPDATE %1 SET srs_id = %2 WHERE table_name = '%3'").arg(table).arg(srsId).arg(layer).toUtf8().constData(),
-                       nullptr, nullptr);
-    const bool ok = CPLGetLastErrorType() < CE_Failure;
+    bool ok = true;
+    for (const QByteArray& statement : statements)
+        if (ok) {
+            CPLErrorReset();
+            ds->ExecuteSQL(statement.constData(), nullptr, nullptr);
+            ok = CPLGetLastErrorType() < CE_Failure;
+        }
     GDALClose(ds);
     return ok;
+}
+
+// Sets the reference system of a GeoPackage's layer to `srsId` (0 and -1: GDAL's undefined ones).
+inline bool setSrsId(const QString& gpkg, const char* layer, int srsId) {
+    QList<QByteArray> statements;
+    for (const char* table : {"gpkg_geometry_columns", "gpkg_contents"})
+        statements << QStringLiteral("UPDATE %1 SET srs_id = %2 WHERE table_name = '%3'").arg(table).arg(srsId).arg(layer).toUtf8();
+    return runSql(gpkg, statements);
+}
+
+// Adds the reference system `definition` (WKT, as an older program writes it into
+// gpkg_spatial_ref_sys, unread by GDAL here) as `srsId` and sets it on the layer.
+inline bool setSrsDefinition(const QString& gpkg, const char* layer, int srsId, const QByteArray& definition) {
+    const QByteArray id = QByteArray::number(srsId);
+    return runSql(gpkg, {"INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, definition) "
+                         "VALUES ('" + QByteArray(layer) + "', " + id + ", 'NONE', " + id + ", '" + QByteArray(definition).replace('\'', "''") + "')"})
+           && setSrsId(gpkg, layer, srsId);
 }
 
 // A GeoPackage whose first layer "plain" (the parcels, in EPSG:5186 coordinates) has the
