@@ -320,24 +320,11 @@ QByteArray gridSystem(const QString& kind, const QString& grid) {
 // `definition` (written into gpkg_spatial_ref_sys as an older program writes it), then "parcels"
 // (a square) in EPSG:5186 itself. "" when it cannot be made.
 QString gridGpkg(const QString& path, const QByteArray& definition) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-    if (!ds) return QString();
-    OGRSpatialReference srs;
-    srs.importFromEPSG(5186);
-    bool ok = true;
-    for (const auto& [name, wkt] : {std::pair{"shifted", "POINT (198750 453200)"}, std::pair{"parcels", "POLYGON ((198700 453150,198740 453150,198740 453200,198700 453200,198700 453150))"}}) {
-        OGRLayer* layer = ds->CreateLayer(name, &srs, wkbUnknown, nullptr);
-        OGRGeometry* g = nullptr;
-        ok = ok && layer && OGRGeometryFactory::createFromWkt(wkt, nullptr, &g) == OGRERR_NONE;
-        if (!ok) break;
-        OGRFeature f(layer->GetLayerDefn());
-        f.SetGeometryDirectly(g);
-        ok = layer->CreateFeature(&f) == OGRERR_NONE;
-    }
-    GDALClose(ds);
-    return ok && GisMade::setSrsDefinition(path, "shifted", 990001, definition) ? path : QString();
+    const bool made = !GisMade::gpkgOfFeatures(path, 5186,
+                                               {{"shifted", "POINT (198750 453200)"},
+                                                {"parcels", "POLYGON ((198700 453150,198740 453150,198740 453200,198700 453200,198700 453150))"}})
+                           .isEmpty();
+    return made && GisMade::setSrsDefinition(path, "shifted", 990001, definition) ? path : QString();
 }
 
 // A GeoJSON of one point whose crs name is a PROJ string shifting by the grid `grid`.

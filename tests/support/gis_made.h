@@ -1,9 +1,13 @@
 #pragma once
 // Survey files made at test time through GDAL, as other programs write them: a fixture source
-// translated into a GeoPackage (ogr2ogr's work, through its library), and a GeoPackage layer's
-// reference system set by hand (as a file of an older program has it).
+// translated into a GeoPackage (ogr2ogr's work, through its library), a GeoPackage of a few given
+// features, and a GeoPackage layer's reference system set by hand (as a file of an older program
+// has it).
 #include "gis_fixtures.h"
 
+#include <QFile>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +15,8 @@
 #include <cpl_string.h>
 #include <gdal_priv.h>
 #include <gdal_utils.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 
 namespace GisMade {
 
@@ -29,6 +35,29 @@ inline bool translate(const QString& to, const QString& source, const QStringLis
     if (out) GDALClose(out);
     GDALClose(src);
     return out && !failed;
+}
+
+// A new GeoPackage at `path` of layers in EPSG:`epsg`, in this order, each named and holding one
+// feature of its geometry in WKT. "" when it cannot be made.
+inline QString gpkgOfFeatures(const QString& path, int epsg, const QList<QPair<QByteArray, QByteArray>>& layers) {
+    QFile::remove(path);
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!ds) return QString();
+    OGRSpatialReference srs;
+    bool ok = srs.importFromEPSG(epsg) == OGRERR_NONE;
+    for (const auto& [name, wkt] : layers) {
+        OGRLayer* layer = ok ? ds->CreateLayer(name.constData(), &srs, wkbUnknown, nullptr) : nullptr;
+        OGRGeometry* g = nullptr;
+        ok = layer && OGRGeometryFactory::createFromWkt(wkt.constData(), nullptr, &g) == OGRERR_NONE;
+        if (!ok) break;
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetGeometryDirectly(g);
+        ok = layer->CreateFeature(&f) == OGRERR_NONE;
+    }
+    GDALClose(ds);
+    return ok ? path : QString();
 }
 
 // Runs `statements` on the GeoPackage `gpkg` in turn (SQLite's own SQL), as long as each goes through.
