@@ -222,10 +222,14 @@ bool restrictWrites(QString* why) {
                         Landlock::ScopeAbstractUnixSocket | Landlock::ScopeSignal, {}, why);
 }
 
-// The folders the reader reads beneath: the libraries it runs on, GDAL's and PROJ's data, and what
-// the C library asks of the processors.
+// The folders the reader reads beneath: the libraries it runs on (those of the system, never /usr
+// as a whole: a program's folder may lie in /usr/local/src or /usr/share), GDAL's and PROJ's data,
+// and what the C library asks of the processors.
 std::vector<std::string> readFolders() {
-    std::vector<std::string> folders{"/usr", "/lib", "/lib64", "/sys/devices/system/cpu"};
+    std::vector<std::string> folders{"/usr/lib", "/usr/lib32", "/usr/lib64", "/usr/libx32", "/usr/local/lib",
+                                     "/lib", "/lib32", "/lib64", "/libx32", "/sys/devices/system/cpu"};
+    // (GDAL's data: GDAL_DATA, else the folder GDAL was built with)
+    if (const char* gdal = CPLFindFile("gdal", "gdalvrt.xsd")) folders.emplace_back(CPLGetPath(gdal));
     for (const char* name : {"GDAL_DATA", "PROJ_DATA", "PROJ_LIB"}) {
         const char* value = name[0] == 'G' ? CPLGetConfigOption(name, nullptr) : std::getenv(name);
         std::string list = value ? value : "";

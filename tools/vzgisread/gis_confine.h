@@ -13,9 +13,12 @@
 //   system names by a path elsewhere is never opened, whatever the kernel;
 // - Landlock, where the kernel has it: nothing written through the file system anywhere, no TCP
 //   connection or listener, no signal to a process outside the reader nor an abstract socket of
-//   one; and, once the file is known, reads only beneath /usr, /lib and /lib64, GDAL's and PROJ's
-//   data, /sys/devices/system/cpu, /etc/ld.so.cache and the one file itself (never its folder, the
-//   user's home, /proc or /etc). A kernel without Landlock leaves these to the other layers;
+//   one; and, once the file is known, reads only beneath the system's library folders (/usr/lib*,
+//   /usr/local/lib, /lib*), GDAL's and PROJ's data (GDAL_DATA, PROJ_DATA, PROJ_LIB or the folders
+//   they were built with), /sys/devices/system/cpu, /etc/ld.so.cache, and of the one file itself
+//   (a rule on the file, never its folder: beside the work copy lie the program's database and
+//   settings). Not /usr or /etc as a whole, the user's home, /proc, ~/.local/share/proj. A kernel
+//   without Landlock leaves these to the other layers, and the check says so;
 // - a system-call filter (seccomp): no socket, nothing made, removed, renamed or changed in the
 //   file system, no open for writing, no program started, no process forked (threads only), no
 //   namespace, no mount, no signal but to the reader itself, no way into another process.

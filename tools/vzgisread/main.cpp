@@ -13,12 +13,13 @@
 //
 // Before anything else, in every mode and whoever starts it (the viewer, or someone by hand), it
 // confines itself (gis_confine.h), the same when the program runs as root: no capability, no
-// write, no network, no other process, no signal beyond itself, and reads only of the one file
-// FILE (not its folder), GDAL's and PROJ's data and the libraries it runs on; PROJ opens no grid
-// outside its own data. With --wait the reads are confined when the file is handed over, before
-// it is opened. A reader that cannot be confined answers its file with "ERR the reader cannot be
-// confined: <reason>" and opens nothing; FILE when it is not a regular file (a named pipe) is
-// refused unopened.
+// write, no network, no other process, no namespace or mount, no signal beyond itself, and reads
+// only of the one file FILE (not its folder), GDAL's and PROJ's data and the system's libraries;
+// PROJ opens no grid outside its own data, so a layer whose reference system needs one is left
+// out with its reason. With --wait the reads are confined when the file is handed over, before it
+// is opened. A reader that cannot be confined answers its file with "ERR the reader cannot be
+// confined: <reason>" and opens nothing; on a kernel without Landlock the other layers hold
+// alone. FILE when it is not a regular file (a named pipe) is refused unopened.
 // vzgisread --check-confinement DIR PORT [ATTEMPT [VICTIM PID]] (for the tests) reports what the
 // confinement refuses, confined as a reader of DIR/present.
 #include "gis_confine.h"
