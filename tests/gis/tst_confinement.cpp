@@ -487,6 +487,8 @@ private Q_SLOTS:
         QTest::newRow("queue a signal to another process") << "sigqueue-victim" << refused;
         QTest::newRow("signal a thread by its id alone") << "tkill" << refused;
         QTest::newRow("a descriptor of another process") << "pidfd" << refused;
+        QTest::newRow("the limits of this process") << "limits-parent" << refused;
+        QTest::newRow("the priority of this process") << "priority-parent" << refused;
         QTest::newRow("read this process's memory") << "proc-parent-mem" << refused;
         QTest::newRow("read this process's environment") << "proc-parent-environ" << refused;
         QTest::newRow("read its own /proc") << "proc-self" << refused;
@@ -501,6 +503,7 @@ private Q_SLOTS:
         QTest::newRow("write to a memory file (allowed)") << "memfd-write" << QStringList{"allowed"};
         QTest::newRow("start a thread (allowed)") << "thread" << QStringList{"allowed"};
         QTest::newRow("signal itself (allowed)") << "signal-self" << QStringList{"allowed"};
+        QTest::newRow("its own limits (allowed)") << "limits-self" << QStringList{"allowed"};
     }
     void theReadersOwnCheck() {
         QFETCH(QString, attempt);

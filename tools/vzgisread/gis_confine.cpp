@@ -311,7 +311,9 @@ bool installFilter(QString* why) {
              SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
              SCMP_SYS(process_vm_writev), SCMP_SYS(pidfd_getfd), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_send_signal), SCMP_SYS(tkill),
              // no namespace, no mount
-             SCMP_SYS(unshare), SCMP_SYS(setns), SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(pivot_root), SCMP_SYS(chroot)})
+             SCMP_SYS(unshare), SCMP_SYS(setns), SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(pivot_root), SCMP_SYS(chroot),
+             // no priority of another process (a group's, the user's)
+             SCMP_SYS(setpriority), SCMP_SYS(ioprio_set)})
         if (rc == 0) rc = add(refuse, call);
     for (const int call : kNewerPathChanges)
         if (rc == 0) rc = add(refuse, call);
@@ -332,6 +334,9 @@ bool installFilter(QString* why) {
     const scmp_datum_t self = scmp_datum_t(::getpid());
     for (const int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
         if (rc == 0) rc = add(refuse, call, {SCMP_A0_64(SCMP_CMP_NE, self)});
+    // The limits of the reader alone (0: the calling process, as the C library asks): another
+    // process's could be lowered until it can open nothing.
+    if (rc == 0) rc = add(refuse, SCMP_SYS(prlimit64), {SCMP_A0_64(SCMP_CMP_NE, 0)});
     // Calls whose arguments the filter cannot see (openat2's flags and clone3's are in memory; an
     // io_uring opens files and sockets by itself): "no such call", and the libraries fall back on
     // openat and clone.

@@ -29,6 +29,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -174,6 +175,22 @@ int check(const QString& dir, int port, const QString& only, int victim) {
         {"tkill", [] { return tried(::syscall(SYS_tkill, ::gettid(), 0)); }},
         {"pidfd", [victim] { return opened(int(::syscall(SYS_pidfd_open, victim, 0))); }},
         {"signal-self", [] { return tried(::kill(::getpid(), SIGURG)); }},
+        {"limits-parent",
+         [parent] {
+             rlimit64 old{};
+             return tried(::prlimit64(parent, RLIMIT_NOFILE, nullptr, &old));
+         }},
+        {"limits-self",
+         [] {
+             rlimit64 old{};
+             return tried(::prlimit64(0, RLIMIT_NOFILE, nullptr, &old));
+         }},
+        {"priority-parent",
+         [parent] {
+             errno = 0;
+             const int now = ::getpriority(PRIO_PROCESS, id_t(parent));   // (set to what it is)
+             return tried(errno ? -1 : ::setpriority(PRIO_PROCESS, id_t(parent), now));
+         }},
         {"proc-parent-mem", [&] { return opened(::open(parentMem.constData(), O_RDONLY | O_CLOEXEC)); }},
         {"proc-parent-environ", [&] { return opened(::open(parentEnviron.constData(), O_RDONLY | O_CLOEXEC)); }},
         {"proc-self", [] { return opened(::open("/proc/self/status", O_RDONLY | O_CLOEXEC)); }},
