@@ -21,7 +21,8 @@
 //   without Landlock leaves these to the other layers, and the check says so;
 // - a system-call filter (seccomp): no socket, nothing made, removed, renamed or changed in the
 //   file system, no open for writing, no program started, no process forked (threads only), no
-//   namespace, no mount, no signal but to the reader itself, no way into another process.
+//   namespace, no mount, no signal but to the reader itself, no way into another process nor a
+//   change to its limits or priority; a call of another architecture ends the reader.
 // It still reads, and writes to the descriptors it was handed (the answers on 1, the model on 3).
 #include <QString>
 
