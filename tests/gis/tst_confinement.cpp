@@ -4,9 +4,10 @@
 //   listener the link names and without a file made or changed anywhere (its folder, the reader's
 //   home, temporary folder and working folder); a GeoPackage in WAL mode still reads;
 // - a grid that a layer's reference system names by a path (a GeoPackage's BOUNDCRS or WKT1
-//   EXTENSION, a GeoJSON's crs name), a file with a marker or a named pipe, is never opened, on a
-//   kernel with Landlock and on one without it (PROJ's files are held to its data in the reader
-//   itself): the reader answers at once, the layer left out with its reason;
+//   EXTENSION, a GeoJSON's crs name, a Shapefile's .prj), a file with a marker or a named pipe,
+//   is never opened, on a kernel with Landlock and on one without it (PROJ's files are held to
+//   its data in the reader itself): the reader answers at once, the layer left out with its
+//   reason;
 // - the file handed over as a named pipe is refused without waiting on it;
 // - code run inside the reader as a fault of a file library would run (a library preloaded into
 //   it) cannot signal another process, stop or kill this one, read this process's memory or
@@ -327,6 +328,20 @@ QString gridGpkg(const QString& path, const QByteArray& definition) {
     return made && GisMade::setSrsDefinition(path, "shifted", 990001, definition) ? path : QString();
 }
 
+// A ZIP of a Shapefile set of one point whose .prj is the WKT1 system shifting by the grid `grid`.
+QString gridShapefileZip(const QString& path, const QString& grid) {
+    using namespace GisHostile;
+    const QByteArray record = shapefilePoint(1, 198750, 453200);
+    QByteArray index = shapefileHeader(100 + 8);
+    index += QByteArray(8, '\0');
+    qToBigEndian<qint32>(50, index.data() + 100);
+    qToBigEndian<qint32>(10, index.data() + 104);
+    return writeZip(path, {{"shifted.shp", shapefileHeader(100 + record.size()) + record, 0, '\0', {}},
+                           {"shifted.shx", index, 0, '\0', {}},
+                           {"shifted.dbf", dbfTable(1), 0, '\0', {}},
+                           {"shifted.prj", gridSystem(QStringLiteral("extension"), grid), 0, '\0', {}}});
+}
+
 // A GeoJSON of one point whose crs name is a PROJ string shifting by the grid `grid`.
 QString gridGeoJson(const QString& path, const QString& grid) {
     QFile f(path);
@@ -549,7 +564,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("container");
         QTest::addColumn<bool>("pipe");
         QTest::addColumn<bool>("landlock");
-        for (const char* container : {"gpkg-boundcrs", "gpkg-extension", "geojson"})
+        for (const char* container : {"gpkg-boundcrs", "gpkg-extension", "geojson", "shapefile-prj"})
             for (const bool pipe : {false, true})
                 for (const bool landlock : {true, false})
                     QTest::addRow("%s, %s, %s", container, pipe ? "a named pipe" : "a file", landlock ? "Landlock" : "a kernel without Landlock")
@@ -569,15 +584,17 @@ private Q_SLOTS:
             marker.write("NUM_OREC    11\n");   // (the start of an NTv2 grid)
         }
         const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
-        const bool geojson = container == QLatin1String("geojson");
-        QVERIFY(geojson ? !gridGeoJson(path, grid).isEmpty() : !gridGpkg(path, gridSystem(container.mid(5), grid)).isEmpty());
+        const bool alone = !container.startsWith(QLatin1String("gpkg"));   // (the layer is the file's only one)
+        QVERIFY(container == QLatin1String("geojson")         ? !gridGeoJson(path, grid).isEmpty()
+                : container == QLatin1String("shapefile-prj") ? !gridShapefileZip(path, grid).isEmpty()
+                                                              : !gridGpkg(path, gridSystem(container.mid(5), grid)).isEmpty());
         OpenWatch watch(grid);
         QVERIFY(watch.valid());
 
         const ReaderRun run = runReader({{QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock()});
         QVERIFY2(!watch.opened(), "the grid was opened");
         QVERIFY2(run.finished, "the reader did not answer within 10 s");
-        if (geojson) {
+        if (alone) {
             QVERIFY2(run.out.startsWith("ERR nothing to draw") && run.out.contains(QString(QStringLiteral("shifted: ") + kGridReason).toUtf8()),
                      run.out.constData());
             return;
