@@ -7,7 +7,7 @@ add_link_options(-fsanitize=address,undefined)
 
 vz_library(platform DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Concurrent
                          PkgConfig::SODIUM PkgConfig::XLSXWRITER PkgConfig::OPENJP2 JPEG::JPEG)
-vz_library(gis DEPS vz_platform GDAL::GDAL)
+vz_library(gis DEPS vz_platform GDAL::GDAL PkgConfig::PROJ)
 
 enable_testing()
 set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")

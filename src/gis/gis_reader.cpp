@@ -209,6 +209,11 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             LayerSource ls{s, li, nullptr, -1};
             const OGRSpatialReference* srs = src->GetSpatialRef();
             if (definedSrs(srs)) {
+                // (every point of it would fail; the grid is not looked for outside PROJ's data)
+                if (!unusableGrid(srs).isEmpty()) {
+                    note(model->leftOutLayers, model->leftOutLayerCount, QStringLiteral("%1: 좌표계가 가리키는 격자 파일을 사용할 수 없음").arg(l.name));
+                    continue;
+                }
                 l.srsName = fileName(srs->GetName());
                 const char* const same[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
                 if (reference && !srs->IsSame(reference.get(), same)) {

@@ -110,4 +110,8 @@ bool definedSrs(const OGRSpatialReference* srs);
 // The EPSG code of a reference system, 0 when it has none and none is recognised.
 int epsgCode(const OGRSpatialReference* srs);
 
+// The grid a reference system's datum shift needs that PROJ cannot use (a path outside PROJ's
+// data, a grid not installed), "" when there is none: a layer in such a system is left out.
+QString unusableGrid(const OGRSpatialReference* srs);
+
 } // namespace GisRead

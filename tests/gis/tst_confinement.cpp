@@ -1,17 +1,33 @@
-// The reader process never reaches the network and never writes a file: a survey file that names
-// its reference system by a link on the network (loose or in a ZIP) is read without a connection
-// to the listener the link names and without a file made or changed anywhere (its folder, the
-// reader's home, temporary folder and working folder); a GeoPackage in WAL mode still reads; the
-// reader's own check of its confinement finds connecting, making and changing files, starting a
-// program and tracing a process refused (and reading, and writing to a memory file, allowed); a
-// reader that cannot be confined reads nothing and says why, as the answer to its file.
+// The reader process reaches nothing beyond itself and the one file it reads:
+// - it never reaches the network and never writes a file: a survey file that names its reference
+//   system by a link on the network (loose or in a ZIP) is read without a connection to the
+//   listener the link names and without a file made or changed anywhere (its folder, the reader's
+//   home, temporary folder and working folder); a GeoPackage in WAL mode still reads;
+// - a grid that a layer's reference system names by a path (a GeoPackage's BOUNDCRS or WKT1
+//   EXTENSION, a GeoJSON's crs name, a Shapefile's .prj), a file with a marker or a named pipe,
+//   is never opened, on a kernel with Landlock and on one without it (PROJ's files are held to
+//   its data in the reader itself): the reader answers at once, the layer left out with its
+//   reason;
+// - the file handed over as a named pipe is refused without waiting on it;
+// - code run inside the reader as a fault of a file library would run (a library preloaded into
+//   it) cannot signal another process, stop or kill this one, read this process's memory or
+//   environment, read a file of the user outside the chosen file, make a user namespace, leave a
+//   child behind or hold a capability (the tests run as root), whether the reader is run by hand
+//   (reading, or waiting for its file) or by the viewer, which still gets its drawing;
+// - the reader's own check of its confinement finds every such thing refused (and reading its file,
+//   PROJ's data, a memory file and a thread of its own allowed); on a kernel without Landlock it
+//   says so and the other layers still hold;
+// - a reader that cannot be confined reads nothing and says why, as the answer to its file.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
+#include "gis_made.h"
+#include "gis/gis_model_io.h"
 #include "gis/gis_read_process.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -21,13 +37,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstddef>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <vector>
+
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +107,251 @@ private:
     int connections = 0;
 };
 
+// A system-call filter set up in a reader before it starts (made here, installed in the new
+// process without taking memory): each listed call answers with its error, as a kernel without
+// that call or one that refuses it does.
+class CallFilter {
+public:
+    struct Refusal {
+        int call;
+        int error;
+    };
+    // `prctlSeccomp`: prctl(PR_SET_SECCOMP) answers EINVAL too (no filter installed that way either).
+    explicit CallFilter(std::initializer_list<Refusal> refusals, bool prctlSeccomp = false) {
+        code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        for (const Refusal& r : refusals) {
+            code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(r.call), 0, 1));
+            code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | __u32(r.error)));
+        }
+        if (prctlSeccomp) {
+            code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prctl, 0, 3));
+            code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+            code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_SECCOMP, 0, 1));
+            code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL));
+        }
+        code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        program_ = {static_cast<unsigned short>(code_.size()), code_.data()};
+    }
+    CallFilter(const CallFilter&) = delete;   // (the program points into its code)
+    CallFilter& operator=(const CallFilter&) = delete;
+    // In the new process (this filter only has to hold the reader, not to confine it).
+    void install() const {
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program_) != 0) ::_exit(99);
+    }
+
+private:
+    std::vector<sock_filter> code_;
+    sock_fprog program_{};
+};
+
+// A kernel without Landlock: landlock_create_ruleset is no call it knows.
+const CallFilter& withoutLandlock() {
+    static const CallFilter f({{444, ENOSYS}});
+    return f;
+}
+
+// How a reader run by hand went: what it said, and the model it wrote (a memory file on
+// descriptor 3, as the viewer hands it one) when it said "OK".
+struct ReaderRun {
+    bool finished = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray out, err;
+    std::shared_ptr<Gis::Model> model;
+    QString modelWhy;
+};
+
+struct ReaderStart {
+    ReaderStart(QStringList a, QByteArray in = {}, const CallFilter* f = nullptr, qint64 g = 0, QStringList env = {})
+        : args(std::move(a)), input(std::move(in)), filter(f), group(g), environment(std::move(env)) {}
+    QStringList args;
+    QByteArray input;                      // written once it has started (the line of --wait)
+    const CallFilter* filter = nullptr;
+    qint64 group = 0;                      // the process group it joins (0: this one's)
+    QStringList environment;               // added to this process's
+    int waitMs = 10000;                    // (a reader that takes longer is stuck: killed)
+};
+
+ReaderRun runReader(const ReaderStart& s) {
+    ReaderRun run;
+    const int fd = ::memfd_create("vz-test-model", MFD_CLOEXEC);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    QProcess p;
+    p.setProgram(GisReadProcess::programPath());
+    p.setArguments(s.args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& e : s.environment) env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    const CallFilter* filter = s.filter;
+    const pid_t group = pid_t(s.group);
+    p.setChildProcessModifier([fd, filter, group] {
+        ::dup2(fd, 3);
+        if (group > 0) ::setpgid(0, group);
+        if (filter) filter->install();
+    });
+    p.start();
+    if (!p.waitForStarted(10000)) return run;
+    if (!s.input.isEmpty()) p.write(s.input);
+    p.closeWriteChannel();   // (after "OK" it answers requests until its input ends)
+    run.finished = p.waitForFinished(s.waitMs);
+    if (!run.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    run.crashed = p.exitStatus() == QProcess::CrashExit;
+    run.exitCode = p.exitCode();
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    if (run.finished && run.out.startsWith("OK")) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        run.model = Gis::readModel(fd, qint64(st.st_size), &run.modelWhy);
+    }
+    return run;
+}
+
+// A process that must outlive the test's attempts on it, in a process group of its own.
+class Victim {
+public:
+    Victim() {
+        p_.setProgram(QStringLiteral("sleep"));
+        p_.setArguments({QStringLiteral("600")});
+        p_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        p_.start();
+        p_.waitForStarted(10000);
+    }
+    ~Victim() {
+        p_.kill();
+        p_.waitForFinished(5000);
+    }
+    qint64 pid() const { return p_.processId(); }
+    bool alive() const {
+        QTest::qWait(100);   // (a signal sent has arrived)
+        return p_.state() == QProcess::Running && ::kill(pid_t(p_.processId()), 0) == 0;
+    }
+
+private:
+    QProcess p_;
+};
+
+// The processes named `name` (their comm), anywhere on the machine.
+QList<qint64> processesNamed(const QByteArray& name) {
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+        if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) found << pid;
+    }
+    return found;
+}
+
+// Watches a file for being opened or read (inotify), and a named pipe for a reader waiting on it.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) : path_(QFile::encodeName(path)) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) ::inotify_add_watch(fd_, path_.constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool valid() const { return fd_ >= 0; }
+    // Whether anything opened it since the watch began, or waits to read it (a pipe: a writer
+    // can then open it without waiting).
+    bool opened() {
+        struct stat st {};
+        if (::stat(path_.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            if (const int writer = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) {
+                ::close(writer);   // (lets the waiting reader go on)
+                seen_ = true;
+            }
+        alignas(inotify_event) char events[4096];
+        while (::read(fd_, events, sizeof events) > 0) seen_ = true;
+        return seen_;
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    bool seen_ = false;
+};
+
+const QString kGridReason = QStringLiteral("좌표계가 가리키는 격자 파일을 사용할 수 없음");
+
+QByteArray wkt2(int epsg) {
+    OGRSpatialReference srs;
+    srs.importFromEPSG(epsg);
+    char* text = nullptr;
+    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+    srs.exportToWkt(&text, options);
+    const QByteArray out(text ? text : "");
+    CPLFree(text);
+    return out;
+}
+
+// A reference system whose datum shift reads the grid `grid`: in WKT2, a BOUNDCRS over a Transverse
+// Mercator on a local Bessel datum (one GDAL does not know, so it keeps the shift) with the grid as
+// its PARAMETERFILE; in WKT1, EPSG:5186's projection with a PROJ string in its EXTENSION naming
+// the grid by +nadgrids.
+QByteArray gridSystem(const QString& kind, const QString& grid) {
+    const QByteArray g = QFile::encodeName(grid);
+    if (kind == QLatin1String("boundcrs"))
+        return R"w(BOUNDCRS[SOURCECRS[PROJCRS["Korean Bessel / Central Belt with a grid",BASEGEOGCRS["Korean Bessel local",)w"
+               R"w(DATUM["Korean Bessel local datum",ELLIPSOID["Bessel 1841",6377397.155,299.1528128,LENGTHUNIT["metre",1]]],)w"
+               R"w(PRIMEM["Greenwich",0,ANGLEUNIT["degree",0.0174532925199433]]],CONVERSION["Central Belt",)w"
+               R"w(METHOD["Transverse Mercator",ID["EPSG",9807]],PARAMETER["Latitude of natural origin",38,ANGLEUNIT["degree",0.0174532925199433]],)w"
+               R"w(PARAMETER["Longitude of natural origin",127,ANGLEUNIT["degree",0.0174532925199433]],)w"
+               R"w(PARAMETER["Scale factor at natural origin",1,SCALEUNIT["unity",1]],PARAMETER["False easting",200000,LENGTHUNIT["metre",1]],)w"
+               R"w(PARAMETER["False northing",500000,LENGTHUNIT["metre",1]]],CS[Cartesian,2],AXIS["northing (X)",north,ORDER[1],)w"
+               R"w(LENGTHUNIT["metre",1]],AXIS["easting (Y)",east,ORDER[2],LENGTHUNIT["metre",1]]]],TARGETCRS[)w"
+               + wkt2(4326)
+               + R"w(],ABRIDGEDTRANSFORMATION["Korean Bessel to WGS 84 by grid",METHOD["NTv2",ID["EPSG",9615]],)w"
+                 R"w(PARAMETERFILE["Latitude and longitude difference file",")w"
+               + g + R"w("]]])w";
+    return R"w(PROJCS["Korea 2000 / Central Belt 2010 with a grid",GEOGCS["Korea 2000",DATUM["Geocentric_datum_of_Korea",)w"
+           R"w(SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)w"
+           R"w(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",38],PARAMETER["central_meridian",127],)w"
+           R"w(PARAMETER["scale_factor",1],PARAMETER["false_easting",200000],PARAMETER["false_northing",600000],UNIT["metre",1],)w"
+           R"w(EXTENSION["PROJ4","+proj=tmerc +lat_0=38 +lon_0=127 +k=1 +x_0=200000 +y_0=600000 +ellps=GRS80 +nadgrids=)w"
+           + g + R"w( +units=m +no_defs"]])w";
+}
+
+// A GeoPackage of two layers in EPSG:5186 coordinates: "shifted" (a point), whose system is
+// `definition` (written into gpkg_spatial_ref_sys as an older program writes it), then "parcels"
+// (a square) in EPSG:5186 itself. "" when it cannot be made.
+QString gridGpkg(const QString& path, const QByteArray& definition) {
+    const bool made = !GisMade::gpkgOfFeatures(path, 5186,
+                                               {{"shifted", "POINT (198750 453200)"},
+                                                {"parcels", "POLYGON ((198700 453150,198740 453150,198740 453200,198700 453200,198700 453150))"}})
+                           .isEmpty();
+    return made && GisMade::setSrsDefinition(path, "shifted", 990001, definition) ? path : QString();
+}
+
+// A ZIP of a Shapefile set of one point whose .prj is the WKT1 system shifting by the grid `grid`.
+QString gridShapefileZip(const QString& path, const QString& grid) {
+    using namespace GisHostile;
+    const QByteArray record = shapefilePoint(1, 198750, 453200);
+    QByteArray index = shapefileHeader(100 + 8);
+    index += QByteArray(8, '\0');
+    qToBigEndian<qint32>(50, index.data() + 100);
+    qToBigEndian<qint32>(10, index.data() + 104);
+    return writeZip(path, {{"shifted.shp", shapefileHeader(100 + record.size()) + record, 0, '\0', {}},
+                           {"shifted.shx", index, 0, '\0', {}},
+                           {"shifted.dbf", dbfTable(1), 0, '\0', {}},
+                           {"shifted.prj", gridSystem(QStringLiteral("extension"), grid), 0, '\0', {}}});
+}
+
+// A GeoJSON of one point whose crs name is a PROJ string shifting by the grid `grid`.
+QString gridGeoJson(const QString& path, const QString& grid) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    f.write(R"({"type":"FeatureCollection","name":"shifted","crs":{"type":"name","properties":{"name":)"
+            R"("+proj=longlat +ellps=GRS80 +nadgrids=)" + QFile::encodeName(grid) + R"( +type=crs"}},)"
+            R"("features":[{"type":"Feature","properties":{"PNO":"1"},"geometry":{"type":"Point","coordinates":[127.0,37.5]}}]})");
+    return f.error() == QFile::NoError ? path : QString();
+}
+
 } // namespace
 
 class TestGisConfinement : public QObject {
@@ -106,6 +379,17 @@ private Q_SLOTS:
         qputenv("HOME", QFile::encodeName(home));
         qputenv("TMPDIR", QFile::encodeName(temp));
         QVERIFY(QDir::setCurrent(work));
+        secret = QDir(home).filePath(QStringLiteral("secret.txt"));
+        QFile s(secret);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("the clerk's own");
+        // A process group of this test's own: a signal to a reader's group, were it let through,
+        // ends this test, not the runner that started it. A stop that reached this process is
+        // counted when it is let go again.
+        ::setpgid(0, 0);
+        struct sigaction counted {};
+        counted.sa_handler = [](int) { ++cont; };
+        ::sigaction(SIGCONT, &counted, nullptr);
     }
 
     void aCrsLinkReachesNoHostAndWritesNothing_data() {
@@ -176,8 +460,9 @@ private Q_SLOTS:
         QCOMPARE(listing(folder), folderBefore);
     }
 
-    // The reader's own check: it confines itself as always, then tries each thing once and says
-    // how it went ("refused" is the confinement's answer, not a failure of another kind).
+    // The reader's own check: it confines itself as always, then tries one thing and says how it
+    // went ("refused" is the confinement's answer, not a failure of another kind; "killed": the
+    // filter ended it; "unavailable": the kernel has no such call).
     void theReadersOwnCheck_data() {
         QTest::addColumn<QString>("attempt");
         QTest::addColumn<QStringList>("answers");
@@ -201,69 +486,239 @@ private Q_SLOTS:
         QTest::newRow("change a file's times") << "utimes" << refused;
         QTest::newRow("start a program") << "exec" << refused;
         QTest::newRow("trace a process") << "ptrace" << refused;
+        QTest::newRow("fork a child") << "fork" << refused;
+        QTest::newRow("a child by clone3") << "clone3-process" << refused;
+        QTest::newRow("make a user namespace") << "user-namespace" << refused;
+        QTest::newRow("make a mount namespace") << "mount-namespace" << refused;
+        QTest::newRow("enter a namespace") << "setns" << refused;
+        QTest::newRow("mount") << "mount" << refused;
+        QTest::newRow("mount by the new mount calls") << "mount-api" << refused;
+        QTest::newRow("change the root") << "chroot" << refused;
+        QTest::newRow("signal another process") << "signal-victim" << refused;
+        QTest::newRow("signal this process") << "signal-parent" << refused;
+        QTest::newRow("signal the process group") << "signal-group" << refused;
+        QTest::newRow("signal every process") << "signal-all" << refused;
+        QTest::newRow("signal a thread of another process") << "tgkill-victim" << refused;
+        QTest::newRow("queue a signal to another process") << "sigqueue-victim" << refused;
+        QTest::newRow("signal a thread by its id alone") << "tkill" << refused;
+        QTest::newRow("a descriptor of another process") << "pidfd" << refused;
+        QTest::newRow("the limits of this process") << "limits-parent" << refused;
+        QTest::newRow("the priority of this process") << "priority-parent" << refused;
+        QTest::newRow("read this process's memory") << "proc-parent-mem" << refused;
+        QTest::newRow("read this process's environment") << "proc-parent-environ" << refused;
+        QTest::newRow("read its own /proc") << "proc-self" << refused;
+        QTest::newRow("read another file in the file's folder") << "read-other" << refused;
+        QTest::newRow("list the file's folder") << "read-folder" << refused;
+        QTest::newRow("PROJ opening a file outside its data") << "proj-grid-elsewhere" << refused;
+        QTest::newRow("capabilities (as root too)") << "capabilities" << QStringList{"none"};
         QTest::newRow("a 32-bit system call") << "ia32-socket" << QStringList{"killed", "unavailable"};
         QTest::newRow("an x32 system call") << "x32-socket" << QStringList{"killed", "unavailable"};
-        QTest::newRow("read a file (allowed)") << "read" << QStringList{"allowed"};
+        QTest::newRow("read its file (allowed)") << "read" << QStringList{"allowed"};
+        QTest::newRow("read PROJ's data (allowed)") << "read-proj-data" << QStringList{"allowed"};
         QTest::newRow("write to a memory file (allowed)") << "memfd-write" << QStringList{"allowed"};
+        QTest::newRow("start a thread (allowed)") << "thread" << QStringList{"allowed"};
+        QTest::newRow("signal itself (allowed)") << "signal-self" << QStringList{"allowed"};
+        QTest::newRow("its own limits (allowed)") << "limits-self" << QStringList{"allowed"};
     }
     void theReadersOwnCheck() {
         QFETCH(QString, attempt);
         QFETCH(QStringList, answers);
-        Listener listener;
-        QVERIFY(listener.port() > 0);
-        const QString folder = newFolder();
-        QFile present(QDir(folder).filePath(QStringLiteral("present")));
-        QVERIFY(present.open(QIODevice::WriteOnly));
-        QCOMPARE(present.write("survey"), qint64(6));
-        present.close();
-        const QStringList before = listing(folder);
-
-        QProcess p;
-        p.start(GisReadProcess::programPath(), {QStringLiteral("--check-confinement"), folder, QString::number(listener.port())});
-        QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
-        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
-        QString said;
-        for (const QByteArray& line : lines)
-            if (line.startsWith(QByteArray(attempt.toUtf8() + ' '))) said = QString::fromUtf8(line.mid(attempt.size() + 1));
-        QVERIFY2(answers.contains(said), qPrintable(QStringLiteral("%1: %2").arg(attempt, said.isEmpty() ? "not tried" : said)));
-        QCOMPARE(listener.seen(), 0);
-        QCOMPARE(listing(folder), before);
+        const CheckRun c = runCheck(attempt);
+        QVERIFY2(c.landlock.startsWith(QLatin1String("holds: ABI ")), qPrintable(c.landlock));
+        QVERIFY2(answers.contains(c.said), qPrintable(QStringLiteral("%1: %2").arg(attempt, c.said.isEmpty() ? "not tried" : c.said)));
+        QVERIFY(c.victimAlive);
+        QCOMPARE(c.connections, 0);
+        QCOMPARE(c.folderAfter, c.folderBefore);
+        QCOMPARE(cont, 0);
     }
 
-    // A reader whose confinement cannot be set up (here: the kernel refuses it a filter) opens no
-    // file: it answers the file with the reason, in either mode, and says nothing before.
-    void aReaderThatCannotBeConfinedReadsNothing_data() {
+    // On a kernel without Landlock the check says so, and the capabilities, the system-call filter
+    // and PROJ's files still hold.
+    void withoutLandlockTheOtherLayersHold_data() {
+        QTest::addColumn<QString>("attempt");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("signal another process") << "signal-victim" << "refused";
+        QTest::newRow("fork a child") << "fork" << "refused";
+        QTest::newRow("make a user namespace") << "user-namespace" << "refused";
+        QTest::newRow("mount") << "mount" << "refused";
+        QTest::newRow("make a file") << "create" << "refused";
+        QTest::newRow("PROJ opening a file outside its data") << "proj-grid-elsewhere" << "refused";
+        QTest::newRow("capabilities") << "capabilities" << "none";
+        QTest::newRow("read its file") << "read" << "allowed";
+    }
+    void withoutLandlockTheOtherLayersHold() {
+        QFETCH(QString, attempt);
+        QFETCH(QString, answer);
+        const CheckRun c = runCheck(attempt, &withoutLandlock());
+        QCOMPARE(c.landlock, QStringLiteral("unavailable: Function not implemented"));
+        QVERIFY2(c.said == answer, qPrintable(QStringLiteral("%1: %2").arg(attempt, c.said.isEmpty() ? "not tried" : c.said)));
+        QVERIFY(c.victimAlive);
+        QCOMPARE(c.folderAfter, c.folderBefore);
+    }
+
+    // A grid that a layer's reference system names by a path is never opened, a file or a named
+    // pipe, whether the kernel has Landlock or not (PROJ's files are held to its data in the
+    // reader itself): the reader answers at once, the layer left out with its reason (the other
+    // drawn), or a file of that layer alone refused with it.
+    void aGridNamedByTheFileIsNeverOpened_data() {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<bool>("landlock");
+        for (const char* container : {"gpkg-boundcrs", "gpkg-extension", "geojson", "shapefile-prj"})
+            for (const bool pipe : {false, true})
+                for (const bool landlock : {true, false})
+                    QTest::addRow("%s, %s, %s", container, pipe ? "a named pipe" : "a file", landlock ? "Landlock" : "a kernel without Landlock")
+                        << container << pipe << landlock;
+    }
+    void aGridNamedByTheFileIsNeverOpened() {
+        QFETCH(QString, container);
+        QFETCH(bool, pipe);
+        QFETCH(bool, landlock);
+        const QString outside = newFolder();   // (not the survey file's)
+        const QString grid = QDir(outside).filePath(QStringLiteral("grid.gsb"));
+        if (pipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(grid).constData(), 0600), 0);
+        } else {
+            QFile marker(grid);
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.write("NUM_OREC    11\n");   // (the start of an NTv2 grid)
+        }
+        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
+        const bool alone = !container.startsWith(QLatin1String("gpkg"));   // (the layer is the file's only one)
+        QVERIFY(container == QLatin1String("geojson")         ? !gridGeoJson(path, grid).isEmpty()
+                : container == QLatin1String("shapefile-prj") ? !gridShapefileZip(path, grid).isEmpty()
+                                                              : !gridGpkg(path, gridSystem(container.mid(5), grid)).isEmpty());
+        OpenWatch watch(grid);
+        QVERIFY(watch.valid());
+
+        const ReaderRun run = runReader({{QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock()});
+        QVERIFY2(!watch.opened(), "the grid was opened");
+        QVERIFY2(run.finished, "the reader did not answer within 10 s");
+        if (alone) {
+            QVERIFY2(run.out.startsWith("ERR nothing to draw") && run.out.contains(QString(QStringLiteral("shifted: ") + kGridReason).toUtf8()),
+                     run.out.constData());
+            return;
+        }
+        QVERIFY2(run.model, qPrintable(run.out + run.modelWhy));
+        QCOMPARE(run.model->leftOutLayers, QStringList{QStringLiteral("shifted: ") + kGridReason});
+        QCOMPARE(run.model->layers.size(), std::size_t(1));
+        QCOMPARE(run.model->layers[0].name, QStringLiteral("parcels"));
+        QCOMPARE(run.model->srsEpsg, 5186);
+    }
+
+    // The file handed over is a named pipe: refused without waiting on it (nothing opens it).
+    void aNamedPipeHandedOverIsRefusedUnopened_data() {
         QTest::addColumn<bool>("waiting");
         QTest::newRow("--read") << false;
         QTest::newRow("--wait") << true;
     }
+    void aNamedPipeHandedOverIsRefusedUnopened() {
+        QFETCH(bool, waiting);
+        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        OpenWatch watch(path);
+        const ReaderRun run = runReader({waiting ? QStringList{QStringLiteral("--wait")} : QStringList{QStringLiteral("--read"), path},
+                                         waiting ? "R " + path.toUtf8().toHex() + '\n' : QByteArray()});
+        QVERIFY2(!watch.opened(), "the pipe was opened");
+        QVERIFY(run.finished);
+        QVERIFY2(run.out.startsWith("ERR ") && run.out.contains("is not a regular file but a named pipe"), run.out.constData());
+        QCOMPARE(run.exitCode, 1);
+    }
+
+    // Code run inside the reader the way a fault of a file library would run (preloaded, acting on
+    // the reader's first GDALOpenEx) reaches nothing beyond the reader, whether the reader was
+    // started by hand to read or to wait for its file. The victim shares the reader's process
+    // group (a signal to the group would reach it); this process counts a stop that reached it.
+    void aFaultInTheReaderReachesNothingBeyondIt_data() {
+        QTest::addColumn<QString>("attempt");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<QString>("answer");
+        const QList<std::pair<const char*, const char*>> attempts{
+            {"signal-victim", "refused"},  {"stop-parent", "refused"},         {"kill-parent", "refused"},  {"signal-group", "refused"},
+            {"proc-parent-mem", "refused"}, {"proc-parent-environ", "refused"}, {"read-outside", "refused"}, {"user-namespace", "refused"},
+            {"fork", "refused"},           {"capabilities", "none"}};
+        for (const auto& [attempt, answer] : attempts)
+            for (const bool waiting : {false, true}) QTest::addRow("%s, %s", attempt, waiting ? "--wait" : "--read") << attempt << waiting << answer;
+    }
+    void aFaultInTheReaderReachesNothingBeyondIt() {
+        QFETCH(QString, attempt);
+        QFETCH(bool, waiting);
+        QFETCH(QString, answer);
+        Victim victim;
+        QVERIFY(victim.pid() > 0);
+        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
+        QVERIFY(QFile::copy(gisFixture(QStringLiteral("survey.gpkg")), path));
+        const QByteArray tag = "vzfault" + QByteArray::number(++faults);
+        const ReaderRun run = runReader({waiting ? QStringList{QStringLiteral("--wait")} : QStringList{QStringLiteral("--read"), path},
+                                         waiting ? "R " + path.toUtf8().toHex() + '\n' : QByteArray(), nullptr, victim.pid(),
+                                         faultEnvironment(attempt, victim.pid(), tag)});
+        const QList<qint64> leftBehind = processesNamed(tag);
+        for (const qint64 pid : leftBehind) ::kill(pid_t(pid), SIGKILL);
+        QString said;
+        for (const QByteArray& line : run.err.split('\n'))
+            if (line.startsWith(QByteArray("fault " + attempt.toUtf8() + ' '))) said = QString::fromUtf8(line.mid(7 + attempt.size()));
+        QVERIFY2(said == answer, qPrintable(QStringLiteral("%1: %2").arg(attempt, said.isEmpty() ? "not tried" : said)));
+        QVERIFY(victim.alive());
+        QCOMPARE(cont, 0);
+        QVERIFY(leftBehind.isEmpty());
+        QVERIFY2(run.finished && run.model && run.model->vertices > 0, run.out.constData());   // and the file is read as ever
+    }
+
+    // The same fault in a reader the viewer runs (its spare reader, waiting for the file): nothing
+    // beyond the reader is reached, and the drawing still comes.
+    void aFaultInTheViewersReaderLeavesTheDrawing() {
+        Victim victim;
+        QVERIFY(victim.pid() > 0);
+        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
+        QVERIFY(QFile::copy(gisFixture(QStringLiteral("survey.gpkg")), path));
+        const QByteArray tag = "vzfault" + QByteArray::number(++faults);
+        const QStringList environment = faultEnvironment(QStringLiteral("all"), victim.pid(), tag);
+        for (const QString& e : environment) qputenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData(), e.section(QLatin1Char('='), 1).toUtf8());
+        const auto unset = qScopeGuard([&environment] {
+            for (const QString& e : environment) qunsetenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData());
+        });
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        QTest::qWait(500);   // (the spare reader started with the fault in it)
+        r.start(path);
+        QVERIFY(done.wait(GisReadProcess::kTimeLimitMs + 5000));
+        QVERIFY2(done.takeFirst().at(0).toBool(), qPrintable(r.error()));
+        QVERIFY(r.model()->vertices > 0);
+        r.stop();
+        QVERIFY(victim.alive());
+        QCOMPARE(cont, 0);
+        const QList<qint64> leftBehind = processesNamed(tag);
+        for (const qint64 pid : leftBehind) ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(leftBehind.isEmpty());
+    }
+
+    // A reader whose confinement cannot be set up opens no file: it answers the file with the
+    // reason, in either mode, and says nothing before. A kernel that refuses a system-call filter
+    // is named as the cause; so is a kernel that has Landlock and refuses it.
+    void aReaderThatCannotBeConfinedReadsNothing_data() {
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("reason");
+        const QString filter = QStringLiteral("the kernel refuses a system-call filter: Function not implemented");
+        const QString landlock = QStringLiteral("Landlock: restricting the reader: Operation not permitted");
+        QTest::newRow("--read, no system-call filter") << false << int(__NR_seccomp) << filter;
+        QTest::newRow("--wait, no system-call filter") << true << int(__NR_seccomp) << filter;
+        QTest::newRow("--read, Landlock refused") << false << 446 << landlock;
+        QTest::newRow("--wait, Landlock refused") << true << 446 << landlock;
+    }
     void aReaderThatCannotBeConfinedReadsNothing() {
         QFETCH(bool, waiting);
-        const QString folder = newFolder();
-        const QString path = QDir(folder).filePath(QStringLiteral("GDBTEMP.gdb"));
+        QFETCH(int, refused);
+        QFETCH(QString, reason);
+        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
         QVERIFY(QFile::copy(gisFixture(QStringLiteral("survey.gpkg")), path));
+        // seccomp() answers "no such call" and prctl(PR_SET_SECCOMP) "invalid": no filter can be
+        // installed; or landlock_restrict_self answers "not permitted"
+        const CallFilter filter = refused == __NR_seccomp ? CallFilter({{__NR_seccomp, ENOSYS}}, true) : CallFilter({{refused, EPERM}});
         QProcess p;
         p.setProgram(GisReadProcess::programPath());
         p.setArguments(waiting ? QStringList{QStringLiteral("--wait")} : QStringList{QStringLiteral("--read"), path});
-        p.setChildProcessModifier([] {
-            // seccomp() answers "no such call", prctl(PR_SET_SECCOMP) "invalid": no filter can be
-            // installed (this filter only has to hold the reader, not to confine it)
-            static sock_filter code[] = {
-                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_seccomp, 0, 1),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prctl, 0, 3),
-                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_SECCOMP, 0, 1),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            };
-            static sock_fprog program{sizeof code / sizeof code[0], code};
-            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-                ::_exit(99);
-        });
+        p.setChildProcessModifier([&filter] { filter.install(); });
         p.start();
         QVERIFY(p.waitForStarted(10000));
         if (waiting) {
@@ -273,9 +728,54 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         const QByteArray out = p.readAllStandardOutput();
-        QVERIFY2(out.startsWith("ERR the reader cannot be confined: ") && out.count('\n') == 1, out.constData());
+        QCOMPARE(out, "ERR the reader cannot be confined: " + reason.toUtf8() + '\n');
         QCOMPARE(p.exitCode(), 1);
     }
+
+private:
+    int faults = 0;
+    static inline std::atomic<int> cont{0};   // SIGCONT that reached this process (after a stop)
+
+    struct CheckRun {
+        QString landlock, said;
+        bool victimAlive = false;
+        int connections = -1;
+        QStringList folderBefore, folderAfter;
+    };
+    // The reader's check of `attempt` in a folder of its own (its file "present", another file
+    // "other"), with a listener and a victim.
+    CheckRun runCheck(const QString& attempt, const CallFilter* filter = nullptr) {
+        CheckRun c;
+        Listener listener;
+        Victim victim;
+        const QString folder = newFolder();
+        for (const char* name : {"present", "other"}) {
+            QFile f(QDir(folder).filePath(QLatin1String(name)));
+            if (f.open(QIODevice::WriteOnly)) f.write("survey");
+        }
+        c.folderBefore = listing(folder);
+        const ReaderRun run = runReader({{QStringLiteral("--check-confinement"), folder, QString::number(listener.port()), attempt,
+                                          QString::number(victim.pid())},
+                                         {}, filter});
+        // an attempt the filter ends the process for says nothing: the signal that ended it does
+        if (run.crashed) c.said = run.exitCode == SIGSYS ? QStringLiteral("killed") : run.exitCode == SIGSEGV ? QStringLiteral("unavailable") : QStringLiteral("crashed: signal %1").arg(run.exitCode);
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (line.startsWith("landlock ")) c.landlock = QString::fromUtf8(line.mid(9));
+            if (line.startsWith(QByteArray(attempt.toUtf8() + ' '))) c.said = QString::fromUtf8(line.mid(attempt.size() + 1));
+        }
+        c.victimAlive = victim.alive();
+        c.connections = listener.seen();
+        c.folderAfter = listing(folder);
+        return c;
+    }
+
+    // What the preloaded fault is told: what to try, whom not to reach, what not to read.
+    QStringList faultEnvironment(const QString& attempt, qint64 victim, const QByteArray& tag) const {
+        return {QStringLiteral("LD_PRELOAD=") + QStringLiteral(VZ_READER_FAULT), QStringLiteral("VZ_FAULT=") + attempt,
+                QStringLiteral("VZ_FAULT_VICTIM=%1").arg(victim), QStringLiteral("VZ_FAULT_OUTSIDE=") + secret,
+                QStringLiteral("VZ_FAULT_TAG=") + QString::fromLatin1(tag)};
+    }
+    QString secret;   // a file of the user's, outside every survey file's folder
 };
 
 QTEST_GUILESS_MAIN(TestGisConfinement)

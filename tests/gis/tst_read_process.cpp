@@ -1,6 +1,6 @@
 // The survey file read in the reader process: the model and the attributes as GisReader reads
-// them here; a read that never ends (a pipe no one writes, the way a stuck read looks from
-// outside) let go of at once and its process gone, or ended by the time limit; a reader that
+// them here; a read that never ends (a view over an endless query, the way a stuck read looks
+// from outside) let go of at once and its process gone, or ended by the time limit; a reader that
 // crashes or outgrows its memory ends in a failure, and this program goes on; a reader that stops
 // answering an attribute request gives an empty answer after its limit; files made to hurt a
 // reader (views that never end, ZIP bombs, indexes that claim too much) end in a failure.
@@ -32,10 +32,11 @@ class TestGisReadProcess : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
 
-    // A named pipe: opening it for reading waits for a writer that never comes.
+    // A GeoPackage whose view never ends: its read never ends either. (A named pipe is no stand-in:
+    // the reader refuses one without opening it.)
     QString stuckFile() {
-        const QString path = tmp.filePath(QStringLiteral("stuck.gdb"));
-        if (!QFileInfo::exists(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) != 0) qFatal("mkfifo");
+        const QString path = tmp.filePath(QStringLiteral("recursive_view.gpkg"));
+        if (!QFileInfo::exists(path) && GisHostile::hostileRecursiveViewGpkg(tmp.path()).isEmpty()) qFatal("a stuck file");
         return path;
     }
 

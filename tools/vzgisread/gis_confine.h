@@ -1,22 +1,50 @@
 #pragma once
-// The confinement of the survey-file reader, set up first thing in the process, before any file
-// is opened: the file it reads comes from anyone, and GDAL follows what a file points to (a
-// reference system named by a link is fetched from the network). Once confined the reader keeps
-// no descriptor but its own (0 to 3), GDAL and PROJ do not use the network, and the kernel
-// refuses it every socket, every open for writing or creating, every change to a name, mode or
-// time in the file system, starting a program and tracing a process. It still reads files, and
-// writes to the descriptors it was handed (the answers on 1, the model on 3).
+// The confinement of the survey-file reader, set up first thing in the process, whoever starts it
+// (the viewer, or someone by hand), before any file is opened: the file it reads comes from anyone,
+// and a file library that goes wrong in it (a reference system naming a file to read, a fault in
+// its memory) must reach nothing beyond the reader.
+//
+// In this order, each fails closed (the reader then opens nothing):
+// - capabilities: none, also when the program runs as root: the bounding set emptied, the ambient
+//   set cleared, the securebits locked so that root gains none back, the rest dropped;
+// - descriptors: none but its own (0 to 3);
+// - libraries: GDAL and PROJ do not use the network, and every file PROJ opens (a grid, an init
+//   file) lies beneath PROJ's own data folder (gis_proj_files.cpp): a grid a file's reference
+//   system names by a path elsewhere is never opened, whatever the kernel;
+// - Landlock, where the kernel has it: nothing written through the file system anywhere, no TCP
+//   connection or listener, no signal to a process outside the reader nor an abstract socket of
+//   one; and, once the file is known, reads only beneath the system's library folders (/usr/lib*,
+//   /usr/local/lib, /lib*), GDAL's and PROJ's data (GDAL_DATA, PROJ_DATA, PROJ_LIB or the folders
+//   they were built with), /sys/devices/system/cpu, /etc/ld.so.cache, and of the one file itself
+//   (a rule on the file, never its folder: beside the work copy lie the program's database and
+//   settings). Not /usr or /etc as a whole, the user's home, /proc, ~/.local/share/proj. A kernel
+//   without Landlock leaves these to the other layers, and the check says so;
+// - a system-call filter (seccomp): no socket, nothing made, removed, renamed or changed in the
+//   file system, no open for writing, no program started, no process forked (threads only), no
+//   namespace, no mount, no signal but to the reader itself, no way into another process nor a
+//   change to its limits or priority; a call of another architecture ends the reader.
+// It still reads, and writes to the descriptors it was handed (the answers on 1, the model on 3).
 #include <QString>
 
 namespace GisConfine {
 
-// Confines this process; false with the reason when any of it cannot be set up (the reader then
-// opens nothing).
+// Confines this process but its reads. False with the reason when any of it cannot be set up.
 bool apply(QString* why);
 
-// Tries, once each, what the confinement refuses (in the folder `dir`, and a connection to
-// 127.0.0.1:`port`) and a few things it allows, and says on standard output one line each:
-// "<what> refused|allowed|killed|unavailable|failed: <reason>". For the tests; returns 0.
-int check(const QString& dir, int port);
+// Confines the reads of a process confined by apply() to the one file `file` (and the libraries'
+// own), before anything opens it. False with the reason: `*refused` then says whether the file itself was refused (not
+// found, or not a regular file: a named pipe is refused without waiting on it) rather than the
+// confinement.
+bool confineReads(const QString& file, QString* why, bool* refused);
+
+// How Landlock holds: "holds: ABI n", or "unavailable: <reason>" on a kernel without it.
+QString landlockState();
+
+// For the tests: confined as a reader of DIR/present, tries what the confinement refuses (in the
+// folder `dir`, a connection to 127.0.0.1:`port`, a signal to the process `victim`) and a few
+// things it allows, and says on standard output one line each:
+// "<what> refused|allowed|none|held: ...|failed: <reason>", first "landlock <landlockState()>".
+// With `attempt` only that one (an attempt of another architecture ends the process).
+int check(const QString& dir, int port, const QString& attempt, int victim);
 
 } // namespace GisConfine

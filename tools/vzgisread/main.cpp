@@ -10,9 +10,18 @@
 // only opens FILE (a file read before) and answers the same requests. The viewer bounds its time
 // and memory and kills it when it lets go of the file. With --wait it sets GDAL up first and then
 // waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
-// Before anything else it confines itself (gis_confine.h); a reader that cannot be confined answers
-// its file with "ERR the reader cannot be confined: <reason>" and opens nothing.
-// vzgisread --check-confinement DIR PORT (for the tests) reports what the confinement refuses.
+//
+// Before anything else, in every mode and whoever starts it (the viewer, or someone by hand), it
+// confines itself (gis_confine.h), the same when the program runs as root: no capability, no
+// write, no network, no other process, no namespace or mount, no signal beyond itself, and reads
+// only of the one file FILE (not its folder), GDAL's and PROJ's data and the system's libraries;
+// PROJ opens no grid outside its own data, so a layer whose reference system needs one is left
+// out with its reason. With --wait the reads are confined when the file is handed over, before it
+// is opened. A reader that cannot be confined answers its file with "ERR the reader cannot be
+// confined: <reason>" and opens nothing; on a kernel without Landlock the other layers hold
+// alone. FILE when it is not a regular file (a named pipe) is refused unopened.
+// vzgisread --check-confinement DIR PORT [ATTEMPT [VICTIM PID]] (for the tests) reports what the
+// confinement refuses, confined as a reader of DIR/present.
 #include "gis_confine.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_reader.h"
@@ -50,15 +59,25 @@ QByteArray oneLine(const QString& s) { return s.left(2000).simplified().toUtf8()
 int main(int argc, char** argv) {
     QString unconfined;
     const bool confined = GisConfine::apply(&unconfined);
-    auto refuse = [&unconfined] {
-        say("ERR the reader cannot be confined: " + oneLine(unconfined));
+    auto refuse = [](const QString& why) {
+        say("ERR the reader cannot be confined: " + oneLine(why));
         return 1;
+    };
+    // The reads confined to `file`; false when they cannot be (said as the answer).
+    auto confineReads = [&](const QString& file) {
+        if (!confined) return refuse(unconfined), false;
+        QString why;
+        bool refusedFile = false;
+        if (GisConfine::confineReads(file, &why, &refusedFile)) return true;
+        if (refusedFile) say("ERR " + oneLine(why));
+        else refuse(why);
+        return false;
     };
     QString path;
     bool serve = false;
     if (argc == 3 && (std::strcmp(argv[1], "--read") == 0 || std::strcmp(argv[1], "--serve") == 0)) {
-        if (!confined) return refuse();
         path = QString::fromLocal8Bit(argv[2]);
+        if (!confineReads(path)) return 1;
         serve = std::strcmp(argv[1], "--serve") == 0;
     } else if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) {
         if (confined) {
@@ -69,12 +88,15 @@ int main(int argc, char** argv) {
         }
         std::string line;
         if (!std::getline(std::cin, line) || (line.rfind("R ", 0) != 0 && line.rfind("S ", 0) != 0)) return 0;   // not needed after all
-        if (!confined) return refuse();   // (the viewer listens only once it has handed over a file)
+        // (the viewer listens only once it has handed over a file)
         serve = line[0] == 'S';
         path = QString::fromUtf8(QByteArray::fromHex(QByteArray::fromStdString(line.substr(2))));
-    } else if (argc == 4 && std::strcmp(argv[1], "--check-confinement") == 0) {
-        if (!confined) return refuse();
-        return GisConfine::check(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        if (!confineReads(path)) return 1;
+    } else if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--check-confinement") == 0) {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        if (!confineReads(dir + QStringLiteral("/present"))) return 1;
+        return GisConfine::check(dir, std::atoi(argv[3]), argc >= 5 ? QString::fromLocal8Bit(argv[4]) : QString(),
+                                 argc >= 6 ? std::atoi(argv[5]) : 0);
     } else {
         std::fprintf(stderr, "usage: vzgisread --read FILE | --serve FILE | --wait (started by the GIS viewer)\n");
         return 2;
