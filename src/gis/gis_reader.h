@@ -48,10 +48,12 @@ public:
 
     // The attributes of one feature of the open file (the layer by its Gis::Layer::source and
     // index): field name and value in field order, each cut, the first Gis::kMaxAttributeFields
-    // fields and the number of the rest. Empty when the file is closed or has no such feature.
+    // fields and the number of the rest. Not `found` (and empty) when the file is closed or has no
+    // such feature; a feature of a layer without fields is found with none.
     struct Attributes {
         QList<QPair<QString, QString>> fields;
         int more = 0;
+        bool found = false;
     };
     Attributes attributes(int source, int index, std::int64_t fid);
     // The fields of a feature of the model's layer `layer` (after a read).
@@ -74,19 +76,29 @@ public:
     static constexpr qint64 kMaxRatio = 200;
     static constexpr qint64 kRatioFromBytes = qint64(8) << 20;   // members smaller than this may expand further
 
-    // One dataset GDAL is asked to open for a file: the file itself, or a /vsizip/ path into a ZIP
-    // (the geodatabase folder, one Shapefile set's .shp, or the single-file dataset).
+    // One dataset GDAL is asked to open for a file: the file itself, or one inside it when it is a
+    // ZIP (the geodatabase folder, one Shapefile set's .shp, or the single-file dataset). The file
+    // is opened once, as a regular file, and GDAL reads it through that handle ("/proc/self/fd/N",
+    // "/vsizip/{/proc/self/fd/N}/entry"): whatever its path holds ('}', any length), the path GDAL
+    // is handed is short, and it is always the file that was opened.
     struct Source {
-        QString path;
+        QString path;       // what GDAL is handed
+        QString entry;      // the path inside the ZIP, "" for the file itself
         bool shapefile = false;
         qint64 bytes = 0;   // the data behind it (a ZIP's members together), against which counts are judged
+        qint64 records = -1;   // of a Shapefile set: the records its index holds (-1: not told)
+        QString refused;    // why it is not handed to GDAL (in Korean, for the note), "" when it is
+        std::shared_ptr<const int> file;   // the handle `path` reads through
     };
     // The datasets of `path`, checked before any of them is read: a ZIP's declared sizes and
     // expansion, and each Shapefile set's claimed record counts against its files' sizes. Empty,
-    // with the reason, when the file is refused.
-    static QList<Source> datasetPaths(const QString& path, QString* why = nullptr);
-    // The first of them, or "" with the reason.
-    static QString datasetPath(const QString& path, QString* why = nullptr, bool* shapefile = nullptr);
+    // with the reason, when the file is refused. A ZIP's Shapefile sets are layers: beyond the
+    // first Gis::kMaxLayersLooked they are counted in `*beyond`, not checked nor listed. A
+    // dataset whose path inside the ZIP is longer than GDAL's path buffers hold is listed refused.
+    static QList<Source> datasetPaths(const QString& path, QString* why = nullptr, std::int64_t* beyond = nullptr);
+    // The longest path GDAL is handed: its path buffers hold 2,047 bytes, and it forms the names
+    // of the files beside a dataset (another extension, a geodatabase's tables) in them.
+    static constexpr int kMaxGdalPathBytes = 2047 - 32;
 
 private:
     struct Impl;

@@ -37,10 +37,12 @@ void ensureGdal();
 extern const char* const kDrivers[];
 extern const char* const kShapefileDriver[];
 
-// A text of the file cut to `most` characters; only what is kept is decoded.
+// A text of the file cut to `most` characters (Gis::cutText); only its beginning is decoded.
 QString fileText(const char* s, int most);
 QString fileName(const char* s);
 QString cutName(const QString& s);
+// A map label of the file: its first Gis::kMaxLabelChars characters, "…" after them when it goes on.
+QString fileLabel(const char* s);
 bool endsWithNoCase(const QString& s, const char* suffix);
 
 // The field whose text labels a feature (a parcel's lot number, a point's number), -1: none.
