@@ -87,14 +87,39 @@ inline Kind kind(char32_t c) {
     return {plainCategory(c, k), mark, holds, run, mark || k == QChar::Mark_SpacingCombining};
 }
 
-// The characters of `text` as the finder sees them, never a surrogate pair split (which the rules
-// of some scripts would do to a character of another in their run).
-qint64 finderCount(QStringView text) {
+// The characters of `text` as the finder sees them that end after its first `skip` units, never
+// where a surrogate pair would be split (which the rules of some scripts do to a character of
+// another in their run).
+qint64 finderCount(QStringView text, qsizetype skip = 0) {
     QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qint64 n = 0;
     for (qsizetype b; (b = f.toNextBoundary()) > 0;)
-        if (!(b < text.size() && text[b].isLowSurrogate() && text[b - 1].isHighSurrogate())) ++n;
+        if (b > skip && !(b < text.size() && text[b].isLowSurrogate() && text[b - 1].isHighSurrogate())) ++n;
     return n;
+}
+
+// A letter that puts what follows it in a run of `script` as the finder divides a text: of the
+// scripts whose characters it forms by rules of its own, one of theirs; of any other, a Latin one
+// (their characters are formed alike); none for the common ones.
+char16_t runLetter(QChar::Script script) {
+    switch (script) {
+    case QChar::Script_Devanagari: return 0x0915;
+    case QChar::Script_Bengali: return 0x0995;
+    case QChar::Script_Gurmukhi: return 0x0A15;
+    case QChar::Script_Gujarati: return 0x0A95;
+    case QChar::Script_Oriya: return 0x0B15;
+    case QChar::Script_Tamil: return 0x0B95;
+    case QChar::Script_Telugu: return 0x0C15;
+    case QChar::Script_Kannada: return 0x0C95;
+    case QChar::Script_Malayalam: return 0x0D15;
+    case QChar::Script_Sinhala: return 0x0D9A;
+    case QChar::Script_Thai: return 0x0E01;
+    case QChar::Script_Lao: return 0x0E81;
+    case QChar::Script_Tibetan: return 0x0F40;
+    case QChar::Script_Myanmar: return 0x1000;
+    case QChar::Script_Khmer: return 0x1780;
+    default: return script > QChar::Script_Common ? u'a' : 0;
+    }
 }
 
 // Counts the characters of a text given one code point after another, as the finder would over
@@ -105,9 +130,10 @@ qint64 finderCount(QStringView text) {
 // of marks on a letter that holds them is handed as one mark. (The common code points at the
 // beginning go with the first script that comes, whatever it is: until then, nothing is taken
 // for certain but before a letter of a script of the plain kind.) A long stretch is handed in
-// pieces, each ending where the finder, with what follows in view, sees a character end before a
-// letter that begins a run of its own (the finder takes far longer over a long run of Thai than
-// over its pieces).
+// pieces of some thousand units (the finder takes far longer over a long run of Thai than over
+// its pieces): the characters counted up to where the finder, with what follows in view, sees
+// one end; what goes on handed again after a letter of the run it is in and some of what came
+// before it, whose characters are not counted again.
 class Counter {
 public:
     void add(char32_t c) {
@@ -133,13 +159,26 @@ public:
         end();
         return count_;
     }
+    // Whether the next plain code points are each a character of their own (one is held, in a
+    // run of a plain script).
+    bool inPlainRun() const { return held_ && plainRun_; }
+    // What add() does for `n` characters of printable ASCII or Hangul syllables, the last `c`;
+    // also of line ends and tabs (a character always ends before and after a control, but between
+    // CR and LF), which are held then as a plain code point is.
+    void addPlainRun(qint64 n, char32_t c) {
+        count_ += n;
+        started_ = true;
+        last_ = c;
+        onHolder_ = kind(c).holdsMarks;
+        lastMark_ = false;
+    }
 
 private:
     static constexpr qsizetype kPiece = 4096;
     void append(char32_t c) {
-        if (chunk_.isEmpty() && started_) {   // (a run as the one it goes on)
+        if (chunk_.isEmpty() && started_) {   // (a run as the one it goes on: one of a plain script)
             chunk_ += QLatin1Char('a');
-            anchored_ = true;
+            skip_ = 1;
         }
         if (QChar::requiresSurrogates(c)) {
             chunk_ += QChar(QChar::highSurrogate(c));
@@ -151,42 +190,59 @@ private:
     }
     void end() {
         if (held_) ++count_;
-        else if (!chunk_.isEmpty()) count_ += finderCount(chunk_) - (anchored_ ? 1 : 0);
-        held_ = anchored_ = false;
+        else if (!chunk_.isEmpty()) count_ += finderCount(chunk_, skip_);
+        held_ = false;
         started_ = true;
         chunk_.clear();
+        skip_ = 0;
         nextPiece_ = kPiece;
     }
     void piece() {
         QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, chunk_.constData(), chunk_.size());
-        qint64 n = 0, before = 0;
+        qint64 n = 0, counted = 0;
         qsizetype cut = 0;
         for (qsizetype b; (b = f.toNextBoundary()) > 0 && b <= chunk_.size() - kCharacterLookAhead;) {
-            if (chunk_[b].isLowSurrogate() && chunk_[b - 1].isHighSurrogate()) continue;
+            if (b <= skip_ || (chunk_[b].isLowSurrogate() && chunk_[b - 1].isHighSurrogate())) continue;
             ++n;
-            char32_t c = chunk_[b].unicode();
-            if (chunk_[b].isHighSurrogate()) c = QChar::surrogateToUcs4(chunk_[b], chunk_[b + 1]);
-            const Kind k = kind(c);
-            if (k.script != 0 && !k.combining && b > (anchored_ ? 1 : 0)) {
+            if (b >= skip_ + kCharacterLookAhead) {
                 cut = b;
-                before = n;
+                counted = n;
             }
         }
-        if (cut == 0) {   // (none yet: looked at again when it is twice as long)
+        // The run the cut is in, as the finder divides the text: the script of the last letter
+        // before it that is no mark (the first script at all, at the beginning).
+        QChar::Script run = QChar::Script_Common;
+        for (qsizetype i = 0; i < cut; ++i) {
+            char32_t c = chunk_[i].unicode();
+            if (chunk_[i].isHighSurrogate() && i + 1 < cut && chunk_[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(chunk_[i], chunk_[i + 1]);
+                ++i;
+            }
+            const QChar::Script script = QChar::script(c);
+            if (script <= QChar::Script_Common || script == run) continue;
+            const QChar::Category k = QChar::category(c);
+            if (run <= QChar::Script_Common || (k != QChar::Mark_NonSpacing && k != QChar::Mark_SpacingCombining && k != QChar::Mark_Enclosing))
+                run = script;
+        }
+        const char16_t letter = runLetter(run);
+        if (cut == 0 || letter == 0) {   // (none to be had yet: looked at again when it is twice as long)
             nextPiece_ = 2 * chunk_.size();
             return;
         }
-        count_ += before - (anchored_ ? 1 : 0);
-        chunk_.remove(0, cut);   // (what goes on begins a run of its own, as it does in the whole)
-        anchored_ = false;
+        count_ += counted;
+        qsizetype from = cut - kCharacterLookAhead;
+        if (chunk_[from].isLowSurrogate()) --from;
+        chunk_ = QChar(letter) + chunk_.sliced(from);
+        skip_ = 1 + cut - from;
         nextPiece_ = chunk_.size() + kPiece;
     }
 
     QString chunk_;
+    qsizetype skip_ = 0;   // units at its beginning that were counted, or put there for the run
     qsizetype nextPiece_ = kPiece;
     qint64 count_ = 0;
     char32_t last_ = 0;
-    bool held_ = false, started_ = false, anchored_ = false, lastPlain_ = false, lastMark_ = false, onHolder_ = false;
+    bool held_ = false, started_ = false, lastPlain_ = false, lastMark_ = false, onHolder_ = false;
     bool plainRun_ = false, scriptKnown_ = false;
 };
 

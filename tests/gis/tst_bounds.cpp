@@ -86,10 +86,13 @@ const char32_t kPalette[] = {U'a',   U' ',    U'.',    U'\r',   U'\n',   0x01,  
                              0x3131, 0xFF9E,  0x00AD,  0xE0061, 0xE007F, 0x1F3F4, 0xFFFD,  0x05B0,  0x094D,  0x0915, 0x0930, 0x093F, 0x0964,
                              0x1000, 0x1031,  0x103A,  0x0F40,  0x0F71,  0x1780,  0x17B6,  0x0B95,  0x0BCD,  0x1F468, 0x2764, U'1',  0x0308};
 
-QString randomText(QRandomGenerator& rng, int length) {
+// A random text of the palette; when `plain`, three code points of four are of those a survey
+// file's texts are mostly made of (letters, digits, Hangul syllables, spaces, line ends and tabs).
+QString randomText(QRandomGenerator& rng, int length, bool plain = false) {
+    static const char32_t kPlain[] = {U'a', U'Z', U' ', U'.', U'1', U'\r', U'\n', U'\t', 0xAC00, 0xD7A3};
     QString s;
     for (int i = 0; i < length; ++i) {
-        const char32_t c = kPalette[rng.bounded(int(std::size(kPalette)))];
+        const char32_t c = plain && rng.bounded(4) > 0 ? kPlain[rng.bounded(int(std::size(kPlain)))] : kPalette[rng.bounded(int(std::size(kPalette)))];
         s += QString::fromUcs4(&c, 1);
     }
     return s;
@@ -111,10 +114,12 @@ private Q_SLOTS:
     // Characters are counted as QTextBoundaryFinder counts them over the whole text, whatever the
     // mix, also by the reader's counting of UTF-8 and windows-949 bytes it does not decode, and
     // through stretches long enough to be counted in pieces (a run of marks, of Thai, of joined
-    // emoji, of leading jamo that make one character).
+    // emoji, of leading jamo that make one character). (The runs of Thai are kept to some
+    // thousands: the finder over the whole of a long one, to count it here, takes minutes.)
     void charactersAreCountedAsTheFinderCountsThem_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("random mixes") << "mixes";
+        QTest::newRow("random mixes mostly of Korean and ASCII") << "plain";
         QTest::newRow("long stretches") << "stretches";
         QTest::newRow("windows-949 bytes") << "cp949";
     }
@@ -122,15 +127,15 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QRandomGenerator rng(44);
         QList<QString> texts;
-        if (kind == "mixes") {
-            for (int i = 0; i < 3000; ++i) texts << randomText(rng, 1 + int(rng.bounded(120)));
+        if (kind == "mixes" || kind == "plain") {
+            for (int i = 0; i < 3000; ++i) texts << randomText(rng, 1 + int(rng.bounded(120)), kind == "plain");
         } else if (kind == "stretches") {
             texts << QString(150'000, QChar(0x0301)) << QChar(u'a') + QString(150'000, QChar(0x0301)) + QChar(u'b')
-                  << QChar(0x0E01) + QString(80'000, QChar(0x0301)) + QChar(u'b') << QStringLiteral("가.") + QString(80'000, QChar(0x0301))
-                  << QString(100'000, QChar(0x0E01)) + QString(50'000, QChar(0x0E33)) << QString(140'000, QChar(0x1100)) + QChar(0x1161)
+                  << QChar(0x0E01) + QString(12'000, QChar(0x0301)) + QChar(u'b') << QStringLiteral("가.") + QString(80'000, QChar(0x0301))
+                  << QString(12'000, QChar(0x0E01)) + QString(6'000, QChar(0x0E33)) << QString(140'000, QChar(0x1100)) + QChar(0x1161)
                   << QString(70'000, QChar(0x200D)) << QString::fromUtf8("\U0001F468\u200D").repeated(40'000) + QStringLiteral("가나")
                   << QString::fromUtf8("\U0001F1F0\U0001F1F7").repeated(50'000) + QString::fromUtf8("\U0001F1F0")
-                  << randomText(rng, 200'000) << QString(QChar(0x0E01) + QString::fromUtf8("\U0001F600") + QStringLiteral(". ")).repeated(20'000);
+                  << randomText(rng, 30'000) << QString(QChar(0x0E01) + QString::fromUtf8("\U0001F600") + QStringLiteral(". ")).repeated(4'000);
         }
         if (kind == "cp949") {
             const char bytes[] = {'A', '\r', '\n', char(0x80), char(0x81), char(0xA1), char(0xB0), char(0xC9), char(0xFE), char(0xFF), 0x7F, ' ', 0x5B, 0x41};
