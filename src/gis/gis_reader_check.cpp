@@ -167,7 +167,6 @@ QString shapefileClaims(const QString& shp, qint64* records) {
     return QString();
 }
 
-
 // The file opened once for reading, a regular file only (never a named pipe or a device, which
 // could hold the read; the open itself never waits), and the path GDAL reads it through: its
 // handle in /proc, which stays the file opened whatever its path holds or later comes to hold
@@ -262,13 +261,16 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         if (s.path.toUtf8().size() > kMaxGdalPathBytes) s.refused = QStringLiteral("ZIP 안의 경로가 너무 김");
         return s;
     };
-    auto tooLong = [&](const QString& entry) {
+    // (the file's one dataset refused is the file refused)
+    auto one = [&](const QString& entry) {
+        const Source s = source(entry, false);
+        if (s.refused.isEmpty()) return QList<Source>{s};
         return refuse(QStringLiteral("the path of %1 inside the ZIP is %2 bytes (GDAL holds at most %3)")
                           .arg(cutName(entry))
-                          .arg(source(entry, false).path.toUtf8().size())
+                          .arg(s.path.toUtf8().size())
                           .arg(kMaxGdalPathBytes));
     };
-    if (!gdbDir.isEmpty()) return source(gdbDir, false).refused.isEmpty() ? QList<Source>{source(gdbDir, false)} : tooLong(gdbDir);
+    if (!gdbDir.isEmpty()) return one(gdbDir);
     if (!shps.isEmpty()) {
         // (each set is a layer: those beyond the layers looked at are counted, not checked)
         if (beyond) *beyond = std::max<qsizetype>(0, shps.size() - Gis::kMaxLayersLooked);
@@ -281,6 +283,6 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         }
         return out;
     }
-    if (!single.isEmpty()) return source(single, false).refused.isEmpty() ? QList<Source>{source(single, false)} : tooLong(single);
+    if (!single.isEmpty()) return one(single);
     return refuse(QStringLiteral("a ZIP without a geodatabase, a Shapefile set or a vector file"));
 }
