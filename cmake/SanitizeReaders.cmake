@@ -35,6 +35,10 @@ set_tests_properties(sanitized_gis_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_
 # A few thousand mutated inputs per reader, cut short at 50 s each.
 set_tests_properties(sanitized_cad_fuzz PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
 set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASES=5000;VZ_FUZZ_MS=50000" TIMEOUT 300)
+# The bounds of the survey-file reader, each at its limit and one past it.
+vz_sanitized_test(sanitized_gis_bounds gis/tst_bounds.cpp)
+target_compile_definitions(sanitized_gis_bounds PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+set_tests_properties(sanitized_gis_bounds PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
 # The model as the reader process hands it over, read back from damaged streams.
 vz_sanitized_test(sanitized_gis_model_io gis/tst_model_io.cpp)
 target_compile_definitions(sanitized_gis_model_io PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -1,5 +1,7 @@
 #include "gis/gis_model.h"
 
+#include "platform/text_codec.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -29,17 +31,43 @@ double* allocatePoints(std::uint32_t count) {
 }
 } // namespace
 
-QString cutText(const QString& text, int most, qint64 whole) {
-    if (whole < 0) {
-        if (text.size() <= most) return text;
-        whole = text.size();
-    } else if (whole <= most) {
-        return text;   // (the whole text)
-    }
-    qsizetype keep = std::min<qsizetype>(most, text.size());
-    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;   // never half a character
-    return text.left(keep) + QStringLiteral("… (전체 %1자)").arg(QLocale(QLocale::English).toString(whole));
+namespace {
+// Where what is kept of a text whose beginning is `head` ends; -1 when the text is kept whole.
+qsizetype keptEnd(QStringView head, bool complete, int most) {
+    const qsizetype end = TextCodec::characterEnd(head, most, cutUnits(most), complete);
+    return complete && end == head.size() ? -1 : end;
 }
+QString withNote(QStringView kept, qint64 whole) {
+    return kept.toString() + QStringLiteral("… (전체 %1자)").arg(QLocale(QLocale::English).toString(whole));
+}
+} // namespace
+
+QString cutText(const QString& head, bool complete, qint64 whole, int most) {
+    const qsizetype end = keptEnd(head, complete, most);
+    return end < 0 ? head : withNote(QStringView(head).first(end), whole);
+}
+
+QString cutText(const QString& text, int most) {
+    // (only the beginning is looked at for the cut; the whole is counted)
+    const QStringView head = QStringView(text).first(std::min(text.size(), cutUnits(most) + TextCodec::kCharacterLookAhead));
+    const qsizetype end = keptEnd(head, head.size() == text.size(), most);
+    return end < 0 ? text : withNote(head.first(end), TextCodec::characterCount(text));
+}
+
+bool withinCut(QStringView text, int most) {
+    if (text.size() > cutTextUnits(most)) return false;
+    // (a cut text: what was kept, then its note)
+    QStringView kept = text;
+    if (text.endsWith(u"자)")) {
+        const qsizetype at = text.lastIndexOf(u"… (전체 ");
+        const QStringView number = at >= 0 ? text.sliced(at + 6).chopped(2) : QStringView();
+        if (!number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit() || c == u','; }))
+            kept = text.first(at);
+    }
+    return kept.size() <= cutUnits(most) && TextCodec::characterCount(kept) <= most;
+}
+
+QString boundText(const QString& text, int most) { return withinCut(text, most) ? text : cutText(text, most); }
 
 void CoordinateStore::Free::operator()(double* p) const { std::free(p); }
 
@@ -94,6 +122,19 @@ double* CoordinateStore::addBlock(std::uint32_t points) {
     points_ += points;
     haveShared_ = false;
     return blocks_.back().get();
+}
+
+QList<QPair<QString, std::int64_t>> leftOutEntries(const Model& m) {
+    const QLocale numbers(QLocale::English);   // 1,234
+    QList<QPair<QString, std::int64_t>> out;
+    if (m.layersBeyondBound > 0)
+        out << qMakePair(QStringLiteral("레이어 %1개: 한 파일에서 %2개까지 그림").arg(numbers.toString(qint64(m.layersBeyondBound)), numbers.toString(kMaxLayers)),
+                         m.layersBeyondBound);
+    if (m.layersBeyondLook > 0)
+        out << qMakePair(QStringLiteral("레이어 %1개: 한 파일에서 %2개까지 살펴봄").arg(numbers.toString(qint64(m.layersBeyondLook)), numbers.toString(kMaxLayersLooked)),
+                         m.layersBeyondLook);
+    for (const QString& entry : m.leftOutLayers) out << qMakePair(entry, std::int64_t(1));
+    return out;
 }
 
 QString Layer::label(int feature) const {

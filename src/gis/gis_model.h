@@ -8,6 +8,8 @@
 // blocks of the model's coordinate store; the block is never moved once written, so the store
 // never holds two copies of the coordinates while it grows.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -18,20 +20,42 @@
 
 namespace Gis {
 
-// Texts of a file are cut before they go anywhere: a layer, field, reference-system or ZIP entry
-// name to kMaxNameChars characters, an attribute value to kMaxValueChars; a clicked feature shows
-// at most kMaxAttributeFields fields (the rest counted), and a file at most kMaxLayers layers.
+// Texts of a file are cut once, where they are read, in characters as a person counts them
+// (TextCodec::characterCount: a letter with its marks, a syllable of conjoining jamo, an emoji
+// sequence is one): a layer, field, reference-system or ZIP entry name to kMaxNameChars
+// characters, an attribute value to kMaxValueChars, a map label to kMaxLabelChars. A clicked
+// feature shows at most kMaxAttributeFields fields (the rest counted); a file draws at most
+// kMaxLayers layers (a layer with nothing to draw is not counted), of the first kMaxLayersLooked
+// layers it holds.
 constexpr int kMaxNameChars = 80;
 constexpr int kMaxValueChars = 300;
+constexpr int kMaxLabelChars = 40;
 constexpr int kMaxAttributeFields = 60;
 constexpr int kMaxLayers = 256;
+constexpr int kMaxLayersLooked = 4 * kMaxLayers;
 constexpr int kMaxListedLayers = 20;   // layers left out or drawn as they stand, named in the model
 constexpr int kCutRoom = 40;           // what a cut text may carry beyond its kept characters ("… (전체 N자)")
+// A character may be a base under any number of marks: what is kept of a text cut to `most`
+// characters is also bounded in UTF-16 units (fewer characters are kept where they are that long),
+// so the size of every text the reader hands on is bounded.
+constexpr int kMaxUnitsPerChar = 8;
+constexpr qsizetype cutUnits(int most) { return qsizetype(kMaxUnitsPerChar) * most; }
+// The most UTF-16 units of a text cut to `most` characters, with the note of its whole length.
+constexpr qsizetype cutTextUnits(int most) { return cutUnits(most) + kCutRoom; }
 
-// `text` when it has at most `most` characters; else its first `most`, "…" and its whole length
-// ("… (전체 1,048,576자)"). `whole` is the length of the text it was cut from when `text` is
-// that text's beginning already (-1: text is whole).
-QString cutText(const QString& text, int most, qint64 whole = -1);
+// `text` when it has at most `most` characters in at most cutUnits(most) UTF-16 units; else as
+// many of its first characters as both allow, "…" and its whole length in characters
+// ("… (전체 1,048,576자)").
+QString cutText(const QString& text, int most);
+// The same of a text of `whole` characters whose beginning is `head` (all of it when `complete`),
+// as TextCodec::decodeExternalHead gives it: unless complete, `head` holds at least cutUnits(most)
+// and TextCodec::kCharacterLookAhead units more.
+QString cutText(const QString& head, bool complete, qint64 whole, int most);
+// Whether `text` is one cutText(…, most) can give (a text within the bound, or a cut one with its
+// note): what passes is shown whole, never cut a second time.
+bool withinCut(QStringView text, int most);
+// `text` when withinCut, else cut.
+QString boundText(const QString& text, int most);
 
 enum class Shape : std::uint8_t { Point = 0, Line = 1, Ring = 2 };
 
@@ -91,9 +115,10 @@ struct Layer {
     QString name;           // cut to kMaxNameChars
     QString geometryType;   // the type the layer declares ("Polygon", "Point", "Multi Line String", ...)
     std::int64_t featureCount = 0;   // rows the file holds in the layer (drawn or not)
-    QStringList fields;     // the first kMaxAttributeFields field names
+    int fieldCount = 0;     // the layer's fields
+    QStringList fields;     // the names of the first kMaxAttributeFields of them
     QString srsName;        // name of the layer's reference system, "" when it has none
-    int labelField = -1;    // the text field written inside a parcel (its lot number), -1: none
+    int labelField = -1;    // the text field written inside a parcel (its lot number; of all the fields), -1: none
     // Where the layer lies in the file: the dataset (of the ZIP's Shapefile sets, the set) and the
     // layer's index there. Attributes are asked for by these.
     int source = 0;
@@ -122,7 +147,7 @@ struct Model {
     QString driver;           // the reader that opened the file ("OpenFileGDB", "GPKG", ...)
     std::vector<Layer> layers;
     QRectF extent;            // of every kept coordinate (left() west, top() south); valid when vertices > 0
-    QString srsName;          // of the reference: the first layer whose system is defined
+    QString srsName;          // of the reference: the first layer drawn whose system is defined
     int srsEpsg = 0;          // its EPSG code, 0 when it has none
     bool geographic = false;  // longitude and latitude in degrees
     std::int64_t vertices = 0;
@@ -133,15 +158,26 @@ struct Model {
     std::int64_t featuresBroken = 0;     // geometry unreadable, of a kind not drawn, or empty of anything drawable
     std::int64_t featuresWithoutShape = 0;   // rows without a geometry, or with an empty one
     QStringList leftOutLayers;           // layers left out whole, each "name: reason" in Korean (the first kMaxListedLayers)
-    std::int64_t leftOutLayerCount = 0;  // all of them
+    std::int64_t leftOutLayerCount = 0;  // all of them, with the two counts below
+    std::int64_t layersBeyondBound = 0;  // layers not read because kMaxLayers were drawn
+    std::int64_t layersBeyondLook = 0;   // layers not looked at, beyond the first kMaxLayersLooked
     // Layers whose reference system is not defined (no .prj, an undefined system): drawn as their
     // coordinates stand, beside a reference system of the others (the first kMaxListedLayers).
     QStringList undefinedSrsLayers;
     std::int64_t undefinedSrsLayerCount = 0;
+    // Layers whose system's datum shift needs a grid the reader cannot use (named by a path outside
+    // PROJ's data, or not installed): drawn in their system without that shift (the first
+    // kMaxListedLayers).
+    QStringList unshiftedLayers;
+    std::int64_t unshiftedLayerCount = 0;
 
     // Bytes held by the model (coordinates and per-feature arrays).
     std::int64_t bytes() const;
 };
+
+// The layers a model left out, as the note over the foot names them: the layers beyond the bounds
+// first, then those named one by one; each entry with the number of layers it stands for.
+QList<QPair<QString, std::int64_t>> leftOutEntries(const Model& m);
 
 // The feature under a world point: the topmost layer's (last drawn) first, points before lines
 // before polygons; `tolerance` is in world units. False when nothing is there.

@@ -17,9 +17,12 @@ namespace Gis {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '2'};
-// The longest text of a model: names and notes are cut in the reader to far less than this.
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '4'};
+// The longest text of a model: a name the reader has cut (at most 3 UTF-8 bytes a UTF-16 unit),
+// with a reason beside it in a note ("name: 좌표계를 변환할 수 없음").
 constexpr std::uint32_t kMaxTextBytes = 4096;
+constexpr int kMaxReasonUnits = 100;
+static_assert(3 * (cutTextUnits(kMaxNameChars) + kMaxReasonUnits) <= kMaxTextBytes, "a cut name and its reason fit in a model text");
 
 // ---- writing ----------------------------------------------------------------------------------
 
@@ -183,9 +186,9 @@ bool writeModel(const Model& m, int fd, QString* why) {
     w.value(std::uint8_t(m.geographic ? 1 : 0));
     writeRect(w, m.extent);
     for (const std::int64_t v : {m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken, m.featuresWithoutShape,
-                                 m.leftOutLayerCount, m.undefinedSrsLayerCount})
+                                 m.leftOutLayerCount, m.layersBeyondBound, m.layersBeyondLook, m.undefinedSrsLayerCount, m.unshiftedLayerCount})
         w.value(v);
-    for (const QStringList* list : {&m.leftOutLayers, &m.undefinedSrsLayers}) {
+    for (const QStringList* list : {&m.leftOutLayers, &m.undefinedSrsLayers, &m.unshiftedLayers}) {
         w.value(std::uint32_t(list->size()));
         for (const QString& s : *list) w.text(s);
     }
@@ -200,6 +203,7 @@ bool writeModel(const Model& m, int fd, QString* why) {
         w.value(l.featureCount);
         w.value(std::int32_t(l.source));
         w.value(std::int32_t(l.index));
+        w.value(std::int32_t(l.fieldCount));
         w.value(std::uint32_t(l.fields.size()));
         for (const QString& f : l.fields) w.text(f);
         w.value(std::int32_t(l.labelField));
@@ -242,12 +246,14 @@ void readLayer(Reader& r, Layer& l) {
     l.source = r.value<std::int32_t>();
     l.index = r.value<std::int32_t>();
     check(l.source >= 0 && l.index >= 0);
+    // The names of the first fields; the label's field may be any of them all.
+    l.fieldCount = r.value<std::int32_t>();
     const std::uint32_t fields = r.value<std::uint32_t>();
-    check(fields <= std::uint32_t(kMaxAttributeFields));
+    check(l.fieldCount >= 0 && fields == std::uint32_t(std::min(l.fieldCount, kMaxAttributeFields)));
     r.need(std::uint64_t(fields) * 4);
     for (std::uint32_t i = 0; i < fields; ++i) l.fields << r.text();
     l.labelField = r.value<std::int32_t>();
-    check(l.labelField >= -1 && l.labelField < int(fields));
+    check(l.labelField >= -1 && l.labelField < l.fieldCount);
     l.extent = readRect(r);
     r.array(l.fid);
     const std::size_t n = l.fid.size();
@@ -326,18 +332,20 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
         m->srsEpsg = r.value<std::int32_t>();
         m->geographic = r.value<std::uint8_t>() != 0;
         m->extent = readRect(r);
-        for (std::int64_t* v : {&m->skippedVertices, &m->skippedGeometries, &m->featuresOutOfRange, &m->featuresBroken,
-                                &m->featuresWithoutShape, &m->leftOutLayerCount, &m->undefinedSrsLayerCount}) {
+        for (std::int64_t* v : {&m->skippedVertices, &m->skippedGeometries, &m->featuresOutOfRange, &m->featuresBroken, &m->featuresWithoutShape,
+                                &m->leftOutLayerCount, &m->layersBeyondBound, &m->layersBeyondLook, &m->undefinedSrsLayerCount,
+                                &m->unshiftedLayerCount}) {
             *v = r.value<std::int64_t>();
             check(*v >= 0);
         }
-        for (QStringList* list : {&m->leftOutLayers, &m->undefinedSrsLayers}) {
+        for (QStringList* list : {&m->leftOutLayers, &m->undefinedSrsLayers, &m->unshiftedLayers}) {
             const std::uint32_t notes = r.value<std::uint32_t>();
             check(notes <= std::uint32_t(kMaxListedLayers));
             r.need(std::uint64_t(notes) * 4);
             for (std::uint32_t i = 0; i < notes; ++i) *list << r.text();
         }
-        check(m->leftOutLayerCount >= m->leftOutLayers.size() && m->undefinedSrsLayerCount >= m->undefinedSrsLayers.size());
+        check(m->leftOutLayerCount - m->layersBeyondBound - m->layersBeyondLook >= m->leftOutLayers.size()
+              && m->undefinedSrsLayerCount >= m->undefinedSrsLayers.size() && m->unshiftedLayerCount >= m->unshiftedLayers.size());
         check(r.atEnd());
 
         // The layers side by side, each from its own section.

@@ -26,9 +26,11 @@ namespace {
 // The descriptor the reader writes its model to, a memory file (its standard input and output
 // carry the talk).
 constexpr int kModelFd = 3;
-// The longest line a reader may write: an answer of a feature's attributes, whose names and values
-// the reader has cut, takes far less.
-constexpr qint64 kLongestLine = qint64(1) << 20;
+// The longest line a reader may write: the answer of a feature's attributes, its fields' names and
+// values as the reader cuts them, each UTF-16 unit at most 6 bytes in JSON (a control character
+// escaped), with room for the rest of the line.
+constexpr qint64 kLongestLine = qint64(Gis::kMaxAttributeFields) * 6 * (Gis::cutTextUnits(Gis::kMaxNameChars) + Gis::cutTextUnits(Gis::kMaxValueChars) + 6)
+                                + 4096;
 
 struct FdCloser {
     void operator()(int* fd) const {
@@ -285,17 +287,23 @@ void GisReadProcess::readOutput() {
                 return failAttributes();
             }
             const int serial = pending_.takeFirst();
-            // {"f": [field, value, field, value, ...], "more": fields not sent}
+            if (pending_.isEmpty()) attributeLimit_->stop();
+            else attributeLimit_->start(kAttributeTimeLimitMs);
+            // {"f": [field, value, field, value, ...], "more": fields not sent, "ok": whether the
+            // feature was read}. The reader has cut every name and value: one beyond what it can
+            // send is no answer of its.
             QList<QPair<QString, QString>> attributes;
             const QJsonObject o = QJsonDocument::fromJson(line.mid(2)).object();
             const QJsonArray a = o.value(QLatin1String("f")).toArray();
-            for (qsizetype i = 0; i + 1 < a.size() && attributes.size() < Gis::kMaxAttributeFields; i += 2)
-                attributes << qMakePair(Gis::cutText(a[i].toString(), Gis::kMaxNameChars + Gis::kCutRoom),
-                                        Gis::cutText(a[i + 1].toString(), Gis::kMaxValueChars + Gis::kCutRoom));
-            const int more = std::max(0, o.value(QLatin1String("more")).toInt());
-            if (pending_.isEmpty()) attributeLimit_->stop();
-            else attributeLimit_->start(kAttributeTimeLimitMs);
-            Q_EMIT attributesReady(serial, attributes, more);
+            bool read = o.value(QLatin1String("ok")).toBool() && a.size() % 2 == 0 && a.size() <= 2 * Gis::kMaxAttributeFields;
+            for (qsizetype i = 0; read && i + 1 < a.size(); i += 2) {
+                const QString name = a[i].toString(), value = a[i + 1].toString();
+                read = Gis::withinCut(name, Gis::kMaxNameChars) && Gis::withinCut(value, Gis::kMaxValueChars);
+                attributes << qMakePair(name, value);
+            }
+            if (!read) attributes.clear();
+            const int more = read ? std::max(0, o.value(QLatin1String("more")).toInt()) : 0;
+            Q_EMIT attributesReady(serial, attributes, more, read);
         } else if (state_ == State::Serving && line.startsWith("ERR")) {   // a reader that cannot open the file again
             dropReader();
             failAttributes();
@@ -342,7 +350,7 @@ int GisReadProcess::requestAttributes(int layer, qint64 fid) {
     if (!model_ || (state_ != State::Serving && state_ != State::Done)) return -1;
     const int serial = ++attributeSerial_;
     auto none = [this, serial] {   // (answered, as every request is, after this call has returned)
-        QMetaObject::invokeMethod(this, [this, serial] { Q_EMIT attributesReady(serial, {}, 0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, serial] { Q_EMIT attributesReady(serial, {}, 0, false); }, Qt::QueuedConnection);
         return serial;
     };
     if (layer < 0 || std::size_t(layer) >= model_->layers.size()) return none();
@@ -369,5 +377,5 @@ void GisReadProcess::failAttributes() {
     const QList<int> waiting = pending_;
     pending_.clear();
     if (state_ == State::Serving) state_ = State::Done;
-    for (const int serial : waiting) Q_EMIT attributesReady(serial, {}, 0);
+    for (const int serial : waiting) Q_EMIT attributesReady(serial, {}, 0, false);
 }

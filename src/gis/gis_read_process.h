@@ -53,9 +53,10 @@ public:
     QString error() const { return error_; }   // why the read failed (for the log)
 
     // Asks for the attributes of one feature of the model's layer `layer`; attributesReady(serial,
-    // ...) follows, always: empty when no reader can give them (the file cannot be opened again,
-    // or it is no longer the file read; the reader fails or takes too long). A reader that has gone
-    // is replaced by one that opens the file for attributes alone. -1 when there is no model to ask of.
+    // ...) follows, always: not `read` (and empty) when no reader can give them (the file cannot be
+    // opened again or is no longer the file read, the reader fails, takes too long or answers
+    // beyond what it can send). A reader that has gone is replaced by one that opens the file for
+    // attributes alone. -1 when there is no model to ask of.
     int requestAttributes(int layer, qint64 fid);
     bool attributesPending() const { return !pending_.isEmpty(); }
 
@@ -73,8 +74,9 @@ public:
 
 Q_SIGNALS:
     void finished(bool ok);
-    // The fields of the feature (each cut in the reader) and the number of fields not sent.
-    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more);
+    // The fields of the feature (each cut in the reader) and the number of fields not sent; `read`
+    // tells a feature without fields (read, none) from one whose fields no reader could give.
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read);
 
 private:
     // Done: a model read, no reader serving its attributes (one is started when they are asked for).

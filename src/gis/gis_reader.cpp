@@ -1,14 +1,11 @@
 #include "gis/gis_reader.h"
 
 #include "gis/gis_reader_internal.h"
-#include "platform/text_codec.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent>
-#include <QtEndian>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -23,22 +20,98 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 using namespace GisRead;
+
+namespace {
+
+// A layer of the file that may draw something: one with geometry, not known to be empty.
+struct Candidate {
+    int source = 0;
+    int index = 0;
+    GIntBig count = -1;   // its feature count when told cheaply and within what the file's size allows
+};
+
+// How a layer described is read.
+struct LayerSource {
+    int source = 0;
+    int index = 0;
+    Srs own;             // its reference system when that is defined (x east)
+    Srs from;            // the same, when the layer is transformed into the reference
+    GIntBig count = -1;
+    bool unshifted = false;   // its system taken without a datum shift whose grid PROJ cannot use
+    bool exact = false;       // transformed only by an operation that needs no stand-in for a shift
+};
+
+// What one reading of the layers gave: the layers that draw something, in the file's order, and
+// what the others counted.
+struct Pass {
+    Srs reference;            // the model's system (null: none)
+    QString referenceName;    // its name
+    bool referenceUnshifted = false;   // taken without a datum shift whose grid PROJ cannot use
+    std::vector<Gis::Layer> kept;
+    std::vector<Srs> keptSystems;   // each kept layer's own defined system (null: none)
+    std::vector<bool> keptUnshifted;   // each kept layer's system taken without its shift
+    // Whole systems (and their names) of layers left out only because the reference was taken
+    // without its shift and no operation transforms them into it without a stand-in for it.
+    std::vector<std::pair<Srs, QString>> refusedWhole;
+    QStringList leftOut;            // layers left out in the reading, each "name: reason"
+    std::int64_t leftOutCount = 0;
+    Counts all;
+    std::int64_t features = 0;
+    std::int64_t beyond = 0;        // layers that may draw, not read: kMaxLayers were drawn
+    bool anyOpened = false;
+};
+
+// Layers and ranges other than the one read on the calling thread are read on threads of their
+// own, each through its own handle of the file (a handle serves one thread at a time).
+QThreadPool& layerPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+// Features a thread of its own is worth.
+constexpr GIntBig kWorthAThread = 20000;
+// Datasets held open at once (a Shapefile set open holds its files).
+constexpr std::size_t kOpenSources = 32;
+
+// An entry of a list of layers kept to its first kMaxListedLayers entries; `count` counts every
+// layer.
+void note(QStringList& list, std::int64_t& count, const QString& entry) {
+    if (list.size() < Gis::kMaxListedLayers) list << entry;
+    ++count;
+}
+
+bool sameSystem(const OGRSpatialReference* a, const OGRSpatialReference* b) {
+    const char* const same[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
+    return a->IsSame(b, same);
+}
+
+} // namespace
 
 struct GisReader::Impl {
     // The datasets of the file (GisReader::datasetPaths) and how each is opened.
     QList<Source> sources;
+    std::int64_t setsBeyond = 0;   // Shapefile sets beyond the layers looked at
+    QString baseName;              // the file's name without its extension
+    std::vector<QString> setFolder;   // of a Shapefile set whose name another set in the ZIP has too
     std::vector<QByteArray> wheres;
     std::vector<CPLStringList> options;
-    std::vector<GDALDataset*> datasets;   // one a source of the file (null: it could not be opened)
-    std::mutex mutex;            // the datasets are used by one thread at a time
+    // The datasets opened, one a source (null: not open now). A ZIP of many Shapefile sets is not
+    // held open whole: at most kOpenSources are, the least recently used closed first.
+    std::vector<GDALDataset*> datasets;
+    std::vector<char> unopenable;   // tried, and no reader takes it
+    std::vector<int> recent;        // the open ones, the last used last
+    std::mutex mutex;               // the datasets are used by one thread at a time
 
     ~Impl() { closeDatasets(); }
     void closeDatasets() {
         for (GDALDataset* ds : datasets)
             if (ds) GDALClose(ds);
         datasets.clear();
+        unopenable.clear();
+        recent.clear();
     }
     // The sources of `path`, checked (false, with why, when it is refused), and the way each is
     // opened: the text of a Shapefile set comes as its bytes when its .cpg names no code page,
@@ -48,8 +121,23 @@ struct GisReader::Impl {
     bool prepare(const QString& path, QString* why);
     // A new handle of source `s` (each thread reads through its own); null when it cannot be opened.
     GDALDataset* open(int s) const;
-    // Every source opened once, into `datasets`; false when none can be.
-    bool openAll(QStringList* leftOut);
+    // The handle of source `s` kept for this thread's reads and the attributes; null when it
+    // cannot be opened.
+    GDALDataset* dataset(int s);
+    // How the notes name source `s` (a Shapefile set, by its folder too where needed).
+    QString sourceName(int s) const;
+    // How the layer `src` of source `s` is named.
+    QString layerName(int s, OGRLayer* src) const;
+
+    // Describes the candidate `c` into `l` and `ls`; the pass's reference is taken from it when
+    // it has none yet. False when it is left out (noted in the pass) or cannot be opened.
+    bool describe(const Candidate& c, Gis::Layer& l, LayerSource& ls, Pass& pass, QString* why);
+    // Reads the candidates in their order until kMaxLayers of them draw something, in batches of
+    // as many as may still be drawn. `pass.reference` set beforehand is the model's system.
+    bool readLayers(const std::vector<Candidate>& candidates, Pass& pass, const std::atomic_bool* cancel, QString* why);
+    // Reads the layers described into `layers`; empty when they were read, else why not.
+    QString readBatch(std::vector<Gis::Layer>& layers, const std::vector<LayerSource>& how, std::vector<Counts>& counts, const Srs& reference,
+                      std::atomic<std::int64_t>& total, const std::atomic_bool* cancel);
 };
 GisReader::GisReader() : d_(new Impl) {}
 
@@ -61,39 +149,32 @@ void GisReader::setUp() {
 }
 GisReader::~GisReader() = default;
 
-namespace {
-
-// Layers and ranges other than the one read on the calling thread are read on threads of their
-// own, each through its own handle of the file (a handle serves one thread at a time).
-QThreadPool& layerPool() {
-    static QThreadPool pool;
-    return pool;
-}
-
-// Features a thread of its own is worth.
-constexpr GIntBig kWorthAThread = 20000;
-
-// An entry of a list of layers kept to its first kMaxListedLayers entries; `count` counts every
-// layer, `layers` of them the entry stands for.
-void note(QStringList& list, std::int64_t& count, const QString& entry, std::int64_t layers = 1) {
-    if (list.size() < Gis::kMaxListedLayers) list << entry;
-    count += layers;
-}
-
-} // namespace
-
 bool GisReader::Impl::prepare(const QString& path, QString* why) {
     closeDatasets();
-    sources = GisReader::datasetPaths(path, why);
+    sources = GisReader::datasetPaths(path, why, &setsBeyond);
+    baseName = QFileInfo(path).completeBaseName();
     wheres.clear();
     options.assign(std::size_t(sources.size()), CPLStringList());
+    datasets.assign(std::size_t(sources.size()), nullptr);
+    unopenable.assign(std::size_t(sources.size()), 0);
     for (qsizetype s = 0; s < sources.size(); ++s) {
         wheres.push_back(sources[s].path.toUtf8());
-        if (!sources[s].shapefile) continue;
+        if (!sources[s].shapefile || !sources[s].refused.isEmpty()) continue;
         const QString cp = shapefileCodePage(sources[s].path);
         if (cp.isEmpty() || cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
             || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001")))
             options[std::size_t(s)].AddString("ENCODING=");
+    }
+    // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.
+    setFolder.assign(std::size_t(sources.size()), QString());
+    QHash<QString, int> named;
+    for (const Source& src : sources)
+        if (src.shapefile) ++named[QFileInfo(src.entry).completeBaseName().toCaseFolded()];
+    for (qsizetype s = 0; s < sources.size(); ++s) {
+        const QString& entry = sources[s].entry;
+        if (!sources[s].shapefile || named.value(QFileInfo(entry).completeBaseName().toCaseFolded()) < 2) continue;
+        const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0) setFolder[std::size_t(s)] = entry.left(slash);
     }
     return !sources.isEmpty();
 }
@@ -103,16 +184,41 @@ GDALDataset* GisReader::Impl::open(int s) const {
                              sources[s].shapefile ? kShapefileDriver : kDrivers, options[std::size_t(s)].List(), nullptr);
 }
 
-bool GisReader::Impl::openAll(QStringList* leftOut) {
-    datasets.assign(std::size_t(sources.size()), nullptr);
-    bool any = false;
-    for (int s = 0; s < int(sources.size()); ++s) {
-        datasets[std::size_t(s)] = open(s);
-        any = any || datasets[std::size_t(s)];
-        if (!datasets[std::size_t(s)] && sources.size() > 1 && leftOut)   // one Shapefile set of several
-            leftOut->append(QStringLiteral("%1: 파일을 읽을 수 없음").arg(cutName(QFileInfo(sources[s].path).completeBaseName())));
+GDALDataset* GisReader::Impl::dataset(int s) {
+    if (s < 0 || std::size_t(s) >= datasets.size() || unopenable[std::size_t(s)] || !sources[s].refused.isEmpty()) return nullptr;
+    GDALDataset*& ds = datasets[std::size_t(s)];
+    std::erase(recent, s);
+    if (!ds) {
+        while (recent.size() >= kOpenSources) {
+            GDALClose(datasets[std::size_t(recent.front())]);
+            datasets[std::size_t(recent.front())] = nullptr;
+            recent.erase(recent.begin());
+        }
+        ds = open(s);
+        if (!ds) {
+            unopenable[std::size_t(s)] = 1;
+            return nullptr;
+        }
     }
-    return any;
+    recent.push_back(s);
+    return ds;
+}
+
+QString GisReader::Impl::sourceName(int s) const {
+    const QString& entry = sources[s].entry;
+    const QString base = entry.isEmpty() ? baseName : QFileInfo(entry).completeBaseName();
+    const QString& folder = setFolder[std::size_t(s)];
+    return cutName(folder.isEmpty() ? base : folder + QLatin1Char('/') + base);
+}
+
+QString GisReader::Impl::layerName(int s, OGRLayer* src) const {
+    // A layer GDAL names after the file it reads (a GeoJSON without a name of its own) is named
+    // after the file, not after the handle it was read through.
+    if (sources[s].entry.isEmpty() && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0)
+        return cutName(baseName);
+    const QString& folder = setFolder[std::size_t(s)];
+    if (!folder.isEmpty()) return cutName(folder + QLatin1Char('/') + QString::fromUtf8(src->GetName()));
+    return fileName(src->GetName());
 }
 
 bool GisReader::openForAttributes(const QString& path) {
@@ -124,12 +230,249 @@ bool GisReader::openForAttributes(const QString& path) {
         error_ = why;
         return false;
     }
-    if (!d_->openAll(nullptr)) {
-        error_ = QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage);
-        d_->closeDatasets();
+    // (the file is opened as far as one of its datasets; the others when they are asked for)
+    for (int s = 0; s < int(d_->sources.size()); ++s)
+        if (d_->dataset(s)) return true;
+    error_ = QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage);
+    d_->closeDatasets();
+    return false;
+}
+
+bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& ls, Pass& pass, QString* why) {
+    GDALDataset* ds = dataset(c.source);
+    if (!ds) {
+        note(pass.leftOut, pass.leftOutCount, QStringLiteral("%1: 파일을 읽을 수 없음").arg(sourceName(c.source)));
         return false;
     }
+    pass.anyOpened = true;
+    OGRLayer* src = ds->GetLayer(c.index);
+    if (!src) {
+        *why = QStringLiteral("layer %1 cannot be read").arg(c.index);
+        return false;
+    }
+    const OGRFeatureDefn* defn = src->GetLayerDefn();
+    l.name = layerName(c.source, src);
+    l.source = c.source;
+    l.index = c.index;
+    ls = LayerSource{c.source, c.index, nullptr, nullptr, c.count};
+    const OGRSpatialReference* srs = src->GetSpatialRef();
+    if (definedSrs(srs)) {
+        l.srsName = fileName(srs->GetName());
+        // A system whose datum shift needs a grid PROJ cannot use is taken without that shift
+        // (named over the foot): its layer is drawn as its coordinates stand where it needs no
+        // transformation, and transformed only where that needs no stand-in for the shift; one
+        // that cannot be is left out, with the grid as the reason.
+        const Srs unshifted = unshiftedSystem(srs);
+        ls.own = unshifted ? unshifted : gisOrder(srs);
+        ls.unshifted = bool(unshifted);
+        if (!pass.reference) {
+            pass.reference = ls.own;
+            pass.referenceName = l.srsName;
+            pass.referenceUnshifted = ls.unshifted;
+        } else if (!sameSystem(ls.own.get(), pass.reference.get())) {
+            ls.from = ls.own;
+            ls.exact = ls.unshifted || pass.referenceUnshifted;
+            if (!transformation(ls.from, pass.reference, ls.exact)) {
+                if (!ls.unshifted && pass.referenceUnshifted) pass.refusedWhole.emplace_back(ls.own, l.srsName);
+                note(pass.leftOut, pass.leftOutCount,
+                     QStringLiteral("%1: %2").arg(l.name, ls.exact ? QStringLiteral("좌표계가 가리키는 격자 파일을 사용할 수 없음")
+                                                                   : QStringLiteral("좌표계를 변환할 수 없음")));
+                return false;
+            }
+        }
+    }
+    const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
+    l.geometryType = QString::fromUtf8(OGRGeometryTypeToName(src->GetGeomType()));
+    l.fieldCount = defn->GetFieldCount();
+    for (int i = 0; i < l.fieldCount && i < Gis::kMaxAttributeFields; ++i) l.fields << fileName(defn->GetFieldDefn(i)->GetNameRef());
+    l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
+    if (ls.count < 0 && !sources[c.source].shapefile) {
+        // (a count a reader would have to find by reading, as a view's, is not asked for)
+        const GIntBig told = src->TestCapability(OLCFastFeatureCount) ? src->GetFeatureCount(FALSE) : -1;
+        if (told >= 0 && told <= sources[c.source].bytes / 8) ls.count = told;
+    }
     return true;
+}
+
+bool GisReader::Impl::readLayers(const std::vector<Candidate>& candidates, Pass& pass, const std::atomic_bool* cancel, QString* why) {
+    std::atomic<std::int64_t> total{0};
+    std::size_t next = 0;
+    while (pass.kept.size() < std::size_t(Gis::kMaxLayers) && next < candidates.size()) {
+        std::vector<Gis::Layer> batch;
+        std::vector<LayerSource> how;
+        while (pass.kept.size() + batch.size() < std::size_t(Gis::kMaxLayers) && next < candidates.size()) {
+            Gis::Layer l;
+            LayerSource ls;
+            if (describe(candidates[next++], l, ls, pass, why)) {
+                batch.push_back(std::move(l));
+                how.push_back(std::move(ls));
+            } else if (!why->isEmpty()) {
+                return false;
+            }
+        }
+        std::vector<Counts> counts(batch.size());
+        *why = readBatch(batch, how, counts, pass.reference, total, cancel);
+        if (!why->isEmpty()) return false;
+        // A layer of which nothing is drawn (its rows without shapes, counted) is no layer to
+        // switch on or off, nor one of those a file draws.
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            pass.all.add(counts[i]);
+            pass.features += batch[i].featureCount;
+            if (batch[i].features() == 0) continue;
+            pass.kept.push_back(std::move(batch[i]));
+            pass.keptSystems.push_back(how[i].own);
+            pass.keptUnshifted.push_back(how[i].unshifted);
+        }
+    }
+    pass.beyond = std::int64_t(candidates.size() - next);
+    return true;
+}
+
+QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::vector<LayerSource>& how, std::vector<Counts>& counts,
+                                   const Srs& reference, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel) {
+    const int layerCount = int(layers.size());
+    // What is read where: a large layer in ranges when its reader can start at a feature index
+    // cheaply, every layer or range of some size on a thread and a handle of its own, the rest
+    // here through the handle kept of its source.
+    struct Task {
+        int layer;
+        Gis::Layer* into;
+        Counts* counts;
+        Range range;
+        bool ownThread;
+        Srs from, to;   // copies of its own, for a layer transformed
+    };
+    const std::int64_t before = total.load();
+    std::atomic_bool abort{false};
+    const int threads = std::max(1, QThread::idealThreadCount());
+    layerPool().setMaxThreadCount(threads);
+    std::vector<std::vector<Gis::Layer>> ranges(static_cast<std::size_t>(layerCount));
+    std::vector<std::vector<Counts>> rangeCounts(static_cast<std::size_t>(layerCount));
+    std::vector<std::unique_ptr<std::atomic<std::int64_t>[]>> firstIds(static_cast<std::size_t>(layerCount));
+    std::vector<Task> tasks;
+    GIntBig allFeatures = 0;
+    for (const LayerSource& ls : how) allFeatures += std::max<GIntBig>(ls.count, 0);
+    auto plan = [&](bool allowRanges) {
+        tasks.clear();
+        for (int li = 0; li < layerCount; ++li) {
+            const std::size_t i = std::size_t(li);
+            const LayerSource& ls = how[i];
+            const GIntBig n = ls.count;
+            auto task = [&](Gis::Layer* into, Counts* c, const Range& r, bool own) {
+                Task t{li, into, c, r, own, nullptr, nullptr};
+                if (ls.from) {
+                    t.from = gisOrder(ls.from.get());
+                    t.to = gisOrder(reference.get());
+                }
+                tasks.push_back(std::move(t));
+            };
+            // (the threads shared out by the layers' sizes)
+            const GIntBig share = std::max<GIntBig>(1, threads * std::max<GIntBig>(n, 0) / std::max<GIntBig>(allFeatures, 1));
+            GDALDataset* ds = allowRanges && n > 0 ? dataset(ls.source) : nullptr;
+            const int pieces = ds && ds->GetLayer(ls.index)->TestCapability(OLCFastSetNextByIndex)
+                                   ? int(std::clamp<GIntBig>(n / kWorthAThread, 1, std::min<GIntBig>(threads, share)))
+                                   : 1;
+            ranges[i].clear();
+            rangeCounts[i].clear();
+            if (pieces == 1) {
+                task(&layers[i], &counts[i], Range(), n >= kWorthAThread);
+                continue;
+            }
+            ranges[i].resize(std::size_t(pieces));
+            rangeCounts[i].resize(std::size_t(pieces));
+            firstIds[i].reset(new std::atomic<std::int64_t>[std::size_t(pieces)]);
+            for (int k = 0; k < pieces; ++k) firstIds[i][std::size_t(k)].store(kUnknown);
+            for (int k = 0; k < pieces; ++k) {
+                Gis::Layer& part = ranges[i][std::size_t(k)];
+                part.labelField = layers[i].labelField;
+                Range r;
+                r.begin = n * k / pieces;
+                r.pieces = pieces;
+                r.firstId = &firstIds[i][std::size_t(k)];
+                r.nextId = k + 1 < pieces ? &firstIds[i][std::size_t(k) + 1] : nullptr;
+                task(&part, &rangeCounts[i][std::size_t(k)], r, true);
+            }
+        }
+    };
+    auto run = [&] {
+        std::vector<QString> taskErrors(tasks.size());
+        auto stop = [&](std::size_t t, const QString& why) {
+            taskErrors[t] = why;
+            abort.store(true);
+            if (tasks[t].range.firstId) tasks[t].range.firstId->store(kNone);
+        };
+        auto one = [&](std::size_t t, GDALDataset* handle) {
+            const Task& task = tasks[t];
+            const LayerSource& ls = how[std::size_t(task.layer)];
+            try {
+                std::unique_ptr<OGRCoordinateTransformation> ct;
+                if (task.from) {   // (one of its own: a transformation serves one thread)
+                    ct = transformation(task.from, task.to, ls.exact);
+                    if (!ct) return stop(t, QStringLiteral("layer %1 cannot be transformed").arg(layers[std::size_t(task.layer)].name));
+                }
+                taskErrors[t] = readLayer(handle->GetLayer(ls.index), *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range);
+            } catch (const std::bad_alloc&) {
+                taskErrors[t] = QStringLiteral("not enough memory");
+            }
+            if (!taskErrors[t].isEmpty()) abort.store(true);
+        };
+        std::vector<QFuture<void>> others;
+        std::vector<std::size_t> here;
+        bool firstOwn = true;   // one threaded task is read here too, through the handle kept
+        for (std::size_t t = 0; t < tasks.size(); ++t) {
+            if (!tasks[t].ownThread || threads == 1 || firstOwn) {
+                firstOwn = firstOwn && !tasks[t].ownThread;
+                here.push_back(t);
+                continue;
+            }
+            others.push_back(QtConcurrent::run(&layerPool(), [&, t] {
+                GDALDataset* own = open(how[std::size_t(tasks[t].layer)].source);
+                if (!own) return stop(t, QStringLiteral("the file cannot be opened again: %1").arg(lastGdalMessage));
+                one(t, own);
+                GDALClose(own);
+            }));
+        }
+        for (const std::size_t t : here) {
+            GDALDataset* ds = dataset(how[std::size_t(tasks[t].layer)].source);
+            if (!ds) stop(t, QStringLiteral("the file cannot be opened again: %1").arg(lastGdalMessage));
+            else one(t, ds);
+        }
+        for (QFuture<void>& f : others) f.waitForFinished();
+        // The first real reason, not the "cancelled" of the tasks stopped because of it.
+        QString why;
+        for (const QString& e : taskErrors)
+            if (!e.isEmpty() && (why.isEmpty() || why == QLatin1String("cancelled"))) why = e;
+        return why;
+    };
+    plan(true);
+    QString why = run();
+    if (why == kUnordered) {   // a reader whose ids do not rise: every layer in one pass
+        abort.store(false);
+        total.store(before);
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            Gis::Layer fresh;
+            fresh.name = layers[i].name;
+            fresh.geometryType = layers[i].geometryType;
+            fresh.fieldCount = layers[i].fieldCount;
+            fresh.fields = layers[i].fields;
+            fresh.srsName = layers[i].srsName;
+            fresh.labelField = layers[i].labelField;
+            fresh.source = layers[i].source;
+            fresh.index = layers[i].index;
+            layers[i] = std::move(fresh);
+            counts[i] = Counts();
+        }
+        plan(false);
+        why = run();
+    }
+    if (!why.isEmpty()) return why;
+    for (int li = 0; li < layerCount; ++li) {
+        const std::size_t i = std::size_t(li);
+        if (ranges[i].empty()) continue;
+        joinRanges(layers[i], ranges[i]);
+        for (const Counts& c : rangeCounts[i]) counts[i].add(c);
+    }
+    return QString();
 }
 
 bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
@@ -150,249 +493,105 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     if (!d_->prepare(path, &why)) return fail(why);
     const QList<Source>& sources = d_->sources;
     auto model = std::make_shared<Gis::Model>();
-    QStringList unreadable;
-    const bool opened = d_->openAll(&unreadable);
-    for (const QString& u : unreadable) note(model->leftOutLayers, model->leftOutLayerCount, u);
-    if (!opened) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
+
+    // The layers that may draw something, in the file's order, of the first kMaxLayersLooked
+    // looked at (a ZIP's Shapefile sets among them, each a layer): every layer with geometry
+    // (a set whose index holds no record is known to draw nothing, unopened).
+    std::vector<Candidate> candidates;
+    int looked = 0, layersInFile = 0;
+    std::int64_t beyondLook = d_->setsBeyond;
+    bool anyOpened = false;
+    for (int s = 0; s < int(sources.size()); ++s) {
+        const Source& src = sources[s];
+        if (!src.refused.isEmpty()) {
+            ++looked;
+            ++layersInFile;
+            note(model->leftOutLayers, model->leftOutLayerCount, QStringLiteral("%1: %2").arg(d_->sourceName(s), src.refused));
+            continue;
+        }
+        if (src.shapefile) {
+            ++looked;
+            ++layersInFile;
+            if (src.records != 0) candidates.push_back({s, 0, src.records <= src.bytes / 8 ? GIntBig(src.records) : -1});
+            continue;
+        }
+        GDALDataset* ds = d_->dataset(s);
+        if (!ds) continue;
+        anyOpened = true;
+        const int n = ds->GetLayerCount();
+        for (int li = 0; li < n; ++li) {
+            if (looked >= Gis::kMaxLayersLooked) {
+                beyondLook += n - li;
+                break;
+            }
+            ++looked;
+            OGRLayer* layer = ds->GetLayer(li);
+            if (!layer) return fail(QStringLiteral("layer %1 cannot be read").arg(li));
+            if (layer->GetLayerDefn()->GetGeomFieldCount() == 0) continue;   // a table: nothing of it is drawn
+            ++layersInFile;
+            candidates.push_back({s, li, -1});
+        }
+    }
+
+    // Read with the first defined system as the reference. The model's system is that of the
+    // first layer drawn whose system is whole (its datum shift usable); where none is, that of the
+    // first layer left out only because the reference lacked its shift; else that of the first
+    // layer drawn in a system taken without its shift. When the reference read with is not that
+    // one (its layer drew nothing, or lacked its shift), the file is read again with that one.
+    Pass pass;
+    if (!d_->readLayers(candidates, pass, cancel, &why)) return fail(why);
+    std::optional<std::size_t> whole, anyDefined;
+    for (std::size_t i = 0; i < pass.kept.size() && !whole; ++i) {
+        if (!pass.keptSystems[i]) continue;
+        if (!pass.keptUnshifted[i]) whole = i;
+        else if (!anyDefined) anyDefined = i;
+    }
+    Pass again;
+    if (whole) {
+        again.reference = pass.keptSystems[*whole];
+        again.referenceName = pass.kept[*whole].srsName;
+    } else if (!pass.refusedWhole.empty()) {
+        again.reference = pass.refusedWhole.front().first;
+        again.referenceName = pass.refusedWhole.front().second;
+    } else if (anyDefined) {
+        again.reference = pass.keptSystems[*anyDefined];
+        again.referenceName = pass.kept[*anyDefined].srsName;
+        again.referenceUnshifted = true;
+    }
+    if (!again.reference) {
+        pass.reference = nullptr;   // no layer drawn has a defined system: none is the model's
+        pass.referenceName.clear();
+    } else if (!sameSystem(again.reference.get(), pass.reference.get())) {
+        if (!d_->readLayers(candidates, again, cancel, &why)) return fail(why);
+        pass = std::move(again);
+    }
+    anyOpened = anyOpened || pass.anyOpened;
+    if (!anyOpened && model->leftOutLayers.isEmpty()) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
+    if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
     for (GDALDataset* ds : d_->datasets)
         if (ds) {
             model->driver = QString::fromUtf8(ds->GetDriverName());
             break;
         }
-
-    // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.
-    std::vector<QString> setFolder(std::size_t(sources.size()));
-    {
-        QHash<QString, int> named;
-        for (const Source& src : sources)
-            if (src.shapefile) ++named[QFileInfo(src.path).completeBaseName().toCaseFolded()];
-        for (qsizetype s = 0; s < sources.size(); ++s) {
-            const qsizetype inZip = sources[s].path.indexOf(QLatin1String("}/"));
-            if (!sources[s].shapefile || inZip < 0 || named.value(QFileInfo(sources[s].path).completeBaseName().toCaseFolded()) < 2) continue;
-            const QString entry = sources[s].path.mid(inZip + 2);
-            const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
-            if (slash > 0) setFolder[std::size_t(s)] = entry.left(slash);
-        }
+    if (pass.reference) {
+        model->srsName = pass.referenceName;
+        model->srsEpsg = epsgCode(pass.reference.get());
+        model->geographic = pass.reference->IsGeographic();
     }
 
-    // The layers with geometry of every source, described; the first whose reference system is
-    // defined gives the model's, and a layer in another system is transformed into it or, when it
-    // cannot be, left out. A layer whose system is not defined is drawn as its coordinates stand.
-    struct LayerSource {
-        int source = 0;
-        int index = 0;
-        Srs from;            // the layer's own system, when it is transformed
-        GIntBig count = -1;  // its feature count when told cheaply and within what the file's size allows
-    };
-    std::vector<LayerSource> layerSources;
-    Srs reference;
-    int layersInFile = 0;
-    std::int64_t beyondLimit = 0;
-    for (int s = 0; s < int(sources.size()); ++s) {
-        GDALDataset* ds = d_->datasets[std::size_t(s)];
-        const int n = ds ? ds->GetLayerCount() : 0;
-        for (int li = 0; li < n; ++li) {
-            OGRLayer* src = ds->GetLayer(li);
-            if (!src) return fail(QStringLiteral("layer %1 cannot be read").arg(li));
-            const OGRFeatureDefn* defn = src->GetLayerDefn();
-            if (defn->GetGeomFieldCount() == 0) continue;   // a table: nothing of it is drawn
-            ++layersInFile;
-            if (int(model->layers.size()) >= Gis::kMaxLayers) {
-                ++beyondLimit;
-                continue;
-            }
-            Gis::Layer l;
-            l.name = fileName(src->GetName());
-            if (!setFolder[std::size_t(s)].isEmpty()) l.name = cutName(setFolder[std::size_t(s)] + QLatin1Char('/') + l.name);
-            l.source = s;
-            l.index = li;
-            LayerSource ls{s, li, nullptr, -1};
-            const OGRSpatialReference* srs = src->GetSpatialRef();
-            if (definedSrs(srs)) {
-                // (every point of it would fail; the grid is not looked for outside PROJ's data)
-                if (!unusableGrid(srs).isEmpty()) {
-                    note(model->leftOutLayers, model->leftOutLayerCount, QStringLiteral("%1: 좌표계가 가리키는 격자 파일을 사용할 수 없음").arg(l.name));
-                    continue;
-                }
-                l.srsName = fileName(srs->GetName());
-                const char* const same[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
-                if (reference && !srs->IsSame(reference.get(), same)) {
-                    ls.from = gisOrder(srs);
-                    if (!std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(ls.from.get(), reference.get()))) {
-                        note(model->leftOutLayers, model->leftOutLayerCount, QStringLiteral("%1: 좌표계를 변환할 수 없음").arg(l.name));
-                        continue;
-                    }
-                } else if (!reference) {
-                    reference = gisOrder(srs);
-                    model->srsName = l.srsName;
-                    model->srsEpsg = epsgCode(srs);
-                    model->geographic = srs->IsGeographic();
-                }
-            } else {
-                note(model->undefinedSrsLayers, model->undefinedSrsLayerCount, l.name);
-            }
-            const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
-            l.geometryType = QString::fromUtf8(OGRGeometryTypeToName(src->GetGeomType()));
-            for (int i = 0; i < defn->GetFieldCount() && i < Gis::kMaxAttributeFields; ++i) l.fields << fileName(defn->GetFieldDefn(i)->GetNameRef());
-            l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
-            // (a count a reader would have to find by reading, as a view's, is not asked for)
-            const GIntBig told = src->TestCapability(OLCFastFeatureCount) ? src->GetFeatureCount(FALSE) : -1;
-            if (told >= 0 && told <= sources[s].bytes / 8) ls.count = told;
-            model->layers.push_back(std::move(l));
-            layerSources.push_back(std::move(ls));
-        }
-    }
-    if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
-    if (beyondLimit > 0) {
-        note(model->leftOutLayers, model->leftOutLayerCount,
-             QStringLiteral("레이어 %1개: 한 파일에서 %2개까지 그림").arg(beyondLimit).arg(Gis::kMaxLayers), beyondLimit);
-    }
-    const int layerCount = int(model->layers.size());
-    std::vector<Counts> counts(static_cast<std::size_t>(layerCount));
-
-    // What is read where: a large layer in ranges when its reader can start at a feature index
-    // cheaply, every layer or range of some size on a thread and a handle of its own, the rest
-    // here through the first handle of its source.
-    struct Task {
-        int layer;
-        Gis::Layer* into;
-        Counts* counts;
-        Range range;
-        bool ownThread;
-        Srs from, to;   // copies of its own, for a layer transformed
-    };
-    std::atomic<std::int64_t> total{0};
-    std::atomic_bool abort{false};
-    const int threads = std::max(1, QThread::idealThreadCount());
-    layerPool().setMaxThreadCount(threads);
-    std::vector<std::vector<Gis::Layer>> ranges(static_cast<std::size_t>(layerCount));
-    std::vector<std::vector<Counts>> rangeCounts(static_cast<std::size_t>(layerCount));
-    std::vector<std::unique_ptr<std::atomic<std::int64_t>[]>> firstIds(static_cast<std::size_t>(layerCount));
-    std::vector<Task> tasks;
-    GIntBig allFeatures = 0;
-    for (const LayerSource& ls : layerSources) allFeatures += std::max<GIntBig>(ls.count, 0);
-    auto plan = [&](bool allowRanges) {
-        tasks.clear();
-        for (int li = 0; li < layerCount; ++li) {
-            const std::size_t i = std::size_t(li);
-            const LayerSource& ls = layerSources[i];
-            const GIntBig n = ls.count;
-            auto task = [&](Gis::Layer* into, Counts* c, const Range& r, bool own) {
-                Task t{li, into, c, r, own, nullptr, nullptr};
-                if (ls.from) {
-                    t.from = gisOrder(ls.from.get());
-                    t.to = gisOrder(reference.get());
-                }
-                tasks.push_back(std::move(t));
-            };
-            // (the threads shared out by the layers' sizes)
-            const GIntBig share = std::max<GIntBig>(1, threads * std::max<GIntBig>(n, 0) / std::max<GIntBig>(allFeatures, 1));
-            const int pieces = allowRanges && n > 0 && d_->datasets[std::size_t(ls.source)]->GetLayer(ls.index)->TestCapability(OLCFastSetNextByIndex)
-                                   ? int(std::clamp<GIntBig>(n / kWorthAThread, 1, std::min<GIntBig>(threads, share)))
-                                   : 1;
-            ranges[i].clear();
-            rangeCounts[i].clear();
-            if (pieces == 1) {
-                task(&model->layers[i], &counts[i], Range(), n >= kWorthAThread);
-                continue;
-            }
-            ranges[i].resize(std::size_t(pieces));
-            rangeCounts[i].resize(std::size_t(pieces));
-            firstIds[i].reset(new std::atomic<std::int64_t>[std::size_t(pieces)]);
-            for (int k = 0; k < pieces; ++k) firstIds[i][std::size_t(k)].store(kUnknown);
-            for (int k = 0; k < pieces; ++k) {
-                Gis::Layer& part = ranges[i][std::size_t(k)];
-                part.labelField = model->layers[i].labelField;
-                Range r;
-                r.begin = n * k / pieces;
-                r.pieces = pieces;
-                r.firstId = &firstIds[i][std::size_t(k)];
-                r.nextId = k + 1 < pieces ? &firstIds[i][std::size_t(k) + 1] : nullptr;
-                task(&part, &rangeCounts[i][std::size_t(k)], r, true);
-            }
-        }
-    };
-    auto run = [&] {
-        std::vector<QString> taskErrors(tasks.size());
-        auto stop = [&](std::size_t t, const QString& why) {
-            taskErrors[t] = why;
-            abort.store(true);
-            if (tasks[t].range.firstId) tasks[t].range.firstId->store(kNone);
-        };
-        auto one = [&](std::size_t t, GDALDataset* handle) {
-            const Task& task = tasks[t];
-            const LayerSource& ls = layerSources[std::size_t(task.layer)];
-            try {
-                std::unique_ptr<OGRCoordinateTransformation> ct;
-                if (task.from) {   // (one of its own: a transformation serves one thread)
-                    ct.reset(OGRCreateCoordinateTransformation(task.from.get(), task.to.get()));
-                    if (!ct) return stop(t, QStringLiteral("layer %1 cannot be transformed").arg(model->layers[std::size_t(task.layer)].name));
-                }
-                taskErrors[t] = readLayer(handle->GetLayer(ls.index), *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range);
-            } catch (const std::bad_alloc&) {
-                taskErrors[t] = QStringLiteral("not enough memory");
-            }
-            if (!taskErrors[t].isEmpty()) abort.store(true);
-        };
-        std::vector<QFuture<void>> others;
-        std::vector<std::size_t> here;
-        bool firstOwn = true;   // one threaded task is read here too, through the first handle
-        for (std::size_t t = 0; t < tasks.size(); ++t) {
-            if (!tasks[t].ownThread || threads == 1 || firstOwn) {
-                firstOwn = firstOwn && !tasks[t].ownThread;
-                here.push_back(t);
-                continue;
-            }
-            others.push_back(QtConcurrent::run(&layerPool(), [&, t] {
-                GDALDataset* own = d_->open(layerSources[std::size_t(tasks[t].layer)].source);
-                if (!own) return stop(t, QStringLiteral("the file cannot be opened again: %1").arg(lastGdalMessage));
-                one(t, own);
-                GDALClose(own);
-            }));
-        }
-        for (const std::size_t t : here) one(t, d_->datasets[std::size_t(layerSources[std::size_t(tasks[t].layer)].source)]);
-        for (QFuture<void>& f : others) f.waitForFinished();
-        // The first real reason, not the "cancelled" of the tasks stopped because of it.
-        QString why;
-        for (const QString& e : taskErrors)
-            if (!e.isEmpty() && (why.isEmpty() || why == QLatin1String("cancelled"))) why = e;
-        return why;
-    };
-    plan(true);
-    why = run();
-    if (why == kUnordered) {   // a reader whose ids do not rise: every layer in one pass
-        abort.store(false);
-        total.store(0);
-        for (std::size_t i = 0; i < model->layers.size(); ++i) {
-            Gis::Layer fresh;
-            fresh.name = model->layers[i].name;
-            fresh.geometryType = model->layers[i].geometryType;
-            fresh.fields = model->layers[i].fields;
-            fresh.srsName = model->layers[i].srsName;
-            fresh.labelField = model->layers[i].labelField;
-            fresh.source = model->layers[i].source;
-            fresh.index = model->layers[i].index;
-            model->layers[i] = std::move(fresh);
-            counts[i] = Counts();
-        }
-        plan(false);
-        why = run();
-    }
-    if (!why.isEmpty()) return fail(why);
-    for (int li = 0; li < layerCount; ++li) {
-        const std::size_t i = std::size_t(li);
-        if (ranges[i].empty()) continue;
-        joinRanges(model->layers[i], ranges[i]);
-        for (const Counts& c : rangeCounts[i]) counts[i].add(c);
-    }
-
-    Counts all;
-    std::int64_t features = 0;
+    for (const QString& entry : pass.leftOut)
+        if (model->leftOutLayers.size() < Gis::kMaxListedLayers) model->leftOutLayers << entry;
+    model->leftOutLayerCount += pass.leftOutCount;
+    model->layersBeyondBound = pass.beyond;
+    model->layersBeyondLook = beyondLook;
+    model->leftOutLayerCount += pass.beyond + beyondLook;
+    for (std::size_t i = 0; i < pass.kept.size(); ++i)
+        if (pass.keptUnshifted[i]) note(model->unshiftedLayers, model->unshiftedLayerCount, pass.kept[i].name);
+    model->layers = std::move(pass.kept);
     bool anyExtent = false;
-    for (int li = 0; li < layerCount; ++li) {
-        const Gis::Layer& l = model->layers[std::size_t(li)];
-        all.add(counts[std::size_t(li)]);
-        features += l.featureCount;
+    for (const Gis::Layer& l : model->layers) {
+        // Beside layers in a defined system, those without one are drawn as their coordinates stand.
+        if (l.srsName.isEmpty()) note(model->undefinedSrsLayers, model->undefinedSrsLayerCount, l.name);
         if (l.vertexCount > 0) {   // (a rectangle of no size, one point, still counts)
             if (!anyExtent) model->extent = l.extent;
             else
@@ -402,6 +601,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             anyExtent = true;
         }
     }
+    const Counts& all = pass.all;
     model->vertices = all.vertices;
     model->skippedVertices = all.skippedVertices;
     model->skippedGeometries = all.skippedGeometries;
@@ -411,16 +611,15 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     // A file of which nothing can be drawn is refused as one that cannot be read.
     if (model->vertices == 0) {
         QString reason = QStringLiteral("nothing to draw: %1 features in %2 layers, %3 with coordinates out of range, %4 with broken geometry")
-                             .arg(features)
-                             .arg(layerCount)
+                             .arg(pass.features)
+                             .arg(layersInFile)
                              .arg(all.featuresOutOfRange)
                              .arg(all.featuresBroken);
-        if (!model->leftOutLayers.isEmpty()) reason += QStringLiteral("; left out: ") + model->leftOutLayers.join(QStringLiteral("; "));
+        QStringList leftOut;
+        for (const auto& [entry, layers] : Gis::leftOutEntries(*model)) leftOut << entry;
+        if (!leftOut.isEmpty()) reason += QStringLiteral("; left out: ") + leftOut.join(QStringLiteral("; "));
         return fail(reason);
     }
-    // A layer of which nothing is drawn (its rows without shapes, counted above) is no layer to
-    // switch on or off.
-    std::erase_if(model->layers, [](const Gis::Layer& l) { return l.features() == 0; });
     model_ = std::move(model);
     return true;
 }
@@ -428,8 +627,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
 GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t fid) {
     Attributes out;
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (source < 0 || source >= int(d_->datasets.size())) return out;
-    GDALDataset* ds = d_->datasets[std::size_t(source)];
+    GDALDataset* ds = d_->dataset(source);
     OGRLayer* l = ds && index >= 0 && index < ds->GetLayerCount() ? ds->GetLayer(index) : nullptr;
     if (!l) return out;
     OGRFeatureUniquePtr f(l->GetFeature(fid));
@@ -440,6 +638,7 @@ GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t 
         out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()),
                                 f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
     out.more = std::max(0, n - Gis::kMaxAttributeFields);
+    out.found = true;
     return out;
 }
 
@@ -452,4 +651,5 @@ QList<QPair<QString, QString>> GisReader::attributes(int layer, std::int64_t fid
 void GisReader::close() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     d_->closeDatasets();
+    d_->sources.clear();
 }

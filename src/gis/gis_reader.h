@@ -33,11 +33,13 @@ public:
     // Opens `path` and reads every layer with geometry (tables without it are no layers here, nor
     // is a layer of which nothing can be drawn). False when no reader takes the file, the checks
     // before reading refuse it, nothing in it can be drawn (not one vertex), or `cancel` was set;
-    // error() says why (for the log: the clerk sees one message). The first layer whose reference
-    // system is defined gives the model's; a layer in another system is transformed into it (one
-    // that cannot be is left out, named in the model's leftOutLayers), a layer whose system is not
-    // defined is drawn as its coordinates stand (named in undefinedSrsLayers). Every text of the
-    // file in the model is cut (Gis::cutText).
+    // error() says why (for the log: the clerk sees one message). The first layer drawn whose
+    // reference system is defined gives the model's; a layer in another system is transformed into
+    // it (one that cannot be is left out, named in the model's leftOutLayers), a layer whose system
+    // is not defined is drawn as its coordinates stand (named in undefinedSrsLayers). A system whose
+    // datum shift needs a grid PROJ cannot use is taken without that shift (named in
+    // unshiftedLayers), and gives the model's only where no layer drawn has a whole one. Every
+    // text of the file in the model is cut (Gis::cutText).
     bool read(const QString& path, const std::atomic_bool* cancel = nullptr);
     const QString& error() const { return error_; }
     std::shared_ptr<const Gis::Model> model() const { return model_; }
@@ -48,10 +50,12 @@ public:
 
     // The attributes of one feature of the open file (the layer by its Gis::Layer::source and
     // index): field name and value in field order, each cut, the first Gis::kMaxAttributeFields
-    // fields and the number of the rest. Empty when the file is closed or has no such feature.
+    // fields and the number of the rest. Not `found` (and empty) when the file is closed or has no
+    // such feature; a feature of a layer without fields is found with none.
     struct Attributes {
         QList<QPair<QString, QString>> fields;
         int more = 0;
+        bool found = false;
     };
     Attributes attributes(int source, int index, std::int64_t fid);
     // The fields of a feature of the model's layer `layer` (after a read).
@@ -74,19 +78,29 @@ public:
     static constexpr qint64 kMaxRatio = 200;
     static constexpr qint64 kRatioFromBytes = qint64(8) << 20;   // members smaller than this may expand further
 
-    // One dataset GDAL is asked to open for a file: the file itself, or a /vsizip/ path into a ZIP
-    // (the geodatabase folder, one Shapefile set's .shp, or the single-file dataset).
+    // One dataset GDAL is asked to open for a file: the file itself, or one inside it when it is a
+    // ZIP (the geodatabase folder, one Shapefile set's .shp, or the single-file dataset). The file
+    // is opened once, as a regular file, and GDAL reads it through that handle ("/proc/self/fd/N",
+    // "/vsizip/{/proc/self/fd/N}/entry"): whatever its path holds ('}', any length), the path GDAL
+    // is handed is short, and it is always the file that was opened.
     struct Source {
-        QString path;
+        QString path;       // what GDAL is handed
+        QString entry;      // the path inside the ZIP, "" for the file itself
         bool shapefile = false;
         qint64 bytes = 0;   // the data behind it (a ZIP's members together), against which counts are judged
+        qint64 records = -1;   // of a Shapefile set: the records its index holds (-1: not told)
+        QString refused;    // why it is not handed to GDAL (in Korean, for the note), "" when it is
+        std::shared_ptr<const int> file;   // the handle `path` reads through
     };
     // The datasets of `path`, checked before any of them is read: a ZIP's declared sizes and
     // expansion, and each Shapefile set's claimed record counts against its files' sizes. Empty,
-    // with the reason, when the file is refused.
-    static QList<Source> datasetPaths(const QString& path, QString* why = nullptr);
-    // The first of them, or "" with the reason.
-    static QString datasetPath(const QString& path, QString* why = nullptr, bool* shapefile = nullptr);
+    // with the reason, when the file is refused. A ZIP's Shapefile sets are layers: beyond the
+    // first Gis::kMaxLayersLooked they are counted in `*beyond`, not checked nor listed. A
+    // dataset whose path inside the ZIP is longer than GDAL's path buffers hold is listed refused.
+    static QList<Source> datasetPaths(const QString& path, QString* why = nullptr, std::int64_t* beyond = nullptr);
+    // The longest path GDAL is handed: its path buffers hold 2,047 bytes, and it forms the names
+    // of the files beside a dataset (another extension, a geodatabase's tables) in them.
+    static constexpr int kMaxGdalPathBytes = 2047 - 32;
 
 private:
     struct Impl;

@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace GisRead;
 
 namespace {
@@ -34,14 +38,13 @@ struct ZipMember {
 
 constexpr qint64 kMaxZipDirectoryBytes = 16 << 20;
 constexpr int kMaxZipMembers = 20000;
-constexpr int kMaxShapefileSets = 100;   // (each set open holds three files of the ZIP)
 
 // The members of a ZIP as its central directory declares them (read here, for the compressed
 // sizes GDAL does not tell); false when the directory is not found, not whole or of more than
-// kMaxZipMembers members (`*many` then says so).
-bool zipDirectory(const QString& path, std::vector<ZipMember>* out, bool* many) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+// kMaxZipMembers members (`*many` then says so). Read through the file's handle `fd`.
+bool zipDirectory(int fd, std::vector<ZipMember>* out, bool* many) {
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
     const qint64 size = f.size();
     const qint64 tailAt = std::max<qint64>(0, size - (0xFFFF + 22));
     if (!f.seek(tailAt)) return false;
@@ -128,7 +131,8 @@ QString zipDeclaredSizes(const std::vector<ZipMember>& members) {
 // (.shx: a 100-byte header, then 8 bytes a record) claims no more than its own size holds and the
 // shapes (.shp: at least 12 bytes a record) have room for; its table (.dbf) claims no more records
 // than its size holds. (GDAL takes the index's claim whole into memory, on every handle.)
-QString shapefileClaims(const QString& shp) {
+// `*records` gets the records the index holds, as GDAL reads them (-1: no index).
+QString shapefileClaims(const QString& shp, qint64* records) {
     const QString base = shp.left(shp.size() - 4);
     auto sibling = [&](const char* lower, const char* upper) {
         for (const char* ext : {lower, upper})
@@ -143,6 +147,7 @@ QString shapefileClaims(const QString& shp) {
             const qint64 said = 2 * qint64(qFromBigEndian<quint32>(h + 24) & 0x7FFFFFFFu);
             if (said > bytes)
                 return QStringLiteral("the index of %1 says it has %2 bytes; it has %3").arg(name).arg(said).arg(bytes);
+            if (said >= 100) *records = (said - 100) / 8;
             const qint64 claimed = std::max<qint64>(0, (std::max(said, bytes) - 100) / 8);
             const qint64 room = std::max<qint64>(0, (vsiSize(shp) - 100) / 12);
             if (claimed > room)
@@ -162,34 +167,64 @@ QString shapefileClaims(const QString& shp) {
     return QString();
 }
 
+// The file opened once for reading, a regular file only (never a named pipe or a device, which
+// could hold the read; the open itself never waits), and the path GDAL reads it through: its
+// handle in /proc, which stays the file opened whatever its path holds or later comes to hold
+// (the file's own path where /proc is not there). Null, with the reason, when it cannot be.
+std::shared_ptr<const int> openFile(const QString& path, QString* through, qint64* bytes, QString* why) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot open %1").arg(path);
+        return nullptr;
+    }
+    auto file = std::shared_ptr<const int>(new int(fd), [](const int* d) {
+        ::close(*d);
+        delete d;
+    });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("not a regular file: %1").arg(path);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *bytes = qint64(st.st_size);
+    const QString handle = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    struct stat seen {};
+    const bool viaHandle = ::stat(QFile::encodeName(handle).constData(), &seen) == 0 && seen.st_dev == st.st_dev && seen.st_ino == st.st_ino;
+    *through = viaHandle ? handle : QFileInfo(path).absoluteFilePath();
+    return file;
+}
+
 } // namespace
 
-QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* why) {
+QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* why, std::int64_t* beyond) {
     ensureGdal();
     auto refuse = [why](const QString& reason) {
         if (why) *why = reason;
         return QList<Source>();
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("cannot open %1").arg(path));
-    const QByteArray head = f.read(4);
-    const qint64 fileBytes = f.size();
-    f.close();
-    if (head.isEmpty()) return refuse(QStringLiteral("empty file"));
+    if (beyond) *beyond = 0;
+    QString through, failure;
+    qint64 fileBytes = 0;
+    const std::shared_ptr<const int> file = openFile(path, &through, &fileBytes, &failure);
+    if (!file) return refuse(failure);
+    char head[4] = {};
+    const ssize_t headBytes = ::pread(*file, head, sizeof head, 0);
+    if (headBytes <= 0) return refuse(QStringLiteral("empty file"));
     if (fileBytes > kMaxFileBytes) return refuse(QStringLiteral("a file of %1 bytes (at most %2)").arg(fileBytes).arg(kMaxFileBytes));
-    if (!(head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))) return {Source{QFileInfo(path).absoluteFilePath(), false, fileBytes}};
+    const QByteArray magic(head, qsizetype(headBytes));
+    if (!(magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06"))) return {Source{through, QString(), false, fileBytes, -1, QString(), file}};
 
     // A ZIP: what its directory declares is checked before anything in it is inflated.
-    const QString zip = QFileInfo(path).absoluteFilePath();
-    if (zip.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));
+    if (through.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));   // (only where /proc is not there)
     std::vector<ZipMember> members;
     bool many = false;
-    const bool listed = zipDirectory(zip, &members, &many);
+    const bool listed = zipDirectory(*file, &members, &many);
     if (many) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
     if (const QString refused = zipDeclaredSizes(members); !refused.isEmpty()) return refuse(refused);
 
     // The geodatabase folder, else every Shapefile set, else a single-file dataset.
-    const QString root = QStringLiteral("/vsizip/{") + zip + QStringLiteral("}");
+    const QString root = QStringLiteral("/vsizip/{") + through + QStringLiteral("}");
     char** entries = VSIReadDirRecursive(root.toUtf8().constData());
     const int count = CSLCount(entries);
     QString gdbDir, single;
@@ -219,23 +254,35 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
             return refuse(QStringLiteral("the ZIP expands %1 times").arg(declared / quint64(std::max<qint64>(fileBytes, 1))));
     }
     const qint64 bytes = qint64(std::max<quint64>(declared, quint64(fileBytes)));
-    if (!gdbDir.isEmpty()) return {Source{root + QLatin1Char('/') + gdbDir, false, bytes}};
-    if (shps.size() > kMaxShapefileSets) return refuse(QStringLiteral("a ZIP of more than %1 Shapefile sets").arg(kMaxShapefileSets));
+    // A dataset whose path is longer than GDAL holds is never handed to it (GDAL would lose the
+    // files beside it: a set drawn without its .prj, as if it had no reference system).
+    auto source = [&](const QString& entry, bool shapefile) {
+        Source s{root + QLatin1Char('/') + entry, entry, shapefile, bytes, -1, QString(), file};
+        if (s.path.toUtf8().size() > kMaxGdalPathBytes) s.refused = QStringLiteral("ZIP 안의 경로가 너무 김");
+        return s;
+    };
+    // (the file's one dataset refused is the file refused)
+    auto one = [&](const QString& entry) {
+        const Source s = source(entry, false);
+        if (s.refused.isEmpty()) return QList<Source>{s};
+        return refuse(QStringLiteral("the path of %1 inside the ZIP is %2 bytes (GDAL holds at most %3)")
+                          .arg(cutName(entry))
+                          .arg(s.path.toUtf8().size())
+                          .arg(kMaxGdalPathBytes));
+    };
+    if (!gdbDir.isEmpty()) return one(gdbDir);
     if (!shps.isEmpty()) {
+        // (each set is a layer: those beyond the layers looked at are counted, not checked)
+        if (beyond) *beyond = std::max<qsizetype>(0, shps.size() - Gis::kMaxLayersLooked);
         QList<Source> out;
-        for (const QString& shp : shps) {
-            const QString where = root + QLatin1Char('/') + shp;
-            if (const QString refused = shapefileClaims(where); !refused.isEmpty()) return refuse(refused);
-            out << Source{where, true, bytes};
+        for (const QString& shp : shps.mid(0, Gis::kMaxLayersLooked)) {
+            Source s = source(shp, true);
+            if (s.refused.isEmpty())
+                if (const QString refused = shapefileClaims(s.path, &s.records); !refused.isEmpty()) return refuse(refused);
+            out << s;
         }
         return out;
     }
-    if (!single.isEmpty()) return {Source{root + QLatin1Char('/') + single, false, bytes}};
+    if (!single.isEmpty()) return one(single);
     return refuse(QStringLiteral("a ZIP without a geodatabase, a Shapefile set or a vector file"));
-}
-
-QString GisReader::datasetPath(const QString& path, QString* why, bool* shapefile) {
-    const QList<Source> sources = datasetPaths(path, why);
-    if (shapefile) *shapefile = !sources.isEmpty() && sources.first().shapefile;
-    return sources.isEmpty() ? QString() : sources.first().path;
 }

@@ -1,7 +1,6 @@
 #include "gis/gis_reader_internal.h"
 
 #include "gis/gis_reader.h"
-#include "platform/text_codec.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -23,7 +22,6 @@ namespace GisRead {
 namespace {
 
 constexpr int kMaxNesting = 32;
-constexpr int kMaxLabelChars = 40;
 
 // A point at NaN: GDAL takes it for an empty point; here it is one out of range.
 bool nanPoint(const OGRGeometry* g) {
@@ -272,9 +270,11 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         l.fid.push_back(f->GetFID());
         if (l.labelField >= 0) {
             if (f->IsFieldSetAndNotNull(l.labelField)) {
-                const QByteArray raw(f->GetFieldAsString(l.labelField));
-                if (raw.size() <= kMaxLabelChars && TextCodec::isValidUtf8(raw)) l.labelText += raw;
-                else l.labelText += TextCodec::decodeExternal(raw).left(kMaxLabelChars).toUtf8();
+                // (a short label in UTF-8 as it stands: so many bytes are no more characters)
+                const char* raw = f->GetFieldAsString(l.labelField);
+                const QByteArrayView bytes(raw, qsizetype(::strnlen(raw, Gis::kMaxLabelChars + 1)));
+                if (bytes.size() <= Gis::kMaxLabelChars && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) l.labelText += bytes;
+                else l.labelText += fileLabel(raw).toUtf8();
             }
             l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
         }

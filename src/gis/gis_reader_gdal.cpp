@@ -50,9 +50,19 @@ const char* const kShapefileDriver[] = {"ESRI Shapefile", nullptr};
 
 QString fileText(const char* s, int most) {
     if (!s) return QString();
+    bool complete = false;
     qint64 whole = 0;
-    const QString head = TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))), most, &whole);
-    return Gis::cutText(head, most, whole);
+    const QString head =
+        TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))), Gis::cutUnits(most) + TextCodec::kCharacterLookAhead, &complete, &whole);
+    return Gis::cutText(head, complete, whole, most);
+}
+QString fileLabel(const char* s) {
+    if (!s) return QString();
+    bool complete = false;
+    const QString head = TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))),
+                                                       Gis::cutUnits(Gis::kMaxLabelChars) + TextCodec::kCharacterLookAhead, &complete);
+    const qsizetype end = TextCodec::characterEnd(head, Gis::kMaxLabelChars, Gis::cutUnits(Gis::kMaxLabelChars), complete);
+    return complete && end == head.size() ? head : head.left(end) + QStringLiteral("…");
 }
 QString fileName(const char* s) { return fileText(s, Gis::kMaxNameChars); }
 QString cutName(const QString& s) { return Gis::cutText(s, Gis::kMaxNameChars); }

@@ -37,10 +37,12 @@ void ensureGdal();
 extern const char* const kDrivers[];
 extern const char* const kShapefileDriver[];
 
-// A text of the file cut to `most` characters; only what is kept is decoded.
+// A text of the file cut to `most` characters (Gis::cutText); only its beginning is decoded.
 QString fileText(const char* s, int most);
 QString fileName(const char* s);
 QString cutName(const QString& s);
+// A map label of the file: its first Gis::kMaxLabelChars characters, "…" after them when it goes on.
+QString fileLabel(const char* s);
 bool endsWithNoCase(const QString& s, const char* suffix);
 
 // The field whose text labels a feature (a parcel's lot number, a point's number), -1: none.
@@ -110,8 +112,15 @@ bool definedSrs(const OGRSpatialReference* srs);
 // The EPSG code of a reference system, 0 when it has none and none is recognised.
 int epsgCode(const OGRSpatialReference* srs);
 
-// The grid a reference system's datum shift needs that PROJ cannot use (a path outside PROJ's
-// data, a grid not installed), "" when there is none: a layer in such a system is left out.
-QString unusableGrid(const OGRSpatialReference* srs);
+// A system whose datum shift needs a grid PROJ cannot use (a BOUNDCRS's PARAMETERFILE, a PROJ
+// string's +nadgrids or +geoidgrids, by a path outside PROJ's data, which the reader never opens,
+// or not installed; an optional "@name" grid does not count): the same system without that shift
+// (a bound system's source; a compound system's horizontal part), in which its layer is drawn;
+// `grid` gets the grid's name. Null when the system needs no such grid (or cannot be had without).
+Srs unshiftedSystem(const OGRSpatialReference* srs, QString* grid = nullptr);
+
+// The transformation of a layer from `from` into `to` (null when there is none). `exact`: only by
+// an operation that needs no stand-in (PROJ's "ballpark" in place of a datum shift it lacks).
+std::unique_ptr<OGRCoordinateTransformation> transformation(const Srs& from, const Srs& to, bool exact);
 
 } // namespace GisRead

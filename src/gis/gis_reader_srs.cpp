@@ -42,12 +42,18 @@ int epsgCode(const OGRSpatialReference* srs) {
 
 namespace {
 
-// The grid the system `text` (WKT2) needs and PROJ cannot use (unusableGrid).
-QString missingGrid(const QByteArray& text) {
+// What PROJ makes of a system whose datum shift may need a grid (unshiftedSystem).
+struct Shift {
+    QString grid;       // the grid PROJ cannot use, "" when none
+    QByteArray base;    // the system without that shift (WKT2), when there is such a grid
+};
+
+// The grid the system `text` (WKT2) needs and PROJ cannot use, and the system without it.
+Shift unusableShift(const QByteArray& text) {
     using Context = std::unique_ptr<PJ_CONTEXT, void (*)(PJ_CONTEXT*)>;
     using Object = std::unique_ptr<PJ, void (*)(PJ*)>;
     const Context ctx(proj_context_create(), [](PJ_CONTEXT* c) { proj_context_destroy(c); });
-    if (!ctx) return QString();
+    if (!ctx) return {};
     proj_log_level(ctx.get(), PJ_LOG_NONE);   // (a grid not found is the answer, not a message)
     auto own = [](PJ* p) { return Object(p, [](PJ* o) { proj_destroy(o); }); };
     // A bound system's grids, each asked of PROJ (through the file API PROJ has in the reader).
@@ -63,53 +69,71 @@ QString missingGrid(const QByteArray& text) {
         }
         return QString();
     };
-    const Object crs = own(proj_create(ctx.get(), text.constData()));
-    if (!crs) return QString();
-    std::vector<Object> parts;
-    if (proj_get_type(crs.get()) == PJ_TYPE_COMPOUND_CRS) {
-        for (int i = 0; i < 2; ++i)
-            if (PJ* part = proj_crs_get_sub_crs(ctx.get(), crs.get(), i)) parts.push_back(own(part));
-    } else {
-        parts.push_back(own(proj_clone(ctx.get(), crs.get())));
-    }
-    for (const Object& part : parts) {
-        if (!part) continue;
-        if (proj_get_type(part.get()) == PJ_TYPE_BOUND_CRS) {
-            if (const QString grid = missingIn(part.get()); !grid.isEmpty()) return grid;
-            continue;
+    auto wkt = [&](const PJ* crs) {
+        const char* const options[] = {"MULTILINE=NO", nullptr};
+        const char* w = crs ? proj_as_wkt(ctx.get(), crs, PJ_WKT2_2019, options) : nullptr;
+        return QByteArray(w ? w : "");
+    };
+    // A horizontal system's grid and the system without its shift: a bound system's source, or
+    // for a system carrying a PROJ string of its own (WKT1's EXTENSION["PROJ4", ...]) the source of
+    // the bound system that string makes.
+    auto horizontal = [&](const PJ* crs) -> Shift {
+        if (proj_get_type(crs) == PJ_TYPE_BOUND_CRS) {
+            const QString grid = missingIn(crs);
+            if (grid.isEmpty()) return {};
+            return {grid, wkt(own(proj_get_source_crs(ctx.get(), crs)).get())};
         }
-        // A system carrying a PROJ string of its own (WKT1's EXTENSION["PROJ4", ...]): its grids
-        // are those of the bound system that string makes.
-        const char* projString = proj_as_proj_string(ctx.get(), part.get(), PJ_PROJ_5, nullptr);
-        if (!projString || !QByteArray(projString).toLower().contains("grids=")) continue;
+        const char* projString = proj_as_proj_string(ctx.get(), crs, PJ_PROJ_5, nullptr);
+        if (!projString || !QByteArray(projString).toLower().contains("grids=")) return {};
         const Object bound = own(proj_create(ctx.get(), projString));
-        if (bound && proj_get_type(bound.get()) == PJ_TYPE_BOUND_CRS)
-            if (const QString grid = missingIn(bound.get()); !grid.isEmpty()) return grid;
-    }
-    return QString();
+        if (!bound || proj_get_type(bound.get()) != PJ_TYPE_BOUND_CRS) return {};
+        const QString grid = missingIn(bound.get());
+        if (grid.isEmpty()) return {};
+        return {grid, wkt(own(proj_get_source_crs(ctx.get(), bound.get())).get())};
+    };
+    const Object crs = own(proj_create(ctx.get(), text.constData()));
+    if (!crs) return {};
+    if (proj_get_type(crs.get()) != PJ_TYPE_COMPOUND_CRS) return horizontal(crs.get());
+    // A compound system is drawn by its horizontal part: a vertical part's grid (a geoid) is of
+    // no use to a drawing in two dimensions, so only the horizontal part's counts.
+    const Object part = own(proj_crs_get_sub_crs(ctx.get(), crs.get(), 0));
+    if (!part) return {};
+    const Shift h = horizontal(part.get());
+    if (!h.grid.isEmpty()) return h;
+    const Object vertical = own(proj_crs_get_sub_crs(ctx.get(), crs.get(), 1));
+    if (vertical && proj_get_type(vertical.get()) == PJ_TYPE_BOUND_CRS && !missingIn(vertical.get()).isEmpty())
+        return {missingIn(vertical.get()), wkt(part.get())};
+    return {};
 }
 
 } // namespace
 
-// The grid a reference system's datum shift reads (its BOUNDCRS's PARAMETERFILE, a PROJ string's
-// +nadgrids or +geoidgrids) when PROJ cannot use it: a path outside PROJ's data (which the reader
-// never opens), a grid not installed. Optional grids ("@name", skipped by PROJ when missing) do
-// not count. "" when the system needs none or PROJ has them all.
-QString unusableGrid(const OGRSpatialReference* srs) {
+std::unique_ptr<OGRCoordinateTransformation> transformation(const Srs& from, const Srs& to, bool exact) {
+    OGRCoordinateTransformationOptions options;
+    if (exact) options.SetBallparkAllowed(false);
+    return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(from.get(), to.get(), options));
+}
+
+Srs unshiftedSystem(const OGRSpatialReference* srs, QString* grid) {
     char* wkt = nullptr;
     const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
     const OGRErr exported = srs->exportToWkt(&wkt, options);
     const QByteArray text(exported == OGRERR_NONE && wkt ? wkt : "");
     CPLFree(wkt);
     // (PROJ is asked only of a system that names a file: most name none)
-    if (!text.contains("PARAMETERFILE") && !text.toLower().contains("grids=")) return QString();
+    if (!text.contains("PARAMETERFILE") && !text.toLower().contains("grids=")) return nullptr;
     // (the layers of a file mostly share one system: PROJ is asked once for it)
     thread_local QByteArray lastText;
-    thread_local QString lastAnswer;
-    if (text == lastText) return lastAnswer;
-    lastAnswer = missingGrid(text);
-    lastText = text;
-    return lastAnswer;
+    thread_local Shift lastShift;
+    if (text != lastText) {
+        lastShift = unusableShift(text);
+        lastText = text;
+    }
+    if (lastShift.grid.isEmpty()) return nullptr;
+    if (grid) *grid = lastShift.grid;
+    auto base = std::make_shared<OGRSpatialReference>();
+    if (lastShift.base.isEmpty() || base->importFromWkt(lastShift.base.constData()) != OGRERR_NONE) return nullptr;
+    return gisOrder(base.get());
 }
 
 } // namespace GisRead

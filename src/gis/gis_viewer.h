@@ -147,6 +147,7 @@ public:
     static QString readingText();         // shown while a file is read
     static QString attributesLoadingText();   // in the attribute box until the fields come
     static QString attributesMissingText();   // when the reader cannot give them
+    static QString attributesNoneText();      // for a feature of a layer without attribute fields
 
     // Timings of the last frames, for the benchmarks.
     qint64 lastRenderMs() const { return lastRenderMs_; }
@@ -183,7 +184,7 @@ private:
     void forgetImage();   // the picture, shown or on its way, and where it lies
     void stopRead();
     void readFinished(bool ok);
-    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more);
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read);
     void copyFinished(int serial, bool ok, const QString& why);
     QString featureTitle(const Gis::Hit& hit) const;
     void placeCorners();

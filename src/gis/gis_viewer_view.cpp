@@ -354,17 +354,18 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
     showAttributeText();
 }
 
-void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more) {
+void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read) {
     if (serial != attributeRequest_) return;   // a feature clicked before the last one
     attributeRequest_ = -1;
     if (selected_.layer < 0 || !model_) return;
-    // (the reader has cut every name and value and sent a bounded number of fields; cut here all
-    // the same, so that nothing laid out on the window thread grows with the file)
+    // (the reader has cut every name and value and sent a bounded number of fields: they are
+    // shown as they came; only a text beyond what it can send would be cut here, so that nothing
+    // laid out on the window thread grows with the file)
     QStringList lines{featureTitle(selected_)};
-    if (attributes.isEmpty()) lines << attributesMissingText();
+    if (!read) lines << attributesMissingText();
+    else if (attributes.isEmpty() && more <= 0) lines << attributesNoneText();
     for (qsizetype i = 0; i < attributes.size() && i < Gis::kMaxAttributeFields; ++i)
-        lines << Gis::cutText(attributes[i].first, Gis::kMaxNameChars + Gis::kCutRoom) + QStringLiteral(" : ")
-                 + Gis::cutText(attributes[i].second, Gis::kMaxValueChars + Gis::kCutRoom);
+        lines << Gis::boundText(attributes[i].first, Gis::kMaxNameChars) + QStringLiteral(" : ") + Gis::boundText(attributes[i].second, Gis::kMaxValueChars);
     const qint64 rest = qint64(std::max(0, more)) + std::max<qsizetype>(0, attributes.size() - Gis::kMaxAttributeFields);
     if (rest > 0) lines << QStringLiteral("외 %1개 항목").arg(QLocale(QLocale::English).toString(rest));
     attributeText_ = lines.join(QLatin1Char('\n'));
@@ -391,6 +392,7 @@ QString GisViewer::featureTitle(const Gis::Hit& hit) const {
 
 QString GisViewer::attributesLoadingText() { return QStringLiteral("속성을 읽는 중입니다..."); }
 QString GisViewer::attributesMissingText() { return QStringLiteral("속성을 읽을 수 없습니다."); }
+QString GisViewer::attributesNoneText() { return QStringLiteral("이 레이어에는 속성 항목이 없습니다."); }
 
 QString GisViewer::attributeText() const { return attributeText_; }
 
@@ -440,18 +442,34 @@ QString GisViewer::leftOutText(const Gis::Model& m) {
     }
     if (m.featuresWithoutShape > 0)
         lines << QStringLiteral("도형이 없는 객체 %1개").arg(numbers.toString(qint64(m.featuresWithoutShape)));
-    // Layers by name, the first few; the rest counted.
-    auto named = [&](const QStringList& names, std::int64_t count) {
+    // Layers by name, the first few; the rest counted (an entry that stands for several layers as
+    // those layers).
+    auto named = [&](const QList<QPair<QString, std::int64_t>>& entries, std::int64_t count) {
         constexpr int kNamed = 5;
-        QStringList shown = names.mid(0, kNamed);
-        if (count > shown.size()) shown << QStringLiteral("외 %1개").arg(numbers.toString(qint64(count - shown.size())));
+        QStringList shown;
+        std::int64_t covered = 0;
+        for (const auto& [entry, layers] : entries.mid(0, kNamed)) {
+            shown << entry;
+            covered += layers;
+        }
+        if (count > covered) shown << QStringLiteral("외 %1개").arg(numbers.toString(qint64(count - covered)));
         return shown.join(QStringLiteral(" / "));
     };
-    if (const std::int64_t n = std::max<std::int64_t>(m.leftOutLayerCount, m.leftOutLayers.size()); n > 0)
-        lines << QStringLiteral("그리지 못한 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(m.leftOutLayers, n));
+    const QList<QPair<QString, std::int64_t>> leftOut = Gis::leftOutEntries(m);
+    std::int64_t leftOutCount = 0;
+    for (const auto& entry : leftOut) leftOutCount += entry.second;
+    if (const std::int64_t n = std::max(m.leftOutLayerCount, leftOutCount); n > 0)
+        lines << QStringLiteral("그리지 못한 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(leftOut, n));
     // Beside layers in a defined system, those without one are drawn as their coordinates stand.
+    QList<QPair<QString, std::int64_t>> undefined;
+    for (const QString& name : m.undefinedSrsLayers) undefined << qMakePair(name, std::int64_t(1));
     if (const std::int64_t n = std::max<std::int64_t>(m.undefinedSrsLayerCount, m.undefinedSrsLayers.size()); n > 0 && !m.srsName.isEmpty())
-        lines << QStringLiteral("좌표계가 없어 좌표 그대로 그린 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(m.undefinedSrsLayers, n));
+        lines << QStringLiteral("좌표계가 없어 좌표 그대로 그린 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(undefined, n));
+    // Layers whose system's datum shift needs a grid the reader cannot use, drawn without it.
+    QList<QPair<QString, std::int64_t>> unshifted;
+    for (const QString& name : m.unshiftedLayers) unshifted << qMakePair(name, std::int64_t(1));
+    if (const std::int64_t n = std::max<std::int64_t>(m.unshiftedLayerCount, m.unshiftedLayers.size()); n > 0)
+        lines << QStringLiteral("좌표계의 격자 파일 없이 그린 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(unshifted, n));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -1,16 +1,32 @@
 #pragma once
 // Text of files that come from outside: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped),
 // otherwise the Korean Windows code page (windows-949, with the UHC extension).
+//
+// Characters are counted as a person counts them: grapheme clusters (a letter with its marks, a
+// Korean syllable written as conjoining jamo as macOS writes names, an emoji sequence), as
+// QTextBoundaryFinder finds them; never half a surrogate pair.
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace TextCodec {
 QString decodeExternal(const QByteArray& bytes);
-// The first `most` characters of such a text, decoded by the code page the whole text is in,
-// without decoding the rest; `whole` (when given) gets the number of characters of the whole.
-// For texts of any length from a file: only what is shown is decoded.
-QString decodeExternalHead(QByteArrayView bytes, qint64 most, qint64* whole = nullptr);
+// The beginning of such a text, decoded by the code page the whole text is in, without decoding
+// the rest: at least its first `units` UTF-16 units (whole code points) when it has that many;
+// `*complete` says whether that is the whole text. `whole` (when given) gets the number of
+// characters of the whole text, counted without decoding it. For texts of any length from a file.
+QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole = nullptr);
 bool isValidUtf8(const QByteArray& bytes);
+
+// The number of characters of `text`.
+qint64 characterCount(QStringView text);
+// Where the first `most` characters of `text` end, as far as they fit in `units` UTF-16 units (a
+// character is never split: fewer are kept when the next does not fit); `kept` gets how many
+// there are. `text` may be the beginning of a longer text, of at least `units` +
+// kCharacterLookAhead units: its end is taken for the end of a character only when `complete`.
+constexpr qsizetype kCharacterLookAhead = 32;
+qsizetype characterEnd(QStringView text, qint64 most, qsizetype units, bool complete = true, qint64* kept = nullptr);
+
 QByteArray encodeWindows949(const QString& text); // for tests and for files the old program reads
 // Length of a text as the data format counts it (the old code page): one byte for ASCII, two for
 // anything else. Column limits of the tables are in these bytes.

@@ -24,6 +24,7 @@
 #include "work_copy_peer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -203,12 +204,18 @@ private Q_SLOTS:
     // whose parcel carries a remark of 3 million syllables (the layer named after the chosen file,
     // the remark cut in the box, the box within the panel); a GeoPackage whose first layer has no
     // defined system (drawn as it stands, said over the foot); a file larger than the reader reads
-    // (refused at once with the file message, the old work copy left alone).
+    // (refused at once with the file message, the old work copy left alone); a ZIP of 101
+    // Shapefile sets in a folder with '}' (every set drawn); a parcel whose remark is 301 emoji
+    // (cut once, after 300, with its whole length); a parcel of a layer without fields (the box
+    // says the layer has none).
     void registerWindowShowsFilesMadeTheWayTheyFail_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("a remark of 3 million syllables in a loose GeoJSON") << "long";
         QTest::newRow("a first layer without a defined system") << "undefined";
         QTest::newRow("a file larger than the reader reads") << "huge";
+        QTest::newRow("a ZIP of 101 Shapefile sets in a folder with '}'") << "sets";
+        QTest::newRow("a remark of 301 emoji") << "emoji";
+        QTest::newRow("a layer without fields") << "no fields";
     }
     void registerWindowShowsFilesMadeTheWayTheyFail() {
         QFETCH(QString, kind);
@@ -225,6 +232,21 @@ private Q_SLOTS:
                         .toUtf8());
         } else if (kind == "undefined") {
             file = GisMade::undefinedFirstLayerGpkg(dir.filePath("old_survey.gpkg"), 0);
+        } else if (kind == "sets") {
+            QList<QPair<QString, bool>> sets;
+            for (int i = 0; i < 101; ++i) sets << qMakePair(QStringLiteral("set%1").arg(i, 3, 10, QLatin1Char('0')), true);
+            QVERIFY(QDir(dir.path()).mkpath("측량 {2024}"));
+            file = GisMade::shapefileSetsZip(dir.filePath("측량 {2024}/sets.zip"), sets);
+        } else if (kind == "emoji" || kind == "no fields") {
+            GisMade::LayerSpec spec;
+            spec.name = QStringLiteral("parcels");
+            if (kind == "emoji") {
+                spec.fields = {"JIBUN", "remark"};
+                spec.rows = {{"12-3", QString::fromUtf8("\U0001F44D\U0001F3FD").repeated(301)}};
+            } else {
+                spec.rows = {{}};
+            }
+            file = GisMade::gpkg(dir.filePath("parcels.gpkg"), {spec});
         } else {
             file = dir.filePath("huge.gdb");
             QFile f(file);
@@ -254,6 +276,20 @@ private Q_SLOTS:
             const QString text = clickAt(v, 198785, 453170);
             QVERIFY2(text.startsWith("parcels #") && text.contains("… (전체 3,000,000자)") && text.size() < 1000, qPrintable(text.left(200)));
             QVERIFY(QRect(QPoint(0, 0), v->size()).contains(v->attributeBox()->geometry()));
+        } else if (kind == "sets") {
+            QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+            QCOMPARE(w->gdbName()->text(), QString("sets.zip"));
+            QCOMPARE(v->layerList()->count(), 101);
+            QCOMPARE(layerItems(v).first(), QString("set000 (6)"));
+            QCOMPARE(v->leftOutText(), QString());
+            QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
+        } else if (kind == "emoji" || kind == "no fields") {
+            QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+            const QString text = clickAt(v, 198785, 453165);
+            if (kind == "emoji")
+                QCOMPARE(text, "parcels #1\nJIBUN : 12-3\nremark : " + QString::fromUtf8("\U0001F44D\U0001F3FD").repeated(300) + "… (전체 301자)");
+            else
+                QCOMPARE(text, "parcels #1\n" + GisViewer::attributesNoneText());
         } else {
             QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
             QCOMPARE(layerItems(v), QStringList({"plain (6)", "points (8)"}));

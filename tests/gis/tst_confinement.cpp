@@ -23,6 +23,7 @@
 #include "gis_made.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_read_process.h"
+#include "gis/gis_viewer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -558,8 +559,9 @@ private Q_SLOTS:
 
     // A grid that a layer's reference system names by a path is never opened, a file or a named
     // pipe, whether the kernel has Landlock or not (PROJ's files are held to its data in the
-    // reader itself): the reader answers at once, the layer left out with its reason (the other
-    // drawn), or a file of that layer alone refused with it.
+    // reader itself): the reader answers at once. Beside a layer in a whole system, the layer is
+    // left out with its reason (it cannot be placed on the other without the shift); a layer
+    // alone in the file is drawn in its system without the shift, and the note says so.
     void aGridNamedByTheFileIsNeverOpened_data() {
         QTest::addColumn<QString>("container");
         QTest::addColumn<bool>("pipe");
@@ -594,12 +596,16 @@ private Q_SLOTS:
         const ReaderRun run = runReader({{QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock()});
         QVERIFY2(!watch.opened(), "the grid was opened");
         QVERIFY2(run.finished, "the reader did not answer within 10 s");
+        QVERIFY2(run.model, qPrintable(run.out + run.modelWhy));
         if (alone) {
-            QVERIFY2(run.out.startsWith("ERR nothing to draw") && run.out.contains(QString(QStringLiteral("shifted: ") + kGridReason).toUtf8()),
-                     run.out.constData());
+            QVERIFY(run.model->leftOutLayers.isEmpty());
+            QCOMPARE(run.model->unshiftedLayers, QStringList{QStringLiteral("shifted")});
+            QCOMPARE(run.model->layers.size(), std::size_t(1));
+            QCOMPARE(run.model->vertices, 1);
+            QCOMPARE(GisViewer::leftOutText(*run.model), QStringLiteral("좌표계의 격자 파일 없이 그린 레이어 1개: shifted"));
             return;
         }
-        QVERIFY2(run.model, qPrintable(run.out + run.modelWhy));
+        QVERIFY(run.model->unshiftedLayers.isEmpty());
         QCOMPARE(run.model->leftOutLayers, QStringList{QStringLiteral("shifted: ") + kGridReason});
         QCOMPARE(run.model->layers.size(), std::size_t(1));
         QCOMPARE(run.model->layers[0].name, QStringLiteral("parcels"));

@@ -33,7 +33,7 @@ QByteArray readAll(const QString& path) {
 
 // The files of a ZIP, through GDAL's own ZIP reader.
 QList<Member> zipMembers(const QString& path) {
-    GisReader::datasetPath(path);   // GDAL set up
+    GisReader::setUp();   // GDAL set up
     QList<Member> out;
     const QByteArray root = "/vsizip/{" + QFileInfo(path).absoluteFilePath().toUtf8() + "}";
     char** entries = VSIReadDirRecursive(root.constData());

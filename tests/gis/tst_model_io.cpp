@@ -113,6 +113,8 @@ private Q_SLOTS:
         counted.leftOutLayerCount = 40;
         counted.undefinedSrsLayers << QStringLiteral("parcels");
         counted.undefinedSrsLayerCount = 1;
+        counted.unshiftedLayers << QStringLiteral("shifted") << QStringLiteral("points");
+        counted.unshiftedLayerCount = 3;
         const auto c = readBack(written(counted));
         QVERIFY(c);
         QCOMPARE(c->featuresOutOfRange, 3);
@@ -122,6 +124,8 @@ private Q_SLOTS:
         QCOMPARE(c->leftOutLayerCount, 40);
         QCOMPARE(c->undefinedSrsLayers, counted.undefinedSrsLayers);
         QCOMPARE(c->undefinedSrsLayerCount, 1);
+        QCOMPARE(c->unshiftedLayers, counted.unshiftedLayers);
+        QCOMPARE(c->unshiftedLayerCount, 3);
     }
 
     // The reader process cuts every text of a file before it writes the model: a model with a

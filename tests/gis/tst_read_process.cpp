@@ -1,16 +1,18 @@
 // The survey file read in the reader process: the model and the attributes as GisReader reads
-// them here; a read that never ends (a view over an endless query, the way a stuck read looks
-// from outside) let go of at once and its process gone, or ended by the time limit; a reader that
+// them here; a read that never ends (a view over an endless query) let go of at once and its
+// process gone, or ended by the time limit; a named pipe refused at once; a reader that
 // crashes or outgrows its memory ends in a failure, and this program goes on; a reader that stops
 // answering an attribute request gives an empty answer after its limit; files made to hurt a
 // reader (views that never end, ZIP bombs, indexes that claim too much) end in a failure.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
+#include "gis_made.h"
 #include "gis_reader_waits.h"
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,11 +34,10 @@ class TestGisReadProcess : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
 
-    // A GeoPackage whose view never ends: its read never ends either. (A named pipe is no stand-in:
-    // the reader refuses one without opening it.)
+    // A file whose read never ends: a GeoPackage with a view over an endless query.
     QString stuckFile() {
-        const QString path = tmp.filePath(QStringLiteral("recursive_view.gpkg"));
-        if (!QFileInfo::exists(path) && GisHostile::hostileRecursiveViewGpkg(tmp.path()).isEmpty()) qFatal("a stuck file");
+        static const QString path = GisHostile::hostileRecursiveViewGpkg(tmp.path());
+        if (path.isEmpty()) qFatal("cannot write the endless view");
         return path;
     }
 
@@ -82,6 +83,8 @@ private Q_SLOTS:
         QCOMPARE(answers[0].at(1).value<Attributes>().at(1), qMakePair(QString("JIMOK"), QString("답")));
         QCOMPARE(answers[1].at(1).value<Attributes>().at(0), qMakePair(QString("JIBUN"), QString("12")));
         QVERIFY(answers[2].at(1).value<Attributes>().isEmpty());
+        QVERIFY(answers[0].at(3).toBool() && answers[1].at(3).toBool());
+        QVERIFY(!answers[2].at(3).toBool());   // (no such feature: not read, as a reader that cannot give them)
 
         // Let go: the process goes.
         const qint64 pid = r.processId();
@@ -123,6 +126,22 @@ private Q_SLOTS:
         r.start(gisFixtureCopy(tmp, "survey.gpkg"));
         QVERIFY(done.wait(30000));
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
+    }
+
+    // A named pipe (whose open for reading would wait for a writer that never comes) is no file
+    // to read: refused at once, its reader gone.
+    void aNamedPipeFailsAtOnce() {
+        const QString pipe = tmp.filePath(QStringLiteral("pipe.gdb"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        QElapsedTimer t;
+        t.start();
+        r.start(pipe);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), false);
+        QVERIFY2(r.error().contains("not a regular file"), qPrintable(r.error()));
+        QVERIFY(t.elapsed() < 5000);
     }
 
     // A stuck reader ends in a failure: by the time limit, or when it crashes.
@@ -286,6 +305,7 @@ private Q_SLOTS:
         const Attributes fields = answers[0].at(1).value<Attributes>();
         if (notThatFile) {
             QVERIFY(fields.isEmpty());
+            QVERIFY(!answers[0].at(3).toBool());
         } else {
             QCOMPARE(fields.value(0), qMakePair(QString("JIBUN"), QString("12-3")));
             QVERIFY(r.processId() > 0 && r.processId() != pid);   // a reader of its own, which stays
@@ -295,6 +315,81 @@ private Q_SLOTS:
             QCOMPARE(answers[1].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12")));
             QCOMPARE(r.processId(), second);
         }
+    }
+
+    // The bounds agree through the reader process: a file within every bound is drawn (never
+    // refused as damaged) and its attributes come as the reader reads them here, whole: the label
+    // field beyond the 60 fields sent, a layer without fields (read, none), 60 fields whose names
+    // and values are as long as the reader lets them be in characters of eight UTF-16 units each
+    // (the longest answer it makes), a value one emoji past its bound (cut once, with its whole
+    // length), and a ZIP under a folder with '}'.
+    void boundsAgreeThroughTheReaderProcess_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("JIBUN the 61st of 75 fields") << "label" << "12-3";
+        QTest::newRow("a layer without fields") << "no fields" << "";
+        QTest::newRow("60 fields at every bound in characters of eight units") << "longest" << "";
+        QTest::newRow("a value of 301 emoji") << "emoji" << "";
+        QTest::newRow("Shapefile sets under a folder with '}'") << "brace" << "";
+    }
+    void boundsAgreeThroughTheReaderProcess() {
+        QFETCH(QString, kind);
+        QFETCH(QString, label);
+        QTemporaryDir dir;
+        GisMade::LayerSpec spec;
+        spec.name = QStringLiteral("parcels");
+        spec.rows = {{}};
+        // (a syllable under seven enclosing marks: one character of eight units)
+        const QString eight = QString(QChar(u'가') + QString(7, QChar(0x20DD)));
+        if (kind == "label") {
+            for (int i = 0; i < 75; ++i) spec.fields << (i == 60 ? QStringLiteral("JIBUN") : QStringLiteral("f%1").arg(i));
+            spec.rows = {QStringList(75, QStringLiteral("x"))};
+            spec.rows[0][60] = label;
+        } else if (kind == "longest") {
+            for (int i = 0; i < Gis::kMaxAttributeFields; ++i)
+                spec.fields << QChar(char16_t(0xAC01 + i)) + QString(7, QChar(0x20DD)) + eight.repeated(Gis::kMaxNameChars - 1);
+            spec.rows = {QStringList(Gis::kMaxAttributeFields, eight.repeated(Gis::kMaxValueChars))};
+        } else if (kind == "emoji") {
+            spec.fields = {"JIBUN", "remark"};
+            spec.rows = {{"1", QString::fromUtf8("\U0001F44D\U0001F3FD").repeated(Gis::kMaxValueChars + 1)}};
+        }
+        QString file;
+        if (kind == "brace") {
+            QVERIFY(QDir(dir.path()).mkpath("pro}gram/Lib"));
+            file = dir.filePath("pro}gram/Lib/GDBTEMP.gdb");
+            QVERIFY(QFile::copy(gisFixture("two_shp_sets.zip"), file));
+        } else {
+            file = GisMade::gpkg(dir.filePath("GDBTEMP.gdb"), {spec});
+        }
+        QVERIFY(!file.isEmpty());
+        GisReader here;
+        QVERIFY2(here.read(file), qPrintable(here.error()));
+        GisReadProcess r;
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(file);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(done.takeFirst().at(0).toBool(), qPrintable(r.error()));
+        QCOMPARE(r.model()->layers.size(), here.model()->layers.size());
+        const Gis::Layer& l = r.model()->layers[0];
+        QCOMPARE(l.fields, here.model()->layers[0].fields);
+        QCOMPARE(l.label(0), here.model()->layers[0].label(0));
+        if (!label.isEmpty()) QCOMPARE(l.label(0), label);
+        QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        QVERIFY(r.requestAttributes(0, l.fid[0]) >= 0);
+        QVERIFY(answers.wait(10000));
+        const GisReader::Attributes expected = here.attributes(l.source, l.index, l.fid[0]);
+        using Attributes = QList<QPair<QString, QString>>;
+        QCOMPARE(answers[0].at(1).value<Attributes>(), expected.fields);
+        QCOMPARE(answers[0].at(2).toInt(), expected.more);
+        QVERIFY(answers[0].at(3).toBool());
+        if (kind == "no fields") QVERIFY(expected.fields.isEmpty());
+        if (kind == "longest") {
+            QCOMPARE(expected.fields.size(), Gis::kMaxAttributeFields);
+            QCOMPARE(expected.fields[7].second, eight.repeated(Gis::kMaxValueChars));   // whole: at both bounds
+            QCOMPARE(expected.fields[7].first.size(), Gis::cutUnits(Gis::kMaxNameChars));
+        }
+        if (kind == "emoji")
+            QCOMPARE(expected.fields[1].second, QString::fromUtf8("\U0001F44D\U0001F3FD").repeated(Gis::kMaxValueChars) + "… (전체 301자)");
     }
 };
 

@@ -68,34 +68,6 @@ int rings(const Gis::Layer& l, int feature) {
 }
 
 
-// The bytes of a member of a fixture ZIP.
-QByteArray zipMember(const QString& fixture, const QString& name) {
-    const QByteArray path = ("/vsizip/" + gisFixture(fixture) + "/" + name).toUtf8();
-    VSILFILE* f = VSIFOpenL(path.constData(), "rb");
-    if (!f) return QByteArray();
-    QByteArray out;
-    char buf[4096];
-    for (std::size_t n; (n = VSIFReadL(buf, 1, sizeof buf, f)) > 0;) out.append(buf, qsizetype(n));
-    VSIFCloseL(f);
-    return out;
-}
-
-// A ZIP of the parcels' Shapefile set (korean_shp_cpg.zip) under each of `sets` (a path without
-// its extension), with or without its .prj.
-QString shapefileSetsZip(const QString& path, const QList<QPair<QString, bool>>& sets) {
-    QList<GisHostile::Member> members;
-    for (const auto& [set, withPrj] : sets)
-        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
-            if (!withPrj && QByteArray(ext) == ".prj") continue;
-            GisHostile::Member m;
-            m.name = (set + QLatin1String(ext)).toUtf8();
-            m.head = zipMember("korean_shp_cpg.zip", QStringLiteral("parcels") + QLatin1String(ext));
-            if (m.head.isEmpty()) return QString();
-            members << m;
-        }
-    return GisHostile::writeZip(path, members);
-}
-
 } // namespace
 
 class TestGisReader : public QObject {
@@ -412,16 +384,12 @@ private Q_SLOTS:
         QTest::newRow("a table claiming four billion records") << "dbf" << "the table of parcels.shp claims 4000000000 records";
         QTest::newRow("a 4 GB GeoJSON of blanks") << "blanks 4 GB" << "ZIP member survey.geojson declares 4000000000 bytes";
         QTest::newRow("a 100 MB GeoJSON of blanks") << "blanks 100 MB" << "ZIP member survey.geojson expands";
-        QTest::newRow("101 Shapefile sets") << "101 sets" << "a ZIP of more than 100 Shapefile sets";
     }
     void hostileFilesAreRefusedBeforeReading() {
         QFETCH(QString, file);
         QFETCH(QString, why);
         QTemporaryDir dir;
-        QList<GisHostile::Member> sets;
-        for (int i = 0; i < 101; ++i) sets << GisHostile::Member{"set" + QByteArray::number(i) + ".shp", GisHostile::shapefileHeader(100), 0, '\0', {}};
-        const QString path = file == "101 sets"        ? GisHostile::writeZip(dir.filePath("sets.zip"), sets)
-                             : file == "shx 1 GB"      ? GisHostile::hostileShxClaimZip(dir.path())
+        const QString path = file == "shx 1 GB"      ? GisHostile::hostileShxClaimZip(dir.path())
                              : file == "shx 4 MB"      ? GisHostile::hostileShxClaimZip(dir.path(), 100 + 8 * 500000)
                              : file == "dbf"           ? GisHostile::hostileDbfClaimZip(dir.path())
                              : file == "blanks 4 GB"   ? GisHostile::hostileBlankGeoJsonZip(dir.path())
@@ -480,7 +448,9 @@ private Q_SLOTS:
                                                   : GisHostile::hostileBlobViewGpkg(dir.path());
         QVERIFY(!path.isEmpty());
         QVERIFY(QFileInfo(path).size() < 1 << 20);
-        QCOMPARE(GisReader::datasetPath(path), path);
+        const QList<GisReader::Source> sources = GisReader::datasetPaths(path);
+        QCOMPARE(sources.size(), 1);
+        QVERIFY(sources[0].entry.isEmpty() && !sources[0].shapefile);   // the file itself
         GDALDataset* ds = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
         QVERIFY(ds);
         QStringList names;
@@ -699,7 +669,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString path;
         if (kind == "shp") {
-            path = shapefileSetsZip(dir.filePath("sets.zip"), {{"a_noprj", false}, {"b_parcels", true}});
+            path = GisMade::shapefileSetsZip(dir.filePath("sets.zip"), {{"a_noprj", false}, {"b_parcels", true}});
         } else {
             path = GisMade::undefinedFirstLayerGpkg(dir.filePath("undefined.gpkg"), kind.toInt());
         }
@@ -728,7 +698,7 @@ private Q_SLOTS:
     // Same-named Shapefile sets in two folders of a ZIP are told apart by their folders.
     void sameNamedShapefileSetsAreNamedByTheirFolders() {
         QTemporaryDir dir;
-        const QString path = shapefileSetsZip(dir.filePath("folders.zip"), {{"east/parcels", true}, {"west/parcels", true}, {"roads", true}});
+        const QString path = GisMade::shapefileSetsZip(dir.filePath("folders.zip"), {{"east/parcels", true}, {"west/parcels", true}, {"roads", true}});
         QVERIFY(!path.isEmpty());
         GisReader r;
         QVERIFY2(r.read(path), qPrintable(r.error()));
@@ -740,7 +710,8 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) QCOMPARE(r.attributes(i, r.model()->layers[i].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
     }
 
-    // A file of more layers than the viewer lists: the first kMaxLayers are drawn, the rest counted.
+    // A file of more layers than the viewer lists: the first kMaxLayers are drawn, the rest counted
+    // (in one entry that stands for them all).
     void layersBeyondTheLimitAreCounted() {
         QTemporaryDir dir;
         const QString path = dir.filePath("many.gpkg");
@@ -765,7 +736,8 @@ private Q_SLOTS:
         QVERIFY2(r.read(path), qPrintable(r.error()));
         QCOMPARE(int(r.model()->layers.size()), Gis::kMaxLayers);
         QCOMPARE(r.model()->leftOutLayerCount, 4);
-        QVERIFY2(r.model()->leftOutLayers.join(' ').contains("레이어 4개"), qPrintable(r.model()->leftOutLayers.join(' ')));
+        QCOMPARE(r.model()->layersBeyondBound, 4);
+        QCOMPARE(Gis::leftOutEntries(*r.model()), (QList<QPair<QString, std::int64_t>>{{"레이어 4개: 한 파일에서 256개까지 그림", 4}}));
     }
 
     void cancelStopsTheRead() {

@@ -2,13 +2,15 @@
 // north up with a layer list, the wheel, "+" and a drag changing the view around the right point,
 // a click showing the parcel's attributes, a layer switched off, the coordinates and the scale
 // bar at the foot; a picture alone, or laid under the drawing at its corners or over the
-// drawing's extents; a broken file's message; the outside program for any imported file.
+// drawing's extents; a broken file's message; the outside program for a file drawn.
 #include "gis_fixtures.h"
+#include "gis_made.h"
 #include "gis_reader_waits.h"
 #include "work_copy_peer.h"
 #include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
 #include "gis/gis_reader.h"
+#include "gis/gis_read_process.h"
 #include "platform/launcher.h"
 #include "gis/work_copy.h"
 
@@ -33,6 +35,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -939,6 +942,210 @@ private Q_SLOTS:
         QVERIFY(v.overlayNote().isEmpty());
         QCOMPARE(v.content(), GisViewer::Content::Gdb);
         QVERIFY(v.model());
+    }
+
+    // Texts at their bounds reach the panel cut once, in characters as a person counts them: a
+    // value of 300 emoji (a thumb with its skin tone, four UTF-16 units each) whole, one of 301
+    // cut after 300 with its whole length; a field named by 80 syllables written as conjoining
+    // jamo whole, by 81 cut after 80; a value of letters under seven marks at the units bound
+    // whole; a layer named by 80 emoji whole in the list, by 81 cut after 80.
+    void textsAtTheirBoundsReachThePanelOnce_data() {
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("line");
+        const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+        QString jamo;
+        for (int i = 0; i < 81; ++i) jamo += QString(QChar(char16_t(0xAC01 + 28 * i))).normalized(QString::NormalizationForm_D);
+        const QString marked = QString(QChar(u'a') + QString(7, QChar(0x0301))).repeated(300);
+        QTest::newRow("a value of 300 emoji") << "parcels" << "remark" << thumb.repeated(300) << "parcels (1)" << "remark : " + thumb.repeated(300);
+        QTest::newRow("a value of 301 emoji") << "parcels" << "remark" << thumb.repeated(301) << "parcels (1)"
+                                              << "remark : " + thumb.repeated(300) + "… (전체 301자)";
+        QTest::newRow("a field named by 80 syllables as jamo") << "parcels" << jamo.left(jamo.size() - 3) << "x" << "parcels (1)"
+                                                              << jamo.left(jamo.size() - 3) + " : x";
+        const qsizetype eighty = jamo.size() - QString(QChar(char16_t(0xAC01 + 28 * 80))).normalized(QString::NormalizationForm_D).size();
+        QTest::newRow("a field named by 81 syllables as jamo") << "parcels" << jamo << "x" << "parcels (1)" << jamo.left(eighty) + "… (전체 81자) : x";
+        QTest::newRow("a value of letters under seven marks") << "parcels" << "remark" << marked << "parcels (1)" << "remark : " + marked;
+        QTest::newRow("a layer named by 80 emoji") << thumb.repeated(80) << "remark" << "x" << thumb.repeated(80) + " (1)" << "remark : x";
+        QTest::newRow("a layer named by 81 emoji") << thumb.repeated(81) << "remark" << "x" << thumb.repeated(80) + "… (전체 81자) (1)" << "remark : x";
+    }
+    void textsAtTheirBoundsReachThePanelOnce() {
+        QFETCH(QString, layer);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, item);
+        QFETCH(QString, line);
+        GisMade::LayerSpec spec;
+        spec.name = layer;
+        spec.fields = {"JIBUN", field};
+        spec.rows = {{"12-3", value}};
+        QTemporaryDir dir;
+        const QString file = GisMade::gpkg(dir.filePath("texts.gpkg"), {spec});
+        QVERIFY(!file.isEmpty());
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(file));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        QCOMPARE(v.layerList()->item(0)->text(), item);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198785, 453165)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        const QStringList lines = v.attributeText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(1), QString("JIBUN : 12-3"));
+        QCOMPARE(lines.value(2), line);
+        QCOMPARE(lines.size(), 3);
+    }
+
+    // The note over the foot says what was left out as it was: a file of 300 layers draws 256,
+    // the entry that stands for the other 44 counted as them; a layer without rows and without a
+    // system is not named as drawn as its coordinates stand; rows without a shape in GDA94 before
+    // parcels in metres leave the foot in the parcels' system; a ZIP of 101 Shapefile sets draws
+    // them all; a set whose path inside its ZIP GDAL cannot hold is named with its reason.
+    void theNoteSaysWhatWasLeftOut_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("system");
+        QTest::newRow("300 layers") << "300" << Gis::kMaxLayers << "그리지 못한 레이어 44개: 레이어 44개: 한 파일에서 256개까지 그림"
+                                    << "Korea 2000 / Central Belt 2010";
+        QTest::newRow("an empty layer without a system before the parcels") << "hole" << 2 << "좌표계가 없어 좌표 그대로 그린 레이어 1개: points"
+                                                                            << "Korea 2000 / Central Belt 2010";
+        QTest::newRow("12 rows without a shape in GDA94 before parcels in metres") << "gda94" << 1 << "도형이 없는 객체 12개"
+                                                                                   << "Korea 2000 / Central Belt 2010";
+        QTest::newRow("101 Shapefile sets") << "101" << 101 << "" << "Korea 2000 / Central Belt 2010";
+        QTest::newRow("a set in a folder of 700 syllables") << "long" << 1 << "그리지 못한 레이어 1개: parcels: ZIP 안의 경로가 너무 김"
+                                                            << "Korea 2000 / Central Belt 2010";
+    }
+    void theNoteSaysWhatWasLeftOut() {
+        QFETCH(QString, kind);
+        QFETCH(int, items);
+        QFETCH(QString, note);
+        QFETCH(QString, system);
+        QTemporaryDir dir;
+        QString file;
+        if (kind == "101") {
+            QList<QPair<QString, bool>> sets;
+            for (int i = 0; i < 101; ++i) sets << qMakePair(QStringLiteral("set%1").arg(i), true);
+            file = GisMade::shapefileSetsZip(dir.filePath("sets.zip"), sets);
+        } else if (kind == "long") {
+            file = GisMade::shapefileSetsZip(dir.filePath("long.zip"), {{QString(700, QChar(u'가')) + "/parcels", true}, {"roads", true}});
+        } else {
+            QList<GisMade::LayerSpec> layers;
+            GisMade::LayerSpec parcels;
+            parcels.name = QStringLiteral("parcels");
+            parcels.rows = {{}, {}};
+            if (kind == "300") {
+                for (int i = 0; i < 300; ++i) {
+                    GisMade::LayerSpec p = parcels;
+                    p.name = QStringLiteral("p%1").arg(i);
+                    p.type = wkbPoint;
+                    p.rows = {{}};
+                    p.x = 198700 + i;
+                    layers << p;
+                }
+            } else {
+                GisMade::LayerSpec empty;
+                empty.name = QStringLiteral("hole");
+                empty.shapes = false;
+                empty.epsg = kind == "hole" ? 0 : 4283;
+                if (kind == "gda94") empty.rows = QList<QStringList>(12, QStringList());
+                layers << empty << parcels;
+                if (kind == "hole") {
+                    GisMade::LayerSpec points = parcels;
+                    points.name = QStringLiteral("points");
+                    points.epsg = 0;
+                    points.type = wkbPoint;
+                    layers << points;
+                }
+            }
+            file = GisMade::gpkg(dir.filePath("layers.gpkg"), layers);
+        }
+        QVERIFY(!file.isEmpty());
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(file));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        QCOMPARE(v.layerList()->count(), items);
+        QCOMPARE(v.leftOutText(), note);
+        QVERIFY2(v.footText().endsWith(system), qPrintable(v.footText()));
+        QVERIFY(!v.model()->geographic);
+    }
+
+    // A feature of a layer without attribute fields: the box says so, not that they cannot be
+    // read; a feature whose reader cannot give its fields still says that.
+    void aFeatureWithoutFieldsSaysSo() {
+        GisMade::LayerSpec spec;
+        spec.name = QStringLiteral("outline");
+        spec.rows = {{}};
+        QTemporaryDir dir;
+        const QString file = GisMade::gpkg(dir.filePath("outline.gpkg"), {spec});
+        QVERIFY(!file.isEmpty());
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(file));
+        QVERIFY(v.waitForDrawing());
+        const QPoint inside = v.widgetAt(QPointF(198785, 453165)).toPoint();
+        QTest::mouseClick(&v, Qt::LeftButton, {}, inside);
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText(), "outline #1\n" + GisViewer::attributesNoneText());
+        QCOMPARE(v.attributePanel()->text(), v.attributeText());
+        // the file gone, and its reader with it: the fields cannot be read
+        QVERIFY(QFile::remove(file));
+        ::kill(pid_t(v.readProcess()->processId()), SIGKILL);
+        QTest::qWait(300);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, inside);
+        QVERIFY(v.waitForDrawing(15000));
+        QCOMPARE(v.attributeText(), "outline #1\n" + GisViewer::attributesMissingText());
+    }
+
+    // A program folder with '}' in its path: the work copy there is read, its ZIP drawn.
+    void aWorkCopyUnderAFolderWithABraceIsDrawn() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("Pro}gram {2}/Lib"));
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        QVERIFY(v.importGdbCopy(gisFixture("survey_fgdb.zip"), dir.filePath("Pro}gram {2}/Lib/GDBTEMP.gdb")));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        QCOMPARE(v.layerList()->count(), 3);
+        QCOMPARE(v.fileName(), QString("survey_fgdb.zip"));
+    }
+
+    // An entry that stands for several layers is counted as them; entries of the bounds first.
+    void leftOutTextCountsAnEntryAsTheLayersItStandsFor_data() {
+        QTest::addColumn<qint64>("beyond");
+        QTest::addColumn<qint64>("notLooked");
+        QTest::addColumn<QStringList>("layers");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("44 beyond the bound") << qint64(44) << qint64(0) << QStringList() << "그리지 못한 레이어 44개: 레이어 44개: 한 파일에서 256개까지 그림";
+        QTest::newRow("44 beyond the bound and seven named") << qint64(44) << qint64(0) << QStringList{"a: x", "b: x", "c: x", "d: x", "e: x", "f: x", "g: x"}
+                                                             << "그리지 못한 레이어 51개: 레이어 44개: 한 파일에서 256개까지 그림 / a: x / b: x / c: x / d: x / 외 3개";
+        QTest::newRow("beyond both bounds") << qint64(768) << qint64(1500) << QStringList{"a: x"}
+                                            << "그리지 못한 레이어 2,269개: 레이어 768개: 한 파일에서 256개까지 그림 / 레이어 1,500개: 한 파일에서 1,024개까지 살펴봄 / a: x";
+    }
+    void leftOutTextCountsAnEntryAsTheLayersItStandsFor() {
+        QFETCH(qint64, beyond);
+        QFETCH(qint64, notLooked);
+        QFETCH(QStringList, layers);
+        QFETCH(QString, text);
+        Gis::Model m;
+        m.layersBeyondBound = beyond;
+        m.layersBeyondLook = notLooked;
+        m.leftOutLayers = layers;
+        m.leftOutLayerCount = beyond + notLooked + layers.size();
+        QCOMPARE(GisViewer::leftOutText(m), text);
     }
 
     // The note's words for what the reader counted.

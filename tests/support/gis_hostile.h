@@ -32,13 +32,15 @@
 
 namespace GisHostile {
 
-// One member of a ZIP: `head`, then `fill` bytes of `with`, then `tail` (under 4 GiB in all).
+// One member of a ZIP: `head`, then `fill` bytes of `with`, then `tail` (under 4 GiB in all); its
+// name flagged as UTF-8 when `utf8` (else it is read in the code page of Korean Windows).
 struct Member {
     QByteArray name;
     QByteArray head;
     qint64 fill = 0;
     char with = '\0';
     QByteArray tail;
+    bool utf8 = false;
 };
 
 namespace detail {
@@ -215,7 +217,7 @@ inline QString writeZip(const QString& path, const QList<Member>& members) {
         const quint64 at = quint64(f.pos());
         le(header, 0x04034b50, 4);
         le(header, 20, 2);                 // version needed
-        le(header, 0, 2);                  // flags
+        le(header, m.utf8 ? 0x0800 : 0, 2);   // flags: the name in UTF-8
         le(header, 8, 2);                  // deflated
         le(header, 0, 2);                  // 00:00
         le(header, (44 << 9) | (1 << 5) | 1, 2);   // 2024-01-01

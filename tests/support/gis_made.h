@@ -1,18 +1,21 @@
 #pragma once
 // Survey files made at test time through GDAL, as other programs write them: a fixture source
 // translated into a GeoPackage (ogr2ogr's work, through its library), a GeoPackage of a few given
-// features, and a GeoPackage layer's reference system set by hand (as a file of an older program
-// has it).
+// features, a GeoPackage layer's reference system set by hand (as a file of an older program has
+// it), GeoPackages of given layers, fields and texts, and ZIPs of Shapefile sets under any names.
 #include "gis_fixtures.h"
+#include "gis_hostile.h"
 
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
@@ -100,6 +103,96 @@ inline QString undefinedFirstLayerGpkg(const QString& path, int srsId) {
     const bool ok = translate(path, QStringLiteral("parcels.geojson"), {"-a_srs", "EPSG:5186", "-nln", "plain"})
                     && translate(path, QStringLiteral("boundary_points.geojson"), {"-update", "-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"})
                     && setSrsId(path, "plain", srsId);
+    return ok ? path : QString();
+}
+
+// The bytes of a member of a fixture ZIP.
+inline QByteArray zipMember(const QString& fixture, const QString& name) {
+    const QByteArray path = ("/vsizip/" + gisFixture(fixture) + "/" + name).toUtf8();
+    VSILFILE* f = VSIFOpenL(path.constData(), "rb");
+    if (!f) return QByteArray();
+    QByteArray out;
+    char buf[4096];
+    for (std::size_t n; (n = VSIFReadL(buf, 1, sizeof buf, f)) > 0;) out.append(buf, qsizetype(n));
+    VSIFCloseL(f);
+    return out;
+}
+
+// A ZIP of the parcels' Shapefile set (korean_shp_cpg.zip: six parcels in EPSG:5186) under each of
+// `sets` (a path without its extension, named in UTF-8), with or without its .prj.
+inline QString shapefileSetsZip(const QString& path, const QList<QPair<QString, bool>>& sets) {
+    GDALAllRegister();
+    QList<GisHostile::Member> members;
+    QMap<QString, QByteArray> parts;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+        parts[QLatin1String(ext)] = zipMember("korean_shp_cpg.zip", QStringLiteral("parcels") + QLatin1String(ext));
+        if (parts[QLatin1String(ext)].isEmpty()) return QString();
+    }
+    for (const auto& [set, withPrj] : sets)
+        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+            if (!withPrj && QByteArray(ext) == ".prj") continue;
+            GisHostile::Member m;
+            m.name = (set + QLatin1String(ext)).toUtf8();
+            m.head = parts[QLatin1String(ext)];
+            m.utf8 = true;
+            members << m;
+        }
+    return GisHostile::writeZip(path, members);
+}
+
+// One layer of a GeoPackage made by gpkg(): its name, reference system (EPSG, 0: none), fields
+// (OFTString unless their index is in `numbers`), and its rows (none: a layer without rows), each
+// with its values and, when `shapes`, a shape: a 30 m square (or its middle) at `x`, 453150 in
+// EPSG:5186 coordinates, 40 m further east each row.
+struct LayerSpec {
+    QString name;
+    int epsg = 5186;
+    QStringList fields;
+    QList<int> numbers;                // fields of integers
+    QList<QStringList> rows;
+    bool shapes = true;
+    double x = 198770;
+    OGRwkbGeometryType type = wkbPolygon;
+};
+
+// A GeoPackage of the given layers (in one transaction); "" when it cannot be written.
+inline QString gpkg(const QString& path, const QList<LayerSpec>& layers) {
+    GDALAllRegister();
+    QFile::remove(path);
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!ds) return QString();
+    bool ok = ds->StartTransaction() == OGRERR_NONE;
+    for (const LayerSpec& spec : layers) {
+        OGRSpatialReference srs;
+        if (spec.epsg > 0) srs.importFromEPSG(spec.epsg);
+        const char* const options[] = {"SPATIAL_INDEX=NO", nullptr};
+        OGRLayer* layer = ds->CreateLayer(spec.name.toUtf8().constData(), spec.epsg > 0 ? &srs : nullptr, spec.type, const_cast<char**>(options));
+        if (!layer) {
+            ok = false;
+            break;
+        }
+        for (int i = 0; i < spec.fields.size(); ++i) {
+            OGRFieldDefn field(spec.fields[i].toUtf8().constData(), spec.numbers.contains(i) ? OFTInteger : OFTString);
+            ok = ok && layer->CreateField(&field) == OGRERR_NONE;
+        }
+        layer->SyncToDisk();   // (its table made now: the layers lie in the file in the order given)
+        for (int r = 0; r < spec.rows.size(); ++r) {
+            OGRFeature f(layer->GetLayerDefn());
+            for (int i = 0; i < spec.rows[r].size(); ++i) f.SetField(i, spec.rows[r][i].toUtf8().constData());
+            if (spec.shapes) {
+                const double x = spec.x + 40 * r;
+                OGRGeometry* g = nullptr;
+                const QByteArray wkt = spec.type == wkbPoint ? QStringLiteral("POINT (%1 453165)").arg(x + 15).toUtf8()
+                                                             : QStringLiteral("POLYGON ((%1 453150,%2 453150,%2 453180,%1 453180,%1 453150))").arg(x).arg(x + 30).toUtf8();
+                OGRGeometryFactory::createFromWkt(wkt.constData(), nullptr, &g);
+                f.SetGeometryDirectly(g);
+            }
+            ok = ok && layer->CreateFeature(&f) == OGRERR_NONE;
+        }
+    }
+    ok = ok && ds->CommitTransaction() == OGRERR_NONE;
+    GDALClose(ds);
     return ok ? path : QString();
 }
 

@@ -6,7 +6,8 @@
 // model to descriptor 3 (a memory file the viewer made), then says on standard output "OK", or
 // "ERR <reason>" when the file cannot be drawn. After "OK" it answers, one line each, the requests
 // "A <source> <layer index> <feature id>" on standard input with
-// "V {"f": [field, value, ...], "more": fields not sent}", until its input ends. With --serve it
+// "V {"f": [field, value, ...], "more": fields not sent, "ok": whether the feature was read}" (a
+// feature of a layer without fields is read with none), until its input ends. With --serve it
 // only opens FILE (a file read before) and answers the same requests. The viewer bounds its time
 // and memory and kills it when it lets go of the file. With --wait it sets GDAL up first and then
 // waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
@@ -127,17 +128,21 @@ int main(int argc, char** argv) {
         long long fid = 0;
         QJsonArray fields;
         int more = 0;
+        bool found = false;
         if (std::sscanf(request.c_str(), "A %d %d %lld", &source, &index, &fid) == 3) {
             try {
                 const GisReader::Attributes a = reader.attributes(source, index, fid);
                 for (const auto& [field, value] : a.fields) fields << field << value;
                 more = a.more;
+                found = a.found;
             } catch (const std::bad_alloc&) {
                 fields = QJsonArray();
                 more = 0;
+                found = false;
             }
         }
-        say("V " + QJsonDocument(QJsonObject{{QStringLiteral("f"), fields}, {QStringLiteral("more"), more}}).toJson(QJsonDocument::Compact));
+        say("V " + QJsonDocument(QJsonObject{{QStringLiteral("f"), fields}, {QStringLiteral("more"), more}, {QStringLiteral("ok"), found}})
+                       .toJson(QJsonDocument::Compact));
     }
     return 0;
 }

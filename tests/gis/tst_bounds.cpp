@@ -1,0 +1,679 @@
+// The bounds of what a survey file may hold agree from the file to the model the viewer is handed,
+// each tried at its limit and one past it, with ASCII, Korean, Korean written as conjoining jamo
+// (as macOS writes names) and emoji: a text is cut once, in the reader, in characters as a person
+// counts them (never inside one, never half a surrogate pair), its whole length said in the same
+// measure, and what the reader hands on passes every later check whole; the label field is kept
+// wherever it stands among the fields; the layer bound counts the layers that draw something, a
+// ZIP's Shapefile sets among them; a path GDAL cannot hold is left out with its reason, and a path
+// with '}' or of any length is read; a file within every bound is never refused as damaged.
+#include "gis_fixtures.h"
+#include "gis_made.h"
+#include "gis/gis_model_io.h"
+#include "gis/gis_reader.h"
+#include "gis/gis_reader_internal.h"
+#include "platform/text_codec.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextBoundaryFinder>
+#include <QtTest>
+
+#include <cstring>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kScripts{"ASCII", "Korean", "decomposed Korean", "emoji"};
+
+// `n` characters of a script, each one character as a person counts it: a letter, a syllable, a
+// syllable of two or three conjoining jamo, a thumb with its skin tone (two code points, four
+// UTF-16 units), or a letter under so many marks ("a letter under 7 marks").
+QString characters(const QString& script, int n) {
+    QString out;
+    for (int i = 0; i < n; ++i) {
+        const QChar syllable(char16_t(0xAC00 + (i * 29) % 11172));
+        if (script == "ASCII") out += QChar(char16_t(u'a' + i % 26));
+        else if (script == "Korean") out += syllable;
+        else if (script == "decomposed Korean") out += QString(syllable).normalized(QString::NormalizationForm_D);
+        else if (script == "emoji") out += QString::fromUtf8("\U0001F44D\U0001F3FD");
+        else out += QChar(u'a') + QString(script.section(QLatin1Char(' '), 3, 3).toInt(), QChar(0x0301));
+    }
+    return out;
+}
+
+// The measure: the characters QTextBoundaryFinder finds over the whole text, never one end inside
+// a surrogate pair (which its rules for Thai would put between the halves of an emoji in a run of
+// Thai).
+qint64 finderCount(const QString& s) {
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
+    qint64 n = 0;
+    for (qsizetype b; (b = f.toNextBoundary()) > 0;) n += !(b < s.size() && s[b].isLowSurrogate() && s[b - 1].isHighSurrogate());
+    return n;
+}
+
+QString wholeNote(qint64 whole) { return QStringLiteral("… (전체 %1자)").arg(QLocale(QLocale::English).toString(whole)); }
+
+// A model written as the reader process writes it and read back as the viewer's side reads it.
+std::shared_ptr<Gis::Model> handedOver(const Gis::Model& m, QString* why) {
+    const int fd = memfd_create("test-model", MFD_CLOEXEC);
+    if (fd < 0 || !Gis::writeModel(m, fd, why)) return nullptr;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    auto back = Gis::readModel(fd, size, why);
+    ::close(fd);
+    return back;
+}
+
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()); }
+
+QStringList names(const Gis::Model& m) {
+    QStringList out;
+    for (const Gis::Layer& l : m.layers) out << l.name;
+    return out;
+}
+
+// Code points of a random mix: letters, syllables and their jamo, marks of every kind, joiners,
+// emoji and their modifiers, regional indicators and tags, controls, digits and punctuation, and
+// the scripts whose characters the finder forms by their own rules (Thai cells, Indic, Myanmar,
+// Khmer and Tibetan syllables), with their prefixing and spacing marks.
+const char32_t kPalette[] = {U'a',   U' ',    U'.',    U'\r',   U'\n',   0x01,    0x7F,    0x85,    0xAC00,  0xAC01, 0xD7A3, 0x1100, 0x1161,
+                             0x11A8, 0xA960,  0xD7B0,  0x0301,  0x20DD,  0x0903,  0x0E01,  0x0E33,  0x0E31,  0x0E40, 0x0E48, 0x0E50, 0x0600,
+                             0x0627, 0x0D4E,  0x200D,  0x200C,  0xFE0F,  0x1F44D, 0x1F3FD, 0x1F1F0, 0x1F1F7, 0x00A9, 0x203C, 0x4E00, 0x3042,
+                             0x3131, 0xFF9E,  0x00AD,  0xE0061, 0xE007F, 0x1F3F4, 0xFFFD,  0x05B0,  0x094D,  0x0915, 0x0930, 0x093F, 0x0964,
+                             0x1000, 0x1031,  0x103A,  0x0F40,  0x0F71,  0x1780,  0x17B6,  0x0B95,  0x0BCD,  0x1F468, 0x2764, U'1',  0x0308};
+
+// A random text of the palette; when `plain`, three code points of four are of those a survey
+// file's texts are mostly made of (letters, digits, Hangul syllables, spaces, line ends and tabs).
+QString randomText(QRandomGenerator& rng, int length, bool plain = false) {
+    static const char32_t kPlain[] = {U'a', U'Z', U' ', U'.', U'1', U'\r', U'\n', U'\t', 0xAC00, 0xD7A3};
+    QString s;
+    for (int i = 0; i < length; ++i) {
+        const char32_t c = plain && rng.bounded(4) > 0 ? kPlain[rng.bounded(int(std::size(kPlain)))] : kPalette[rng.bounded(int(std::size(kPalette)))];
+        s += QString::fromUcs4(&c, 1);
+    }
+    return s;
+}
+
+} // namespace
+
+class TestGisBounds : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+
+private Q_SLOTS:
+    void initTestCase() {
+        GisReader::setUp();
+        for (const QString& script : kScripts + QStringList{"a letter under 7 marks"})
+            QCOMPARE(finderCount(characters(script, 13)), 13);   // (each one character as a person counts it)
+    }
+
+    // Characters are counted as QTextBoundaryFinder counts them over the whole text, whatever the
+    // mix, also by the reader's counting of UTF-8 and windows-949 bytes it does not decode, and
+    // through stretches long enough to be counted in pieces (a run of marks, of Thai, of joined
+    // emoji, of leading jamo that make one character). (The runs of Thai are kept to some
+    // thousands: the finder over the whole of a long one, to count it here, takes minutes.)
+    void charactersAreCountedAsTheFinderCountsThem_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("random mixes") << "mixes";
+        QTest::newRow("random mixes mostly of Korean and ASCII") << "plain";
+        QTest::newRow("long stretches") << "stretches";
+        QTest::newRow("windows-949 bytes") << "cp949";
+    }
+    void charactersAreCountedAsTheFinderCountsThem() {
+        QFETCH(QString, kind);
+        QRandomGenerator rng(44);
+        QList<QString> texts;
+        if (kind == "mixes" || kind == "plain") {
+            for (int i = 0; i < 3000; ++i) texts << randomText(rng, 1 + int(rng.bounded(120)), kind == "plain");
+        } else if (kind == "stretches") {
+            texts << QString(150'000, QChar(0x0301)) << QChar(u'a') + QString(150'000, QChar(0x0301)) + QChar(u'b')
+                  << QChar(0x0E01) + QString(12'000, QChar(0x0301)) + QChar(u'b') << QStringLiteral("가.") + QString(80'000, QChar(0x0301))
+                  << QString(12'000, QChar(0x0E01)) + QString(6'000, QChar(0x0E33)) << QString(140'000, QChar(0x1100)) + QChar(0x1161)
+                  << QString(70'000, QChar(0x200D)) << QString::fromUtf8("\U0001F468\u200D").repeated(40'000) + QStringLiteral("가나")
+                  << QString::fromUtf8("\U0001F1F0\U0001F1F7").repeated(50'000) + QString::fromUtf8("\U0001F1F0")
+                  << randomText(rng, 30'000) << QString(QChar(0x0E01) + QString::fromUtf8("\U0001F600") + QStringLiteral(". ")).repeated(4'000);
+        }
+        if (kind == "cp949") {
+            const char bytes[] = {'A', '\r', '\n', char(0x80), char(0x81), char(0xA1), char(0xB0), char(0xC9), char(0xFE), char(0xFF), 0x7F, ' ', 0x5B, 0x41};
+            for (int i = 0; i < 3000; ++i) {
+                QByteArray b;
+                for (int k = 1 + int(rng.bounded(80)); k > 0; --k) b += bytes[rng.bounded(int(sizeof bytes))];
+                b += char(0xFF);   // (never valid UTF-8)
+                bool complete = false;
+                qint64 whole = -1;
+                const QString head = TextCodec::decodeExternalHead(b, 4, &complete, &whole);
+                const QString all = TextCodec::decodeExternal(b);
+                QVERIFY(all.startsWith(head));
+                QVERIFY2(whole == finderCount(all), qPrintable(b.toHex(' ') + " counted " + QString::number(whole)));
+            }
+            return;
+        }
+        for (const QString& text : texts) {
+            const qint64 expected = finderCount(text);
+            QVERIFY2(TextCodec::characterCount(text) == expected, qPrintable(QString::number(text.size()) + " units: " + text.left(40).toUtf8().toHex(' ')));
+            bool complete = true;
+            qint64 whole = -1;
+            const QString head = TextCodec::decodeExternalHead(text.toUtf8(), 16, &complete, &whole);
+            QCOMPARE(whole, expected);
+            QCOMPARE(complete, head == text);
+            QVERIFY(text.startsWith(head) && head.size() >= std::min<qsizetype>(16, text.size()));
+            // where a cut ends: a character's end, with as many as both bounds allow
+            const qint64 most = 1 + rng.bounded(12);
+            const qsizetype units = 1 + rng.bounded(40);
+            qint64 kept = -1;
+            const qsizetype end = TextCodec::characterEnd(text, most, units, true, &kept);
+            QVERIFY(end <= units && kept <= most);
+            QVERIFY(end == 0 || end == text.size() || !(text[end].isLowSurrogate() && text[end - 1].isHighSurrogate()));
+            QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+            qint64 before = 0;   // characters of the whole text that end by `end`
+            qsizetype next = 0;
+            for (qsizetype b; (b = f.toNextBoundary()) > 0;) {
+                if (b < text.size() && text[b].isLowSurrogate() && text[b - 1].isHighSurrogate()) continue;
+                if (b > end) {
+                    next = b;
+                    break;
+                }
+                ++before;
+            }
+            QCOMPARE(before, kept);
+            QVERIFY(kept == most || end == text.size() || next > units);   // (as many as both bounds allow)
+        }
+    }
+
+    // One cut of a text, in characters, at each bound: a name (80), a value (300), a map label
+    // (40); a text within the bound whole, one character more cut after the first characters with
+    // the whole length. A character of many code points counts as one, and what is kept is also
+    // bounded in UTF-16 units (a letter under marks). The reader's cut from the file's bytes (UTF-8,
+    // and windows-949) is the same; what it hands on passes the later checks whole.
+    void aTextIsCutOnceInCharacters_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<int>("kept");
+        for (const QString& script : kScripts)
+            for (const int most : {Gis::kMaxNameChars, Gis::kMaxValueChars, Gis::kMaxLabelChars}) {
+                QTest::addRow("%s, %d of %d", qPrintable(script), most, most) << script << most << most << most;
+                QTest::addRow("%s, %d of %d", qPrintable(script), most + 1, most) << script << most << most + 1 << most;
+            }
+        QTest::newRow("a letter under 7 marks, 300 of 300 (the units bound)") << "a letter under 7 marks" << 300 << 300 << 300;
+        QTest::newRow("a letter under 8 marks, 300 of 300 (past the units bound)") << "a letter under 8 marks" << 300 << 300 << 2400 / 9;
+        QTest::newRow("a letter under 8 marks, 80 of 80") << "a letter under 8 marks" << 80 << 80 << 640 / 9;
+        QTest::newRow("one letter under 5,000 marks") << "a letter under 5000 marks" << 80 << 1 << 0;
+    }
+    void aTextIsCutOnceInCharacters() {
+        QFETCH(QString, script);
+        QFETCH(int, most);
+        QFETCH(int, chars);
+        QFETCH(int, kept);
+        const QString text = characters(script, chars);
+        const bool label = most == Gis::kMaxLabelChars;
+        const QString expected = kept == chars ? text : characters(script, kept) + (label ? QStringLiteral("…") : wholeNote(chars));
+        const QByteArray utf8 = text.toUtf8();
+        if (label) {
+            QCOMPARE(GisRead::fileLabel(utf8.constData()), expected);
+            return;
+        }
+        QCOMPARE(Gis::cutText(text, most), expected);
+        QCOMPARE(GisRead::fileText(utf8.constData(), most), expected);
+        if (script == "Korean") QCOMPARE(GisRead::fileText(TextCodec::encodeWindows949(text).constData(), most), expected);
+        // what the reader hands on is what the reader can send: it passes whole, never cut again
+        QVERIFY(Gis::withinCut(expected, most));
+        QCOMPARE(Gis::boundText(expected, most), expected);
+        // and a text the reader would have cut is not
+        QCOMPARE(Gis::withinCut(text, most), kept == chars);
+        QCOMPARE(Gis::boundText(text, most), expected);
+        // in bytes: within what the model and the answer line are checked against
+        QVERIFY(expected.size() <= Gis::cutTextUnits(most));
+    }
+
+    // The bounds of a file's texts from the file to the model handed over: a layer named, a field
+    // named, a value and a lot number (the map label) at each bound and one past it. Each comes cut
+    // once, and the model with it is never refused as damaged.
+    void textsAtTheirBoundsFromTheFileToTheModel_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<int>("kept");
+        const QList<QPair<QString, int>> bounds{{"layer name", Gis::kMaxNameChars}, {"field name", Gis::kMaxNameChars},
+                                                {"value", Gis::kMaxValueChars}, {"label", Gis::kMaxLabelChars}};
+        for (const auto& [what, most] : bounds)
+            for (const QString& script : kScripts) {
+                QTest::addRow("%s, %s, %d", qPrintable(what), qPrintable(script), most) << what << script << most << most;
+                QTest::addRow("%s, %s, %d", qPrintable(what), qPrintable(script), most + 1) << what << script << most + 1 << most;
+            }
+    }
+    void textsAtTheirBoundsFromTheFileToTheModel() {
+        QFETCH(QString, what);
+        QFETCH(QString, script);
+        QFETCH(int, chars);
+        QFETCH(int, kept);
+        const QString text = characters(script, chars);
+        const QString cut = kept == chars ? text : characters(script, kept) + (what == "label" ? QStringLiteral("…") : wholeNote(chars));
+        GisMade::LayerSpec spec;
+        spec.name = what == "layer name" ? text : QStringLiteral("parcels");
+        spec.fields = {"JIBUN", what == "field name" ? text : QStringLiteral("remark")};
+        spec.rows = {{what == "label" ? text : QStringLiteral("12-3"), what == "value" ? text : QStringLiteral("x")}};
+        const QString path = GisMade::gpkg(tmp.filePath("texts.gpkg"), {spec});
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        const GisReader::Attributes a = r.attributes(l.source, l.index, l.fid[0]);
+        QVERIFY(a.found);
+        if (what == "layer name") QCOMPARE(l.name, cut);
+        if (what == "field name") QCOMPARE(l.fields.value(1), cut);
+        if (what == "field name") QCOMPARE(a.fields.value(1).first, cut);
+        if (what == "value") QCOMPARE(a.fields.value(1).second, cut);
+        if (what == "label") QCOMPARE(l.label(0), cut);
+        // the answer passes the process's check whole; the model is handed over whole
+        for (const auto& [name, value] : a.fields) QVERIFY(Gis::withinCut(name, Gis::kMaxNameChars) && Gis::withinCut(value, Gis::kMaxValueChars));
+        QString why;
+        const auto back = handedOver(*r.model(), &why);
+        QVERIFY2(back, qPrintable(why));
+        QCOMPARE(back->layers.at(0).name, l.name);
+        QCOMPARE(back->layers.at(0).fields, l.fields);
+        QCOMPARE(back->layers.at(0).label(0), l.label(0));
+    }
+
+    // The texts of a model as long as the reader makes them (a name at its units bound, of
+    // characters of three UTF-8 bytes each unit, with a reason beside it in a note) are handed
+    // over whole; a model text beyond that is refused.
+    void theLongestTextsTheReaderMakesAreHandedOver() {
+        // (a syllable under nine enclosing marks: ten units of three bytes each)
+        const QString longest = GisRead::fileText(QString(QChar(u'가') + QString(9, QChar(0x20DD))).repeated(300).toUtf8().constData(), Gis::kMaxNameChars);
+        QVERIFY2(longest.size() > Gis::cutUnits(Gis::kMaxNameChars) - 10, qPrintable(QString::number(longest.size())));
+        QVERIFY(longest.toUtf8().size() > 3 * Gis::cutUnits(Gis::kMaxNameChars) - 30);
+        Gis::Model m;
+        m.leftOutLayers << longest + QStringLiteral(": 좌표계를 변환할 수 없음");
+        m.leftOutLayerCount = 1;
+        m.undefinedSrsLayers << longest;
+        m.undefinedSrsLayerCount = 1;
+        m.srsName = longest;
+        QString why;
+        const auto back = handedOver(m, &why);
+        QVERIFY2(back, qPrintable(why));
+        QCOMPARE(back->leftOutLayers, m.leftOutLayers);
+        QCOMPARE(back->srsName, longest);
+        m.srsName = QString(1366, QChar(u'가'));   // 4,098 bytes: no text the reader makes
+        QVERIFY(!handedOver(m, &why));
+    }
+
+    // The field that labels the map kept wherever it stands: JIBUN as the 60th, 61st or 75th
+    // field of 75 (the model names the first 60), or, with no field of a label's name, the first
+    // text field after 60 or 200 fields of numbers. The parcels are drawn with their lot numbers,
+    // the model handed over whole, the fields beyond the first 60 counted.
+    void theLabelFieldIsKeptWhereverItStands_data() {
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("labelAt");
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("JIBUN the 60th of 75 fields") << 75 << 59 << false;
+        QTest::newRow("JIBUN the 61st of 75 fields") << 75 << 60 << false;
+        QTest::newRow("JIBUN the 75th of 75 fields") << 75 << 74 << false;
+        QTest::newRow("JIBUN the 60th of 60 fields") << 60 << 59 << false;
+        QTest::newRow("a text field after 59 fields of numbers") << 60 << 59 << true;
+        QTest::newRow("a text field after 60 fields of numbers") << 61 << 60 << true;
+        QTest::newRow("a text field after 200 fields of numbers") << 201 << 200 << true;
+    }
+    void theLabelFieldIsKeptWhereverItStands() {
+        QFETCH(int, fields);
+        QFETCH(int, labelAt);
+        QFETCH(bool, numbers);
+        GisMade::LayerSpec spec;
+        spec.name = QStringLiteral("parcels");
+        for (int i = 0; i < fields; ++i) {
+            spec.fields << (i == labelAt ? (numbers ? QStringLiteral("memo") : QStringLiteral("JIBUN")) : QStringLiteral("f%1").arg(i));
+            if (numbers && i != labelAt) spec.numbers << i;
+        }
+        for (const QString& lot : {"12-3", "12-4", "13"}) {
+            QStringList row;
+            for (int i = 0; i < fields; ++i) row << (i == labelAt ? QString(lot) : QString::number(i));
+            spec.rows << row;
+        }
+        const QString path = GisMade::gpkg(tmp.filePath("fields.gpkg"), {spec});
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.fieldCount, fields);
+        QCOMPARE(l.fields.size(), std::min(fields, Gis::kMaxAttributeFields));
+        QCOMPARE(l.labelField, labelAt);
+        QCOMPARE((QStringList{l.label(0), l.label(1), l.label(2)}), (QStringList{"12-3", "12-4", "13"}));
+        QString why;
+        const auto back = handedOver(*r.model(), &why);
+        QVERIFY2(back, qPrintable(why));
+        QCOMPARE(back->layers.at(0).labelField, labelAt);
+        QCOMPARE(back->layers.at(0).label(2), QString("13"));
+        const GisReader::Attributes a = r.attributes(l.source, l.index, l.fid[1]);
+        QCOMPARE(a.fields.size(), std::min(fields, Gis::kMaxAttributeFields));
+        QCOMPARE(a.more, std::max(0, fields - Gis::kMaxAttributeFields));
+        if (labelAt < Gis::kMaxAttributeFields) QCOMPARE(a.fields.at(labelAt).second, QString("12-4"));
+    }
+
+    // The layer bound counts what is drawn: layers without rows, or with rows none of which has a
+    // shape, before the parcels are not counted; layers that draw beyond kMaxLayers are counted as
+    // such; layers beyond the first kMaxLayersLooked are not looked at, counted apart.
+    void theLayerBoundCountsWhatIsDrawn_data() {
+        QTest::addColumn<int>("empty");
+        QTest::addColumn<bool>("rowsWithoutShapes");
+        QTest::addColumn<int>("drawing");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<int>("beyond");
+        QTest::addColumn<int>("notLooked");
+        const int bound = Gis::kMaxLayers, looked = Gis::kMaxLayersLooked;
+        QTest::addRow("%d layers without rows, then parcels", bound) << bound << false << 1 << 1 << 0 << 0;
+        QTest::addRow("%d layers of rows without a shape, then parcels", bound) << bound << true << 1 << 1 << 0 << 0;
+        QTest::addRow("%d layers drawn", bound) << 0 << false << bound << bound << 0 << 0;
+        QTest::addRow("%d layers drawn", bound + 1) << 0 << false << bound + 1 << bound << 1 << 0;
+        QTest::newRow("300 layers drawn") << 0 << false << 300 << bound << 300 - bound << 0;
+        QTest::addRow("%d layers without rows, then parcels", looked - 1) << looked - 1 << false << 1 << 1 << 0 << 0;
+        QTest::addRow("%d layers without rows, then parcels", looked) << looked << false << 1 << 0 << 0 << 1;
+    }
+    void theLayerBoundCountsWhatIsDrawn() {
+        QFETCH(int, empty);
+        QFETCH(bool, rowsWithoutShapes);
+        QFETCH(int, drawing);
+        QFETCH(int, drawn);
+        QFETCH(int, beyond);
+        QFETCH(int, notLooked);
+        QList<GisMade::LayerSpec> layers;
+        for (int i = 0; i < empty; ++i) {
+            GisMade::LayerSpec spec;
+            spec.name = QStringLiteral("empty%1").arg(i);
+            if (rowsWithoutShapes) spec.rows = {{}};
+            spec.shapes = false;
+            layers << spec;
+        }
+        for (int i = 0; i < drawing; ++i) {
+            GisMade::LayerSpec spec;
+            spec.name = QStringLiteral("p%1").arg(i);
+            spec.type = wkbPoint;
+            spec.rows = {{}};
+            spec.x = 198700 + i;
+            layers << spec;
+        }
+        const QString path = GisMade::gpkg(tmp.filePath("layers.gpkg"), layers);
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        if (drawn == 0) {
+            QVERIFY(!r.read(path));
+            QVERIFY2(r.error().contains(QStringLiteral("레이어 %1개: 한 파일에서 1,024개까지 살펴봄").arg(notLooked)), qPrintable(r.error()));
+            return;
+        }
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(int(m.layers.size()), drawn);
+        QCOMPARE(m.layers.front().name, QString("p0"));
+        QCOMPARE(m.layers.back().name, QStringLiteral("p%1").arg(drawn - 1));
+        QCOMPARE(m.layersBeyondBound, beyond);
+        QCOMPARE(m.layersBeyondLook, notLooked);
+        QCOMPARE(m.leftOutLayerCount, beyond + notLooked);
+        QCOMPARE(m.featuresWithoutShape, rowsWithoutShapes ? empty : 0);
+        QVERIFY(m.leftOutLayers.isEmpty());
+        QString why;
+        QVERIFY2(handedOver(m, &why), qPrintable(why));
+    }
+
+    // A ZIP's Shapefile sets are layers under the same bound: 101 of them drawn, 300 drawn to the
+    // bound and the rest counted, beyond the layers looked at counted apart; sets whose index holds
+    // no record are not counted. Never more than a few sets are held open (each holds its files),
+    // and the attributes of the first set come after the last is read.
+    void shapefileSetsAreLayersUnderTheSameBound_data() {
+        QTest::addColumn<int>("sets");
+        QTest::addColumn<int>("emptySets");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<int>("beyond");
+        QTest::addColumn<int>("notLooked");
+        QTest::newRow("101 sets") << 101 << 0 << 101 << 0 << 0;
+        QTest::addRow("%d sets", Gis::kMaxLayers) << Gis::kMaxLayers << 0 << Gis::kMaxLayers << 0 << 0;
+        QTest::addRow("%d sets", Gis::kMaxLayers + 1) << Gis::kMaxLayers + 1 << 0 << Gis::kMaxLayers << 1 << 0;
+        QTest::newRow("300 sets") << 300 << 0 << Gis::kMaxLayers << 300 - Gis::kMaxLayers << 0;
+        QTest::addRow("%d sets without records, then 2", Gis::kMaxLayers) << 2 << Gis::kMaxLayers << 2 << 0 << 0;
+        QTest::addRow("%d sets", Gis::kMaxLayersLooked + 1) << Gis::kMaxLayersLooked + 1 << 0 << Gis::kMaxLayers
+                                                            << Gis::kMaxLayersLooked - Gis::kMaxLayers << 1;
+    }
+    void shapefileSetsAreLayersUnderTheSameBound() {
+        QFETCH(int, sets);
+        QFETCH(int, emptySets);
+        QFETCH(int, drawn);
+        QFETCH(int, beyond);
+        QFETCH(int, notLooked);
+        QList<QPair<QString, bool>> named;
+        for (int i = 0; i < sets; ++i) named << qMakePair(QStringLiteral("set%1").arg(i, 4, 10, QLatin1Char('0')), true);
+        QTemporaryDir dir;
+        QString path = GisMade::shapefileSetsZip(dir.filePath("sets.zip"), named);
+        QVERIFY(!path.isEmpty());
+        if (emptySets > 0) {   // sets whose index and shapes hold no record, before the others
+            QList<GisHostile::Member> members;
+            for (int i = 0; i < emptySets; ++i)
+                for (const char* ext : {".shp", ".shx"})
+                    members << GisHostile::Member{"empty" + QByteArray::number(i) + ext, GisHostile::shapefileHeader(100), 0, '\0', {}};
+            for (const auto& [set, withPrj] : named)
+                for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+                    members << GisHostile::Member{(set + QLatin1String(ext)).toUtf8(),
+                                                  GisMade::zipMember("korean_shp_cpg.zip", QStringLiteral("parcels") + QLatin1String(ext)), 0, '\0', {}};
+            path = GisHostile::writeZip(dir.filePath("empty_first.zip"), members);
+            QVERIFY(!path.isEmpty());
+        }
+        const int before = openDescriptors();
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(int(m.layers.size()), drawn);
+        QCOMPARE(m.layers.front().name, QString("set0000"));
+        QCOMPARE(m.layersBeyondBound, beyond);
+        QCOMPARE(m.layersBeyondLook, notLooked);
+        QCOMPARE(m.leftOutLayerCount, beyond + notLooked);
+        QCOMPARE(m.srsEpsg, 5186);
+        QVERIFY(m.undefinedSrsLayers.isEmpty());
+        QVERIFY2(openDescriptors() - before < 200, qPrintable(QString::number(openDescriptors() - before)));
+        QCOMPARE(r.attributes(0, m.layers[0].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+        QCOMPARE(r.attributes(drawn - 1, m.layers[std::size_t(drawn - 1)].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+        QString why;
+        QVERIFY2(handedOver(m, &why), qPrintable(why));
+    }
+
+    // The reference system is the first defined one of a layer that draws something: a layer of
+    // rows without a shape in GDA94 before parcels in EPSG:5186 gives nothing (the parcels in
+    // metres, the foot says so); an empty layer in a system before parcels without one leaves the
+    // model without a system; a layer without a system and without rows is not named as drawn as
+    // its coordinates stand.
+    void theReferenceIsTheFirstSystemOfALayerDrawn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("epsg");
+        QTest::addColumn<QStringList>("undefined");
+        QTest::addColumn<qint64>("withoutShape");
+        QTest::newRow("12 rows without a shape in GDA94, then parcels in EPSG:5186") << "gda94 rows" << 5186 << QStringList() << qint64(12);
+        QTest::newRow("a layer in GDA94 without rows, then parcels in EPSG:5186") << "gda94 empty" << 5186 << QStringList() << qint64(0);
+        QTest::newRow("12 rows without a shape in GDA94, then parcels without a system") << "gda94 rows, undefined" << 0 << QStringList{"parcels"} << qint64(12);
+        QTest::newRow("a layer without a system or rows, parcels in EPSG:5186, points without a system")
+            << "hole" << 5186 << QStringList{"points"} << qint64(0);
+        QTest::newRow("parcels in EPSG:5174, then 12 rows without a shape in GDA94, then points in EPSG:5186")
+            << "reference drawn" << 5174 << QStringList() << qint64(12);
+    }
+    void theReferenceIsTheFirstSystemOfALayerDrawn() {
+        QFETCH(QString, kind);
+        QFETCH(int, epsg);
+        QFETCH(QStringList, undefined);
+        QFETCH(qint64, withoutShape);
+        GisMade::LayerSpec empty, parcels, points;
+        empty.name = QStringLiteral("hole");
+        empty.epsg = kind == "hole" ? 0 : 4283;
+        empty.shapes = false;
+        if (kind.contains("rows")) empty.rows = QList<QStringList>(12, QStringList());
+        parcels.name = QStringLiteral("parcels");
+        parcels.epsg = kind == "gda94 rows, undefined" ? 0 : 5186;
+        parcels.rows = {{}, {}};
+        points.name = QStringLiteral("points");
+        points.epsg = 0;
+        points.type = wkbPoint;
+        points.rows = {{}};
+        QList<GisMade::LayerSpec> layers{empty, parcels};
+        if (kind == "hole") layers << points;
+        if (kind == "reference drawn") {
+            // (parcels in EPSG:5174, where the EPSG:5186 points are transformed to)
+            GisMade::LayerSpec first = parcels;
+            first.name = QStringLiteral("old");
+            first.epsg = 5174;
+            first.x = 198770 - 5;
+            empty.rows = QList<QStringList>(12, QStringList());
+            points.epsg = 5186;
+            layers = {first, empty, points};
+        }
+        const QString path = GisMade::gpkg(tmp.filePath("reference.gpkg"), layers);
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.srsEpsg, epsg);
+        QCOMPARE(m.srsName.isEmpty(), epsg == 0);
+        QVERIFY(!m.geographic);
+        QCOMPARE(m.undefinedSrsLayers, undefined);
+        QCOMPARE(m.undefinedSrsLayerCount, undefined.size());
+        QCOMPARE(m.featuresWithoutShape, withoutShape);
+        QVERIFY2(m.extent.left() > 100000 && m.extent.top() > 100000, qPrintable(QString::number(m.extent.left())));   // metres, not degrees
+        QVERIFY(!names(m).contains("hole"));
+    }
+
+    // A path inside a ZIP longer than GDAL's path buffers hold is never handed to it (GDAL would
+    // lose the .prj beside it and draw the set as if it had no system): that set is left out with
+    // its reason, named (cut when its name is that long); the others are drawn. A set in a folder
+    // short enough is drawn in its system; a geodatabase that long refuses the file with the reason.
+    void aPathGdalCannotHoldIsLeftOutWithItsReason_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("leftOut");
+        QTest::newRow("a set in a folder of 650 syllables") << QString(650, QChar(u'가')) + "/parcels" << "";
+        QTest::newRow("a set in a folder of 700 syllables") << QString(700, QChar(u'가')) + "/parcels" << "parcels: ZIP 안의 경로가 너무 김";
+        QTest::newRow("a set named by 700 syllables") << QString(700, QChar(u'나'))
+                                                      << QString(Gis::kMaxNameChars, QChar(u'나')) + wholeNote(700) + ": ZIP 안의 경로가 너무 김";
+        QTest::newRow("a set in a folder of 2,100 ASCII letters") << QString(2100, QLatin1Char('f')) + "/parcels" << "parcels: ZIP 안의 경로가 너무 김";
+    }
+    void aPathGdalCannotHoldIsLeftOutWithItsReason() {
+        QFETCH(QString, set);
+        QFETCH(QString, leftOut);
+        QTemporaryDir dir;
+        const QString path = GisMade::shapefileSetsZip(dir.filePath("long.zip"), {{set, true}, {"roads", true}});
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.srsEpsg, 5186);
+        QVERIFY2(m.undefinedSrsLayers.isEmpty(), qPrintable(m.undefinedSrsLayers.join(" / ")));
+        if (leftOut.isEmpty()) {
+            QCOMPARE(names(m), QStringList({"parcels", "roads"}));
+            QVERIFY(m.leftOutLayers.isEmpty());
+        } else {
+            QCOMPARE(names(m), QStringList{"roads"});
+            QCOMPARE(m.leftOutLayers, QStringList{leftOut});
+            QCOMPARE(m.leftOutLayerCount, 1);
+        }
+        for (const Gis::Layer& l : m.layers) QCOMPARE(l.features(), 6);
+    }
+
+    // The bound itself, at and one past it: a set whose path GDAL is handed is 2,015 bytes long is
+    // handed to it, one of 2,016 bytes not. A geodatabase folder past it refuses the file.
+    void theGdalPathBoundAtItsLimit() {
+        QTemporaryDir dir;
+        auto setOf = [&](int folder) {
+            const QString zip = GisMade::shapefileSetsZip(dir.filePath(QStringLiteral("f%1.zip").arg(folder)), {{QString(folder, QLatin1Char('f')) + "/parcels", true}});
+            return GisReader::datasetPaths(zip).value(0);
+        };
+        const GisReader::Source probe = setOf(1000);
+        const int room = GisReader::kMaxGdalPathBytes - int(probe.path.toUtf8().size());
+        const GisReader::Source at = setOf(1000 + room), past = setOf(1001 + room);
+        QCOMPARE(at.path.toUtf8().size(), GisReader::kMaxGdalPathBytes);
+        QVERIFY2(at.refused.isEmpty(), qPrintable(at.refused));
+        QCOMPARE(past.path.toUtf8().size(), GisReader::kMaxGdalPathBytes + 1);
+        QCOMPARE(past.refused, QString("ZIP 안의 경로가 너무 김"));
+
+        QList<GisHostile::Member> gdb;
+        for (const char* member : {"a00000001.gdbtable", "a00000001.gdbtablx"})
+            gdb << GisHostile::Member{QString(700, QChar(u'가')).toUtf8() + "/survey.gdb/" + member, "x", 0, '\0', {}, true};
+        const QString zip = GisHostile::writeZip(dir.filePath("gdb.zip"), gdb);
+        QString why;
+        QVERIFY(GisReader::datasetPaths(zip, &why).isEmpty());
+        QVERIFY2(why.contains("inside the ZIP is") && why.contains("GDAL holds at most"), qPrintable(why));
+        GisReader r;
+        QVERIFY(!r.read(zip));
+        QCOMPARE(r.error(), why);
+    }
+
+    // The file is opened once, as a regular file, and GDAL reads it through that handle: a '}' in
+    // any folder of its path (the program's own folder, where the work copy lies), or a path of
+    // 3 KB, refuses no survey file; a layer GDAL names after the file is named after the file. A
+    // named pipe is refused at once, never waited on.
+    void aFileUnderAnyPathIsRead_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("layers");
+        QTest::newRow("a zipped geodatabase under '}'") << "survey_fgdb.zip" << "pro}gram/Lib" << QStringList{"parcels", "boundary_points", "lines"};
+        QTest::newRow("Shapefile sets under '{…}'") << "two_shp_sets.zip" << "a{b}c/Lib" << QStringList{"parcels", "boundary_points", "lines"};
+        QTest::newRow("a GeoPackage under '}'") << "survey.gpkg" << "x}/Lib" << QStringList{"parcels", "curves", "points3d"};
+        QTest::newRow("a GeoJSON without a name under '}'") << "noname" << "x}/Lib" << QStringList{"GDBTEMP"};
+        QTest::newRow("a zipped geodatabase 3 KB deep") << "survey_fgdb.zip" << QString(QString(80, QChar(u'경')) + "/").repeated(13) + "Lib"
+                                                        << QStringList{"parcels", "boundary_points", "lines"};
+    }
+    void aFileUnderAnyPathIsRead() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, layers);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString work = dir.filePath(folder + "/GDBTEMP.gdb");
+        if (fixture == "noname") {
+            QFile f(work);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"JIBUN": "1"},
+                "geometry": {"type": "Point", "coordinates": [127.0, 37.5]}}]})");
+        } else {
+            QVERIFY(QFile::copy(gisFixture(fixture), work));
+        }
+        GisReader r;
+        QVERIFY2(r.read(work), qPrintable(r.error()));
+        QStringList got = names(*r.model());
+        got.sort();
+        layers.sort();
+        QCOMPARE(got, layers);
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QVERIFY(r.attributes(l.source, l.index, l.fid[0]).found);
+        QVERIFY(r.openForAttributes(work));
+        QVERIFY(r.attributes(l.source, l.index, l.fid[0]).found);
+    }
+    void aNamedPipeIsRefusedAtOnce() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("GDBTEMP.gdb");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QElapsedTimer t;
+        t.start();
+        GisReader r;
+        QVERIFY(!r.read(pipe));
+        QVERIFY2(r.error().contains("not a regular file"), qPrintable(r.error()));
+        QVERIFY(!r.openForAttributes(pipe));
+        QVERIFY(t.elapsed() < 5000);
+    }
+
+    // A feature of a layer without attribute fields is found, with none; one that is not there is
+    // not found.
+    void aFeatureWithoutFieldsIsFoundWithNone() {
+        GisMade::LayerSpec spec;
+        spec.name = QStringLiteral("outline");
+        spec.rows = {{}};
+        const QString path = GisMade::gpkg(tmp.filePath("nofields.gpkg"), {spec});
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.fieldCount, 0);
+        const GisReader::Attributes a = r.attributes(l.source, l.index, l.fid[0]);
+        QVERIFY(a.found);
+        QVERIFY(a.fields.isEmpty());
+        QCOMPARE(a.more, 0);
+        QVERIFY(!r.attributes(l.source, l.index, 999999).found);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGisBounds)
+#include "tst_bounds.moc"
