@@ -328,7 +328,7 @@ private Q_SLOTS:
             spec.fields << (i == labelAt ? (numbers ? QStringLiteral("memo") : QStringLiteral("JIBUN")) : QStringLiteral("f%1").arg(i));
             if (numbers && i != labelAt) spec.numbers << i;
         }
-        for (const QString& lot : {"12-3", "12-4", "13"}) {
+        for (const char* lot : {"12-3", "12-4", "13"}) {
             QStringList row;
             for (int i = 0; i < fields; ++i) row << (i == labelAt ? QString(lot) : QString::number(i));
             spec.rows << row;

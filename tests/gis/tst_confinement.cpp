@@ -322,10 +322,16 @@ QByteArray gridSystem(const QString& kind, const QString& grid) {
 // `definition` (written into gpkg_spatial_ref_sys as an older program writes it), then "parcels"
 // (a square) in EPSG:5186 itself. "" when it cannot be made.
 QString gridGpkg(const QString& path, const QByteArray& definition) {
-    const bool made = !GisMade::gpkgOfFeatures(path, 5186,
-                                               {{"shifted", "POINT (198750 453200)"},
-                                                {"parcels", "POLYGON ((198700 453150,198740 453150,198740 453200,198700 453200,198700 453150))"}})
-                           .isEmpty();
+    GisMade::LayerSpec shifted, parcels;
+    shifted.name = QStringLiteral("shifted");
+    shifted.type = wkbUnknown;
+    shifted.rows = {{}};
+    shifted.wkt = "POINT (198750 453200)";
+    parcels.name = QStringLiteral("parcels");
+    parcels.type = wkbUnknown;
+    parcels.rows = {{}};
+    parcels.wkt = "POLYGON ((198700 453150,198740 453150,198740 453200,198700 453200,198700 453150))";
+    const bool made = !GisMade::gpkg(path, {shifted, parcels}).isEmpty();
     return made && GisMade::setSrsDefinition(path, "shifted", 990001, definition) ? path : QString();
 }
 

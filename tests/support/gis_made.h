@@ -1,8 +1,8 @@
 #pragma once
 // Survey files made at test time through GDAL, as other programs write them: a fixture source
-// translated into a GeoPackage (ogr2ogr's work, through its library), a GeoPackage of a few given
-// features, a GeoPackage layer's reference system set by hand (as a file of an older program has
-// it), GeoPackages of given layers, fields and texts, and ZIPs of Shapefile sets under any names.
+// translated into a GeoPackage (ogr2ogr's work, through its library), a GeoPackage layer's
+// reference system set by hand (as a file of an older program has it), GeoPackages of given
+// layers, fields, texts and shapes, and ZIPs of Shapefile sets under any names.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 
@@ -38,29 +38,6 @@ inline bool translate(const QString& to, const QString& source, const QStringLis
     if (out) GDALClose(out);
     GDALClose(src);
     return out && !failed;
-}
-
-// A new GeoPackage at `path` of layers in EPSG:`epsg`, in this order, each named and holding one
-// feature of its geometry in WKT. "" when it cannot be made.
-inline QString gpkgOfFeatures(const QString& path, int epsg, const QList<QPair<QByteArray, QByteArray>>& layers) {
-    QFile::remove(path);
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-    if (!ds) return QString();
-    OGRSpatialReference srs;
-    bool ok = srs.importFromEPSG(epsg) == OGRERR_NONE;
-    for (const auto& [name, wkt] : layers) {
-        OGRLayer* layer = ok ? ds->CreateLayer(name.constData(), &srs, wkbUnknown, nullptr) : nullptr;
-        OGRGeometry* g = nullptr;
-        ok = layer && OGRGeometryFactory::createFromWkt(wkt.constData(), nullptr, &g) == OGRERR_NONE;
-        if (!ok) break;
-        OGRFeature f(layer->GetLayerDefn());
-        f.SetGeometryDirectly(g);
-        ok = layer->CreateFeature(&f) == OGRERR_NONE;
-    }
-    GDALClose(ds);
-    return ok ? path : QString();
 }
 
 // Runs `statements` on the GeoPackage `gpkg` in turn (SQLite's own SQL), as long as each goes through.
@@ -153,6 +130,7 @@ struct LayerSpec {
     bool shapes = true;
     double x = 198770;
     OGRwkbGeometryType type = wkbPolygon;
+    QByteArray wkt;                    // each row's shape as given (WKT) in place of the square
 };
 
 // A GeoPackage of the given layers (in one transaction); "" when it cannot be written.
@@ -183,8 +161,9 @@ inline QString gpkg(const QString& path, const QList<LayerSpec>& layers) {
             if (spec.shapes) {
                 const double x = spec.x + 40 * r;
                 OGRGeometry* g = nullptr;
-                const QByteArray wkt = spec.type == wkbPoint ? QStringLiteral("POINT (%1 453165)").arg(x + 15).toUtf8()
-                                                             : QStringLiteral("POLYGON ((%1 453150,%2 453150,%2 453180,%1 453180,%1 453150))").arg(x).arg(x + 30).toUtf8();
+                const QByteArray wkt = !spec.wkt.isEmpty()    ? spec.wkt
+                                       : spec.type == wkbPoint ? QStringLiteral("POINT (%1 453165)").arg(x + 15).toUtf8()
+                                                               : QStringLiteral("POLYGON ((%1 453150,%2 453150,%2 453180,%1 453180,%1 453150))").arg(x).arg(x + 30).toUtf8();
                 OGRGeometryFactory::createFromWkt(wkt.constData(), nullptr, &g);
                 f.SetGeometryDirectly(g);
             }
