@@ -101,9 +101,9 @@ Shift unusableShift(const QByteArray& text) {
     const Shift h = horizontal(part.get());
     if (!h.grid.isEmpty()) return h;
     const Object vertical = own(proj_crs_get_sub_crs(ctx.get(), crs.get(), 1));
-    if (vertical && proj_get_type(vertical.get()) == PJ_TYPE_BOUND_CRS && !missingIn(vertical.get()).isEmpty())
-        return {missingIn(vertical.get()), wkt(part.get())};
-    return {};
+    if (!vertical || proj_get_type(vertical.get()) != PJ_TYPE_BOUND_CRS) return {};
+    const QString grid = missingIn(vertical.get());
+    return grid.isEmpty() ? Shift{} : Shift{grid, wkt(part.get())};
 }
 
 } // namespace

@@ -169,7 +169,6 @@ void GisViewer::clearAll() {
     status_.clear();
     detail_.clear();
     model_.reset();
-    drawn_ = WorkCopy::Identity();
     visible_.clear();
     frame_ = Frame();
     firstDrawingPending_ = false;
@@ -205,14 +204,9 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
     open_->setVisible(offerProgram_);
     placeChildren();
 
-    startRead();
+    reader_->start(path_);
     update();
     return true;
-}
-
-void GisViewer::startRead() {
-    reader_->start(path_);
-    drawn_ = reader_->fileRead();
 }
 
 bool GisViewer::importGdbCopy(const QString& source, const QString& workCopy, QString* why) {
@@ -271,7 +265,7 @@ void GisViewer::copyFinished(int serial, bool ok, const QString& why) {
     copying_ = false;
     copyCancel_.reset();
     if (!ok) return showFailure(why);
-    startRead();   // (of this copy: one for an earlier import never gets here, its serial is past)
+    reader_->start(path_);   // (of this copy: one for an earlier import never gets here, its serial is past)
 }
 
 void GisViewer::readFinished(bool ok) {
@@ -468,11 +462,13 @@ bool GisViewer::openInProgram(QString* why) {
         if (why) *why = readingText();
         return false;
     }
-    if (!drawn_.exists) {   // (the copy failed: there is no file to hand over)
+    // (its read has started: the reader knows the file it was started on)
+    const WorkCopy::Identity& drawn = reader_->fileRead();
+    if (!drawn.exists) {   // (no file was there to hand over)
         if (why) *why = QStringLiteral("GDB파일이 열려 있지 않습니다.");
         return false;
     }
-    if (WorkCopy::identity(path_) != drawn_) {   // the program is handed the file that was drawn, or none
+    if (WorkCopy::identity(path_) != drawn) {   // the program is handed the file that was drawn, or none
         if (why) *why = fileChangedText();
         return false;
     }

@@ -27,7 +27,6 @@
 // the panel shows the last picture moved and scaled to the present view until the next one is
 // ready. A failed import shows the standard file message in the panel and emits importFailed().
 #include "gis/gis_model.h"
-#include "gis/work_copy.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -245,9 +244,7 @@ private:
     QScrollArea* attributeBox_ = nullptr;
     int attributeWidth_ = 0;          // the widest line of attributeText_, in pixels
 
-    // the work copy being made, and the file handed to the reader as it was when its read started
-    WorkCopy::Identity drawn_;
-    void startRead();
+    // the work copy being made
     std::shared_ptr<std::atomic_bool> copyCancel_;
     int copySerial_ = 0;
     bool copying_ = false;

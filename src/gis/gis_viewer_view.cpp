@@ -460,16 +460,17 @@ QString GisViewer::leftOutText(const Gis::Model& m) {
     for (const auto& entry : leftOut) leftOutCount += entry.second;
     if (const std::int64_t n = std::max(m.leftOutLayerCount, leftOutCount); n > 0)
         lines << QStringLiteral("그리지 못한 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(leftOut, n));
+    // A line of layers drawn in some way of their own, each named one by one.
+    auto drawnAs = [&](const QString& what, const QStringList& names, std::int64_t count) {
+        QList<QPair<QString, std::int64_t>> entries;
+        for (const QString& name : names) entries << qMakePair(name, std::int64_t(1));
+        const std::int64_t n = std::max<std::int64_t>(count, names.size());
+        if (n > 0) lines << QStringLiteral("%1 %2개: %3").arg(what, numbers.toString(qint64(n)), named(entries, n));
+    };
     // Beside layers in a defined system, those without one are drawn as their coordinates stand.
-    QList<QPair<QString, std::int64_t>> undefined;
-    for (const QString& name : m.undefinedSrsLayers) undefined << qMakePair(name, std::int64_t(1));
-    if (const std::int64_t n = std::max<std::int64_t>(m.undefinedSrsLayerCount, m.undefinedSrsLayers.size()); n > 0 && !m.srsName.isEmpty())
-        lines << QStringLiteral("좌표계가 없어 좌표 그대로 그린 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(undefined, n));
+    if (!m.srsName.isEmpty()) drawnAs(QStringLiteral("좌표계가 없어 좌표 그대로 그린 레이어"), m.undefinedSrsLayers, m.undefinedSrsLayerCount);
     // Layers whose system's datum shift needs a grid the reader cannot use, drawn without it.
-    QList<QPair<QString, std::int64_t>> unshifted;
-    for (const QString& name : m.unshiftedLayers) unshifted << qMakePair(name, std::int64_t(1));
-    if (const std::int64_t n = std::max<std::int64_t>(m.unshiftedLayerCount, m.unshiftedLayers.size()); n > 0)
-        lines << QStringLiteral("좌표계의 격자 파일 없이 그린 레이어 %1개: %2").arg(numbers.toString(qint64(n)), named(unshifted, n));
+    drawnAs(QStringLiteral("좌표계의 격자 파일 없이 그린 레이어"), m.unshiftedLayers, m.unshiftedLayerCount);
     return lines.join(QLatin1Char('\n'));
 }
 
