@@ -126,7 +126,6 @@ void Tsheet_insert::buildUi() {
     entry_->setNextField(mdoho_, true);
     mdoho_->setNext(mscale_);
 
-    auto key = [this](int k, std::function<void()> f) { WindowKeys::bind(this, k, std::move(f)); };
     WindowHelp::install(this, QStringLiteral("3_14_h.htm"));
 }
 

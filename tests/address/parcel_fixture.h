@@ -7,14 +7,17 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace parcelfx {
 
 inline const QString kVillage = QStringLiteral("25021");   // 벨모르읍 중앙리 in data/sample
 inline const QString kOther = QStringLiteral("25022");     // 벨모르읍 동문리
 
 struct Lot {
+    Lot(int j1, int j2, QString code = kVillage) : juso1(j1), juso2(j2), xcode(std::move(code)) {}
     int juso1, juso2;
-    QString xcode = kVillage;
+    QString xcode;
     int san = 0;
     int kind = 1;           // document kind (joined tables)
     QString year = QStringLiteral("2010");

@@ -131,7 +131,7 @@ private slots:
         w->ImgView()->waitForLoad();
         const QString shown = w->ImgView()->filePath();
         QVERIFY(!shown.isEmpty());
-        for (const QString caption : {QStringLiteral("서류삭제"), QStringLiteral("서류선택"), QStringLiteral("추가"),
+        for (const QString& caption : {QStringLiteral("서류삭제"), QStringLiteral("서류선택"), QStringLiteral("추가"),
                                       QStringLiteral("저장"), QStringLiteral("90도 회전"), QStringLiteral("180도 회전")}) {
             QPushButton* b = nullptr;
             for (QPushButton* p : w->findChildren<QPushButton*>())

@@ -33,8 +33,10 @@ void noPdfQuestion() {
         qWarning("a print asked for a PDF file name; the test did not answer");
         return QString();
     });
-    static QTemporaryDir exports;
+    // (made at the first export: a child process of a test, killed where it stands, leaves no
+    // folder behind)
     OfficeExport::setSaveChooser([](QWidget*, const QString& suggested) {
+        static QTemporaryDir exports;
         return exports.filePath(QFileInfo(suggested).fileName());
     });
 }
