@@ -621,12 +621,13 @@ void GisViewer::resizeEvent(QResizeEvent* e) {
 
 void GisViewer::wheelEvent(QWheelEvent* e) {
     if (!hasContent()) return QWidget::wheelEvent(e);
-    // A wheel turned over the attribute box scrolls the box; at its end the box passes it on, and
-    // the drawing under it stays as it is.
-    if (!attributeBox_->isHidden() && attributeBox_->geometry().contains(e->position().toPoint())) {
-        e->accept();
-        return;
-    }
+    // A wheel turned over the attribute box or the layer list scrolls it; at its ends it passes the
+    // turn on, and the drawing under it stays as it is.
+    for (const QWidget* over : {static_cast<QWidget*>(attributeBox_), static_cast<QWidget*>(layers_)})
+        if (!over->isHidden() && over->geometry().contains(e->position().toPoint())) {
+            e->accept();
+            return;
+        }
     const double steps = e->angleDelta().y() / 120.0;
     if (steps != 0) zoomBy(std::pow(kWheelStep, steps), e->position());
     e->accept();
