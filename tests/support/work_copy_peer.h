@@ -137,6 +137,16 @@ public:
         return {QString::fromUtf8(bytes(arg)), bytes(records + QLatin1Char('/') + workName + QStringLiteral(".content"))};
     }
 
+    // A hand-over's path (HandOver) with its folder of its own written "*": "<Lib>/GDBOPEN/*/<name>";
+    // any other path as it is.
+    static QString handOverShape(const QString& path) {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        if (parts.size() < 3 || parts[parts.size() - 3] != QLatin1String("GDBOPEN")) return path;
+        QStringList shape = parts;
+        shape[shape.size() - 2] = QStringLiteral("*");
+        return shape.join(QLatin1Char('/'));
+    }
+
 private:
     // The next line it says that is `wanted` (the lines before it kept in said()); null when none
     // came within `ms`.
