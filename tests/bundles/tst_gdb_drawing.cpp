@@ -94,10 +94,13 @@ class TestGdbDrawing : public QObject {
         QVERIFY(answered);
     }
 
-    // "GDB파일 조회" opened by a clerk of level 2 with a bundle registered on 12-3: the parcel
-    // searched and the found bundle double-clicked. Null when the window does not open.
-    Tgdb_view* viewWindowWithTheBundle() {
+    // "GDB파일 조회" opened by a clerk of level 2 with a bundle registered on 12-3 (its stored file
+    // replaced by a copy of `file` when one is given): the parcel searched and the found bundle
+    // double-clicked. Null when the window does not open or the file cannot be put in place.
+    Tgdb_view* viewWindowWithTheBundle(const QString& file = QString()) {
         fx.registerBundle("old.gdb", "2009-05-01", 1);
+        const QString stored = fx.storeDir + "/2009/old.gdb";
+        if (!file.isEmpty() && !(QFile::remove(stored) && QFile::copy(file, stored))) return nullptr;
         vztest::setUser(2, 7);
         auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
         if (!w) return nullptr;
@@ -385,16 +388,9 @@ private Q_SLOTS:
     void viewWindowKeepsItsFileBesideAnotherProgram() {
         QFETCH(int, reader);
         const WorkCopyPeer::Files files(AppPaths::iniPath());
-        fx.registerBundle("old.gdb", "2009-05-01", 1);
-        const QString stored = fx.storeDir + "/2009/old.gdb";
-        QVERIFY(QFile::remove(stored) && QFile::copy(files.a, stored));
-        vztest::setUser(2, 7);
         MessageRecorder rec(true);
-        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
+        auto* w = viewWindowWithTheBundle(files.a);
         QVERIFY(w);
-        typeParcel(w->address(), "12", "3");
-        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        vztest::doubleClickRow(w->xgrid(), 1);
         GisViewer* v = w->viewer();
         QVERIFY(v->waitForDrawing());
         QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : A1"));
@@ -431,16 +427,9 @@ private Q_SLOTS:
         HandOver::sweep();   // (what earlier cases handed to programs that have ended)
         auto handOvers = [] { return QDir(HandOver::folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
         QCOMPARE(handOvers(), QStringList());
-        fx.registerBundle("old.gdb", "2009-05-01", 1);
-        const QString stored = fx.storeDir + "/2009/old.gdb";
-        QVERIFY(QFile::remove(stored) && QFile::copy(WorkCopyPeer::parcelFile(dir.path(), "a.geojson", "A1"), stored));
-        vztest::setUser(2, 7);
         MessageRecorder rec(true);
-        QPointer<Tgdb_view> w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
+        QPointer<Tgdb_view> w = viewWindowWithTheBundle(WorkCopyPeer::parcelFile(dir.path(), "a.geojson", "A1"));
         QVERIFY(w);
-        typeParcel(w->address(), "12", "3");
-        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        vztest::doubleClickRow(w->xgrid(), 1);
         GisViewer* v = w->viewer();
         QVERIFY(v->waitForDrawing());
         QTest::mouseClick(v->openButton(), Qt::LeftButton);
@@ -458,10 +447,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(GdbAttachment::workFile()));
         }
         QCOMPARE(lotLineOf(viewer.click()), QString("JIBUN : A1"));
-        const QList<qint64> readers = viewer.readers();
-        QVERIFY(!readers.isEmpty());
-        for (const qint64 pid : readers) QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        for (const qint64 pid : readers) QTRY_VERIFY(!ViewerProgram::running(pid));
+        QVERIFY(viewer.endReaders());
         QCOMPARE(lotLineOf(viewer.click()), QString("JIBUN : A1"));
         QCOMPARE(viewer.title(), QString("old.gdb - GDB파일뷰어"));
         QCOMPARE(handOvers().size(), 1);

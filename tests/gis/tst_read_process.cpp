@@ -42,6 +42,13 @@ class TestGisReadProcess : public QObject {
         return path;
     }
 
+    // `path` read by `r`: false when the read failed or took too long.
+    static bool readOf(GisReadProcess& r, const QString& path) {
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(path);
+        return done.wait(30000) && done.first().at(0).toBool();
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(!GisReadProcess::programPath().isEmpty(), "vzgisread is not built"); }
 
@@ -263,10 +270,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
-        QSignalSpy done(&r, &GisReadProcess::finished);
-        r.start(path);
-        QVERIFY(done.wait(30000));
-        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QVERIFY(readOf(r, path));
         const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 pid = r.processId();
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
@@ -338,10 +342,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
-        QSignalSpy done(&r, &GisReadProcess::finished);
-        r.start(path);
-        QVERIFY(done.wait(30000));
-        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QVERIFY(readOf(r, path));
         const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 serving = r.processId();
         QVERIFY(serving > 0);

@@ -349,10 +349,7 @@ private Q_SLOTS:
         QVERIFY2(title.startsWith("필지 12-3 #"), qPrintable(title));
         QCOMPARE(lotLine(viewer.click()), QString("JIBUN : A1"));
         // Its readers ended: the next click is answered by a new one, from the file it was handed.
-        const QList<qint64> readers = viewer.readers();
-        QVERIFY(!readers.isEmpty());
-        for (const qint64 pid : readers) QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        for (const qint64 pid : readers) QTRY_VERIFY(!ViewerProgram::running(pid));
+        QVERIFY(viewer.endReaders());
         QCOMPARE(lotLine(viewer.click()), QString("JIBUN : A1"));
         QVERIFY(!viewer.readers().isEmpty());
         QCOMPARE(viewer.layers(), QStringList{"필지 12-3 (1)"});
@@ -365,13 +362,17 @@ private Q_SLOTS:
         QCOMPARE(handOvers(), QStringList());
         // However often the button is pressed, no more hand-overs stay than programs hold.
         QCOMPARE(next.show(fileA_), QString("A1"));
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 5; ++i) {   // (each program ends once it has recorded the file)
             QFile::remove(records_ + "/a.geojson.arg");
             QCOMPARE(next.ask("program", "program"), QString("ok"));
             QCOMPARE(handedOver("a.geojson").second, WorkCopyPeer::bytes(fileA_));
-            QVERIFY2(handOvers().size() <= 2, qPrintable(handOvers().join(' ')));   // (the last one's program may not have ended yet)
+            QCOMPARE(handOvers().size(), 1);   // (the one before, its program ended, went with this one's sweep)
+            const qint64 program = WorkCopyPeer::bytes(records_ + "/a.geojson.pid").trimmed().toLongLong();
+            QVERIFY(program > 0);
+            QTRY_VERIFY(!ViewerProgram::running(program));
         }
-        QTRY_VERIFY((next.ask("cleanup", "cleaned"), handOvers().isEmpty()));
+        QVERIFY(next.ask("cleanup", "cleaned").toInt() >= 1);
+        QCOMPARE(handOvers(), QStringList());
     }
 
     // "GDB 프로그램에서 열기" hands the program a file of its own, named as the file shown, which stays

@@ -218,6 +218,22 @@ void open(Ttotal_view2& w, const QString& grid, int row) {
     for (int n : {1, 3, 4}) w.view(n)->waitForLoad();
 }
 
+// The window shown with the GDB tab's bundle at 12-3 drawn in layer 2, its stored file replaced by a
+// copy of `file` first; null when that cannot be put in place or the window does not show.
+Ttotal_view2* gdbTabShowing(const QString& file) {
+    const QString stored = fx.dir("gdb") + "/2012/g.gdb";
+    if (!(QFile::remove(stored) && QFile::copy(file, stored))) return nullptr;
+    auto* w = new Ttotal_view2;
+    if (!showActive(*w)) {
+        delete w;
+        return nullptr;
+    }
+    enter(*w, Tab::TabGdb, "12", "3");
+    search(*w, Tab::TabGdb);
+    open(*w, "ggrid", 1);
+    return w->gisViewer()->waitForDrawing() ? w : (delete w, nullptr);
+}
+
 // The layer choice of a result list: a right click on the row, then "레이어 n" of its menu.
 void openInLayer(Ttotal_view2& w, const QString& grid, int row, int n) {
     Grid* g = w.grid(grid);
@@ -537,16 +553,10 @@ void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram_data() {
 void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram() {
     QFETCH(int, reader);
     const WorkCopyPeer::Files files(AppPaths::iniPath());
-    const QString stored = fx.dir("gdb") + "/2012/g.gdb";
-    QVERIFY(QFile::remove(stored) && QFile::copy(files.a, stored));
     MessageRecorder rec(true);
-    auto* w = new Ttotal_view2;
-    QVERIFY(showActive(*w));
-    enter(*w, Tab::TabGdb, "12", "3");
-    search(*w, Tab::TabGdb);
-    open(*w, "ggrid", 1);
+    auto* w = gdbTabShowing(files.a);
+    QVERIFY(w);
     GisViewer* v = w->gisViewer();
-    QVERIFY(v->waitForDrawing());
     auto click = [v] {
         QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453170)).toPoint());
         return v->waitForDrawing() ? v->attributeText().section('\n', 1, 1) : QString("(no answer)");
@@ -596,16 +606,10 @@ void TestTotalView::theViewerProgramKeepsTheGdbTabsFile() {
     HandOver::sweep();   // (what earlier cases handed to programs that have ended)
     auto handOvers = [] { return QDir(HandOver::folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
     QCOMPARE(handOvers(), QStringList());
-    const QString stored = fx.dir("gdb") + "/2012/g.gdb";
-    QVERIFY(QFile::remove(stored) && QFile::copy(WorkCopyPeer::parcelFile(dir.path(), "a.geojson", "A1"), stored));
     MessageRecorder rec(true);
-    auto* w = new Ttotal_view2;
-    QVERIFY(showActive(*w));
-    enter(*w, Tab::TabGdb, "12", "3");
-    search(*w, Tab::TabGdb);
-    open(*w, "ggrid", 1);
+    auto* w = gdbTabShowing(WorkCopyPeer::parcelFile(dir.path(), "a.geojson", "A1"));
+    QVERIFY(w);
     GisViewer* v = w->gisViewer();
-    QVERIFY(v->waitForDrawing());
     QTest::mouseClick(v->openButton(), Qt::LeftButton);
     QVERIFY(viewer.pid() > 0);
     QCOMPARE(viewer.layers(), QStringList{"parcels (1)"});
@@ -623,10 +627,7 @@ void TestTotalView::theViewerProgramKeepsTheGdbTabsFile() {
         QVERIFY(!QFile::exists(GdbAttachment::workFile()));
     }
     QCOMPARE(viewer.click().section(" | ", 1, 1), QString("JIBUN : A1"));
-    const QList<qint64> readers = viewer.readers();
-    QVERIFY(!readers.isEmpty());
-    for (const qint64 pid : readers) QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    for (const qint64 pid : readers) QTRY_VERIFY(!ViewerProgram::running(pid));
+    QVERIFY(viewer.endReaders());
     QCOMPARE(viewer.click().section(" | ", 1, 1), QString("JIBUN : A1"));
     QCOMPARE(viewer.title(), QString("g.gdb - GDB파일뷰어"));
     QCOMPARE(handOvers().size(), 1);

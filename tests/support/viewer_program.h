@@ -90,6 +90,20 @@ public:
         }
         return children;
     }
+    // Its readers killed; true once they have ended (false when it had none).
+    bool endReaders() {
+        const QList<qint64> pids = readers();
+        for (const qint64 pid : pids) ::kill(pid_t(pid), SIGKILL);
+        QElapsedTimer t;
+        t.start();
+        auto anyRunning = [&pids] {
+            for (const qint64 pid : pids)
+                if (running(pid)) return true;
+            return false;
+        };
+        while (anyRunning() && t.elapsed() < 10000) QTest::qWait(10);
+        return !pids.isEmpty() && !anyRunning();
+    }
     // Sends it `signal`; true once it has ended.
     bool end(int signal) {
         if (pid_ <= 0 || !running(pid_)) return true;
