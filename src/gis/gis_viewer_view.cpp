@@ -621,9 +621,8 @@ void GisViewer::resizeEvent(QResizeEvent* e) {
 
 void GisViewer::wheelEvent(QWheelEvent* e) {
     if (!hasContent()) return QWidget::wheelEvent(e);
-    // A wheel turned over the attribute box or the layer list scrolls it; at its ends it passes the
-    // turn on, and the drawing under it stays as it is.
-    for (const QWidget* over : {static_cast<QWidget*>(attributeBox_), static_cast<QWidget*>(layers_)})
+    // The wheel over the attribute box or the layer list scrolls it; at its ends the drawing stays.
+    for (const QWidget* over : std::initializer_list<const QWidget*>{attributeBox_, layers_})
         if (!over->isHidden() && over->geometry().contains(e->position().toPoint())) {
             e->accept();
             return;

@@ -84,10 +84,6 @@ bool pour(int in, int out, const std::atomic_bool& cancel, QString* why) {
     }
 }
 
-} // namespace
-
-namespace {
-
 Identity ofStat(const struct stat& st) {
     return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
             std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
