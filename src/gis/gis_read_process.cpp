@@ -286,7 +286,7 @@ void GisReadProcess::readOutput() {
                 dropReader();
                 return failAttributes();
             }
-            const int serial = pending_.takeFirst();
+            const int serial = pending_.takeFirst().serial;
             if (pending_.isEmpty()) attributeLimit_->stop();
             else attributeLimit_->start(kAttributeTimeLimitMs);
             // {"f": [field, value, field, value, ...], "more": fields not sent, "ok": whether the
@@ -343,7 +343,7 @@ void GisReadProcess::processEnded() {
         process_ = nullptr;
         p->deleteLater();
     }
-    failAttributes();   // (no attributes without it: Serving becomes Done)
+    askAgain();   // (no attributes from it: Serving becomes Done)
 }
 
 int GisReadProcess::requestAttributes(int layer, qint64 fid) {
@@ -367,15 +367,46 @@ int GisReadProcess::requestAttributes(int layer, qint64 fid) {
         failAttributes();
         return none();
     }
-    pending_ << serial;
+    pending_ << Pending{serial, ask, false};
     if (!attributeLimit_->isActive()) attributeLimit_->start(kAttributeTimeLimitMs);
     return serial;
 }
 
 void GisReadProcess::failAttributes() {
     attributeLimit_->stop();
-    const QList<int> waiting = pending_;
+    const QList<Pending> waiting = pending_;
     pending_.clear();
     if (state_ == State::Serving) state_ = State::Done;
-    for (const int serial : waiting) Q_EMIT attributesReady(serial, {}, 0, false);
+    for (const Pending& p : waiting) Q_EMIT attributesReady(p.serial, {}, 0, false);
+}
+
+void GisReadProcess::askAgain() {
+    // The requests the reader took with it (one clicked the instant it died) are asked once more, of
+    // a new reader that opens the file read for attributes alone, only while the path still names
+    // that file (its answers are taken on the same condition); a request asked twice already, or
+    // one no new reader can be had for, fails. So a reader dying under a click costs one more
+    // reader, never a loop of them.
+    QList<Pending> again, failed;
+    for (const Pending& p : std::as_const(pending_)) (p.again ? failed : again) << p;
+    pending_.clear();
+    attributeLimit_->stop();
+    if (state_ == State::Serving) state_ = State::Done;
+    if (!again.isEmpty()) {
+        QByteArray asks;
+        for (Pending& p : again) {
+            p.again = true;
+            asks += p.ask;
+        }
+        if (model_ && stillTheFileRead() && startServer() && process_->write(asks) == asks.size()) {
+            pending_ = again;
+            attributeLimit_->start(kAttributeTimeLimitMs);
+        } else {
+            if (process_) {
+                dropReader();
+                state_ = State::Done;
+            }
+            failed += again;
+        }
+    }
+    for (const Pending& p : std::as_const(failed)) Q_EMIT attributesReady(p.serial, {}, 0, false);
 }

@@ -17,6 +17,7 @@
 #include "gis/gis_model.h"
 #include "gis/work_copy.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -56,7 +57,8 @@ public:
     // ...) follows, always: not `read` (and empty) when no reader can give them (the file cannot be
     // opened again or is no longer the file read, the reader fails, takes too long or answers
     // beyond what it can send). A reader that has gone is replaced by one that opens the file for
-    // attributes alone. -1 when there is no model to ask of.
+    // attributes alone; a request pending when its reader ended (crashed, killed) is asked once more
+    // of such a reader. -1 when there is no model to ask of.
     int requestAttributes(int layer, qint64 fid);
     bool attributesPending() const { return !pending_.isEmpty(); }
 
@@ -99,6 +101,7 @@ private:
     void modelLoaded();
     void dropReader();
     void failAttributes();
+    void askAgain();   // of a reader that ended with requests pending
     bool startServer();
     bool stillTheFileRead() const;   // whether the path still names the file the read started on
 
@@ -116,7 +119,12 @@ private:
     QString path_;                   // the file read
     WorkCopy::Identity read_;        // what stood at path_ when its read started
     QString error_;
-    QList<int> pending_;             // attribute requests in the order asked
+    struct Pending {
+        int serial = 0;
+        QByteArray ask;       // the request as the reader is sent it
+        bool again = false;   // asked of a second reader, the first having ended under it
+    };
+    QList<Pending> pending_;         // attribute requests in the order asked
     int attributeSerial_ = 0;
     int timeLimitMs_ = kTimeLimitMs;
     qint64 memoryLimit_ = kMemoryLimitBytes;

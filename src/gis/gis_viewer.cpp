@@ -5,6 +5,7 @@
 #include "gis/gis_reader.h"
 #include "gis/gis_render.h"
 #include "platform/app_paths.h"
+#include "platform/hand_over.h"
 #include "platform/image_loader.h"
 #include "platform/launcher.h"
 #include "platform/vz_error.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +40,9 @@
 #include <cmath>
 #include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using GisViewParts::inDegrees;
 
@@ -476,8 +481,71 @@ bool GisViewer::openInProgram(QString* why) {
         if (why) *why = QStringLiteral("환경설정에서 GDB 뷰어 경로를 지정하십시오!.");
         return false;
     }
-    return Launcher::startProgram(program_, {path_}, why);
+    // The program is handed a name of its own for the file drawn, named as the clerk's file: it
+    // stays that file whatever this viewer shows next and however this program ends, and the
+    // program holds it as long as it runs (HandOver). Those of programs that have ended go first.
+    HandOver::sweep();
+    HandOver::Held held;
+    QString failure;
+    const HandOver::Made made = HandOver::make(path_, name_, &held, &failure);
+    if (made == HandOver::Made::Failed) {
+        detail_ = failure;
+        if (why) *why = handOverFailedText();
+        return false;
+    }
+    if (made == HandOver::Made::Linked) {
+        if (WorkCopy::identity(held.path()) != drawn) {   // (another file came in the work copy's place meanwhile)
+            held.discard();
+            if (why) *why = fileChangedText();
+            return false;
+        }
+        if (Launcher::startHolding(program_, {held.path()}, held.descriptor(), why)) return true;   // (the lock is the program's now)
+        held.discard();
+        return false;
+    }
+    // A file system without hard links: the file drawn (opened here and known for it) is copied into
+    // the hand-over off the window thread, and the program started once it is whole.
+    const int in = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || WorkCopy::identity(in) != drawn) {
+        if (in >= 0) ::close(in);
+        held.discard();
+        if (why) *why = fileChangedText();
+        return false;
+    }
+    auto handed = std::make_shared<HandOver::Held>(std::move(held));
+    const QPointer<GisViewer> self(this);
+    const QString program = program_;
+    auto started = [self, handed, program](bool copied, const QString& copyFailure) {
+        QString why = handOverFailedText();
+        if (copied && Launcher::startHolding(program, {handed->path()}, handed->descriptor(), &why)) return;
+        handed->discard();
+        if (!self) return;
+        self->detail_ = copyFailure;
+        self->status_ = why;
+        self->update();
+    };
+    try {
+        std::thread([in, handed, started] {
+            QString copyFailure;
+            const int out = ::open(QFile::encodeName(handed->path()).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+            const std::atomic_bool never{false};
+            const bool copied = out >= 0 && WorkCopy::copyData(in, out, never, &copyFailure);
+            if (out >= 0) ::close(out);
+            ::close(in);
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [started, copied, copyFailure] { started(copied, copyFailure); }, Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(in);
+        handed->discard();
+        if (why) *why = handOverFailedText();
+        return false;
+    }
+    return true;
 }
 
 QString GisViewer::fileChangedText() { return QStringLiteral("그려진 GDB파일이 그 사이에 다른 파일로 바뀌었습니다! 파일을 다시 여십시오."); }
+QString GisViewer::handOverFailedText() {
+    return QStringLiteral("GDB파일을 GDB 프로그램에 넘겨줄 수 없습니다! Lib 폴더에 쓸 수 있는지 확인하십시오.");
+}
 

@@ -20,8 +20,8 @@
 //    drawing: at its four corner coordinates when the caller knows them, else fitted to the
 //    drawing's extents. The next GDB import and the close clear it.
 //  - The program named by the caller (a settings key of the window) can open any imported GDB
-//    file, drawn or not; it is started with the file as its one argument (Launcher), and only
-//    while the path still names the file the drawing was read from.
+//    file, drawn or not, while the path still names the file the drawing was read from; it is
+//    started with a hand-over of that file as its one argument (openInProgram).
 //
 // The window thread never draws the file itself: a worker paints the view into a picture, and
 // the panel shows the last picture moved and scaled to the present view until the next one is
@@ -99,11 +99,16 @@ public:
     const QString& program() const { return program_; }
     // Whether the panel offers the program's button (the viewer program itself does not).
     void setOfferProgram(bool on) { offerProgram_ = on; }
-    // Starts the program with the imported GDB file. False, with the reason, when no GDB file was
-    // imported, it is still being copied, another file was put in its place since its read
-    // started (fileChangedText()), no program is set or the start fails.
+    // Starts the program with the imported GDB file: with a hand-over of the file drawn of its own,
+    // named as the file shown (HandOver), which stays that file while the program runs whatever
+    // this viewer and its program do next. False, with the reason, when no GDB file was imported,
+    // it is still being copied, another file was put in its place since its read started
+    // (fileChangedText()), no program is set, no hand-over can be made (handOverFailedText()) or the
+    // start fails. (Where the file system has no hard links the hand-over is a copy, made off the
+    // window thread: the program starts once it is whole, and a failure then shows in the panel.)
     bool openInProgram(QString* why = nullptr);
     static QString fileChangedText();
+    static QString handOverFailedText();
 
     // ---- what is shown -------------------------------------------------------------------------
     Content content() const { return content_; }

@@ -621,12 +621,12 @@ void GisViewer::resizeEvent(QResizeEvent* e) {
 
 void GisViewer::wheelEvent(QWheelEvent* e) {
     if (!hasContent()) return QWidget::wheelEvent(e);
-    // A wheel turned over the attribute box scrolls the box; at its end the box passes it on, and
-    // the drawing under it stays as it is.
-    if (!attributeBox_->isHidden() && attributeBox_->geometry().contains(e->position().toPoint())) {
-        e->accept();
-        return;
-    }
+    // The wheel over the attribute box or the layer list scrolls it; at its ends the drawing stays.
+    for (const QWidget* over : std::initializer_list<const QWidget*>{attributeBox_, layers_})
+        if (!over->isHidden() && over->geometry().contains(e->position().toPoint())) {
+            e->accept();
+            return;
+        }
     const double steps = e->angleDelta().y() / 120.0;
     if (steps != 0) zoomBy(std::pow(kWheelStep, steps), e->position());
     e->accept();

@@ -84,13 +84,30 @@ bool pour(int in, int out, const std::atomic_bool& cancel, QString* why) {
     }
 }
 
+Identity ofStat(const struct stat& st) {
+    return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 } // namespace
 
 Identity identity(const QString& path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
-            std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return ofStat(st);
+}
+
+Identity identity(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    return ofStat(st);
+}
+
+bool copyData(int in, int out, const std::atomic_bool& cancel, QString* why) {
+    QString reason;
+    if (pour(in, out, cancel, &reason)) return true;
+    if (why) *why = reason;
+    return false;
 }
 
 void setPieceHook(std::function<void()> hook) {

@@ -25,10 +25,16 @@ struct Identity {
 };
 // The file at `path` now (following a link); exists is false when there is none.
 Identity identity(const QString& path);
+// The file open as `fd`.
+Identity identity(int fd);
 
 // Copies `from` over `to`, checking `cancel` between pieces of a few megabytes. False with the
 // reason when it fails or was given up (the reason is then "cancelled").
 bool copy(const QString& from, const QString& to, const std::atomic_bool& cancel, QString* why = nullptr);
+
+// Copies what is left of the file open as `in` to `out`, checking `cancel` between pieces (the
+// copy above is made of these); false with the reason.
+bool copyData(int in, int out, const std::atomic_bool& cancel, QString* why);
 
 // Test seam: called on the copying thread before each piece (a test holds a copy there to act on
 // it while it is under way); empty: none.

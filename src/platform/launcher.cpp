@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 Launcher::Hook& hook() {
     static Launcher::Hook h;
@@ -39,7 +42,13 @@ bool startProgram(const QString& program, const QStringList& args, QString* why)
     return true;
 }
 
-bool startWatched(const QString& program, const QStringList& args, const std::function<void()>& failed, QString* why) {
+namespace {
+
+// A program started as a child of this one that goes on by itself (a viewer runs until the user
+// closes it, and outlives the window that started it): `prepare` sets up its process before the
+// start; `failed` runs on the window thread when it ends in failure.
+bool startChild(const QString& program, const QStringList& args, const std::function<void(QProcess&)>& prepare,
+                const std::function<void()>& failed, QString* why) {
     if (!isRunnable(program)) return startProgram(program, args, why);   // the same refusal and reason
     if (hook()) return hook()({Kind::Program, program, args});
     const QFileInfo fi(program);
@@ -50,6 +59,7 @@ bool startWatched(const QString& program, const QStringList& args, const std::fu
     process->setWorkingDirectory(fi.absolutePath());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    if (prepare) prepare(*process);
     QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
         process->deleteLater();
         if ((status != QProcess::NormalExit || code != 0) && failed) failed();
@@ -61,6 +71,23 @@ bool startWatched(const QString& program, const QStringList& args, const std::fu
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool startWatched(const QString& program, const QStringList& args, const std::function<void()>& failed, QString* why) {
+    return startChild(program, args, {}, failed, why);
+}
+
+bool startHolding(const QString& program, const QStringList& args, int descriptor, QString* why) {
+    return startChild(program, args, [descriptor](QProcess& p) {
+            p.setStandardInputFile(QProcess::nullDevice());
+            // (in the new process, before the program starts: calls that are safe there only)
+            p.setChildProcessModifier([descriptor] {
+                ::setsid();   // not ended with the session of the program that started it
+                ::fcntl(descriptor, F_SETFD, 0);
+            });
+        }, {}, why);
 }
 
 bool isWebAddress(const QUrl& url) {

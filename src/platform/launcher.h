@@ -33,6 +33,12 @@ bool startProgram(const QString& program, const QStringList& args = {}, QString*
 bool startWatched(const QString& program, const QStringList& args, const std::function<void()>& failed,
                   QString* why = nullptr);
 
+// Starts program with args as startWatched does, in a session of its own, with `descriptor` (one
+// of this program's, close-on-exec here) left open in it under the same number: what the descriptor
+// holds (a lock on a file handed over, HandOver) is held as long as the program, or a program it
+// starts with it, runs, whenever this program ends. False, with the reason in *why, as startProgram.
+bool startHolding(const QString& program, const QStringList& args, int descriptor, QString* why = nullptr);
+
 // Opens an http or https address; any other scheme is refused (false).
 bool openWebPage(const QUrl& url);
 bool isWebAddress(const QUrl& url);

@@ -1,6 +1,7 @@
 #include "shell/cleanup.h"
 
 #include "platform/app_paths.h"
+#include "platform/hand_over.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,9 @@ int removeLinkAndWorkFiles() {
         for (const QFileInfo& fi : QDir(gdb.absolutePath()).entryInfoList({gdb.fileName() + QStringLiteral(".part-*")}, QDir::Files))
             if (QFile::remove(fi.absoluteFilePath())) ++removed;
     }
+    // The files handed to GDB programs that have ended (those still running hold theirs, whichever
+    // program from this home started them).
+    removed += HandOver::sweep();
     // Exports of earlier versions were written here (user lists among them); they now go where
     // the user chooses, and nothing of them stays in the program's folders.
     QDir(AppPaths::toolsDir() + QStringLiteral("export")).removeRecursively();

@@ -5,7 +5,8 @@
 // program started from the same home beside it keeps its drawing and its copy under way.
 namespace Cleanup {
 // Deletes every file of the link folder (Tools/link/, the program's own) and the work files
-// (AppPaths::workFiles(), with the parts of its own GDB work copies). A file that cannot be
-// deleted is skipped. Returns how many went.
+// (AppPaths::workFiles(), with the parts of its own GDB work copies), and the files handed to GDB
+// programs that no program holds any more (HandOver::sweep). A file that cannot be deleted is
+// skipped. Returns how many went.
 int removeLinkAndWorkFiles();
 }

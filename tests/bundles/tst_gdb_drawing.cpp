@@ -16,11 +16,15 @@
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_viewer.h"
+#include "platform/hand_over.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
+#include "platform/profile_file.h"
+#include "shell/cleanup.h"
 #include "shell/grid.h"
 #include "viewer/cad_link.h"
 #include "window_fixture.h"
+#include "viewer_program.h"
 #include "work_copy_peer.h"
 
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <csignal>
@@ -89,10 +94,13 @@ class TestGdbDrawing : public QObject {
         QVERIFY(answered);
     }
 
-    // "GDB파일 조회" opened by a clerk of level 2 with a bundle registered on 12-3: the parcel
-    // searched and the found bundle double-clicked. Null when the window does not open.
-    Tgdb_view* viewWindowWithTheBundle() {
+    // "GDB파일 조회" opened by a clerk of level 2 with a bundle registered on 12-3 (its stored file
+    // replaced by a copy of `file` when one is given): the parcel searched and the found bundle
+    // double-clicked. Null when the window does not open or the file cannot be put in place.
+    Tgdb_view* viewWindowWithTheBundle(const QString& file = QString()) {
         fx.registerBundle("old.gdb", "2009-05-01", 1);
+        const QString stored = fx.storeDir + "/2009/old.gdb";
+        if (!file.isEmpty() && !(QFile::remove(stored) && QFile::copy(file, stored))) return nullptr;
         vztest::setUser(2, 7);
         auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
         if (!w) return nullptr;
@@ -380,16 +388,9 @@ private Q_SLOTS:
     void viewWindowKeepsItsFileBesideAnotherProgram() {
         QFETCH(int, reader);
         const WorkCopyPeer::Files files(AppPaths::iniPath());
-        fx.registerBundle("old.gdb", "2009-05-01", 1);
-        const QString stored = fx.storeDir + "/2009/old.gdb";
-        QVERIFY(QFile::remove(stored) && QFile::copy(files.a, stored));
-        vztest::setUser(2, 7);
         MessageRecorder rec(true);
-        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
+        auto* w = viewWindowWithTheBundle(files.a);
         QVERIFY(w);
-        typeParcel(w->address(), "12", "3");
-        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        vztest::doubleClickRow(w->xgrid(), 1);
         GisViewer* v = w->viewer();
         QVERIFY(v->waitForDrawing());
         QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : A1"));
@@ -399,11 +400,62 @@ private Q_SLOTS:
         if (reader != 0) QVERIFY(endReader(*v->readProcess(), reader));
         QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : A1"));
         QTest::mouseClick(v->openButton(), Qt::LeftButton);
-        const QString work = GdbAttachment::workFile();
-        QCOMPARE(WorkCopyPeer::handedOver(files.records, QFileInfo(work).fileName()), qMakePair(work, WorkCopyPeer::bytes(files.a)));
+        const auto [handed, bytes] = WorkCopyPeer::handedOver(files.records, QStringLiteral("old.gdb"));
+        QCOMPARE(WorkCopyPeer::handOverShape(handed), AppPaths::libDir() + "GDBOPEN/*/old.gdb");
+        QCOMPARE(bytes, WorkCopyPeer::bytes(files.a));
         QCOMPARE(lotLineOf(other.ask("click 198785 453170", "attributes")), QString("JIBUN : B1"));
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
         w->close();
+    }
+
+    // "GDB 프로그램에서 열기" of "GDB파일 조회" starts the GDB viewer program (the built one, as the
+    // window starts it) with the bundle's file (parcel A1): its window and layer are named as the
+    // view window names the file. Once the window has chosen the next file (the bundle's GDB
+    // attachment), or has closed and the program's clean-up has run, the viewer program still
+    // draws and names that file and answers a click for it, also from a new reader once its
+    // readers have ended; the file it was handed goes with the sweep after it has ended.
+    void theViewerProgramKeepsTheViewWindowsFile_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the window chooses the next file") << "next";
+        QTest::newRow("the window closed, the program's clean-up run") << "closed";
+    }
+    void theViewerProgramKeepsTheViewWindowsFile() {
+        QFETCH(QString, then);
+        QTemporaryDir dir;
+        ViewerProgram viewer(dir.path());
+        ProfileFile(AppPaths::iniPath()).writeString("gdb", "gdbviewer", viewer.program());
+        HandOver::sweep();   // (what earlier cases handed to programs that have ended)
+        auto handOvers = [] { return QDir(HandOver::folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+        QCOMPARE(handOvers(), QStringList());
+        MessageRecorder rec(true);
+        QPointer<Tgdb_view> w = viewWindowWithTheBundle(WorkCopyPeer::parcelFile(dir.path(), "a.geojson", "A1"));
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QVERIFY(v->waitForDrawing());
+        QTest::mouseClick(v->openButton(), Qt::LeftButton);
+        QVERIFY(viewer.pid() > 0);
+        QCOMPARE(viewer.layers(), QStringList{"parcels (1)"});
+        QCOMPARE(viewer.title(), QString("old.gdb - GDB파일뷰어"));
+        QCOMPARE(handOvers().size(), 1);
+        if (then == "next") {
+            vztest::doubleClickRow(w->ygrid(), 2);
+            QVERIFY(v->waitForDrawing());
+            QCOMPARE(v->model()->driver, QString("GPKG"));
+        } else {
+            QVERIFY(w->close());
+            QVERIFY(Cleanup::removeLinkAndWorkFiles() >= 1);
+            QVERIFY(!QFile::exists(GdbAttachment::workFile()));
+        }
+        QCOMPARE(lotLineOf(viewer.click()), QString("JIBUN : A1"));
+        QVERIFY(viewer.endReaders());
+        QCOMPARE(lotLineOf(viewer.click()), QString("JIBUN : A1"));
+        QCOMPARE(viewer.title(), QString("old.gdb - GDB파일뷰어"));
+        QCOMPARE(handOvers().size(), 1);
+        QVERIFY(viewer.end(SIGKILL));
+        QCOMPARE(HandOver::sweep(), 1);
+        QCOMPARE(handOvers(), QStringList());
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        if (w) w->close();
     }
 
     void editWindowDrawsTheOpenedBundle() {

@@ -2,8 +2,9 @@
 // them here; a read that never ends (a view over an endless query) let go of at once and its
 // process gone, or ended by the time limit; a named pipe refused at once; a reader that
 // crashes or outgrows its memory ends in a failure, and this program goes on; a reader that stops
-// answering an attribute request gives an empty answer after its limit; files made to hurt a
-// reader (views that never end, ZIP bombs, indexes that claim too much) end in a failure.
+// answering an attribute request gives an empty answer after its limit, and a request whose
+// reader died under it is asked once more of a new one; files made to hurt a reader (views that
+// never end, ZIP bombs, indexes that claim too much) end in a failure.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
@@ -39,6 +40,13 @@ class TestGisReadProcess : public QObject {
         static const QString path = GisHostile::hostileRecursiveViewGpkg(tmp.path());
         if (path.isEmpty()) qFatal("cannot write the endless view");
         return path;
+    }
+
+    // `path` read by `r`: false when the read failed or took too long.
+    static bool readOf(GisReadProcess& r, const QString& path) {
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(path);
+        return done.wait(30000) && done.first().at(0).toBool();
     }
 
 private Q_SLOTS:
@@ -262,10 +270,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
-        QSignalSpy done(&r, &GisReadProcess::finished);
-        r.start(path);
-        QVERIFY(done.wait(30000));
-        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QVERIFY(readOf(r, path));
         const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 pid = r.processId();
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
@@ -315,6 +320,67 @@ private Q_SLOTS:
             QCOMPARE(answers[1].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12")));
             QCOMPARE(r.processId(), second);
         }
+    }
+
+    // A request the instant its reader dies (the reader held here between the request and its
+    // answer, then ended): it is asked once more of a new reader, which answers. Where that one dies
+    // under it too, or another file stands in the file's place by then, the answer is empty, and no
+    // further reader is asked.
+    void aRequestWhoseReaderDiesIsAskedOnceMore_data() {
+        QTest::addColumn<int>("signal");      // how the reader ends
+        QTest::addColumn<QString>("then");    // "again": the reader asked once more dies too; "replaced": another file in the file's place
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("killed") << int(SIGKILL) << "" << true;
+        QTest::newRow("crashed") << int(SIGSEGV) << "" << true;
+        QTest::newRow("killed, and the reader asked once more killed too") << int(SIGKILL) << "again" << false;
+        QTest::newRow("killed, another file in the file's place meanwhile") << int(SIGKILL) << "replaced" << false;
+    }
+    void aRequestWhoseReaderDiesIsAskedOnceMore() {
+        QFETCH(int, signal);
+        QFETCH(QString, then);
+        QFETCH(bool, answered);
+        QTemporaryDir dir;
+        const QString path = gisFixtureCopy(dir, "survey.gpkg");
+        GisReadProcess r;
+        QVERIFY(readOf(r, path));
+        const Gis::Layer& parcels = r.model()->layers[0];
+        const qint64 serving = r.processId();
+        QVERIFY(serving > 0);
+        QTRY_VERIFY(r.spareProcessId() > 0);
+        const qint64 spare = r.spareProcessId();
+        QCOMPARE(::kill(pid_t(serving), SIGSTOP), 0);
+        if (then == "again") QCOMPARE(::kill(pid_t(spare), SIGSTOP), 0);
+        QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        const int serial = r.requestAttributes(0, parcels.fid[2]);
+        QVERIFY(serial >= 0);
+        QTest::qWait(50);   // (the request is on its way to the reader)
+        QVERIFY(r.attributesPending());
+        if (then == "replaced") {   // a new file renamed over it, as a copy takes the work copy's place
+            QVERIFY(QFile::copy(path, path + ".new"));
+            QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+        }
+        QCOMPARE(::kill(pid_t(serving), signal), 0);
+        QCOMPARE(::kill(pid_t(serving), SIGCONT), 0);
+        QVERIFY(waitGone(serving));
+        if (then == "again") {
+            QTRY_COMPARE(r.processId(), spare);   // (asked once more, of the reader that was waiting)
+            QVERIFY(r.attributesPending());
+            QCOMPARE(::kill(pid_t(spare), SIGKILL), 0);
+            QVERIFY(waitGone(spare));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        QCOMPARE(answers[0].at(0).toInt(), serial);
+        const auto fields = answers[0].at(1).value<QList<QPair<QString, QString>>>();
+        QCOMPARE(answers[0].at(3).toBool(), answered);
+        if (answered) {
+            QCOMPARE(fields.value(0), qMakePair(QString("JIBUN"), QString("12-3")));
+            QVERIFY(r.processId() > 0 && r.processId() != serving);
+        } else {
+            QVERIFY(fields.isEmpty());
+            QCOMPARE(r.processId(), 0);   // no reader asked a third time
+        }
+        QTest::qWait(100);
+        QCOMPARE(answers.size(), 1);   // (answered once)
     }
 
     // The bounds agree through the reader process: a file within every bound is drawn (never

@@ -11,6 +11,7 @@
 #include "platform/image_loader.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_read_process.h"
+#include "platform/app_paths.h"
 #include "platform/launcher.h"
 #include "gis/work_copy.h"
 
@@ -117,6 +118,13 @@ class TestGisViewer : public QObject {
     }
 
 private Q_SLOTS:
+    // The program's home (its hand-overs to the GDB program) is the test's own.
+    void initTestCase() {
+        QVERIFY(tmp.isValid());
+        AppPaths::setHome(tmp.filePath("home"));
+    }
+    void cleanupTestCase() { AppPaths::setHome(QString()); }
+
     void drawingIsFittedNorthUpWithLayersAndFoot() {
         QWidget host;
         host.resize(640, 520);
@@ -330,7 +338,9 @@ private Q_SLOTS:
         QVERIFY(v.openInProgram());
         Launcher::setHook({});
         QCOMPARE(started.size(), 1);
-        QCOMPARE(started[0].args, QStringList({QFileInfo(sound).absoluteFilePath()}));
+        QCOMPARE(started[0].args.size(), 1);   // (a hand-over of the file, under its name)
+        QCOMPARE(WorkCopyPeer::handOverShape(started[0].args[0]), AppPaths::libDir() + "GDBOPEN/*/" + QFileInfo(sound).fileName());
+        QCOMPARE(WorkCopyPeer::bytes(started[0].args[0]), WorkCopyPeer::bytes(sound));
         v.setProgram(QString());
 
         // A missing file is refused at once; a broken picture likewise.
@@ -353,35 +363,63 @@ private Q_SLOTS:
         QCOMPARE(v.model()->driver, QString("OpenFileGDB"));
     }
 
-    // Parcels 0.001 degrees across (a GeoJSON, in WGS 84 by its standard) fill the panel, not a
-    // dot; a zoom and a drag later a double click fits them the same way again; the foot reads
-    // latitude and longitude to the pixel.
-    // The wheel over the attribute box scrolls its fields; once they are at their end, further
-    // notches stay in the box and the drawing under it keeps its scale and place.
-    void theWheelOverTheAttributeBoxLeavesTheDrawing() {
+    // The wheel over the attribute box or the layer list scrolls it; once it is at its end (or has
+    // nothing to scroll), further notches stay there and the drawing under it keeps its scale and
+    // place. Beside them the wheel zooms.
+    void theWheelOverACornerControlLeavesTheDrawing_data() {
+        QTest::addColumn<QString>("control");   // "box": the attribute box of a feature of 50 fields; "list": the layer list
+        QTest::addColumn<int>("layers");        // of the file drawn
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("the attribute box") << "box" << 1 << true;
+        QTest::newRow("the layer list, which scrolls") << "list" << 30 << true;
+        QTest::newRow("the layer list, all its rows in view") << "list" << 2 << false;
+    }
+    void theWheelOverACornerControlLeavesTheDrawing() {
+        QFETCH(QString, control);
+        QFETCH(int, layers);
+        QFETCH(bool, scrolls);
         QWidget host;
         host.resize(640, 400);
         GisViewer v(&host);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QStringList properties{R"("JIBUN": "12-3")"};
-        for (int i = 0; properties.size() < 50; ++i) properties << QStringLiteral(R"("field%1": "value %1")").arg(i);
-        const QString path = tmp.filePath("many_fields.geojson");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {%1},
-            "geometry": {"type": "Polygon", "coordinates": [[[127.0, 37.5], [127.001, 37.5], [127.001, 37.501], [127.0, 37.501], [127.0, 37.5]]]}}]})")
-                    .arg(properties.join(QStringLiteral(", ")))
-                    .toUtf8());
-        f.close();
-        QVERIFY(v.importGdbFile(path));
-        QVERIFY(v.waitForDrawing());
-        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(127.0005, 37.5005)).toPoint());
-        QVERIFY(v.waitForDrawing());
-        QScrollArea* box = v.attributeBox();
-        QVERIFY(box->isVisibleTo(&v));
-        QScrollBar* bar = box->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
+        QAbstractScrollArea* area = nullptr;
+        if (control == "box") {
+            QStringList properties{R"("JIBUN": "12-3")"};
+            for (int i = 0; properties.size() < 50; ++i) properties << QStringLiteral(R"("field%1": "value %1")").arg(i);
+            const QString path = tmp.filePath("many_fields.geojson");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral(R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {%1},
+                "geometry": {"type": "Polygon", "coordinates": [[[127.0, 37.5], [127.001, 37.5], [127.001, 37.501], [127.0, 37.501], [127.0, 37.5]]]}}]})")
+                        .arg(properties.join(QStringLiteral(", ")))
+                        .toUtf8());
+            f.close();
+            QVERIFY(v.importGdbFile(path));
+            QVERIFY(v.waitForDrawing());
+            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(127.0005, 37.5005)).toPoint());
+            QVERIFY(v.waitForDrawing());
+            area = v.attributeBox();
+        } else {
+            QList<GisMade::LayerSpec> specs;
+            for (int i = 0; i < layers; ++i) {
+                GisMade::LayerSpec l;
+                l.name = QStringLiteral("layer_%1").arg(i);
+                l.fields = QStringList{"JIBUN"};
+                l.rows = {{QString::number(i)}};
+                l.x = 198770 + 40 * i;
+                specs << l;
+            }
+            const QString path = GisMade::gpkg(tmp.filePath(QStringLiteral("layers_%1.gpkg").arg(layers)), specs);
+            QVERIFY(!path.isEmpty());
+            QVERIFY(v.importGdbFile(path));
+            QVERIFY(v.waitForDrawing());
+            QCOMPARE(v.layerList()->count(), layers);
+            area = v.layerList();
+        }
+        QVERIFY(area->isVisibleTo(&v));
+        QScrollBar* bar = area->verticalScrollBar();
+        QCOMPARE(bar->maximum() > 0, scrolls);
         const double scale = v.scale();
         const QPointF center = v.center();
         // A notch turned as the window system delivers it: to the widget under the point, passed on
@@ -392,11 +430,11 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         };
         auto notch = [&](int delta) {
-            turn(box->viewport()->mapTo(&host, QPointF(box->viewport()->width() / 2.0, box->viewport()->height() / 2.0)), delta);
+            turn(area->viewport()->mapTo(&host, QPointF(area->viewport()->width() / 2.0, area->viewport()->height() / 2.0)), delta);
         };
         for (int i = 0; i < 100 && bar->value() < bar->maximum(); ++i) notch(-120);
         QCOMPARE(bar->value(), bar->maximum());
-        for (int i = 0; i < 5; ++i) notch(-120);   // at the end: passed on by the box
+        for (int i = 0; i < 5; ++i) notch(-120);   // at the end: passed on by it
         QCOMPARE(v.scale(), scale);
         QCOMPARE(v.center(), center);
         for (int i = 0; i < 100 && bar->value() > 0; ++i) notch(120);
@@ -405,12 +443,16 @@ private Q_SLOTS:
         QVERIFY(v.waitForDrawing());
         QCOMPARE(v.scale(), scale);
         QCOMPARE(v.center(), center);
-        // Beside the box the wheel zooms as before.
-        const QPointF beside(box->geometry().center().x() > v.width() / 2 ? 10 : v.width() - 10, v.height() / 2.0);
+        // Beside it the wheel zooms as before.
+        const QPointF beside(area->geometry().center().x() > v.width() / 2 ? 10 : v.width() - 10, v.height() / 2.0);
+        QVERIFY(!area->geometry().contains(beside.toPoint()));
         turn(v.mapTo(&host, beside), 120);
         QVERIFY(v.scale() > scale);
     }
 
+    // Parcels 0.001 degrees across (a GeoJSON, in WGS 84 by its standard) fill the panel, not a
+    // dot; a zoom and a drag later a double click fits them the same way again; the foot reads
+    // latitude and longitude to the pixel.
     void degreesFillThePanelAndFitAgain() {
         QWidget host;
         host.resize(640, 520);
@@ -875,7 +917,9 @@ private Q_SLOTS:
         QCOMPARE(why, GisViewer::fileChangedText());
         Launcher::setHook({});
         QCOMPARE(started.size(), 1);
-        QCOMPARE(started[0].args, QStringList{QFileInfo(work).absoluteFilePath()});
+        QCOMPARE(started[0].args.size(), 1);
+        QCOMPARE(WorkCopyPeer::handOverShape(started[0].args[0]), AppPaths::libDir() + "GDBOPEN/*/b.geojson");
+        QCOMPARE(WorkCopyPeer::bytes(started[0].args[0]), WorkCopyPeer::bytes(b));
     }
 
     // A map laid under a drawing in degrees at corners recorded in survey coordinates (metres of

@@ -5,19 +5,27 @@
 // one's reader is replaced or still waits to open the work copy; removes its work files at its
 // shut-down), a program draws, names and hands on the file it was given; and where another file is
 // put in its work copy's place from outside, it says it cannot rather than show that file as its
-// own. Where no work copy of its own can be had, the clerk is told why.
+// own. The GDB program is handed a file of its own (the GDB viewer program, the built one, keeps
+// showing and answering for it whatever the window does next), which goes once no program holds
+// it. Where no work copy of its own can be had, the clerk is told why.
 #include "gis/gis_viewer.h"
+#include "gis/work_copy.h"
+#include "platform/hand_over.h"
+#include "platform/launcher.h"
 #include "gis_reader_waits.h"
 #include "platform/app_paths.h"
 #include "platform/profile_file.h"
+#include "viewer_program.h"
 #include "work_copy_peer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 #include <csignal>
@@ -27,6 +35,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +52,13 @@ class TestWorkCopies : public QObject {
     std::unique_ptr<QTemporaryDir> tmp_;
     QString home_, lib_, fileA_, fileB_, records_;
 
-    QPair<QString, QByteArray> handedOver(const QString& workName) { return WorkCopyPeer::handedOver(records_, workName); }
+    // What the GDB program was handed as the file `name`: the path (its hand-over's own folder as
+    // "*"), and the bytes it found there.
+    QPair<QString, QByteArray> handedOver(const QString& name) {
+        const auto [path, bytes] = WorkCopyPeer::handedOver(records_, name);
+        return {WorkCopyPeer::handOverShape(path), bytes};
+    }
+    QStringList handOvers() const { return QDir(lib_ + "GDBOPEN").entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
     // A file of `bytes` put in the place of `path` as a copy takes it (a new file renamed there).
     static bool putInPlace(const QString& path, const QByteArray& bytes) {
@@ -158,18 +173,18 @@ private Q_SLOTS:
         if (!lot.isEmpty()) QCOMPARE(lotLine(first.ask("click 198785 453170", "attributes")), lot);
         if (handsOver) {
             QCOMPARE(first.ask("program", "program"), QString("ok"));
-            QCOMPARE(handedOver("GDBTEMP.gdb"), qMakePair(QString(lib_ + "GDBTEMP.gdb"), WorkCopyPeer::bytes(fileA_)));
+            QCOMPARE(handedOver("a.geojson"), qMakePair(QString(lib_ + "GDBOPEN/*/a.geojson"), WorkCopyPeer::bytes(fileA_)));
         } else if (drawn == "failed") {   // a file the viewer refused is handed to no program
             QCOMPARE(first.ask("program", "program"), QString("refused GDB파일이 열려 있지 않습니다."));
-            QVERIFY(!QFile::exists(records_ + "/GDBTEMP.gdb.arg"));
+            QVERIFY(!QFile::exists(records_ + "/a.geojson.arg"));
         } else {
             QCOMPARE(first.ask("program", "program"), "refused " + GisViewer::fileChangedText());
-            QVERIFY(!QFile::exists(records_ + "/GDBTEMP.gdb.arg"));
+            QVERIFY(!QFile::exists(records_ + "/a.geojson.arg"));
         }
         if (other == "program") {
             QCOMPARE(lotLine(second.ask("click 198785 453170", "attributes")), QString("JIBUN : B1"));
             QCOMPARE(second.ask("program", "program"), QString("ok"));
-            QCOMPARE(handedOver("GDBTEMP-2.gdb"), qMakePair(QString(lib_ + "GDBTEMP-2.gdb"), WorkCopyPeer::bytes(fileB_)));
+            QCOMPARE(handedOver("b.geojson"), qMakePair(QString(lib_ + "GDBOPEN/*/b.geojson"), WorkCopyPeer::bytes(fileB_)));
         }
         QVERIFY2(!first.hasSaid("message") && !second.hasSaid("message"), qPrintable(first.said() + "\n" + second.said()));
     }
@@ -270,7 +285,167 @@ private Q_SLOTS:
         QCOMPARE(after.ask("slot", "work"), lib_ + "GDBTEMP-3.gdb " + lib_ + "GDBTEMP-3.jpg");
         QCOMPARE(second.ask("slot", "work"), lib_ + "GDBTEMP-2.gdb " + lib_ + "GDBTEMP-2.jpg");
         for (const char* lock : {"GDBTEMP.lock", "GDBTEMP-2.lock", "GDBTEMP-3.lock"}) QVERIFY(QFile::exists(lib_ + lock));
-        if (stays > 0) QVERIFY(processExists(stays));   // (it did run on)
+        if (stays > 0) {
+            QVERIFY(processExists(stays));   // (it did run on)
+            // The file it was handed stays while it runs, whichever program sweeps; once it has
+            // ended, the next sweep takes it.
+            QCOMPARE(handOvers().size(), 1);
+            QVERIFY(!next.ask("cleanup", "cleaned").isNull());
+            QCOMPARE(handOvers().size(), 1);
+            QCOMPARE(::kill(pid_t(stays), SIGKILL), 0);
+            QTRY_VERIFY(!ViewerProgram::running(stays));
+            QVERIFY(!after.ask("cleanup", "cleaned").isNull());
+            QCOMPARE(handOvers(), QStringList());
+        }
+    }
+
+    // "GDB 프로그램에서 열기" starts the GDB viewer program (the built one, as a window starts it) with
+    // the file the window drew, a GeoJSON without a name of its own: the program names its window
+    // and its layer after the file the clerk chose. Whatever the window does next (chooses the next
+    // file; its program ends after its clean-up, or is killed), the program keeps drawing and
+    // answering for that file, also once its readers have ended (a new one opens the file again).
+    // The file handed stays while the program runs and goes with the next sweep once it has ended
+    // (killed), and the pile of hand-overs stays bounded however often the button is pressed.
+    void theViewerProgramKeepsTheFileItWasHanded_data() {
+        QTest::addColumn<QString>("then");   // what the window does once the program runs
+        QTest::newRow("the window chooses the next file") << "next";
+        QTest::newRow("the window's program ends after its clean-up") << "ends";
+        QTest::newRow("the window's program is killed") << "killed";
+    }
+    void theViewerProgramKeepsTheFileItWasHanded() {
+        QFETCH(QString, then);
+        ViewerProgram viewer(tmp_->path() + "/viewer");
+        ProfileFile(home_ + "limbrix.ini").writeString("gdb", "gdbviewer", viewer.program());
+        QByteArray unnamed = WorkCopyPeer::bytes(fileA_);
+        QVERIFY(unnamed.contains("\"name\": \"parcels\",\n"));
+        unnamed.replace("\"name\": \"parcels\",\n", "");
+        const QString chosen = tmp_->path() + "/user/필지 12-3.geojson";
+        {
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(unnamed) == unnamed.size());
+        }
+        auto window = std::make_unique<WorkCopyPeer>(home_);
+        QVERIFY(window->ok());
+        QCOMPARE(window->show(chosen), QString("A1"));
+        QCOMPARE(window->ask("program", "program"), QString("ok"));
+        QVERIFY(viewer.pid() > 0);
+        QCOMPARE(viewer.layers(), QStringList{"필지 12-3 (1)"});
+        QCOMPARE(viewer.title(), QString("필지 12-3.geojson - GDB파일뷰어"));
+        QCOMPARE(handOvers().size(), 1);
+        const QString handed = lib_ + "GDBOPEN/" + handOvers().value(0) + "/필지 12-3.geojson";
+        QCOMPARE(WorkCopyPeer::bytes(handed), unnamed);
+
+        if (then == "next") {
+            QCOMPARE(window->show(fileB_), QString("B1"));
+        } else {
+            if (then == "ends") QVERIFY(window->ask("cleanup", "cleaned").toInt() >= 1);
+            else QCOMPARE(::kill(pid_t(window->pid()), SIGKILL), 0);
+            window->send("quit");
+            QVERIFY(window->process().waitForFinished(10000));
+            if (then == "ends") QVERIFY(!QFile::exists(lib_ + "GDBTEMP.gdb"));
+        }
+        QVERIFY(QFile::exists(handed));   // (held by the program, whatever swept)
+        const QString title = viewer.click().section(" | ", 0, 0);
+        QVERIFY2(title.startsWith("필지 12-3 #"), qPrintable(title));
+        QCOMPARE(lotLine(viewer.click()), QString("JIBUN : A1"));
+        // Its readers ended: the next click is answered by a new one, from the file it was handed.
+        QVERIFY(viewer.endReaders());
+        QCOMPARE(lotLine(viewer.click()), QString("JIBUN : A1"));
+        QVERIFY(!viewer.readers().isEmpty());
+        QCOMPARE(viewer.layers(), QStringList{"필지 12-3 (1)"});
+
+        // The program killed: its file goes with the next sweep (a program started from the home).
+        QVERIFY(viewer.end(SIGKILL));
+        ProfileFile(home_ + "limbrix.ini").writeString("gdb", "gdbviewer", WorkCopyPeer::recordingProgram(tmp_->path(), records_));
+        WorkCopyPeer next(home_);
+        QVERIFY(next.ask("cleanup", "cleaned").toInt() >= 1);
+        QCOMPARE(handOvers(), QStringList());
+        // However often the button is pressed, no more hand-overs stay than programs hold.
+        QCOMPARE(next.show(fileA_), QString("A1"));
+        for (int i = 0; i < 5; ++i) {   // (each program ends once it has recorded the file)
+            QFile::remove(records_ + "/a.geojson.arg");
+            QCOMPARE(next.ask("program", "program"), QString("ok"));
+            QCOMPARE(handedOver("a.geojson").second, WorkCopyPeer::bytes(fileA_));
+            QCOMPARE(handOvers().size(), 1);   // (the one before, its program ended, went with this one's sweep)
+            const qint64 program = WorkCopyPeer::bytes(records_ + "/a.geojson.pid").trimmed().toLongLong();
+            QVERIFY(program > 0);
+            QTRY_VERIFY(!ViewerProgram::running(program));
+        }
+        QVERIFY(next.ask("cleanup", "cleaned").toInt() >= 1);
+        QCOMPARE(handOvers(), QStringList());
+    }
+
+    // "GDB 프로그램에서 열기" hands the program a file of its own, named as the file shown, which stays
+    // the file drawn when the next file takes the work copy's place: a second name of the work
+    // copy's file; where the hand-over folder lies on another file system (no hard link reaches
+    // there), a copy made off the window thread, the program started once it is whole; where the
+    // folder cannot be made, nothing is started and the panel says why. A hand-over no program
+    // took (none is started here) goes with the next sweep.
+    void theProgramIsHandedTheFileDrawnUnderItsName_data() {
+        QTest::addColumn<QString>("folder");   // "here", "elsewhere" (another file system), "blocked" (a file in its place)
+        QTest::newRow("a second name of the work copy's file") << "here";
+        QTest::newRow("a copy, the hand-over folder on another file system") << "elsewhere";
+        QTest::newRow("the hand-over folder cannot be made") << "blocked";
+    }
+    void theProgramIsHandedTheFileDrawnUnderItsName() {
+        QFETCH(QString, folder);
+        AppPaths::setHome(home_);   // (this program's home, in this process)
+        const auto homeLeft = qScopeGuard([] { AppPaths::setHome(QString()); });
+        QTemporaryDir dir;
+        const QString work = AppPaths::libDir() + "GDBTEMP.gdb", handOvers = AppPaths::libDir() + "GDBOPEN";
+        QVERIFY(AppPaths::ensureDir(AppPaths::libDir()));
+        auto clear = [handOvers] {
+            QFile::remove(handOvers);   // (a link or a file in its place)
+            QDir(handOvers).removeRecursively();
+        };
+        clear();
+        const auto cleared = qScopeGuard(clear);
+        QTemporaryDir other(QStringLiteral("/dev/shm/vz-hand-over-XXXXXX"));
+        if (folder == "elsewhere") {   // (a folder of the home linked to another file system)
+            QVERIFY(other.isValid());
+            QVERIFY(QFile::link(other.path(), handOvers));
+            struct stat a {}, b {};
+            QVERIFY(::stat(QFile::encodeName(AppPaths::libDir()).constData(), &a) == 0 && ::stat(QFile::encodeName(other.path()).constData(), &b) == 0);
+            QVERIFY(a.st_dev != b.st_dev);
+        } else if (folder == "blocked") {
+            QFile blocker(handOvers);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const QString a = WorkCopyPeer::parcelFile(dir.path(), "측량 A.geojson", "A1"), b = WorkCopyPeer::parcelFile(dir.path(), "b.geojson", "B1");
+        QWidget host;
+        host.resize(500, 400);
+        GisViewer v(&host);
+        QVERIFY(v.importGdbCopy(a, work));
+        QVERIFY(v.waitForDrawing());
+        QList<Launcher::Request> started;
+        Launcher::setHook([&](const Launcher::Request& r) { started << r; return true; });
+        const auto unhook = qScopeGuard([] { Launcher::setHook({}); });
+        v.setProgram(QStringLiteral("/bin/sh"));
+        QString why;
+        if (folder == "blocked") {
+            QVERIFY(!v.openInProgram(&why));
+            QCOMPARE(why, GisViewer::handOverFailedText());
+            QTest::mouseClick(v.openButton(), Qt::LeftButton);   // (the button says it in the panel)
+            QCOMPARE(v.statusText(), GisViewer::handOverFailedText());
+            QVERIFY(started.isEmpty());
+            return;
+        }
+        QVERIFY2(v.openInProgram(&why), qPrintable(why));
+        if (folder == "elsewhere") QVERIFY(started.isEmpty());   // (copied first)
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started[0].target, QString("/bin/sh"));
+        QCOMPARE(started[0].args.size(), 1);
+        const QString handed = started[0].args[0];
+        QCOMPARE(WorkCopyPeer::handOverShape(handed), AppPaths::libDir() + "GDBOPEN/*/측량 A.geojson");
+        const WorkCopy::Identity drawn = WorkCopy::identity(work), given = WorkCopy::identity(handed);
+        QCOMPARE(given.device == drawn.device && given.inode == drawn.inode, folder == "here");
+        QVERIFY(v.importGdbCopy(b, work));
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.model()->layers.at(0).label(0), QString("B1"));
+        QCOMPARE(WorkCopyPeer::bytes(handed), WorkCopyPeer::bytes(a));
+        QCOMPARE(HandOver::sweep(), 1);
+        QVERIFY(!QFile::exists(handed));
+        QCOMPARE(QDir(handOvers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     // Where no work copy of its own can be had, the file is not handed over and the clerk reads
@@ -320,5 +495,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorkCopies)
+QTEST_MAIN(TestWorkCopies)
 #include "tst_work_copies.moc"

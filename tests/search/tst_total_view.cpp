@@ -10,9 +10,11 @@
 #include "gis/gis_read_process.h"
 #include "gis/gis_viewer.h"
 #include "platform/app_paths.h"
+#include "platform/hand_over.h"
 #include "platform/image_loader.h"
 #include "platform/message_box.h"
 #include "platform/printer_choice.h"
+#include "shell/cleanup.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
 #include "test_support.h"
@@ -20,6 +22,7 @@
 #include "viewer/image_panel.h"
 #include "window_fixture.h"
 #include "gis_reader_waits.h"
+#include "viewer_program.h"
 #include "work_copy_peer.h"
 
 #include <QApplication>
@@ -59,6 +62,8 @@ private Q_SLOTS:
     void gdbViewerOverlayLaysTheMapOnItsParcels();
     void gdbTabKeepsItsFileBesideAnotherProgram_data();
     void gdbTabKeepsItsFileBesideAnotherProgram();
+    void theViewerProgramKeepsTheGdbTabsFile_data();
+    void theViewerProgramKeepsTheGdbTabsFile();
     void cardTabFiltersByBuildingName();
     void bookTabListsBooksPagesAndDuplicatePages();
     void areaBookTabChecksTheYearRange();
@@ -211,6 +216,22 @@ void search(Ttotal_view2& w, Tab tab) { QTest::mouseClick(w.searchButtonOf(tab),
 void open(Ttotal_view2& w, const QString& grid, int row) {
     vztest::doubleClickRow(w.grid(grid), row);
     for (int n : {1, 3, 4}) w.view(n)->waitForLoad();
+}
+
+// The window shown with the GDB tab's bundle at 12-3 drawn in layer 2, its stored file replaced by a
+// copy of `file` first; null when that cannot be put in place or the window does not show.
+Ttotal_view2* gdbTabShowing(const QString& file) {
+    const QString stored = fx.dir("gdb") + "/2012/g.gdb";
+    if (!(QFile::remove(stored) && QFile::copy(file, stored))) return nullptr;
+    auto* w = new Ttotal_view2;
+    if (!showActive(*w)) {
+        delete w;
+        return nullptr;
+    }
+    enter(*w, Tab::TabGdb, "12", "3");
+    search(*w, Tab::TabGdb);
+    open(*w, "ggrid", 1);
+    return w->gisViewer()->waitForDrawing() ? w : (delete w, nullptr);
 }
 
 // The layer choice of a result list: a right click on the row, then "레이어 n" of its menu.
@@ -532,16 +553,10 @@ void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram_data() {
 void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram() {
     QFETCH(int, reader);
     const WorkCopyPeer::Files files(AppPaths::iniPath());
-    const QString stored = fx.dir("gdb") + "/2012/g.gdb";
-    QVERIFY(QFile::remove(stored) && QFile::copy(files.a, stored));
     MessageRecorder rec(true);
-    auto* w = new Ttotal_view2;
-    QVERIFY(showActive(*w));
-    enter(*w, Tab::TabGdb, "12", "3");
-    search(*w, Tab::TabGdb);
-    open(*w, "ggrid", 1);
+    auto* w = gdbTabShowing(files.a);
+    QVERIFY(w);
     GisViewer* v = w->gisViewer();
-    QVERIFY(v->waitForDrawing());
     auto click = [v] {
         QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453170)).toPoint());
         return v->waitForDrawing() ? v->attributeText().section('\n', 1, 1) : QString("(no answer)");
@@ -554,7 +569,9 @@ void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram() {
     QCOMPARE(click(), QString("JIBUN : A1"));
     QTest::mouseClick(v->openButton(), Qt::LeftButton);
     const QString work = GdbAttachment::workFile();
-    QCOMPARE(WorkCopyPeer::handedOver(files.records, QFileInfo(work).fileName()), qMakePair(work, WorkCopyPeer::bytes(files.a)));
+    const auto [handed, bytes] = WorkCopyPeer::handedOver(files.records, QStringLiteral("g.gdb"));
+    QCOMPARE(WorkCopyPeer::handOverShape(handed), AppPaths::libDir() + "GDBOPEN/*/g.gdb");
+    QCOMPARE(bytes, WorkCopyPeer::bytes(files.a));
 
     // The other's next copy held halfway; the window closed meanwhile.
     const QString otherWork = other.ask("slot", "work").section(' ', 0, 0);
@@ -568,6 +585,57 @@ void TestTotalView::gdbTabKeepsItsFileBesideAnotherProgram() {
     other.send("release");
     QCOMPARE(other.outcome(), QString("A1"));
     QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+}
+
+// "GDB 프로그램에서 열기" of layer 2 starts the GDB viewer program (the built one, as the window
+// starts it) with the GDB tab's file (parcel A1), its window and layer named as the window names the
+// file. Once the window has chosen the next file (the bundle's GDB attachment), or has closed and
+// the program's clean-up has run, the viewer program still draws and names that file and answers a
+// click for it, also from a new reader once its readers have ended; the file it was handed goes
+// with the sweep after it has ended.
+void TestTotalView::theViewerProgramKeepsTheGdbTabsFile_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the window chooses the next file") << "next";
+    QTest::newRow("the window closed, the program's clean-up run") << "closed";
+}
+void TestTotalView::theViewerProgramKeepsTheGdbTabsFile() {
+    QFETCH(QString, then);
+    QTemporaryDir dir;
+    ViewerProgram viewer(dir.path());
+    Ini().writeString("gdb", "gdbviewer", viewer.program());
+    HandOver::sweep();   // (what earlier cases handed to programs that have ended)
+    auto handOvers = [] { return QDir(HandOver::folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    QCOMPARE(handOvers(), QStringList());
+    MessageRecorder rec(true);
+    auto* w = gdbTabShowing(WorkCopyPeer::parcelFile(dir.path(), "a.geojson", "A1"));
+    QVERIFY(w);
+    GisViewer* v = w->gisViewer();
+    QTest::mouseClick(v->openButton(), Qt::LeftButton);
+    QVERIFY(viewer.pid() > 0);
+    QCOMPARE(viewer.layers(), QStringList{"parcels (1)"});
+    QCOMPARE(viewer.title(), QString("g.gdb - GDB파일뷰어"));
+    QCOMPARE(handOvers().size(), 1);
+    if (then == "next") {
+        vztest::doubleClickRow(w->grid("gfgrid"), 1);
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->model()->driver, QString("GPKG"));
+    } else {
+        QVERIFY(w->close());
+        delete w;
+        w = nullptr;
+        QVERIFY(Cleanup::removeLinkAndWorkFiles() >= 1);
+        QVERIFY(!QFile::exists(GdbAttachment::workFile()));
+    }
+    QCOMPARE(viewer.click().section(" | ", 1, 1), QString("JIBUN : A1"));
+    QVERIFY(viewer.endReaders());
+    QCOMPARE(viewer.click().section(" | ", 1, 1), QString("JIBUN : A1"));
+    QCOMPARE(viewer.title(), QString("g.gdb - GDB파일뷰어"));
+    QCOMPARE(handOvers().size(), 1);
+    QVERIFY(viewer.end(SIGKILL));
+    QCOMPARE(HandOver::sweep(), 1);
+    QCOMPARE(handOvers(), QStringList());
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+    delete w;
 }
 
 // "GDB 뷰어 오버랩": layer 1's survey map goes under the drawing of layer 2, its corners on their

@@ -17,6 +17,8 @@
 #include "platform/db.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_viewer.h"
+#include "gis/work_copy.h"
+#include "work_copy_peer.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "platform/profile_file.h"
@@ -484,9 +486,11 @@ private Q_SLOTS:
         }
         QVERIFY(viewer->openButton()->isVisible());
         QTest::mouseClick(viewer->openButton(), Qt::LeftButton);
-        QVERIFY2(started.size() == 1 && started[0].target == home_ + "Lib/TerravueViewer/TerravueViewer"
-                     && started[0].args == QStringList{viewer->filePath()},
+        QVERIFY2(started.size() == 1 && started[0].target == home_ + "Lib/TerravueViewer/TerravueViewer" && started[0].args.size() == 1,
                  qPrintable(started.value(0).target));
+        // (a file of its own under the name the window shows, the file drawn)
+        QCOMPARE(WorkCopyPeer::handOverShape(started[0].args[0]), AppPaths::libDir() + "GDBOPEN/*/" + viewer->fileName());
+        QCOMPARE(WorkCopy::identity(started[0].args[0]), WorkCopy::identity(viewer->filePath()));
         if (auto* view = qobject_cast<Tgdb_view*>(w.get())) {
             int pdf = 0;
             for (int r = 1; r <= view->ygrid()->dataRowCount(); ++r)

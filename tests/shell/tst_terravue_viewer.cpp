@@ -1,8 +1,8 @@
 // The GDB file viewer program ("GDB파일뷰어®" of the main window): its window draws the survey file
 // it is started with and the file a clerk chooses with "열기", names a file it cannot draw in a
-// message, names a parcel from the file it drew only (when another takes that file's place, as a
-// program's next work copy takes the place of the one it handed over, it says it cannot), and the
-// built program stands where the main window starts it.
+// message, names its window after the file shown, names a parcel from the file it drew only (when
+// another takes that file's place it says it cannot), and the built program stands where the main
+// window starts it.
 #include "gis_fixtures.h"
 #include "gis_reader_waits.h"
 #include "terravue_window.h"
@@ -81,6 +81,7 @@ private Q_SLOTS:
         checkDrawn(w);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(w.viewer()->fileName(), QFileInfo(file).fileName());
+        QCOMPARE(w.windowTitle(), QString("측량성과_12-3.gdb - GDB파일뷰어"));
         QCOMPARE(w.viewer()->size(), w.centralWidget()->size());
         QVERIFY(w.viewer()->width() > 500 && w.viewer()->height() > 300);
         // The program is the one that opens GDB files: no button hands the file on.
@@ -117,12 +118,14 @@ private Q_SLOTS:
         checkDrawn(w);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(w.viewer()->fileName(), QString("survey_25021_12-3.gdb"));
+        QCOMPARE(w.windowTitle(), QString("survey_25021_12-3.gdb - GDB파일뷰어"));
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
     }
 
-    // Started with a program's work copy ("GDB 프로그램에서 열기" hands it over), the window draws
-    // parcel A1; that program then takes another file (B1, on the same ground) into its work copy.
-    // Whether or not the window's reader is replaced, a click never names B1 as the drawn parcel.
+    // Started with a file (parcel A1), the window draws it; then another file (B1, on the same
+    // ground) is put in its place from outside. Whether or not the window's reader is replaced, a
+    // click never names B1 as the drawn parcel. (A window's hand-over is a file of its own that
+    // nothing replaces while this program holds it: tst_work_copies.)
     void aFileTakingThePlaceOfTheDrawnOneIsNeverNamed_data() {
         QTest::addColumn<int>("reader");   // sent to the window's reader after the file was replaced
         QTest::newRow("its reader killed") << int(SIGKILL);
@@ -185,6 +188,8 @@ private Q_SLOTS:
         QCOMPARE(msgs.texts, QStringList{"올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"});
         QCOMPARE(msgs.kinds, QList<Msg::Kind>{Msg::Kind::Error});
         QVERIFY(!w.viewer()->model());
+        // (a file there names the window, which says it cannot draw it; a missing one does not)
+        QCOMPARE(w.windowTitle(), bytes.isEmpty() ? QString("GDB파일뷰어") : name + " - GDB파일뷰어");
         QVERIFY(w.isVisible());
     }
 

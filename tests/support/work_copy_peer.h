@@ -113,15 +113,15 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // A GDB program (for [gdb] gdbviewer) that records in the folder `records` the path it is
-    // handed (as <its file name>.arg, which comes whole and last) and the bytes of the file it
-    // finds there (<name>.content).
+    // A GDB program (for [gdb] gdbviewer) that records in the folder `records` its process id
+    // (<the file's name>.pid), the path it is handed (<name>.arg, which comes whole and last) and
+    // the bytes of the file it finds there (<name>.content).
     static QString recordingProgram(const QString& dir, const QString& records) {
         QDir().mkpath(records);
         const QString script = QDir(dir).filePath(QStringLiteral("gdbviewer.sh"));
         QFile s(script);
         if (!s.open(QIODevice::WriteOnly)) return QString();
-        s.write(QStringLiteral("#!/bin/sh\nr='%1'/$(basename \"$1\")\ncat \"$1\" > \"$r.content\"\nprintf '%s' \"$1\" > \"$r.part\"\nmv \"$r.part\" \"$r.arg\"\n")
+        s.write(QStringLiteral("#!/bin/sh\nr='%1'/$(basename \"$1\")\necho $$ > \"$r.pid\"\ncat \"$1\" > \"$r.content\"\nprintf '%s' \"$1\" > \"$r.part\"\nmv \"$r.part\" \"$r.arg\"\n")
                     .arg(records)
                     .toUtf8());
         s.close();
@@ -135,6 +135,16 @@ public:
         t.start();
         while (!QFile::exists(arg) && t.elapsed() < 10000) QTest::qWait(10);
         return {QString::fromUtf8(bytes(arg)), bytes(records + QLatin1Char('/') + workName + QStringLiteral(".content"))};
+    }
+
+    // A hand-over's path (HandOver) with its folder of its own written "*": "<Lib>/GDBOPEN/*/<name>";
+    // any other path as it is.
+    static QString handOverShape(const QString& path) {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        if (parts.size() < 3 || parts[parts.size() - 3] != QLatin1String("GDBOPEN")) return path;
+        QStringList shape = parts;
+        shape[shape.size() - 2] = QStringLiteral("*");
+        return shape.join(QLatin1Char('/'));
     }
 
 private:

@@ -10,7 +10,7 @@
 #include <QToolBar>
 
 TerravueWindow::TerravueWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("GDB파일뷰어"));
+    setWindowTitle(programTitle());
     tools_ = addToolBar(QStringLiteral("도구"));
     tools_->setObjectName(QStringLiteral("tools"));
     tools_->setMovable(false);
@@ -32,6 +32,7 @@ bool TerravueWindow::openFile(const QString& path) {
     folder_ = QFileInfo(path).absolutePath();
     QString why;
     const bool ok = viewer_->importGdbFile(path, QString(), &why);
+    setWindowTitle(ok ? viewer_->fileName() + QStringLiteral(" - ") + programTitle() : programTitle());
     if (!ok) Msg::error(this, why);
     return ok;
 }
@@ -40,6 +41,7 @@ void TerravueWindow::openArguments(const QStringList& arguments) {
     if (arguments.size() > 1 && !arguments.at(1).isEmpty()) openFile(arguments.at(1));
 }
 
+QString TerravueWindow::programTitle() { return QStringLiteral("GDB파일뷰어"); }
 QString TerravueWindow::chooserTitle() { return QStringLiteral("GDB파일 선택"); }
 QString TerravueWindow::chooserFilter() { return QStringLiteral("GDB File (*.gdb);;All (*)"); }
 

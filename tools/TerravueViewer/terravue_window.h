@@ -1,6 +1,7 @@
 #pragma once
 // The window of the GDB file viewer program: the GIS viewer filling it, and "열기" in its tool bar
-// to choose a GDB survey file. A file that cannot be drawn is named in a message box.
+// to choose a GDB survey file; the title names the file shown. A file that cannot be drawn is named
+// in a message box.
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ public:
     QToolBar* toolBar() const { return tools_; }
     QAction* openAction() const { return open_; }
 
+    static QString programTitle();    // "GDB파일뷰어": the title, after the name of the file shown ("a.gdb - GDB파일뷰어")
     static QString chooserTitle();    // "GDB파일 선택"
     static QString chooserFilter();   // "GDB File (*.gdb);;All (*)"
 
