@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr int kModelFd = 3;
+using GisConfine::kModelFd;
 constexpr off_t kPreparedModelBytes = off_t(32) << 20;
 
 void say(const QByteArray& line) {
