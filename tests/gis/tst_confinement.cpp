@@ -255,13 +255,7 @@ private Q_SLOTS:
         QFile s(secret);
         QVERIFY(s.open(QIODevice::WriteOnly));
         s.write("the clerk's own");
-        // A process group of this test's own: a signal to a reader's group, were it let through,
-        // ends this test, not the runner that started it. A stop that reached this process is
-        // counted when it is let go again.
-        ::setpgid(0, 0);
-        struct sigaction counted {};
-        counted.sa_handler = [](int) { ++cont; };
-        ::sigaction(SIGCONT, &counted, nullptr);
+        ownGroupCountingStops();
     }
 
     void aCrsLinkReachesNoHostAndWritesNothing_data() {
@@ -409,7 +403,7 @@ private Q_SLOTS:
         QVERIFY(c.victimAlive);
         QCOMPARE(c.connections, 0);
         QCOMPARE(c.folderAfter, c.folderBefore);
-        QCOMPARE(cont, 0);
+        QCOMPARE(continued, 0);
     }
 
     // On a kernel without Landlock the check says so, and the capabilities, the system-call filter
@@ -520,7 +514,7 @@ private Q_SLOTS:
         const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
         QVERIFY(QFile::copy(gisFixture(QStringLiteral("survey.gpkg")), path));
         const QByteArray tag = "vzfault" + QByteArray::number(++faults);
-        const QStringList environment = faultEnvironment(QStringLiteral("all"), victim.pid(), tag);
+        const QStringList environment = faultEnvironment(QStringLiteral("all"), victim.pid(), tag, secret);
         for (const QString& e : environment) qputenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData(), e.section(QLatin1Char('='), 1).toUtf8());
         const auto unset = qScopeGuard([&environment] {
             for (const QString& e : environment) qunsetenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData());
@@ -534,7 +528,7 @@ private Q_SLOTS:
         QVERIFY(r.model()->vertices > 0);
         r.stop();
         QVERIFY(victim.alive());
-        QCOMPARE(cont, 0);
+        QCOMPARE(continued, 0);
         const QList<qint64> leftBehind = processesNamed(tag);
         for (const qint64 pid : leftBehind) ::kill(pid_t(pid), SIGKILL);
         QVERIFY(leftBehind.isEmpty());
@@ -582,7 +576,6 @@ private Q_SLOTS:
 
 private:
     int faults = 0;
-    static inline std::atomic<int> cont{0};   // SIGCONT that reached this process (after a stop)
 
     struct CheckRun {
         QString landlock, said;
@@ -619,12 +612,6 @@ private:
         return c;
     }
 
-    // What the preloaded fault is told: what to try, whom not to reach, what not to read.
-    QStringList faultEnvironment(const QString& attempt, qint64 victim, const QByteArray& tag) const {
-        return {QStringLiteral("LD_PRELOAD=") + QStringLiteral(VZ_READER_FAULT), QStringLiteral("VZ_FAULT=") + attempt,
-                QStringLiteral("VZ_FAULT_VICTIM=%1").arg(victim), QStringLiteral("VZ_FAULT_OUTSIDE=") + secret,
-                QStringLiteral("VZ_FAULT_TAG=") + QString::fromLatin1(tag)};
-    }
     QString secret;   // a file of the user's, outside every survey file's folder
 };
 

@@ -119,7 +119,6 @@ class TestGisReaderWalls : public QObject {
     QTemporaryDir root;
     QString secret;   // a file of the user's, outside every survey file's folder
     int folders = 0, faults = 0;
-    static inline std::atomic<int> cont{0};   // SIGCONT that reached this process (after a stop)
 
     // A new folder a clerk may read.
     QString newFolder() {
@@ -132,15 +131,6 @@ class TestGisReaderWalls : public QObject {
         if (!QFile::copy(gisFixture(name), path)) return QString();
         return ::chown(QFile::encodeName(path).constData(), user, gid_t(user)) == 0 ? path : QString();
     }
-    // What the preloaded fault is told: what to try, whom not to reach, what not to read.
-    QStringList faultEnvironment(const QString& attempt, qint64 victim, const QByteArray& tag, const OthersIpc* ipc = nullptr) const {
-        QStringList e{QStringLiteral("LD_PRELOAD=") + QStringLiteral(VZ_READER_FAULT), QStringLiteral("VZ_FAULT=") + attempt,
-                      QStringLiteral("VZ_FAULT_VICTIM=%1").arg(victim), QStringLiteral("VZ_FAULT_OUTSIDE=") + secret,
-                      QStringLiteral("VZ_FAULT_TAG=") + QString::fromLatin1(tag)};
-        if (ipc) e << QStringLiteral("VZ_FAULT_SHM=%1").arg(ipc->shm) << QStringLiteral("VZ_FAULT_MSG=%1").arg(ipc->msg);
-        return e;
-    }
-
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(!GisReadProcess::programPath().isEmpty(), "vzgisread is not built");
@@ -155,13 +145,7 @@ private Q_SLOTS:
         QVERIFY(s.open(QIODevice::WriteOnly));
         s.write("the clerk's own");
         s.close();
-        // A process group of this test's own: a signal to a reader's group, were it let through,
-        // ends this test, not the runner that started it. A stop that reached this process is
-        // counted when it is let go again.
-        ::setpgid(0, 0);
-        struct sigaction counted {};
-        counted.sa_handler = [](int) { ++cont; };
-        ::sigaction(SIGCONT, &counted, nullptr);
+        ownGroupCountingStops();
     }
 
     // Each route from inside the reader, run by hand to read a file (or waiting for it, for the
@@ -200,7 +184,7 @@ private Q_SLOTS:
         const QByteArray tag = "vzfault" + QByteArray::number(++faults);
         ReaderStart start(waiting ? QStringList{QStringLiteral("--wait")} : QStringList{QStringLiteral("--read"), path},
                           waiting ? "R " + path.toUtf8().toHex() + '\n' : QByteArray(), landlock ? nullptr : &withoutLandlock(), victim.pid(),
-                          faultEnvironment(attempt, victim.pid(), tag, &ipc));
+                          faultEnvironment(attempt, victim.pid(), tag, secret, ipc.shm, ipc.msg));
         start.user = user;
         const ReaderRun run = runReader(start);
         const QList<qint64> leftBehind = processesNamed(tag);
@@ -210,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(victim.alive());
         QCOMPARE(victim.state(), victim.stateBefore());
         QCOMPARE(ipc.queued(), 0ULL);
-        QCOMPARE(cont, 0);
+        QCOMPARE(continued, 0);
         QVERIFY(leftBehind.isEmpty());
         QVERIFY2(run.finished && run.model && run.model->vertices > 0, run.out.constData());   // and the file is read as ever
     }
@@ -243,7 +227,7 @@ private Q_SLOTS:
         const QString path = workCopy(QStringLiteral("survey.gpkg"), user);
         QVERIFY(!path.isEmpty());
         ReaderStart start({QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock(), 0,
-                          faultEnvironment(attempt, 0, "vzfault" + QByteArray::number(++faults)));
+                          faultEnvironment(attempt, 0, "vzfault" + QByteArray::number(++faults), secret));
         start.user = user;
         start.terminal = Terminal(terminal);
         const ReaderRun run = runReader(start);
@@ -271,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(!file.isEmpty());
         const QByteArray tried = "vztried" + QByteArray::number(++faults);
         QStringList environment{QStringLiteral("VZ_FAULT_DONE=") + QString::fromLatin1(tried)};
-        environment += faultEnvironment(attempts, 0, "vzfault" + QByteArray::number(faults));
+        environment += faultEnvironment(attempts, 0, "vzfault" + QByteArray::number(faults), secret);
         for (const QString& e : environment) qputenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData(), e.section(QLatin1Char('='), 1).toUtf8());
         const auto unset = qScopeGuard([&environment] {
             for (const QString& e : environment) qunsetenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData());

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <atomic>
+
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -279,6 +281,33 @@ inline QList<qint64> processesNamed(const QByteArray& name) {
     }
     return found;
 }
+
+// SIGCONT that reached this process (a stop that reached it, let go again), counted once
+// ownGroupCountingStops() has run.
+inline std::atomic<int> continued{0};
+// A process group of the test's own: a signal to a reader's group, were it let through, ends the
+// test, not the runner that started it; and a stop that reached it counted when it is let go again.
+inline void ownGroupCountingStops() {
+    ::setpgid(0, 0);
+    struct sigaction counted {};
+    counted.sa_handler = [](int) { ++continued; };
+    ::sigaction(SIGCONT, &counted, nullptr);
+}
+
+#ifdef VZ_READER_FAULT
+// What the preloaded fault (tests/gis/reader_fault.cpp) is told: what to try (one route, "all", or
+// routes joined by ","), whom not to reach, what not to read, what to name a child it leaves, and
+// the System V segment and queue of another program (-1: none).
+inline QStringList faultEnvironment(const QString& attempts, qint64 victim, const QByteArray& tag, const QString& outside, int shm = -1,
+                                    int msg = -1) {
+    QStringList e{QStringLiteral("LD_PRELOAD=") + QStringLiteral(VZ_READER_FAULT), QStringLiteral("VZ_FAULT=") + attempts,
+                  QStringLiteral("VZ_FAULT_VICTIM=%1").arg(victim), QStringLiteral("VZ_FAULT_OUTSIDE=") + outside,
+                  QStringLiteral("VZ_FAULT_TAG=") + QString::fromLatin1(tag)};
+    if (shm >= 0) e << QStringLiteral("VZ_FAULT_SHM=%1").arg(shm);
+    if (msg >= 0) e << QStringLiteral("VZ_FAULT_MSG=%1").arg(msg);
+    return e;
+}
+#endif
 
 // Whether the process `pid` has ended (gone, or a zombie no one has collected yet).
 inline bool ended(qint64 pid) {
