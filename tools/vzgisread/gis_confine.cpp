@@ -329,7 +329,7 @@ constexpr scmp_datum_t kFcntlCommands[] = {F_GETFL, F_SETLK, F_GETLK};
 // prctl: its threads' names (Qt names its pool's), and what its check asks of its capabilities and
 // of no_new_privs. Not the death signal (the viewer set it: it cannot be cleared or changed),
 // dumpable, a tracer, a child reaper, the securebits or anything else.
-constexpr scmp_datum_t kPrctlOptions[] = {PR_SET_NAME, PR_GET_NAME, PR_CAPBSET_READ, PR_GET_NO_NEW_PRIVS};
+constexpr scmp_datum_t kPrctlOptions[] = {PR_SET_NAME, PR_CAPBSET_READ, PR_GET_NO_NEW_PRIVS};
 
 // Whether the kernel takes a system-call filter at all, asked before libseccomp is: its own
 // answers to a kernel without one name a setting, not the cause.
