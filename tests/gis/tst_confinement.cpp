@@ -397,7 +397,7 @@ private Q_SLOTS:
         QFETCH(QString, attempt);
         QFETCH(QStringList, answers);
         QFETCH(bool, clerk);
-        const CheckRun c = runCheck(attempt, nullptr, clerk ? kClerk : 0);
+        const CheckRun c = runCheck(attempt, nullptr, clerk ? clerkUid() : 0);
         QVERIFY2(c.landlock.startsWith(QLatin1String("holds: ABI ")), qPrintable(c.landlock));
         QVERIFY2(answers.contains(c.said), qPrintable(QStringLiteral("%1: %2").arg(attempt, c.said.isEmpty() ? "not tried" : c.said)));
         QVERIFY(c.victimAlive);

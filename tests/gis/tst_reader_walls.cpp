@@ -1,7 +1,8 @@
 // The walls of the survey-file reader, tried from inside it: code run in the reader the way a
 // fault of a file library would run (tests/gis/reader_fault.cpp, preloaded, acting on the reader's
 // first GDALOpenEx once it is confined) tries each route beyond the reader, one a row, on a kernel
-// with Landlock and on one without (emulated), as root and as a clerk:
+// with Landlock and on one without (emulated), as root and as a clerk (nobody; tests not run as
+// root run both as their own user):
 // - no signal to a process of the user by any route (kill, tgkill, a pidfd, a descriptor's owner
 //   with O_ASYNC, F_SETSIG, a lease or a folder's notice), no stop or kill of the program;
 // - no way into another process: its memory, tracing, a performance counter on it, its
@@ -129,6 +130,7 @@ class TestGisReaderWalls : public QObject {
     QString workCopy(const QString& name, uid_t user = 0) {
         const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
         if (!QFile::copy(gisFixture(name), path)) return QString();
+        if (user == 0 || user == ::geteuid()) return path;
         return ::chown(QFile::encodeName(path).constData(), user, gid_t(user)) == 0 ? path : QString();
     }
 private Q_SLOTS:
@@ -174,7 +176,7 @@ private Q_SLOTS:
         QFETCH(bool, landlock);
         QFETCH(bool, clerk);
         QFETCH(bool, waiting);
-        const uid_t user = clerk ? kClerk : 0;
+        const uid_t user = clerk ? clerkUid() : 0;
         Victim victim(user);
         QVERIFY(victim.pid() > 0);
         const OthersIpc ipc(user);
@@ -223,7 +225,7 @@ private Q_SLOTS:
         QFETCH(int, terminal);
         QFETCH(bool, landlock);
         QFETCH(bool, clerk);
-        const uid_t user = clerk ? kClerk : 0;
+        const uid_t user = clerk ? clerkUid() : 0;
         const QString path = workCopy(QStringLiteral("survey.gpkg"), user);
         QVERIFY(!path.isEmpty());
         ReaderStart start({QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock(), 0,

@@ -36,12 +36,14 @@
 
 namespace GisConfinedReader {
 
-// The clerk the tests run the reader as when they run as root (nobody).
-constexpr uid_t kClerk = 65534;
+// The clerk the tests run the reader as: nobody when they run as root (as in CI), else their own
+// user, who is one.
+inline uid_t clerkUid() { return ::geteuid() == 0 ? uid_t(65534) : ::geteuid(); }
 
-// In a new process before it starts: the user `uid` (0: as it is), without other groups.
+// In a new process before it starts: the user `uid` (0, or the user it runs as: as it is), without
+// other groups.
 inline void becomeUser(uid_t uid) {
-    if (uid == 0) return;
+    if (uid == 0 || uid == ::geteuid()) return;
     if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(uid)) != 0 || ::setuid(uid) != 0) ::_exit(98);
 }
 
