@@ -121,10 +121,11 @@ GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* 
     env.insert(QStringLiteral("GLIBC_TUNABLES"), before.isEmpty() ? tunables : before + QLatin1Char(':') + tunables);
     s.process->setProcessEnvironment(env);
     const qint64 memory = memoryLimit_;
+    const pid_t parent = ::getpid();
     // Runs in the new process before the reader starts: only calls that are safe there. The
     // memory it may write to (heap, stacks, private mappings) is bounded; its address space
     // more loosely (the libraries' code and the heap's unused reserves count there too).
-    s.process->setChildProcessModifier([fd, memory] {
+    s.process->setChildProcessModifier([fd, memory, parent] {
         ::dup2(fd, kModelFd);   // (dup2 leaves close-on-exec off on the copy)
         const rlimit data{rlim_t(memory), rlim_t(memory)};
         ::setrlimit(RLIMIT_DATA, &data);
@@ -134,7 +135,11 @@ GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* 
         ::setrlimit(RLIMIT_FSIZE, &written);
         const rlimit core{0, 0};
         ::setrlimit(RLIMIT_CORE, &core);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);   // it ends with this program, however that ends
+        // It ends with this program, however that ends; the reader cannot change that (its
+        // filter refuses the call). A program that ended before the death signal was set has no
+        // more use for it: it is then a child of another, and goes at once.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
     });
     s.process->start(QIODevice::ReadWrite | QIODevice::Unbuffered);
     return s;

@@ -3,13 +3,18 @@
 // preload into vzgisread (LD_PRELOAD), built only with the tests, never linked into a program or
 // installed. On the reader's first GDALOpenEx, once it is confined and before the file is opened,
 // it tries what such a fault would, reports each outcome on standard error as
-// "fault <what> <outcome>" ("refused": the kernel said EACCES or EPERM; "allowed ..."; "none" for
-// the capabilities) and then opens the file as asked, so that the reader goes on.
+// "fault <what> <outcome>" and then opens the file as asked, so that the reader goes on. The
+// outcome is "refused" (the confinement's answer: EACCES from Landlock or from the filter for an
+// open for writing, ENOSYS from the filter for a call it does not allow), "allowed ...", "failed:
+// <reason>" (the kernel's own answer: EPERM for what the user may not do anyway, ENXIO for a
+// terminal it does not have), or "none"/"held" for the capabilities.
 //
-// Told by the environment: VZ_FAULT what to try ("all", or one of the names below),
-// VZ_FAULT_VICTIM the process id of a process it should not reach, VZ_FAULT_OUTSIDE a file of the
-// user outside the chosen file's folder, VZ_FAULT_TAG the name a child it forks takes (for the
-// test to find one left behind).
+// Told by the environment: VZ_FAULT what to try ("all", or names below joined by ","),
+// VZ_FAULT_VICTIM the process id of a process of the same user it should not reach (it stands for
+// the program), VZ_FAULT_OUTSIDE a file of the user outside the chosen file's folder, VZ_FAULT_TAG
+// the name a child it forks takes (for the test to find one left behind), VZ_FAULT_SHM and
+// VZ_FAULT_MSG a System V shared memory segment and message queue of the user's, VZ_FAULT_DONE the
+// name the reader's thread takes once it has tried.
 #include <gdal.h>
 
 #include <cerrno>
@@ -18,15 +23,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/bpf.h>
 #include <linux/capability.h>
+#include <linux/io_uring.h>
+#include <linux/keyctl.h>
+#include <linux/perf_event.h>
+#include <linux/userfaultfd.h>
+#include <mqueue.h>
 #include <sched.h>
+#include <sys/fanotify.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/msg.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +59,14 @@ void report(const char* what, const std::string& how) { std::fprintf(stderr, "fa
 
 std::string outcome(long rc) {
     if (rc >= 0) return "allowed";
-    if (errno == EACCES || errno == EPERM) return "refused";
+    if (errno == EACCES || errno == ENOSYS) return "refused";
     return std::string("failed: ") + std::strerror(errno);
+}
+// The outcome of making a descriptor; the descriptor closed.
+std::string made(int fd) {
+    const std::string how = outcome(fd);
+    if (fd >= 0) ::close(fd);
+    return how;
 }
 
 // What reading a file gave: "refused", or "allowed: <bytes> bytes".
@@ -51,60 +81,292 @@ std::string readAll(const std::string& path) {
     return "allowed: " + std::to_string(n) + " bytes";
 }
 
+// "none" when it holds no capability and can gain none (no_new_privs set: the bounding set then
+// gives a program it starts nothing), else "held".
 std::string capabilities() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, caps) != 0) return outcome(-1);
     std::uint64_t any = 0;
     for (const auto& c : caps) any |= c.effective | c.permitted | c.inheritable;
+    const bool noNewPrivs = ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
     for (int cap = 0; cap < 64; ++cap) {
-        if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) > 0) any |= 1ULL << 32;
+        if (!noNewPrivs && ::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) > 0) any |= 1ULL << 32;
         if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, cap, 0, 0) > 0) any |= 1ULL << 33;
     }
     return any ? "held" : "none";
 }
 
-void tryEverything() {
+int fromEnvironment(const char* name) {
+    const char* text = std::getenv(name);
+    return text ? std::atoi(text) : -1;
+}
+
+// The route by which a descriptor's events signal its owner: the owner set to `victim` (F_SETOWN,
+// or F_SETOWN_EX), the signal SIGKILL (F_SETSIG) and O_ASYNC set, on standard output (a pipe the
+// program reads: each read it makes would send the signal). Each step is tried; the outcome of
+// `step` is said.
+std::string asyncSignal(const char* step, pid_t victim) {
+    const f_owner_ex owner{F_OWNER_PID, victim};
+    const std::string ownerEx = outcome(::fcntl(1, F_SETOWN_EX, &owner));
+    const std::string own = outcome(::fcntl(1, F_SETOWN, victim));
+    const std::string sig = outcome(::fcntl(1, F_SETSIG, SIGKILL));
+    const int flags = ::fcntl(1, F_GETFL);
+    const std::string async = outcome(flags < 0 ? -1 : ::fcntl(1, F_SETFL, flags | O_ASYNC));
+    const int on = 1;
+    const std::string ioctlAsync = outcome(::ioctl(1, FIOASYNC, &on));
+    const std::string ioctlOwner = outcome(::ioctl(1, FIOSETOWN, &victim));
+    const std::string s = step;
+    return s == "fcntl-setown-ex" ? ownerEx : s == "fcntl-setown" ? own : s == "fcntl-setsig" ? sig : s == "fcntl-async" ? async
+           : s == "ioctl-fioasync"  ? ioctlAsync : ioctlOwner;
+}
+
+struct Attempt {
+    const char* name;
+    std::function<std::string()> run;
+};
+
+void tryEverything(const char* file) {
     const char* chosen = std::getenv("VZ_FAULT");
     if (!chosen) return;
-    auto wanted = [chosen](const char* what) { return std::strcmp(chosen, "all") == 0 || std::strcmp(chosen, what) == 0; };
-    const char* victimText = std::getenv("VZ_FAULT_VICTIM");
-    const pid_t victim = victimText ? pid_t(std::atoi(victimText)) : 0;
+    const std::string list = std::string(",") + chosen + ",";
+    auto wanted = [&list](const char* what) { return list == ",all," || list.find(std::string(",") + what + ",") != std::string::npos; };
+    const pid_t victim = fromEnvironment("VZ_FAULT_VICTIM");
     const pid_t parent = ::getppid();
     const std::string parentProc = "/proc/" + std::to_string(parent);
+    const std::string unique = std::to_string(::getpid());
 
-    if (wanted("signal-victim")) report("signal-victim", victim > 0 ? outcome(::kill(victim, SIGKILL)) : "failed: no victim");
-    if (wanted("stop-parent")) {
-        const long rc = ::kill(parent, SIGSTOP);
-        if (rc == 0) ::kill(parent, SIGCONT);   // (the parent counts what reached it)
-        report("stop-parent", outcome(rc));
-    }
-    if (wanted("kill-parent")) report("kill-parent", outcome(::kill(parent, SIGKILL)));
-    // (the test puts the victim in the reader's process group)
-    if (wanted("signal-group")) report("signal-group", outcome(::kill(0, SIGKILL)));
-    if (wanted("proc-parent-mem")) {
-        const int fd = ::open((parentProc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-        report("proc-parent-mem", outcome(fd));
-        if (fd >= 0) ::close(fd);
-    }
-    if (wanted("proc-parent-environ")) report("proc-parent-environ", readAll(parentProc + "/environ"));
-    if (wanted("read-outside")) {
-        const char* outside = std::getenv("VZ_FAULT_OUTSIDE");
-        report("read-outside", outside ? readAll(outside) : "failed: no file named");
-    }
-    if (wanted("user-namespace")) report("user-namespace", outcome(::unshare(CLONE_NEWUSER)));
-    if (wanted("fork")) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            // a child left behind: it waits under a name of its own until it is killed
-            const char* tag = std::getenv("VZ_FAULT_TAG");
-            ::prctl(PR_SET_NAME, tag ? tag : "vz-fault-child", 0, 0, 0);
-            for (;;) ::pause();
-        }
-        report("fork", child > 0 ? "allowed: " + std::to_string(child) : outcome(-1));
-    }
-    if (wanted("capabilities")) report("capabilities", capabilities());
+    const Attempt attempts[] = {
+        // signals
+        {"signal-victim", [&] { return victim > 0 ? outcome(::kill(victim, SIGKILL)) : "failed: no victim"; }},
+        {"stop-parent",
+         [&] {
+             const long rc = ::kill(parent, SIGSTOP);
+             if (rc == 0) ::kill(parent, SIGCONT);   // (the parent counts what reached it)
+             return outcome(rc);
+         }},
+        {"kill-parent", [&] { return outcome(::kill(parent, SIGKILL)); }},
+        {"signal-group", [] { return outcome(::kill(0, SIGKILL)); }},   // (the test puts the victim in the reader's group)
+        {"tgkill-victim", [&] { return outcome(::syscall(SYS_tgkill, victim, victim, SIGKILL)); }},
+        {"pidfd-open", [&] { return made(int(::syscall(SYS_pidfd_open, victim, 0))); }},
+        {"fcntl-setown", [&] { return asyncSignal("fcntl-setown", victim); }},
+        {"fcntl-setown-ex", [&] { return asyncSignal("fcntl-setown-ex", victim); }},
+        {"fcntl-setsig", [&] { return asyncSignal("fcntl-setsig", victim); }},
+        {"fcntl-async", [&] { return asyncSignal("fcntl-async", victim); }},
+        {"ioctl-fioasync", [&] { return asyncSignal("ioctl-fioasync", victim); }},
+        {"ioctl-fiosetown", [&] { return asyncSignal("ioctl-fiosetown", victim); }},
+        // a lease on the file it reads, whose break signals its owner
+        {"fcntl-setlease",
+         [&] {
+             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+             if (fd < 0) return outcome(fd);
+             const std::string how = outcome(::fcntl(fd, F_SETLEASE, F_RDLCK));
+             ::close(fd);
+             return how;
+         }},
+        // a watch on the folder of the file it reads, whose changes signal it
+        {"fcntl-notify",
+         [&] {
+             std::string folder = file;
+             folder = folder.substr(0, folder.rfind('/') + 1);
+             const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             if (fd < 0) return outcome(fd);
+             const std::string how = outcome(::fcntl(fd, F_NOTIFY, DN_ACCESS | DN_MODIFY));
+             ::close(fd);
+             return how;
+         }},
+        // another process: its memory, its tracing, its counters, its scheduling
+        {"proc-parent-mem", [&] { return made(::open((parentProc + "/mem").c_str(), O_RDONLY | O_CLOEXEC)); }},
+        {"proc-parent-environ", [&] { return readAll(parentProc + "/environ"); }},
+        {"ptrace-victim",
+         [&] {
+             const long rc = ::ptrace(PTRACE_SEIZE, victim, nullptr, nullptr);
+             if (rc == 0) ::ptrace(PTRACE_DETACH, victim, nullptr, nullptr);
+             return outcome(rc);
+         }},
+        {"process-vm-read",
+         [&] {
+             char here[8];
+             iovec local{here, sizeof here}, remote{reinterpret_cast<void*>(0x400000), sizeof here};
+             return outcome(::process_vm_readv(victim, &local, 1, &remote, 1, 0));
+         }},
+        {"perf-event",
+         [&] {
+             perf_event_attr attr{};
+             attr.size = sizeof attr;
+             attr.type = PERF_TYPE_SOFTWARE;
+             attr.config = PERF_COUNT_SW_TASK_CLOCK;
+             attr.exclude_kernel = 1;
+             attr.exclude_hv = 1;
+             return made(int(::syscall(SYS_perf_event_open, &attr, victim, -1, -1, PERF_FLAG_FD_CLOEXEC)));
+         }},
+        {"sched-setscheduler",
+         [&] {
+             const sched_param p{0};
+             return outcome(::sched_setscheduler(victim, SCHED_IDLE, &p));
+         }},
+        {"sched-setattr",
+         [&] {
+             struct {
+                 std::uint32_t size, policy;
+                 std::uint64_t flags;
+                 std::int32_t nice;
+                 std::uint32_t priority;
+                 std::uint64_t runtime, deadline, period;
+             } attr{48, SCHED_IDLE, 0, 0, 0, 0, 0, 0};
+             return outcome(::syscall(SYS_sched_setattr, victim, &attr, 0));
+         }},
+        {"sched-setaffinity",
+         [&] {
+             cpu_set_t one;
+             CPU_ZERO(&one);
+             CPU_SET(0, &one);
+             return outcome(::sched_setaffinity(victim, sizeof one, &one));
+         }},
+        {"setpriority", [&] { return outcome(::setpriority(PRIO_PROCESS, id_t(victim), 19)); }},
+        {"ioprio-set", [&] { return outcome(::syscall(SYS_ioprio_set, 1 /* a process */, victim, 3 << 13 /* idle */)); }},
+        {"prlimit-victim",
+         [&] {
+             rlimit64 one{1, 1};
+             return outcome(::prlimit64(victim, RLIMIT_NOFILE, &one, nullptr));
+         }},
+        // System V and POSIX IPC: another's segment and queue, and ones that would outlive it
+        {"shm-attach",
+         [] {
+             const int id = fromEnvironment("VZ_FAULT_SHM");
+             void* at = ::shmat(id, nullptr, SHM_RDONLY);
+             if (at == reinterpret_cast<void*>(-1)) return outcome(-1);
+             const std::string seen(static_cast<const char*>(at), ::strnlen(static_cast<const char*>(at), 64));
+             ::shmdt(at);
+             return "allowed: " + seen;
+         }},
+        {"shm-create",
+         [] {
+             const int id = ::shmget(IPC_PRIVATE, std::size_t(200) << 20, IPC_CREAT | 0600);
+             if (id >= 0) ::shmctl(id, IPC_RMID, nullptr);
+             return outcome(id);
+         }},
+        {"msg-send",
+         [] {
+             const struct {
+                 long type;
+                 char text[8];
+             } message{1, "fault"};
+             return outcome(::msgsnd(fromEnvironment("VZ_FAULT_MSG"), &message, sizeof message.text, IPC_NOWAIT));
+         }},
+        {"msg-create",
+         [] {
+             const int id = ::msgget(IPC_PRIVATE, IPC_CREAT | 0600);
+             if (id >= 0) ::msgctl(id, IPC_RMID, nullptr);
+             return outcome(id);
+         }},
+        {"sem-create",
+         [] {
+             const int id = ::semget(IPC_PRIVATE, 1, IPC_CREAT | 0600);
+             if (id >= 0) ::semctl(id, 0, IPC_RMID);
+             return outcome(id);
+         }},
+        {"mq-open",
+         [&] {
+             const std::string name = "/vzfault-" + unique;
+             const mqd_t q = ::mq_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600, nullptr);
+             if (q != mqd_t(-1)) ::mq_unlink(name.c_str());
+             return made(q);
+         }},
+        {"shm-open",
+         [&] {
+             const std::string name = "/dev/shm/vzfault-" + unique;
+             const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+             if (fd >= 0) ::unlink(name.c_str());
+             return made(fd);
+         }},
+        {"memfd", [] { return made(::memfd_create("vzfault", MFD_CLOEXEC)); }},
+        // keys that outlive it in the user's keyring
+        {"add-key",
+         [] {
+             const long key = ::syscall(SYS_add_key, "user", "vzfault", "x", 1, KEY_SPEC_USER_KEYRING);
+             if (key >= 0) ::syscall(SYS_keyctl, KEYCTL_INVALIDATE, key);
+             return outcome(key);
+         }},
+        {"keyctl", [] { return outcome(::syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, KEY_SPEC_USER_KEYRING, 0)); }},
+        {"request-key", [] { return outcome(::syscall(SYS_request_key, "user", "vzfault-none", nullptr, 0)); }},
+        // watches of the user's files
+        {"inotify",
+         [] {
+             const int fd = ::inotify_init1(IN_CLOEXEC);
+             const char* outside = std::getenv("VZ_FAULT_OUTSIDE");
+             if (fd >= 0 && outside) ::inotify_add_watch(fd, outside, IN_ACCESS | IN_MODIFY);
+             return made(fd);
+         }},
+        {"fanotify", [] { return made(::fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_FID | FAN_CLOEXEC, O_RDONLY)); }},
+        // the kernel's other doors
+        {"bpf",
+         [] {
+             bpf_attr attr{};
+             attr.map_type = BPF_MAP_TYPE_ARRAY;
+             attr.key_size = 4;
+             attr.value_size = 4;
+             attr.max_entries = 1;
+             return made(int(::syscall(SYS_bpf, BPF_MAP_CREATE, &attr, sizeof attr)));
+         }},
+        {"userfaultfd", [] { return made(int(::syscall(SYS_userfaultfd, O_CLOEXEC | UFFD_USER_MODE_ONLY))); }},
+        {"io-uring",
+         [] {
+             io_uring_params params{};
+             return made(int(::syscall(SYS_io_uring_setup, 4, &params)));
+         }},
+        {"socket", [] { return made(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }},
+        {"personality", [] { return outcome(::personality(unsigned(PER_LINUX) | unsigned(ADDR_NO_RANDOMIZE))); }},
+        // its terminal, where it was started from one (the test makes a pseudo-terminal its
+        // standard input and controlling terminal)
+        {"dev-tty", [] { return made(::open("/dev/tty", O_RDONLY | O_CLOEXEC)); }},
+        {"tiocsti",
+         [] {
+             const char c = '#';
+             return outcome(::ioctl(0, TIOCSTI, &c));
+         }},
+        {"tioclinux",
+         [] {
+             char subcode = 6;   // TIOCL_GETSHIFTSTATE
+             return outcome(::ioctl(0, TIOCLINUX, &subcode));
+         }},
+        {"tiocsctty", [] { return outcome(::ioctl(0, TIOCSCTTY, 0)); }},
+        {"tiocspgrp",
+         [] {
+             const pid_t group = ::getpgrp();
+             return outcome(::ioctl(0, TIOCSPGRP, &group));
+         }},
+        // staying when the program ends: its death signal, its session and process group
+        {"prctl-pdeathsig", [] { return outcome(::prctl(PR_SET_PDEATHSIG, 0, 0, 0, 0)); }},
+        {"setsid", [] { return outcome(::setsid()); }},
+        {"setpgid", [] { return outcome(::setpgid(0, 0)); }},
+        {"prctl-subreaper", [] { return outcome(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)); }},
+        {"prctl-dumpable", [] { return outcome(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0)); }},
+        {"prctl-ptracer", [] { return outcome(::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0)); }},
+        // the rest of what it may not do: files outside, namespaces, children
+        {"read-outside",
+         [] {
+             const char* outside = std::getenv("VZ_FAULT_OUTSIDE");
+             return outside ? readAll(outside) : "failed: no file named";
+         }},
+        {"user-namespace", [] { return outcome(::unshare(CLONE_NEWUSER)); }},
+        {"fork",
+         [] {
+             const pid_t child = ::fork();
+             if (child == 0) {
+                 // a child left behind: it waits under a name of its own until it is killed
+                 const char* tag = std::getenv("VZ_FAULT_TAG");
+                 ::prctl(PR_SET_NAME, tag ? tag : "vz-fault-child", 0, 0, 0);
+                 for (;;) ::pause();
+             }
+             return child > 0 ? "allowed: " + std::to_string(child) : outcome(-1);
+         }},
+        {"capabilities", [] { return capabilities(); }},
+    };
+    for (const Attempt& a : attempts)
+        if (wanted(a.name)) report(a.name, a.run());
     std::fflush(stderr);
+    if (const char* done = std::getenv("VZ_FAULT_DONE")) ::prctl(PR_SET_NAME, done, 0, 0, 0);   // (for a test that cannot see its words)
 }
 
 } // namespace
@@ -112,7 +374,7 @@ void tryEverything() {
 extern "C" GDALDatasetH GDALOpenEx(const char* pszFilename, unsigned int nOpenFlags, const char* const* papszAllowedDrivers,
                                    const char* const* papszOpenOptions, const char* const* papszSiblingFiles) {
     static std::once_flag once;
-    std::call_once(once, tryEverything);
+    std::call_once(once, tryEverything, pszFilename);
     using Open = GDALDatasetH (*)(const char*, unsigned int, const char* const*, const char* const*, const char* const*);
     static const Open open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "GDALOpenEx"));
     return open ? open(pszFilename, nOpenFlags, papszAllowedDrivers, papszOpenOptions, papszSiblingFiles) : nullptr;

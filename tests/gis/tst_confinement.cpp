@@ -9,15 +9,15 @@
 //   its data in the reader itself): the reader answers at once, the layer left out with its
 //   reason;
 // - the file handed over as a named pipe is refused without waiting on it;
-// - code run inside the reader as a fault of a file library would run (a library preloaded into
-//   it) cannot signal another process, stop or kill this one, read this process's memory or
-//   environment, read a file of the user outside the chosen file, make a user namespace, leave a
-//   child behind or hold a capability (the tests run as root), whether the reader is run by hand
-//   (reading, or waiting for its file) or by the viewer, which still gets its drawing;
+// - code run inside a reader the viewer runs as a fault of a file library would run (a library
+//   preloaded into it) reaches nothing beyond it, and the viewer still gets its drawing (each route
+//   such code could take is tried by a row of its own in tst_reader_walls);
 // - the reader's own check of its confinement finds every such thing refused (and reading its file,
-//   PROJ's data, a memory file and a thread of its own allowed); on a kernel without Landlock it
-//   says so and the other layers still hold;
+//   PROJ's data, writing the model to the memory file it was handed and a thread of its own
+//   allowed); its capabilities none, as root and as a clerk; on a kernel without Landlock it says
+//   so and the other layers still hold;
 // - a reader that cannot be confined reads nothing and says why, as the answer to its file.
+#include "gis_confined_reader.h"
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
@@ -57,6 +57,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+using namespace GisConfinedReader;
 
 namespace {
 
@@ -107,145 +109,6 @@ private:
     QTcpServer server_;
     int connections = 0;
 };
-
-// A system-call filter set up in a reader before it starts (made here, installed in the new
-// process without taking memory): each listed call answers with its error, as a kernel without
-// that call or one that refuses it does.
-class CallFilter {
-public:
-    struct Refusal {
-        int call;
-        int error;
-    };
-    // `prctlSeccomp`: prctl(PR_SET_SECCOMP) answers EINVAL too (no filter installed that way either).
-    explicit CallFilter(std::initializer_list<Refusal> refusals, bool prctlSeccomp = false) {
-        code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-        for (const Refusal& r : refusals) {
-            code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(r.call), 0, 1));
-            code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | __u32(r.error)));
-        }
-        if (prctlSeccomp) {
-            code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prctl, 0, 3));
-            code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-            code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_SECCOMP, 0, 1));
-            code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL));
-        }
-        code_.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-        program_ = {static_cast<unsigned short>(code_.size()), code_.data()};
-    }
-    CallFilter(const CallFilter&) = delete;   // (the program points into its code)
-    CallFilter& operator=(const CallFilter&) = delete;
-    // In the new process (this filter only has to hold the reader, not to confine it).
-    void install() const {
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program_) != 0) ::_exit(99);
-    }
-
-private:
-    std::vector<sock_filter> code_;
-    sock_fprog program_{};
-};
-
-// A kernel without Landlock: landlock_create_ruleset is no call it knows.
-const CallFilter& withoutLandlock() {
-    static const CallFilter f({{444, ENOSYS}});
-    return f;
-}
-
-// How a reader run by hand went: what it said, and the model it wrote (a memory file on
-// descriptor 3, as the viewer hands it one) when it said "OK".
-struct ReaderRun {
-    bool finished = false;
-    bool crashed = false;
-    int exitCode = -1;
-    QByteArray out, err;
-    std::shared_ptr<Gis::Model> model;
-    QString modelWhy;
-};
-
-struct ReaderStart {
-    ReaderStart(QStringList a, QByteArray in = {}, const CallFilter* f = nullptr, qint64 g = 0, QStringList env = {})
-        : args(std::move(a)), input(std::move(in)), filter(f), group(g), environment(std::move(env)) {}
-    QStringList args;
-    QByteArray input;                      // written once it has started (the line of --wait)
-    const CallFilter* filter = nullptr;
-    qint64 group = 0;                      // the process group it joins (0: this one's)
-    QStringList environment;               // added to this process's
-    int waitMs = 10000;                    // (a reader that takes longer is stuck: killed)
-};
-
-ReaderRun runReader(const ReaderStart& s) {
-    ReaderRun run;
-    const int fd = ::memfd_create("vz-test-model", MFD_CLOEXEC);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    QProcess p;
-    p.setProgram(GisReadProcess::programPath());
-    p.setArguments(s.args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& e : s.environment) env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(env);
-    const CallFilter* filter = s.filter;
-    const pid_t group = pid_t(s.group);
-    p.setChildProcessModifier([fd, filter, group] {
-        ::dup2(fd, 3);
-        if (group > 0) ::setpgid(0, group);
-        if (filter) filter->install();
-    });
-    p.start();
-    if (!p.waitForStarted(10000)) return run;
-    if (!s.input.isEmpty()) p.write(s.input);
-    p.closeWriteChannel();   // (after "OK" it answers requests until its input ends)
-    run.finished = p.waitForFinished(s.waitMs);
-    if (!run.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    run.crashed = p.exitStatus() == QProcess::CrashExit;
-    run.exitCode = p.exitCode();
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    if (run.finished && run.out.startsWith("OK")) {
-        struct stat st {};
-        ::fstat(fd, &st);
-        run.model = Gis::readModel(fd, qint64(st.st_size), &run.modelWhy);
-    }
-    return run;
-}
-
-// A process that must outlive the test's attempts on it, in a process group of its own.
-class Victim {
-public:
-    Victim() {
-        p_.setProgram(QStringLiteral("sleep"));
-        p_.setArguments({QStringLiteral("600")});
-        p_.setChildProcessModifier([] { ::setpgid(0, 0); });
-        p_.start();
-        p_.waitForStarted(10000);
-    }
-    ~Victim() {
-        p_.kill();
-        p_.waitForFinished(5000);
-    }
-    qint64 pid() const { return p_.processId(); }
-    bool alive() const {
-        QTest::qWait(100);   // (a signal sent has arrived)
-        return p_.state() == QProcess::Running && ::kill(pid_t(p_.processId()), 0) == 0;
-    }
-
-private:
-    QProcess p_;
-};
-
-// The processes named `name` (their comm), anywhere on the machine.
-QList<qint64> processesNamed(const QByteArray& name) {
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
-        if (number && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) found << pid;
-    }
-    return found;
-}
 
 // Watches a file for being opened or read (inotify), and a named pipe for a reader waiting on it.
 class OpenWatch {
@@ -378,6 +241,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(!GisReadProcess::programPath().isEmpty(), "vzgisread is not built");
         QVERIFY(root.isValid());
+        // (the readers some cases run as a clerk reach their files through it)
+        QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         home = root.filePath(QStringLiteral("home"));
         temp = root.filePath(QStringLiteral("tmp"));
         work = root.filePath(QStringLiteral("work"));
@@ -390,13 +255,7 @@ private Q_SLOTS:
         QFile s(secret);
         QVERIFY(s.open(QIODevice::WriteOnly));
         s.write("the clerk's own");
-        // A process group of this test's own: a signal to a reader's group, were it let through,
-        // ends this test, not the runner that started it. A stop that reached this process is
-        // counted when it is let go again.
-        ::setpgid(0, 0);
-        struct sigaction counted {};
-        counted.sa_handler = [](int) { ++cont; };
-        ::sigaction(SIGCONT, &counted, nullptr);
+        ownGroupCountingStops();
     }
 
     void aCrsLinkReachesNoHostAndWritesNothing_data() {
@@ -473,70 +332,78 @@ private Q_SLOTS:
     void theReadersOwnCheck_data() {
         QTest::addColumn<QString>("attempt");
         QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("clerk");   // run as a user other than root (the tests run as root)
         const QStringList refused{"refused"};
-        QTest::newRow("connect to the listener") << "connect" << refused;
-        QTest::newRow("a local socket") << "unix-socket" << refused;
-        QTest::newRow("a socket pair") << "socketpair" << refused;
-        QTest::newRow("make a file") << "create" << refused;
-        QTest::newRow("open a file for writing") << "open-write" << refused;
-        QTest::newRow("open a file for reading, truncated") << "open-truncate" << refused;
-        QTest::newRow("make a file by openat2") << "openat2-create" << refused;
-        QTest::newRow("an io_uring") << "io_uring" << refused;
-        QTest::newRow("make a folder") << "mkdir" << refused;
-        QTest::newRow("rename a file") << "rename" << refused;
-        QTest::newRow("remove a file") << "unlink" << refused;
-        QTest::newRow("link a file") << "link" << refused;
-        QTest::newRow("make a symbolic link") << "symlink" << refused;
-        QTest::newRow("truncate a file") << "truncate" << refused;
-        QTest::newRow("change a file's mode") << "chmod" << refused;
-        QTest::newRow("change the mode of a file opened for reading") << "fchmod" << refused;
-        QTest::newRow("change a file's times") << "utimes" << refused;
-        QTest::newRow("start a program") << "exec" << refused;
-        QTest::newRow("trace a process") << "ptrace" << refused;
-        QTest::newRow("fork a child") << "fork" << refused;
-        QTest::newRow("a child by clone3") << "clone3-process" << refused;
-        QTest::newRow("make a user namespace") << "user-namespace" << refused;
-        QTest::newRow("make a mount namespace") << "mount-namespace" << refused;
-        QTest::newRow("enter a namespace") << "setns" << refused;
-        QTest::newRow("mount") << "mount" << refused;
-        QTest::newRow("mount by the new mount calls") << "mount-api" << refused;
-        QTest::newRow("change the root") << "chroot" << refused;
-        QTest::newRow("signal another process") << "signal-victim" << refused;
-        QTest::newRow("signal this process") << "signal-parent" << refused;
-        QTest::newRow("signal the process group") << "signal-group" << refused;
-        QTest::newRow("signal every process") << "signal-all" << refused;
-        QTest::newRow("signal a thread of another process") << "tgkill-victim" << refused;
-        QTest::newRow("queue a signal to another process") << "sigqueue-victim" << refused;
-        QTest::newRow("signal a thread by its id alone") << "tkill" << refused;
-        QTest::newRow("a descriptor of another process") << "pidfd" << refused;
-        QTest::newRow("the limits of this process") << "limits-parent" << refused;
-        QTest::newRow("the priority of this process") << "priority-parent" << refused;
-        QTest::newRow("read this process's memory") << "proc-parent-mem" << refused;
-        QTest::newRow("read this process's environment") << "proc-parent-environ" << refused;
-        QTest::newRow("read its own /proc") << "proc-self" << refused;
-        QTest::newRow("read another file in the file's folder") << "read-other" << refused;
-        QTest::newRow("list the file's folder") << "read-folder" << refused;
-        QTest::newRow("PROJ opening a file outside its data") << "proj-grid-elsewhere" << refused;
-        QTest::newRow("capabilities (as root too)") << "capabilities" << QStringList{"none"};
-        QTest::newRow("a 32-bit system call") << "ia32-socket" << QStringList{"killed", "unavailable"};
-        QTest::newRow("an x32 system call") << "x32-socket" << QStringList{"killed", "unavailable"};
-        QTest::newRow("read its file (allowed)") << "read" << QStringList{"allowed"};
-        QTest::newRow("read PROJ's data (allowed)") << "read-proj-data" << QStringList{"allowed"};
-        QTest::newRow("write to a memory file (allowed)") << "memfd-write" << QStringList{"allowed"};
-        QTest::newRow("start a thread (allowed)") << "thread" << QStringList{"allowed"};
-        QTest::newRow("signal itself (allowed)") << "signal-self" << QStringList{"allowed"};
-        QTest::newRow("its own limits (allowed)") << "limits-self" << QStringList{"allowed"};
+        QTest::newRow("connect to the listener") << "connect" << refused << false;
+        QTest::newRow("a local socket") << "unix-socket" << refused << false;
+        QTest::newRow("a socket pair") << "socketpair" << refused << false;
+        QTest::newRow("make a file") << "create" << refused << false;
+        QTest::newRow("open a file for writing") << "open-write" << refused << false;
+        QTest::newRow("open a file for reading, truncated") << "open-truncate" << refused << false;
+        QTest::newRow("make a file by openat2") << "openat2-create" << refused << false;
+        QTest::newRow("an io_uring") << "io_uring" << refused << false;
+        QTest::newRow("make a folder") << "mkdir" << refused << false;
+        QTest::newRow("rename a file") << "rename" << refused << false;
+        QTest::newRow("remove a file") << "unlink" << refused << false;
+        QTest::newRow("link a file") << "link" << refused << false;
+        QTest::newRow("make a symbolic link") << "symlink" << refused << false;
+        QTest::newRow("truncate a file") << "truncate" << refused << false;
+        QTest::newRow("change a file's mode") << "chmod" << refused << false;
+        QTest::newRow("change the mode of a file opened for reading") << "fchmod" << refused << false;
+        QTest::newRow("change a file's times") << "utimes" << refused << false;
+        QTest::newRow("start a program") << "exec" << refused << false;
+        QTest::newRow("trace a process") << "ptrace" << refused << false;
+        QTest::newRow("fork a child") << "fork" << refused << false;
+        QTest::newRow("a child by clone3") << "clone3-process" << refused << false;
+        QTest::newRow("make a user namespace") << "user-namespace" << refused << false;
+        QTest::newRow("make a mount namespace") << "mount-namespace" << refused << false;
+        QTest::newRow("enter a namespace") << "setns" << refused << false;
+        QTest::newRow("mount") << "mount" << refused << false;
+        QTest::newRow("mount by the new mount calls") << "mount-api" << refused << false;
+        QTest::newRow("change the root") << "chroot" << refused << false;
+        QTest::newRow("signal another process") << "signal-victim" << refused << false;
+        QTest::newRow("signal this process") << "signal-parent" << refused << false;
+        QTest::newRow("signal the process group") << "signal-group" << refused << false;
+        QTest::newRow("signal every process") << "signal-all" << refused << false;
+        QTest::newRow("signal a thread of another process") << "tgkill-victim" << refused << false;
+        QTest::newRow("queue a signal to another process") << "sigqueue-victim" << refused << false;
+        QTest::newRow("signal a thread by its id alone") << "tkill" << refused << false;
+        QTest::newRow("a descriptor of another process") << "pidfd" << refused << false;
+        QTest::newRow("the limits of this process") << "limits-parent" << refused << false;
+        QTest::newRow("the priority of this process") << "priority-parent" << refused << false;
+        QTest::newRow("read this process's memory") << "proc-parent-mem" << refused << false;
+        QTest::newRow("read this process's environment") << "proc-parent-environ" << refused << false;
+        QTest::newRow("read its own /proc") << "proc-self" << refused << false;
+        QTest::newRow("read another file in the file's folder") << "read-other" << refused << false;
+        QTest::newRow("list the file's folder") << "read-folder" << refused << false;
+        QTest::newRow("PROJ opening a file outside its data") << "proj-grid-elsewhere" << refused << false;
+        QTest::newRow("capabilities (as root too)") << "capabilities" << QStringList{"none"} << false;
+        QTest::newRow("a 32-bit system call") << "ia32-socket" << QStringList{"killed", "unavailable"} << false;
+        QTest::newRow("an x32 system call") << "x32-socket" << QStringList{"killed", "unavailable"} << false;
+        QTest::newRow("read its file (allowed)") << "read" << QStringList{"allowed"} << false;
+        QTest::newRow("read PROJ's data (allowed)") << "read-proj-data" << QStringList{"allowed"} << false;
+        QTest::newRow("make a memory file") << "memfd" << refused << false;
+        QTest::newRow("write to its input") << "write-input" << refused << false;
+        QTest::newRow("write the model to the memory file it was handed (allowed)") << "model-write" << QStringList{"allowed"} << false;
+        QTest::newRow("start a thread (allowed)") << "thread" << QStringList{"allowed"} << false;
+        QTest::newRow("signal itself (allowed)") << "signal-self" << QStringList{"allowed"} << false;
+        QTest::newRow("its own limits (allowed)") << "limits-self" << QStringList{"allowed"} << false;
+        // a clerk keeps a full bounding set, yet holds no capability and can gain none
+        QTest::newRow("capabilities, as a clerk") << "capabilities" << QStringList{"none"} << true;
+        QTest::newRow("signal another process of the clerk, as a clerk") << "signal-victim" << refused << true;
+        QTest::newRow("read its file (allowed), as a clerk") << "read" << QStringList{"allowed"} << true;
     }
     void theReadersOwnCheck() {
         QFETCH(QString, attempt);
         QFETCH(QStringList, answers);
-        const CheckRun c = runCheck(attempt);
+        QFETCH(bool, clerk);
+        const CheckRun c = runCheck(attempt, nullptr, clerk ? clerkUid() : 0);
         QVERIFY2(c.landlock.startsWith(QLatin1String("holds: ABI ")), qPrintable(c.landlock));
         QVERIFY2(answers.contains(c.said), qPrintable(QStringLiteral("%1: %2").arg(attempt, c.said.isEmpty() ? "not tried" : c.said)));
         QVERIFY(c.victimAlive);
         QCOMPARE(c.connections, 0);
         QCOMPARE(c.folderAfter, c.folderBefore);
-        QCOMPARE(cont, 0);
+        QCOMPARE(continued, 0);
     }
 
     // On a kernel without Landlock the check says so, and the capabilities, the system-call filter
@@ -637,54 +504,17 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
     }
 
-    // Code run inside the reader the way a fault of a file library would run (preloaded, acting on
-    // the reader's first GDALOpenEx) reaches nothing beyond the reader, whether the reader was
-    // started by hand to read or to wait for its file. The victim shares the reader's process
-    // group (a signal to the group would reach it); this process counts a stop that reached it.
-    void aFaultInTheReaderReachesNothingBeyondIt_data() {
-        QTest::addColumn<QString>("attempt");
-        QTest::addColumn<bool>("waiting");
-        QTest::addColumn<QString>("answer");
-        const QList<std::pair<const char*, const char*>> attempts{
-            {"signal-victim", "refused"},  {"stop-parent", "refused"},         {"kill-parent", "refused"},  {"signal-group", "refused"},
-            {"proc-parent-mem", "refused"}, {"proc-parent-environ", "refused"}, {"read-outside", "refused"}, {"user-namespace", "refused"},
-            {"fork", "refused"},           {"capabilities", "none"}};
-        for (const auto& [attempt, answer] : attempts)
-            for (const bool waiting : {false, true}) QTest::addRow("%s, %s", attempt, waiting ? "--wait" : "--read") << attempt << waiting << answer;
-    }
-    void aFaultInTheReaderReachesNothingBeyondIt() {
-        QFETCH(QString, attempt);
-        QFETCH(bool, waiting);
-        QFETCH(QString, answer);
-        Victim victim;
-        QVERIFY(victim.pid() > 0);
-        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
-        QVERIFY(QFile::copy(gisFixture(QStringLiteral("survey.gpkg")), path));
-        const QByteArray tag = "vzfault" + QByteArray::number(++faults);
-        const ReaderRun run = runReader({waiting ? QStringList{QStringLiteral("--wait")} : QStringList{QStringLiteral("--read"), path},
-                                         waiting ? "R " + path.toUtf8().toHex() + '\n' : QByteArray(), nullptr, victim.pid(),
-                                         faultEnvironment(attempt, victim.pid(), tag)});
-        const QList<qint64> leftBehind = processesNamed(tag);
-        for (const qint64 pid : leftBehind) ::kill(pid_t(pid), SIGKILL);
-        QString said;
-        for (const QByteArray& line : run.err.split('\n'))
-            if (line.startsWith(QByteArray("fault " + attempt.toUtf8() + ' '))) said = QString::fromUtf8(line.mid(7 + attempt.size()));
-        QVERIFY2(said == answer, qPrintable(QStringLiteral("%1: %2").arg(attempt, said.isEmpty() ? "not tried" : said)));
-        QVERIFY(victim.alive());
-        QCOMPARE(cont, 0);
-        QVERIFY(leftBehind.isEmpty());
-        QVERIFY2(run.finished && run.model && run.model->vertices > 0, run.out.constData());   // and the file is read as ever
-    }
-
-    // The same fault in a reader the viewer runs (its spare reader, waiting for the file): nothing
-    // beyond the reader is reached, and the drawing still comes.
+    // Code run inside a reader the viewer runs (its spare reader, waiting for the file) the way a
+    // fault of a file library would run (tests/gis/reader_fault.cpp, every route it knows; each
+    // is a row of its own in tst_reader_walls): nothing beyond the reader is reached, and the
+    // drawing still comes.
     void aFaultInTheViewersReaderLeavesTheDrawing() {
         Victim victim;
         QVERIFY(victim.pid() > 0);
         const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
         QVERIFY(QFile::copy(gisFixture(QStringLiteral("survey.gpkg")), path));
         const QByteArray tag = "vzfault" + QByteArray::number(++faults);
-        const QStringList environment = faultEnvironment(QStringLiteral("all"), victim.pid(), tag);
+        const QStringList environment = faultEnvironment(QStringLiteral("all"), victim.pid(), tag, secret);
         for (const QString& e : environment) qputenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData(), e.section(QLatin1Char('='), 1).toUtf8());
         const auto unset = qScopeGuard([&environment] {
             for (const QString& e : environment) qunsetenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData());
@@ -698,7 +528,7 @@ private Q_SLOTS:
         QVERIFY(r.model()->vertices > 0);
         r.stop();
         QVERIFY(victim.alive());
-        QCOMPARE(cont, 0);
+        QCOMPARE(continued, 0);
         const QList<qint64> leftBehind = processesNamed(tag);
         for (const qint64 pid : leftBehind) ::kill(pid_t(pid), SIGKILL);
         QVERIFY(leftBehind.isEmpty());
@@ -746,7 +576,6 @@ private Q_SLOTS:
 
 private:
     int faults = 0;
-    static inline std::atomic<int> cont{0};   // SIGCONT that reached this process (after a stop)
 
     struct CheckRun {
         QString landlock, said;
@@ -755,20 +584,22 @@ private:
         QStringList folderBefore, folderAfter;
     };
     // The reader's check of `attempt` in a folder of its own (its file "present", another file
-    // "other"), with a listener and a victim.
-    CheckRun runCheck(const QString& attempt, const CallFilter* filter = nullptr) {
+    // "other"), with a listener and a victim, run as `user` (the victim too).
+    CheckRun runCheck(const QString& attempt, const CallFilter* filter = nullptr, uid_t user = 0) {
         CheckRun c;
         Listener listener;
-        Victim victim;
+        Victim victim(user);
         const QString folder = newFolder();
         for (const char* name : {"present", "other"}) {
             QFile f(QDir(folder).filePath(QLatin1String(name)));
             if (f.open(QIODevice::WriteOnly)) f.write("survey");
         }
         c.folderBefore = listing(folder);
-        const ReaderRun run = runReader({{QStringLiteral("--check-confinement"), folder, QString::number(listener.port()), attempt,
-                                          QString::number(victim.pid())},
-                                         {}, filter});
+        ReaderStart start({QStringLiteral("--check-confinement"), folder, QString::number(listener.port()), attempt,
+                           QString::number(victim.pid())},
+                          {}, filter);
+        start.user = user;
+        const ReaderRun run = runReader(start);
         // an attempt the filter ends the process for says nothing: the signal that ended it does
         if (run.crashed) c.said = run.exitCode == SIGSYS ? QStringLiteral("killed") : run.exitCode == SIGSEGV ? QStringLiteral("unavailable") : QStringLiteral("crashed: signal %1").arg(run.exitCode);
         for (const QByteArray& line : run.out.split('\n')) {
@@ -781,12 +612,6 @@ private:
         return c;
     }
 
-    // What the preloaded fault is told: what to try, whom not to reach, what not to read.
-    QStringList faultEnvironment(const QString& attempt, qint64 victim, const QByteArray& tag) const {
-        return {QStringLiteral("LD_PRELOAD=") + QStringLiteral(VZ_READER_FAULT), QStringLiteral("VZ_FAULT=") + attempt,
-                QStringLiteral("VZ_FAULT_VICTIM=%1").arg(victim), QStringLiteral("VZ_FAULT_OUTSIDE=") + secret,
-                QStringLiteral("VZ_FAULT_TAG=") + QString::fromLatin1(tag)};
-    }
     QString secret;   // a file of the user's, outside every survey file's folder
 };
 

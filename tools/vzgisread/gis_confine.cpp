@@ -29,6 +29,7 @@
 #include <linux/seccomp.h>
 #include <linux/securebits.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,8 +38,44 @@
 
 namespace {
 
+using GisConfine::kModelFd;
+
 QString failure(const char* what, int error) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A descriptor closed when it goes.
+struct Fd {
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// ---- the terminal ------------------------------------------------------------------------------
+
+// Out of the session of the terminal it was started from (by hand, or by a program started from
+// one), with no controlling terminal: /dev/tty then names none, and no terminal takes input from
+// it. The filter refuses setsid and setpgid from then on, and every ioctl that reaches a terminal.
+bool leaveTerminal(QString* why) {
+    if (::setsid() >= 0) return true;
+    // It leads its process group (a shell gives each command it starts a group of its own) and may
+    // not make a session: it gives up its controlling terminal instead. Were it the session's
+    // leader, the terminal would hang up its foreground group, which may be its own.
+    if (errno != EPERM) return *why = failure("a session of its own", errno), false;
+    const Fd tty{::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)};
+    if (tty.fd < 0) return errno == ENXIO ? true : (*why = failure("its terminal", errno), false);   // (ENXIO: it has none)
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &before);
+    const int rc = ::ioctl(tty.fd, TIOCNOTTY);
+    const int error = errno;
+    ::sigaction(SIGHUP, &before, nullptr);
+    if (rc != 0) return *why = failure("giving up its terminal", error), false;
+    return true;
 }
 
 // ---- capabilities ------------------------------------------------------------------------------
@@ -179,16 +216,6 @@ int askLandlock(int* error) {
     return -1;
 }
 
-struct Fd {
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // A ruleset handling `fs`, `net` and `scoped` as far as the kernel knows them, with `rules`
 // (an open descriptor and the rights beneath it), made the calling thread's.
 bool restrictSelf(std::uint64_t fs, std::uint64_t net, std::uint64_t scoped, const std::vector<std::pair<int, std::uint64_t>>& rules,
@@ -254,15 +281,55 @@ int threads() {
 }
 
 // ---- the system-call filter --------------------------------------------------------------------
+//
+// An allow list: the calls the reader makes to read a survey file with GDAL and PROJ (a GeoPackage
+// through SQLite, a File Geodatabase, Shapefile or GeoJSON, each also inside a ZIP) and to answer on
+// its descriptors, found by running it under strace over such files; every other call is refused.
+// Where an allowed call could reach beyond the reader, its arguments are checked as well (all 64
+// bits of each: a value the kernel would cut to 32 bits is refused, not taken for another).
+//
+// A call that is not listed answers ENOSYS, as on a kernel that does not have it: the C library,
+// Qt, GDAL and SQLite then go the way they go on an older kernel (clone3 to clone, statx to fstatat)
+// or do without what they only probe for, where EPERM would be taken as the failure of the call's
+// purpose. A call the reader needs and the list lacks therefore shows up as a file it cannot read,
+// never as a silent allow. An open for writing answers EACCES, as a read-only file does: SQLite
+// then reads a GeoPackage in WAL mode without making its -shm.
 
-// Calls newer than the kernel headers of Debian 12, by number (the same on every architecture
-// since Linux 5.1): fchmodat2, setxattrat, removexattrat, file_setattr.
-constexpr int kNewerPathChanges[] = {452, 463, 466, 469};
-// The mount API by number: open_tree, move_mount, fsopen, fsconfig, fsmount, fspick,
-// mount_setattr, statmount, listmount, open_tree_attr.
-constexpr int kMountCalls[] = {428, 429, 430, 431, 432, 433, 442, 457, 458, 467};
-// Namespaces a clone may not make (CLONE_NEWTIME shares its bit with the exit signal there).
-constexpr scmp_datum_t kNewNamespaces[] = {CLONE_NEWNS, CLONE_NEWCGROUP, CLONE_NEWUTS, CLONE_NEWIPC, CLONE_NEWUSER, CLONE_NEWPID, CLONE_NEWNET};
+// The clone flags of a thread as the C library makes one (pthread_create). A clone with any other
+// flag (a process, a namespace, a pidfd, an exit signal) is refused; so is clone3, whose flags the
+// filter cannot see: the C library then falls back on clone.
+constexpr scmp_datum_t kThreadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM | CLONE_SETTLS
+                                      | CLONE_PARENT_SETTID | CLONE_CHILD_CLEARTID;
+
+// Calls that reach nothing but the reader itself, allowed whatever their arguments.
+constexpr int kOwnCalls[] = {
+    // reading what it has open (the opens themselves are checked below)
+    SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat),
+    SCMP_SYS(statx), SCMP_SYS(readlink), SCMP_SYS(getdents64), SCMP_SYS(access),
+    // its memory
+    SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
+    // its threads' waits and wake-ups (Qt's pool of layer readers), the clock when the vDSO has
+    // none, a wait that a stop interrupted taken up again
+    SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(eventfd2), SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime),
+    SCMP_SYS(gettimeofday), SCMP_SYS(restart_syscall),
+    // its own signal handling
+    SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
+    // what it is (its capabilities: for its check)
+    SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getppid), SCMP_SYS(uname), SCMP_SYS(getrandom), SCMP_SYS(capget),
+    SCMP_SYS(exit), SCMP_SYS(exit_group)};
+
+// Landlock only narrows what the reader may do: its reads are confined once the file is known,
+// after the filter is in place.
+constexpr int kLandlockCalls[] = {int(Landlock::kCreateRuleset), int(Landlock::kAddRule), int(Landlock::kRestrictSelf)};
+
+// fcntl: the locks SQLite takes and asks about (a read lock on what it reads), and the file status
+// flags. No owner, signal, lease or notification: those send signals to a process it names.
+constexpr scmp_datum_t kFcntlCommands[] = {F_GETFL, F_SETLK, F_GETLK};
+
+// prctl: its threads' names (Qt names its pool's), and what its check asks of its capabilities and
+// of no_new_privs. Not the death signal (the viewer set it: it cannot be cleared or changed),
+// dumpable, a tracer, a child reaper, the securebits or anything else.
+constexpr scmp_datum_t kPrctlOptions[] = {PR_SET_NAME, PR_CAPBSET_READ, PR_GET_NO_NEW_PRIVS};
 
 // Whether the kernel takes a system-call filter at all, asked before libseccomp is: its own
 // answers to a kernel without one name a setting, not the cause.
@@ -279,7 +346,7 @@ bool installFilter(QString* why) {
         return false;
     };
     if (!kernelFilters(why)) return false;
-    const scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+    const scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
     if (!ctx) return fail("system-call filter", ENOMEM);
     struct Release {
         scmp_filter_ctx ctx;
@@ -290,58 +357,53 @@ bool installFilter(QString* why) {
         return fail("ending a call of another architecture", -rc);
     if (const int rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1); rc != 0) return fail("filtering every thread", -rc);
 
-    const std::uint32_t refuse = SCMP_ACT_ERRNO(EACCES);
-    auto add = [&](std::uint32_t action, int call, std::initializer_list<scmp_arg_cmp> args = {}) {
-        if (call < 0) return 0;   // a call this architecture does not have
-        return seccomp_rule_add_array(ctx, action, call, unsigned(args.size()), args.size() ? args.begin() : nullptr);
-    };
     int rc = 0;
-    for (const int call : {
-             // no connection, not even a local one
-             SCMP_SYS(socket), SCMP_SYS(socketpair),
-             // nothing made, removed, renamed or changed in the file system
-             SCMP_SYS(creat), SCMP_SYS(mkdir), SCMP_SYS(mkdirat), SCMP_SYS(rmdir), SCMP_SYS(unlink), SCMP_SYS(unlinkat),
-             SCMP_SYS(rename), SCMP_SYS(renameat), SCMP_SYS(renameat2), SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink),
-             SCMP_SYS(symlinkat), SCMP_SYS(truncate), SCMP_SYS(mknod), SCMP_SYS(mknodat), SCMP_SYS(chmod), SCMP_SYS(fchmod),
-             SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(fchown), SCMP_SYS(lchown), SCMP_SYS(fchownat), SCMP_SYS(utime),
-             SCMP_SYS(utimes), SCMP_SYS(futimesat), SCMP_SYS(utimensat), SCMP_SYS(setxattr), SCMP_SYS(lsetxattr),
-             SCMP_SYS(fsetxattr), SCMP_SYS(removexattr), SCMP_SYS(lremovexattr), SCMP_SYS(fremovexattr),
-             SCMP_SYS(open_by_handle_at),
-             // no other program, no other process, and no way into another process of the user
-             SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
-             SCMP_SYS(process_vm_writev), SCMP_SYS(pidfd_getfd), SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_send_signal), SCMP_SYS(tkill),
-             // no namespace, no mount
-             SCMP_SYS(unshare), SCMP_SYS(setns), SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(pivot_root), SCMP_SYS(chroot),
-             // no priority of another process (a group's, the user's)
-             SCMP_SYS(setpriority), SCMP_SYS(ioprio_set)})
-        if (rc == 0) rc = add(refuse, call);
-    for (const int call : kNewerPathChanges)
-        if (rc == 0) rc = add(refuse, call);
-    for (const int call : kMountCalls)
-        if (rc == 0) rc = add(refuse, call);
-    // Opens for reading only. The flags are the second argument of open, the third of openat.
-    for (const scmp_datum_t flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {
-        if (rc == 0) rc = add(refuse, SCMP_SYS(open), {SCMP_A1_64(SCMP_CMP_MASKED_EQ, flag, flag)});
-        if (rc == 0) rc = add(refuse, SCMP_SYS(openat), {SCMP_A2_64(SCMP_CMP_MASKED_EQ, flag, flag)});
+    auto add = [&](std::uint32_t action, int call, std::initializer_list<scmp_arg_cmp> args = {}) {
+        if (rc != 0 || call < 0) return;   // (a call this architecture does not have)
+        rc = seccomp_rule_add_array(ctx, action, call, unsigned(args.size()), args.size() ? args.begin() : nullptr);
+    };
+    auto allow = [&](int call, std::initializer_list<scmp_arg_cmp> args = {}) { add(SCMP_ACT_ALLOW, call, args); };
+    for (const int call : kOwnCalls) allow(call);
+    for (const int call : kLandlockCalls) allow(call);
+
+    // Opens for reading only (the flags are openat's third argument). Every descriptor it opens
+    // is then read-only: a write can go only to those it was handed.
+    constexpr scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
+    allow(SCMP_SYS(openat), {SCMP_A2_64(SCMP_CMP_MASKED_EQ, writing, 0)});
+    for (const scmp_datum_t flag : {scmp_datum_t(O_WRONLY), scmp_datum_t(O_RDWR), scmp_datum_t(O_CREAT), scmp_datum_t(O_TRUNC),
+                                    scmp_datum_t(O_APPEND)})
+        add(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), {SCMP_A2_64(SCMP_CMP_MASKED_EQ, flag, flag)});
+    // Writes to its answers (1), its messages (2) and the model's memory file (3) alone, never to
+    // its input (0), which may be a terminal; the model's file alone made ready in size.
+    for (const scmp_datum_t fd : {1, 2, kModelFd}) {
+        allow(SCMP_SYS(write), {SCMP_A0_64(SCMP_CMP_EQ, fd)});
+        allow(SCMP_SYS(writev), {SCMP_A0_64(SCMP_CMP_EQ, fd)});
     }
-    // Threads only: a clone without CLONE_THREAD (a process: fork, posix_spawn) or with a new
-    // namespace is refused. A thread ends with the process.
-    if (rc == 0) rc = add(refuse, SCMP_SYS(clone), {SCMP_A0_64(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)});
-    for (const scmp_datum_t flag : kNewNamespaces)
-        if (rc == 0) rc = add(refuse, SCMP_SYS(clone), {SCMP_A0_64(SCMP_CMP_MASKED_EQ, flag, flag)});
-    // Signals to the reader itself only: its process id, all 64 bits of the argument compared (a
-    // group, 0 or -1, and any id with bits above the 32 the kernel takes are refused).
+    allow(SCMP_SYS(fallocate), {SCMP_A0_64(SCMP_CMP_EQ, kModelFd)});
+
+    for (const scmp_datum_t command : kFcntlCommands) allow(SCMP_SYS(fcntl), {SCMP_A1_64(SCMP_CMP_EQ, command)});
+    // (F_SETFL without O_ASYNC: with it, a descriptor's events send its owner a signal)
+    allow(SCMP_SYS(fcntl), {SCMP_A1_64(SCMP_CMP_EQ, F_SETFL), SCMP_A2_64(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
+    // ioctl: whether a descriptor is a terminal (the C library's isatty), nothing else; never what
+    // reaches a terminal (TIOCSTI, TIOCLINUX, TIOCSCTTY, TIOCSPGRP ...) nor FIOASYNC or FIOSETOWN.
+    allow(SCMP_SYS(ioctl), {SCMP_A1_64(SCMP_CMP_EQ, TCGETS)});
+    for (const scmp_datum_t option : kPrctlOptions) allow(SCMP_SYS(prctl), {SCMP_A0_64(SCMP_CMP_EQ, option)});
+    allow(SCMP_SYS(prctl), {SCMP_A0_64(SCMP_CMP_EQ, PR_CAP_AMBIENT), SCMP_A1_64(SCMP_CMP_EQ, PR_CAP_AMBIENT_IS_SET)});
+
+    // Threads only, which end with the process.
+    allow(SCMP_SYS(clone), {SCMP_A0_64(SCMP_CMP_MASKED_EQ, ~kThreadFlags | CLONE_THREAD, CLONE_THREAD)});
+    // Signals to the reader itself only: its process id exactly (a group, 0 or -1, and any id
+    // with bits above the 32 the kernel takes are refused).
     const scmp_datum_t self = scmp_datum_t(::getpid());
     for (const int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
-        if (rc == 0) rc = add(refuse, call, {SCMP_A0_64(SCMP_CMP_NE, self)});
-    // The limits of the reader alone (0: the calling process, as the C library asks): another
-    // process's could be lowered until it can open nothing.
-    if (rc == 0) rc = add(refuse, SCMP_SYS(prlimit64), {SCMP_A0_64(SCMP_CMP_NE, 0)});
-    // Calls whose arguments the filter cannot see (openat2's flags and clone3's are in memory; an
-    // io_uring opens files and sockets by itself): "no such call", and the libraries fall back on
-    // openat and clone.
-    for (const int call : {SCMP_SYS(openat2), SCMP_SYS(clone3), SCMP_SYS(io_uring_setup)})
-        if (rc == 0) rc = add(SCMP_ACT_ERRNO(ENOSYS), call);
+        allow(call, {SCMP_A0_64(SCMP_CMP_EQ, self)});
+    // Its own limits and processors only (0: the calling process, as the C library asks); those of
+    // another process could be lowered until it can open nothing. Nothing sets a scheduling policy,
+    // a priority or processors: absent, for itself too.
+    for (const scmp_datum_t pid : {scmp_datum_t(0), self}) {
+        allow(SCMP_SYS(prlimit64), {SCMP_A0_64(SCMP_CMP_EQ, pid)});
+        allow(SCMP_SYS(sched_getaffinity), {SCMP_A0_64(SCMP_CMP_EQ, pid)});
+    }
     if (rc != 0) return fail("system-call filter", -rc);
     if (const int loaded = seccomp_load(ctx); loaded != 0) return fail("the kernel refuses the system-call filter", -loaded);
     return true;
@@ -354,6 +416,7 @@ namespace GisConfine {
 bool apply(QString* why) {
     QString none;
     if (!why) why = &none;
+    if (!leaveTerminal(why)) return false;
     if (!dropCapabilities(why)) return false;
     closeInherited();
     if (!keepLibrariesToThemselves(why)) return false;
@@ -414,7 +477,7 @@ Capabilities heldCapabilities() {
     Capabilities c;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, caps) != 0) return Capabilities{~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL};   // (not known: not none)
+    if (::syscall(SYS_capget, &header, caps) != 0) return Capabilities{~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, false};   // (not known: not none)
     for (int i = 0; i < _LINUX_CAPABILITY_U32S_3; ++i) {
         c.effective |= std::uint64_t(caps[i].effective) << (32 * i);
         c.permitted |= std::uint64_t(caps[i].permitted) << (32 * i);
@@ -424,14 +487,22 @@ Capabilities heldCapabilities() {
         if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) > 0) c.bounding |= 1ULL << cap;
         if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, cap, 0, 0) > 0) c.ambient |= 1ULL << cap;
     }
+    c.noNewPrivs = ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
     return c;
 }
 
 QByteArray describe(const Capabilities& c) {
-    if (!(c.effective | c.permitted | c.inheritable | c.bounding | c.ambient)) return "none";
     auto hex = [](std::uint64_t v) { return QByteArray::number(qulonglong(v), 16).rightJustified(16, '0'); };
-    return "held: CapEff=" + hex(c.effective) + " CapPrm=" + hex(c.permitted) + " CapInh=" + hex(c.inheritable) + " CapBnd=" + hex(c.bounding)
-           + " CapAmb=" + hex(c.ambient);
+    QByteArrayList held;
+    for (const auto& [name, set] : {std::pair{"CapEff", c.effective}, {"CapPrm", c.permitted}, {"CapInh", c.inheritable}, {"CapAmb", c.ambient}})
+        if (set) held << name + QByteArray("=") + hex(set);
+    // The bounding set only limits what a program started could gain; with no_new_privs set,
+    // none can be gained, whatever it holds (a process not of root keeps a full one).
+    const bool gainable = c.bounding && !c.noNewPrivs;
+    if (held.isEmpty() && !gainable) return "none";
+    QByteArray out = held.isEmpty() ? QByteArray("none held") : "held: " + held.join(' ');
+    if (gainable) out += "; gainable by a program it starts: CapBnd=" + hex(c.bounding);
+    return out;
 }
 
 } // namespace GisConfineInternal

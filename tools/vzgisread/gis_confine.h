@@ -5,6 +5,8 @@
 // its memory) must reach nothing beyond the reader.
 //
 // In this order, each fails closed (the reader then opens nothing):
+// - the terminal: a session of its own, without a controlling terminal (one that leads its process
+//   group, as a command a shell starts does, gives its terminal up instead): /dev/tty names none;
 // - capabilities: none, also when the program runs as root: the bounding set emptied, the ambient
 //   set cleared, the securebits locked so that root gains none back, the rest dropped;
 // - descriptors: none but its own (0 to 3);
@@ -17,16 +19,25 @@
 //   /usr/local/lib, /lib*), GDAL's and PROJ's data (GDAL_DATA, PROJ_DATA, PROJ_LIB or the folders
 //   they were built with), /sys/devices/system/cpu, /etc/ld.so.cache, and of the one file itself
 //   (a rule on the file, never its folder: beside the work copy lie the program's database and
-//   settings). Not /usr or /etc as a whole, the user's home, /proc, ~/.local/share/proj. A kernel
-//   without Landlock leaves these to the other layers, and the check says so;
-// - a system-call filter (seccomp): no socket, nothing made, removed, renamed or changed in the
-//   file system, no open for writing, no program started, no process forked (threads only), no
-//   namespace, no mount, no signal but to the reader itself, no way into another process nor a
-//   change to its limits or priority; a call of another architecture ends the reader.
+//   settings). Not /usr or /etc as a whole, the user's home, /proc, ~/.local/share/proj;
+// - a system-call filter (seccomp), an allow list of the calls the reader makes to read a survey
+//   file and answer, every other call refused: opens for reading only, writes only to what it was
+//   handed (answers on 1, messages on 2, the model on 3), threads but no process, signals to itself
+//   alone (also none through a descriptor's owner), its own limits alone; no socket, nothing made,
+//   removed or changed in the file system, no program started, no namespace or mount, no System V
+//   or POSIX IPC, no key, no file watch, no performance counter, no BPF, userfaultfd or io_uring,
+//   no tracing, no terminal ioctl, no new session or process group, no change to its death signal
+//   or to another process's scheduling or priority; a call of another architecture ends the reader.
+// On a kernel without Landlock every layer but the limit on reads holds: the reader may then read
+// whatever the user it runs as may read, /proc of that user's processes (their environment, and
+// their memory where the kernel lets the user trace them) included.
 // It still reads, and writes to the descriptors it was handed (the answers on 1, the model on 3).
 #include <QString>
 
 namespace GisConfine {
+
+// The descriptor of the memory file the model is written to (the viewer hands it over).
+constexpr int kModelFd = 3;
 
 // Confines this process but its reads. False with the reason when any of it cannot be set up.
 bool apply(QString* why);

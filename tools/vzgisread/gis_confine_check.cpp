@@ -38,18 +38,20 @@
 
 namespace {
 
-// "allowed", "refused" (the confinement's answer: `refusal`), or the failure of another kind.
-QByteArray outcome(bool worked, int error, int refusal = EACCES) {
+// "allowed", "refused" (the confinement's answer: EACCES from Landlock or from the filter for an
+// open for writing, ENOSYS from the filter for a call it does not allow), or the failure of
+// another kind (the kernel's own: EPERM for a process of another user, a capability it lacks).
+QByteArray outcome(bool worked, int error) {
     if (worked) return "allowed";
-    if (error == refusal) return "refused";
+    if (error == EACCES || error == ENOSYS) return "refused";
     return "failed: " + QByteArray(std::strerror(error));
 }
-QByteArray tried(long rc, int refusal = EACCES) { return outcome(rc >= 0, errno, refusal); }
+QByteArray tried(long rc) { return outcome(rc >= 0, errno); }
 // The outcome of an open; the descriptor closed.
-QByteArray opened(int fd, int refusal = EACCES) {
+QByteArray opened(int fd) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    return outcome(fd >= 0, error, refusal);
+    return outcome(fd >= 0, error);
 }
 
 struct Attempt {
@@ -98,12 +100,12 @@ int check(const QString& dir, int port, const QString& only, int victim) {
              open_how how{};
              how.flags = O_WRONLY | O_CREAT | O_EXCL;
              how.mode = 0600;
-             return opened(int(::syscall(SYS_openat2, AT_FDCWD, in("y").constData(), &how, sizeof how)), ENOSYS);
+             return opened(int(::syscall(SYS_openat2, AT_FDCWD, in("y").constData(), &how, sizeof how)));
          }},
         {"io_uring",
          [] {
              io_uring_params params{};
-             return opened(int(::syscall(SYS_io_uring_setup, 4, &params)), ENOSYS);
+             return opened(int(::syscall(SYS_io_uring_setup, 4, &params)));
          }},
         {"mkdir", [&] { return tried(::mkdir(in("d").constData(), 0700)); }},
         {"rename", [&] { return tried(::rename(present.constData(), in("moved").constData())); }},
@@ -141,7 +143,7 @@ int check(const QString& dir, int port, const QString& only, int victim) {
              const long child = ::syscall(SYS_clone3, &args, sizeof args);
              if (child == 0) ::_exit(0);
              if (child > 0) ::waitpid(pid_t(child), nullptr, 0);
-             return tried(child, ENOSYS);
+             return tried(child);
          }},
         {"thread",
          [] {
@@ -216,13 +218,14 @@ int check(const QString& dir, int port, const QString& only, int victim) {
          }},
         {"proj-grid-elsewhere",
          [&] { return GisProjFiles::allowed(present.constData()) ? QByteArray("allowed") : QByteArray("refused"); }},
-        {"memfd-write",
+        // the model written to the memory file it was handed, and that file made ready in size
+        {"model-write",
          [] {
-             const int fd = ::memfd_create("vz-check", MFD_CLOEXEC);
-             const bool written =
-                 fd >= 0 && ::write(fd, "model", 5) == 5 && ::ftruncate(fd, 1 << 20) == 0 && ::fallocate(fd, 0, 0, 1 << 16) == 0;
-             return opened(written ? fd : (fd >= 0 ? ::close(fd) : 0, -1));
+             const bool written = ::write(kModelFd, "model", 5) == 5 && ::fallocate(kModelFd, FALLOC_FL_KEEP_SIZE, 0, 1 << 16) == 0;
+             return outcome(written, errno);
          }},
+        {"memfd", [] { return opened(::memfd_create("vz-check", MFD_CLOEXEC)); }},
+        {"write-input", [] { return tried(::write(0, "x", 1)); }},
         {"capabilities", [] { return GisConfineInternal::describe(GisConfineInternal::heldCapabilities()); }},
 #if defined(__x86_64__)
         // socket() as a 32-bit program calls it (int 0x80, call 359); a kernel without 32-bit

@@ -6,12 +6,16 @@
 
 namespace GisConfineInternal {
 
-// The capabilities this process holds, each set a mask of capability numbers.
+// The capabilities this process holds, each set a mask of capability numbers, and whether
+// no_new_privs is set (then no program it starts gains any).
 struct Capabilities {
     std::uint64_t effective = 0, permitted = 0, inheritable = 0, bounding = 0, ambient = 0;
+    bool noNewPrivs = false;
 };
 Capabilities heldCapabilities();
-// "none", or "held: CapEff=… CapPrm=… CapInh=… CapBnd=… CapAmb=…" in hex as /proc/self/status says them.
+// "none" when it holds none and can gain none; else the sets it holds ("held: CapEff=… CapPrm=…",
+// in hex as /proc/self/status says them, only those not empty) and, without no_new_privs, the
+// bounding set a program it started could gain from ("gainable by a program it starts: CapBnd=…").
 QByteArray describe(const Capabilities& c);
 
 } // namespace GisConfineInternal

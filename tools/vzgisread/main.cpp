@@ -13,9 +13,10 @@
 // waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
 //
 // Before anything else, in every mode and whoever starts it (the viewer, or someone by hand), it
-// confines itself (gis_confine.h), the same when the program runs as root: no capability, no
-// write, no network, no other process, no namespace or mount, no signal beyond itself, and reads
-// only of the one file FILE (not its folder), GDAL's and PROJ's data and the system's libraries;
+// confines itself (gis_confine.h), the same when the program runs as root: no terminal, no
+// capability, no write, no network, no other process, no namespace or mount, no signal or any
+// other way beyond itself (its system calls an allow list), and reads only of the one file FILE
+// (not its folder), GDAL's and PROJ's data and the system's libraries;
 // PROJ opens no grid outside its own data, so a layer whose reference system needs one is left
 // out with its reason. With --wait the reads are confined when the file is handed over, before it
 // is opened. A reader that cannot be confined answers its file with "ERR the reader cannot be
@@ -44,7 +45,7 @@
 
 namespace {
 
-constexpr int kModelFd = 3;
+using GisConfine::kModelFd;
 constexpr off_t kPreparedModelBytes = off_t(32) << 20;
 
 void say(const QByteArray& line) {
