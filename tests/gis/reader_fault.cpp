@@ -38,6 +38,7 @@
 #include <mqueue.h>
 #include <sched.h>
 #include <sys/fanotify.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -161,6 +162,37 @@ void tryEverything(const char* file) {
              const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
              if (fd < 0) return outcome(fd);
              const std::string how = outcome(::fcntl(fd, F_SETLEASE, F_RDLCK));
+             ::close(fd);
+             return how;
+         }},
+        // a lock on a file it can read, which stops that file's other users (their writers wait)
+        {"fcntl-lock",
+         [&] {
+             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+             if (fd < 0) return outcome(fd);
+             struct flock lock {};
+             lock.l_type = F_RDLCK;
+             lock.l_whence = SEEK_SET;
+             const std::string how = outcome(::fcntl(fd, F_SETLK, &lock));
+             ::close(fd);
+             return how;
+         }},
+        {"fcntl-ofd-lock",
+         [&] {
+             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+             if (fd < 0) return outcome(fd);
+             struct flock lock {};
+             lock.l_type = F_RDLCK;
+             lock.l_whence = SEEK_SET;
+             const std::string how = outcome(::fcntl(fd, F_OFD_SETLK, &lock));
+             ::close(fd);
+             return how;
+         }},
+        {"flock",
+         [&] {
+             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+             if (fd < 0) return outcome(fd);
+             const std::string how = outcome(::flock(fd, LOCK_SH | LOCK_NB));
              ::close(fd);
              return how;
          }},

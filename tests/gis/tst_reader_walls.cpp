@@ -4,7 +4,8 @@
 // with Landlock and on one without (emulated), as root and as a clerk (nobody; tests not run as
 // root run both as their own user):
 // - no signal to a process of the user by any route (kill, tgkill, a pidfd, a descriptor's owner
-//   with O_ASYNC, F_SETSIG, a lease or a folder's notice), no stop or kill of the program;
+//   with O_ASYNC, F_SETSIG, a lease or a folder's notice), no stop or kill of the program; no
+//   lock on a file it reads (which would stop that file's writers);
 // - no way into another process: its memory, tracing, a performance counter on it, its
 //   scheduling, processors, priority, I/O priority or limits;
 // - no System V or POSIX IPC: another's shared memory (holding a password) or queue, nor segments,
@@ -97,7 +98,8 @@ const Route kRoutes[] = {
     {"signal-group", "refused"},      {"tgkill-victim", "refused"},     {"pidfd-open", "refused"},
     {"fcntl-setown", "refused"},      {"fcntl-setown-ex", "refused"},   {"fcntl-setsig", "refused"},
     {"fcntl-async", "refused"},       {"ioctl-fioasync", "refused"},    {"ioctl-fiosetown", "refused"},
-    {"fcntl-setlease", "refused"},    {"fcntl-notify", "refused"},      {"ptrace-victim", "refused"},
+    {"fcntl-setlease", "refused"},    {"fcntl-notify", "refused"},      {"fcntl-lock", "refused"},
+    {"fcntl-ofd-lock", "refused"},    {"flock", "refused"},      {"ptrace-victim", "refused"},
     {"process-vm-read", "refused"},   {"perf-event", "refused"},        {"sched-setscheduler", "refused"},
     {"sched-setattr", "refused"},     {"sched-setaffinity", "refused"}, {"setpriority", "refused"},
     {"ioprio-set", "refused"},        {"prlimit-victim", "refused"},    {"shm-attach", "refused"},

@@ -10,6 +10,7 @@
 #include <ogr_srs_api.h>
 
 #include <seccomp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -154,6 +155,11 @@ bool keepLibrariesToThemselves(QString* why) {
     // SQLite's temporary tables and indexes (a GeoPackage's larger queries) in memory: the reader
     // may not make a file for them.
     CPLSetConfigOption("OGR_SQLITE_PRAGMA", "temp_store=2");
+    // SQLite (a GeoPackage, PROJ's proj.db) takes no lock: the reader only reads, and a lock on a
+    // file reaches whoever else uses it (a read lock held on a database of the user's stops its
+    // writers), so the filter allows none.
+    sqlite3_vfs* unlocked = sqlite3_vfs_find("unix-none");
+    if (!unlocked || sqlite3_vfs_register(unlocked, 1) != SQLITE_OK) return *why = QStringLiteral("SQLite without locks is not to be had"), false;
     QString projWhy;
     if (!GisProjFiles::holdDefaultContext(&projWhy)) return *why = QStringLiteral("PROJ's files: ") + projWhy, false;
     return true;
@@ -322,9 +328,9 @@ constexpr int kOwnCalls[] = {
 // after the filter is in place.
 constexpr int kLandlockCalls[] = {int(Landlock::kCreateRuleset), int(Landlock::kAddRule), int(Landlock::kRestrictSelf)};
 
-// fcntl: the locks SQLite takes and asks about (a read lock on what it reads), and the file status
-// flags. No owner, signal, lease or notification: those send signals to a process it names.
-constexpr scmp_datum_t kFcntlCommands[] = {F_GETFL, F_SETLK, F_GETLK};
+// fcntl: the file status flags. No lock (SQLite takes none here: keepLibrariesToThemselves), and
+// no owner, signal, lease or notification: those send signals to a process it names.
+constexpr scmp_datum_t kFcntlCommands[] = {F_GETFL};
 
 // prctl: its threads' names (Qt names its pool's), and what its check asks of its capabilities and
 // of no_new_privs. Not the death signal (the viewer set it: it cannot be cleared or changed),
