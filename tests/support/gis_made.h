@@ -23,12 +23,14 @@
 
 namespace GisMade {
 
-// ogr2ogr's work, through its library: `source` (a fixture source) into the GeoPackage `to`.
-inline bool translate(const QString& to, const QString& source, const QStringList& args) {
+// ogr2ogr's work, through its library: `source` (a fixture source) into `to` of the GDAL format
+// `format`.
+inline bool translateTo(const QString& to, const QString& format, const QString& source, const QStringList& args = {}) {
+    GDALAllRegister();
     GDALDatasetH src = GDALOpenEx(gisFixture(QStringLiteral("src/") + source).toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     if (!src) return false;
     CPLStringList argv;
-    for (const QString& a : QStringList{"-f", "GPKG"} + args) argv.AddString(a.toUtf8().constData());
+    for (const QString& a : QStringList{"-f", format} + args) argv.AddString(a.toUtf8().constData());
     GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(argv.List(), nullptr);
     const bool update = args.contains(QStringLiteral("-update"));
     GDALDatasetH into = update ? GDALOpenEx(to.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr) : nullptr;
@@ -39,6 +41,9 @@ inline bool translate(const QString& to, const QString& source, const QStringLis
     GDALClose(src);
     return out && !failed;
 }
+
+// The same into the GeoPackage `to`.
+inline bool translate(const QString& to, const QString& source, const QStringList& args) { return translateTo(to, QStringLiteral("GPKG"), source, args); }
 
 // Runs `statements` on the GeoPackage `gpkg` in turn (SQLite's own SQL), as long as each goes through.
 inline bool runSql(const QString& gpkg, const QList<QByteArray>& statements) {
