@@ -62,14 +62,6 @@ int nextDescriptor(const QString& anyFile) {
     return path.startsWith(QLatin1String("/proc/self/fd/")) ? path.mid(14).toInt() : -1;
 }
 
-// A system of EPSG:5174's projection on the Bessel ellipsoid whose datum shift was lost (as a .prj
-// that kept no TOWGS84): PROJ knows no operation between its datum and another.
-const QByteArray kBesselWithoutShift =
-    R"w(PROJCS["Korean 1985 / Modified Central Belt (no shift)",GEOGCS["Bessel",DATUM["unknown",SPHEROID["Bessel 1841",6377397.155,299.1528128]],)w"
-    R"w(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",38],)w"
-    R"w(PARAMETER["central_meridian",127.002890277778],PARAMETER["scale_factor",1],PARAMETER["false_easting",200000],)w"
-    R"w(PARAMETER["false_northing",500000],UNIT["metre",1]])w";
-
 } // namespace
 
 class TestGisReaderKinds : public QObject {
@@ -249,9 +241,7 @@ private Q_SLOTS:
             nad27.epsg = 4267;
             QVERIFY(!GisMade::gpkg(path, {wgs84, nad27}).isEmpty());
         } else {
-            QVERIFY(GisMade::translate(path, "parcels.geojson", {"-nln", "parcels"}));
-            QVERIFY(GisMade::translate(path, "boundary_points.geojson", {"-update", "-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"}));
-            if (system == "bessel") QVERIFY(GisMade::setSrsDefinition(path, "points", 990002, kBesselWithoutShift));
+            QVERIFY(!GisMade::pointsBesideParcelsGpkg(path, system == "bessel" ? GisMade::kBesselWithoutShift : QByteArray()).isEmpty());
         }
         GisReader r;
         QVERIFY2(r.read(path), qPrintable(r.error()));

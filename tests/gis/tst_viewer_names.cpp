@@ -17,27 +17,6 @@
 
 namespace {
 
-// Six parcels 0.001 degrees across from 127.000 E, 37.500 N, in a system on GRS80 whose datum
-// shift names a grid that is not installed (drawn without it, and named for it over the foot);
-// the collection's own "name" is `name` (none when null).
-QByteArray gridlessParcels(const QString& name) {
-    QStringList features;
-    for (int i = 0; i < 6; ++i) {
-        const double west = 127.0 + 0.001 * (i % 3), south = 37.5 + 0.001 * (i / 3);
-        features << QStringLiteral(R"({"type": "Feature", "properties": {"JIBUN": "%1"}, "geometry": {"type": "Polygon", "coordinates": )"
-                                   R"([[[%2, %3], [%4, %3], [%4, %5], [%2, %5], [%2, %3]]]}})")
-                        .arg(i + 1)
-                        .arg(west, 0, 'f', 3)
-                        .arg(south, 0, 'f', 3)
-                        .arg(west + 0.001, 0, 'f', 3)
-                        .arg(south + 0.001, 0, 'f', 3);
-    }
-    return QStringLiteral(R"({"type": "FeatureCollection", %1"crs": {"type": "name", "properties": {"name": )"
-                          R"("+proj=longlat +ellps=GRS80 +nadgrids=vz_not_installed.gsb +type=crs"}}, "features": [%2]})")
-        .arg(name.isNull() ? QString() : QStringLiteral(R"("name": "%1", )").arg(name), features.join(QStringLiteral(",\n")))
-        .toUtf8();
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -67,7 +46,7 @@ private Q_SLOTS:
         QFETCH(QString, work);
         QFETCH(QString, shown);
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.filePath(work), gridlessParcels(own)));
+        QVERIFY(writeFile(dir.filePath(work), GisMade::gridlessParcelsGeoJson(own)));
         QWidget host;
         host.resize(640, 520);
         GisViewer v(&host);
@@ -91,14 +70,7 @@ private Q_SLOTS:
     void aLayerPlacedWithoutADatumShiftIsNamedOverTheFoot() {
         QTemporaryDir dir;
         const QString path = dir.filePath("old_points.gpkg");
-        QVERIFY(GisMade::translate(path, "parcels.geojson", {"-nln", "parcels"}));
-        QVERIFY(GisMade::translate(path, "boundary_points.geojson", {"-update", "-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"}));
-        QVERIFY(GisMade::setSrsDefinition(
-            path, "points", 990002,
-            R"w(PROJCS["Korean 1985 / Modified Central Belt (no shift)",GEOGCS["Bessel",DATUM["unknown",SPHEROID["Bessel 1841",6377397.155,299.1528128]],)w"
-            R"w(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",38],)w"
-            R"w(PARAMETER["central_meridian",127.002890277778],PARAMETER["scale_factor",1],PARAMETER["false_easting",200000],)w"
-            R"w(PARAMETER["false_northing",500000],UNIT["metre",1]])w"));
+        QVERIFY(!GisMade::pointsBesideParcelsGpkg(path, GisMade::kBesselWithoutShift).isEmpty());
         QWidget host;
         host.resize(640, 520);
         GisViewer v(&host);
