@@ -62,6 +62,22 @@ int nextDescriptor(const QString& anyFile) {
     return path.startsWith(QLatin1String("/proc/self/fd/")) ? path.mid(14).toInt() : -1;
 }
 
+// EPSG:5186 with a height whose shift to ellipsoidal heights reads a geoid grid not installed.
+const QByteArray kHeightsWithoutTheirGeoid =
+    R"w(COMPOUNDCRS["Korea 2000 / Central Belt 2010 + local height",PROJCRS["Korea 2000 / Central Belt 2010",BASEGEOGCRS["Korea 2000",)w"
+    R"w(DATUM["Geocentric datum of Korea",ELLIPSOID["GRS 1980",6378137,298.257222101,LENGTHUNIT["metre",1]]],)w"
+    R"w(PRIMEM["Greenwich",0,ANGLEUNIT["degree",0.0174532925199433]],ID["EPSG",4737]],CONVERSION["Korea Central Belt 2010",)w"
+    R"w(METHOD["Transverse Mercator",ID["EPSG",9807]],PARAMETER["Latitude of natural origin",38,ANGLEUNIT["degree",0.0174532925199433]],)w"
+    R"w(PARAMETER["Longitude of natural origin",127,ANGLEUNIT["degree",0.0174532925199433]],PARAMETER["Scale factor at natural origin",1,)w"
+    R"w(SCALEUNIT["unity",1]],PARAMETER["False easting",200000,LENGTHUNIT["metre",1]],PARAMETER["False northing",600000,LENGTHUNIT["metre",1]]],)w"
+    R"w(CS[Cartesian,2],AXIS["northing (X)",north,ORDER[1],LENGTHUNIT["metre",1]],AXIS["easting (Y)",east,ORDER[2],LENGTHUNIT["metre",1]],)w"
+    R"w(ID["EPSG",5186]],BOUNDCRS[SOURCECRS[VERTCRS["local height",VDATUM["local"],CS[vertical,1],AXIS["gravity-related height (H)",up,)w"
+    R"w(LENGTHUNIT["metre",1]]]],TARGETCRS[GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,298.257223563,)w"
+    R"w(LENGTHUNIT["metre",1]]],PRIMEM["Greenwich",0,ANGLEUNIT["degree",0.0174532925199433]],CS[ellipsoidal,3],AXIS["latitude",north,ORDER[1],)w"
+    R"w(ANGLEUNIT["degree",0.0174532925199433]],AXIS["longitude",east,ORDER[2],ANGLEUNIT["degree",0.0174532925199433]],)w"
+    R"w(AXIS["ellipsoidal height",up,ORDER[3],LENGTHUNIT["metre",1]],ID["EPSG",4979]]],ABRIDGEDTRANSFORMATION["geoid",)w"
+    R"w(METHOD["Geographic3D to GravityRelatedHeight (gtx)",ID["EPSG",9665]],PARAMETERFILE["Geoid (height correction) model file","vz_missing.gtx"]]]])w";
+
 } // namespace
 
 class TestGisReaderKinds : public QObject {
@@ -257,6 +273,29 @@ private Q_SLOTS:
         if (system == "bessel") QVERIFY2(distance > off, qPrintable(QString::number(distance)));
         else if (system == "5174") QVERIFY2(distance < off, qPrintable(QString::number(distance)));
         else QVERIFY2(distance > 1e-6 && distance < 1e-3, qPrintable(QString::number(distance)));   // (a few metres, in degrees)
+    }
+
+    // Beside points in Korean 1985 (the drawing's system), parcels in Korea 2000 with a height
+    // whose geoid grid is not installed: the geoid is of no use to a drawing in two dimensions, so
+    // the parcels are placed by their horizontal system, transformed as any other layer (not left
+    // out as a layer missing a horizontal grid is), and named over the foot as drawn without it.
+    void aSystemMissingOnlyItsVerticalGridIsPlacedByItsHorizontalPart() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("heights.gpkg");
+        QVERIFY(GisMade::translate(path, "boundary_points.geojson", {"-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"}));
+        QVERIFY(GisMade::translate(path, "parcels.geojson", {"-update", "-nln", "heights"}));
+        QVERIFY(GisMade::setSrsDefinition(path, "heights", 990003, kHeightsWithoutTheirGeoid));
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.layers.size(), std::size_t(2));
+        QVERIFY(m.leftOutLayers.isEmpty() && m.ballparkLayers.isEmpty());
+        QCOMPARE(m.unshiftedLayers, QStringList{"heights"});
+        QCOMPARE(m.srsEpsg, 5174);
+        // parcel 12's first corner where boundary point 1 (the same corner) lies
+        const double* corner = m.layers[1].coords.points(m.layers[1].parts[0]);
+        const double* point = m.layers[0].coords.points(m.layers[0].parts[0]);
+        QVERIFY2(std::hypot(corner[0] - point[0], corner[1] - point[1]) < 0.01, qPrintable(QStringLiteral("%1 %2").arg(corner[0]).arg(corner[1])));
     }
 
     // A system defined without a name (a PROJ string's, a WKT's "unnamed") is named in the
