@@ -17,6 +17,19 @@
 
 namespace {
 
+// The viewer in a panel of a desk's size.
+struct Panel {
+    QWidget host;
+    GisViewer v{&host};
+    Panel() { host.resize(640, 520); }
+    // The file handed over (shown as `shownAs`) and drawn; false, with why, when it is not.
+    bool draw(const QString& path, const QString& shownAs = QString()) {
+        const bool drawn = v.importGdbFile(path, shownAs) && v.waitForDrawing() && v.statusText().isEmpty();
+        if (!drawn) qWarning("not drawn: %s", qPrintable(v.detail()));
+        return drawn;
+    }
+};
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -47,14 +60,11 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath(work), GisMade::gridlessParcelsGeoJson(own)));
-        QWidget host;
-        host.resize(640, 520);
-        GisViewer v(&host);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(v.importGdbFile(dir.filePath(work), dir.filePath("grid.geojson")));
-        QVERIFY(v.waitForDrawing());
-        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        Panel panel;
+        GisViewer& v = panel.v;
+        panel.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.host));
+        QVERIFY(panel.draw(dir.filePath(work), dir.filePath("grid.geojson")));
         QCOMPARE(v.layerList()->count(), 1);
         QCOMPARE(v.layerList()->item(0)->text(), shown + " (6)");
         QCOMPARE(v.leftOutText(), "좌표계의 격자 파일 없이 그린 레이어 1개: " + shown);
@@ -71,12 +81,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("old_points.gpkg");
         QVERIFY(!GisMade::pointsBesideParcelsGpkg(path, GisMade::kBesselWithoutShift).isEmpty());
-        QWidget host;
-        host.resize(640, 520);
-        GisViewer v(&host);
-        QVERIFY(v.importGdbFile(path));
-        QVERIFY(v.waitForDrawing());
-        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        Panel panel;
+        GisViewer& v = panel.v;
+        QVERIFY(panel.draw(path));
         QCOMPARE(v.layerList()->count(), 2);
         QCOMPARE(v.leftOutText(), QString("측지계 변환 없이 그린 레이어 1개: points"));
         QVERIFY(v.footText().endsWith("Korea 2000 / Central Belt 2010"));
@@ -93,12 +100,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = GisHostile::gpkgWithView(dir.filePath("wide_view.gpkg"), "wide", select);
         QVERIFY(!path.isEmpty());
-        QWidget host;
-        host.resize(640, 520);
-        GisViewer v(&host);
-        QVERIFY(v.importGdbFile(path));
-        QVERIFY(v.waitForDrawing());
-        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        Panel panel;
+        GisViewer& v = panel.v;
+        QVERIFY(panel.draw(path));
         const int wide = v.layerList()->row(v.layerList()->findItems("wide (2)", Qt::MatchExactly).value(0));
         QVERIFY(wide >= 0);
         v.setLayerVisible(1 - wide, false);   // (the view's parcels lie on the table's)
