@@ -679,16 +679,7 @@ GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t 
     // kMaxAttributeFields. (GDAL finds each field it is told to ignore by a search of the
     // layer's fields: past kMaxFieldsIgnoredByName fields that costs more than reading them, 1.7 s
     // at 20,000, and they are read.)
-    CPLStringList ignored;
-    if (n <= kMaxFieldsIgnoredByName)
-        for (int i = Gis::kMaxAttributeFields; i < n; ++i) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
-    ignored.AddString("OGR_GEOMETRY");
-    ignored.AddString("OGR_STYLE");
-    l->SetIgnoredFields(const_cast<const char**>(ignored.List()));
-    struct Restore {
-        OGRLayer* layer;
-        ~Restore() { layer->SetIgnoredFields(nullptr); }
-    } restore{l};
+    const UnreadFields unread(l, false, [n](int field) { return field < Gis::kMaxAttributeFields || n > kMaxFieldsIgnoredByName; });
     OGRFeatureUniquePtr f(l->GetFeature(fid));
     if (!f) return out;
     for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)

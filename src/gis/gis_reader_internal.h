@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -91,6 +92,19 @@ struct Range {
     std::atomic<std::int64_t>* nextId = nullptr;    // the next range's first id; null: read to the end
 };
 const QString kUnordered = QStringLiteral("ids out of order");
+
+// Leaves the style of `layer`, its geometry unless `geometry`, and each field `read` says no to (by
+// its index) unread by GDAL until it ends.
+class UnreadFields {
+public:
+    UnreadFields(OGRLayer* layer, bool geometry, const std::function<bool(int)>& read);
+    ~UnreadFields();
+    UnreadFields(const UnreadFields&) = delete;
+    UnreadFields& operator=(const UnreadFields&) = delete;
+
+private:
+    OGRLayer* layer_;
+};
 
 // Reads the features of `src` into `l` (described already), transformed by `ct` when not null.
 // `expected` is the layer's feature count when it can be trusted, else -1. Empty when it went
