@@ -310,8 +310,9 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
             // A system PROJ knows no datum shift for (its datum unknown to it, as a Bessel system
             // whose definition lost its shift) is placed only by an operation without one, its
             // "ballpark": hundreds of metres off, so the layer is named over the foot.
-            ls.ballpark = !ls.exact && !transformation(ls.from, pass.reference, true);
-            if (!transformation(ls.from, pass.reference, ls.exact)) {
+            const bool whole = bool(transformation(ls.from, pass.reference, true));
+            ls.ballpark = !whole && !ls.exact;
+            if (!whole && (ls.exact || !transformation(ls.from, pass.reference, false))) {
                 if (!ls.unshifted && pass.referenceUnshifted) pass.refusedWhole.emplace_back(ls.own, l.srsName);
                 note(pass.leftOut, pass.leftOutCount,
                      QStringLiteral("%1: %2").arg(l.name, ls.exact ? QStringLiteral("좌표계가 가리키는 격자 파일을 사용할 수 없음")
