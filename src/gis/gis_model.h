@@ -113,6 +113,10 @@ private:
 // are left out (and counted in the model).
 struct Layer {
     QString name;           // cut to kMaxNameChars
+    // The layer stands for the file itself: its reader named it after the file it read (a GeoJSON
+    // without a "name" of its own), so it is shown under the name the file was chosen by. `name`
+    // is then the base name of the file read. Only the one layer of a file of one dataset is.
+    bool namedAfterFile = false;
     QString geometryType;   // the type the layer declares ("Polygon", "Point", "Multi Line String", ...)
     std::int64_t featureCount = 0;   // rows the file holds in the layer (drawn or not)
     int fieldCount = 0;     // the layer's fields
@@ -170,6 +174,11 @@ struct Model {
     // kMaxListedLayers).
     QStringList unshiftedLayers;
     std::int64_t unshiftedLayerCount = 0;
+    // Layers placed on the model's system only by an operation without a datum shift (PROJ's
+    // "ballpark": their datum is not known to it, as a Bessel system whose definition lost its
+    // shift), hundreds of metres from where they lie (the first kMaxListedLayers).
+    QStringList ballparkLayers;
+    std::int64_t ballparkLayerCount = 0;
 
     // Bytes held by the model (coordinates and per-feature arrays).
     std::int64_t bytes() const;

@@ -17,7 +17,7 @@ namespace Gis {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '4'};
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '5'};
 // The longest text of a model: a name the reader has cut (at most 3 UTF-8 bytes a UTF-16 unit),
 // with a reason beside it in a note ("name: 좌표계를 변환할 수 없음").
 constexpr std::uint32_t kMaxTextBytes = 4096;
@@ -186,9 +186,10 @@ bool writeModel(const Model& m, int fd, QString* why) {
     w.value(std::uint8_t(m.geographic ? 1 : 0));
     writeRect(w, m.extent);
     for (const std::int64_t v : {m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken, m.featuresWithoutShape,
-                                 m.leftOutLayerCount, m.layersBeyondBound, m.layersBeyondLook, m.undefinedSrsLayerCount, m.unshiftedLayerCount})
+                                 m.leftOutLayerCount, m.layersBeyondBound, m.layersBeyondLook, m.undefinedSrsLayerCount, m.unshiftedLayerCount,
+                                 m.ballparkLayerCount})
         w.value(v);
-    for (const QStringList* list : {&m.leftOutLayers, &m.undefinedSrsLayers, &m.unshiftedLayers}) {
+    for (const QStringList* list : {&m.leftOutLayers, &m.undefinedSrsLayers, &m.unshiftedLayers, &m.ballparkLayers}) {
         w.value(std::uint32_t(list->size()));
         for (const QString& s : *list) w.text(s);
     }
@@ -198,6 +199,7 @@ bool writeModel(const Model& m, int fd, QString* why) {
     for (const Layer& l : m.layers) {
         starts.push_back(w.written());
         w.text(l.name);
+        w.value(std::uint8_t(l.namedAfterFile ? 1 : 0));
         w.text(l.geometryType);
         w.text(l.srsName);
         w.value(l.featureCount);
@@ -240,6 +242,9 @@ namespace {
 
 void readLayer(Reader& r, Layer& l) {
     l.name = r.text();
+    const std::uint8_t namedAfterFile = r.value<std::uint8_t>();
+    check(namedAfterFile <= 1);
+    l.namedAfterFile = namedAfterFile == 1;
     l.geometryType = r.text();
     l.srsName = r.text();
     l.featureCount = r.value<std::int64_t>();
@@ -334,18 +339,19 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
         m->extent = readRect(r);
         for (std::int64_t* v : {&m->skippedVertices, &m->skippedGeometries, &m->featuresOutOfRange, &m->featuresBroken, &m->featuresWithoutShape,
                                 &m->leftOutLayerCount, &m->layersBeyondBound, &m->layersBeyondLook, &m->undefinedSrsLayerCount,
-                                &m->unshiftedLayerCount}) {
+                                &m->unshiftedLayerCount, &m->ballparkLayerCount}) {
             *v = r.value<std::int64_t>();
             check(*v >= 0);
         }
-        for (QStringList* list : {&m->leftOutLayers, &m->undefinedSrsLayers, &m->unshiftedLayers}) {
+        for (QStringList* list : {&m->leftOutLayers, &m->undefinedSrsLayers, &m->unshiftedLayers, &m->ballparkLayers}) {
             const std::uint32_t notes = r.value<std::uint32_t>();
             check(notes <= std::uint32_t(kMaxListedLayers));
             r.need(std::uint64_t(notes) * 4);
             for (std::uint32_t i = 0; i < notes; ++i) *list << r.text();
         }
         check(m->leftOutLayerCount - m->layersBeyondBound - m->layersBeyondLook >= m->leftOutLayers.size()
-              && m->undefinedSrsLayerCount >= m->undefinedSrsLayers.size() && m->unshiftedLayerCount >= m->unshiftedLayers.size());
+              && m->undefinedSrsLayerCount >= m->undefinedSrsLayers.size() && m->unshiftedLayerCount >= m->unshiftedLayers.size()
+              && m->ballparkLayerCount >= m->ballparkLayers.size());
         check(r.atEnd());
 
         // The layers side by side, each from its own section.

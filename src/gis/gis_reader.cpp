@@ -22,6 +22,9 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace GisRead;
 
 namespace {
@@ -42,6 +45,7 @@ struct LayerSource {
     GIntBig count = -1;
     bool unshifted = false;   // its system taken without a datum shift whose grid PROJ cannot use
     bool exact = false;       // transformed only by an operation that needs no stand-in for a shift
+    bool ballpark = false;    // transformed only by an operation without the datum shift (PROJ's ballpark)
 };
 
 // What one reading of the layers gave: the layers that draw something, in the file's order, and
@@ -53,6 +57,7 @@ struct Pass {
     std::vector<Gis::Layer> kept;
     std::vector<Srs> keptSystems;   // each kept layer's own defined system (null: none)
     std::vector<bool> keptUnshifted;   // each kept layer's system taken without its shift
+    std::vector<bool> keptBallpark;    // each kept layer placed by an operation without the datum shift
     // Whole systems (and their names) of layers left out only because the reference was taken
     // without its shift and no operation transforms them into it without a stand-in for it.
     std::vector<std::pair<Srs, QString>> refusedWhole;
@@ -70,6 +75,10 @@ QThreadPool& layerPool() {
     static QThreadPool pool;
     return pool;
 }
+
+// Fields a layer may have for those past the ones sent for a click to be left unread (GDAL looks
+// each one up by its name among all of them: 18 ms at 2,000 fields).
+constexpr int kMaxFieldsIgnoredByName = 2000;
 
 // Features a thread of its own is worth.
 constexpr GIntBig kWorthAThread = 20000;
@@ -126,8 +135,15 @@ struct GisReader::Impl {
     GDALDataset* dataset(int s);
     // How the notes name source `s` (a Shapefile set, by its folder too where needed).
     QString sourceName(int s) const;
-    // How the layer `src` of source `s` is named.
-    QString layerName(int s, OGRLayer* src) const;
+    // How the layer `src` of source `s` (open as `ds`) is named; `*file` says whether it stands
+    // for the file itself (named after it by its reader).
+    QString layerName(int s, GDALDataset* ds, OGRLayer* src, bool* file);
+    // Whether the one layer of the file, named as the handle GDAL read it through
+    // ("/proc/self/fd/5": "5"), was named after that path rather than by a name of its own that
+    // is the same: GDAL opens the file again through another descriptor, and a layer named after
+    // the path is named after that one. Asked once a read.
+    bool namedAfterPath(int s);
+    std::optional<bool> pathNamed;
 
     // Describes the candidate `c` into `l` and `ls`; the pass's reference is taken from it when
     // it has none yet. False when it is left out (noted in the pass) or cannot be opened.
@@ -153,6 +169,7 @@ bool GisReader::Impl::prepare(const QString& path, QString* why) {
     closeDatasets();
     sources = GisReader::datasetPaths(path, why, &setsBeyond);
     baseName = QFileInfo(path).completeBaseName();
+    pathNamed.reset();
     wheres.clear();
     options.assign(std::size_t(sources.size()), CPLStringList());
     datasets.assign(std::size_t(sources.size()), nullptr);
@@ -211,11 +228,29 @@ QString GisReader::Impl::sourceName(int s) const {
     return cutName(folder.isEmpty() ? base : folder + QLatin1Char('/') + base);
 }
 
-QString GisReader::Impl::layerName(int s, OGRLayer* src) const {
-    // A layer GDAL names after the file it reads (a GeoJSON without a name of its own) is named
-    // after the file, not after the handle it was read through.
-    if (sources[s].entry.isEmpty() && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0)
-        return cutName(baseName);
+bool GisReader::Impl::namedAfterPath(int s) {
+    if (pathNamed) return *pathNamed;
+    pathNamed = true;   // (where it cannot be told, as a layer named after its file mostly is)
+    const QByteArray& where = wheres[std::size_t(s)];
+    if (!where.startsWith("/proc/self/fd/")) return true;   // (read by its own path: the same name again)
+    const int again = ::open(where.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (again < 0) return true;
+    const QByteArray through = "/proc/self/fd/" + QByteArray::number(again);
+    if (GDALDataset* ds = GDALDataset::Open(through.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, kDrivers, options[std::size_t(s)].List(), nullptr)) {
+        if (ds->GetLayerCount() == 1) pathNamed = QByteArray(ds->GetLayer(0)->GetName()) == QByteArray::number(again);
+        GDALClose(ds);
+    }
+    ::close(again);
+    return *pathNamed;
+}
+
+QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* file) {
+    // A layer its reader names after the file it reads (a GeoJSON without a name of its own) is
+    // named after the file read, not after the handle it was read through; only the one layer of
+    // a file of one dataset can be.
+    *file = sources.size() == 1 && sources[s].entry.isEmpty() && ds->GetLayerCount() == 1
+            && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0 && namedAfterPath(s);
+    if (*file) return cutName(baseName);
     const QString& folder = setFolder[std::size_t(s)];
     if (!folder.isEmpty()) return cutName(folder + QLatin1Char('/') + QString::fromUtf8(src->GetName()));
     return fileName(src->GetName());
@@ -233,7 +268,7 @@ bool GisReader::openForAttributes(const QString& path) {
     // (the file is opened as far as one of its datasets; the others when they are asked for)
     for (int s = 0; s < int(d_->sources.size()); ++s)
         if (d_->dataset(s)) return true;
-    error_ = QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage);
+    error_ = notAKindTaken(lastGdalMessage);
     d_->closeDatasets();
     return false;
 }
@@ -251,13 +286,13 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
         return false;
     }
     const OGRFeatureDefn* defn = src->GetLayerDefn();
-    l.name = layerName(c.source, src);
+    l.name = layerName(c.source, ds, src, &l.namedAfterFile);
     l.source = c.source;
     l.index = c.index;
     ls = LayerSource{c.source, c.index, nullptr, nullptr, c.count};
     const OGRSpatialReference* srs = src->GetSpatialRef();
     if (definedSrs(srs)) {
-        l.srsName = fileName(srs->GetName());
+        l.srsName = systemName(srs);
         // A system whose datum shift needs a grid PROJ cannot use is taken without that shift
         // (named over the foot): its layer is drawn as its coordinates stand where it needs no
         // transformation, and transformed only where that needs no stand-in for the shift; one
@@ -272,7 +307,12 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
         } else if (!sameSystem(ls.own.get(), pass.reference.get())) {
             ls.from = ls.own;
             ls.exact = ls.unshifted || pass.referenceUnshifted;
-            if (!transformation(ls.from, pass.reference, ls.exact)) {
+            // A system PROJ knows no datum shift for (its datum unknown to it, as a Bessel system
+            // whose definition lost its shift) is placed only by an operation without one, its
+            // "ballpark": hundreds of metres off, so the layer is named over the foot.
+            const bool whole = bool(transformation(ls.from, pass.reference, true));
+            ls.ballpark = !whole && !ls.exact;
+            if (!whole && (ls.exact || !transformation(ls.from, pass.reference, false))) {
                 if (!ls.unshifted && pass.referenceUnshifted) pass.refusedWhole.emplace_back(ls.own, l.srsName);
                 note(pass.leftOut, pass.leftOutCount,
                      QStringLiteral("%1: %2").arg(l.name, ls.exact ? QStringLiteral("좌표계가 가리키는 격자 파일을 사용할 수 없음")
@@ -322,6 +362,7 @@ bool GisReader::Impl::readLayers(const std::vector<Candidate>& candidates, Pass&
             pass.kept.push_back(std::move(batch[i]));
             pass.keptSystems.push_back(how[i].own);
             pass.keptUnshifted.push_back(how[i].unshifted);
+            pass.keptBallpark.push_back(how[i].ballpark);
         }
     }
     pass.beyond = std::int64_t(candidates.size() - next);
@@ -452,6 +493,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
         for (std::size_t i = 0; i < layers.size(); ++i) {
             Gis::Layer fresh;
             fresh.name = layers[i].name;
+            fresh.namedAfterFile = layers[i].namedAfterFile;
             fresh.geometryType = layers[i].geometryType;
             fresh.fieldCount = layers[i].fieldCount;
             fresh.fields = layers[i].fields;
@@ -566,7 +608,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         pass = std::move(again);
     }
     anyOpened = anyOpened || pass.anyOpened;
-    if (!anyOpened && model->leftOutLayers.isEmpty()) return fail(QStringLiteral("no reader takes the file: %1").arg(lastGdalMessage));
+    if (!anyOpened && model->leftOutLayers.isEmpty()) return fail(notAKindTaken(lastGdalMessage));
     if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
     for (GDALDataset* ds : d_->datasets)
         if (ds) {
@@ -585,8 +627,10 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     model->layersBeyondBound = pass.beyond;
     model->layersBeyondLook = beyondLook;
     model->leftOutLayerCount += pass.beyond + beyondLook;
-    for (std::size_t i = 0; i < pass.kept.size(); ++i)
+    for (std::size_t i = 0; i < pass.kept.size(); ++i) {
         if (pass.keptUnshifted[i]) note(model->unshiftedLayers, model->unshiftedLayerCount, pass.kept[i].name);
+        if (pass.keptBallpark[i]) note(model->ballparkLayers, model->ballparkLayerCount, pass.kept[i].name);
+    }
     model->layers = std::move(pass.kept);
     bool anyExtent = false;
     for (const Gis::Layer& l : model->layers) {
@@ -630,10 +674,15 @@ GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t 
     GDALDataset* ds = d_->dataset(source);
     OGRLayer* l = ds && index >= 0 && index < ds->GetLayerCount() ? ds->GetLayer(index) : nullptr;
     if (!l) return out;
-    OGRFeatureUniquePtr f(l->GetFeature(fid));
-    if (!f) return out;
     const OGRFeatureDefn* defn = l->GetLayerDefn();
     const int n = defn->GetFieldCount();
+    // Only what is sent is read: not the geometry, the style, nor the fields past the first
+    // kMaxAttributeFields. (GDAL finds each field it is told to ignore by a search of the
+    // layer's fields: past kMaxFieldsIgnoredByName fields that costs more than reading them, 1.7 s
+    // at 20,000, and they are read.)
+    const UnreadFields unread(l, false, [n](int field) { return field < Gis::kMaxAttributeFields || n > kMaxFieldsIgnoredByName; });
+    OGRFeatureUniquePtr f(l->GetFeature(fid));
+    if (!f) return out;
     for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
         out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()),
                                 f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());

@@ -3,9 +3,8 @@
 //
 // What a survey file is here is decided by its content, never by its name (the work copy is
 // always "GDBTEMP.gdb"): a ZIP holding a File Geodatabase folder ("*.gdb/"), Shapefile sets (each
-// its own layer, at the root or in folders) or one single-file dataset; a GeoPackage; GeoJSON; or
-// another single-file vector format from a short list of GDAL's readers that read only the file
-// itself.
+// its own layer, at the root or in folders) or one GeoPackage or GeoJSON; a GeoPackage; GeoJSON.
+// Only GDAL's readers of these kinds are handed a file: another kind is refused.
 //
 // read() may run on any thread; a GisReader is used by one thread at a time (the viewer reads on a
 // worker and asks for attributes on the window thread only after the read has ended). The
@@ -38,8 +37,10 @@ public:
     // it (one that cannot be is left out, named in the model's leftOutLayers), a layer whose system
     // is not defined is drawn as its coordinates stand (named in undefinedSrsLayers). A system whose
     // datum shift needs a grid PROJ cannot use is taken without that shift (named in
-    // unshiftedLayers), and gives the model's only where no layer drawn has a whole one. Every
-    // text of the file in the model is cut (Gis::cutText).
+    // unshiftedLayers), and gives the model's only where no layer drawn has a whole one; a layer
+    // placed only by an operation without a datum shift is named in ballparkLayers. A layer its
+    // reader named after the file is marked (Gis::Layer::namedAfterFile). Every text of the file
+    // in the model is cut (Gis::cutText).
     bool read(const QString& path, const std::atomic_bool* cancel = nullptr);
     const QString& error() const { return error_; }
     std::shared_ptr<const Gis::Model> model() const { return model_; }
@@ -50,8 +51,9 @@ public:
 
     // The attributes of one feature of the open file (the layer by its Gis::Layer::source and
     // index): field name and value in field order, each cut, the first Gis::kMaxAttributeFields
-    // fields and the number of the rest. Not `found` (and empty) when the file is closed or has no
-    // such feature; a feature of a layer without fields is found with none.
+    // fields and the number of the rest (neither those nor the geometry read). Not `found` (and
+    // empty) when the file is closed or has no such feature; a feature of a layer without fields
+    // is found with none.
     struct Attributes {
         QList<QPair<QString, QString>> fields;
         int more = 0;

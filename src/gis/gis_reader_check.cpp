@@ -237,10 +237,7 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
             if (endsWithNoCase(parts[k], ".gdb") && (k + 1 < parts.size() || e.endsWith(QLatin1Char('/'))))
                 gdbDir = parts.mid(0, k + 1).join(QLatin1Char('/'));
         if (endsWithNoCase(e, ".shp")) shps << e;
-        if (single.isEmpty()
-            && (endsWithNoCase(e, ".gpkg") || endsWithNoCase(e, ".geojson") || endsWithNoCase(e, ".json")
-                || endsWithNoCase(e, ".fgb") || endsWithNoCase(e, ".kml") || endsWithNoCase(e, ".gpx")))
-            single = e;
+        if (single.isEmpty() && (endsWithNoCase(e, ".gpkg") || endsWithNoCase(e, ".geojson") || endsWithNoCase(e, ".json"))) single = e;
         if (!listed && !e.endsWith(QLatin1Char('/'))) seen.push_back({e, quint64(std::max<qint64>(0, vsiSize(root + QLatin1Char('/') + e))), 0});
     }
     CSLDestroy(entries);
@@ -284,5 +281,5 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         return out;
     }
     if (!single.isEmpty()) return one(single);
-    return refuse(QStringLiteral("a ZIP without a geodatabase, a Shapefile set or a vector file"));
+    return refuse(notAKindTaken(QStringLiteral("a ZIP holding none of them")));
 }

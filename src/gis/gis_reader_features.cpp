@@ -204,23 +204,28 @@ private:
 
 } // namespace
 
-QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
-                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range) {
-    const OGRFeatureDefn* defn = src->GetLayerDefn();
-    // Only the label's field is read with the geometries.
+UnreadFields::UnreadFields(OGRLayer* layer, bool geometry, const std::function<bool(int)>& read) : layer_(layer) {
+    const OGRFeatureDefn* defn = layer->GetLayerDefn();
     CPLStringList ignored;
     for (int i = 0; i < defn->GetFieldCount(); ++i)
-        if (i != l.labelField) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+        if (!read(i)) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+    if (!geometry) ignored.AddString("OGR_GEOMETRY");
     ignored.AddString("OGR_STYLE");
-    src->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+    layer->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+}
+
+UnreadFields::~UnreadFields() { layer_->SetIgnoredFields(nullptr); }
+
+QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range) {
+    // Only the label's field is read with the geometries.
+    const UnreadFields unread(src, true, [&](int field) { return field == l.labelField; });
     struct Restore {
-        OGRLayer* layer;
         std::atomic<std::int64_t>* firstId;
         ~Restore() {
-            layer->SetIgnoredFields(nullptr);
             if (firstId && firstId->load() == kUnknown) firstId->store(kNone);   // never leave the range before waiting
         }
-    } restore{src, range.firstId};
+    } restore{range.firstId};
     // The per-feature lists at their size once, where the count can be trusted (and to a bound).
     if (expected > 0) {
         const GIntBig all = std::min<GIntBig>(expected, 4'000'000);

@@ -44,9 +44,12 @@ void ensureGdal() {
     });
 }
 
-const char* const kDrivers[] = {"OpenFileGDB", "GPKG", "ESRI Shapefile", "GeoJSON", "GeoJSONSeq", "ESRIJSON",
-                                "TopoJSON", "FlatGeobuf", "MapInfo File", "KML", "GPX", nullptr};
+const char* const kDrivers[] = {"OpenFileGDB", "GPKG", "GeoJSON", nullptr};
 const char* const kShapefileDriver[] = {"ESRI Shapefile", nullptr};
+
+QString notAKindTaken(const QString& why) {
+    return QStringLiteral("no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON) opens it: %1").arg(why);
+}
 
 QString fileText(const char* s, int most) {
     if (!s) return QString();

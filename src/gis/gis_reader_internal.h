@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -32,10 +33,15 @@ extern thread_local std::uint64_t gdalFailures;
 // GDAL set up once: its messages caught, no side files, its readers registered.
 void ensureGdal();
 
-// Readers that read the one file they are given and nothing beside it or on the network; the
-// Shapefile reader alone.
+// The readers of the kinds a survey file may be, and nothing else (each further reader is one
+// more parser a hostile file may reach): the File Geodatabase (a ZIP's folder), GeoPackage and
+// GeoJSON readers, which read the one dataset they are given and nothing on the network; the
+// Shapefile reader alone, for a ZIP's Shapefile sets.
 extern const char* const kDrivers[];
 extern const char* const kShapefileDriver[];
+// Why a file none of these readers opens is refused (another kind, or one of them broken), with
+// GDAL's own message or what a ZIP lacks (for the log).
+QString notAKindTaken(const QString& why);
 
 // A text of the file cut to `most` characters (Gis::cutText); only its beginning is decoded.
 QString fileText(const char* s, int most);
@@ -87,6 +93,19 @@ struct Range {
 };
 const QString kUnordered = QStringLiteral("ids out of order");
 
+// Leaves the style of `layer`, its geometry unless `geometry`, and each field `read` says no to (by
+// its index) unread by GDAL until it ends.
+class UnreadFields {
+public:
+    UnreadFields(OGRLayer* layer, bool geometry, const std::function<bool(int)>& read);
+    ~UnreadFields();
+    UnreadFields(const UnreadFields&) = delete;
+    UnreadFields& operator=(const UnreadFields&) = delete;
+
+private:
+    OGRLayer* layer_;
+};
+
 // Reads the features of `src` into `l` (described already), transformed by `ct` when not null.
 // `expected` is the layer's feature count when it can be trusted, else -1. Empty when it went
 // through, else why it stopped.
@@ -111,6 +130,10 @@ bool definedSrs(const OGRSpatialReference* srs);
 
 // The EPSG code of a reference system, 0 when it has none and none is recognised.
 int epsgCode(const OGRSpatialReference* srs);
+
+// The name of a defined reference system as the viewer shows it: its own, cut; one defined
+// without a name (PROJ's "unknown", a writer's "unnamed") in the program's words.
+QString systemName(const OGRSpatialReference* srs);
 
 // A system whose datum shift needs a grid PROJ cannot use (a BOUNDCRS's PARAMETERFILE, a PROJ
 // string's +nadgrids or +geoidgrids, by a path outside PROJ's data, which the reader never opens,

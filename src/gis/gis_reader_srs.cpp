@@ -40,6 +40,13 @@ int epsgCode(const OGRSpatialReference* srs) {
     return guess->AutoIdentifyEPSG() == OGRERR_NONE ? std::max(0, code(guess.get())) : 0;
 }
 
+QString systemName(const OGRSpatialReference* srs) {
+    const QString name = fileName(srs->GetName());
+    for (const char* placeholder : {"unknown", "unnamed"})
+        if (name.trimmed().compare(QLatin1String(placeholder), Qt::CaseInsensitive) == 0) return QStringLiteral("이름 없는 좌표계");
+    return name;
+}
+
 namespace {
 
 // What PROJ makes of a system whose datum shift may need a grid (unshiftedSystem).

@@ -123,7 +123,7 @@ public:
     QString footText() const;                                // coordinates and reference system
     QString scaleBarText() const;
     QString attributeText() const;                           // of the clicked feature, "" when none
-    QString layerName(int layer) const;                      // as the layer list names it
+    QString layerName(int layer) const;                      // as the layer list, the box and the note name it
     Gis::Hit selected() const { return selected_; }
     QPushButton* openButton() const { return open_; }
     QListWidget* layerList() const { return layers_; }
@@ -260,11 +260,16 @@ public:
     // What the panel says of the features and layers the reader left out ("" when none), as the
     // note over the foot; of the file shown, and of any model.
     QString leftOutText() const;
-    static QString leftOutText(const Gis::Model& m);
+    // `fileLayerName`: the name a layer that stands for the file is shown under (its name in the
+    // model when empty).
+    static QString leftOutText(const Gis::Model& m, const QString& fileLayerName = QString());
+    // How the layer list, the attribute box and the note name the layer `l`.
+    static QString shownName(const Gis::Layer& l, const QString& fileLayerName);
 
 private:
     std::vector<QRectF> fitAreas() const;   // where a fitted drawing may lie (widget rectangles)
     int bottomBand() const;                 // rows the foot and the note take at the bottom
+    QString fileLayerName() const;          // a layer that stands for the file is shown under this
     int noteHeight() const;                 // of the note over the foot, 0 when none
     void placeAttributes();
     void showAttributeText();   // attributeText_ into the box

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -255,12 +256,15 @@ void GisViewer::buildLayerList() {
 
 QString GisViewer::layerName(int layer) const {
     if (!model_ || layer < 0 || std::size_t(layer) >= model_->layers.size()) return QString();
-    const QString& name = model_->layers[std::size_t(layer)].name;
-    // A layer the reader named after the file it read (a GeoJSON's, read from the work copy) is
-    // named after the file the clerk chose.
-    const QString read = QFileInfo(path_).completeBaseName(), chosen = QFileInfo(name_).completeBaseName();
-    if (!read.isEmpty() && !chosen.isEmpty() && name.compare(read, Qt::CaseInsensitive) == 0) return Gis::cutText(chosen, Gis::kMaxNameChars);
-    return name;
+    return shownName(model_->layers[std::size_t(layer)], fileLayerName());
+}
+
+QString GisViewer::fileLayerName() const { return Gis::cutText(QFileInfo(name_).completeBaseName(), Gis::kMaxNameChars); }
+
+QString GisViewer::shownName(const Gis::Layer& l, const QString& fileLayerName) {
+    // A layer that stands for the file (its reader named it after the work copy it read) is named
+    // after the file the clerk chose.
+    return l.namedAfterFile && !fileLayerName.isEmpty() ? fileLayerName : l.name;
 }
 
 void GisViewer::placeChildren() {
@@ -425,15 +429,20 @@ QString GisViewer::scaleBarText() const {
 
 QString GisViewer::leftOutText() const {
     QStringList lines;
-    if (model_) lines << leftOutText(*model_);
+    if (model_) lines << leftOutText(*model_, fileLayerName());
     if (!overlayNote_.isEmpty()) lines << overlayNote_;
     lines.removeAll(QString());
     return lines.join(QLatin1Char('\n'));
 }
 
-QString GisViewer::leftOutText(const Gis::Model& m) {
+QString GisViewer::leftOutText(const Gis::Model& m, const QString& fileLayerName) {
     const QLocale numbers(QLocale::English);   // 1,234
     QStringList lines;
+    // A layer drawn is named as the layer list names it: the one that stands for the file (the
+    // file's only layer, in the notes by its name in the model) under the name it was chosen by.
+    QHash<QString, QString> shown;
+    for (const Gis::Layer& l : m.layers)
+        if (l.namedAfterFile) shown.insert(l.name, shownName(l, fileLayerName));
     if (const std::int64_t features = m.featuresOutOfRange + m.featuresBroken; features > 0) {
         QStringList why;
         if (m.featuresOutOfRange > 0) why << QStringLiteral("잘못된 좌표 %1").arg(numbers.toString(qint64(m.featuresOutOfRange)));
@@ -463,7 +472,7 @@ QString GisViewer::leftOutText(const Gis::Model& m) {
     // A line of layers drawn in some way of their own, each named one by one.
     auto drawnAs = [&](const QString& what, const QStringList& names, std::int64_t count) {
         QList<QPair<QString, std::int64_t>> entries;
-        for (const QString& name : names) entries << qMakePair(name, std::int64_t(1));
+        for (const QString& name : names) entries << qMakePair(shown.value(name, name), std::int64_t(1));
         const std::int64_t n = std::max<std::int64_t>(count, names.size());
         if (n > 0) lines << QStringLiteral("%1 %2개: %3").arg(what, numbers.toString(qint64(n)), named(entries, n));
     };
@@ -471,6 +480,8 @@ QString GisViewer::leftOutText(const Gis::Model& m) {
     if (!m.srsName.isEmpty()) drawnAs(QStringLiteral("좌표계가 없어 좌표 그대로 그린 레이어"), m.undefinedSrsLayers, m.undefinedSrsLayerCount);
     // Layers whose system's datum shift needs a grid the reader cannot use, drawn without it.
     drawnAs(QStringLiteral("좌표계의 격자 파일 없이 그린 레이어"), m.unshiftedLayers, m.unshiftedLayerCount);
+    // Layers placed on the drawing's system without a datum shift (PROJ knows none for their datum).
+    drawnAs(QStringLiteral("측지계 변환 없이 그린 레이어"), m.ballparkLayers, m.ballparkLayerCount);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -308,6 +308,41 @@ private Q_SLOTS:
         w->close();
     }
 
+    // A loose GeoJSON chosen at "GDB선택" as grid.geojson: its layer named alike in the list, the
+    // box and the note over the foot — by its own name ("5", the number of the descriptor the
+    // reader reads its file through; "gdbtemp", as the work copy) or, without one, by the file's.
+    void registerWindowNamesTheLayerAsItIs_data() {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no name of its own") << QString() << "grid";
+        QTest::newRow("named 5") << "5" << "5";
+        QTest::newRow("named gdbtemp") << "gdbtemp" << "gdbtemp";
+    }
+    void registerWindowNamesTheLayerAsItIs() {
+        QFETCH(QString, own);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("grid.geojson");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(GisMade::gridlessParcelsGeoJson(own));
+        }
+        MessageRecorder rec(true);
+        auto* w = qobject_cast<Tgdb_insert*>(vztest::openActive("gdb_insert"));
+        QVERIFY(w);
+        chooseThroughDialog(w, file);
+        GisViewer* v = w->viewer();
+        QVERIFY(v->waitForDrawing());
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+        QCOMPARE(w->gdbName()->text(), QString("grid.geojson"));
+        QCOMPARE(layerItems(v), QStringList{shown + " (6)"});
+        QCOMPARE(clickAt(v, 127.0015, 37.5005), shown + " #1\nJIBUN : 2");
+        QCOMPARE(v->leftOutText(), "좌표계의 격자 파일 없이 그린 레이어 1개: " + shown);
+        QVERIFY2(v->footText().endsWith("이름 없는 좌표계"), qPrintable(v->footText()));
+        w->close();
+    }
+
     // The reader that read the drawing gone (killed, as a slow answer gets it killed): a click on
     // a parcel in "GDB파일 조회" still names it, through a new reader of the same file.
     void viewWindowNamesAParcelAfterItsReaderHasGone() {

@@ -86,6 +86,7 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < survey->layers.size(); ++i) {
             const Gis::Layer &a = survey->layers[i], &b = back->layers[i];
             QCOMPARE(b.name, a.name);
+            QCOMPARE(b.namedAfterFile, a.namedAfterFile);
             QCOMPARE(b.source, a.source);
             QCOMPARE(b.index, a.index);
             QCOMPARE(b.fields, a.fields);
@@ -115,6 +116,8 @@ private Q_SLOTS:
         counted.undefinedSrsLayerCount = 1;
         counted.unshiftedLayers << QStringLiteral("shifted") << QStringLiteral("points");
         counted.unshiftedLayerCount = 3;
+        counted.ballparkLayers << QStringLiteral("bessel");
+        counted.ballparkLayerCount = 2;
         const auto c = readBack(written(counted));
         QVERIFY(c);
         QCOMPARE(c->featuresOutOfRange, 3);
@@ -126,6 +129,23 @@ private Q_SLOTS:
         QCOMPARE(c->undefinedSrsLayerCount, 1);
         QCOMPARE(c->unshiftedLayers, counted.unshiftedLayers);
         QCOMPARE(c->unshiftedLayerCount, 3);
+        QCOMPARE(c->ballparkLayers, counted.ballparkLayers);
+        QCOMPARE(c->ballparkLayerCount, 2);
+    }
+
+    // The layer that stands for the file is said so on the other side, and only it.
+    void theLayerThatStandsForTheFileIsSaidSo() {
+        Gis::Model m;
+        for (const bool file : {false, true, false}) {
+            m.layers.emplace_back();
+            m.layers.back().name = QStringLiteral("GDBTEMP");
+            m.layers.back().namedAfterFile = file;
+            m.layers.back().firstPart.push_back(0);
+        }
+        const auto back = readBack(written(m));
+        QVERIFY(back);
+        QCOMPARE(back->layers.size(), std::size_t(3));
+        for (std::size_t i = 0; i < 3; ++i) QCOMPARE(back->layers[i].namedAfterFile, i == 1);
     }
 
     // The reader process cuts every text of a file before it writes the model: a model with a
@@ -138,6 +158,7 @@ private Q_SLOTS:
         QTest::newRow("a name as long as the reader lets it be") << Gis::kMaxNameChars + 20 << 1 << 1 << true;
         QTest::newRow("a layer name of 2 MB") << (2 << 20) << 1 << 1 << false;
         QTest::newRow("more layers named than counted") << 5 << 3 << 2 << false;
+        QTest::newRow("more layers placed without a datum shift named than counted") << 5 << -3 << 2 << false;
     }
     void aModelBeyondItsBoundsIsRefused() {
         QFETCH(int, nameChars);
@@ -148,8 +169,10 @@ private Q_SLOTS:
         m.layers.emplace_back();
         m.layers.back().name = QString(nameChars, QChar(u'가'));
         m.layers.back().firstPart.push_back(0);
-        for (int i = 0; i < listed; ++i) m.leftOutLayers << QStringLiteral("layer %1").arg(i);
-        m.leftOutLayerCount = counted;
+        // (a negative count: the layers placed without a datum shift)
+        QStringList& names = listed < 0 ? m.ballparkLayers : m.leftOutLayers;
+        for (int i = 0; i < std::abs(listed); ++i) names << QStringLiteral("layer %1").arg(i);
+        (listed < 0 ? m.ballparkLayerCount : m.leftOutLayerCount) = counted;
         QCOMPARE(bool(readBack(written(m))), sound);
     }
 

@@ -21,6 +21,7 @@
 #include "viewer/cad_link.h"
 #include "viewer/image_panel.h"
 #include "window_fixture.h"
+#include "gis_made.h"
 #include "gis_reader_waits.h"
 #include "viewer_program.h"
 #include "work_copy_peer.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void surveyMapTabFiltersBySheetRangeAndYears();
     void gdbTabListsDetailsOfTheChosenFile();
     void gdbViewerOverlayLaysTheMapOnItsParcels();
+    void gdbTabNamesALooseGeoJsonsLayerAsItIs_data();
+    void gdbTabNamesALooseGeoJsonsLayerAsItIs();
     void gdbTabKeepsItsFileBesideAnotherProgram_data();
     void gdbTabKeepsItsFileBesideAnotherProgram();
     void theViewerProgramKeepsTheGdbTabsFile_data();
@@ -538,6 +542,39 @@ void TestTotalView::gdbTabListsDetailsOfTheChosenFile() {
     QCOMPARE(kinds->currentText(), QString("경계복원측량"));
     search(w, Tab::TabGdb);
     QCOMPARE(g->dataRowCount(), 0);
+}
+
+// The GDB tab's stored file a loose GeoJSON: in layer 2 its layer named alike in the list, the
+// box and the note over the foot, by its own name ("5", the number of the descriptor the reader
+// reads its file through) or, without one, by the stored file's ("g.gdb").
+void TestTotalView::gdbTabNamesALooseGeoJsonsLayerAsItIs_data() {
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no name of its own") << QString() << "g";
+    QTest::newRow("named 5") << "5" << "5";
+}
+void TestTotalView::gdbTabNamesALooseGeoJsonsLayerAsItIs() {
+    QFETCH(QString, own);
+    QFETCH(QString, shown);
+    QFile stored(fx.dir("gdb") + "/2012/g.gdb");
+    QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(GisMade::gridlessParcelsGeoJson(own));
+    stored.close();
+    MessageRecorder rec(true);
+    Ttotal_view2 w;
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabGdb, "12", "3");
+    search(w, Tab::TabGdb);
+    open(w, "ggrid", 1);
+    GisViewer* v = w.gisViewer();
+    QVERIFY(v->waitForDrawing());
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+    QCOMPARE(v->layerList()->count(), 1);
+    QCOMPARE(v->layerList()->item(0)->text(), shown + " (6)");
+    QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(127.0005, 37.5005)).toPoint());
+    QVERIFY(v->waitForDrawing());
+    QCOMPARE(v->attributeText(), shown + " #0\nJIBUN : 1");
+    QCOMPARE(v->leftOutText(), "좌표계의 격자 파일 없이 그린 레이어 1개: " + shown);
 }
 
 // Two programs from one home: the GDB tab's file (parcel A1 on 12-3's ground) drawn in layer 2

@@ -23,12 +23,14 @@
 
 namespace GisMade {
 
-// ogr2ogr's work, through its library: `source` (a fixture source) into the GeoPackage `to`.
-inline bool translate(const QString& to, const QString& source, const QStringList& args) {
+// ogr2ogr's work, through its library: `source` (a fixture source) into `to` of the GDAL format
+// `format`.
+inline bool translateTo(const QString& to, const QString& format, const QString& source, const QStringList& args = {}) {
+    GDALAllRegister();
     GDALDatasetH src = GDALOpenEx(gisFixture(QStringLiteral("src/") + source).toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     if (!src) return false;
     CPLStringList argv;
-    for (const QString& a : QStringList{"-f", "GPKG"} + args) argv.AddString(a.toUtf8().constData());
+    for (const QString& a : QStringList{"-f", format} + args) argv.AddString(a.toUtf8().constData());
     GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(argv.List(), nullptr);
     const bool update = args.contains(QStringLiteral("-update"));
     GDALDatasetH into = update ? GDALOpenEx(to.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr) : nullptr;
@@ -38,6 +40,30 @@ inline bool translate(const QString& to, const QString& source, const QStringLis
     if (out) GDALClose(out);
     GDALClose(src);
     return out && !failed;
+}
+
+// The same into the GeoPackage `to`.
+inline bool translate(const QString& to, const QString& source, const QStringList& args) { return translateTo(to, QStringLiteral("GPKG"), source, args); }
+
+// Six parcels 0.001 degrees across from 127.000 E, 37.500 N, in a system on GRS80 whose datum
+// shift names a grid that is not installed (drawn without it, and named for it over the foot);
+// the collection's own "name" is `name` (none when null).
+inline QByteArray gridlessParcelsGeoJson(const QString& name) {
+    QStringList features;
+    for (int i = 0; i < 6; ++i) {
+        const double west = 127.0 + 0.001 * (i % 3), south = 37.5 + 0.001 * (i / 3);
+        features << QStringLiteral(R"({"type": "Feature", "properties": {"JIBUN": "%1"}, "geometry": {"type": "Polygon", "coordinates": )"
+                                   R"([[[%2, %3], [%4, %3], [%4, %5], [%2, %5], [%2, %3]]]}})")
+                        .arg(i + 1)
+                        .arg(west, 0, 'f', 3)
+                        .arg(south, 0, 'f', 3)
+                        .arg(west + 0.001, 0, 'f', 3)
+                        .arg(south + 0.001, 0, 'f', 3);
+    }
+    return QStringLiteral(R"({"type": "FeatureCollection", %1"crs": {"type": "name", "properties": {"name": )"
+                          R"("+proj=longlat +ellps=GRS80 +nadgrids=vz_not_installed.gsb +type=crs"}}, "features": [%2]})")
+        .arg(name.isNull() ? QString() : QStringLiteral(R"("name": "%1", )").arg(name), features.join(QStringLiteral(",\n")))
+        .toUtf8();
 }
 
 // Runs `statements` on the GeoPackage `gpkg` in turn (SQLite's own SQL), as long as each goes through.
@@ -70,6 +96,24 @@ inline bool setSrsDefinition(const QString& gpkg, const char* layer, int srsId, 
     return runSql(gpkg, {"INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, definition) "
                          "VALUES ('" + QByteArray(layer) + "', " + id + ", 'NONE', " + id + ", '" + QByteArray(definition).replace('\'', "''") + "')"})
            && setSrsId(gpkg, layer, srsId);
+}
+
+// A system of EPSG:5174's projection on the Bessel ellipsoid whose datum shift was lost (as a .prj
+// that kept no TOWGS84): PROJ knows no operation between its datum and another.
+inline const QByteArray kBesselWithoutShift =
+    R"w(PROJCS["Korean 1985 / Modified Central Belt (no shift)",GEOGCS["Bessel",DATUM["unknown",SPHEROID["Bessel 1841",6377397.155,299.1528128]],)w"
+    R"w(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",38],)w"
+    R"w(PARAMETER["central_meridian",127.002890277778],PARAMETER["scale_factor",1],PARAMETER["false_easting",200000],)w"
+    R"w(PARAMETER["false_northing",500000],UNIT["metre",1]])w";
+
+// A GeoPackage of the parcels ("parcels", EPSG:5186) and the boundary points ("points") in
+// EPSG:5174's coordinates, their system EPSG:5174 or, when given, `pointsSystem` (WKT); "" when
+// it cannot be made.
+inline QString pointsBesideParcelsGpkg(const QString& path, const QByteArray& pointsSystem = QByteArray()) {
+    const bool ok = translate(path, QStringLiteral("parcels.geojson"), {"-nln", "parcels"})
+                    && translate(path, QStringLiteral("boundary_points.geojson"), {"-update", "-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "points"})
+                    && (pointsSystem.isEmpty() || setSrsDefinition(path, "points", 990002, pointsSystem));
+    return ok ? path : QString();
 }
 
 // A GeoPackage whose first layer "plain" (the parcels, in EPSG:5186 coordinates) has the

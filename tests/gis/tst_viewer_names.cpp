@@ -1,0 +1,120 @@
+// The GIS viewer naming what it draws as it is, through the reader process as a clerk's file
+// comes: a loose GeoJSON's layer under its own name (also when that is "gdbtemp", the work copy's
+// name or the number of the descriptor the reader reads the file through) or, without one, under
+// the name of the file the clerk chose, alike in the layer list, the attribute box and the note
+// over the foot; a system without a name in the program's words; a layer placed without a datum
+// shift named over the foot; a click on a feature whose fields past those shown would take the
+// reader longer than a click may is answered all the same (they are never read).
+#include "gis_fixtures.h"
+#include "gis_hostile.h"
+#include "gis_made.h"
+#include "gis/gis_viewer.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The viewer in a panel of a desk's size.
+struct Panel {
+    QWidget host;
+    GisViewer v{&host};
+    Panel() { host.resize(640, 520); }
+    // The file handed over (shown as `shownAs`) and drawn; false, with why, when it is not.
+    bool draw(const QString& path, const QString& shownAs = QString()) {
+        const bool drawn = v.importGdbFile(path, shownAs) && v.waitForDrawing() && v.statusText().isEmpty();
+        if (!drawn) qWarning("not drawn: %s", qPrintable(v.detail()));
+        return drawn;
+    }
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestGisViewerNames : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A loose GeoJSON handed over through the work copy: its layer named alike in the list, the
+    // box and the note over the foot — by its own name whatever that is, else by the chosen file's.
+    void aLayerIsNamedAlikeInTheListTheBoxAndTheNote_data() {
+        QTest::addColumn<QString>("own");    // the collection's "name" (null: none)
+        QTest::addColumn<QString>("work");   // the work copy it is handed over as
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no name of its own") << QString() << "GDBTEMP.gdb" << "grid";
+        QTest::newRow("no name of its own, in a second program's work copy") << QString() << "GDBTEMP-2.gdb" << "grid";
+        QTest::newRow("named gdbtemp") << "gdbtemp" << "GDBTEMP.gdb" << "gdbtemp";
+        QTest::newRow("named as the second program's work copy") << "GDBTEMP-2" << "GDBTEMP-2.gdb" << "GDBTEMP-2";
+        // (the reader reads the file through a descriptor of one of these numbers)
+        for (int n = 3; n <= 9; ++n) QTest::addRow("named %d", n) << QString::number(n) << "GDBTEMP.gdb" << QString::number(n);
+    }
+    void aLayerIsNamedAlikeInTheListTheBoxAndTheNote() {
+        QFETCH(QString, own);
+        QFETCH(QString, work);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(work), GisMade::gridlessParcelsGeoJson(own)));
+        Panel panel;
+        GisViewer& v = panel.v;
+        panel.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.host));
+        QVERIFY(panel.draw(dir.filePath(work), dir.filePath("grid.geojson")));
+        QCOMPARE(v.layerList()->count(), 1);
+        QCOMPARE(v.layerList()->item(0)->text(), shown + " (6)");
+        QCOMPARE(v.leftOutText(), "좌표계의 격자 파일 없이 그린 레이어 1개: " + shown);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(127.0005, 37.5005)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText(), shown + " #0\nJIBUN : 1");
+        // (the system, defined by a PROJ string, has no name of its own)
+        QVERIFY2(v.footText().endsWith("이름 없는 좌표계") && !v.footText().contains("unknown"), qPrintable(v.footText()));
+    }
+
+    // Points in a system whose datum PROJ knows no shift for, beside parcels in Korea 2000: placed
+    // hundreds of metres off by an operation without the shift, and named for it over the foot.
+    void aLayerPlacedWithoutADatumShiftIsNamedOverTheFoot() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old_points.gpkg");
+        QVERIFY(!GisMade::pointsBesideParcelsGpkg(path, GisMade::kBesselWithoutShift).isEmpty());
+        Panel panel;
+        GisViewer& v = panel.v;
+        QVERIFY(panel.draw(path));
+        QCOMPARE(v.layerList()->count(), 2);
+        QCOMPARE(v.leftOutText(), QString("측지계 변환 없이 그린 레이어 1개: points"));
+        QVERIFY(v.footText().endsWith("Korea 2000 / Central Belt 2010"));
+    }
+
+    // A view of a GeoPackage whose 61st field takes seconds to compute (a count to 50 million):
+    // a click shows the first 60 fields and counts the other, as soon as the reader answers,
+    // because a field past those shown is never read.
+    void aClickNeverWaitsForTheFieldsPastThoseShown() {
+        QByteArray select = "SELECT p.fid AS fid, p.geom AS geom";
+        for (int i = 1; i <= Gis::kMaxAttributeFields; ++i) select += ", 'v" + QByteArray::number(i) + "' AS f" + QByteArray::number(i);
+        select += ", (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 50000000) SELECT count(*) FROM c) AS slow";
+        select += " FROM parcels p";
+        QTemporaryDir dir;
+        const QString path = GisHostile::gpkgWithView(dir.filePath("wide_view.gpkg"), "wide", select);
+        QVERIFY(!path.isEmpty());
+        Panel panel;
+        GisViewer& v = panel.v;
+        QVERIFY(panel.draw(path));
+        const int wide = v.layerList()->row(v.layerList()->findItems("wide (2)", Qt::MatchExactly).value(0));
+        QVERIFY(wide >= 0);
+        v.setLayerVisible(1 - wide, false);   // (the view's parcels lie on the table's)
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198720, 453170)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        const QStringList lines = v.attributeText().split('\n');
+        QCOMPARE(lines.value(0), QString("wide #1"));
+        QCOMPARE(lines.value(1), QString("f1 : v1"));
+        QCOMPARE(lines.value(Gis::kMaxAttributeFields), QString("f60 : v60"));
+        QCOMPARE(lines.value(Gis::kMaxAttributeFields + 1), QString("외 1개 항목"));
+    }
+};
+
+QTEST_MAIN(TestGisViewerNames)
+#include "tst_viewer_names.moc"
