@@ -410,7 +410,8 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
             // (the threads shared out by the layers' sizes)
             const GIntBig share = std::max<GIntBig>(1, threads * std::max<GIntBig>(n, 0) / std::max<GIntBig>(allFeatures, 1));
             GDALDataset* ds = allowRanges && n > 0 ? dataset(ls.source) : nullptr;
-            const int pieces = ds && ds->GetLayer(ls.index)->TestCapability(OLCFastSetNextByIndex)
+            // (a GeoJSON's handle parses the whole file when it is opened: one handle reads it all)
+            const int pieces = ds && !EQUAL(ds->GetDriverName(), "GeoJSON") && ds->GetLayer(ls.index)->TestCapability(OLCFastSetNextByIndex)
                                    ? int(std::clamp<GIntBig>(n / kWorthAThread, 1, std::min<GIntBig>(threads, share)))
                                    : 1;
             ranges[i].clear();
