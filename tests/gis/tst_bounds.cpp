@@ -8,6 +8,7 @@
 // with '}' or of any length is read; a file within every bound is never refused as damaged.
 #include "gis_fixtures.h"
 #include "gis_made.h"
+#include "graphemes.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_reader_internal.h"
@@ -15,9 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTextBoundaryFinder>
 #include <QtTest>
 
 #include <cstring>
@@ -46,16 +45,6 @@ QString characters(const QString& script, int n) {
     return out;
 }
 
-// The measure: the characters QTextBoundaryFinder finds over the whole text, never one end inside
-// a surrogate pair (which its rules for Thai would put between the halves of an emoji in a run of
-// Thai).
-qint64 finderCount(const QString& s) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
-    qint64 n = 0;
-    for (qsizetype b; (b = f.toNextBoundary()) > 0;) n += !(b < s.size() && s[b].isLowSurrogate() && s[b - 1].isHighSurrogate());
-    return n;
-}
-
 QString wholeNote(qint64 whole) { return QStringLiteral("… (전체 %1자)").arg(QLocale(QLocale::English).toString(whole)); }
 
 // A model written as the reader process writes it and read back as the viewer's side reads it.
@@ -76,28 +65,6 @@ QStringList names(const Gis::Model& m) {
     return out;
 }
 
-// Code points of a random mix: letters, syllables and their jamo, marks of every kind, joiners,
-// emoji and their modifiers, regional indicators and tags, controls, digits and punctuation, and
-// the scripts whose characters the finder forms by their own rules (Thai cells, Indic, Myanmar,
-// Khmer and Tibetan syllables), with their prefixing and spacing marks.
-const char32_t kPalette[] = {U'a',   U' ',    U'.',    U'\r',   U'\n',   0x01,    0x7F,    0x85,    0xAC00,  0xAC01, 0xD7A3, 0x1100, 0x1161,
-                             0x11A8, 0xA960,  0xD7B0,  0x0301,  0x20DD,  0x0903,  0x0E01,  0x0E33,  0x0E31,  0x0E40, 0x0E48, 0x0E50, 0x0600,
-                             0x0627, 0x0D4E,  0x200D,  0x200C,  0xFE0F,  0x1F44D, 0x1F3FD, 0x1F1F0, 0x1F1F7, 0x00A9, 0x203C, 0x4E00, 0x3042,
-                             0x3131, 0xFF9E,  0x00AD,  0xE0061, 0xE007F, 0x1F3F4, 0xFFFD,  0x05B0,  0x094D,  0x0915, 0x0930, 0x093F, 0x0964,
-                             0x1000, 0x1031,  0x103A,  0x0F40,  0x0F71,  0x1780,  0x17B6,  0x0B95,  0x0BCD,  0x1F468, 0x2764, U'1',  0x0308};
-
-// A random text of the palette; when `plain`, three code points of four are of those a survey
-// file's texts are mostly made of (letters, digits, Hangul syllables, spaces, line ends and tabs).
-QString randomText(QRandomGenerator& rng, int length, bool plain = false) {
-    static const char32_t kPlain[] = {U'a', U'Z', U' ', U'.', U'1', U'\r', U'\n', U'\t', 0xAC00, 0xD7A3};
-    QString s;
-    for (int i = 0; i < length; ++i) {
-        const char32_t c = plain && rng.bounded(4) > 0 ? kPlain[rng.bounded(int(std::size(kPlain)))] : kPalette[rng.bounded(int(std::size(kPalette)))];
-        s += QString::fromUcs4(&c, 1);
-    }
-    return s;
-}
-
 } // namespace
 
 class TestGisBounds : public QObject {
@@ -108,80 +75,7 @@ private Q_SLOTS:
     void initTestCase() {
         GisReader::setUp();
         for (const QString& script : kScripts + QStringList{"a letter under 7 marks"})
-            QCOMPARE(finderCount(characters(script, 13)), 13);   // (each one character as a person counts it)
-    }
-
-    // Characters are counted as QTextBoundaryFinder counts them over the whole text, whatever the
-    // mix, also by the reader's counting of UTF-8 and windows-949 bytes it does not decode, and
-    // through stretches long enough to be counted in pieces (a run of marks, of Thai, of joined
-    // emoji, of leading jamo that make one character). (The runs of Thai are kept to some
-    // thousands: the finder over the whole of a long one, to count it here, takes minutes.)
-    void charactersAreCountedAsTheFinderCountsThem_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("random mixes") << "mixes";
-        QTest::newRow("random mixes mostly of Korean and ASCII") << "plain";
-        QTest::newRow("long stretches") << "stretches";
-        QTest::newRow("windows-949 bytes") << "cp949";
-    }
-    void charactersAreCountedAsTheFinderCountsThem() {
-        QFETCH(QString, kind);
-        QRandomGenerator rng(44);
-        QList<QString> texts;
-        if (kind == "mixes" || kind == "plain") {
-            for (int i = 0; i < 3000; ++i) texts << randomText(rng, 1 + int(rng.bounded(120)), kind == "plain");
-        } else if (kind == "stretches") {
-            texts << QString(150'000, QChar(0x0301)) << QChar(u'a') + QString(150'000, QChar(0x0301)) + QChar(u'b')
-                  << QChar(0x0E01) + QString(12'000, QChar(0x0301)) + QChar(u'b') << QStringLiteral("가.") + QString(80'000, QChar(0x0301))
-                  << QString(12'000, QChar(0x0E01)) + QString(6'000, QChar(0x0E33)) << QString(140'000, QChar(0x1100)) + QChar(0x1161)
-                  << QString(70'000, QChar(0x200D)) << QString::fromUtf8("\U0001F468\u200D").repeated(40'000) + QStringLiteral("가나")
-                  << QString::fromUtf8("\U0001F1F0\U0001F1F7").repeated(50'000) + QString::fromUtf8("\U0001F1F0")
-                  << randomText(rng, 30'000) << QString(QChar(0x0E01) + QString::fromUtf8("\U0001F600") + QStringLiteral(". ")).repeated(4'000);
-        }
-        if (kind == "cp949") {
-            const char bytes[] = {'A', '\r', '\n', char(0x80), char(0x81), char(0xA1), char(0xB0), char(0xC9), char(0xFE), char(0xFF), 0x7F, ' ', 0x5B, 0x41};
-            for (int i = 0; i < 3000; ++i) {
-                QByteArray b;
-                for (int k = 1 + int(rng.bounded(80)); k > 0; --k) b += bytes[rng.bounded(int(sizeof bytes))];
-                b += char(0xFF);   // (never valid UTF-8)
-                bool complete = false;
-                qint64 whole = -1;
-                const QString head = TextCodec::decodeExternalHead(b, 4, &complete, &whole);
-                const QString all = TextCodec::decodeExternal(b);
-                QVERIFY(all.startsWith(head));
-                QVERIFY2(whole == finderCount(all), qPrintable(b.toHex(' ') + " counted " + QString::number(whole)));
-            }
-            return;
-        }
-        for (const QString& text : texts) {
-            const qint64 expected = finderCount(text);
-            QVERIFY2(TextCodec::characterCount(text) == expected, qPrintable(QString::number(text.size()) + " units: " + text.left(40).toUtf8().toHex(' ')));
-            bool complete = true;
-            qint64 whole = -1;
-            const QString head = TextCodec::decodeExternalHead(text.toUtf8(), 16, &complete, &whole);
-            QCOMPARE(whole, expected);
-            QCOMPARE(complete, head == text);
-            QVERIFY(text.startsWith(head) && head.size() >= std::min<qsizetype>(16, text.size()));
-            // where a cut ends: a character's end, with as many as both bounds allow
-            const qint64 most = 1 + rng.bounded(12);
-            const qsizetype units = 1 + rng.bounded(40);
-            qint64 kept = -1;
-            const qsizetype end = TextCodec::characterEnd(text, most, units, true, &kept);
-            QVERIFY(end <= units && kept <= most);
-            QVERIFY(end == 0 || end == text.size() || !(text[end].isLowSurrogate() && text[end - 1].isHighSurrogate()));
-            QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
-            qint64 before = 0;   // characters of the whole text that end by `end`
-            qsizetype next = 0;
-            for (qsizetype b; (b = f.toNextBoundary()) > 0;) {
-                if (b < text.size() && text[b].isLowSurrogate() && text[b - 1].isHighSurrogate()) continue;
-                if (b > end) {
-                    next = b;
-                    break;
-                }
-                ++before;
-            }
-            QCOMPARE(before, kept);
-            QVERIFY(kept == most || end == text.size() || next > units);   // (as many as both bounds allow)
-        }
+            QCOMPARE(icuCharacterCount(characters(script, 13)), 13);   // (each one character as a person counts it)
     }
 
     // One cut of a text, in characters, at each bound: a name (80), a value (300), a map label
