@@ -39,9 +39,12 @@ set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASE
 vz_sanitized_test(sanitized_gis_bounds gis/tst_bounds.cpp)
 target_compile_definitions(sanitized_gis_bounds PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 set_tests_properties(sanitized_gis_bounds PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
-# Characters counted as Unicode counts them (the texts of a file are cut by them).
+# Characters counted as Unicode counts them (the texts of a file are cut by them), and the code
+# pages of ZIP entry names and of Shapefile tables.
 vz_sanitized_test(sanitized_gis_characters gis/tst_characters.cpp)
-set_tests_properties(sanitized_gis_characters PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+vz_sanitized_test(sanitized_gis_code_pages gis/tst_code_pages.cpp)
+target_compile_definitions(sanitized_gis_code_pages PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+set_tests_properties(sanitized_gis_characters sanitized_gis_code_pages PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 # The model as the reader process hands it over, read back from damaged streams.
 vz_sanitized_test(sanitized_gis_model_io gis/tst_model_io.cpp)
 target_compile_definitions(sanitized_gis_model_io PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
