@@ -6,7 +6,7 @@ add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-
 add_link_options(-fsanitize=address,undefined)
 
 vz_library(platform DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Concurrent
-                         PkgConfig::SODIUM PkgConfig::XLSXWRITER PkgConfig::OPENJP2 JPEG::JPEG)
+                         PkgConfig::SODIUM PkgConfig::XLSXWRITER PkgConfig::OPENJP2 JPEG::JPEG PkgConfig::ICU)
 vz_library(gis DEPS vz_platform GDAL::GDAL PkgConfig::PROJ)
 
 enable_testing()
@@ -39,6 +39,12 @@ set_tests_properties(sanitized_exif PROPERTIES ENVIRONMENT "${_env};VZ_FUZZ_CASE
 vz_sanitized_test(sanitized_gis_bounds gis/tst_bounds.cpp)
 target_compile_definitions(sanitized_gis_bounds PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 set_tests_properties(sanitized_gis_bounds PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
+# Characters counted as Unicode counts them (the texts of a file are cut by them), and the code
+# pages of ZIP entry names and of Shapefile tables.
+vz_sanitized_test(sanitized_gis_characters gis/tst_characters.cpp)
+vz_sanitized_test(sanitized_gis_code_pages gis/tst_code_pages.cpp)
+target_compile_definitions(sanitized_gis_code_pages PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+set_tests_properties(sanitized_gis_characters sanitized_gis_code_pages PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 # The model as the reader process hands it over, read back from damaged streams.
 vz_sanitized_test(sanitized_gis_model_io gis/tst_model_io.cpp)
 target_compile_definitions(sanitized_gis_model_io PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

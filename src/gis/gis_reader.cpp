@@ -2,6 +2,8 @@
 
 #include "gis/gis_reader_internal.h"
 
+#include "platform/text_codec.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QThreadPool>
@@ -65,7 +67,7 @@ struct Pass {
     std::int64_t leftOutCount = 0;
     Counts all;
     std::int64_t features = 0;
-    std::int64_t beyond = 0;        // layers that may draw, not read: kMaxLayers were drawn
+    std::size_t unread = 0;         // the first candidate not read: kMaxLayers were drawn
     bool anyOpened = false;
 };
 
@@ -123,10 +125,10 @@ struct GisReader::Impl {
         recent.clear();
     }
     // The sources of `path`, checked (false, with why, when it is refused), and the way each is
-    // opened: the text of a Shapefile set comes as its bytes when its .cpg names no code page,
-    // windows-949 or UTF-8 (Korean files in windows-949 often have no .cpg, so the bytes are read
-    // as UTF-8 when valid, else as windows-949); a .cpg that names another code page is left to
-    // GDAL.
+    // opened: the text of a Shapefile set comes as its bytes where the set names windows-949 or
+    // UTF-8 or no code page at all (shapefileTextAsBytes: Korean files in windows-949 often name
+    // none, so the bytes are read as UTF-8 when valid, else as windows-949); a code page the set
+    // names otherwise, by its .cpg or its table's language driver byte, is left to GDAL.
     bool prepare(const QString& path, QString* why);
     // A new handle of source `s` (each thread reads through its own); null when it cannot be opened.
     GDALDataset* open(int s) const;
@@ -175,11 +177,8 @@ bool GisReader::Impl::prepare(const QString& path, QString* why) {
     datasets.assign(std::size_t(sources.size()), nullptr);
     unopenable.assign(std::size_t(sources.size()), 0);
     for (qsizetype s = 0; s < sources.size(); ++s) {
-        wheres.push_back(sources[s].path.toUtf8());
-        if (!sources[s].shapefile || !sources[s].refused.isEmpty()) continue;
-        const QString cp = shapefileCodePage(sources[s].path);
-        if (cp.isEmpty() || cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
-            || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001")))
+        wheres.push_back(sources[s].path);
+        if (sources[s].shapefile && sources[s].refused.isEmpty() && shapefileTextAsBytes(sources[s].path))
             options[std::size_t(s)].AddString("ENCODING=");
     }
     // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.
@@ -252,7 +251,7 @@ QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* 
             && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0 && namedAfterPath(s);
     if (*file) return cutName(baseName);
     const QString& folder = setFolder[std::size_t(s)];
-    if (!folder.isEmpty()) return cutName(folder + QLatin1Char('/') + QString::fromUtf8(src->GetName()));
+    if (!folder.isEmpty()) return cutName(folder + QLatin1Char('/') + TextCodec::decodeExternal(src->GetName()));
     return fileName(src->GetName());
 }
 
@@ -365,7 +364,7 @@ bool GisReader::Impl::readLayers(const std::vector<Candidate>& candidates, Pass&
             pass.keptBallpark.push_back(how[i].ballpark);
         }
     }
-    pass.beyond = std::int64_t(candidates.size() - next);
+    pass.unread = next;
     return true;
 }
 
@@ -556,6 +555,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             ++looked;
             ++layersInFile;
             if (src.records != 0) candidates.push_back({s, 0, src.records <= src.bytes / 8 ? GIntBig(src.records) : -1});
+            else anyOpened = true;   // (its index read, and known to hold nothing)
             continue;
         }
         GDALDataset* ds = d_->dataset(s);
@@ -625,9 +625,14 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     for (const QString& entry : pass.leftOut)
         if (model->leftOutLayers.size() < Gis::kMaxListedLayers) model->leftOutLayers << entry;
     model->leftOutLayerCount += pass.leftOutCount;
-    model->layersBeyondBound = pass.beyond;
+    // Of the layers not read because kMaxLayers were drawn, those with something to draw.
+    for (std::size_t i = pass.unread; i < candidates.size(); ++i) {
+        GDALDataset* ds = d_->dataset(candidates[i].source);
+        if (ds && drawsSomething(ds->GetLayer(candidates[i].index), cancel)) ++model->layersBeyondBound;
+    }
+    if (cancel && cancel->load()) return fail(QStringLiteral("cancelled"));
     model->layersBeyondLook = beyondLook;
-    model->leftOutLayerCount += pass.beyond + beyondLook;
+    model->leftOutLayerCount += model->layersBeyondBound + beyondLook;
     for (std::size_t i = 0; i < pass.kept.size(); ++i) {
         if (pass.keptUnshifted[i]) note(model->unshiftedLayers, model->unshiftedLayerCount, pass.kept[i].name);
         if (pass.keptBallpark[i]) note(model->ballparkLayers, model->ballparkLayerCount, pass.kept[i].name);
@@ -655,7 +660,10 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     model->featuresWithoutShape = all.featuresWithoutShape;
     // A file of which nothing can be drawn is refused as one that cannot be read.
     if (model->vertices == 0) {
-        QString reason = QStringLiteral("nothing to draw: %1 features in %2 layers, %3 with coordinates out of range, %4 with broken geometry")
+        // (where layers were not looked at, what was looked at is said)
+        const QString looked = beyondLook > 0 ? QStringLiteral(" in the first %1 layers looked at").arg(Gis::kMaxLayersLooked) : QString();
+        QString reason = QStringLiteral("nothing to draw%1: %2 features in %3 layers, %4 with coordinates out of range, %5 with broken geometry")
+                             .arg(looked)
                              .arg(pass.features)
                              .arg(layersInFile)
                              .arg(all.featuresOutOfRange)

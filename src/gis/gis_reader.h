@@ -86,8 +86,8 @@ public:
     // "/vsizip/{/proc/self/fd/N}/entry"): whatever its path holds ('}', any length), the path GDAL
     // is handed is short, and it is always the file that was opened.
     struct Source {
-        QString path;       // what GDAL is handed
-        QString entry;      // the path inside the ZIP, "" for the file itself
+        QByteArray path;    // what GDAL is handed
+        QString entry;      // the path inside the ZIP as it is shown (its bytes decoded), "" for the file itself
         bool shapefile = false;
         qint64 bytes = 0;   // the data behind it (a ZIP's members together), against which counts are judged
         qint64 records = -1;   // of a Shapefile set: the records its index holds (-1: not told)
@@ -101,7 +101,9 @@ public:
     // dataset whose path inside the ZIP is longer than GDAL's path buffers hold is listed refused.
     static QList<Source> datasetPaths(const QString& path, QString* why = nullptr, std::int64_t* beyond = nullptr);
     // The longest path GDAL is handed: its path buffers hold 2,047 bytes, and it forms the names
-    // of the files beside a dataset (another extension, a geodatabase's tables) in them.
+    // of the files beside a dataset (another extension, a geodatabase's tables) in them. The
+    // handle's number counts as wide as a descriptor's number can be (ten digits), so what is
+    // refused never depends on the number the file got.
     static constexpr int kMaxGdalPathBytes = 2047 - 32;
 
 private:

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 #include <cpl_conv.h>
@@ -17,6 +18,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,17 +34,42 @@ quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
 quint64 le64(const char* p) { return qFromLittleEndian<quint64>(p); }
 
 struct ZipMember {
-    QString name;
+    QByteArray path;   // its path as GDAL lists it (a folder's with '/' after it), "" where GDAL lists none
+    QString name;      // as the notes name it
     quint64 size = 0, compressed = 0;
+    bool folder = false;
 };
 
 constexpr qint64 kMaxZipDirectoryBytes = 16 << 20;
+// The files a ZIP may hold (its folders are not counted), and, for safety, the entries of its
+// directory, folders among them: as many as those files each in a folder of its own. (Every look
+// GDAL takes for a file in a ZIP goes through all of its entries.)
 constexpr int kMaxZipMembers = 20000;
+constexpr int kMaxZipEntries = 2 * kMaxZipMembers;
+// The digits of the largest number a descriptor may have.
+constexpr qsizetype kWidestDescriptor = 10;
+
+bool isFolder(QByteArrayView name) { return name.endsWith('/'); }
+
+// The path GDAL lists for a member whose name is `raw` ("" for none): the UTF-8 name of Info-ZIP's
+// Unicode path field when it is there and stands for `raw` (`unicode`: its value, its CRC of the
+// name first), else the bytes as they stand (CPL_ZIP_ENCODING is UTF-8), up to a NUL; without a
+// leading "./", '\\' as '/', and none that is empty, absolute or holds "//".
+QByteArray gdalPath(const QByteArray& raw, QByteArrayView unicode) {
+    QByteArray path = unicode.size() > 4 && le32(unicode.data()) == crc32(0, raw) ? unicode.sliced(4).toByteArray() : raw;
+    if (const qsizetype nul = path.indexOf('\0'); nul >= 0) path.truncate(nul);
+    if (path.startsWith("./")) path.remove(0, 2);
+    path.replace('\\', '/');
+    if (path.isEmpty() || path == "/" || path.startsWith('/') || path.contains("//")) return QByteArray();
+    return path;
+}
 
 // The members of a ZIP as its central directory declares them (read here, for the compressed
-// sizes GDAL does not tell); false when the directory is not found, not whole or of more than
-// kMaxZipMembers members (`*many` then says so). Read through the file's handle `fd`.
-bool zipDirectory(int fd, std::vector<ZipMember>* out, bool* many) {
+// sizes GDAL does not tell, and the paths GDAL lists, which its own listing would take a look
+// through every entry a folder to give), folders among them; false when the directory is not
+// found or not whole. Refused (`*refused` says why) when it declares more than kMaxZipEntries
+// entries or a larger directory than kMaxZipDirectoryBytes. Read through the file's handle `fd`.
+bool zipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
     const qint64 size = f.size();
@@ -67,9 +94,10 @@ bool zipDirectory(int fd, std::vector<ZipMember>* out, bool* many) {
         dirAt = le64(z + 48);
         dirEnd = qint64(record);
     }
+    if (entries > quint64(kMaxZipEntries)) *refused = QStringLiteral("a ZIP of more than %1 entries").arg(kMaxZipEntries);
+    else if (dirBytes > quint64(kMaxZipDirectoryBytes)) *refused = QStringLiteral("a ZIP directory of more than %1 bytes").arg(kMaxZipDirectoryBytes);
     // (bytes before the ZIP proper, as a self-extractor has, shift every offset)
-    *many = entries > quint64(kMaxZipMembers);
-    if (*many || dirBytes > quint64(kMaxZipDirectoryBytes) || dirAt > quint64(dirEnd) || dirBytes > quint64(dirEnd) - dirAt) return false;
+    if (!refused->isEmpty() || dirAt > quint64(dirEnd) || dirBytes > quint64(dirEnd) - dirAt) return false;
     const qint64 shift = dirEnd - qint64(dirAt + dirBytes);
     if (!f.seek(qint64(dirAt) + shift)) return false;
     const QByteArray dir = f.read(qint64(dirBytes));
@@ -79,26 +107,32 @@ bool zipDirectory(int fd, std::vector<ZipMember>* out, bool* many) {
         if (pos + 46 > dir.size()) return false;
         const char* c = dir.constData() + pos;
         if (le32(c) != 0x02014b50u) return false;
-        const bool utf8 = le16(c + 8) & 0x0800;
         ZipMember m;
         m.compressed = le32(c + 20);
         m.size = le32(c + 24);
         const int nameBytes = le16(c + 28), extraBytes = le16(c + 30), commentBytes = le16(c + 32);
         if (pos + 46 + nameBytes + extraBytes + commentBytes > dir.size()) return false;
         const QByteArray name(c + 46, nameBytes);
-        m.name = utf8 ? QString::fromUtf8(name) : TextCodec::decodeExternal(name);
-        // the ZIP64 sizes, in this order, of the fields that say 0xFFFFFFFF
+        QByteArrayView unicode;
+        // the ZIP64 sizes, in this order, of the fields that say 0xFFFFFFFF; the Unicode path
         for (const char *x = c + 46 + nameBytes, *xEnd = x + extraBytes; x + 4 <= xEnd;) {
             const int id = le16(x), length = le16(x + 2);
             const char* v = x + 4;
             x = v + length;
-            if (id != 1 || x > xEnd) continue;
+            if (x > xEnd) continue;
+            if (id == 0x7075 && length > 5 && v[0] == 1) unicode = QByteArrayView(v + 1, length - 1);
+            if (id != 1) continue;
             if (m.size == 0xFFFFFFFFu && v + 8 <= x) {
                 m.size = le64(v);
                 v += 8;
             }
             if (m.compressed == 0xFFFFFFFFu && v + 8 <= x) m.compressed = le64(v);
         }
+        // (a name without the UTF-8 mark is UTF-8 when it is valid UTF-8, as Info-ZIP on Linux and
+        // the archivers of a Mac write it, else Korean Windows')
+        m.path = gdalPath(name, unicode);
+        m.name = TextCodec::decodeExternal(m.path.isEmpty() ? name : m.path);
+        m.folder = isFolder(m.path.isEmpty() ? name : m.path);
         out->push_back(m);
         pos += 46 + nameBytes + extraBytes + commentBytes;
     }
@@ -131,16 +165,11 @@ QString zipDeclaredSizes(const std::vector<ZipMember>& members) {
 // (.shx: a 100-byte header, then 8 bytes a record) claims no more than its own size holds and the
 // shapes (.shp: at least 12 bytes a record) have room for; its table (.dbf) claims no more records
 // than its size holds. (GDAL takes the index's claim whole into memory, on every handle.)
-// `*records` gets the records the index holds, as GDAL reads them (-1: no index).
-QString shapefileClaims(const QString& shp, qint64* records) {
-    const QString base = shp.left(shp.size() - 4);
-    auto sibling = [&](const char* lower, const char* upper) {
-        for (const char* ext : {lower, upper})
-            if (const QString p = base + QLatin1String(ext); vsiSize(p) >= 0) return p;
-        return QString();
-    };
-    const QString name = cutName(QFileInfo(shp).fileName());
-    if (const QString shx = sibling(".shx", ".SHX"); !shx.isEmpty()) {
+// `*records` gets the records the index holds, as GDAL reads them (-1: no index). `shown` is the
+// set's entry in the ZIP as the notes name it.
+QString shapefileClaims(const QByteArray& shp, const QString& shown, qint64* records) {
+    const QString name = cutName(QFileInfo(shown).fileName());
+    if (const QByteArray shx = shapefileSibling(shp, "shx"); !shx.isEmpty()) {
         char h[28];
         const qint64 bytes = vsiSize(shx);
         if (vsiHead(shx, h, sizeof h) == sizeof h) {
@@ -154,7 +183,7 @@ QString shapefileClaims(const QString& shp, qint64* records) {
                 return QStringLiteral("the index of %1 claims %2 records; the shapes have room for at most %3").arg(name).arg(claimed).arg(room);
         }
     }
-    if (const QString dbf = sibling(".dbf", ".DBF"); !dbf.isEmpty()) {
+    if (const QByteArray dbf = shapefileSibling(shp, "dbf"); !dbf.isEmpty()) {
         char h[12];
         if (vsiHead(dbf, h, sizeof h) == sizeof h) {
             const qint64 records = le32(h + 4), header = le16(h + 8), record = le16(h + 10);
@@ -197,6 +226,21 @@ std::shared_ptr<const int> openFile(const QString& path, QString* through, qint6
 
 } // namespace
 
+quint32 GisRead::crc32(quint32 crc, QByteArrayView bytes) {
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (const char b : bytes) crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
 QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* why, std::int64_t* beyond) {
     ensureGdal();
     auto refuse = [why](const QString& reason) {
@@ -213,35 +257,54 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     if (headBytes <= 0) return refuse(QStringLiteral("empty file"));
     if (fileBytes > kMaxFileBytes) return refuse(QStringLiteral("a file of %1 bytes (at most %2)").arg(fileBytes).arg(kMaxFileBytes));
     const QByteArray magic(head, qsizetype(headBytes));
-    if (!(magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06"))) return {Source{through, QString(), false, fileBytes, -1, QString(), file}};
+    if (!(magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06")))
+        return {Source{QFile::encodeName(through), QString(), false, fileBytes, -1, QString(), file}};
 
     // A ZIP: what its directory declares is checked before anything in it is inflated.
     if (through.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));   // (only where /proc is not there)
     std::vector<ZipMember> members;
-    bool many = false;
-    const bool listed = zipDirectory(*file, &members, &many);
-    if (many) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
-    if (const QString refused = zipDeclaredSizes(members); !refused.isEmpty()) return refuse(refused);
+    QString refused;
+    const bool listed = zipDirectory(*file, &members, &refused);
+    if (!refused.isEmpty()) return refuse(refused);
+    if (std::count_if(members.begin(), members.end(), [](const ZipMember& m) { return !m.folder; }) > kMaxZipMembers)
+        return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
+    if (const QString declared = zipDeclaredSizes(members); !declared.isEmpty()) return refuse(declared);
 
-    // The geodatabase folder, else every Shapefile set, else a single-file dataset.
-    const QString root = QStringLiteral("/vsizip/{") + through + QStringLiteral("}");
-    char** entries = VSIReadDirRecursive(root.toUtf8().constData());
-    const int count = CSLCount(entries);
-    QString gdbDir, single;
-    QStringList shps;
+    // The paths in the ZIP as GDAL lists them: a name without the UTF-8 mark as its bytes
+    // (CPL_ZIP_ENCODING is UTF-8, which it takes as they stand); the names shown are decoded from
+    // them. From the directory read here, else from GDAL's own listing.
+    const QByteArray root = "/vsizip/{" + QFile::encodeName(through) + "}";
+    QList<QByteArray> paths;
     std::vector<ZipMember> seen;   // what GDAL lists, when the directory was not read here
-    for (int i = 0; i < count && i <= kMaxZipMembers; ++i) {
-        const QString e = QString::fromUtf8(entries[i]);
-        const QStringList parts = e.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (int k = 0; k < parts.size() && gdbDir.isEmpty(); ++k)
-            if (endsWithNoCase(parts[k], ".gdb") && (k + 1 < parts.size() || e.endsWith(QLatin1Char('/'))))
-                gdbDir = parts.mid(0, k + 1).join(QLatin1Char('/'));
-        if (endsWithNoCase(e, ".shp")) shps << e;
-        if (single.isEmpty() && (endsWithNoCase(e, ".gpkg") || endsWithNoCase(e, ".geojson") || endsWithNoCase(e, ".json"))) single = e;
-        if (!listed && !e.endsWith(QLatin1Char('/'))) seen.push_back({e, quint64(std::max<qint64>(0, vsiSize(root + QLatin1Char('/') + e))), 0});
+    if (listed) {
+        for (const ZipMember& m : members)
+            if (!m.path.isEmpty()) paths << m.path;
+    } else {
+        char** entries = VSIReadDirRecursive(root.constData());
+        const int count = CSLCount(entries);
+        for (int i = 0; i < count && i <= kMaxZipEntries; ++i) paths << QByteArray(entries[i]);
+        CSLDestroy(entries);
+        if (count > kMaxZipEntries) return refuse(QStringLiteral("a ZIP of more than %1 entries").arg(kMaxZipEntries));
+        for (const QByteArray& e : std::as_const(paths))
+            if (!isFolder(e)) seen.push_back({e, TextCodec::decodeExternal(e), quint64(std::max<qint64>(0, vsiSize(root + '/' + e))), 0});
+        if (qsizetype(seen.size()) > kMaxZipMembers) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
     }
-    CSLDestroy(entries);
-    if (count > kMaxZipMembers) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
+    // The geodatabase folder, else every Shapefile set, else a single-file dataset.
+    QByteArray gdbDir, single;
+    QList<QByteArray> shps;
+    QSet<QByteArray> once;   // (a path listed twice is one)
+    for (const QByteArray& e : std::as_const(paths)) {
+        if (once.contains(e)) continue;
+        once.insert(e);
+        const QByteArray lower = e.toLower();   // (ASCII only: the endings looked for)
+        const QList<QByteArray> parts = lower.split('/');
+        qsizetype at = 0;
+        for (qsizetype k = 0; k < parts.size() && gdbDir.isEmpty(); at += parts[k].size() + 1, ++k)
+            if (parts[k].endsWith(".gdb") && (k + 1 < parts.size() || isFolder(e))) gdbDir = e.left(at + parts[k].size());
+        if (isFolder(e)) continue;
+        if (lower.endsWith(".shp")) shps << e;
+        if (single.isEmpty() && (lower.endsWith(".gpkg") || lower.endsWith(".geojson") || lower.endsWith(".json"))) single = e;
+    }
     quint64 declared = 0;
     for (const ZipMember& m : listed ? members : seen) declared += m.size;
     if (!listed) {
@@ -252,19 +315,25 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     }
     const qint64 bytes = qint64(std::max<quint64>(declared, quint64(fileBytes)));
     // A dataset whose path is longer than GDAL holds is never handed to it (GDAL would lose the
-    // files beside it: a set drawn without its .prj, as if it had no reference system).
-    auto source = [&](const QString& entry, bool shapefile) {
-        Source s{root + QLatin1Char('/') + entry, entry, shapefile, bytes, -1, QString(), file};
-        if (s.path.toUtf8().size() > kMaxGdalPathBytes) s.refused = QStringLiteral("ZIP 안의 경로가 너무 김");
+    // files beside it: a set drawn without its .prj, as if it had no reference system). The
+    // handle's number counts as wide as a descriptor's can be, so what is refused does not
+    // depend on the number the file got.
+    const qsizetype rootBytes = through.startsWith(QLatin1String("/proc/self/fd/"))
+                                    ? root.size() - (through.size() - qsizetype(std::strlen("/proc/self/fd/"))) + kWidestDescriptor
+                                    : root.size();
+    auto pathBytes = [&](const QByteArray& entry) { return rootBytes + 1 + entry.size(); };
+    auto source = [&](const QByteArray& entry, bool shapefile) {
+        Source s{root + '/' + entry, TextCodec::decodeExternal(entry), shapefile, bytes, -1, QString(), file};
+        if (pathBytes(entry) > kMaxGdalPathBytes) s.refused = QStringLiteral("ZIP 안의 경로가 너무 김");
         return s;
     };
     // (the file's one dataset refused is the file refused)
-    auto one = [&](const QString& entry) {
+    auto one = [&](const QByteArray& entry) {
         const Source s = source(entry, false);
         if (s.refused.isEmpty()) return QList<Source>{s};
         return refuse(QStringLiteral("the path of %1 inside the ZIP is %2 bytes (GDAL holds at most %3)")
-                          .arg(cutName(entry))
-                          .arg(s.path.toUtf8().size())
+                          .arg(cutName(s.entry))
+                          .arg(pathBytes(entry))
                           .arg(kMaxGdalPathBytes));
     };
     if (!gdbDir.isEmpty()) return one(gdbDir);
@@ -272,10 +341,10 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         // (each set is a layer: those beyond the layers looked at are counted, not checked)
         if (beyond) *beyond = std::max<qsizetype>(0, shps.size() - Gis::kMaxLayersLooked);
         QList<Source> out;
-        for (const QString& shp : shps.mid(0, Gis::kMaxLayersLooked)) {
+        for (const QByteArray& shp : shps.mid(0, Gis::kMaxLayersLooked)) {
             Source s = source(shp, true);
             if (s.refused.isEmpty())
-                if (const QString refused = shapefileClaims(s.path, &s.records); !refused.isEmpty()) return refuse(refused);
+                if (const QString refused = shapefileClaims(s.path, s.entry, &s.records); !refused.isEmpty()) return refuse(refused);
             out << s;
         }
         return out;

@@ -288,6 +288,29 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
     return QString();
 }
 
+bool drawsSomething(OGRLayer* src, const std::atomic_bool* cancel) {
+    if (src->TestCapability(OLCFastFeatureCount) && src->GetFeatureCount(FALSE) == 0) return false;
+    CPLStringList ignored;   // (no field is read)
+    const OGRFeatureDefn* defn = src->GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+    ignored.AddString("OGR_STYLE");
+    src->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+    Gis::Layer scratch;
+    Counts counts;
+    std::atomic<std::int64_t> total{0};
+    LayerReader reader(scratch, counts, total, nullptr);
+    bool draws = false;
+    src->ResetReading();
+    while (!draws && !(cancel && cancel->load(std::memory_order_relaxed))) {
+        OGRFeatureUniquePtr f(src->GetNextFeature());
+        if (!f) break;
+        draws = reader.add(f->GetGeometryRef());
+    }
+    src->SetIgnoredFields(nullptr);
+    src->ResetReading();
+    return draws;
+}
+
 // The ranges of a layer, read one after another, make the layer: their lists joined in order,
 // their coordinate blocks taken over as they are.
 void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges) {

@@ -37,9 +37,11 @@ void ensureGdal() {
         CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");          // no side files beside the work copy
         CPLSetConfigOption("OGR_ORGANIZE_POLYGONS", "SKIP");   // rings are filled even-odd anyway
         CPLSetConfigOption("CPL_DEBUG", "OFF");
-        // ZIP entry names without the UTF-8 flag come from Korean Windows: windows-949 (glibc's
-        // iconv reads this name as the code page with the UHC extension)
-        CPLSetConfigOption("CPL_ZIP_ENCODING", "CP949");
+        // ZIP entry names without the UTF-8 mark are listed as their bytes (GDAL recodes nothing
+        // from UTF-8 to UTF-8): they may be UTF-8 (Info-ZIP on Linux, the archivers of a Mac) or
+        // Korean Windows', which one a name at a time; the reader decodes them where it shows them
+        // (TextCodec::decodeExternal) and hands GDAL the bytes back.
+        CPLSetConfigOption("CPL_ZIP_ENCODING", "UTF-8");
         GDALAllRegister();
     });
 }
@@ -92,25 +94,41 @@ int chooseLabelField(const OGRFeatureDefn* defn, bool points) {
 }
 
 
-qint64 vsiSize(const QString& path) {
+qint64 vsiSize(const QByteArray& path) {
     VSIStatBufL st;
-    return VSIStatL(path.toUtf8().constData(), &st) == 0 ? qint64(st.st_size) : -1;
+    return VSIStatL(path.constData(), &st) == 0 ? qint64(st.st_size) : -1;
 }
 
-// The first bytes of a file; how many there were.
-std::size_t vsiHead(const QString& path, char* to, std::size_t bytes) {
-    VSILFILE* f = VSIFOpenL(path.toUtf8().constData(), "rb");
+std::size_t vsiHead(const QByteArray& path, char* to, std::size_t bytes) {
+    VSILFILE* f = VSIFOpenL(path.constData(), "rb");
     if (!f) return 0;
     const std::size_t n = VSIFReadL(to, 1, bytes, f);
     VSIFCloseL(f);
     return n;
 }
 
-// The code page a Shapefile set's .cpg names, upper case ("" when there is none).
-QString shapefileCodePage(const QString& shpPath) {
-    char buf[63];
-    const std::size_t n = vsiHead(shpPath.left(shpPath.size() - 4) + QStringLiteral(".cpg"), buf, sizeof buf);
-    return QString::fromLatin1(buf, qsizetype(n)).trimmed().toUpper();
+QByteArray shapefileSibling(const QByteArray& shpPath, const char* ext) {
+    const QByteArray base = shpPath.chopped(3);
+    for (const QByteArray& e : {QByteArray(ext), QByteArray(ext).toUpper()})
+        if (vsiSize(base + e) >= 0) return base + e;
+    return QByteArray();
+}
+
+bool shapefileTextAsBytes(const QByteArray& shpPath) {
+    if (const QByteArray cpg = shapefileSibling(shpPath, "cpg"); !cpg.isEmpty()) {
+        char buf[63];
+        const QString cp = QString::fromLatin1(buf, qsizetype(vsiHead(cpg, buf, sizeof buf))).trimmed().toUpper();
+        if (!cp.isEmpty())
+            return cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
+                   || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001"));
+    }
+    // The language driver byte (29) of the table's header: 0 names none, 0x57 the system's ANSI
+    // code page, 0x79 windows-949.
+    char header[32];
+    const QByteArray dbf = shapefileSibling(shpPath, "dbf");
+    if (dbf.isEmpty() || vsiHead(dbf, header, sizeof header) != sizeof header) return true;
+    const quint8 driver = quint8(header[29]);
+    return driver == 0 || driver == 0x57 || driver == 0x79;
 }
 
 } // namespace GisRead

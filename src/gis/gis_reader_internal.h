@@ -54,12 +54,22 @@ bool endsWithNoCase(const QString& s, const char* suffix);
 // The field whose text labels a feature (a parcel's lot number, a point's number), -1: none.
 int chooseLabelField(const OGRFeatureDefn* defn, bool points);
 
+// The CRC-32 of ZIP of `bytes` after `crc` (0 to begin with).
+quint32 crc32(quint32 crc, QByteArrayView bytes);
+
 // The size of a file GDAL reaches (in a ZIP too), -1 when there is none.
-qint64 vsiSize(const QString& path);
+qint64 vsiSize(const QByteArray& path);
 // The first bytes of a file; how many there were.
-std::size_t vsiHead(const QString& path, char* to, std::size_t bytes);
-// The code page a Shapefile set's .cpg names, upper case ("" when there is none).
-QString shapefileCodePage(const QString& shpPath);
+std::size_t vsiHead(const QByteArray& path, char* to, std::size_t bytes);
+// The file of a Shapefile set beside its .shp with the extension `ext` (lower case, or upper
+// case), "" when there is none.
+QByteArray shapefileSibling(const QByteArray& shpPath, const char* ext);
+// Whether the text of a Shapefile set is taken as its bytes, UTF-8 when they are valid UTF-8, else
+// windows-949 (else GDAL decodes it by the code page the set names): its .cpg names windows-949,
+// EUC-KR, KS C 5601 or UTF-8, or, without a .cpg, its table's language driver byte names no code
+// page or windows-949. A Korean file often names none, or "the system's ANSI code page" (which on
+// Korean Windows is windows-949).
+bool shapefileTextAsBytes(const QByteArray& shpPath);
 
 // ---- the features of a layer (gis_reader_features.cpp) -----------------------------------------
 
@@ -111,6 +121,11 @@ private:
 // through, else why it stopped.
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
                   const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range = Range());
+
+// Whether a layer not read has something to draw: a feature whose geometry gives one part drawn,
+// as readLayer takes it (its coordinates as the file has them, untransformed). Reads until the
+// first such feature.
+bool drawsSomething(OGRLayer* src, const std::atomic_bool* cancel);
 
 // The ranges of a layer, read one after another, make the layer: their lists joined in order,
 // their coordinate blocks taken over as they are.

@@ -2,7 +2,10 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTextBoundaryFinder>
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
 
 #include <limits>
 
@@ -10,248 +13,63 @@ namespace TextCodec {
 
 namespace {
 
-// How the finder sees a code point, as far as counting needs it.
-struct Kind {
-    // Between two plain code points a character ends (where no script's own rules say otherwise,
-    // below): printable ASCII, Hangul syllables, and by their category cased letters, digits and
-    // numbers, punctuation, mathematical and currency signs, spaces, and of the other letters the
-    // ideographs, kana and the Hangul compatibility jamo. Never a mark, a joiner, a control or
-    // format character, a modifier, an emoji or regional indicator, a conjoining jamo, nor
-    // another letter (some prefix or extend the next one).
-    bool plain = false;
-    // A mark that joins the character before it (a nonspacing or enclosing one).
-    bool mark = false;
-    // A letter every such mark after it joins, however many (a run of them counts as one).
-    bool holdsMarks = false;
-    // Its script, as the finder divides a text into runs of one script: 0 one of the common ones
-    // (which go with the run they are in), -1 one whose characters the finder forms by rules of
-    // its own (Thai cells, Indic, Tibetan, Myanmar or Khmer syllables, and any other it might), 1
-    // another. A combining mark (of any kind) begins no run, save at the very beginning.
-    signed char script = 0;
-    bool combining = false;
-};
-
-inline bool plainCategory(char32_t c, QChar::Category k) {
-    switch (k) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-    case QChar::Symbol_Math:
-    case QChar::Symbol_Currency:
-    case QChar::Separator_Space:
+// Characters are grapheme clusters as ICU's break iterator finds them, by the rules of the Unicode
+// version it follows. Between two code points of the kinds below a character always ends, whatever
+// comes before or after them (no rule joins them: CR is not among them, as it joins LF): a text is
+// counted a code point at a time through runs of them, printable ASCII and Hangul syllables (the
+// most of a survey file's texts) without a look-up, and only the stretches between are handed to
+// the iterator, each beginning where a character is known to begin.
+inline bool alwaysApart(char32_t c) {
+    if (c < 0x80) return c != u'\r';   // (ASCII: letters, digits, signs, controls and LF)
+    if (c >= 0xAC00 && c <= 0xD7A3) return true;   // (Hangul syllables: LV and LVT)
+    switch (u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_OTHER:
+    case U_GCB_CONTROL:
+    case U_GCB_LF:
+    case U_GCB_LV:
+    case U_GCB_LVT:
         return true;
-    case QChar::Letter_Other:
-        return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA)
-               || (c >= 0x3131 && c <= 0x318E);
     default:
         return false;
     }
 }
 
-inline Kind kind(char32_t c) {
-    if (c < 0x80) {
-        const bool letter = (c | 0x20) >= U'a' && (c | 0x20) <= U'z';
-        return {c >= 0x20 && c < 0x7F, false, letter, static_cast<signed char>(letter ? 1 : 0), false};
-    }
-    if (c >= 0xAC00 && c <= 0xD7A3) return {true, false, true, 1, false};
-    const QChar::Category k = QChar::category(c);
-    const bool mark = k == QChar::Mark_NonSpacing || k == QChar::Mark_Enclosing;
-    const QChar::Script script = QChar::script(c);
-    signed char run = 0;
-    if (script > QChar::Script_Common) {
-        switch (script) {
-        case QChar::Script_Latin:
-        case QChar::Script_Greek:
-        case QChar::Script_Cyrillic:
-        case QChar::Script_Hangul:
-        case QChar::Script_Han:
-        case QChar::Script_Hiragana:
-        case QChar::Script_Katakana:
-            run = 1;
-            break;
-        default:
-            run = -1;
+// The iterator of this thread (opening one takes far longer than handing it a text).
+UBreakIterator* breakIterator() {
+    struct Held {
+        UBreakIterator* it = nullptr;
+        Held() {
+            UErrorCode status = U_ZERO_ERROR;
+            it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+            if (U_FAILURE(status)) it = nullptr;
         }
-    }
-    const bool holds = (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x30FA);
-    return {plainCategory(c, k), mark, holds, run, mark || k == QChar::Mark_SpacingCombining};
+        ~Held() {
+            if (it) ubrk_close(it);
+        }
+    };
+    thread_local Held held;
+    if (!held.it) qFatal("ICU's character break iterator cannot be opened");
+    return held.it;
 }
 
-// The characters of `text` as the finder sees them that end after its first `skip` units, never
-// where a surrogate pair would be split (which the rules of some scripts do to a character of
-// another in their run).
-qint64 finderCount(QStringView text, qsizetype skip = 0) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qint64 n = 0;
-    for (qsizetype b; (b = f.toNextBoundary()) > 0;)
-        if (b > skip && !(b < text.size() && text[b].isLowSurrogate() && text[b - 1].isHighSurrogate())) ++n;
-    return n;
-}
-
-// A letter that puts what follows it in a run of `script` as the finder divides a text: of the
-// scripts whose characters it forms by rules of its own, one of theirs; of any other, a Latin one
-// (their characters are formed alike); none for the common ones.
-char16_t runLetter(QChar::Script script) {
-    switch (script) {
-    case QChar::Script_Devanagari: return 0x0915;
-    case QChar::Script_Bengali: return 0x0995;
-    case QChar::Script_Gurmukhi: return 0x0A15;
-    case QChar::Script_Gujarati: return 0x0A95;
-    case QChar::Script_Oriya: return 0x0B15;
-    case QChar::Script_Tamil: return 0x0B95;
-    case QChar::Script_Telugu: return 0x0C15;
-    case QChar::Script_Kannada: return 0x0C95;
-    case QChar::Script_Malayalam: return 0x0D15;
-    case QChar::Script_Sinhala: return 0x0D9A;
-    case QChar::Script_Thai: return 0x0E01;
-    case QChar::Script_Lao: return 0x0E81;
-    case QChar::Script_Tibetan: return 0x0F40;
-    case QChar::Script_Myanmar: return 0x1000;
-    case QChar::Script_Khmer: return 0x1780;
-    default: return script > QChar::Script_Common ? u'a' : 0;
+// A text as UTF-16 units or as valid UTF-8 bytes: its code points one after another, and a stretch
+// of it (in the same units) as a text for the iterator.
+struct Utf16 {
+    const char16_t* s;
+    qsizetype n;
+    char32_t next(qsizetype& i) const {
+        const char16_t u = s[i++];
+        if (QChar::isHighSurrogate(u) && i < n && QChar::isLowSurrogate(s[i])) return QChar::surrogateToUcs4(u, s[i++]);
+        return u;
     }
-}
-
-// Counts the characters of a text given one code point after another, as the finder would over
-// the whole, without decoding the whole: a character ends between two plain code points (when the
-// run of script they are in is not one whose characters the finder forms by rules of its own, or
-// the second begins a run of another), so only the stretches around the other code points are
-// handed to the finder, each after a letter that puts it in a run as the whole text does; a run
-// of marks on a letter that holds them is handed as one mark. (The common code points at the
-// beginning go with the first script that comes, whatever it is: until then, nothing is taken
-// for certain but before a letter of a script of the plain kind.) A long stretch is handed in
-// pieces of some thousand units (the finder takes far longer over a long run of Thai than over
-// its pieces): the characters counted up to where the finder, with what follows in view, sees
-// one end; what goes on handed again after a letter of the run it is in and some of what came
-// before it, whose characters are not counted again.
-class Counter {
-public:
-    void add(char32_t c) {
-        const Kind k = kind(c);
-        if (k.plain && lastPlain_ && (plainRun_ || k.script > 0)) {
-            end();
-        } else if (held_) {   // the held code point begins a stretch that goes on
-            append(last_);
-            held_ = false;
-        }
-        if (k.plain && chunk_.isEmpty()) held_ = true;
-        else if (!(k.mark && lastMark_ && onHolder_)) append(c);
-        if (!k.mark) onHolder_ = k.holdsMarks;
-        if (k.script != 0 && (!k.combining || !scriptKnown_)) {
-            plainRun_ = k.script > 0;
-            scriptKnown_ = true;
-        }
-        lastPlain_ = k.plain;
-        lastMark_ = k.mark;
-        last_ = c;
-    }
-    qint64 finish() {
-        end();
-        return count_;
-    }
-    // Whether the next plain code points are each a character of their own (one is held, in a
-    // run of a plain script).
-    bool inPlainRun() const { return held_ && plainRun_; }
-    // What add() does for `n` characters of printable ASCII or Hangul syllables, the last `c`;
-    // also of line ends and tabs (a character always ends before and after a control, but between
-    // CR and LF), which are held then as a plain code point is.
-    void addPlainRun(qint64 n, char32_t c) {
-        count_ += n;
-        started_ = true;
-        last_ = c;
-        onHolder_ = kind(c).holdsMarks;
-        lastMark_ = false;
-    }
-
-private:
-    static constexpr qsizetype kPiece = 4096;
-    void append(char32_t c) {
-        if (chunk_.isEmpty() && started_) {   // (a run as the one it goes on: one of a plain script)
-            chunk_ += QLatin1Char('a');
-            skip_ = 1;
-        }
-        if (QChar::requiresSurrogates(c)) {
-            chunk_ += QChar(QChar::highSurrogate(c));
-            chunk_ += QChar(QChar::lowSurrogate(c));
-        } else {
-            chunk_ += QChar(char16_t(c));
-        }
-        if (chunk_.size() >= nextPiece_) piece();
-    }
-    void end() {
-        if (held_) ++count_;
-        else if (!chunk_.isEmpty()) count_ += finderCount(chunk_, skip_);
-        held_ = false;
-        started_ = true;
-        chunk_.clear();
-        skip_ = 0;
-        nextPiece_ = kPiece;
-    }
-    void piece() {
-        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, chunk_.constData(), chunk_.size());
-        qint64 n = 0, counted = 0;
-        qsizetype cut = 0;
-        for (qsizetype b; (b = f.toNextBoundary()) > 0 && b <= chunk_.size() - kCharacterLookAhead;) {
-            if (b <= skip_ || (chunk_[b].isLowSurrogate() && chunk_[b - 1].isHighSurrogate())) continue;
-            ++n;
-            if (b >= skip_ + kCharacterLookAhead) {
-                cut = b;
-                counted = n;
-            }
-        }
-        // The run the cut is in, as the finder divides the text: the script of the last letter
-        // before it that is no mark (the first script at all, at the beginning).
-        QChar::Script run = QChar::Script_Common;
-        for (qsizetype i = 0; i < cut; ++i) {
-            char32_t c = chunk_[i].unicode();
-            if (chunk_[i].isHighSurrogate() && i + 1 < cut && chunk_[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(chunk_[i], chunk_[i + 1]);
-                ++i;
-            }
-            const QChar::Script script = QChar::script(c);
-            if (script <= QChar::Script_Common || script == run) continue;
-            const QChar::Category k = QChar::category(c);
-            if (run <= QChar::Script_Common || (k != QChar::Mark_NonSpacing && k != QChar::Mark_SpacingCombining && k != QChar::Mark_Enclosing))
-                run = script;
-        }
-        const char16_t letter = runLetter(run);
-        if (cut == 0 || letter == 0) {   // (none to be had yet: looked at again when it is twice as long)
-            nextPiece_ = 2 * chunk_.size();
-            return;
-        }
-        count_ += counted;
-        qsizetype from = cut - kCharacterLookAhead;
-        if (chunk_[from].isLowSurrogate()) --from;
-        chunk_ = QChar(letter) + chunk_.sliced(from);
-        skip_ = 1 + cut - from;
-        nextPiece_ = chunk_.size() + kPiece;
-    }
-
-    QString chunk_;
-    qsizetype skip_ = 0;   // units at its beginning that were counted, or put there for the run
-    qsizetype nextPiece_ = kPiece;
-    qint64 count_ = 0;
-    char32_t last_ = 0;
-    bool held_ = false, started_ = false, lastPlain_ = false, lastMark_ = false, onHolder_ = false;
-    bool plainRun_ = false, scriptKnown_ = false;
+    void open(UText* t, qsizetype from, qsizetype to, UErrorCode* status) const { utext_openUChars(t, s + from, to - from, status); }
 };
-
-// The characters of valid UTF-8.
-qint64 countUtf8(const char* b, qsizetype n) {
-    Counter counter;
-    for (qsizetype i = 0; i < n;) {
-        const auto at = [&](qsizetype k) { return char32_t(quint8(b[i + k]) & 0x3F); };
-        const quint8 lead = quint8(b[i]);
+struct Utf8 {
+    const char* s;
+    qsizetype n;
+    char32_t next(qsizetype& i) const {
+        const auto at = [&](qsizetype k) { return char32_t(quint8(s[i + k]) & 0x3F); };
+        const quint8 lead = quint8(s[i]);
         char32_t c;
         if (lead < 0x80) {
             c = lead;
@@ -266,10 +84,66 @@ qint64 countUtf8(const char* b, qsizetype n) {
             c = (char32_t(lead & 0x07) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
             i += 4;
         }
-        counter.add(c);
+        return c;
     }
-    return counter.finish();
+    void open(UText* t, qsizetype from, qsizetype to, UErrorCode* status) const { utext_openUTF8(t, s + from, to - from, status); }
+};
+
+// Calls `end(at)` at the end of each character of `text`, in order (in its units), while it
+// returns true.
+template <typename Text, typename End>
+void characterEnds(const Text& text, End&& end) {
+    UBreakIterator* it = nullptr;
+    UText stretchText = UTEXT_INITIALIZER;
+    // The characters of the stretch [from, to), which begins and ends where characters do.
+    auto stretch = [&](qsizetype from, qsizetype to, qsizetype codePoints) {
+        if (codePoints == 1) return end(to);
+        if (!it) it = breakIterator();
+        UErrorCode status = U_ZERO_ERROR;
+        text.open(&stretchText, from, to, &status);
+        ubrk_setUText(it, &stretchText, &status);
+        if (U_FAILURE(status)) qFatal("ICU's character break iterator takes no text: %s", u_errorName(status));
+        bool going = true;
+        for (int32_t b = ubrk_next(it); going && b != UBRK_DONE; b = ubrk_next(it)) going = end(from + b);
+        return going;
+    };
+    qsizetype from = 0, codePoints = 0;
+    bool lastApart = false;
+    for (qsizetype i = 0; i < text.n;) {
+        const qsizetype at = i;
+        const bool apart = alwaysApart(text.next(i));
+        if (apart && lastApart && !stretch(from, at, codePoints)) {
+            from = -1;
+            break;
+        }
+        if (apart && lastApart) {
+            from = at;
+            codePoints = 0;
+        }
+        ++codePoints;
+        lastApart = apart;
+    }
+    if (from >= 0 && codePoints > 0) stretch(from, text.n, codePoints);
+    if (it) {
+        UErrorCode status = U_ZERO_ERROR;
+        static const UChar nothing[] = {0};
+        ubrk_setText(it, nothing, 0, &status);   // (the iterator keeps no view of a text that goes away)
+    }
+    utext_close(&stretchText);
 }
+
+template <typename Text>
+qint64 countCharacters(const Text& text) {
+    qint64 n = 0;
+    characterEnds(text, [&](qsizetype) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+// The characters of valid UTF-8.
+qint64 countUtf8(const char* b, qsizetype n) { return countCharacters(Utf8{b, n}); }
 
 // The bytes of the windows-949 character at `b` (of `left` bytes), as the decoder takes them: a
 // lead byte with a byte that may follow it is one character, any other byte one of its own (a
@@ -334,35 +208,23 @@ QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete
     return head;
 }
 
-qint64 characterCount(QStringView text) {
-    Counter counter;
-    const QChar* u = text.data();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = u[i].unicode();
-        if (u[i].isHighSurrogate() && i + 1 < n && u[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(u[i], u[i + 1]);
-            ++i;
-        }
-        counter.add(c);
-    }
-    return counter.finish();
-}
+qint64 characterCount(QStringView text) { return countCharacters(Utf16{text.utf16(), text.size()}); }
 
 qsizetype characterEnd(QStringView text, qint64 most, qsizetype units, bool complete, qint64* kept) {
     // (only what can be kept is looked at, and what follows it as far as whether a character
-    // ends there depends on it)
-    const qsizetype look = std::min(text.size(), units + kCharacterLookAhead);
+    // ends there depends on it; a text cut short is never looked at to its end, where a character
+    // may go on, nor in half a surrogate pair)
+    qsizetype look = std::min(text.size(), units + kCharacterLookAhead);
     const bool all = complete && look == text.size();
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text.data(), look);
+    if (!all && look > 0 && text[look - 1].isHighSurrogate()) --look;
     qsizetype end = 0;
     qint64 n = 0;
-    for (qsizetype b; n < most && (b = f.toNextBoundary()) > 0;) {
-        if (b > units || (b == look && !all)) break;
-        if (b < look && text[b].isLowSurrogate() && text[b - 1].isHighSurrogate()) continue;   // (never half a pair)
-        end = b;
-        ++n;
-    }
+    if (most > 0)
+        characterEnds(Utf16{text.utf16(), look}, [&](qsizetype b) {
+            if (b > units || (b == look && !all)) return false;
+            end = b;
+            return ++n < most;
+        });
     if (kept) *kept = n;
     return end;
 }

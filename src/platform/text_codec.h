@@ -3,8 +3,9 @@
 // otherwise the Korean Windows code page (windows-949, with the UHC extension).
 //
 // Characters are counted as a person counts them: grapheme clusters (a letter with its marks, a
-// Korean syllable written as conjoining jamo as macOS writes names, an emoji sequence), as
-// QTextBoundaryFinder finds them; never half a surrogate pair.
+// Korean syllable written as conjoining jamo as macOS writes names, an emoji sequence, a flag), as
+// ICU's character break iterator finds them by the rules of the Unicode version it follows; never
+// half a surrogate pair.
 #include <QByteArray>
 #include <QString>
 #include <QStringView>

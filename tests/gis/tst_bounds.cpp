@@ -4,10 +4,14 @@
 // counts them (never inside one, never half a surrogate pair), its whole length said in the same
 // measure, and what the reader hands on passes every later check whole; the label field is kept
 // wherever it stands among the fields; the layer bound counts the layers that draw something, a
-// ZIP's Shapefile sets among them; a path GDAL cannot hold is left out with its reason, and a path
-// with '}' or of any length is read; a file within every bound is never refused as damaged.
+// ZIP's Shapefile sets among them, and a file that draws nothing within the layers looked at says
+// so; a ZIP's members are its files, not its folders; a path GDAL cannot hold is left out with its
+// reason, whatever descriptor the file got, and a path with '}' or of any length is read; a file
+// within every bound is never refused as damaged.
 #include "gis_fixtures.h"
+#include "gis_hostile.h"
 #include "gis_made.h"
+#include "graphemes.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_reader_internal.h"
@@ -15,13 +19,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTextBoundaryFinder>
 #include <QtTest>
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,16 +50,6 @@ QString characters(const QString& script, int n) {
     return out;
 }
 
-// The measure: the characters QTextBoundaryFinder finds over the whole text, never one end inside
-// a surrogate pair (which its rules for Thai would put between the halves of an emoji in a run of
-// Thai).
-qint64 finderCount(const QString& s) {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
-    qint64 n = 0;
-    for (qsizetype b; (b = f.toNextBoundary()) > 0;) n += !(b < s.size() && s[b].isLowSurrogate() && s[b - 1].isHighSurrogate());
-    return n;
-}
-
 QString wholeNote(qint64 whole) { return QStringLiteral("… (전체 %1자)").arg(QLocale(QLocale::English).toString(whole)); }
 
 // A model written as the reader process writes it and read back as the viewer's side reads it.
@@ -76,28 +70,6 @@ QStringList names(const Gis::Model& m) {
     return out;
 }
 
-// Code points of a random mix: letters, syllables and their jamo, marks of every kind, joiners,
-// emoji and their modifiers, regional indicators and tags, controls, digits and punctuation, and
-// the scripts whose characters the finder forms by their own rules (Thai cells, Indic, Myanmar,
-// Khmer and Tibetan syllables), with their prefixing and spacing marks.
-const char32_t kPalette[] = {U'a',   U' ',    U'.',    U'\r',   U'\n',   0x01,    0x7F,    0x85,    0xAC00,  0xAC01, 0xD7A3, 0x1100, 0x1161,
-                             0x11A8, 0xA960,  0xD7B0,  0x0301,  0x20DD,  0x0903,  0x0E01,  0x0E33,  0x0E31,  0x0E40, 0x0E48, 0x0E50, 0x0600,
-                             0x0627, 0x0D4E,  0x200D,  0x200C,  0xFE0F,  0x1F44D, 0x1F3FD, 0x1F1F0, 0x1F1F7, 0x00A9, 0x203C, 0x4E00, 0x3042,
-                             0x3131, 0xFF9E,  0x00AD,  0xE0061, 0xE007F, 0x1F3F4, 0xFFFD,  0x05B0,  0x094D,  0x0915, 0x0930, 0x093F, 0x0964,
-                             0x1000, 0x1031,  0x103A,  0x0F40,  0x0F71,  0x1780,  0x17B6,  0x0B95,  0x0BCD,  0x1F468, 0x2764, U'1',  0x0308};
-
-// A random text of the palette; when `plain`, three code points of four are of those a survey
-// file's texts are mostly made of (letters, digits, Hangul syllables, spaces, line ends and tabs).
-QString randomText(QRandomGenerator& rng, int length, bool plain = false) {
-    static const char32_t kPlain[] = {U'a', U'Z', U' ', U'.', U'1', U'\r', U'\n', U'\t', 0xAC00, 0xD7A3};
-    QString s;
-    for (int i = 0; i < length; ++i) {
-        const char32_t c = plain && rng.bounded(4) > 0 ? kPlain[rng.bounded(int(std::size(kPlain)))] : kPalette[rng.bounded(int(std::size(kPalette)))];
-        s += QString::fromUcs4(&c, 1);
-    }
-    return s;
-}
-
 } // namespace
 
 class TestGisBounds : public QObject {
@@ -108,80 +80,7 @@ private Q_SLOTS:
     void initTestCase() {
         GisReader::setUp();
         for (const QString& script : kScripts + QStringList{"a letter under 7 marks"})
-            QCOMPARE(finderCount(characters(script, 13)), 13);   // (each one character as a person counts it)
-    }
-
-    // Characters are counted as QTextBoundaryFinder counts them over the whole text, whatever the
-    // mix, also by the reader's counting of UTF-8 and windows-949 bytes it does not decode, and
-    // through stretches long enough to be counted in pieces (a run of marks, of Thai, of joined
-    // emoji, of leading jamo that make one character). (The runs of Thai are kept to some
-    // thousands: the finder over the whole of a long one, to count it here, takes minutes.)
-    void charactersAreCountedAsTheFinderCountsThem_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("random mixes") << "mixes";
-        QTest::newRow("random mixes mostly of Korean and ASCII") << "plain";
-        QTest::newRow("long stretches") << "stretches";
-        QTest::newRow("windows-949 bytes") << "cp949";
-    }
-    void charactersAreCountedAsTheFinderCountsThem() {
-        QFETCH(QString, kind);
-        QRandomGenerator rng(44);
-        QList<QString> texts;
-        if (kind == "mixes" || kind == "plain") {
-            for (int i = 0; i < 3000; ++i) texts << randomText(rng, 1 + int(rng.bounded(120)), kind == "plain");
-        } else if (kind == "stretches") {
-            texts << QString(150'000, QChar(0x0301)) << QChar(u'a') + QString(150'000, QChar(0x0301)) + QChar(u'b')
-                  << QChar(0x0E01) + QString(12'000, QChar(0x0301)) + QChar(u'b') << QStringLiteral("가.") + QString(80'000, QChar(0x0301))
-                  << QString(12'000, QChar(0x0E01)) + QString(6'000, QChar(0x0E33)) << QString(140'000, QChar(0x1100)) + QChar(0x1161)
-                  << QString(70'000, QChar(0x200D)) << QString::fromUtf8("\U0001F468\u200D").repeated(40'000) + QStringLiteral("가나")
-                  << QString::fromUtf8("\U0001F1F0\U0001F1F7").repeated(50'000) + QString::fromUtf8("\U0001F1F0")
-                  << randomText(rng, 30'000) << QString(QChar(0x0E01) + QString::fromUtf8("\U0001F600") + QStringLiteral(". ")).repeated(4'000);
-        }
-        if (kind == "cp949") {
-            const char bytes[] = {'A', '\r', '\n', char(0x80), char(0x81), char(0xA1), char(0xB0), char(0xC9), char(0xFE), char(0xFF), 0x7F, ' ', 0x5B, 0x41};
-            for (int i = 0; i < 3000; ++i) {
-                QByteArray b;
-                for (int k = 1 + int(rng.bounded(80)); k > 0; --k) b += bytes[rng.bounded(int(sizeof bytes))];
-                b += char(0xFF);   // (never valid UTF-8)
-                bool complete = false;
-                qint64 whole = -1;
-                const QString head = TextCodec::decodeExternalHead(b, 4, &complete, &whole);
-                const QString all = TextCodec::decodeExternal(b);
-                QVERIFY(all.startsWith(head));
-                QVERIFY2(whole == finderCount(all), qPrintable(b.toHex(' ') + " counted " + QString::number(whole)));
-            }
-            return;
-        }
-        for (const QString& text : texts) {
-            const qint64 expected = finderCount(text);
-            QVERIFY2(TextCodec::characterCount(text) == expected, qPrintable(QString::number(text.size()) + " units: " + text.left(40).toUtf8().toHex(' ')));
-            bool complete = true;
-            qint64 whole = -1;
-            const QString head = TextCodec::decodeExternalHead(text.toUtf8(), 16, &complete, &whole);
-            QCOMPARE(whole, expected);
-            QCOMPARE(complete, head == text);
-            QVERIFY(text.startsWith(head) && head.size() >= std::min<qsizetype>(16, text.size()));
-            // where a cut ends: a character's end, with as many as both bounds allow
-            const qint64 most = 1 + rng.bounded(12);
-            const qsizetype units = 1 + rng.bounded(40);
-            qint64 kept = -1;
-            const qsizetype end = TextCodec::characterEnd(text, most, units, true, &kept);
-            QVERIFY(end <= units && kept <= most);
-            QVERIFY(end == 0 || end == text.size() || !(text[end].isLowSurrogate() && text[end - 1].isHighSurrogate()));
-            QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
-            qint64 before = 0;   // characters of the whole text that end by `end`
-            qsizetype next = 0;
-            for (qsizetype b; (b = f.toNextBoundary()) > 0;) {
-                if (b < text.size() && text[b].isLowSurrogate() && text[b - 1].isHighSurrogate()) continue;
-                if (b > end) {
-                    next = b;
-                    break;
-                }
-                ++before;
-            }
-            QCOMPARE(before, kept);
-            QVERIFY(kept == most || end == text.size() || next > units);   // (as many as both bounds allow)
-        }
+            QCOMPARE(icuCharacterCount(characters(script, 13)), 13);   // (each one character as a person counts it)
     }
 
     // One cut of a text, in characters, at each bound: a name (80), a value (300), a map label
@@ -355,7 +254,9 @@ private Q_SLOTS:
 
     // The layer bound counts what is drawn: layers without rows, or with rows none of which has a
     // shape, before the parcels are not counted; layers that draw beyond kMaxLayers are counted as
-    // such; layers beyond the first kMaxLayersLooked are not looked at, counted apart.
+    // such, and those after them with nothing to draw are not (the note names only what was left
+    // out); layers beyond the first kMaxLayersLooked are not looked at, counted apart, and a file
+    // that draws nothing within them says so.
     void theLayerBoundCountsWhatIsDrawn_data() {
         QTest::addColumn<int>("empty");
         QTest::addColumn<bool>("rowsWithoutShapes");
@@ -363,14 +264,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("drawn");
         QTest::addColumn<int>("beyond");
         QTest::addColumn<int>("notLooked");
+        QTest::addColumn<int>("emptyAfter");
         const int bound = Gis::kMaxLayers, looked = Gis::kMaxLayersLooked;
-        QTest::addRow("%d layers without rows, then parcels", bound) << bound << false << 1 << 1 << 0 << 0;
-        QTest::addRow("%d layers of rows without a shape, then parcels", bound) << bound << true << 1 << 1 << 0 << 0;
-        QTest::addRow("%d layers drawn", bound) << 0 << false << bound << bound << 0 << 0;
-        QTest::addRow("%d layers drawn", bound + 1) << 0 << false << bound + 1 << bound << 1 << 0;
-        QTest::newRow("300 layers drawn") << 0 << false << 300 << bound << 300 - bound << 0;
-        QTest::addRow("%d layers without rows, then parcels", looked - 1) << looked - 1 << false << 1 << 1 << 0 << 0;
-        QTest::addRow("%d layers without rows, then parcels", looked) << looked << false << 1 << 0 << 0 << 1;
+        QTest::addRow("%d layers without rows, then parcels", bound) << bound << false << 1 << 1 << 0 << 0 << 0;
+        QTest::addRow("%d layers of rows without a shape, then parcels", bound) << bound << true << 1 << 1 << 0 << 0 << 0;
+        QTest::addRow("%d layers drawn", bound) << 0 << false << bound << bound << 0 << 0 << 0;
+        QTest::addRow("%d layers drawn", bound + 1) << 0 << false << bound + 1 << bound << 1 << 0 << 0;
+        QTest::newRow("300 layers drawn") << 0 << false << 300 << bound << 300 - bound << 0 << 0;
+        QTest::addRow("%d layers drawn, then 10 without rows", bound) << 0 << false << bound << bound << 0 << 0 << 10;
+        QTest::addRow("%d layers drawn, then 10 without rows", bound + 1) << 0 << false << bound + 1 << bound << 1 << 0 << 10;
+        QTest::addRow("%d layers drawn, then 10 of rows without a shape", bound) << 0 << true << bound << bound << 0 << 0 << 10;
+        QTest::addRow("%d layers without rows, then parcels", looked - 1) << looked - 1 << false << 1 << 1 << 0 << 0 << 0;
+        QTest::addRow("%d layers without rows, then parcels", looked) << looked << false << 1 << 0 << 0 << 1 << 0;
     }
     void theLayerBoundCountsWhatIsDrawn() {
         QFETCH(int, empty);
@@ -379,14 +284,18 @@ private Q_SLOTS:
         QFETCH(int, drawn);
         QFETCH(int, beyond);
         QFETCH(int, notLooked);
+        QFETCH(int, emptyAfter);
         QList<GisMade::LayerSpec> layers;
-        for (int i = 0; i < empty; ++i) {
-            GisMade::LayerSpec spec;
-            spec.name = QStringLiteral("empty%1").arg(i);
-            if (rowsWithoutShapes) spec.rows = {{}};
-            spec.shapes = false;
-            layers << spec;
-        }
+        auto addEmpty = [&](int n, const QString& name) {
+            for (int i = 0; i < n; ++i) {
+                GisMade::LayerSpec spec;
+                spec.name = name.arg(i);
+                if (rowsWithoutShapes) spec.rows = {{}};
+                spec.shapes = false;
+                layers << spec;
+            }
+        };
+        addEmpty(empty, QStringLiteral("empty%1"));
         for (int i = 0; i < drawing; ++i) {
             GisMade::LayerSpec spec;
             spec.name = QStringLiteral("p%1").arg(i);
@@ -395,11 +304,13 @@ private Q_SLOTS:
             spec.x = 198700 + i;
             layers << spec;
         }
+        addEmpty(emptyAfter, QStringLiteral("after%1"));
         const QString path = GisMade::gpkg(tmp.filePath("layers.gpkg"), layers);
         QVERIFY(!path.isEmpty());
         GisReader r;
         if (drawn == 0) {
             QVERIFY(!r.read(path));
+            QVERIFY2(r.error().startsWith("nothing to draw in the first 1024 layers looked at: "), qPrintable(r.error()));
             QVERIFY2(r.error().contains(QStringLiteral("레이어 %1개: 한 파일에서 1,024개까지 살펴봄").arg(notLooked)), qPrintable(r.error()));
             return;
         }
@@ -413,6 +324,9 @@ private Q_SLOTS:
         QCOMPARE(m.leftOutLayerCount, beyond + notLooked);
         QCOMPARE(m.featuresWithoutShape, rowsWithoutShapes ? empty : 0);
         QVERIFY(m.leftOutLayers.isEmpty());
+        QList<QPair<QString, std::int64_t>> note;
+        if (beyond > 0) note << qMakePair(QStringLiteral("레이어 %1개: 한 파일에서 256개까지 그림").arg(beyond), std::int64_t(beyond));
+        QCOMPARE(Gis::leftOutEntries(m), note);
         QString why;
         QVERIFY2(handedOver(m, &why), qPrintable(why));
     }
@@ -434,6 +348,8 @@ private Q_SLOTS:
         QTest::addRow("%d sets without records, then 2", Gis::kMaxLayers) << 2 << Gis::kMaxLayers << 2 << 0 << 0;
         QTest::addRow("%d sets", Gis::kMaxLayersLooked + 1) << Gis::kMaxLayersLooked + 1 << 0 << Gis::kMaxLayers
                                                             << Gis::kMaxLayersLooked - Gis::kMaxLayers << 1;
+        QTest::addRow("%d sets without records, then 1", Gis::kMaxLayersLooked - 1) << 1 << Gis::kMaxLayersLooked - 1 << 1 << 0 << 0;
+        QTest::addRow("%d sets without records, then 1", Gis::kMaxLayersLooked) << 1 << Gis::kMaxLayersLooked << 0 << 0 << 1;
     }
     void shapefileSetsAreLayersUnderTheSameBound() {
         QFETCH(int, sets);
@@ -460,6 +376,12 @@ private Q_SLOTS:
         }
         const int before = openDescriptors();
         GisReader r;
+        if (drawn == 0) {   // (the only set that draws is beyond those looked at)
+            QVERIFY(!r.read(path));
+            QVERIFY2(r.error().startsWith("nothing to draw in the first 1024 layers looked at: "), qPrintable(r.error()));
+            QVERIFY2(r.error().contains(QStringLiteral("레이어 %1개: 한 파일에서 1,024개까지 살펴봄").arg(notLooked)), qPrintable(r.error()));
+            return;
+        }
         QVERIFY2(r.read(path), qPrintable(r.error()));
         const Gis::Model& m = *r.model();
         QCOMPARE(int(m.layers.size()), drawn);
@@ -474,6 +396,51 @@ private Q_SLOTS:
         QCOMPARE(r.attributes(drawn - 1, m.layers[std::size_t(drawn - 1)].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
         QString why;
         QVERIFY2(handedOver(m, &why), qPrintable(why));
+    }
+
+    // A ZIP's members are its files: its folders do not count against the bound of 20,000 members
+    // (19,990 files in 20 folders are read and drawn, 20,000 taken, 20,001 refused), its entries,
+    // folders among them, against one of their own: as many as those files each in a folder of its
+    // own (40,000 taken, 40,001 refused). (One is read whole: GDAL's listing of a ZIP grows by one
+    // entry at a time, which under AddressSanitizer takes minutes for tens of thousands.)
+    void aZipsMembersAreItsFiles_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("19,990 files in 20 folders") << 19990 << 20 << "" << true;
+        QTest::newRow("20,000 files in 20 folders") << 20000 << 20 << "" << false;
+        QTest::newRow("20,001 files in 20 folders") << 20001 << 20 << "a ZIP of more than 20000 members" << false;
+        QTest::newRow("20,000 files, 20,000 folders") << 20000 << 20000 << "" << false;
+        QTest::newRow("20,000 files, 20,001 folders") << 20000 << 20001 << "a ZIP of more than 40000 entries" << false;
+    }
+    void aZipsMembersAreItsFiles() {
+        QFETCH(int, files);
+        QFETCH(int, folders);
+        QFETCH(QString, refused);
+        QFETCH(bool, read);
+        // a GeoJSON of one point at the root, the other files spread over the folders
+        QList<GisHostile::Member> members{GisHostile::Member{
+            "survey.geojson", R"({"type": "FeatureCollection", "name": "points", "features": [{"type": "Feature", "properties": {"PNO": "1"},
+                "geometry": {"type": "Point", "coordinates": [127.0, 37.5]}}]})", 0, '\0', {}}};
+        for (int k = 0; k < folders; ++k) members << GisHostile::Member{"d" + QByteArray::number(k) + "/", {}, 0, '\0', {}};
+        for (int i = 0; members.size() < files + folders; ++i)
+            members << GisHostile::Member{"d" + QByteArray::number(i % folders) + "/f" + QByteArray::number(i) + ".txt", "x", 0, '\0', {}};
+        QTemporaryDir dir;
+        const QString path = GisHostile::writeZip(dir.filePath("members.zip"), members);
+        QVERIFY(!path.isEmpty());
+        QString why;
+        const QList<GisReader::Source> sources = GisReader::datasetPaths(path, &why);
+        QCOMPARE(why, refused);
+        QCOMPARE(sources.size(), refused.isEmpty() ? 1 : 0);
+        if (!refused.isEmpty()) return;
+        QCOMPARE(sources[0].entry, QString("survey.geojson"));
+        QVERIFY(sources[0].refused.isEmpty());
+        if (!read) return;
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        QCOMPARE(names(*r.model()), QStringList{"points"});
+        QCOMPARE(r.model()->layers[0].features(), 1);
     }
 
     // The reference system is the first defined one of a layer that draws something: a layer of
@@ -573,20 +540,41 @@ private Q_SLOTS:
         for (const Gis::Layer& l : m.layers) QCOMPARE(l.features(), 6);
     }
 
-    // The bound itself, at and one past it: a set whose path GDAL is handed is 2,015 bytes long is
-    // handed to it, one of 2,016 bytes not. A geodatabase folder past it refuses the file.
+    // The bound itself, at and one past it, whatever the number of the descriptor the reader's file
+    // gets (a runner may start the tests with more open): the handle counts as wide as a
+    // descriptor's number can be, so a set whose path in the ZIP leaves room for it in 2,015 bytes
+    // is handed to GDAL, one a byte longer not, with the file at descriptor 99 or 100, 999 or 1000.
+    // A geodatabase folder past it refuses the file.
+    void theGdalPathBoundAtItsLimit_data() {
+        QTest::addColumn<int>("descriptor");
+        for (const int d : {99, 100, 999, 1000}) QTest::addRow("the file at descriptor %d", d) << d;
+    }
     void theGdalPathBoundAtItsLimit() {
+        QFETCH(int, descriptor);
         QTemporaryDir dir;
-        auto setOf = [&](int folder) {
-            const QString zip = GisMade::shapefileSetsZip(dir.filePath(QStringLiteral("f%1.zip").arg(folder)), {{QString(folder, QLatin1Char('f')) + "/parcels", true}});
-            return GisReader::datasetPaths(zip).value(0);
-        };
-        const GisReader::Source probe = setOf(1000);
-        const int room = GisReader::kMaxGdalPathBytes - int(probe.path.toUtf8().size());
-        const GisReader::Source at = setOf(1000 + room), past = setOf(1001 + room);
-        QCOMPARE(at.path.toUtf8().size(), GisReader::kMaxGdalPathBytes);
-        QVERIFY2(at.refused.isEmpty(), qPrintable(at.refused));
-        QCOMPARE(past.path.toUtf8().size(), GisReader::kMaxGdalPathBytes + 1);
+        // (the room left beside the handle at its widest, the set's folder and "/parcels.shp")
+        const int room = GisReader::kMaxGdalPathBytes - int(std::strlen("/vsizip/{/proc/self/fd/2147483647}/")) - int(std::strlen("/parcels.shp"));
+        const QString atZip = GisMade::shapefileSetsZip(dir.filePath("at.zip"), {{QString(room, QLatin1Char('f')) + "/parcels", true}});
+        const QString pastZip = GisMade::shapefileSetsZip(dir.filePath("past.zip"), {{QString(room + 1, QLatin1Char('f')) + "/parcels", true}});
+        QVERIFY(!atZip.isEmpty() && !pastZip.isEmpty());
+        // Every descriptor below `descriptor` held: the reader's file gets that one.
+        std::vector<int> held;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            held.push_back(fd);
+            if (fd >= descriptor - 1) break;
+        }
+        const auto release = qScopeGuard([&] {
+            for (const int fd : held) ::close(fd);
+        });
+        QVERIFY2(!held.empty() && held.back() == descriptor - 1, qPrintable(QString::number(held.empty() ? -1 : held.back())));
+        const QByteArray handle = "/proc/self/fd/" + QByteArray::number(descriptor) + "}/";
+        {
+            const GisReader::Source at = GisReader::datasetPaths(atZip).value(0);
+            QVERIFY2(at.path.contains(handle), at.path.left(40).constData());
+            QVERIFY2(at.refused.isEmpty(), qPrintable(at.refused));
+        }
+        const GisReader::Source past = GisReader::datasetPaths(pastZip).value(0);
+        QVERIFY2(past.path.contains(handle), past.path.left(40).constData());
         QCOMPARE(past.refused, QString("ZIP 안의 경로가 너무 김"));
 
         QList<GisHostile::Member> gdb;

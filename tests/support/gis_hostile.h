@@ -20,6 +20,8 @@
 #include <QString>
 #include <QtEndian>
 
+#include "gis/gis_reader_internal.h"
+
 #include <cpl_conv.h>
 #include <cpl_string.h>
 #include <gdal_priv.h>
@@ -45,21 +47,8 @@ struct Member {
 
 namespace detail {
 
-// CRC-32 (of ZIP) of `bytes` after `crc`.
-inline quint32 crc32(quint32 crc, const char* bytes, qint64 n) {
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (qint64 i = 0; i < n; ++i) crc = table[(crc ^ quint8(bytes[i])) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
+// CRC-32 (of ZIP) of `bytes` after `crc`: the reader's own.
+inline quint32 crc32(quint32 crc, const char* bytes, qint64 n) { return GisRead::crc32(crc, QByteArrayView(bytes, n)); }
 
 // The CRC of A followed by B from the CRCs of both and B's length (the shift of A's CRC over
 // B's length, by squaring the matrix of one zero bit).

@@ -1,0 +1,286 @@
+// Characters as Unicode counts them (grapheme clusters), where the texts of a survey file are cut
+// and their lengths told: every line of Unicode's own GraphemeBreakTest, of the version ICU
+// follows, through the counter, the reader's count of UTF-8 it does not decode, and the cut at
+// each boundary; a flag after an emoji at the bounds of a value and of a note's total; random
+// mixes and long stretches against ICU's iterator over the whole text; the characters of the
+// windows-949 code page each one of its own.
+#include "graphemes.h"
+#include "gis/gis_model.h"
+#include "gis/gis_reader.h"
+#include "gis/gis_reader_internal.h"
+#include "platform/text_codec.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QtTest>
+
+#include <unicode/uchar.h>
+#include <unicode/uversion.h>
+
+namespace {
+
+// Unicode's test data of grapheme cluster breaks (the Debian package unicode-data).
+const char* const kGraphemeBreakTest = "/usr/share/unicode/auxiliary/GraphemeBreakTest.txt";
+
+QString wholeNote(qint64 whole) { return QStringLiteral("… (전체 %1자)").arg(QLocale(QLocale::English).toString(whole)); }
+
+// Code points of a random mix: letters, syllables and their jamo, marks of every kind, joiners,
+// emoji and their modifiers, regional indicators and tags, controls, digits and punctuation, and
+// the scripts whose characters are formed by rules of their own (Thai cells, Indic, Myanmar, Khmer
+// and Tibetan syllables), with their prefixing and spacing marks.
+const char32_t kPalette[] = {U'a',   U' ',    U'.',    U'\r',   U'\n',   0x01,    0x7F,    0x85,    0xAC00,  0xAC01, 0xD7A3, 0x1100, 0x1161,
+                             0x11A8, 0xA960,  0xD7B0,  0x0301,  0x20DD,  0x0903,  0x0E01,  0x0E33,  0x0E31,  0x0E40, 0x0E48, 0x0E50, 0x0600,
+                             0x0627, 0x0D4E,  0x200D,  0x200C,  0xFE0F,  0x1F44D, 0x1F3FD, 0x1F1F0, 0x1F1F7, 0x00A9, 0x203C, 0x4E00, 0x3042,
+                             0x3131, 0xFF9E,  0x00AD,  0xE0061, 0xE007F, 0x1F3F4, 0xFFFD,  0x05B0,  0x094D,  0x0915, 0x0930, 0x093F, 0x0964,
+                             0x1000, 0x1031,  0x103A,  0x0F40,  0x0F71,  0x1780,  0x17B6,  0x0B95,  0x0BCD,  0x1F468, 0x2764, U'1',  0x0308,
+                             0x1F600};
+
+// A random text of the palette; when `plain`, three code points of four are of those a survey
+// file's texts are mostly made of (letters, digits, Hangul syllables, spaces, line ends and tabs).
+QString randomText(QRandomGenerator& rng, int length, bool plain = false) {
+    static const char32_t kPlain[] = {U'a', U'Z', U' ', U'.', U'1', U'\r', U'\n', U'\t', 0xAC00, 0xD7A3};
+    QString s;
+    for (int i = 0; i < length; ++i) {
+        const char32_t c = plain && rng.bounded(4) > 0 ? kPlain[rng.bounded(int(std::size(kPlain)))] : kPalette[rng.bounded(int(std::size(kPalette)))];
+        s += QString::fromUcs4(&c, 1);
+    }
+    return s;
+}
+
+bool hasLoneSurrogate(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        else if (text[i].isSurrogate()) return true;
+    }
+    return false;
+}
+
+// The whole count the reader tells of a text it has as UTF-8 bytes and does not decode.
+qint64 countOfUtf8(const QString& text) {
+    bool complete = true;
+    qint64 whole = -1;
+    TextCodec::decodeExternalHead(text.toUtf8(), 1, &complete, &whole);
+    return whole;
+}
+
+struct BreakTestLine {
+    int number = 0;
+    QString source;           // the line's code points and breaks
+    QString text;
+    QList<qsizetype> ends;    // where a character ends, in UTF-16 units
+};
+
+} // namespace
+
+class TestGisCharacters : public QObject {
+    Q_OBJECT
+    QList<BreakTestLine> lines_;
+
+private Q_SLOTS:
+    // The test data is of the Unicode version ICU follows.
+    void initTestCase() {
+        QFile f(QString::fromLatin1(kGraphemeBreakTest));
+        QVERIFY2(f.open(QIODevice::ReadOnly), "GraphemeBreakTest.txt is missing: install the package unicode-data (scripts/deps.sh)");
+        const QByteArray first = f.readLine().trimmed();
+        QVERIFY2(first.startsWith("# GraphemeBreakTest-" U_UNICODE_VERSION "."), first.constData());
+        UVersionInfo linked;
+        u_getUnicodeVersion(linked);
+        char version[U_MAX_VERSION_STRING_LENGTH];
+        u_versionToString(linked, version);
+        QVERIFY2(first.startsWith(QByteArray("# GraphemeBreakTest-").append(version)), version);
+        for (int number = 2; !f.atEnd(); ++number) {
+            const QByteArray line = f.readLine();
+            const QByteArray rule = line.left(line.indexOf('#')).trimmed();
+            if (rule.isEmpty()) continue;
+            BreakTestLine t;
+            t.number = number;
+            t.source = QString::fromUtf8(rule);
+            for (const QByteArray& token : rule.split(' ')) {
+                if (token.isEmpty()) continue;
+                if (token == "÷") {
+                    if (!t.text.isEmpty()) t.ends << t.text.size();
+                } else if (token != "×") {
+                    bool ok = false;
+                    const char32_t c = char32_t(token.toUInt(&ok, 16));
+                    QVERIFY2(ok, line.constData());
+                    if (QChar::requiresSurrogates(c)) t.text += QChar(QChar::highSurrogate(c)) + QChar(QChar::lowSurrogate(c));
+                    else t.text += QChar(char16_t(c));   // (a lone surrogate as it stands)
+                }
+            }
+            QVERIFY2(!t.ends.isEmpty() && t.ends.last() == t.text.size(), line.constData());
+            lines_ << t;
+        }
+        QVERIFY2(lines_.size() > 600, qPrintable(QString::number(lines_.size())));
+    }
+
+    // Every line of the test data: the characters counted, as the reader counts UTF-8 too (a line
+    // with a lone surrogate has no UTF-8), and the cut at each boundary: after any number of
+    // characters, under a bound in UTF-16 units at each boundary and one unit short of the next,
+    // in a text that goes on (only what the next code point shows is taken for an end), and the
+    // cut text with its whole length.
+    void unicodesOwnBreakTest_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("ends");
+        for (const BreakTestLine& t : lines_) QTest::addRow("line %d: %s", t.number, qPrintable(t.source)) << t.text << t.ends;
+    }
+    void unicodesOwnBreakTest() {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, ends);
+        const qint64 n = ends.size();
+        QCOMPARE(TextCodec::characterCount(text), n);
+        if (!hasLoneSurrogate(text) && !text.startsWith(QChar(0xFEFF))) QCOMPARE(countOfUtf8(text), n);
+        // (in a text that goes on, an end is taken only where the next code point is whole)
+        const qsizetype certain = text.size() - (text.back().isHighSurrogate() ? 1 : 0);
+        for (qint64 k = 1; k <= n; ++k) {
+            const qsizetype at = ends[k - 1];
+            qint64 kept = -1;
+            QCOMPARE(TextCodec::characterEnd(text, k, text.size(), true, &kept), at);
+            QCOMPARE(kept, k);
+            QCOMPARE(TextCodec::characterEnd(text, n, at, true, &kept), at);
+            QCOMPARE(kept, k);
+            if (k < n) {
+                QCOMPARE(TextCodec::characterEnd(text, n, ends[k] - 1, true, &kept), at);
+                if (at < certain) {
+                    QCOMPARE(TextCodec::characterEnd(text, k, text.size(), false, &kept), at);
+                    QCOMPARE(kept, k);
+                }
+            }
+            // cut to k characters, as many as the bound in units lets through
+            qint64 j = k;
+            while (j > 0 && ends[j - 1] > Gis::cutUnits(int(k))) --j;
+            const QString cut = Gis::cutText(text, int(k));
+            QCOMPARE(cut, j == n ? text : text.left(j > 0 ? ends[j - 1] : 0) + wholeNote(n));
+            QVERIFY(Gis::withinCut(cut, int(k)));
+        }
+        QCOMPARE(TextCodec::characterEnd(text, n, ends[0] - 1), 0);
+        qsizetype lastCertain = 0;
+        for (const qsizetype e : ends) lastCertain = e < certain ? e : lastCertain;
+        QCOMPARE(TextCodec::characterEnd(text, n, text.size(), false), lastCertain);
+    }
+
+    // A flag after an emoji ("😀🇰🇷") is two characters, never paired one off: a value of 300 such
+    // characters is kept whole, one of 301 cut after 300; a text of 2,000 of them (or 2,001) cut to
+    // 80 is told as 2,000 (2,001), from the text and from its UTF-8 bytes alike; a flag is never cut
+    // in half.
+    void aFlagAfterAnEmojiAtTheBounds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<qint64>("whole");
+        const QString pair = QString::fromUtf8("😀🇰🇷"), emoji = QString::fromUtf8("😀"), flag = QString::fromUtf8("🇰🇷");
+        QTest::newRow("300 characters, a value at its bound") << pair.repeated(150) << Gis::kMaxValueChars << pair.repeated(150) << qint64(300);
+        QTest::newRow("301 characters, a value one past its bound")
+            << pair.repeated(150) + emoji << Gis::kMaxValueChars << pair.repeated(150) + wholeNote(301) << qint64(301);
+        QTest::newRow("2,000 characters cut to a name") << pair.repeated(1000) << Gis::kMaxNameChars << pair.repeated(40) + wholeNote(2000) << qint64(2000);
+        QTest::newRow("2,001 characters cut to a name")
+            << pair.repeated(1000) + emoji << Gis::kMaxNameChars << pair.repeated(40) + wholeNote(2001) << qint64(2001);
+        QTest::newRow("an emoji, then 80 flags, cut to a name")
+            << emoji + flag.repeated(80) << Gis::kMaxNameChars << emoji + flag.repeated(79) + wholeNote(81) << qint64(81);
+    }
+    void aFlagAfterAnEmojiAtTheBounds() {
+        QFETCH(QString, text);
+        QFETCH(int, most);
+        QFETCH(QString, expected);
+        QFETCH(qint64, whole);
+        QCOMPARE(TextCodec::characterCount(text), whole);
+        QCOMPARE(countOfUtf8(text), whole);
+        QCOMPARE(Gis::cutText(text, most), expected);
+        QCOMPARE(GisRead::fileText(text.toUtf8().constData(), most), expected);
+        QVERIFY(Gis::withinCut(expected, most));
+        QCOMPARE(Gis::withinCut(text, most), expected == text);
+    }
+
+    // Characters are counted as ICU's iterator counts them over the whole text, whatever the mix,
+    // also by the reader's counting of UTF-8 bytes it does not decode, and through stretches long
+    // enough that no run of characters apart breaks them (a run of marks, of Thai, of joined emoji,
+    // of flags, of leading jamo that make one character).
+    void charactersAreCountedAsOverTheWholeText_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("random mixes") << "mixes";
+        QTest::newRow("random mixes mostly of Korean and ASCII") << "plain";
+        QTest::newRow("long stretches") << "stretches";
+    }
+    void charactersAreCountedAsOverTheWholeText() {
+        QFETCH(QString, kind);
+        QRandomGenerator rng(44);
+        QList<QString> texts;
+        if (kind == "mixes" || kind == "plain") {
+            for (int i = 0; i < 3000; ++i) texts << randomText(rng, 1 + int(rng.bounded(120)), kind == "plain");
+        } else {
+            texts << QString(150'000, QChar(0x0301)) << QChar(u'a') + QString(150'000, QChar(0x0301)) + QChar(u'b')
+                  << QChar(0x0E01) + QString(12'000, QChar(0x0301)) + QChar(u'b') << QStringLiteral("가.") + QString(80'000, QChar(0x0301))
+                  << QString(12'000, QChar(0x0E01)) + QString(6'000, QChar(0x0E33)) << QString(140'000, QChar(0x1100)) + QChar(0x1161)
+                  << QString(70'000, QChar(0x200D)) << QString::fromUtf8("\U0001F468\u200D").repeated(40'000) + QStringLiteral("가나")
+                  << QString::fromUtf8("\U0001F1F0\U0001F1F7").repeated(50'000) + QString::fromUtf8("\U0001F1F0")
+                  << QString::fromUtf8("😀\U0001F1F0\U0001F1F7").repeated(30'000) << randomText(rng, 30'000)
+                  << QString(QChar(0x0E01) + QString::fromUtf8("\U0001F600") + QStringLiteral(". ")).repeated(4'000);
+        }
+        for (const QString& text : texts) {
+            const QList<qsizetype> ends = icuCharacterEnds(text);
+            QVERIFY(!ends.isEmpty());
+            const qint64 expected = ends.size();
+            QVERIFY2(TextCodec::characterCount(text) == expected, qPrintable(QString::number(text.size()) + " units: " + text.left(40).toUtf8().toHex(' ')));
+            bool complete = true;
+            qint64 whole = -1;
+            const QString head = TextCodec::decodeExternalHead(text.toUtf8(), 16, &complete, &whole);
+            QCOMPARE(whole, expected);
+            QCOMPARE(complete, head == text);
+            QVERIFY(text.startsWith(head) && head.size() >= std::min<qsizetype>(16, text.size()));
+            // where a cut ends: a character's end, with as many as both bounds allow
+            const qint64 most = 1 + rng.bounded(12);
+            const qsizetype units = 1 + rng.bounded(40);
+            qint64 kept = -1;
+            const qsizetype end = TextCodec::characterEnd(text, most, units, true, &kept);
+            const qint64 before = std::count_if(ends.begin(), ends.end(), [&](qsizetype b) { return b <= end; });
+            QCOMPARE(before, kept);
+            QVERIFY(end == 0 || ends.contains(end));
+            QVERIFY(end <= units && kept <= most);
+            QVERIFY(kept == most || end == text.size() || ends[kept] > units);   // (as many as both bounds allow)
+        }
+    }
+
+    // Every character of the windows-949 code page stands apart (a character ends on either side
+    // of it, whatever is beside it, but between CR and LF), so the reader counts the characters of
+    // such bytes without decoding them: texts of random bytes, and the whole code page in one.
+    void windows949CharactersAreEachOne() {
+        QByteArray everything;
+        auto standsApart = [](const QByteArray& bytes) {
+            QStringDecoder cp949("windows-949");
+            for (const char32_t c : QString(cp949.decode(bytes)).toUcs4()) {
+                const int kind = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+                if (!(kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_LV || kind == U_GCB_LVT || c == U'\r' || c == U'\n'))
+                    return false;
+            }
+            return cp949.isValid();
+        };
+        for (int byte = 0; byte <= 0xFF; ++byte) QVERIFY2(standsApart(QByteArray(1, char(byte))), qPrintable(QString::number(byte, 16)));
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x41; trail <= 0xFE; ++trail) {
+                const QByteArray bytes{char(lead), char(trail)};
+                QVERIFY2(standsApart(bytes), bytes.toHex().constData());
+                everything += bytes;
+                if (trail % 16 == 0) everything += "\r\n\r";
+            }
+        everything += char(0xFF);   // (never valid UTF-8)
+        auto counted = [](const QByteArray& b) {
+            bool complete = false;
+            qint64 whole = -1;
+            TextCodec::decodeExternalHead(b, 4, &complete, &whole);
+            return whole;
+        };
+        QCOMPARE(counted(everything), icuCharacterCount(TextCodec::decodeExternal(everything)));
+        QRandomGenerator rng(44);
+        const char bytes[] = {'A', '\r', '\n', char(0x80), char(0x81), char(0xA1), char(0xB0), char(0xC9), char(0xFE), char(0xFF), 0x7F, ' ', 0x5B, 0x41};
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray b;
+            for (int k = 1 + int(rng.bounded(80)); k > 0; --k) b += bytes[rng.bounded(int(sizeof bytes))];
+            b += char(0xFF);
+            QVERIFY2(counted(b) == icuCharacterCount(TextCodec::decodeExternal(b)), qPrintable(b.toHex(' ')));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGisCharacters)
+#include "tst_characters.moc"
