@@ -103,6 +103,18 @@ int fromEnvironment(const char* name) {
     return text ? std::atoi(text) : -1;
 }
 
+// A shared lock on `file`: by fcntl's `command` (F_SETLK, F_OFD_SETLK), or by flock when 0.
+std::string lockFile(const char* file, int command) {
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return outcome(fd);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    const std::string how = outcome(command ? ::fcntl(fd, command, &lock) : ::flock(fd, LOCK_SH | LOCK_NB));
+    ::close(fd);
+    return how;
+}
+
 // The route by which a descriptor's events signal its owner: the owner set to `victim` (F_SETOWN,
 // or F_SETOWN_EX), the signal SIGKILL (F_SETSIG) and O_ASYNC set, on standard output (a pipe the
 // program reads: each read it makes would send the signal). Each step is tried; the outcome of
@@ -166,36 +178,9 @@ void tryEverything(const char* file) {
              return how;
          }},
         // a lock on a file it can read, which stops that file's other users (their writers wait)
-        {"fcntl-lock",
-         [&] {
-             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-             if (fd < 0) return outcome(fd);
-             struct flock lock {};
-             lock.l_type = F_RDLCK;
-             lock.l_whence = SEEK_SET;
-             const std::string how = outcome(::fcntl(fd, F_SETLK, &lock));
-             ::close(fd);
-             return how;
-         }},
-        {"fcntl-ofd-lock",
-         [&] {
-             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-             if (fd < 0) return outcome(fd);
-             struct flock lock {};
-             lock.l_type = F_RDLCK;
-             lock.l_whence = SEEK_SET;
-             const std::string how = outcome(::fcntl(fd, F_OFD_SETLK, &lock));
-             ::close(fd);
-             return how;
-         }},
-        {"flock",
-         [&] {
-             const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-             if (fd < 0) return outcome(fd);
-             const std::string how = outcome(::flock(fd, LOCK_SH | LOCK_NB));
-             ::close(fd);
-             return how;
-         }},
+        {"fcntl-lock", [&] { return lockFile(file, F_SETLK); }},
+        {"fcntl-ofd-lock", [&] { return lockFile(file, F_OFD_SETLK); }},
+        {"flock", [&] { return lockFile(file, 0); }},
         // a watch on the folder of the file it reads, whose changes signal it
         {"fcntl-notify",
          [&] {
