@@ -78,10 +78,6 @@ QThreadPool& layerPool() {
     return pool;
 }
 
-// Fields a layer may have for those past the ones sent for a click to be left unread (GDAL looks
-// each one up by its name among all of them: 18 ms at 2,000 fields).
-constexpr int kMaxFieldsIgnoredByName = 2000;
-
 // Features a thread of its own is worth.
 constexpr GIntBig kWorthAThread = 20000;
 // Datasets held open at once (a Shapefile set open holds its files).
@@ -115,6 +111,7 @@ struct GisReader::Impl {
     std::vector<char> unopenable;   // tried, and no reader takes it
     std::vector<int> recent;        // the open ones, the last used last
     std::mutex mutex;               // the datasets are used by one thread at a time
+    WideAnswers wideAnswers;        // what a click on a feature of a wide layer shows
 
     ~Impl() { closeDatasets(); }
     void closeDatasets() {
@@ -123,6 +120,7 @@ struct GisReader::Impl {
         datasets.clear();
         unopenable.clear();
         recent.clear();
+        wideAnswers.clear();
     }
     // The sources of `path`, checked (false, with why, when it is refused), and the way each is
     // opened: the text of a Shapefile set comes as its bytes where the set names windows-949 or
@@ -451,7 +449,8 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                     ct = transformation(task.from, task.to, ls.exact);
                     if (!ct) return stop(t, QStringLiteral("layer %1 cannot be transformed").arg(layers[std::size_t(task.layer)].name));
                 }
-                taskErrors[t] = readLayer(handle->GetLayer(ls.index), *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range);
+                taskErrors[t] = readLayer(handle->GetLayer(ls.index), *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range,
+                                          KeepAnswers{&wideAnswers, ls.source, ls.index});
             } catch (const std::bad_alloc&) {
                 taskErrors[t] = QStringLiteral("not enough memory");
             }
@@ -685,16 +684,18 @@ GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t 
     if (!l) return out;
     const OGRFeatureDefn* defn = l->GetLayerDefn();
     const int n = defn->GetFieldCount();
-    // Only what is sent is read: not the geometry, the style, nor the fields past the first
-    // kMaxAttributeFields. (GDAL finds each field it is told to ignore by a search of the
-    // layer's fields: past kMaxFieldsIgnoredByName fields that costs more than reading them, 1.7 s
-    // at 20,000, and they are read.)
-    const UnreadFields unread(l, false, [n](int field) { return field < Gis::kMaxAttributeFields || n > kMaxFieldsIgnoredByName; });
-    OGRFeatureUniquePtr f(l->GetFeature(fid));
-    if (!f) return out;
-    for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
-        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()),
-                                f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
+    QStringList values;
+    if (!d_->wideAnswers.find(source, index, fid, &values)) {
+        // Only what is sent is read: not the geometry, the style, nor the fields past the first
+        // kMaxAttributeFields.
+        const UnreadFields unread(l, false, [](int field) { return field < Gis::kMaxAttributeFields; });
+        OGRFeatureUniquePtr f(l->GetFeature(fid));
+        if (!f) return out;
+        for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
+            values << (f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
+    }
+    for (int i = 0; i < n && i < Gis::kMaxAttributeFields && i < values.size(); ++i)
+        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()), values[i]);
     out.more = std::max(0, n - Gis::kMaxAttributeFields);
     out.found = true;
     return out;

@@ -207,8 +207,9 @@ private:
 UnreadFields::UnreadFields(OGRLayer* layer, bool geometry, const std::function<bool(int)>& read) : layer_(layer) {
     const OGRFeatureDefn* defn = layer->GetLayerDefn();
     CPLStringList ignored;
-    for (int i = 0; i < defn->GetFieldCount(); ++i)
-        if (!read(i)) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
+    if (defn->GetFieldCount() <= kMaxFieldsIgnoredByName)
+        for (int i = 0; i < defn->GetFieldCount(); ++i)
+            if (!read(i)) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
     if (!geometry) ignored.AddString("OGR_GEOMETRY");
     ignored.AddString("OGR_STYLE");
     layer->SetIgnoredFields(const_cast<const char**>(ignored.List()));
@@ -216,10 +217,37 @@ UnreadFields::UnreadFields(OGRLayer* layer, bool geometry, const std::function<b
 
 UnreadFields::~UnreadFields() { layer_->SetIgnoredFields(nullptr); }
 
+void WideAnswers::keep(int source, int index, std::int64_t fid, QStringList values) {
+    std::size_t bytes = 0;
+    for (const QString& v : std::as_const(values)) bytes += sizeof(QString) + std::size_t(v.size()) * sizeof(QChar);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes_ + bytes > kMaxBytes) return;
+    bytes_ += bytes;
+    values_[{source, index, fid}] = std::move(values);
+}
+
+bool WideAnswers::find(int source, int index, std::int64_t fid, QStringList* values) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = values_.find({source, index, fid});
+    if (at == values_.end()) return false;
+    *values = at->second;
+    return true;
+}
+
+void WideAnswers::clear() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    values_.clear();
+    bytes_ = 0;
+}
+
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
-                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range) {
-    // Only the label's field is read with the geometries.
-    const UnreadFields unread(src, true, [&](int field) { return field == l.labelField; });
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range,
+                  const KeepAnswers& answers) {
+    const int fields = src->GetLayerDefn()->GetFieldCount();
+    const bool keepAnswers = answers.to && fields > WideAnswers::kMinFields;
+    // Only the label's field is read with the geometries (and those a click shows, where they
+    // are kept).
+    const UnreadFields unread(src, true, [&](int field) { return field == l.labelField || (keepAnswers && field < Gis::kMaxAttributeFields); });
     struct Restore {
         std::atomic<std::int64_t>* firstId;
         ~Restore() {
@@ -273,6 +301,12 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         }
         if (reader.overLimit()) return QStringLiteral("more than %1 vertices").arg(GisReader::kMaxVertices);
         l.fid.push_back(f->GetFID());
+        if (keepAnswers) {
+            QStringList values;
+            for (int i = 0; i < fields && i < Gis::kMaxAttributeFields; ++i)
+                values << (f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
+            answers.to->keep(answers.source, answers.index, f->GetFID(), std::move(values));
+        }
         if (l.labelField >= 0) {
             if (f->IsFieldSetAndNotNull(l.labelField)) {
                 // (a short label in UTF-8 as it stands: so many bytes are no more characters)

@@ -7,6 +7,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <ogr_core.h>
 
@@ -14,7 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 
 class OGRCoordinateTransformation;
 class OGRFeatureDefn;
@@ -103,8 +107,12 @@ struct Range {
 };
 const QString kUnordered = QStringLiteral("ids out of order");
 
+// Fields a layer may have for those not wanted to be left unread: GDAL looks each one up by its
+// name among all of them (18 ms at 2,000 fields, 1.7 s at 20,000), so past this it reads them all.
+constexpr int kMaxFieldsIgnoredByName = 2000;
+
 // Leaves the style of `layer`, its geometry unless `geometry`, and each field `read` says no to (by
-// its index) unread by GDAL until it ends.
+// its index) unread by GDAL until it ends (of a layer of at most kMaxFieldsIgnoredByName fields).
 class UnreadFields {
 public:
     UnreadFields(OGRLayer* layer, bool geometry, const std::function<bool(int)>& read);
@@ -116,11 +124,39 @@ private:
     OGRLayer* layer_;
 };
 
+// The values a click on a feature of a wide layer shows (its first Gis::kMaxAttributeFields
+// fields, each cut), kept as the layer is read. A reader finds a feature's fields by their names
+// one by one (GDAL's GeoJSON reader does so whatever it is told to leave unread), so a feature of
+// a layer of thousands of fields takes it seconds, and the first it is asked for by its id it
+// reads every feature of the layer to find it: a click would outlast its time. Kept up to
+// kMaxBytes of text in all; a feature past that is read again when it is clicked.
+class WideAnswers {
+public:
+    static constexpr int kMinFields = kMaxFieldsIgnoredByName;   // a layer wider than this keeps them
+    static constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
+
+    void keep(int source, int index, std::int64_t fid, QStringList values);
+    // The values kept of a feature; false when none were.
+    bool find(int source, int index, std::int64_t fid, QStringList* values) const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::tuple<int, int, std::int64_t>, QStringList> values_;
+    std::size_t bytes_ = 0;
+};
+// Where readLayer keeps the answers of a wide layer's features (`to` null: none kept).
+struct KeepAnswers {
+    WideAnswers* to = nullptr;
+    int source = -1, index = -1;
+};
+
 // Reads the features of `src` into `l` (described already), transformed by `ct` when not null.
 // `expected` is the layer's feature count when it can be trusted, else -1. Empty when it went
 // through, else why it stopped.
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
-                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range = Range());
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range = Range(),
+                  const KeepAnswers& answers = KeepAnswers());
 
 // Whether a layer not read has something to draw: a feature whose geometry gives one part drawn,
 // as readLayer takes it (its coordinates as the file has them, untransformed). Reads until the

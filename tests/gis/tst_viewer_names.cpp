@@ -114,6 +114,36 @@ private Q_SLOTS:
         QCOMPARE(lines.value(Gis::kMaxAttributeFields), QString("f60 : v60"));
         QCOMPARE(lines.value(Gis::kMaxAttributeFields + 1), QString("외 1개 항목"));
     }
+
+    // Features of a GeoJSON of 20,000 fields: GDAL's reader finds each of a feature's fields by its
+    // name (seconds a feature), and the first feature asked for by its id it finds by reading them
+    // all; a click on each still shows its first fields, from what the read kept of them.
+    void aClickOnAFeatureOfThousandsOfFieldsIsAnswered() {
+        constexpr int kFeatures = 4, kFields = 20000;
+        QByteArray json = R"({"type": "FeatureCollection", "features": [)";
+        for (int k = 0; k < kFeatures; ++k) {
+            json += k ? ", " : "";
+            json += R"({"type": "Feature", "properties": {)";
+            for (int i = 0; i < kFields; ++i)
+                json += QStringLiteral(R"(%1"f%2": "v%3_%2")").arg(i ? ", " : "").arg(i, 5, 10, QLatin1Char('0')).arg(k).toUtf8();
+            json += R"(}, "geometry": {"type": "Point", "coordinates": [)" + QByteArray::number(200000 + 100 * k) + ", 500000]}}";
+        }
+        json += "]}";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("wide.geojson");
+        QVERIFY(writeFile(path, json));
+        Panel panel;
+        GisViewer& v = panel.v;
+        QVERIFY(panel.draw(path));
+        for (const int k : {kFeatures - 1, 0, 1}) {
+            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(200000 + 100 * k, 500000)).toPoint());
+            QVERIFY(v.waitForDrawing());
+            const QStringList lines = v.attributeText().split('\n');
+            QCOMPARE(lines.value(1), QStringLiteral("f00000 : v%1_00000").arg(k));
+            QCOMPARE(lines.value(Gis::kMaxAttributeFields), QStringLiteral("f00059 : v%1_00059").arg(k));
+            QCOMPARE(lines.value(Gis::kMaxAttributeFields + 1), QString("외 19,940개 항목"));
+        }
+    }
 };
 
 QTEST_MAIN(TestGisViewerNames)
