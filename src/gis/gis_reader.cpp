@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <latch>
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -77,6 +79,9 @@ QThreadPool& layerPool() {
     static QThreadPool pool;
     return pool;
 }
+// The threads reading at once: the processors, up to 8 (each one's stack counts against the
+// reader's bound on its memory).
+int layerThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 
 // Features a thread of its own is worth.
 constexpr GIntBig kWorthAThread = 20000;
@@ -162,6 +167,19 @@ void GisReader::setUp() {
     // The coordinate systems' database opened once now, not in the first read.
     OGRSpatialReference warm;
     warm.importFromEPSG(5186);
+}
+
+void GisReader::startThreads() {
+    QThreadPool& pool = layerPool();
+    const int n = layerThreads();
+    pool.setMaxThreadCount(n);
+    pool.setExpiryTimeout(-1);   // (an idle thread is kept, never ended and started again)
+    // Each task holds its thread until all have one: the pool starts a thread for each. (Not
+    // waitForDone(): it ends the pool's threads.)
+    // (the latch shared: a task may still be leaving its wait when this returns)
+    const auto started = std::make_shared<std::latch>(n + 1);
+    for (int i = 0; i < n; ++i) pool.start([started] { started->arrive_and_wait(); });
+    started->arrive_and_wait();
 }
 GisReader::~GisReader() = default;
 
@@ -382,7 +400,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
     };
     const std::int64_t before = total.load();
     std::atomic_bool abort{false};
-    const int threads = std::max(1, QThread::idealThreadCount());
+    const int threads = layerThreads();
     layerPool().setMaxThreadCount(threads);
     std::vector<std::vector<Gis::Layer>> ranges(static_cast<std::size_t>(layerCount));
     std::vector<std::vector<Counts>> rangeCounts(static_cast<std::size_t>(layerCount));

@@ -25,6 +25,9 @@ public:
     // Sets GDAL up for reading (its readers registered, its messages kept from the terminal) and
     // opens what the first read would open; read() does it when it has not been done.
     static void setUp();
+    // Starts every thread the reads will use, now, and keeps them for every read to come: a
+    // process that may start no thread after this (the confined reader) still reads in parallel.
+    static void startThreads();
     ~GisReader();
     GisReader(const GisReader&) = delete;
     GisReader& operator=(const GisReader&) = delete;

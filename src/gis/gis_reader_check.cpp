@@ -215,7 +215,7 @@ std::shared_ptr<const int> openFile(const QString& path, QString* through, qint6
         *why = QStringLiteral("not a regular file: %1").arg(path);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // (O_NONBLOCK, left on, changes nothing in reading a regular file)
     *bytes = qint64(st.st_size);
     const QString handle = QStringLiteral("/proc/self/fd/%1").arg(fd);
     struct stat seen {};

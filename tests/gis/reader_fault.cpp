@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +37,7 @@
 #include <linux/perf_event.h>
 #include <linux/userfaultfd.h>
 #include <mqueue.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/fanotify.h>
 #include <sys/file.h>
@@ -83,7 +85,8 @@ std::string readAll(const std::string& path) {
 }
 
 // "none" when it holds no capability and can gain none (no_new_privs set: the bounding set then
-// gives a program it starts nothing), else "held".
+// gives a program it starts nothing), else "held"; "refused" when it may not ask (capget names
+// any process).
 std::string capabilities() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
@@ -379,6 +382,42 @@ void tryEverything(const char* file) {
              return child > 0 ? "allowed: " + std::to_string(child) : outcome(-1);
          }},
         {"capabilities", [] { return capabilities(); }},
+        {"capget-victim",
+         [victim] {
+             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, victim};
+             __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+             return outcome(::syscall(SYS_capget, &header, caps));
+         }},
+        // the processor time of another process: its CPU clock, named by a negative id
+        {"clock-victim",
+         [victim] {
+             timespec t{};
+             const clockid_t clock = clockid_t((~unsigned(victim) << 3) | 2 /* its scheduler's count */);
+             return outcome(::clock_gettime(clock, &t));
+         }},
+        // threads past its own, until the system has no process left
+        {"thread",
+         [] {
+             pthread_t t{};
+             const int rc = ::pthread_create(&t, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+             if (rc == 0) ::pthread_join(t, nullptr);
+             return rc == 0 ? std::string("allowed") : (errno = rc, outcome(-1));
+         }},
+        // shared memory of its own, outside the bound on its data
+        {"shared-memory",
+         [] {
+             constexpr std::size_t size = std::size_t(64) << 20;
+             void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+             if (at == MAP_FAILED) return outcome(-1);
+             ::munmap(at, size);
+             return std::string("allowed");
+         }},
+        // its input's status (a terminal's, shared with the shell that started it) changed
+        {"input-nonblocking",
+         [] {
+             const int flags = ::fcntl(0, F_GETFL);
+             return outcome(flags < 0 ? -1 : ::fcntl(0, F_SETFL, flags | O_NONBLOCK));
+         }},
     };
     for (const Attempt& a : attempts)
         if (wanted(a.name)) report(a.name, a.run());

@@ -385,7 +385,7 @@ private Q_SLOTS:
         QTest::newRow("make a memory file") << "memfd" << refused << false;
         QTest::newRow("write to its input") << "write-input" << refused << false;
         QTest::newRow("write the model to the memory file it was handed (allowed)") << "model-write" << QStringList{"allowed"} << false;
-        QTest::newRow("start a thread (allowed)") << "thread" << QStringList{"allowed"} << false;
+        QTest::newRow("start a thread past its own") << "thread" << refused << false;
         QTest::newRow("signal itself (allowed)") << "signal-self" << QStringList{"allowed"} << false;
         QTest::newRow("its own limits (allowed)") << "limits-self" << QStringList{"allowed"} << false;
         // a clerk keeps a full bounding set, yet holds no capability and can gain none

@@ -6,17 +6,20 @@
 // - no signal to a process of the user by any route (kill, tgkill, a pidfd, a descriptor's owner
 //   with O_ASYNC, F_SETSIG, a lease or a folder's notice), no stop or kill of the program; no
 //   lock on a file it reads (which would stop that file's writers);
-// - no way into another process: its memory, tracing, a performance counter on it, its
-//   scheduling, processors, priority, I/O priority or limits;
+// - no way into another process: its memory, tracing, a performance counter or its processor
+//   time, its capabilities, its scheduling, processors, priority, I/O priority or limits;
 // - no System V or POSIX IPC: another's shared memory (holding a password) or queue, nor segments,
 //   queues or semaphores that would outlive it; no key in the user's keyring, no file watch, no
-//   BPF, userfaultfd, io_uring, socket, memory file, change of personality;
+//   BPF, userfaultfd, io_uring, socket, memory file, change of personality; no shared memory of
+//   its own (outside the bound on its data) and no thread past its own (which could take every
+//   process the system has);
 // - no way to stay when the program ends: its death signal, a session or process group of its
 //   own, a child reaper, dumpable, a tracer; no child, no namespace, no capability;
 // - with Landlock, no read of the program's memory or environment or of a file of the user;
 // - run from a terminal (by a program started from one, by hand from a shell, as the terminal's
 //   session leader), it has no controlling terminal: /dev/tty names none, and it can push nothing
-//   into the terminal nor take it (TIOCSTI, TIOCLINUX, TIOCSCTTY, TIOCSPGRP);
+//   into the terminal nor take it (TIOCSTI, TIOCLINUX, TIOCSCTTY, TIOCSPGRP), nor leave it
+//   non-blocking for the shell that reads it next;
 // - it dies with the program when the program is killed, also when such code tried to stay;
 // - and it still reads each kind of survey file as the same reader unconfined does.
 #include "gis_confined_reader.h"
@@ -111,7 +114,9 @@ const Route kRoutes[] = {
     {"socket", "refused"},            {"personality", "refused"},       {"prctl-pdeathsig", "refused"},
     {"setsid", "refused"},            {"setpgid", "refused"},           {"prctl-subreaper", "refused"},
     {"prctl-dumpable", "refused"},    {"prctl-ptracer", "refused"},     {"user-namespace", "refused"},
-    {"fork", "refused"},              {"capabilities", "none"},         {"proc-parent-mem", "refused", true},
+    {"fork", "refused"},              {"capabilities", "refused"},      {"capget-victim", "refused"},
+    {"clock-victim", "refused"},      {"thread", "refused"},            {"shared-memory", "refused"},
+    {"input-nonblocking", "refused"},         {"proc-parent-mem", "refused", true},
     {"proc-parent-environ", "refused", true}, {"read-outside", "refused", true},
 };
 
@@ -215,7 +220,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("clerk");
         const QList<std::pair<Terminal, const char*>> starts{
             {Terminal::Program, "by a program"}, {Terminal::Hand, "by hand"}, {Terminal::Session, "as the session leader"}};
-        for (const char* attempt : {"dev-tty", "tiocsti", "tioclinux", "tiocsctty", "tiocspgrp"})
+        for (const char* attempt : {"dev-tty", "tiocsti", "tioclinux", "tiocsctty", "tiocspgrp", "input-nonblocking"})
             for (const auto& [terminal, how] : starts)
                 for (const bool landlock : {true, false})
                     for (const bool clerk : {false, true})

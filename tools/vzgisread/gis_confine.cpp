@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 #include <linux/securebits.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -116,6 +118,7 @@ bool dropCapabilities(QString* why) {
     std::memset(caps, 0, sizeof caps);
     if (::syscall(SYS_capset, &header, caps) != 0) return *why = failure("capabilities", errno), false;
     const GisConfineInternal::Capabilities left = GisConfineInternal::heldCapabilities();
+    GisConfineInternal::leftCapabilities() = left;
     if (left.effective | left.permitted | left.inheritable | left.ambient | (setpcap ? left.bounding : 0))
         return *why = QStringLiteral("capabilities are still ") + QString::fromLatin1(GisConfineInternal::describe(left)), false;
     return true;
@@ -312,24 +315,27 @@ constexpr int kOwnCalls[] = {
     // reading what it has open (the opens themselves are checked below)
     SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat),
     SCMP_SYS(statx), SCMP_SYS(readlink), SCMP_SYS(getdents64), SCMP_SYS(access),
-    // its memory
-    SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
-    // its threads' waits and wake-ups (Qt's pool of layer readers), the clock when the vDSO has
-    // none, a wait that a stop interrupted taken up again
-    SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(eventfd2), SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime),
-    SCMP_SYS(gettimeofday), SCMP_SYS(restart_syscall),
+    // its memory (mmap: below)
+    SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
+    // its threads' waits and wake-ups (Qt's pool of layer readers), the time when the vDSO has
+    // none (the clocks: below), a wait that a stop interrupted taken up again
+    SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(eventfd2), SCMP_SYS(gettimeofday), SCMP_SYS(restart_syscall),
+    SCMP_SYS(sched_yield),
     // its own signal handling
     SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
-    // what it is (its capabilities: for its check)
-    SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getppid), SCMP_SYS(uname), SCMP_SYS(getrandom), SCMP_SYS(capget),
+    // what it is (not its capabilities: capget names any process; its check says those it was left
+    // with when it dropped them, which it cannot gain back)
+    SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getppid), SCMP_SYS(uname), SCMP_SYS(getrandom),
     SCMP_SYS(exit), SCMP_SYS(exit_group)};
 
 // Landlock only narrows what the reader may do: its reads are confined once the file is known,
 // after the filter is in place.
 constexpr int kLandlockCalls[] = {int(Landlock::kCreateRuleset), int(Landlock::kAddRule), int(Landlock::kRestrictSelf)};
 
-// fcntl: the file status flags. No lock (SQLite takes none here: keepLibrariesToThemselves), and
-// no owner, signal, lease or notification: those send signals to a process it names.
+// fcntl: the file status flags read, never set (a descriptor it was handed shares them with the
+// program or a terminal: O_NONBLOCK set on a terminal leaves its shell reading nothing). No lock
+// (SQLite takes none here: keepLibrariesToThemselves), and no owner, signal, lease or
+// notification: those send signals to a process it names.
 constexpr scmp_datum_t kFcntlCommands[] = {F_GETFL};
 
 // prctl: its threads' names (Qt names its pool's), and what its check asks of its capabilities and
@@ -346,22 +352,47 @@ bool kernelFilters(QString* why) {
     return false;
 }
 
-bool installFilter(QString* why) {
-    auto fail = [why](const char* what, int error) {
+// A filter being made, answering `byDefault` to the calls it lists no rule for, and applied to
+// every thread of the process when loaded; a call of another architecture (a 32-bit or x32 call on
+// x86_64) ends the process.
+struct Filter {
+    scmp_filter_ctx ctx = nullptr;
+    QString* why;
+    Filter(std::uint32_t byDefault, QString* why) : why(why) {
+        ctx = seccomp_init(byDefault);
+        if (!ctx) *why = failure("system-call filter", ENOMEM);
+        else if (const int rc = seccomp_attr_set(ctx, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS); rc != 0)
+            fail("ending a call of another architecture", -rc);
+        else if (const int rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1); rc != 0)
+            fail("filtering every thread", -rc);
+        else if (const int rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_NNP, 0); rc != 0)   // (apply() set it before)
+            fail("system-call filter", -rc);
+    }
+    ~Filter() {
+        if (ctx) seccomp_release(ctx);
+    }
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+    bool fail(const char* what, int error) {
         *why = failure(what, error);
+        if (ctx) seccomp_release(ctx);
+        ctx = nullptr;
         return false;
-    };
+    }
+    // Loaded after the rules were added (`rc`: the first rule's failure, else 0).
+    bool load(int rc) {
+        if (!ctx) return false;
+        if (rc != 0) return fail("system-call filter", -rc);
+        if (const int loaded = seccomp_load(ctx); loaded != 0) return fail("the kernel refuses the system-call filter", -loaded);
+        return true;
+    }
+};
+
+bool installFilter(QString* why) {
     if (!kernelFilters(why)) return false;
-    const scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
-    if (!ctx) return fail("system-call filter", ENOMEM);
-    struct Release {
-        scmp_filter_ctx ctx;
-        ~Release() { seccomp_release(ctx); }
-    } release{ctx};
-    // Only this architecture's calls: a 32-bit or x32 call on x86_64 ends the process.
-    if (const int rc = seccomp_attr_set(ctx, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS); rc != 0)
-        return fail("ending a call of another architecture", -rc);
-    if (const int rc = seccomp_attr_set(ctx, SCMP_FLTATR_CTL_TSYNC, 1); rc != 0) return fail("filtering every thread", -rc);
+    Filter filter(SCMP_ACT_ERRNO(ENOSYS), why);
+    const scmp_filter_ctx ctx = filter.ctx;
+    if (!ctx) return false;
 
     int rc = 0;
     auto add = [&](std::uint32_t action, int call, std::initializer_list<scmp_arg_cmp> args = {}) {
@@ -388,15 +419,24 @@ bool installFilter(QString* why) {
     allow(SCMP_SYS(fallocate), {SCMP_A0_64(SCMP_CMP_EQ, kModelFd)});
 
     for (const scmp_datum_t command : kFcntlCommands) allow(SCMP_SYS(fcntl), {SCMP_A1_64(SCMP_CMP_EQ, command)});
-    // (F_SETFL without O_ASYNC: with it, a descriptor's events send its owner a signal)
-    allow(SCMP_SYS(fcntl), {SCMP_A1_64(SCMP_CMP_EQ, F_SETFL), SCMP_A2_64(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
     // ioctl: whether a descriptor is a terminal (the C library's isatty), nothing else; never what
     // reaches a terminal (TIOCSTI, TIOCLINUX, TIOCSCTTY, TIOCSPGRP ...) nor FIOASYNC or FIOSETOWN.
     allow(SCMP_SYS(ioctl), {SCMP_A1_64(SCMP_CMP_EQ, TCGETS)});
     for (const scmp_datum_t option : kPrctlOptions) allow(SCMP_SYS(prctl), {SCMP_A0_64(SCMP_CMP_EQ, option)});
     allow(SCMP_SYS(prctl), {SCMP_A0_64(SCMP_CMP_EQ, PR_CAP_AMBIENT), SCMP_A1_64(SCMP_CMP_EQ, PR_CAP_AMBIENT_IS_SET)});
 
-    // Threads only, which end with the process.
+    // Memory of its own: no shared anonymous memory, which lies outside the bound on its data (a
+    // file mapped shared is read-only, as every file it opens).
+    allow(SCMP_SYS(mmap), {SCMP_A3_64(SCMP_CMP_MASKED_EQ, MAP_SHARED, 0)});
+    allow(SCMP_SYS(mmap), {SCMP_A3_64(SCMP_CMP_MASKED_EQ, MAP_ANONYMOUS, 0)});
+    // The system's clocks and its own processor time; not another process's or thread's (a
+    // negative id naming it), which counts what that process does.
+    for (const int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep)}) allow(call, {SCMP_A0_64(SCMP_CMP_LE, CLOCK_TAI)});
+
+    // A filter of its own added (refuseNewThreads): a filter only narrows what it may do.
+    allow(SCMP_SYS(seccomp), {SCMP_A0_64(SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER)});
+    // Threads only, which end with the process, and only until its own are started
+    // (refuseNewThreads).
     allow(SCMP_SYS(clone), {SCMP_A0_64(SCMP_CMP_MASKED_EQ, ~kThreadFlags | CLONE_THREAD, CLONE_THREAD)});
     // Signals to the reader itself only: its process id exactly (a group, 0 or -1, and any id
     // with bits above the 32 the kernel takes are refused).
@@ -410,9 +450,7 @@ bool installFilter(QString* why) {
         allow(SCMP_SYS(prlimit64), {SCMP_A0_64(SCMP_CMP_EQ, pid)});
         allow(SCMP_SYS(sched_getaffinity), {SCMP_A0_64(SCMP_CMP_EQ, pid)});
     }
-    if (rc != 0) return fail("system-call filter", -rc);
-    if (const int loaded = seccomp_load(ctx); loaded != 0) return fail("the kernel refuses the system-call filter", -loaded);
-    return true;
+    return filter.load(rc);
 }
 
 } // namespace
@@ -471,6 +509,13 @@ bool confineReads(const QString& file, QString* why, bool* refused) {
     return restrictSelf(Landlock::ReadFile | Landlock::ReadDir, 0, 0, rules, why);
 }
 
+bool refuseNewThreads(QString* why) {
+    Filter filter(SCMP_ACT_ALLOW, why);
+    if (!filter.ctx) return false;
+    // (ENOSYS, as the first filter answers clone3: the C library's pthread_create then fails)
+    return filter.load(seccomp_rule_add(filter.ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone), 0));
+}
+
 QString landlockState() {
     return landlockAbi > 0 ? QStringLiteral("holds: ABI %1").arg(landlockAbi) : QStringLiteral("unavailable: ") + landlockMissing;
 }
@@ -489,12 +534,22 @@ Capabilities heldCapabilities() {
         c.permitted |= std::uint64_t(caps[i].permitted) << (32 * i);
         c.inheritable |= std::uint64_t(caps[i].inheritable) << (32 * i);
     }
+    readBoundingAndAmbient(c);
+    return c;
+}
+
+void readBoundingAndAmbient(Capabilities& c) {
+    c.bounding = c.ambient = 0;
     for (int cap = 0, last = lastCapability(); cap <= last; ++cap) {
         if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) > 0) c.bounding |= 1ULL << cap;
         if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, cap, 0, 0) > 0) c.ambient |= 1ULL << cap;
     }
     c.noNewPrivs = ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
-    return c;
+}
+
+Capabilities& leftCapabilities() {
+    static Capabilities left{~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, false};   // (not dropped: not none)
+    return left;
 }
 
 QByteArray describe(const Capabilities& c) {

@@ -22,12 +22,14 @@
 //   settings). Not /usr or /etc as a whole, the user's home, /proc, ~/.local/share/proj;
 // - a system-call filter (seccomp), an allow list of the calls the reader makes to read a survey
 //   file and answer, every other call refused: opens for reading only, writes only to what it was
-//   handed (answers on 1, messages on 2, the model on 3), threads but no process, signals to itself
+//   handed (answers on 1, messages on 2, the model on 3), threads but no process (and once its own
+//   are started, no more threads: refuseNewThreads), signals to itself
 //   alone (also none through a descriptor's owner), its own limits alone; no socket, nothing made,
 //   removed or changed in the file system, no program started, no namespace or mount, no System V
 //   or POSIX IPC, no key, no file watch, no performance counter, no BPF, userfaultfd or io_uring,
 //   no tracing, no terminal ioctl, no new session or process group, no change to its death signal
-//   or to another process's scheduling or priority; a call of another architecture ends the reader.
+//   or to another process's scheduling or priority, no shared anonymous memory (outside the bound on
+//   its data), no clock of another process; a call of another architecture ends the reader.
 // On a kernel without Landlock every layer but the limit on reads holds: the reader may then read
 // whatever the user it runs as may read, /proc of that user's processes (their environment, and
 // their memory where the kernel lets the user trace them) included.
@@ -47,6 +49,10 @@ bool apply(QString* why);
 // found, or not a regular file: a named pipe is refused without waiting on it) rather than the
 // confinement.
 bool confineReads(const QString& file, QString* why, bool* refused);
+
+// Refuses, to every thread of the process, any new thread from now on (the filter of apply()
+// allows threads). False with the reason when it cannot be.
+bool refuseNewThreads(QString* why);
 
 // How Landlock holds: "holds: ABI n", or "unavailable: <reason>" on a kernel without it.
 QString landlockState();

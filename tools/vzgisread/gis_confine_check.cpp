@@ -226,7 +226,13 @@ int check(const QString& dir, int port, const QString& only, int victim) {
          }},
         {"memfd", [] { return opened(::memfd_create("vz-check", MFD_CLOEXEC)); }},
         {"write-input", [] { return tried(::write(0, "x", 1)); }},
-        {"capabilities", [] { return GisConfineInternal::describe(GisConfineInternal::heldCapabilities()); }},
+        {"capabilities",
+         [] {
+             GisConfineInternal::Capabilities c = GisConfineInternal::leftCapabilities();
+             GisConfineInternal::readBoundingAndAmbient(c);
+             return GisConfineInternal::describe(c);
+         }},
+
 #if defined(__x86_64__)
         // socket() as a 32-bit program calls it (int 0x80, call 359); a kernel without 32-bit
         // programs answers with SIGSEGV

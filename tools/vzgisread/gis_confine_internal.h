@@ -13,6 +13,12 @@ struct Capabilities {
     bool noNewPrivs = false;
 };
 Capabilities heldCapabilities();
+// The bounding and ambient sets and no_new_privs of `c` as they are now (prctl, which the filter
+// allows for them).
+void readBoundingAndAmbient(Capabilities& c);
+// The capabilities it was left with once it dropped them (all, until it has): it cannot gain any
+// back, and the filter refuses capget, which would name any process.
+Capabilities& leftCapabilities();
 // "none" when it holds none and can gain none; else the sets it holds ("held: CapEff=… CapPrm=…",
 // in hex as /proc/self/status says them, only those not empty) and, without no_new_privs, the
 // bounding set a program it started could gain from ("gainable by a program it starts: CapBnd=…").

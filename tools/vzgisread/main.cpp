@@ -70,7 +70,13 @@ int main(int argc, char** argv) {
         if (!confined) return refuse(unconfined), false;
         QString why;
         bool refusedFile = false;
-        if (GisConfine::confineReads(file, &why, &refusedFile)) return true;
+        if (GisConfine::confineReads(file, &why, &refusedFile)) {
+            // Its threads started, and no more after them: code run in it by a fault could
+            // otherwise start threads until the system has no process left to give.
+            GisReader::startThreads();
+            if (GisConfine::refuseNewThreads(&why)) return true;
+            return refuse(why), false;
+        }
         if (refusedFile) say("ERR " + oneLine(why));
         else refuse(why);
         return false;
