@@ -32,7 +32,8 @@
 //   its data), no clock of another process; a call of another architecture ends the reader.
 // On a kernel without Landlock every layer but the limit on reads holds: the reader may then read
 // whatever the user it runs as may read, /proc of that user's processes (their environment, and
-// their memory where the kernel lets the user trace them) included.
+// their memory where the kernel lets the user trace them) included, and through /proc and /dev the
+// pipes and terminals they have open (a read takes their waiting input).
 // It still reads, and writes to the descriptors it was handed (the answers on 1, the model on 3).
 #include <QString>
 
