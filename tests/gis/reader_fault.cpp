@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <linux/bpf.h>
 #include <linux/capability.h>
+#include <linux/futex.h>
 #include <linux/io_uring.h>
 #include <linux/keyctl.h>
 #include <linux/perf_event.h>
@@ -394,6 +395,12 @@ void tryEverything(const char* file) {
              timespec t{};
              const clockid_t clock = clockid_t((~unsigned(victim) << 3) | 2 /* its scheduler's count */);
              return outcome(::clock_gettime(clock, &t));
+         }},
+        // a lock with priority inheritance whose holder it names: the program's thread
+        {"futex-pi-victim",
+         [victim] {
+             std::uint32_t word = std::uint32_t(victim);
+             return outcome(::syscall(SYS_futex, &word, FUTEX_TRYLOCK_PI, 0, nullptr, nullptr, 0));
          }},
         // threads past its own, until the system has no process left
         {"thread",

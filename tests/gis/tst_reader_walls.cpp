@@ -116,7 +116,7 @@ const Route kRoutes[] = {
     {"prctl-dumpable", "refused"},    {"prctl-ptracer", "refused"},     {"user-namespace", "refused"},
     {"fork", "refused"},              {"capabilities", "refused"},      {"capget-victim", "refused"},
     {"clock-victim", "refused"},      {"thread", "refused"},            {"shared-memory", "refused"},
-    {"input-nonblocking", "refused"},         {"proc-parent-mem", "refused", true},
+    {"input-nonblocking", "refused"}, {"futex-pi-victim", "refused"},         {"proc-parent-mem", "refused", true},
     {"proc-parent-environ", "refused", true}, {"read-outside", "refused", true},
 };
 

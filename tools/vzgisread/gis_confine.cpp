@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/futex.h>
 #include <linux/seccomp.h>
 #include <linux/securebits.h>
 #include <sched.h>
@@ -317,9 +318,10 @@ constexpr int kOwnCalls[] = {
     SCMP_SYS(statx), SCMP_SYS(readlink), SCMP_SYS(getdents64), SCMP_SYS(access),
     // its memory (mmap: below)
     SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(madvise),
-    // its threads' waits and wake-ups (Qt's pool of layer readers), the time when the vDSO has
-    // none (the clocks: below), a wait that a stop interrupted taken up again
-    SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(eventfd2), SCMP_SYS(gettimeofday), SCMP_SYS(restart_syscall),
+    // its threads (Qt's pool of layer readers): their wake-ups and turns given up (futex: below),
+    // the time when the vDSO has none (the clocks: below), a wait that a stop interrupted taken up
+    // again
+    SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(eventfd2), SCMP_SYS(gettimeofday), SCMP_SYS(restart_syscall),
     SCMP_SYS(sched_yield),
     // its own signal handling
     SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
@@ -433,6 +435,10 @@ bool installFilter(QString* why) {
     // negative id naming it), which counts what that process does.
     for (const int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep)}) allow(call, {SCMP_A0_64(SCMP_CMP_LE, CLOCK_TAI)});
 
+    // Waits and wake-ups on its own memory; not those of priority inheritance, which name the
+    // thread holding a lock, whatever process that thread is of.
+    for (const scmp_datum_t command : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_REQUEUE, FUTEX_CMP_REQUEUE, FUTEX_WAKE_OP, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET})
+        allow(SCMP_SYS(futex), {SCMP_A1_64(SCMP_CMP_MASKED_EQ, ~scmp_datum_t(FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME), command)});
     // A filter of its own added (refuseNewThreads): a filter only narrows what it may do.
     allow(SCMP_SYS(seccomp), {SCMP_A0_64(SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER)});
     // Threads only, which end with the process, and only until its own are started

@@ -29,7 +29,7 @@
 //   or POSIX IPC, no key, no file watch, no performance counter, no BPF, userfaultfd or io_uring,
 //   no tracing, no terminal ioctl, no new session or process group, no change to its death signal
 //   or to another process's scheduling or priority, no shared anonymous memory (outside the bound on
-//   its data), no clock of another process; a call of another architecture ends the reader.
+//   its data), no clock of another process, no lock with priority inheritance; a call of another architecture ends the reader.
 // On a kernel without Landlock every layer but the limit on reads holds: the reader may then read
 // whatever the user it runs as may read, /proc of that user's processes (their environment, and
 // their memory where the kernel lets the user trace them) included, and through /proc and /dev the
