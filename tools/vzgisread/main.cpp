@@ -65,15 +65,16 @@ int main(int argc, char** argv) {
         say("ERR the reader cannot be confined: " + oneLine(why));
         return 1;
     };
-    // The reads confined to `file`; false when they cannot be (said as the answer).
-    auto confineReads = [&](const QString& file) {
+    // The reads confined to `file`, with the threads a read uses (`withThreads`: not for a
+    // serving reader, which reads on one); false when they cannot be (said as the answer).
+    auto confineReads = [&](const QString& file, bool withThreads) {
         if (!confined) return refuse(unconfined), false;
         QString why;
         bool refusedFile = false;
         if (GisConfine::confineReads(file, &why, &refusedFile)) {
             // Its threads started, and no more after them: code run in it by a fault could
             // otherwise start threads until the system has no process left to give.
-            GisReader::startThreads();
+            if (withThreads) GisReader::startThreads();
             if (GisConfine::refuseNewThreads(&why)) return true;
             return refuse(why), false;
         }
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
     bool serve = false;
     if (argc == 3 && (std::strcmp(argv[1], "--read") == 0 || std::strcmp(argv[1], "--serve") == 0)) {
         path = QString::fromLocal8Bit(argv[2]);
-        if (!confineReads(path)) return 1;
         serve = std::strcmp(argv[1], "--serve") == 0;
+        if (!confineReads(path, !serve)) return 1;
     } else if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) {
         if (confined) {
             GisReader::setUp();
@@ -99,10 +100,10 @@ int main(int argc, char** argv) {
         // (the viewer listens only once it has handed over a file)
         serve = line[0] == 'S';
         path = QString::fromUtf8(QByteArray::fromHex(QByteArray::fromStdString(line.substr(2))));
-        if (!confineReads(path)) return 1;
+        if (!confineReads(path, !serve)) return 1;
     } else if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--check-confinement") == 0) {
         const QString dir = QString::fromLocal8Bit(argv[2]);
-        if (!confineReads(dir + QStringLiteral("/present"))) return 1;
+        if (!confineReads(dir + QStringLiteral("/present"), false)) return 1;
         return GisConfine::check(dir, std::atoi(argv[3]), argc >= 5 ? QString::fromLocal8Bit(argv[4]) : QString(),
                                  argc >= 6 ? std::atoi(argv[5]) : 0);
     } else {
