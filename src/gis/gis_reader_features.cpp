@@ -324,11 +324,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
 
 bool drawsSomething(OGRLayer* src, const std::atomic_bool* cancel) {
     if (src->TestCapability(OLCFastFeatureCount) && src->GetFeatureCount(FALSE) == 0) return false;
-    CPLStringList ignored;   // (no field is read)
-    const OGRFeatureDefn* defn = src->GetLayerDefn();
-    for (int i = 0; i < defn->GetFieldCount(); ++i) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
-    ignored.AddString("OGR_STYLE");
-    src->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+    const UnreadFields unread(src, true, [](int) { return false; });   // (no field is read)
     Gis::Layer scratch;
     Counts counts;
     std::atomic<std::int64_t> total{0};
@@ -340,7 +336,6 @@ bool drawsSomething(OGRLayer* src, const std::atomic_bool* cancel) {
         if (!f) break;
         draws = reader.add(f->GetGeometryRef());
     }
-    src->SetIgnoredFields(nullptr);
     src->ResetReading();
     return draws;
 }

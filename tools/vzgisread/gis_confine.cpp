@@ -334,12 +334,6 @@ constexpr int kOwnCalls[] = {
 // after the filter is in place.
 constexpr int kLandlockCalls[] = {int(Landlock::kCreateRuleset), int(Landlock::kAddRule), int(Landlock::kRestrictSelf)};
 
-// fcntl: the file status flags read, never set (a descriptor it was handed shares them with the
-// program or a terminal: O_NONBLOCK set on a terminal leaves its shell reading nothing). No lock
-// (SQLite takes none here: keepLibrariesToThemselves), and no owner, signal, lease or
-// notification: those send signals to a process it names.
-constexpr scmp_datum_t kFcntlCommands[] = {F_GETFL};
-
 // prctl: its threads' names (Qt names its pool's), and what its check asks of its capabilities and
 // of no_new_privs. Not the death signal (the viewer set it: it cannot be cleared or changed),
 // dumpable, a tracer, a child reaper, the securebits or anything else.
@@ -420,7 +414,11 @@ bool installFilter(QString* why) {
     }
     allow(SCMP_SYS(fallocate), {SCMP_A0_64(SCMP_CMP_EQ, kModelFd)});
 
-    for (const scmp_datum_t command : kFcntlCommands) allow(SCMP_SYS(fcntl), {SCMP_A1_64(SCMP_CMP_EQ, command)});
+    // fcntl: the file status flags read, never set (a descriptor it was handed shares them with
+    // the program or a terminal: O_NONBLOCK set on a terminal leaves its shell reading nothing). No
+    // lock (SQLite takes none here: keepLibrariesToThemselves), and no owner, signal, lease or
+    // notification: those send signals to a process it names.
+    allow(SCMP_SYS(fcntl), {SCMP_A1_64(SCMP_CMP_EQ, F_GETFL)});
     // ioctl: whether a descriptor is a terminal (the C library's isatty), nothing else; never what
     // reaches a terminal (TIOCSTI, TIOCLINUX, TIOCSCTTY, TIOCSPGRP ...) nor FIOASYNC or FIOSETOWN.
     allow(SCMP_SYS(ioctl), {SCMP_A1_64(SCMP_CMP_EQ, TCGETS)});

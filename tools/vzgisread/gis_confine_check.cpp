@@ -232,7 +232,6 @@ int check(const QString& dir, int port, const QString& only, int victim) {
              GisConfineInternal::readBoundingAndAmbient(c);
              return GisConfineInternal::describe(c);
          }},
-
 #if defined(__x86_64__)
         // socket() as a 32-bit program calls it (int 0x80, call 359); a kernel without 32-bit
         // programs answers with SIGSEGV
