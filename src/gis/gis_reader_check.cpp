@@ -1,6 +1,7 @@
 #include "gis/gis_reader.h"
 #include "gis/gis_reader_internal.h"
 
+#include "platform/crc32.h"
 #include "platform/text_codec.h"
 
 #include <QFile>
@@ -56,7 +57,7 @@ bool isFolder(QByteArrayView name) { return name.endsWith('/'); }
 // name first), else the bytes as they stand (CPL_ZIP_ENCODING is UTF-8), up to a NUL; without a
 // leading "./", '\\' as '/', and none that is empty, absolute or holds "//".
 QByteArray gdalPath(const QByteArray& raw, QByteArrayView unicode) {
-    QByteArray path = unicode.size() > 4 && le32(unicode.data()) == crc32(0, raw) ? unicode.sliced(4).toByteArray() : raw;
+    QByteArray path = unicode.size() > 4 && le32(unicode.data()) == Crc32::of(raw) ? unicode.sliced(4).toByteArray() : raw;
     if (const qsizetype nul = path.indexOf('\0'); nul >= 0) path.truncate(nul);
     if (path.startsWith("./")) path.remove(0, 2);
     path.replace('\\', '/');
@@ -225,21 +226,6 @@ std::shared_ptr<const int> openFile(const QString& path, QString* through, qint6
 }
 
 } // namespace
-
-quint32 GisRead::crc32(quint32 crc, QByteArrayView bytes) {
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (const char b : bytes) crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* why, std::int64_t* beyond) {
     ensureGdal();

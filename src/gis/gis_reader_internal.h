@@ -58,9 +58,6 @@ bool endsWithNoCase(const QString& s, const char* suffix);
 // The field whose text labels a feature (a parcel's lot number, a point's number), -1: none.
 int chooseLabelField(const OGRFeatureDefn* defn, bool points);
 
-// The CRC-32 of ZIP of `bytes` after `crc` (0 to begin with).
-quint32 crc32(quint32 crc, QByteArrayView bytes);
-
 // The size of a file GDAL reaches (in a ZIP too), -1 when there is none.
 qint64 vsiSize(const QByteArray& path);
 // The first bytes of a file; how many there were.

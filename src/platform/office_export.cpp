@@ -1,6 +1,7 @@
 #include "platform/office_export.h"
 
 #include "platform/app_paths.h"
+#include "platform/crc32.h"
 #include "platform/image_loader.h"
 #include "platform/image_reduce.h"
 #include "platform/launcher.h"
@@ -19,8 +20,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <array>
 #include <QUrl>
 
 #include <xlsxwriter.h>
@@ -121,29 +120,11 @@ struct Embedded {
 // The document is written here rather than by QTextDocumentWriter, which encodes every picture
 // again; a scan has to reach the word processor with its own bytes.
 
-quint32 crc32Of(const QByteArray& data)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (char ch : data)
-        c = table[(c ^ quint8(ch)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 class StoredZip {
 public:
     void add(const QByteArray& name, const QByteArray& data)
     {
-        Entry e{name, crc32Of(data), quint32(data.size()), quint32(out_.size())};
+        Entry e{name, Crc32::of(data), quint32(data.size()), quint32(out_.size())};
         put32(0x04034b50);
         put16(20); put16(0); put16(0);             // version, flags, method: stored
         put16(0); put16(0x21);                      // time, date (1980-01-01)

@@ -20,7 +20,7 @@
 #include <QString>
 #include <QtEndian>
 
-#include "gis/gis_reader_internal.h"
+#include "platform/crc32.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -47,8 +47,8 @@ struct Member {
 
 namespace detail {
 
-// CRC-32 (of ZIP) of `bytes` after `crc`: the reader's own.
-inline quint32 crc32(quint32 crc, const char* bytes, qint64 n) { return GisRead::crc32(crc, QByteArrayView(bytes, n)); }
+// CRC-32 (of ZIP) of `bytes` after `crc`: the program's own.
+inline quint32 crc32(quint32 crc, const char* bytes, qint64 n) { return Crc32::of(QByteArrayView(bytes, n), crc); }
 
 // The CRC of A followed by B from the CRCs of both and B's length (the shift of A's CRC over
 // B's length, by squaring the matrix of one zero bit).
