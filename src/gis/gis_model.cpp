@@ -143,6 +143,26 @@ QString Layer::label(int feature) const {
     return QString::fromUtf8(labelText.constData() + from, qsizetype(labelEnd[feature] - from));
 }
 
+bool Layer::keptAnswer(int feature) const {
+    if (feature < 0 || std::size_t(feature) >= answerEnd.size()) return false;
+    return answerEnd[std::size_t(feature)] > (feature == 0 ? 0 : answerEnd[std::size_t(feature) - 1]);
+}
+
+QStringList Layer::answer(int feature) const {
+    QStringList values;
+    if (!keptAnswer(feature)) return values;
+    const std::uint32_t from = feature == 0 ? 0 : answerEnd[std::size_t(feature) - 1];
+    const std::uint32_t to = answerEnd[std::size_t(feature)];
+    // (each value ends in a NUL: the last one too)
+    for (std::uint32_t at = from; at < to;) {
+        const char* begin = answers.constData() + at;
+        const std::uint32_t length = std::uint32_t(::strnlen(begin, to - at));
+        values << QString::fromUtf8(begin, qsizetype(length));
+        at += length + 1;
+    }
+    return values;
+}
+
 bool Layer::hasShape(int feature, Shape s) const {
     for (std::uint32_t p = firstPart[feature]; p < firstPart[feature + 1]; ++p)
         if (parts[p].shape() == s) return true;
@@ -154,7 +174,8 @@ std::int64_t Model::bytes() const {
     for (const Layer& l : layers)
         n += l.coords.bytes() + std::int64_t(l.fid.capacity()) * 8 + std::int64_t(l.firstPart.capacity()) * 4
              + std::int64_t(l.parts.capacity()) * sizeof(Part) + std::int64_t(l.box.capacity()) * 4
-             + l.labelText.capacity() + std::int64_t(l.labelEnd.capacity()) * 4;
+             + l.labelText.capacity() + std::int64_t(l.labelEnd.capacity()) * 4 + l.answers.capacity()
+             + std::int64_t(l.answerEnd.capacity()) * 4 + std::int64_t(l.place.capacity()) * 8;
     return n;
 }
 

@@ -35,6 +35,9 @@ constexpr int kMaxLayers = 256;
 constexpr int kMaxLayersLooked = 4 * kMaxLayers;
 constexpr int kMaxListedLayers = 20;   // layers left out or drawn as they stand, named in the model
 constexpr int kCutRoom = 40;           // what a cut text may carry beyond its kept characters ("… (전체 N자)")
+// What a model keeps of its features' values for their clicks (Layer::answers), all layers
+// together: the values of a feature past it are read again from the file when it is clicked.
+constexpr std::int64_t kMaxAnswerBytes = std::int64_t(256) << 20;
 // A character may be a base under any number of marks: what is kept of a text cut to `most`
 // characters is also bounded in UTF-16 units (fewer characters are kept where they are that long),
 // so the size of every text the reader hands on is bounded.
@@ -138,7 +141,26 @@ struct Layer {
     std::int64_t vertexCount = 0;
     CoordinateStore coords;                // the parts' coordinates
 
+    // What a click on a feature shows, kept as the layer was read, of a layer whose reader does not
+    // find a feature again by its id both quickly and surely (a GeoJSON: its ids may repeat, and its
+    // reader looks one up by reading the whole file; a layer of thousands of fields, whose every
+    // field a reader finds by its name): the values of the feature's first kMaxAttributeFields
+    // fields (of `fields`), each cut, in UTF-8, each ended by a NUL, one feature after another
+    // (a value not set is empty). `answerEnd` per feature: the end of its values; a feature whose
+    // end is its predecessor's has none kept (the model's kMaxAnswerBytes were reached), nor has
+    // one past the end of the list. Empty for the other layers, whose features are read again by
+    // their ids.
+    QByteArray answers;
+    std::vector<std::uint32_t> answerEnd;
+    // Of a layer whose features are found again by their place rather than their id (a GeoJSON),
+    // per feature: its place among the layer's rows, in the order its reader gives them. Empty
+    // for the other layers.
+    std::vector<std::int64_t> place;
+
     int features() const { return int(fid.size()); }
+    // Whether the values of `feature` were kept (answers), and they: as many as its fields shown.
+    bool keptAnswer(int feature) const;
+    QStringList answer(int feature) const;
     QString label(int feature) const;
     bool hasShape(int feature, Shape s) const;
     QRectF featureBox(int feature) const {

@@ -17,7 +17,7 @@ namespace Gis {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '5'};
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '6'};
 // The longest text of a model: a name the reader has cut (at most 3 UTF-8 bytes a UTF-16 unit),
 // with a reason beside it in a note ("name: 좌표계를 변환할 수 없음").
 constexpr std::uint32_t kMaxTextBytes = 4096;
@@ -217,6 +217,10 @@ bool writeModel(const Model& m, int fd, QString* why) {
         w.value(std::uint64_t(l.labelText.size()));
         w.bytes(l.labelText.constData(), std::size_t(l.labelText.size()));
         w.array(l.labelEnd);
+        w.value(std::uint64_t(l.answers.size()));
+        w.bytes(l.answers.constData(), std::size_t(l.answers.size()));
+        w.array(l.answerEnd);
+        w.array(l.place);
         // Each block as far as parts use it (the last block of a run is seldom full).
         std::vector<std::uint32_t> used(l.coords.blockCount(), 0);
         for (const Part& p : l.parts)
@@ -285,6 +289,19 @@ void readLayer(Reader& r, Layer& l) {
     } else {
         check(l.labelEnd.empty());
     }
+    // The values kept for clicks: as many ends as features (or none), each at or past the one
+    // before, the last the text's end; a kept feature's values are checked when it is clicked.
+    const std::uint64_t answers = r.value<std::uint64_t>();
+    check(answers <= std::uint64_t(kMaxAnswerBytes));
+    r.need(answers);
+    l.answers.resize(qsizetype(answers));
+    r.raw(l.answers.data(), std::size_t(answers));
+    r.array(l.answerEnd, n);
+    check(l.answerEnd.empty() ? answers == 0 : l.answerEnd.size() == n && l.answerEnd.back() == answers);
+    for (std::size_t i = 1; i < l.answerEnd.size(); ++i) check(l.answerEnd[i - 1] <= l.answerEnd[i]);
+    r.array(l.place, n);
+    check(l.place.empty() || l.place.size() == n);
+    for (const std::int64_t p : l.place) check(p >= 0);
     const std::uint32_t blocks = r.value<std::uint32_t>();
     r.need(std::uint64_t(blocks) * 4);
     std::vector<std::uint32_t> sizes;

@@ -351,22 +351,41 @@ void GisReadProcess::processEnded() {
     askAgain();   // (no attributes from it: Serving becomes Done)
 }
 
-int GisReadProcess::requestAttributes(int layer, qint64 fid) {
+int GisReadProcess::requestAttributes(int layer, int feature) {
     if (!model_ || (state_ != State::Serving && state_ != State::Done)) return -1;
     const int serial = ++attributeSerial_;
-    auto none = [this, serial] {   // (answered, as every request is, after this call has returned)
-        QMetaObject::invokeMethod(this, [this, serial] { Q_EMIT attributesReady(serial, {}, 0, false); }, Qt::QueuedConnection);
+    // (answered, as every request is, after this call has returned)
+    auto answer = [this, serial](const QList<QPair<QString, QString>>& attributes, int more, bool read) {
+        QMetaObject::invokeMethod(this, [=, this] { Q_EMIT attributesReady(serial, attributes, more, read); }, Qt::QueuedConnection);
         return serial;
     };
+    auto none = [&answer] { return answer({}, 0, false); };
     if (layer < 0 || std::size_t(layer) >= model_->layers.size()) return none();
+    const Gis::Layer& l = model_->layers[std::size_t(layer)];
+    if (feature < 0 || feature >= l.features()) return none();
+    if (l.keptAnswer(feature)) {
+        // What the read kept of it: no reader is asked. The model was read back checked, but what a
+        // feature's values hold only now: as many as its fields shown, each within its cut.
+        const QStringList values = l.answer(feature);
+        if (values.size() != l.fields.size()) return none();
+        QList<QPair<QString, QString>> attributes;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (!Gis::withinCut(values[i], Gis::kMaxValueChars)) return none();
+            attributes << qMakePair(l.fields[i], values[i]);
+        }
+        return answer(attributes, std::max(0, l.fieldCount - Gis::kMaxAttributeFields), true);
+    }
     if (!stillTheFileRead()) {   // another file in its place: no reader of the path answers for this drawing
         dropReader();
         failAttributes();
         return none();
     }
     if ((state_ == State::Done || !process_) && !startServer()) return none();
-    const Gis::Layer& l = model_->layers[std::size_t(layer)];
-    const QByteArray ask = "A " + QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' ' + QByteArray::number(fid) + '\n';
+    // A feature of a layer found again by its place (a GeoJSON, whose ids may repeat) is asked for
+    // by its place, any other by its id.
+    const std::size_t f = std::size_t(feature);
+    const QByteArray ask = (l.place.empty() ? "A " : "P ") + QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' '
+                           + QByteArray::number(l.place.empty() ? l.fid[f] : l.place[f]) + '\n';
     if (process_->write(ask) != ask.size()) {
         dropReader();
         failAttributes();

@@ -53,13 +53,15 @@ public:
     std::shared_ptr<const Gis::Model> model() const { return model_; }   // after a read: something to draw
     QString error() const { return error_; }   // why the read failed (for the log)
 
-    // Asks for the attributes of one feature of the model's layer `layer`; attributesReady(serial,
-    // ...) follows, always: not `read` (and empty) when no reader can give them (the file cannot be
-    // opened again or is no longer the file read, the reader fails, takes too long or answers
-    // beyond what it can send). A reader that has gone is replaced by one that opens the file for
-    // attributes alone; a request pending when its reader ended (crashed, killed) is asked once more
-    // of such a reader. -1 when there is no model to ask of.
-    int requestAttributes(int layer, qint64 fid);
+    // Asks for the attributes of the model's feature `feature` of its layer `layer`;
+    // attributesReady(serial, ...) follows, always. What the read kept of the feature
+    // (Gis::Layer::answers) answers without a reader; else a reader reads it again: not `read` (and
+    // empty) when none can give them (the file cannot be opened again or is no longer the file
+    // read, the reader fails, takes too long or answers beyond what it can send). A reader that has
+    // gone is replaced by one that opens the file for attributes alone; a request pending when its
+    // reader ended (crashed, killed) is asked once more of such a reader. -1 when there is no model
+    // to ask of.
+    int requestAttributes(int layer, int feature);
     bool attributesPending() const { return !pending_.isEmpty(); }
 
     // Limits for tests; 0 leaves the default.

@@ -116,7 +116,6 @@ struct GisReader::Impl {
     std::vector<char> unopenable;   // tried, and no reader takes it
     std::vector<int> recent;        // the open ones, the last used last
     std::mutex mutex;               // the datasets are used by one thread at a time
-    WideAnswers wideAnswers;        // what a click on a feature of a wide layer shows
 
     ~Impl() { closeDatasets(); }
     void closeDatasets() {
@@ -125,7 +124,6 @@ struct GisReader::Impl {
         datasets.clear();
         unopenable.clear();
         recent.clear();
-        wideAnswers.clear();
     }
     // The sources of `path`, checked (false, with why, when it is refused), and the way each is
     // opened: the text of a Shapefile set comes as its bytes where the set names windows-949 or
@@ -157,8 +155,9 @@ struct GisReader::Impl {
     // as many as may still be drawn. `pass.reference` set beforehand is the model's system.
     bool readLayers(const std::vector<Candidate>& candidates, Pass& pass, const std::atomic_bool* cancel, QString* why);
     // Reads the layers described into `layers`; empty when they were read, else why not.
+    // `answers`: what may still be kept of the features' values for their clicks, in bytes.
     QString readBatch(std::vector<Gis::Layer>& layers, const std::vector<LayerSource>& how, std::vector<Counts>& counts, const Srs& reference,
-                      std::atomic<std::int64_t>& total, const std::atomic_bool* cancel);
+                      std::atomic<std::int64_t>& total, std::atomic<std::int64_t>& answers, const std::atomic_bool* cancel);
 };
 GisReader::GisReader() : d_(new Impl) {}
 
@@ -351,6 +350,7 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
 
 bool GisReader::Impl::readLayers(const std::vector<Candidate>& candidates, Pass& pass, const std::atomic_bool* cancel, QString* why) {
     std::atomic<std::int64_t> total{0};
+    std::atomic<std::int64_t> answers{Gis::kMaxAnswerBytes};
     std::size_t next = 0;
     while (pass.kept.size() < std::size_t(Gis::kMaxLayers) && next < candidates.size()) {
         std::vector<Gis::Layer> batch;
@@ -366,7 +366,7 @@ bool GisReader::Impl::readLayers(const std::vector<Candidate>& candidates, Pass&
             }
         }
         std::vector<Counts> counts(batch.size());
-        *why = readBatch(batch, how, counts, pass.reference, total, cancel);
+        *why = readBatch(batch, how, counts, pass.reference, total, answers, cancel);
         if (!why->isEmpty()) return false;
         // A layer of which nothing is drawn (its rows without shapes, counted) is no layer to
         // switch on or off, nor one of those a file draws.
@@ -385,7 +385,8 @@ bool GisReader::Impl::readLayers(const std::vector<Candidate>& candidates, Pass&
 }
 
 QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::vector<LayerSource>& how, std::vector<Counts>& counts,
-                                   const Srs& reference, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel) {
+                                   const Srs& reference, std::atomic<std::int64_t>& total, std::atomic<std::int64_t>& answers,
+                                   const std::atomic_bool* cancel) {
     const int layerCount = int(layers.size());
     // What is read where: a large layer in ranges when its reader can start at a feature index
     // cheaply, every layer or range of some size on a thread and a handle of its own, the rest
@@ -398,7 +399,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
         bool ownThread;
         Srs from, to;   // copies of its own, for a layer transformed
     };
-    const std::int64_t before = total.load();
+    const std::int64_t before = total.load(), answersBefore = answers.load();
     std::atomic_bool abort{false};
     const int threads = layerThreads();
     layerPool().setMaxThreadCount(threads);
@@ -467,8 +468,14 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                     ct = transformation(task.from, task.to, ls.exact);
                     if (!ct) return stop(t, QStringLiteral("layer %1 cannot be transformed").arg(layers[std::size_t(task.layer)].name));
                 }
-                taskErrors[t] = readLayer(handle->GetLayer(ls.index), *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range,
-                                          KeepAnswers{&wideAnswers, ls.source, ls.index});
+                // What a click shows is kept of a layer whose reader does not find a feature again
+                // by its id quickly and surely: a GeoJSON's (its ids may repeat, and its reader reads
+                // the whole file to find the first one asked for, found here again by its place),
+                // and one of thousands of fields.
+                OGRLayer* layer = handle->GetLayer(ls.index);
+                const bool geoJson = EQUAL(handle->GetDriverName(), "GeoJSON");
+                const KeepAnswers keep{geoJson || layer->GetLayerDefn()->GetFieldCount() > kMinFieldsKeptAnswers, geoJson, &answers};
+                taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range, keep);
             } catch (const std::bad_alloc&) {
                 taskErrors[t] = QStringLiteral("not enough memory");
             }
@@ -507,6 +514,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
     if (why == kUnordered) {   // a reader whose ids do not rise: every layer in one pass
         abort.store(false);
         total.store(before);
+        answers.store(answersBefore);
         for (std::size_t i = 0; i < layers.size(); ++i) {
             Gis::Layer fresh;
             fresh.name = layers[i].name;
@@ -694,35 +702,49 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     return true;
 }
 
-GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t fid) {
+GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t fid) { return find(source, index, fid, false); }
+GisReader::Attributes GisReader::attributesAt(int source, int index, std::int64_t place) { return find(source, index, place, true); }
+
+GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, bool byPlace) {
     Attributes out;
     std::lock_guard<std::mutex> lock(d_->mutex);
     GDALDataset* ds = d_->dataset(source);
     OGRLayer* l = ds && index >= 0 && index < ds->GetLayerCount() ? ds->GetLayer(index) : nullptr;
-    if (!l) return out;
+    if (!l || key < 0) return out;
     const OGRFeatureDefn* defn = l->GetLayerDefn();
     const int n = defn->GetFieldCount();
-    QStringList values;
-    if (!d_->wideAnswers.find(source, index, fid, &values)) {
-        // Only what is sent is read: not the geometry, the style, nor the fields past the first
-        // kMaxAttributeFields.
-        const UnreadFields unread(l, false, [](int field) { return field < Gis::kMaxAttributeFields; });
-        OGRFeatureUniquePtr f(l->GetFeature(fid));
-        if (!f) return out;
-        for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
-            values << (f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
+    // Only what is sent is read: not the geometry, the style, nor the fields past the first
+    // kMaxAttributeFields.
+    const UnreadFields unread(l, false, [](int field) { return field < Gis::kMaxAttributeFields; });
+    OGRFeatureUniquePtr f;
+    if (byPlace) {
+        l->ResetReading();
+        if (key == 0 || l->SetNextByIndex(key) == OGRERR_NONE) f.reset(l->GetNextFeature());
+        l->ResetReading();
+    } else {
+        f.reset(l->GetFeature(key));
     }
-    for (int i = 0; i < n && i < Gis::kMaxAttributeFields && i < values.size(); ++i)
-        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()), values[i]);
+    if (!f) return out;
+    for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
+        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()),
+                                f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
     out.more = std::max(0, n - Gis::kMaxAttributeFields);
     out.found = true;
     return out;
 }
 
-QList<QPair<QString, QString>> GisReader::attributes(int layer, std::int64_t fid) {
+QList<QPair<QString, QString>> GisReader::featureAttributes(int layer, int feature) {
     if (!model_ || layer < 0 || std::size_t(layer) >= model_->layers.size()) return {};
     const Gis::Layer& l = model_->layers[std::size_t(layer)];
-    return attributes(l.source, l.index, fid).fields;
+    if (feature < 0 || feature >= l.features()) return {};
+    if (l.keptAnswer(feature)) {
+        QList<QPair<QString, QString>> out;
+        const QStringList values = l.answer(feature);
+        for (qsizetype i = 0; i < values.size() && i < l.fields.size(); ++i) out << qMakePair(l.fields[i], values[i]);
+        return out;
+    }
+    const std::size_t f = std::size_t(feature);
+    return (l.place.empty() ? attributes(l.source, l.index, l.fid[f]) : attributesAt(l.source, l.index, l.place[f])).fields;
 }
 
 void GisReader::close() {

@@ -63,8 +63,12 @@ public:
         bool found = false;
     };
     Attributes attributes(int source, int index, std::int64_t fid);
-    // The fields of a feature of the model's layer `layer` (after a read).
-    QList<QPair<QString, QString>> attributes(int layer, std::int64_t fid);
+    // The same of the feature at `place` among the layer's rows, in the order its reader gives them
+    // (Gis::Layer::place): a feature of a GeoJSON, whose ids may repeat.
+    Attributes attributesAt(int source, int index, std::int64_t place);
+    // The fields of the model's feature `feature` of its layer `layer` (after a read): what the
+    // read kept of it, else read again.
+    QList<QPair<QString, QString>> featureAttributes(int layer, int feature);
 
     // Closes the dataset (the model stays).
     void close();
@@ -110,6 +114,7 @@ public:
     static constexpr int kMaxGdalPathBytes = 2047 - 32;
 
 private:
+    Attributes find(int source, int index, std::int64_t key, bool byPlace);
     struct Impl;
     std::unique_ptr<Impl> d_;
     std::shared_ptr<Gis::Model> model_;

@@ -217,34 +217,12 @@ UnreadFields::UnreadFields(OGRLayer* layer, bool geometry, const std::function<b
 
 UnreadFields::~UnreadFields() { layer_->SetIgnoredFields(nullptr); }
 
-void WideAnswers::keep(int source, int index, std::int64_t fid, QStringList values) {
-    std::size_t bytes = 0;
-    for (const QString& v : std::as_const(values)) bytes += sizeof(QString) + std::size_t(v.size()) * sizeof(QChar);
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (bytes_ + bytes > kMaxBytes) return;
-    bytes_ += bytes;
-    values_[{source, index, fid}] = std::move(values);
-}
-
-bool WideAnswers::find(int source, int index, std::int64_t fid, QStringList* values) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto at = values_.find({source, index, fid});
-    if (at == values_.end()) return false;
-    *values = at->second;
-    return true;
-}
-
-void WideAnswers::clear() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    values_.clear();
-    bytes_ = 0;
-}
-
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
                   const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range,
                   const KeepAnswers& answers) {
     const int fields = src->GetLayerDefn()->GetFieldCount();
-    const bool keepAnswers = answers.to && fields > WideAnswers::kMinFields;
+    const bool keepAnswers = answers.keep && fields > 0;
+    bool keeping = keepAnswers;   // (until the read's bound on kept values is reached)
     // Only the label's field is read with the geometries (and those a click shows, where they
     // are kept).
     const UnreadFields unread(src, true, [&](int field) { return field == l.labelField || (keepAnswers && field < Gis::kMaxAttributeFields); });
@@ -263,6 +241,8 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         l.parts.reserve(n);
         l.box.reserve(4 * n);
         if (l.labelField >= 0) l.labelEnd.reserve(n);
+        if (keepAnswers) l.answerEnd.reserve(n);
+        if (keepAnswers && answers.places) l.place.reserve(n);
     }
     src->ResetReading();
     if (range.begin > 0 && src->SetNextByIndex(range.begin) != OGRERR_NONE) return kUnordered;
@@ -301,11 +281,21 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         }
         if (reader.overLimit()) return QStringLiteral("more than %1 vertices").arg(GisReader::kMaxVertices);
         l.fid.push_back(f->GetFID());
+        if (keepAnswers && answers.places) l.place.push_back(range.begin + l.featureCount - 1);
         if (keepAnswers) {
-            QStringList values;
-            for (int i = 0; i < fields && i < Gis::kMaxAttributeFields; ++i)
-                values << (f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
-            answers.to->keep(answers.source, answers.index, f->GetFID(), std::move(values));
+            const qsizetype before = l.answers.size();
+            if (keeping) {
+                for (int i = 0; i < fields && i < Gis::kMaxAttributeFields; ++i) {
+                    if (f->IsFieldSetAndNotNull(i)) appendFileText(l.answers, f->GetFieldAsString(i), Gis::kMaxValueChars);
+                    l.answers += '\0';
+                }
+                const std::int64_t bytes = l.answers.size() - before;
+                if (l.answers.size() > 0xFFFFFFFFu || answers.budget->fetch_sub(bytes, std::memory_order_relaxed) < bytes) {
+                    keeping = false;   // (this feature's values and those after it are read again when clicked)
+                    l.answers.truncate(before);
+                }
+            }
+            l.answerEnd.push_back(std::uint32_t(l.answers.size()));
         }
         if (l.labelField >= 0) {
             if (f->IsFieldSetAndNotNull(l.labelField)) {
@@ -355,6 +345,13 @@ void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges) {
     out.parts.reserve(parts);
     out.labelText.reserve(qsizetype(text));
     if (out.labelField >= 0) out.labelEnd.reserve(features);
+    std::size_t answerBytes = 0;
+    for (const Gis::Layer& r : ranges) answerBytes += std::size_t(r.answers.size());
+    const bool answers = !ranges.empty() && !ranges.front().answerEnd.empty();
+    if (answers) {
+        out.answers.reserve(qsizetype(answerBytes));
+        out.answerEnd.reserve(features);
+    }
     out.firstPart.assign(1, 0);
     bool anyExtent = false;
     for (Gis::Layer& r : ranges) {
@@ -370,6 +367,12 @@ void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges) {
         const std::uint32_t text = std::uint32_t(out.labelText.size());
         out.labelText += r.labelText;
         for (const std::uint32_t e : r.labelEnd) out.labelEnd.push_back(e + text);
+        if (answers) {   // (the ranges' values kept, each range's ends moved by what is before it)
+            const std::uint32_t before = std::uint32_t(out.answers.size());
+            for (const std::uint32_t e : r.answerEnd) out.answerEnd.push_back(e + before);
+            out.answers += r.answers;
+        }
+        out.place.insert(out.place.end(), r.place.begin(), r.place.end());
         out.featureCount += r.featureCount;
         if (r.vertexCount > 0) {
             out.extent = anyExtent ? QRectF(QPointF(std::min(out.extent.left(), r.extent.left()), std::min(out.extent.top(), r.extent.top())),

@@ -61,6 +61,13 @@ QString fileText(const char* s, int most) {
         TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))), Gis::cutUnits(most) + TextCodec::kCharacterLookAhead, &complete, &whole);
     return Gis::cutText(head, complete, whole, most);
 }
+void appendFileText(QByteArray& to, const char* s, int most) {
+    if (!s) return;
+    // (at most `most` bytes are no more than `most` characters, nor more UTF-16 units)
+    const QByteArrayView bytes(s, qsizetype(::strnlen(s, std::size_t(most) + 1)));
+    if (bytes.size() <= most && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) to += bytes;
+    else to += fileText(s, most).toUtf8();
+}
 QString fileLabel(const char* s) {
     if (!s) return QString();
     bool complete = false;

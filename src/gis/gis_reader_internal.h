@@ -50,6 +50,8 @@ QString notAKindTaken(const QString& why);
 // A text of the file cut to `most` characters (Gis::cutText); only its beginning is decoded.
 QString fileText(const char* s, int most);
 QString fileName(const char* s);
+// fileText(s, most) appended to `to` in UTF-8 (a short text valid in UTF-8 as it stands).
+void appendFileText(QByteArray& to, const char* s, int most);
 QString cutName(const QString& s);
 // A map label of the file: its first Gis::kMaxLabelChars characters, "…" after them when it goes on.
 QString fileLabel(const char* s);
@@ -121,31 +123,19 @@ private:
     OGRLayer* layer_;
 };
 
-// The values a click on a feature of a wide layer shows (its first Gis::kMaxAttributeFields
-// fields, each cut), kept as the layer is read. A reader finds a feature's fields by their names
-// one by one (GDAL's GeoJSON reader does so whatever it is told to leave unread), so a feature of
-// a layer of thousands of fields takes it seconds, and the first it is asked for by its id it
-// reads every feature of the layer to find it: a click would outlast its time. Kept up to
-// kMaxBytes of text in all; a feature past that is read again when it is clicked.
-class WideAnswers {
-public:
-    static constexpr int kMinFields = kMaxFieldsIgnoredByName;   // a layer wider than this keeps them
-    static constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
+// A layer of more fields than this keeps what a click on its features shows (Gis::Layer::answers):
+// a reader finds each field of a feature by its name (GDAL's GeoJSON reader does so whatever it is
+// told to leave unread), so one feature of thousands of fields takes it seconds.
+constexpr int kMinFieldsKeptAnswers = kMaxFieldsIgnoredByName;
 
-    void keep(int source, int index, std::int64_t fid, QStringList values);
-    // The values kept of a feature; false when none were.
-    bool find(int source, int index, std::int64_t fid, QStringList* values) const;
-    void clear();
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::tuple<int, int, std::int64_t>, QStringList> values_;
-    std::size_t bytes_ = 0;
-};
-// Where readLayer keeps the answers of a wide layer's features (`to` null: none kept).
+// What readLayer keeps of the features' values for their clicks (`keep` false: nothing), within
+// what the read may still keep (`budget`, in bytes, for every layer read: a feature that would pass
+// it has none kept, nor have those after it), and whether it notes each feature's place in its
+// layer (`places`).
 struct KeepAnswers {
-    WideAnswers* to = nullptr;
-    int source = -1, index = -1;
+    bool keep = false;
+    bool places = false;
+    std::atomic<std::int64_t>* budget = nullptr;
 };
 
 // Reads the features of `src` into `l` (described already), transformed by `ct` when not null.

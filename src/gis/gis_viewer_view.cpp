@@ -348,10 +348,10 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
         selected_ = Gis::hitTest(*model_, visible_, worldAt(widgetPoint), kPickPixels / scale_);
         if (selected_.layer >= 0) {
             attributeText_ = featureTitle(selected_);
-            const Gis::Layer& l = model_->layers[selected_.layer];
-            // The fields come from the reader process when it answers (the reader that read the
-            // file, or a new one that opens it again for them).
-            attributeRequest_ = reader_->requestAttributes(selected_.layer, l.fid[selected_.feature]);
+            // The fields come a moment later: from what the read kept of the feature, else from the
+            // reader process when it answers (the reader that read the file, or a new one that opens
+            // it again for them).
+            attributeRequest_ = reader_->requestAttributes(selected_.layer, selected_.feature);
             attributeText_ += QStringLiteral("\n") + (attributeRequest_ >= 0 ? attributesLoadingText() : attributesMissingText());
         }
     }

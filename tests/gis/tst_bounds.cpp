@@ -392,8 +392,8 @@ private Q_SLOTS:
         QCOMPARE(m.srsEpsg, 5186);
         QVERIFY(m.undefinedSrsLayers.isEmpty());
         QVERIFY2(openDescriptors() - before < 200, qPrintable(QString::number(openDescriptors() - before)));
-        QCOMPARE(r.attributes(0, m.layers[0].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
-        QCOMPARE(r.attributes(drawn - 1, m.layers[std::size_t(drawn - 1)].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+        QCOMPARE(r.featureAttributes(0, 2).value(1), qMakePair(QString("JIMOK"), QString("답")));
+        QCOMPARE(r.featureAttributes(drawn - 1, 2).value(1), qMakePair(QString("JIMOK"), QString("답")));
         QString why;
         QVERIFY2(handedOver(m, &why), qPrintable(why));
     }

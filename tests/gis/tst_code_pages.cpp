@@ -76,10 +76,10 @@ private Q_SLOTS:
             QCOMPARE(TextCodec::characterCount(l.name), l.name.normalized(QString::NormalizationForm_C).size());
             if (l.name == parcels) {
                 QCOMPARE(l.features(), 6);
-                QCOMPARE(r.attributes(i, l.fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+                QCOMPARE(r.featureAttributes(i, 2).value(1), qMakePair(QString("JIMOK"), QString("답")));
             } else {
                 QCOMPARE(l.features(), 8);
-                QCOMPARE(r.attributes(i, l.fid[0]).value(0), qMakePair(QString("PNO"), QString("1")));
+                QCOMPARE(r.featureAttributes(i, 0).value(0), qMakePair(QString("PNO"), QString("1")));
             }
         }
     }
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(l.fields, QStringList({"JIBUN", "JIMOK"}));
         QStringList read, lots;
         for (int f = 0; f < l.features(); ++f) {
-            read << r.attributes(0, l.fid[std::size_t(f)]).value(1).second;
+            read << r.featureAttributes(0, f).value(1).second;
             lots << l.label(f);
         }
         QCOMPARE(read, categories);

@@ -121,7 +121,7 @@ void exercise(GisReader& r) {
             Gis::labelPoint(l, f, &at);
             l.label(f);
         }
-        if (l.features() > 0) r.attributes(int(li), l.fid[0]);
+        if (l.features() > 0) r.featureAttributes(int(li), 0);
     }
 }
 

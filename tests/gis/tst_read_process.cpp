@@ -78,28 +78,32 @@ private Q_SLOTS:
         const Gis::Layer& l = m->layers[std::size_t(parcels)];
         QCOMPARE(l.label(2), QString("12-3"));
 
-        // The reader stays for the attributes of a clicked feature; answers come in the order asked.
+        // The reader stays for the attributes of a clicked feature; its answers come in the order
+        // asked (a feature the model has not, at once).
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
-        const int first = r.requestAttributes(parcels, l.fid[2]);
-        const int second = r.requestAttributes(parcels, l.fid[0]);
+        const int first = r.requestAttributes(parcels, 2);
+        const int second = r.requestAttributes(parcels, 0);
         const int none = r.requestAttributes(parcels, 999999);
         QVERIFY(first >= 0 && second > first && none > second);
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 10000);
         using Attributes = QList<QPair<QString, QString>>;
+        const QList<QVariant> noSuchFeature = answers.takeFirst();
+        QCOMPARE(noSuchFeature.at(0).toInt(), none);
+        QVERIFY(noSuchFeature.at(1).value<Attributes>().isEmpty());
+        QVERIFY(!noSuchFeature.at(3).toBool());   // (not read, as a reader that cannot give them)
         QCOMPARE(answers[0].at(0).toInt(), first);
-        QCOMPARE(answers[0].at(1).value<Attributes>(), here.attributes(parcels, l.fid[2]));
+        QCOMPARE(answers[1].at(0).toInt(), second);
+        QCOMPARE(answers[0].at(1).value<Attributes>(), here.featureAttributes(parcels, 2));
         QCOMPARE(answers[0].at(1).value<Attributes>().at(1), qMakePair(QString("JIMOK"), QString("답")));
         QCOMPARE(answers[1].at(1).value<Attributes>().at(0), qMakePair(QString("JIBUN"), QString("12")));
-        QVERIFY(answers[2].at(1).value<Attributes>().isEmpty());
         QVERIFY(answers[0].at(3).toBool() && answers[1].at(3).toBool());
-        QVERIFY(!answers[2].at(3).toBool());   // (no such feature: not read, as a reader that cannot give them)
 
         // Let go: the process goes.
         const qint64 pid = r.processId();
         QVERIFY(processExists(pid));
         r.stop();
         QVERIFY(waitGone(pid));
-        QCOMPARE(r.requestAttributes(parcels, l.fid[2]), -1);
+        QCOMPARE(r.requestAttributes(parcels, 2), -1);
     }
 
     void aFileNoReaderTakesFails() {
@@ -271,13 +275,12 @@ private Q_SLOTS:
         const QString path = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
         QVERIFY(readOf(r, path));
-        const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 pid = r.processId();
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
         using Attributes = QList<QPair<QString, QString>>;
         if (signal != 0) ::kill(pid_t(pid), signal);
         if (signal == SIGSTOP) {   // a reader that no longer answers
-            const int serial = r.requestAttributes(0, parcels.fid[0]);
+            const int serial = r.requestAttributes(0, 0);
             QVERIFY(serial >= 0);
             QVERIFY(r.attributesPending());
             QVERIFY(answers.wait(GisReadProcess::kAttributeTimeLimitMs + 5000));
@@ -298,7 +301,7 @@ private Q_SLOTS:
             spare = r.spareProcessId();
             QCOMPARE(::kill(pid_t(spare), SIGSTOP), 0);
         }
-        const int serial = r.requestAttributes(0, parcels.fid[2]);
+        const int serial = r.requestAttributes(0, 2);
         QVERIFY(serial >= 0);
         if (spare > 0) {
             QCOMPARE(r.processId(), spare);
@@ -315,7 +318,7 @@ private Q_SLOTS:
             QCOMPARE(fields.value(0), qMakePair(QString("JIBUN"), QString("12-3")));
             QVERIFY(r.processId() > 0 && r.processId() != pid);   // a reader of its own, which stays
             const qint64 second = r.processId();
-            QVERIFY(r.requestAttributes(0, parcels.fid[0]) >= 0);
+            QVERIFY(r.requestAttributes(0, 0) >= 0);
             QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
             QCOMPARE(answers[1].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12")));
             QCOMPARE(r.processId(), second);
@@ -343,7 +346,6 @@ private Q_SLOTS:
         const QString path = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
         QVERIFY(readOf(r, path));
-        const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 serving = r.processId();
         QVERIFY(serving > 0);
         QTRY_VERIFY(r.spareProcessId() > 0);
@@ -351,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(serving), SIGSTOP), 0);
         if (then == "again") QCOMPARE(::kill(pid_t(spare), SIGSTOP), 0);
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
-        const int serial = r.requestAttributes(0, parcels.fid[2]);
+        const int serial = r.requestAttributes(0, 2);
         QVERIFY(serial >= 0);
         QTest::qWait(50);   // (the request is on its way to the reader)
         QVERIFY(r.attributesPending());
@@ -441,7 +443,7 @@ private Q_SLOTS:
         QCOMPARE(l.label(0), here.model()->layers[0].label(0));
         if (!label.isEmpty()) QCOMPARE(l.label(0), label);
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
-        QVERIFY(r.requestAttributes(0, l.fid[0]) >= 0);
+        QVERIFY(r.requestAttributes(0, 0) >= 0);
         QVERIFY(answers.wait(10000));
         const GisReader::Attributes expected = here.attributes(l.source, l.index, l.fid[0]);
         using Attributes = QList<QPair<QString, QString>>;

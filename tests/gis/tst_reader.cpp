@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(parcels->labelField, 0);
         QCOMPARE(labels(*parcels), QStringList({"12", "12-1", "12-3", "12-4", "12-5", "13"}));
         // Korean text read right, in UTF-8 or windows-949, with or without the Shapefile's .cpg.
-        const auto attrs = r.attributes(int(parcels - m.layers.data()), parcels->fid[2]);
+        const auto attrs = r.featureAttributes(int(parcels - m.layers.data()), 2);
         QCOMPARE(attrs.size(), 2);
         QCOMPARE(attrs[0], qMakePair(QString("JIBUN"), QString("12-3")));
         QCOMPARE(attrs[1], qMakePair(QString("JIMOK"), QString("답")));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(lines->geometryType, QString("Multi Line String"));
         QVERIFY(lines->hasShape(0, Gis::Shape::Line));
         // A point's X and Y fields (north, east) are where its geometry stands (east, north).
-        const auto a = r.attributes(int(points - m.layers.data()), points->fid[0]);
+        const auto a = r.featureAttributes(int(points - m.layers.data()), 0);
         QCOMPARE(a.size(), 3);
         const Gis::Part& p = points->parts[points->firstPart[0]];
         const double* c = points->coords.points(p);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(multipatch->features() > 0);   // surfaces drawn as their polygons
         QVERIFY(m.featuresWithoutShape >= 6);   // the rows of "none"
         // attributes are asked of the layer where it lies in the file
-        QCOMPARE(r.attributes(point->source, point->index, point->fid[0]).fields, r.attributes(int(point - m.layers.data()), point->fid[0]));
+        QCOMPARE(r.attributes(point->source, point->index, point->fid[0]).fields, r.featureAttributes(int(point - m.layers.data()), 0));
         QVERIFY(!r.attributes(point->source, point->index, point->fid[0]).fields.isEmpty());
     }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(!r.read(path));
         QVERIFY2(r.error().startsWith("nothing to draw") && r.error().contains(why), qPrintable(r.error()));
         QVERIFY(!r.model());
-        QVERIFY(r.attributes(0, 0).isEmpty());
+        QVERIFY(r.featureAttributes(0, 0).isEmpty());
     }
 
     void brokenFilesAreRefused_data() {
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(!r.read(path));
         QVERIFY(!r.error().isEmpty());
         QVERIFY(!r.model());
-        QVERIFY(r.attributes(0, 1).isEmpty());
+        QVERIFY(r.featureAttributes(0, 1).isEmpty());
         // The same reader reads a sound file after a broken one.
         QVERIFY2(r.read(asWorkCopy("survey_fgdb.zip")), qPrintable(r.error()));
         QCOMPARE(int(r.model()->layers.size()), 3);
@@ -488,16 +488,16 @@ private Q_SLOTS:
             QCOMPARE(int(l.featureCount), counts[layerNames.indexOf(l.name)]);
             QCOMPARE(l.features(), int(l.featureCount));
             QCOMPARE(l.srsName, QString("Korea 2000 / Central Belt 2010"));
-            const auto first = r.attributes(i, l.fid[0]);
+            const auto first = r.featureAttributes(i, 0);
             if (l.geometryType == "Polygon") {   // the parcels: windows-949 text, no .cpg
                 QCOMPARE(l.featureCount, 6);
                 QCOMPARE(labels(l), QStringList({"12", "12-1", "12-3", "12-4", "12-5", "13"}));
-                QCOMPARE(r.attributes(i, l.fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+                QCOMPARE(r.featureAttributes(i, 2).value(1), qMakePair(QString("JIMOK"), QString("답")));
             } else if (l.geometryType == "Point") {   // the boundary points: X north and Y east where they stand
                 QCOMPARE(l.featureCount, 8);
                 QCOMPARE(first.value(0), qMakePair(QString("PNO"), QString("1")));
                 for (int f = 0; f < l.features(); ++f) {
-                    const auto a = r.attributes(i, l.fid[f]);
+                    const auto a = r.featureAttributes(i, f);
                     QCOMPARE(a.size(), 3);
                     QCOMPARE(QPointF(a[2].second.toDouble(), a[1].second.toDouble()), firstPoint(l, f));
                 }
@@ -532,7 +532,7 @@ private Q_SLOTS:
         QCOMPARE(m.layers[0].name, QString("parcels"));
         QCOMPARE(m.layers[0].features(), 6);
         QCOMPARE(m.leftOutLayers, QStringList({"broken: 파일을 읽을 수 없음"}));
-        QCOMPARE(r.attributes(0, m.layers[0].fid[2]).value(1).second, QString("답"));
+        QCOMPARE(r.featureAttributes(0, 2).value(1).second, QString("답"));
     }
 
     // A layer in another reference system than the first that names one is transformed into it,
@@ -581,7 +581,7 @@ private Q_SLOTS:
             const QPointF p = firstPoint(points, f);
             QVERIFY2(nearestVertex(parcels, p.x(), p.y()) < tolerance, qPrintable(QString::number(nearestVertex(parcels, p.x(), p.y()))));
         }
-        QCOMPARE(r.attributes(1, points.fid[4]).value(0), qMakePair(QString("PNO"), QString("5")));
+        QCOMPARE(r.featureAttributes(1, 4).value(0), qMakePair(QString("PNO"), QString("5")));
     }
 
     // Texts of any length in a file are cut where they are read, their whole length said: a layer
@@ -707,7 +707,7 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names, QStringList({"east/parcels", "roads", "west/parcels"}));
         // each with the attributes of its own set
-        for (int i = 0; i < 3; ++i) QCOMPARE(r.attributes(i, r.model()->layers[i].fid[2]).value(1), qMakePair(QString("JIMOK"), QString("답")));
+        for (int i = 0; i < 3; ++i) QCOMPARE(r.featureAttributes(i, 2).value(1), qMakePair(QString("JIMOK"), QString("답")));
     }
 
     // A file of more layers than the viewer lists: the first kMaxLayers are drawn, the rest counted
@@ -809,7 +809,7 @@ private Q_SLOTS:
         const int id = kept.last().toInt();
         QCOMPARE(c[0], 198000.0 + id % 300);
         QCOMPARE(c[1], 453000.0 + id / 300);
-        QCOMPARE(r.attributes(0, l.fid[last]).value(0).second, kept.last());
+        QCOMPARE(r.featureAttributes(0, last).value(0).second, kept.last());
     }
 
     void largeZipWithEverythingReadInOnePass() {

@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(parcels->features(), 6);
         QCOMPARE(parcels->fields, QStringList({"JIBUN", "JIMOK"}));
         QCOMPARE(parcels->label(5), QString("13"));
-        const auto attrs = r.attributes(int(parcels - m.layers.begin()), parcels->fid[2]);
+        const auto attrs = r.featureAttributes(int(parcels - m.layers.begin()), 2);
         QCOMPARE(attrs, (QList<QPair<QString, QString>>{{"JIBUN", "12-3"}, {"JIMOK", "답"}}));
     }
 

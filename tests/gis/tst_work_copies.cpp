@@ -40,7 +40,6 @@
 
 namespace {
 
-const QString kMissing = QStringLiteral("속성을 읽을 수 없습니다.");
 
 // The line of the attribute box after its title ("parcels #0 | JIBUN : A1 | JIMOK : 대").
 QString lotLine(const QString& attributes) { return attributes.section(QStringLiteral(" | "), 1, 1); }
@@ -104,8 +103,10 @@ private Q_SLOTS:
     // The first program draws lot A1 from its work copy; then the second chooses lot B1, or a file
     // is put in the first one's work copy from outside; the first one's reader is held before it
     // opens its work copy while that happens, or is replaced after the drawing (killed, crashed,
-    // stopped answering). The first program draws and names A1 and hands A1 on, or, where its work
-    // copy is no longer its file, says it cannot; the second draws, names and hands on B1.
+    // stopped answering). The first program draws and names A1 (a click answers what its read kept
+    // of the GeoJSON, whatever became of its reader or its work copy since) and hands A1 on, or,
+    // where its work copy is no longer its file, says it cannot; the second draws, names and hands
+    // on B1.
     void eachProgramDrawsNamesAndHandsOnItsOwnFile_data() {
         QTest::addColumn<bool>("holdRead");   // the first one's reader waits to open the work copy meanwhile
         QTest::addColumn<QString>("other");   // "program": the second chooses B1; "outside": B1 put in the first's place
@@ -119,8 +120,8 @@ private Q_SLOTS:
         QTest::newRow("the second chooses a file while the first one's reader waits to open it") << true << "program" << 0 << "A1" << "JIBUN : A1" << true;
         QTest::newRow("the same, and the first one's reader killed later") << true << "program" << int(SIGKILL) << "A1" << "JIBUN : A1" << true;
         QTest::newRow("a file put in the first one's place while its reader waits to open it") << true << "outside" << 0 << "failed" << "" << false;
-        QTest::newRow("a file put in the first one's place after the drawing, its reader killed") << false << "outside" << int(SIGKILL) << "A1" << kMissing << false;
-        QTest::newRow("a file put in the first one's place after the drawing") << false << "outside" << 0 << "A1" << kMissing << false;
+        QTest::newRow("a file put in the first one's place after the drawing, its reader killed") << false << "outside" << int(SIGKILL) << "A1" << "JIBUN : A1" << false;
+        QTest::newRow("a file put in the first one's place after the drawing") << false << "outside" << 0 << "A1" << "JIBUN : A1" << false;
     }
     void eachProgramDrawsNamesAndHandsOnItsOwnFile() {
         QFETCH(bool, holdRead);
@@ -165,10 +166,7 @@ private Q_SLOTS:
         if (reader != 0) {
             const qint64 pid = first.ask(QStringLiteral("reader %1").arg(reader), "reader").toLongLong();
             QVERIFY(pid > 0);
-            if (reader == SIGSTOP)   // a reader that no longer answers is given up on after its limit
-                QCOMPARE(lotLine(first.ask("click 198785 453170", "attributes")), kMissing);
-            else
-                QVERIFY(waitGone(pid));
+            if (reader != SIGSTOP) QVERIFY(waitGone(pid));   // (one that no longer answers is not asked)
         }
         if (!lot.isEmpty()) QCOMPARE(lotLine(first.ask("click 198785 453170", "attributes")), lot);
         if (handsOver) {
@@ -348,10 +346,10 @@ private Q_SLOTS:
         const QString title = viewer.click().section(" | ", 0, 0);
         QVERIFY2(title.startsWith("필지 12-3 #"), qPrintable(title));
         QCOMPARE(lotLine(viewer.click()), QString("JIBUN : A1"));
-        // Its readers ended: the next click is answered by a new one, from the file it was handed.
+        // Its readers ended: the next click is answered all the same, from what the read kept of the
+        // file it was handed.
         QVERIFY(viewer.endReaders());
         QCOMPARE(lotLine(viewer.click()), QString("JIBUN : A1"));
-        QVERIFY(!viewer.readers().isEmpty());
         QCOMPARE(viewer.layers(), QStringList{"필지 12-3 (1)"});
 
         // The program killed: its file goes with the next sweep (a program started from the home).

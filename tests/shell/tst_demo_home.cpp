@@ -252,7 +252,7 @@ private Q_SLOTS:
             QCOMPARE(drawn.size(), 1);
             QVERIFY2(near(drawn[0], world, 0.005), qPrintable(QStringLiteral("%1: %2 %3").arg(p.number).arg(drawn[0].x(), 0, 'f', 3).arg(drawn[0].y(), 0, 'f', 3)));
             QStringList fields;
-            for (const auto& [name, value] : reader.attributes(points, pl.fid[i]))
+            for (const auto& [name, value] : reader.featureAttributes(points, int(i)))
                 if (name == "X" || name == "Y") fields << QString::number(value.toDouble(), 'f', 2);
             QCOMPARE(fields, (QStringList{QString::number(p.x, 'f', 2), QString::number(p.y, 'f', 2)}));
             QVERIFY2(std::any_of(lot123.begin(), lot123.end(), [&](const QPointF& v) { return near(v, world, 0.005); }), qPrintable(p.number));

@@ -5,7 +5,8 @@
 // The survey-file reader process of the GIS viewer. It reads FILE with GisReader and writes the
 // model to descriptor 3 (a memory file the viewer made), then says on standard output "OK", or
 // "ERR <reason>" when the file cannot be drawn. After "OK" it answers, one line each, the requests
-// "A <source> <layer index> <feature id>" on standard input with
+// "A <source> <layer index> <feature id>" (or "P <source> <layer index> <place>": the feature at
+// that place among the layer's rows) on standard input with
 // "V {"f": [field, value, ...], "more": fields not sent, "ok": whether the feature was read}" (a
 // feature of a layer without fields is read with none), until its input ends. With --serve it
 // only opens FILE (a file read before) and answers the same requests. The viewer bounds its time
@@ -137,9 +138,10 @@ int main(int argc, char** argv) {
         QJsonArray fields;
         int more = 0;
         bool found = false;
-        if (std::sscanf(request.c_str(), "A %d %d %lld", &source, &index, &fid) == 3) {
+        char how = 0;
+        if (std::sscanf(request.c_str(), "%c %d %d %lld", &how, &source, &index, &fid) == 4 && (how == 'A' || how == 'P')) {
             try {
-                const GisReader::Attributes a = reader.attributes(source, index, fid);
+                const GisReader::Attributes a = how == 'A' ? reader.attributes(source, index, fid) : reader.attributesAt(source, index, fid);
                 for (const auto& [field, value] : a.fields) fields << field << value;
                 more = a.more;
                 found = a.found;
