@@ -229,16 +229,20 @@ bool nearParts(const Layer& l, int f, Shape shape, double x, double y, double to
 
 Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& world, double tolerance) {
     const double x = world.x(), y = world.y(), tol2 = tolerance * tolerance;
-    for (const Shape shape : {Shape::Point, Shape::Line, Shape::Ring}) {
+    // Polygons: one the point lies inside before one whose edge only comes near it (a parcel a few
+    // pixels across on screen is the one clicked inside, not its neighbour within reach).
+    enum class Way { Near, Inside };
+    const std::pair<Shape, Way> ways[] = {{Shape::Point, Way::Near}, {Shape::Line, Way::Near}, {Shape::Ring, Way::Inside}, {Shape::Ring, Way::Near}};
+    for (const auto& [shape, way] : ways) {
+        const double reach = way == Way::Inside ? 0 : tolerance;
         for (int li = int(m.layers.size()) - 1; li >= 0; --li) {
             if (std::size_t(li) < visible.size() && !visible[li]) continue;
             const Layer& l = m.layers[li];
             for (int f = l.features() - 1; f >= 0; --f) {
                 const float* b = &l.box[4 * std::size_t(f)];
-                if (x < b[0] - tolerance || x > b[2] + tolerance || y < b[1] - tolerance || y > b[3] + tolerance) continue;
+                if (x < b[0] - reach || x > b[2] + reach || y < b[1] - reach || y > b[3] + reach) continue;
                 if (!l.hasShape(f, shape)) continue;
-                const bool hit = shape == Shape::Ring ? insideRings(l, f, x, y) || nearParts(l, f, shape, x, y, tol2)
-                                                      : nearParts(l, f, shape, x, y, tol2);
+                const bool hit = way == Way::Inside ? insideRings(l, f, x, y) : nearParts(l, f, shape, x, y, tol2);
                 if (hit) return Hit{li, f};
             }
         }

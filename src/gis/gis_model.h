@@ -211,7 +211,8 @@ struct Model {
 QList<QPair<QString, std::int64_t>> leftOutEntries(const Model& m);
 
 // The feature under a world point: the topmost layer's (last drawn) first, points before lines
-// before polygons; `tolerance` is in world units. False when nothing is there.
+// before polygons, and a polygon the point lies inside before one whose edge only comes within
+// `tolerance` of it (in world units). None when nothing is there.
 struct Hit {
     int layer = -1;
     int feature = -1;

@@ -361,6 +361,45 @@ private Q_SLOTS:
         w->close();
     }
 
+    // A GeoJSON whose parcels all share one id (as an export that writes a code that is not
+    // unique as the id makes it), chosen in "GDB파일 등록" and stored in a bundle opened in
+    // "GDB파일 조회": each click names the parcel clicked, also after the file's readers have gone.
+    void eachClickNamesItsOwnParcelWhereTheIdsRepeat_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("GDB파일 등록") << "gdb_insert";
+        QTest::newRow("GDB파일 조회") << "gdb_view";
+    }
+    void eachClickNamesItsOwnParcelWhereTheIdsRepeat() {
+        QFETCH(QString, window);
+        MessageRecorder rec(true);
+        QTemporaryDir dir;
+        const QString file = GisMade::parcelsGeoJson(dir.filePath("parcels.geojson"), 30, 3, 7);
+        QVERIFY(!file.isEmpty());
+        QWidget* w = nullptr;
+        if (window == "gdb_insert") {
+            w = vztest::openActive("gdb_insert");
+            QVERIFY(w);
+            chooseThroughDialog(w, file);
+        } else {
+            w = viewWindowWithTheBundle(file);
+        }
+        QVERIFY(w);
+        GisViewer* v = w->findChild<GisViewer*>();
+        QVERIFY(v);
+        QVERIFY(v->waitForDrawing());
+        auto lotOf = [&](int parcel) {
+            const QPointF at = GisMade::parcelMiddle(parcel);
+            return clickAt(v, at.x(), at.y()).section('\n', 1, 1);
+        };
+        QCOMPARE(lotOf(15), QString("JIBUN : lot15"));
+        for (const qint64 pid : {v->readProcess()->processId(), v->readProcess()->spareProcessId()})
+            if (pid > 0) QVERIFY(::kill(pid_t(pid), SIGKILL) == 0 && waitGone(pid));
+        QCOMPARE(lotOf(29), QString("JIBUN : lot29"));
+        QCOMPARE(lotOf(0), QString("JIBUN : lot0"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+
     void viewWindowDrawsTheBundleAndLaysThePictureUnderIt() {
         MessageRecorder rec(true);
         Tgdb_view* w = viewWindowWithTheBundle();

@@ -255,6 +255,69 @@ private Q_SLOTS:
         QVERIFY(near(pixelAtWorld(v, 198706, 453236), GisViewer::fillColor(parcels)));
     }
 
+    // Each click shows the clicked parcel's own values: of a GeoJSON whose features all share one
+    // id (as exports that write a code that is not unique as the id make them), of one of 2,000
+    // fields (whose reader takes seconds to find a feature, and reads every one to find the first),
+    // and of one so long that what its read keeps for the clicks passes 64 MB. On the first click,
+    // after the file's readers have ended (no reader is started for them: the values come with the
+    // drawing), and once more after other clicks.
+    void eachClickShowsItsOwnFeature_data() {
+        QTest::addColumn<int>("parcels");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("sharedId");
+        QTest::addColumn<bool>("longValues");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::newRow("30 parcels of one id") << 30 << 1 << 7 << false << QList<int>{15, 29, 0, 15};
+        QTest::newRow("700 parcels of 2,000 fields") << 700 << 2000 << -1 << false << QList<int>{350, 699, 0, 350};
+        QTest::newRow("100,000 parcels, their values past 64 MB") << 100000 << 30 << -1 << true << QList<int>{50000, 99999, 0, 50000};
+    }
+    void eachClickShowsItsOwnFeature() {
+        QFETCH(int, parcels);
+        QFETCH(int, fields);
+        QFETCH(int, sharedId);
+        QFETCH(bool, longValues);
+        QFETCH(QList<int>, clicks);
+        QTemporaryDir dir;
+        const QString path = GisMade::parcelsGeoJson(dir.filePath("GDBTEMP.gdb"), parcels, fields, sharedId, longValues);
+        QVERIFY(!path.isEmpty());
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        v.readProcess()->setTimeLimitMs(120000);   // (a machine slower than any office's, busy with other tests)
+        QVERIFY(v.importGdbFile(path, dir.filePath("parcels.geojson")));
+        QVERIFY(v.waitForDrawing(120000));
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        const auto m = v.model();
+        QCOMPARE(m->layers.at(0).features(), parcels);
+        if (longValues) QVERIFY(m->layers[0].answers.size() > (qsizetype(64) << 20));   // (the row is what it says)
+        for (int k = 0; k < clicks.size(); ++k) {
+            const int parcel = clicks[k];
+            if (k == 1) {   // the file's readers end (as a slow answer or a crash ends one)
+                for (const qint64 pid : {v.readProcess()->processId(), v.readProcess()->spareProcessId()}) {
+                    if (pid <= 0) continue;
+                    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+                    QVERIFY(waitGone(pid));
+                }
+                QTRY_COMPARE(v.readProcess()->processId(), qint64(0));
+            }
+            // (the parcel brought into view, as the clerk zooms to it, then clicked)
+            v.fit();
+            v.zoomBy(std::max(1.0, 40.0 / (18 * v.scale())), v.widgetAt(GisMade::parcelMiddle(parcel)));
+            QVERIFY(v.waitForDrawing());
+            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(GisMade::parcelMiddle(parcel)).toPoint());
+            QVERIFY(v.waitForDrawing());
+            const QStringList lines = v.attributeText().split('\n');
+            QCOMPARE(lines.value(0), QStringLiteral("parcels #%1").arg(sharedId >= 0 ? sharedId : parcel));
+            QCOMPARE(lines.value(1), "JIBUN : " + GisMade::parcelValue(parcel, 0));
+            if (fields > 1) QCOMPARE(lines.value(2), "F2 : " + GisMade::parcelValue(parcel, 1, longValues));
+            QCOMPARE(lines.size(), 1 + std::min(fields, Gis::kMaxAttributeFields) + (fields > Gis::kMaxAttributeFields ? 1 : 0));
+            if (fields > Gis::kMaxAttributeFields) QCOMPARE(lines.last(), QStringLiteral("외 1,940개 항목"));
+            if (k >= 1) QCOMPARE(v.readProcess()->processId(), qint64(0));   // (no reader was asked)
+        }
+    }
+
     void pictureAloneUnderTheDrawingAndCleared() {
         QWidget host;
         host.resize(400, 400);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -217,6 +218,42 @@ inline QString gpkg(const QString& path, const QList<LayerSpec>& layers) {
     ok = ok && ds->CommitTransaction() == OGRERR_NONE;
     GDALClose(ds);
     return ok ? path : QString();
+}
+
+// Parcels as an export writes a county's into a GeoJSON: `parcels` squares 18 m across on a 20 m
+// grid in rows of 500 (EPSG:5186, from 190000 E, 440000 N), each with `fields` text fields, the
+// first "JIBUN" (parcel i's "lot<i>"), the others "F2", "F3", ... (parcelValue). Each feature's
+// "id" is its number, or `sharedId` for all of them when it is not negative (exports that write a
+// code that is not unique, or 0, as the id). `longValues`: each value a few words long. Written a
+// piece at a time; "" when it cannot be.
+inline QString parcelValue(int parcel, int field, bool longValues = false) {
+    if (field == 0) return QStringLiteral("lot%1").arg(parcel);
+    return longValues ? QStringLiteral("값%1-%2 필지의 속성 %3").arg(field + 1).arg(parcel).arg(parcel % 97)
+                      : QStringLiteral("v%1_%2").arg(field + 1).arg(parcel % 977);
+}
+inline QPointF parcelMiddle(int parcel) { return QPointF(190009 + 20 * (parcel % 500), 440009 + 20 * (parcel / 500)); }
+inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint64 sharedId = -1, bool longValues = false) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    QByteArray out = R"({"type": "FeatureCollection", "name": "parcels", )"
+                     R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}}, "features": [)"
+                     "\n";
+    QList<QByteArray> names;
+    for (int k = 0; k < fields; ++k) names << (k == 0 ? QByteArray("\"JIBUN\": \"") : "\"F" + QByteArray::number(k + 1) + "\": \"");
+    for (int i = 0; i < parcels; ++i) {
+        const int x = 190000 + 20 * (i % 500), y = 440000 + 20 * (i / 500);
+        out += i ? ",\n" : "";
+        out += R"({"type": "Feature", "id": )" + QByteArray::number(sharedId >= 0 ? sharedId : i) + R"(, "properties": {)";
+        for (int k = 0; k < fields; ++k) out += (k ? ", " : "") + names[k] + parcelValue(i, k, longValues).toUtf8() + '"';
+        out += QStringLiteral(R"(}, "geometry": {"type": "Polygon", "coordinates": [[[%1, %2], [%3, %2], [%3, %4], [%1, %4], [%1, %2]]]}})")
+                   .arg(x).arg(y).arg(x + 18).arg(y + 18).toUtf8();
+        if (out.size() > (4 << 20)) {
+            if (f.write(out) != out.size()) return QString();
+            out.clear();
+        }
+    }
+    out += "\n]}\n";
+    return f.write(out) == out.size() && f.flush() ? path : QString();
 }
 
 } // namespace GisMade
