@@ -64,6 +64,7 @@ private Q_SLOTS:
     void gdbViewerOverlayLaysTheMapOnItsParcels();
     void gdbTabNamesALooseGeoJsonsLayerAsItIs_data();
     void gdbTabNamesALooseGeoJsonsLayerAsItIs();
+    void gdbTabNamesEachParcelWhereTheIdsRepeat();
     void gdbTabKeepsItsFileBesideAnotherProgram_data();
     void gdbTabKeepsItsFileBesideAnotherProgram();
     void theViewerProgramKeepsTheGdbTabsFile_data();
@@ -575,6 +576,30 @@ void TestTotalView::gdbTabNamesALooseGeoJsonsLayerAsItIs() {
     QVERIFY(v->waitForDrawing());
     QCOMPARE(v->attributeText(), shown + " #0\nJIBUN : 1");
     QCOMPARE(v->leftOutText(), "좌표계의 격자 파일 없이 그린 레이어 1개: " + shown);
+}
+
+// The GDB tab's stored file a GeoJSON whose parcels all share one id: in layer 2 each click names
+// the parcel clicked, also once the viewer's readers have gone.
+void TestTotalView::gdbTabNamesEachParcelWhereTheIdsRepeat() {
+    QVERIFY(!GisMade::parcelsGeoJson(fx.dir("gdb") + "/2012/g.gdb", 30, 3, 7).isEmpty());
+    MessageRecorder rec(true);
+    Ttotal_view2 w;
+    QVERIFY(showActive(w));
+    enter(w, Tab::TabGdb, "12", "3");
+    search(w, Tab::TabGdb);
+    open(w, "ggrid", 1);
+    GisViewer* v = w.gisViewer();
+    QVERIFY(v->waitForDrawing());
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+    auto lotOf = [&](int parcel) {
+        QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(GisMade::parcelMiddle(parcel)).toPoint());
+        return v->waitForDrawing() ? v->attributeText().section('\n', 1, 1) : QString();
+    };
+    QCOMPARE(lotOf(15), QString("JIBUN : lot15"));
+    const qint64 reader = v->readProcess()->processId();
+    QVERIFY(reader > 0 && ::kill(pid_t(reader), SIGKILL) == 0 && waitGone(reader));
+    QCOMPARE(lotOf(29), QString("JIBUN : lot29"));
+    QCOMPARE(lotOf(0), QString("JIBUN : lot0"));
 }
 
 // Two programs from one home: the GDB tab's file (parcel A1 on 12-3's ground) drawn in layer 2

@@ -4,6 +4,7 @@
 // another takes that file's place it says it cannot), and the built program stands where the main
 // window starts it.
 #include "gis_fixtures.h"
+#include "gis_made.h"
 #include "gis_reader_waits.h"
 #include "terravue_window.h"
 #include "work_copy_peer.h"
@@ -124,8 +125,9 @@ private Q_SLOTS:
 
     // Started with a file (parcel A1), the window draws it; then another file (B1, on the same
     // ground) is put in its place from outside. Whether or not the window's reader is replaced, a
-    // click never names B1 as the drawn parcel. (A window's hand-over is a file of its own that
-    // nothing replaces while this program holds it: tst_work_copies.)
+    // click never names B1 as the drawn parcel: it names A1, from what the read kept of the
+    // GeoJSON. (A window's hand-over is a file of its own that nothing replaces while this program
+    // holds it: tst_work_copies.)
     void aFileTakingThePlaceOfTheDrawnOneIsNeverNamed_data() {
         QTest::addColumn<int>("reader");   // sent to the window's reader after the file was replaced
         QTest::newRow("its reader killed") << int(SIGKILL);
@@ -152,7 +154,31 @@ private Q_SLOTS:
         if (reader != 0) QVERIFY(endReader(*v->readProcess(), reader));
         QTest::mouseClick(v, Qt::LeftButton, {}, parcel);
         QVERIFY(v->waitForDrawing());
-        QCOMPARE(v->attributeText().section('\n', 1, 1), GisViewer::attributesMissingText());
+        QCOMPARE(v->attributeText().section('\n', 1, 1), QString("JIBUN : A1"));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+    }
+
+    // Started with a GeoJSON whose parcels all share one id: each click names the parcel clicked,
+    // also once the window's readers have gone.
+    void eachClickNamesItsOwnParcelWhereTheIdsRepeat() {
+        QTemporaryDir dir;
+        const QString file = GisMade::parcelsGeoJson(dir.filePath("parcels.geojson"), 30, 3, 7);
+        QVERIFY(!file.isEmpty());
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.openArguments({QStringLiteral("TerravueViewer"), file});
+        GisViewer* v = w.viewer();
+        QVERIFY(v->waitForDrawing());
+        auto lotOf = [&](int parcel) {
+            QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(GisMade::parcelMiddle(parcel)).toPoint());
+            return v->waitForDrawing() ? v->attributeText().section('\n', 1, 1) : QString();
+        };
+        QCOMPARE(lotOf(15), QString("JIBUN : lot15"));
+        QVERIFY(endReader(*v->readProcess(), SIGKILL));
+        QCOMPARE(lotOf(29), QString("JIBUN : lot29"));
+        QCOMPARE(lotOf(0), QString("JIBUN : lot0"));
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
     }
 
