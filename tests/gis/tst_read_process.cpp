@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,6 +105,39 @@ private Q_SLOTS:
         r.stop();
         QVERIFY(waitGone(pid));
         QCOMPARE(r.requestAttributes(parcels, 2), -1);
+    }
+
+    // A GeoJSON's feature is found again by its place among the layer's rows, as a reader that
+    // opens the file for attributes alone is asked for one whose values the read did not keep: its
+    // ids repeat (every parcel's is 7), so the feature asked for by its id is the first of them.
+    void aGeoJsonFeatureIsFoundAgainByItsPlace() {
+        QTemporaryDir dir;
+        const QString path = GisMade::parcelsGeoJson(dir.filePath("GDBTEMP.gdb"), 30, 2, 7);
+        QVERIFY(!path.isEmpty());
+        GisReader read;
+        QVERIFY2(read.read(path), qPrintable(read.error()));
+        const Gis::Layer& l = read.model()->layers.at(0);
+        QCOMPARE(l.place.size(), std::size_t(30));
+        QCOMPARE(l.place[15], std::int64_t(15));
+        QVERIFY(l.keptAnswer(15));
+        QCOMPARE(read.featureAttributes(0, 15).value(0).second, QString("lot15"));
+        // here, and by the reader program serving the file (as the viewer asks it)
+        GisReader serving;
+        QVERIFY(serving.openForAttributes(path));
+        for (const int place : {0, 15, 29}) QCOMPARE(serving.attributesAt(0, 0, place).fields.value(0).second, GisMade::parcelValue(place, 0));
+        QVERIFY(!serving.attributesAt(0, 0, 30).found);
+        QCOMPARE(serving.attributes(0, 0, 7).fields.value(0).second, QString("lot0"));
+        QProcess reader;
+        reader.start(GisReadProcess::programPath(), {QStringLiteral("--serve"), path});
+        QVERIFY(reader.waitForStarted());
+        reader.write("P 0 0 15\nP 0 0 29\nP 0 0 30\n");
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished(20000));
+        const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.value(0), QByteArray("OK"));
+        QVERIFY2(lines.value(1).contains(R"(["JIBUN","lot15","F2","v2_15"])"), lines.value(1).constData());
+        QVERIFY2(lines.value(2).contains(R"(["JIBUN","lot29","F2","v2_29"])"), lines.value(2).constData());
+        QVERIFY2(lines.value(3).contains(R"("ok":false)"), lines.value(3).constData());
     }
 
     void aFileNoReaderTakesFails() {
