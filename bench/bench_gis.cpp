@@ -46,6 +46,7 @@
 #include "bundles/gdb_store.h"
 #include "bundles/gdb_viewu.h"
 #include "gis_hostile.h"
+#include "gis_made.h"
 #include "platform/app_paths.h"
 #include "platform/db.h"
 #include "gis/gis_read_process.h"
@@ -729,6 +730,90 @@ LongText longTextRun(RegisterWindow& rw, const QString& file, const QPointF& wor
     return r;
 }
 
+// A county's parcels as an export writes them into a GeoJSON (300,000 parcels of 30 fields, about
+// 180 MB): chosen in the register window, and one parcel clicked the moment the drawing shows,
+// until its attributes are painted in the box; beside it, what a reader of the file had to do for
+// that click (OGR's look-up of the feature by its id, on a handle that has read the file: it reads
+// the whole file again to find it).
+struct FirstClick {
+    double answerMs = -1, blockMs = -1, drawMs = -1;
+};
+FirstClick largeGeoJsonClick(RegisterWindow& rw, const QString& file, int parcel, Ticker& ticker) {
+    GisViewer* v = rw.viewer();
+    v->closeGdbFile();
+    ticker.idle(100);
+    FirstClick r;
+    ticker.restart();
+    const double start = ticker.now();
+    if (!rw.win->chooseGdb(file)) qFatal("the register window refused %s", qPrintable(file));
+    ticker.runUntil([v] { return !v->isBusy() && v->model(); }, 120000);
+    if (!v->model()) qFatal("%s was not drawn: %s %s", qPrintable(file), qPrintable(v->statusText()), qPrintable(v->detail()));
+    r.drawMs = ticker.now() - start;
+    const QPointF at = v->widgetAt(GisMade::parcelMiddle(parcel));
+    if (!v->rect().contains(at.toPoint()) || v->childAt(at.toPoint())) qFatal("the parcel clicked is not in view");
+    const QString lot = QStringLiteral("JIBUN : ") + GisMade::parcelValue(parcel, 0) + QLatin1Char('\n');
+    PaintWatch box(v->attributePanel(), &ticker);
+    box.arm([v, lot] { return v->attributeText().contains(lot); });
+    ticker.restart();
+    const double t0 = ticker.now();
+    send(v, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    const double clickMs = ticker.now() - t0;
+    ticker.runUntil([&] { return box.ended >= 0; }, 30000);
+    if (box.ended < 0) qFatal("the attributes did not come: %s", qPrintable(v->attributeText().left(200)));
+    box.disarm();
+    r.answerMs = box.ended - t0;
+    r.blockMs = std::max(ticker.longest, clickMs);
+    v->closeGdbFile();
+    ticker.idle(100);
+    return r;
+}
+
+// OGR's look-up of feature `fid` of `file` by its id, on a handle that has read every feature (as
+// the reader's had when the drawing showed). Milliseconds of the look-up alone.
+double ogrLookUp(const QString& file, qint64 fid) {
+    GDALDataset* ds = GDALDataset::Open(file.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+    if (!ds) qFatal("OGR cannot open %s", qPrintable(file));
+    OGRLayer* l = ds->GetLayer(0);
+    for (auto& f : *l) (void)f;
+    QElapsedTimer t;
+    t.start();
+    OGRFeatureUniquePtr f(l->GetFeature(fid));
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (!f) qFatal("OGR finds no feature %lld", static_cast<long long>(fid));
+    GDALClose(ds);
+    return ms;
+}
+
+void largeGeoJsonFigures(Ticker& ticker, int rounds) {
+    QTemporaryDir dir;
+    RegisterWindow rw(ticker);
+    constexpr int kParcels = 300000, kFields = 30, kClicked = 150250;
+    QElapsedTimer t;
+    t.start();
+    const QString file = GisMade::parcelsGeoJson(dir.filePath(QStringLiteral("county_parcels.geojson")), kParcels, kFields);
+    if (file.isEmpty()) qFatal("cannot write the county's parcels");
+    std::printf("# large GeoJSON: %d parcels x %d fields, %.1f MB, made in %lld ms\n", kParcels, kFields, QFileInfo(file).size() / 1048576.0,
+                static_cast<long long>(t.elapsed()));
+    largeGeoJsonClick(rw, file, kClicked, ticker);   // warm-up, not counted
+    QList<double> answer, block, draw, lookUp;
+    for (int round = 0; round < rounds; ++round) {
+        const FirstClick r = largeGeoJsonClick(rw, file, kClicked, ticker);
+        const double ogr = ogrLookUp(file, kClicked);
+        answer << r.answerMs;
+        block << r.blockMs;
+        draw << r.drawMs;
+        lookUp << ogr;
+        std::printf("# round %d: large GeoJSON drawn in %.0f ms, first click to answer %.1f ms (block %.1f ms); OGR's look-up by id %.0f ms\n",
+                    round + 1, r.drawMs, r.answerMs, r.blockMs, ogr);
+        std::fflush(stdout);
+    }
+    line(QStringLiteral("gis_large_geojson_first_click_ms"), median(answer), "ms (goal < 1000 ms)");
+    line(QStringLiteral("gis_large_geojson_first_click_block_ms"), median(block), "ms (goal < 50 ms)");
+    line(QStringLiteral("gis_large_geojson_ogr_look_up_ms"), median(lookUp), "ms (what a reader's look-up by id took)");
+    line(QStringLiteral("gis_large_geojson_draw_ms"), median(draw), "ms (goal < 30000 ms, the read's bound)");
+}
+
 // The copying thread of the work copy, seen from outside: each piece it is about to copy is
 // counted, and whether it came to one after the copy was given up (it then stops at once, before
 // the piece, and removes its part file). Nothing in the copy waits for this.
@@ -881,7 +966,7 @@ void textAndCopyFigures(Ticker& ticker, int rounds) {
 }
 
 constexpr const char* kUsage =
-    "usage: bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only]\n"
+    "usage: bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only] [--click-only]\n"
     "  Makes a zipped File Geodatabase of N parcel polygons (default 100000) and as many\n"
     "  boundary points, registers it as a GDB bundle, opens it in the GDB view window and\n"
     "  prints the medians of N rounds (default 5) of: opening to the painted drawing against\n"
@@ -892,7 +977,10 @@ constexpr const char* kUsage =
     "  click on a parcel whose text value is 15 MB until its attributes are in the box and a\n"
     "  wheel step, and the choice of a 1.5 GB file until the panel says it is reading, with\n"
     "  the window thread's longest block of each, against copying the file's first 256 MB on\n"
-    "  the window thread (--text-and-copy-only: these alone). See bench/README.md.\n";
+    "  the window thread (--text-and-copy-only: these alone); then a GeoJSON of 300,000 parcels\n"
+    "  of 30 fields chosen in the register window and a parcel clicked the moment it is drawn,\n"
+    "  until its attributes are painted, against OGR's look-up of that feature by its id\n"
+    "  (--click-only: this alone). See bench/README.md.\n";
 
 } // namespace
 
@@ -901,7 +989,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rounds = 5, parcels = 100000;
-    bool hostileOnly = false, textAndCopyOnly = false;
+    bool hostileOnly = false, textAndCopyOnly = false, clickOnly = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         bool ok = false;
@@ -913,6 +1001,10 @@ int main(int argc, char** argv) {
             textAndCopyOnly = true;
             continue;
         }
+        if (args[i] == QLatin1String("--click-only")) {
+            clickOnly = true;
+            continue;
+        }
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--parcels") && i + 1 < args.size()) parcels = args[++i].toInt(&ok);
         if (!ok || rounds < 1 || parcels < 1) {
@@ -920,7 +1012,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (hostileOnly || textAndCopyOnly) parcels = 100;   // (a small registered file: the window's home and database)
+    if (hostileOnly || textAndCopyOnly || clickOnly) parcels = 100;   // (a small registered file: the window's home and database)
     const QString tag = parcels % 1000 == 0 ? QStringLiteral("gis_%1k").arg(parcels / 1000) : QStringLiteral("gis_%1").arg(parcels);
     MessageRecorder messages(true);   // a message box would wait for a click: it is recorded instead
 
@@ -939,10 +1031,11 @@ int main(int argc, char** argv) {
     ticker.restart();
     ticker.idle(300);
     std::printf("note: window %d x %d, viewer %d x %d\n", gw.win->width(), gw.win->height(), v->width(), v->height());
-    if (hostileOnly || textAndCopyOnly) {
+    if (hostileOnly || textAndCopyOnly || clickOnly) {
         noteLoad();
         if (hostileOnly) hostileFigures(ticker);
         if (textAndCopyOnly) textAndCopyFigures(ticker, rounds);
+        if (clickOnly) largeGeoJsonFigures(ticker, rounds);
         return 0;
     }
 
@@ -1071,5 +1164,7 @@ int main(int argc, char** argv) {
     hostileFigures(ticker);
     noteLoad();
     textAndCopyFigures(ticker, rounds);
+    noteLoad();
+    largeGeoJsonFigures(ticker, rounds);
     return 0;
 }
