@@ -2,6 +2,7 @@
 // list, label and coordinate), and a stream cut short or damaged anywhere is refused or read into
 // a model whose every part, label and feature lies within its lists — never read out of bounds.
 #include "gis_fixtures.h"
+#include "gis_made.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_reader.h"
 
@@ -52,6 +53,7 @@ double walk(const Gis::Model& m) {
                 for (std::uint32_t i = 0; i < 2 * l.parts[p].count(); ++i) sum += c[i];
             }
             sum += l.featureBox(f).width() + l.label(f).size();
+            for (const QString& value : l.answer(f)) sum += value.size();
         }
     }
     return sum;
@@ -63,12 +65,48 @@ class TestGisModelIo : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
     std::shared_ptr<const Gis::Model> survey;
+    std::shared_ptr<const Gis::Model> parcels;   // a GeoJSON's: what a click shows kept with it
 
 private Q_SLOTS:
     void initTestCase() {
         GisReader r;
         QVERIFY2(r.read(gisFixtureCopy(tmp, "survey_fgdb.zip")), qPrintable(r.error()));
         survey = r.model();
+        const QString json = GisMade::parcelsGeoJson(tmp.filePath("parcels.geojson"), 40, 3, 7);
+        QVERIFY2(!json.isEmpty() && r.read(json), qPrintable(r.error()));
+        parcels = r.model();
+        QVERIFY(!parcels->layers.at(0).answers.isEmpty() && !parcels->layers[0].place.empty());
+    }
+
+    // What a click shows, kept with a GeoJSON's features, comes back with them: each feature's
+    // values, and its place in its layer.
+    void whatAClickShowsComesBackWithTheFeatures() {
+        const auto back = readBack(written(*parcels));
+        QVERIFY(back);
+        const Gis::Layer &a = parcels->layers[0], &b = back->layers[0];
+        QCOMPARE(b.answers, a.answers);
+        QCOMPARE(b.answerEnd, a.answerEnd);
+        QCOMPARE(b.place, a.place);
+        QCOMPARE(b.answer(39), (QStringList{"lot39", GisMade::parcelValue(39, 1), GisMade::parcelValue(39, 2)}));
+        // ends that run backwards, or past the values, are no model's
+        for (const std::pair<int, std::uint32_t>& damage : {std::pair{5, 2u}, std::pair{39, 1u << 30}}) {
+            Gis::Model m = Gis::Model();
+            m.layers.emplace_back();
+            Gis::Layer& l = m.layers.back();
+            l.firstPart.push_back(0);
+            for (int f = 0; f < 40; ++f) {
+                double* to = l.coords.append(1, Gis::Shape::Point, &l.parts.emplace_back());
+                to[0] = to[1] = f;
+                l.firstPart.push_back(std::uint32_t(l.parts.size()));
+                l.fid.push_back(f);
+                l.box.insert(l.box.end(), {float(f), float(f), float(f), float(f)});
+            }
+            l.answers = a.answers;
+            l.answerEnd = a.answerEnd;
+            QVERIFY(readBack(written(m)));
+            l.answerEnd[std::size_t(damage.first)] = damage.second;
+            QVERIFY(!readBack(written(m)));
+        }
     }
 
     void aModelComesBackWhole() {
@@ -189,8 +227,14 @@ private Q_SLOTS:
     }
 
     // Any byte changed anywhere: refused, or a model that stays within its own lists.
+    void aDamagedStreamNeverReadsOutOfBounds_data() {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("a File Geodatabase's") << false;
+        QTest::newRow("a GeoJSON's, with what a click shows") << true;
+    }
     void aDamagedStreamNeverReadsOutOfBounds() {
-        const QByteArray bytes = written(*survey);
+        QFETCH(bool, answers);
+        const QByteArray bytes = written(answers ? *parcels : *survey);
         QRandomGenerator rng(38);
         const int cases = qEnvironmentVariableIntValue("VZ_FUZZ_CASES") > 0 ? qEnvironmentVariableIntValue("VZ_FUZZ_CASES") : 1500;
         int refused = 0;
