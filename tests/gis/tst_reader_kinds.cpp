@@ -137,6 +137,15 @@ const QByteArray kGrs80UnknownDatumPrj =
     R"w(PARAMETER["False_Northing",600000.0],PARAMETER["Central_Meridian",127.0],PARAMETER["Scale_Factor",1.0],)w"
     R"w(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])w";
 
+// EPSG:5186 whose datum shift, by its PROJ string, needs a grid that is not installed.
+const QByteArray kKoreaWithAGridNotInstalled =
+    R"w(PROJCS["Korea 2000 / Central Belt 2010 with a grid",GEOGCS["Korea 2000",DATUM["Geocentric_datum_of_Korea",)w"
+    R"w(SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)w"
+    R"w(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",38],PARAMETER["central_meridian",127],)w"
+    R"w(PARAMETER["scale_factor",1],PARAMETER["false_easting",200000],PARAMETER["false_northing",600000],UNIT["metre",1],)w"
+    R"w(EXTENSION["PROJ4","+proj=tmerc +lat_0=38 +lon_0=127 +k=1 +x_0=200000 +y_0=600000 +ellps=GRS80 )w"
+    R"w(+nadgrids=vz_not_installed.gsb +units=m +no_defs"]])w";
+
 } // namespace
 
 class TestGisReaderKinds : public QObject {
@@ -512,6 +521,38 @@ private Q_SLOTS:
             QVERIFY(same);
             QCOMPARE(vertices(*same), vertices(l));
         }
+    }
+
+    // First a layer in a system whose shift needs a grid that is not installed (taken without it, on
+    // a datum PROJ does not know), then points in a Bessel system without its shift, then parcels in
+    // Korea 2000: read first with the gridless system, both others are left out for want of an
+    // operation without a stand-in; of those, the parcels' system, whose datum PROJ knows, is the
+    // drawing's, not the Bessel one that comes first. The gridless layer is then left out for its
+    // grid, and the Bessel points placed by PROJ's ballpark.
+    void afterAGridlessFirstLayerTheSystemIsOneWhoseDatumIsKnown() {
+        QTemporaryDir dir;
+        GisMade::LayerSpec shifted, bessel, parcels;
+        shifted.name = QStringLiteral("shifted");
+        shifted.type = bessel.type = wkbPoint;
+        shifted.rows = bessel.rows = parcels.rows = {{}};
+        bessel.name = QStringLiteral("bessel");
+        bessel.wkt = "POINT (198600 353000)";   // (boundary point 1 in EPSG:5174's coordinates, to a few hundred metres)
+        parcels.name = QStringLiteral("parcels");
+        const QString path = GisMade::gpkg(dir.filePath("gridless.gpkg"), {shifted, bessel, parcels});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(GisMade::setSrsDefinition(path, "shifted", 990007, kKoreaWithAGridNotInstalled));
+        QVERIFY(GisMade::setSrsDefinition(path, "bessel", 990008, GisMade::kBesselWithoutShift));
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.srsName, QString("Korea 2000 / Central Belt 2010"));
+        QCOMPARE(m.leftOutLayers, QStringList{"shifted: 좌표계가 가리키는 격자 파일을 사용할 수 없음"});
+        QCOMPARE(m.ballparkLayers, QStringList{"bessel"});
+        QVERIFY(m.unshiftedLayers.isEmpty() && m.undefinedSrsLayers.isEmpty());
+        QCOMPARE(m.layers.size(), std::size_t(2));
+        const Gis::Layer* drawn = layerNamed(m, "parcels");
+        QVERIFY(drawn);
+        QCOMPARE(vertices(*drawn).at(0), QPointF(198770, 453150));
     }
 
     // A GeoPackage is read as one whatever its header's application_id and user_version (GDAL
