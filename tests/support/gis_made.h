@@ -2,7 +2,9 @@
 // Survey files made at test time through GDAL, as other programs write them: a fixture source
 // translated into a GeoPackage (ogr2ogr's work, through its library), a GeoPackage layer's
 // reference system set by hand (as a file of an older program has it), GeoPackages of given
-// layers, fields, texts and shapes, and ZIPs of Shapefile sets under any names.
+// layers, fields, texts and shapes, ZIPs of Shapefile sets under any names, a system whose name a
+// writer lost, a Bessel set whose .prj lost its datum shift beside parcels in Korea 2000, and a
+// GeoPackage's header ids as an older writer leaves them.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 
