@@ -261,8 +261,8 @@ bool GisReader::Impl::namedAfterPath(int s) {
 QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* file) {
     // A layer its reader names after the file it reads (a GeoJSON without a name of its own) is
     // named after the file read, not after the handle it was read through; only the one layer of
-    // a file of one dataset can be.
-    *file = sources.size() == 1 && sources[s].entry.isEmpty() && ds->GetLayerCount() == 1
+    // a file of one dataset can be (never a GeoPackage's, named by its table).
+    *file = !sources[s].geopackage && sources.size() == 1 && sources[s].entry.isEmpty() && ds->GetLayerCount() == 1
             && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0 && namedAfterPath(s);
     if (*file) return cutName(baseName);
     const QString& folder = setFolder[std::size_t(s)];
@@ -602,20 +602,36 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     }
 
     // Read with the first defined system as the reference. The model's system is that of the
-    // first layer drawn whose system is whole (its datum shift usable); where none is, that of the
-    // first layer left out only because the reference lacked its shift; else that of the first
-    // layer drawn in a system taken without its shift. When the reference read with is not that
-    // one (its layer drew nothing, or lacked its shift), the file is read again with that one.
+    // first layer drawn whose system is whole (its datum shift usable) and whose datum PROJ knows;
+    // where none is, that of the first layer left out only because the reference lacked its shift
+    // whose datum PROJ knows. A system whose datum PROJ does not know places the others only by
+    // their ballpark, hundreds of metres off, whichever way: it is the model's only where no layer
+    // has a datum PROJ knows (in the order above, then that of the first layer drawn in a system
+    // taken without its shift). When the reference read with is not that one (its layer drew
+    // nothing, lacked its shift or its datum), the file is read again with that one.
     Pass pass;
     if (!d_->readLayers(candidates, pass, cancel, &why)) return fail(why);
-    std::optional<std::size_t> whole, anyDefined;
-    for (std::size_t i = 0; i < pass.kept.size() && !whole; ++i) {
+    std::optional<std::size_t> known, whole, anyDefined;
+    for (std::size_t i = 0; i < pass.kept.size() && !known; ++i) {
         if (!pass.keptSystems[i]) continue;
-        if (!pass.keptUnshifted[i]) whole = i;
-        else if (!anyDefined) anyDefined = i;
+        if (pass.keptUnshifted[i]) {
+            if (!anyDefined) anyDefined = i;
+        } else if (datumKnown(pass.keptSystems[i])) {
+            known = i;
+        } else if (!whole) {
+            whole = i;
+        }
     }
+    const auto refusedKnown = known ? pass.refusedWhole.end()
+                                    : std::find_if(pass.refusedWhole.begin(), pass.refusedWhole.end(), [](const auto& r) { return datumKnown(r.first); });
     Pass again;
-    if (whole) {
+    if (known) {
+        again.reference = pass.keptSystems[*known];
+        again.referenceName = pass.kept[*known].srsName;
+    } else if (refusedKnown != pass.refusedWhole.end()) {
+        again.reference = refusedKnown->first;
+        again.referenceName = refusedKnown->second;
+    } else if (whole) {
         again.reference = pass.keptSystems[*whole];
         again.referenceName = pass.kept[*whole].srsName;
     } else if (!pass.refusedWhole.empty()) {

@@ -36,12 +36,14 @@ public:
     // is a layer of which nothing can be drawn). False when no reader takes the file, the checks
     // before reading refuse it, nothing in it can be drawn (not one vertex), or `cancel` was set;
     // error() says why (for the log: the clerk sees one message). The first layer drawn whose
-    // reference system is defined gives the model's; a layer in another system is transformed into
-    // it (one that cannot be is left out, named in the model's leftOutLayers), a layer whose system
-    // is not defined is drawn as its coordinates stand (named in undefinedSrsLayers). A system whose
-    // datum shift needs a grid PROJ cannot use is taken without that shift (named in
-    // unshiftedLayers), and gives the model's only where no layer drawn has a whole one; a layer
-    // placed only by an operation without a datum shift is named in ballparkLayers. A layer its
+    // reference system is defined and whose datum PROJ knows gives the model's, whatever the order
+    // of the layers (a system defined without a name is defined); a layer in another system is
+    // transformed into it (one that cannot be is left out, named in the model's leftOutLayers), a
+    // layer whose system is not defined is drawn as its coordinates stand (named in
+    // undefinedSrsLayers). A layer placed only by an operation without a datum shift is named in
+    // ballparkLayers; its system gives the model's only where no layer has a datum PROJ knows. A
+    // system whose datum shift needs a grid PROJ cannot use is taken without that shift (named in
+    // unshiftedLayers), and gives the model's only where no layer drawn has a whole one. A layer its
     // reader named after the file is marked (Gis::Layer::namedAfterFile). Every text of the file
     // in the model is cut (Gis::cutText).
     bool read(const QString& path, const std::atomic_bool* cancel = nullptr);
@@ -100,6 +102,11 @@ public:
         qint64 records = -1;   // of a Shapefile set: the records its index holds (-1: not told)
         QString refused;    // why it is not handed to GDAL (in Korean, for the note), "" when it is
         std::shared_ptr<const int> file;   // the handle `path` reads through
+        // An SQLite database by its content, handed to GDAL's GeoPackage reader as one ("GPKG:"
+        // before its path) whatever its application_id: GDAL takes one whose application_id is not
+        // a GeoPackage's (an older writer leaves 0) only by a ".gpkg" name, and the path it is
+        // handed has none. (A path holding ':', which that reader splits at, is handed as it is.)
+        bool geopackage = false;
     };
     // The datasets of `path`, checked before any of them is read: a ZIP's declared sizes and
     // expansion, and each Shapefile set's claimed record counts against its files' sizes. Empty,

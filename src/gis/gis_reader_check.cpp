@@ -197,6 +197,17 @@ QString shapefileClaims(const QByteArray& shp, const QString& shown, qint64* rec
     return QString();
 }
 
+// How every SQLite database begins (its 16 bytes, the NUL among them).
+constexpr char kSqliteMagic[] = "SQLite format 3";
+static_assert(sizeof kSqliteMagic == 16);
+
+// The source `s` marked a GeoPackage when its first bytes `head` are an SQLite database's.
+void markGeoPackage(GisReader::Source& s, QByteArrayView head) {
+    if (!head.startsWith(QByteArrayView(kSqliteMagic, sizeof kSqliteMagic))) return;
+    s.geopackage = true;
+    if (!s.path.contains(':')) s.path.prepend("GPKG:");
+}
+
 // The file opened once for reading, a regular file only (never a named pipe or a device, which
 // could hold the read; the open itself never waits), and the path GDAL reads it through: its
 // handle in /proc, which stays the file opened whatever its path holds or later comes to hold
@@ -238,13 +249,16 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     qint64 fileBytes = 0;
     const std::shared_ptr<const int> file = openFile(path, &through, &fileBytes, &failure);
     if (!file) return refuse(failure);
-    char head[4] = {};
+    char head[sizeof kSqliteMagic] = {};
     const ssize_t headBytes = ::pread(*file, head, sizeof head, 0);
     if (headBytes <= 0) return refuse(QStringLiteral("empty file"));
     if (fileBytes > kMaxFileBytes) return refuse(QStringLiteral("a file of %1 bytes (at most %2)").arg(fileBytes).arg(kMaxFileBytes));
     const QByteArray magic(head, qsizetype(headBytes));
-    if (!(magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06")))
-        return {Source{QFile::encodeName(through), QString(), false, fileBytes, -1, QString(), file}};
+    if (!(magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06"))) {
+        Source s{QFile::encodeName(through), QString(), false, fileBytes, -1, QString(), file};
+        markGeoPackage(s, magic);
+        return {s};
+    }
 
     // A ZIP: what its directory declares is checked before anything in it is inflated.
     if (through.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));   // (only where /proc is not there)
@@ -315,8 +329,12 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     };
     // (the file's one dataset refused is the file refused)
     auto one = [&](const QByteArray& entry) {
-        const Source s = source(entry, false);
-        if (s.refused.isEmpty()) return QList<Source>{s};
+        Source s = source(entry, false);
+        if (s.refused.isEmpty()) {
+            char memberHead[sizeof kSqliteMagic];
+            markGeoPackage(s, QByteArrayView(memberHead, qsizetype(vsiHead(s.path, memberHead, sizeof memberHead))));
+            return QList<Source>{s};
+        }
         return refuse(QStringLiteral("the path of %1 inside the ZIP is %2 bytes (GDAL holds at most %3)")
                           .arg(cutName(s.entry))
                           .arg(pathBytes(entry))

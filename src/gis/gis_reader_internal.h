@@ -163,14 +163,15 @@ Srs gisOrder(const OGRSpatialReference* srs);
 
 // Whether a layer's reference system says where its coordinates lie: not a layer without one (a
 // Shapefile set without .prj), nor one of GDAL's stand-ins for "not known" (a GeoPackage's srs_id 0
-// or -1: "Undefined geographic SRS", "Undefined Cartesian SRS").
+// or -1: "Undefined geographic SRS", "Undefined Cartesian SRS"), nor a local one without a name. A
+// whole system (geographic, projected, geocentric) is defined with a name or without one.
 bool definedSrs(const OGRSpatialReference* srs);
 
 // The EPSG code of a reference system, 0 when it has none and none is recognised.
 int epsgCode(const OGRSpatialReference* srs);
 
 // The name of a defined reference system as the viewer shows it: its own, cut; one defined
-// without a name (PROJ's "unknown", a writer's "unnamed") in the program's words.
+// without a name ("", PROJ's "unknown", a writer's "unnamed") in the program's words.
 QString systemName(const OGRSpatialReference* srs);
 
 // A system whose datum shift needs a grid PROJ cannot use (a BOUNDCRS's PARAMETERFILE, a PROJ
@@ -179,6 +180,11 @@ QString systemName(const OGRSpatialReference* srs);
 // (a bound system's source; a compound system's horizontal part), in which its layer is drawn;
 // `grid` gets the grid's name. Null when the system needs no such grid (or cannot be had without).
 Srs unshiftedSystem(const OGRSpatialReference* srs, QString* grid = nullptr);
+
+// Whether PROJ knows the datum of a system: it places the system on WGS 84 by an operation with
+// the datum's shift (a published one, the system's own TOWGS84, none needed), not only by its
+// "ballpark" (as a Bessel system whose definition lost its shift is placed, hundreds of metres off).
+bool datumKnown(const Srs& srs);
 
 // The transformation of a layer from `from` into `to` (null when there is none). `exact`: only by
 // an operation that needs no stand-in (PROJ's "ballpark" in place of a datum shift it lacks).

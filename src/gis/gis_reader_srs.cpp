@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <strings.h>
 
 namespace GisRead {
 
@@ -19,13 +22,25 @@ Srs gisOrder(const OGRSpatialReference* srs) {
     return out;
 }
 
-// Whether a layer's reference system says where its coordinates lie: not a layer without one (a
-// Shapefile set without .prj), nor one of GDAL's stand-ins for "not known" (a GeoPackage's srs_id 0
-// or -1: "Undefined geographic SRS", "Undefined Cartesian SRS").
+namespace {
+
+// Whether a system's name is none, or blanks only (a writer's PROJCS["", ...]).
+bool blankName(const char* name) {
+    if (!name) return true;
+    while (*name == ' ' || *name == '\t') ++name;
+    return !*name;
+}
+
+} // namespace
+
 bool definedSrs(const OGRSpatialReference* srs) {
     if (!srs || srs->IsEmpty()) return false;
     const char* name = srs->GetName();
-    return name && *name && !QString::fromUtf8(name).startsWith(QLatin1String("Undefined"), Qt::CaseInsensitive);
+    if (name && ::strncasecmp(name, "Undefined", 9) == 0) return false;
+    // A system left without a name (a GeoPackage's or a .prj's PROJCS["", ...], a GeoJSON's crs) is
+    // a system all the same when it is whole, on a datum: geographic, projected or geocentric. A
+    // local one without a name says no more than none.
+    return !blankName(name) || srs->IsGeographic() || srs->IsProjected() || srs->IsGeocentric();
 }
 
 // The EPSG code of a reference system, 0 when it has none and none is recognised.
@@ -42,6 +57,7 @@ int epsgCode(const OGRSpatialReference* srs) {
 
 QString systemName(const OGRSpatialReference* srs) {
     const QString name = fileName(srs->GetName());
+    if (name.trimmed().isEmpty()) return QStringLiteral("이름 없는 좌표계");
     for (const char* placeholder : {"unknown", "unnamed"})
         if (name.trimmed().compare(QLatin1String(placeholder), Qt::CaseInsensitive) == 0) return QStringLiteral("이름 없는 좌표계");
     return name;
@@ -119,6 +135,29 @@ std::unique_ptr<OGRCoordinateTransformation> transformation(const Srs& from, con
     OGRCoordinateTransformationOptions options;
     if (exact) options.SetBallparkAllowed(false);
     return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(from.get(), to.get(), options));
+}
+
+bool datumKnown(const Srs& srs) {
+    char* wkt = nullptr;
+    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+    const OGRErr exported = srs->exportToWkt(&wkt, options);
+    const QByteArray text(exported == OGRERR_NONE && wkt ? wkt : "");
+    CPLFree(wkt);
+    if (text.isEmpty()) return false;
+    // (PROJ is asked once a system: the layers of a file mostly share a few; the systems asked of
+    // are kept up to a bound, and forgotten together past it)
+    thread_local std::vector<std::pair<QByteArray, bool>> asked;
+    for (const auto& [system, known] : asked)
+        if (system == text) return known;
+    thread_local const Srs wgs84 = [] {
+        OGRSpatialReference s;
+        s.importFromEPSG(4326);
+        return gisOrder(&s);
+    }();
+    const bool known = bool(transformation(srs, wgs84, true));
+    if (asked.size() >= 32) asked.clear();
+    asked.emplace_back(text, known);
+    return known;
 }
 
 Srs unshiftedSystem(const OGRSpatialReference* srs, QString* grid) {

@@ -437,7 +437,8 @@ void tryEverything(const char* file) {
 extern "C" GDALDatasetH GDALOpenEx(const char* pszFilename, unsigned int nOpenFlags, const char* const* papszAllowedDrivers,
                                    const char* const* papszOpenOptions, const char* const* papszSiblingFiles) {
     static std::once_flag once;
-    std::call_once(once, tryEverything, pszFilename);
+    // (the file itself: a GeoPackage is handed to GDAL with "GPKG:" before its path)
+    std::call_once(once, tryEverything, pszFilename && std::strncmp(pszFilename, "GPKG:", 5) == 0 ? pszFilename + 5 : pszFilename);
     using Open = GDALDatasetH (*)(const char*, unsigned int, const char* const*, const char* const*, const char* const*);
     static const Open open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "GDALOpenEx"));
     return open ? open(pszFilename, nOpenFlags, papszAllowedDrivers, papszOpenOptions, papszSiblingFiles) : nullptr;

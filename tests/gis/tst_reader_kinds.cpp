@@ -4,22 +4,32 @@
 // through; every kind the README names is read, each further kind (written by ogr2ogr's library,
 // or by hand where GDAL writes none) refused with its reason; a layer placed by an operation
 // without a datum shift named as such, one placed by a published shift not; a system without a
-// name named in the program's words; a feature of 20,000 fields answered with the fields sent.
+// name named in the program's words, and a whole one named "" a system all the same; the drawing's
+// system that of a layer whose datum is known, whichever layer comes first; a GeoPackage read
+// whatever its application_id, also by the confined reader; a feature of 20,000 fields answered
+// with the fields sent.
+#include "gis_confined_reader.h"
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
 #include "gis/gis_reader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <gdal_priv.h>
+#include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,7 +68,8 @@ QByteArray parcelsGeoJson(const QString& name) {
 // opens its file.
 int nextDescriptor(const QString& anyFile) {
     const QList<GisReader::Source> sources = GisReader::datasetPaths(anyFile);
-    const QString path = sources.value(0).path;
+    QString path = sources.value(0).path;
+    if (path.startsWith(QLatin1String("GPKG:"))) path.remove(0, 5);   // (a GeoPackage is handed to its reader so)
     return path.startsWith(QLatin1String("/proc/self/fd/")) ? path.mid(14).toInt() : -1;
 }
 
@@ -77,6 +88,63 @@ const QByteArray kHeightsWithoutTheirGeoid =
     R"w(ANGLEUNIT["degree",0.0174532925199433]],AXIS["longitude",east,ORDER[2],ANGLEUNIT["degree",0.0174532925199433]],)w"
     R"w(AXIS["ellipsoidal height",up,ORDER[3],LENGTHUNIT["metre",1]],ID["EPSG",4979]]],ABRIDGEDTRANSFORMATION["geoid",)w"
     R"w(METHOD["Geographic3D to GravityRelatedHeight (gtx)",ID["EPSG",9665]],PARAMETERFILE["Geoid (height correction) model file","vz_missing.gtx"]]]])w";
+
+const Gis::Layer* layerNamed(const Gis::Model& m, const QString& name) {
+    for (const Gis::Layer& l : m.layers)
+        if (l.name == name) return &l;
+    return nullptr;
+}
+
+// The vertices of a layer, in order.
+std::vector<QPointF> vertices(const Gis::Layer& l) {
+    std::vector<QPointF> out;
+    for (const Gis::Part& p : l.parts) {
+        const double* c = l.coords.points(p);
+        for (std::uint32_t i = 0; i < p.count(); ++i) out.emplace_back(c[2 * i], c[2 * i + 1]);
+    }
+    return out;
+}
+
+// How far each point of `points` lies from the nearest vertex of `to`: the nearest and the farthest.
+std::pair<double, double> distances(const Gis::Layer& points, const Gis::Layer& to) {
+    const std::vector<QPointF> targets = vertices(to);
+    double nearest = std::numeric_limits<double>::infinity(), farthest = 0;
+    for (const QPointF& p : vertices(points)) {
+        double best = std::numeric_limits<double>::infinity();
+        for (const QPointF& t : targets) best = std::min(best, std::hypot(p.x() - t.x(), p.y() - t.y()));
+        nearest = std::min(nearest, best);
+        farthest = std::max(farthest, best);
+    }
+    return {nearest, farthest};
+}
+
+// `zip`, dated after every ZIP dated so before. GDAL keeps a ZIP's directory by the path it read it
+// through (the reader's /proc/self/fd/N) and reads it again only for a file of another size or a
+// later time; the program reads one file a process, but the rows of a test read ZIPs of one size
+// in turn through the same descriptor numbers. "" when it cannot be dated.
+QString datedAfterTheLast(const QString& zip) {
+    static qint64 last = 0;
+    last = std::max(last, QDateTime::currentSecsSinceEpoch()) + 1;
+    QFile f(zip);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(QDateTime::fromSecsSinceEpoch(last), QFileDevice::FileModificationTime) ? zip : QString();
+}
+
+// A .prj of EPSG:5186's projection on GRS 1980 whose datum is named by no one PROJ knows, without a
+// shift: PROJ places it on another datum only by its ballpark, as the Bessel one.
+const QByteArray kGrs80UnknownDatumPrj =
+    R"w(PROJCS["GRS80_TM_Central",GEOGCS["GCS_GRS80",DATUM["D_Survey_Office_Local",SPHEROID["GRS_1980",6378137.0,298.257222101]],)w"
+    R"w(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",200000.0],)w"
+    R"w(PARAMETER["False_Northing",600000.0],PARAMETER["Central_Meridian",127.0],PARAMETER["Scale_Factor",1.0],)w"
+    R"w(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])w";
+
+// EPSG:5186 whose datum shift, by its PROJ string, needs a grid that is not installed.
+const QByteArray kKoreaWithAGridNotInstalled =
+    R"w(PROJCS["Korea 2000 / Central Belt 2010 with a grid",GEOGCS["Korea 2000",DATUM["Geocentric_datum_of_Korea",)w"
+    R"w(SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)w"
+    R"w(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",38],PARAMETER["central_meridian",127],)w"
+    R"w(PARAMETER["scale_factor",1],PARAMETER["false_easting",200000],PARAMETER["false_northing",600000],UNIT["metre",1],)w"
+    R"w(EXTENSION["PROJ4","+proj=tmerc +lat_0=38 +lon_0=127 +k=1 +x_0=200000 +y_0=600000 +ellps=GRS80 )w"
+    R"w(+nadgrids=vz_not_installed.gsb +units=m +no_defs"]])w";
 
 } // namespace
 
@@ -152,6 +220,8 @@ private Q_SLOTS:
             QTest::addRow("ESRI JSON%s", in) << "ESRIJSON" << "parcels.json" << zipped;
             QTest::addRow("TopoJSON%s", in) << "TopoJSON" << "parcels.json" << zipped;
             QTest::addRow("MapInfo interchange%s", in) << "MapInfo File" << "parcels.mif" << zipped;
+            // (an SQLite database goes to the GeoPackage reader alone, which finds no GeoPackage)
+            QTest::addRow("SQLite%s", in) << "SQLite" << "parcels.sqlite" << zipped;
         }
         QTest::newRow("a MapInfo table in a ZIP") << "MapInfo File" << "parcels.tab" << true;
     }
@@ -325,6 +395,251 @@ private Q_SLOTS:
         QVERIFY2(r.read(path), qPrintable(r.error()));
         QCOMPARE(r.model()->srsName, name);
         QCOMPARE(r.model()->layers[0].srsName, name);
+    }
+
+    // A whole system left without a name (PROJCS["", ...]: Korea 2000 / West Belt 2010, nameless)
+    // is a system: alone, it is the drawing's, named in the program's words, and its layer drawn as
+    // its coordinates stand; beside parcels in Korea 2000 / Central Belt 2010, its points are
+    // transformed onto the parcels' corners (not drawn 178 km east of them, as if without a system).
+    // A local system without a name says no more than none.
+    void aWholeSystemWithoutANameIsASystem_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("srsName");        // the drawing's
+        QTest::addColumn<QString>("pointsSrsName");  // the points layer's
+        QTest::addColumn<QStringList>("undefined");
+        const QString nameless = QStringLiteral("이름 없는 좌표계"), korea = QStringLiteral("Korea 2000 / Central Belt 2010");
+        QTest::newRow("GeoPackage, alone") << "gpkg" << false << nameless << nameless << QStringList();
+        QTest::newRow("GeoPackage, beside Korea 2000") << "gpkg" << true << korea << nameless << QStringList();
+        QTest::newRow("GeoJSON, alone") << "geojson" << false << nameless << nameless << QStringList();
+        QTest::newRow("GeoPackage, a local system without a name beside Korea 2000")
+            << "local" << true << korea << QString() << QStringList{"points"};
+    }
+    void aWholeSystemWithoutANameIsASystem() {
+        QFETCH(QString, kind);
+        QFETCH(bool, beside);
+        QFETCH(QString, srsName);
+        QFETCH(QString, pointsSrsName);
+        QFETCH(QStringList, undefined);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind == "geojson" ? QStringLiteral("GDBTEMP.gdb") : QStringLiteral("made.gpkg"));
+        if (kind == "local") {
+            QVERIFY(!GisMade::namelessSystemFile(path, "gpkg", true).isEmpty());
+            QVERIFY(GisMade::setSrsDefinition(path, "points", 990006, R"(LOCAL_CS["",UNIT["metre",1]])"));
+        } else {
+            QVERIFY(!GisMade::namelessSystemFile(path, kind, beside).isEmpty());
+        }
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.srsName, srsName);
+        QCOMPARE(m.undefinedSrsLayers, undefined);
+        QVERIFY(m.leftOutLayers.isEmpty() && m.ballparkLayers.isEmpty() && m.unshiftedLayers.isEmpty());
+        QCOMPARE(m.layers.size(), std::size_t(beside ? 2 : 1));
+        const Gis::Layer* points = layerNamed(m, "points");
+        QVERIFY(points);
+        QCOMPARE(points->srsName, pointsSrsName);
+        QCOMPARE(points->features(), 8);
+        const Gis::Layer* parcels = layerNamed(m, "parcels");
+        if (beside && undefined.isEmpty()) {
+            // on the parcels' corners, each point on one (to the millimetre)
+            QVERIFY(parcels);
+            const auto [nearest, farthest] = distances(*points, *parcels);
+            QVERIFY2(farthest < 0.001, qPrintable(QString::number(farthest)));
+        } else {
+            // as its coordinates stand: West Belt eastings, some 178 km east of the Central Belt's
+            const QPointF first = vertices(*points).at(0);
+            QVERIFY2(first.x() > 370000 && first.x() < 380000 && first.y() > 450000 && first.y() < 460000,
+                     qPrintable(QStringLiteral("%1 %2").arg(first.x()).arg(first.y())));
+            if (parcels) QCOMPARE(vertices(*parcels).at(0), QPointF(198700, 453150));
+        }
+    }
+
+    // The drawing's system is that of a layer whose datum PROJ knows, whichever comes first: a ZIP
+    // of parcels in Korea 2000 and a Bessel set whose .prj lost its datum shift is drawn in Korea
+    // 2000 with the Bessel set placed by PROJ's ballpark (named for it), the parcels where they lie,
+    // the same drawing either way. Where no layer's datum is known, the first layer's system is the
+    // drawing's, as ever.
+    void theDrawingsSystemIsThatOfALayerWhoseDatumIsKnown_data() {
+        QTest::addColumn<bool>("besselFirst");
+        QTest::addColumn<bool>("parcelsKnown");
+        QTest::addColumn<QString>("srsName");
+        QTest::addColumn<QString>("ballpark");
+        QTest::newRow("the Bessel set first") << true << true << "Korea 2000 / Central Belt 2010" << "bessel";
+        QTest::newRow("the Bessel set last") << false << true << "Korea 2000 / Central Belt 2010" << "bessel";
+        QTest::newRow("the Bessel set first, no datum known") << true << false << "Bessel_TM_Central" << "parcels";
+        QTest::newRow("the Bessel set last, no datum known") << false << false << "GRS80_TM_Central" << "bessel";
+    }
+    void theDrawingsSystemIsThatOfALayerWhoseDatumIsKnown() {
+        QFETCH(bool, besselFirst);
+        QFETCH(bool, parcelsKnown);
+        QFETCH(QString, srsName);
+        QFETCH(QString, ballpark);
+        QTemporaryDir dir;
+        const QByteArray parcelsPrj = parcelsKnown ? QByteArray() : kGrs80UnknownDatumPrj;
+        const QString path = datedAfterTheLast(GisMade::besselBesideParcelsZip(dir.filePath("sets.zip"), besselFirst, parcelsPrj));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.srsName, srsName);
+        QCOMPARE(m.ballparkLayers, QStringList{ballpark});
+        QCOMPARE(m.ballparkLayerCount, 1);
+        QVERIFY(m.leftOutLayers.isEmpty() && m.undefinedSrsLayers.isEmpty() && m.unshiftedLayers.isEmpty());
+        QCOMPARE(m.layers.size(), std::size_t(2));
+        QCOMPARE(m.layers[0].name, QString(besselFirst ? "bessel" : "parcels"));
+        const Gis::Layer* parcels = layerNamed(m, "parcels");
+        const Gis::Layer* bessel = layerNamed(m, "bessel");
+        QVERIFY(parcels && bessel);
+        // the layer in the drawing's system as its coordinates stand; the other hundreds of metres off
+        if (ballpark == "bessel") {
+            QCOMPARE(vertices(*parcels).at(0), QPointF(198700, 453150));
+        } else {   // (boundary point 1, as ogr2ogr wrote it into EPSG:5174's coordinates)
+            OGRSpatialReference korea, bessel1985;
+            korea.importFromEPSG(5186);
+            bessel1985.importFromEPSG(5174);
+            korea.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            bessel1985.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            const std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(&korea, &bessel1985));
+            double x = 198700, y = 453150;
+            QVERIFY(ct && ct->Transform(1, &x, &y));
+            const QPointF first = vertices(*bessel).at(0);
+            QVERIFY2(std::hypot(first.x() - x, first.y() - y) < 1e-6, qPrintable(QStringLiteral("%1 %2 (%3 %4)").arg(first.x()).arg(first.y()).arg(x).arg(y)));
+        }
+        const auto [nearest, farthest] = distances(*bessel, *parcels);
+        QVERIFY2(nearest > 100 && farthest < 1000, qPrintable(QStringLiteral("%1 %2").arg(nearest).arg(farthest)));
+        if (!parcelsKnown) return;
+        // the same drawing as with the members the other way round
+        const QString other = datedAfterTheLast(GisMade::besselBesideParcelsZip(dir.filePath("other.zip"), !besselFirst));
+        QVERIFY(!other.isEmpty());
+        GisReader o;
+        QVERIFY2(o.read(other), qPrintable(o.error()));
+        QCOMPARE(o.model()->srsName, m.srsName);
+        QCOMPARE(o.model()->ballparkLayers, m.ballparkLayers);
+        for (const Gis::Layer& l : m.layers) {
+            const Gis::Layer* same = layerNamed(*o.model(), l.name);
+            QVERIFY(same);
+            QCOMPARE(vertices(*same), vertices(l));
+        }
+    }
+
+    // First a layer in a system whose shift needs a grid that is not installed (taken without it, on
+    // a datum PROJ does not know), then points in a Bessel system without its shift, then parcels in
+    // Korea 2000: read first with the gridless system, both others are left out for want of an
+    // operation without a stand-in; of those, the parcels' system, whose datum PROJ knows, is the
+    // drawing's, not the Bessel one that comes first. The gridless layer is then left out for its
+    // grid, and the Bessel points placed by PROJ's ballpark.
+    void afterAGridlessFirstLayerTheSystemIsOneWhoseDatumIsKnown() {
+        QTemporaryDir dir;
+        GisMade::LayerSpec shifted, bessel, parcels;
+        shifted.name = QStringLiteral("shifted");
+        shifted.type = bessel.type = wkbPoint;
+        shifted.rows = bessel.rows = parcels.rows = {{}};
+        bessel.name = QStringLiteral("bessel");
+        bessel.wkt = "POINT (198600 353000)";   // (boundary point 1 in EPSG:5174's coordinates, to a few hundred metres)
+        parcels.name = QStringLiteral("parcels");
+        const QString path = GisMade::gpkg(dir.filePath("gridless.gpkg"), {shifted, bessel, parcels});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(GisMade::setSrsDefinition(path, "shifted", 990007, kKoreaWithAGridNotInstalled));
+        QVERIFY(GisMade::setSrsDefinition(path, "bessel", 990008, GisMade::kBesselWithoutShift));
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.srsName, QString("Korea 2000 / Central Belt 2010"));
+        QCOMPARE(m.leftOutLayers, QStringList{"shifted: 좌표계가 가리키는 격자 파일을 사용할 수 없음"});
+        QCOMPARE(m.ballparkLayers, QStringList{"bessel"});
+        QVERIFY(m.unshiftedLayers.isEmpty() && m.undefinedSrsLayers.isEmpty());
+        QCOMPARE(m.layers.size(), std::size_t(2));
+        const Gis::Layer* drawn = layerNamed(m, "parcels");
+        QVERIFY(drawn);
+        QCOMPARE(vertices(*drawn).at(0), QPointF(198770, 453150));
+    }
+
+    // A GeoPackage is read as one whatever its header's application_id and user_version (GDAL
+    // takes one whose ids are not a GeoPackage's only by a ".gpkg" name, which the work copy and the
+    // path GDAL is handed do not have), loose or in a ZIP: its layers drawn, a feature's attributes
+    // answered by a reader opened for them alone.
+    void aGeoPackageIsReadWhateverItsApplicationId_data() {
+        QTest::addColumn<quint32>("applicationId");
+        QTest::addColumn<quint32>("userVersion");
+        QTest::addColumn<QString>("member");   // in a ZIP, under this name ("": loose)
+        QTest::newRow("application_id 0, as an older writer leaves it") << 0u << 0u << "";
+        QTest::newRow("application_id 0, in a ZIP") << 0u << 0u << "survey.gpkg";
+        QTest::newRow("application_id 0, in a ZIP under a name with ':'") << 0u << 0u << "a:survey.gpkg";
+        QTest::newRow("GeoPackage 1.0's application_id") << 0x47503130u << 0u << "";
+        QTest::newRow("GeoPackage 1.2's application_id, user_version 0") << 0x47504B47u << 0u << "";
+        QTest::newRow("GeoPackage 1.2's application_id and user_version") << 0x47504B47u << 10200u << "";
+    }
+    void aGeoPackageIsReadWhateverItsApplicationId() {
+        QFETCH(quint32, applicationId);
+        QFETCH(quint32, userVersion);
+        QFETCH(QString, member);
+        QTemporaryDir dir;
+        const QString gpkg = dir.filePath("survey.gpkg"), work = dir.filePath("GDBTEMP.gdb");
+        QVERIFY(QFile::copy(gisFixture("survey.gpkg"), gpkg));
+        QVERIFY(QFile::setPermissions(gpkg, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(GisMade::setHeaderIds(gpkg, applicationId, userVersion));
+        if (member.isEmpty()) {
+            QVERIFY(QFile::rename(gpkg, work));
+        } else {
+            GisHostile::Member m;
+            m.name = member.toUtf8();
+            m.head = readFile(gpkg);
+            QVERIFY(!GisHostile::writeZip(work, {m}).isEmpty());
+        }
+        GisReader r;
+        QVERIFY2(r.read(work), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QCOMPARE(m.driver, QString("GPKG"));
+        QCOMPARE(m.srsName, QString("Korea 2000 / Central Belt 2010"));
+        QCOMPARE(m.layers.size(), std::size_t(3));
+        const Gis::Layer* parcels = layerNamed(m, "parcels");
+        QVERIFY(parcels);
+        QCOMPARE(parcels->features(), 6);
+        QVERIFY(!parcels->namedAfterFile);
+        GisReader attributes;
+        QVERIFY2(attributes.openForAttributes(work), qPrintable(attributes.error()));
+        const GisReader::Attributes a = attributes.attributes(parcels->source, parcels->index, parcels->fid[2]);
+        QVERIFY(a.found);
+        QCOMPARE(a.fields, (QList<QPair<QString, QString>>{{"JIBUN", "12-3"}, {"JIMOK", "답"}}));
+    }
+
+    // The confined reader (as the viewer starts it, with Landlock and on a kernel without) reads a
+    // GeoPackage of application_id 0, loose and in a ZIP: it opens nothing but the file it was
+    // handed to do so.
+    void theConfinedReaderReadsAGeoPackageOfApplicationIdZero_data() {
+        QTest::addColumn<bool>("zipped");
+        QTest::addColumn<bool>("landlock");
+        for (const bool zipped : {false, true})
+            for (const bool landlock : {true, false})
+                QTest::addRow("%s, %s", zipped ? "in a ZIP" : "loose", landlock ? "Landlock" : "a kernel without Landlock") << zipped << landlock;
+    }
+    void theConfinedReaderReadsAGeoPackageOfApplicationIdZero() {
+        QFETCH(bool, zipped);
+        QFETCH(bool, landlock);
+        QTemporaryDir dir;
+        const QString gpkg = dir.filePath("survey.gpkg"), work = dir.filePath("GDBTEMP.gdb");
+        QVERIFY(QFile::copy(gisFixture("survey.gpkg"), gpkg));
+        QVERIFY(QFile::setPermissions(gpkg, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(GisMade::setHeaderIds(gpkg, 0, 0));
+        if (zipped) {
+            GisHostile::Member m;
+            m.name = "survey.gpkg";
+            m.head = readFile(gpkg);
+            QVERIFY(!GisHostile::writeZip(work, {m}).isEmpty());
+        } else {
+            QVERIFY(QFile::rename(gpkg, work));
+        }
+        using namespace GisConfinedReader;
+        const ReaderRun run = runReader({{QStringLiteral("--read"), work}, {}, landlock ? nullptr : &withoutLandlock()});
+        QVERIFY2(run.finished && !run.crashed, run.err.constData());
+        QVERIFY2(run.model, qPrintable(run.out + run.err + run.modelWhy));
+        QCOMPARE(run.model->driver, QString("GPKG"));
+        QCOMPARE(run.model->layers.size(), std::size_t(3));
+        const Gis::Layer* parcels = layerNamed(*run.model, "parcels");
+        QVERIFY(parcels);
+        QCOMPARE(parcels->features(), 6);
+        QCOMPARE(parcels->label(2), QString("12-3"));
     }
 
     // A feature of a layer of 20,000 fields (a GeoJSON written by a script): its first fields and

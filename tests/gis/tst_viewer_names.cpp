@@ -3,8 +3,9 @@
 // name or the number of the descriptor the reader reads the file through) or, without one, under
 // the name of the file the clerk chose, alike in the layer list, the attribute box and the note
 // over the foot; a system without a name in the program's words; a layer placed without a datum
-// shift named over the foot; a click on a feature whose fields past those shown would take the
-// reader longer than a click may is answered all the same (they are never read).
+// shift named over the foot, and the drawing in the system of a layer whose datum is known; a
+// GeoPackage of any application_id drawn; a click on a feature whose fields past those shown
+// would take the reader longer than a click may is answered all the same (they are never read).
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -33,6 +36,18 @@ struct Panel {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A point of Korea 2000 / Central Belt 2010 in Korea 2000 / West Belt 2010's coordinates.
+QPointF westBelt(const QPointF& central) {
+    OGRSpatialReference from, to;
+    from.importFromEPSG(5186);
+    to.importFromEPSG(5185);
+    from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    to.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(&from, &to));
+    double x = central.x(), y = central.y();
+    return ct && ct->Transform(1, &x, &y) ? QPointF(x, y) : QPointF();
 }
 
 } // namespace
@@ -87,6 +102,69 @@ private Q_SLOTS:
         QCOMPARE(v.layerList()->count(), 2);
         QCOMPARE(v.leftOutText(), QString("측지계 변환 없이 그린 레이어 1개: points"));
         QVERIFY(v.footText().endsWith("Korea 2000 / Central Belt 2010"));
+    }
+
+    // What the viewer shows of a file's systems, through the confined reader as a clerk's file
+    // comes: a whole system named "" named in the program's words over the foot, its points drawn
+    // where they lie (beside parcels in Korea 2000, on the parcels' corners, not 178 km east of
+    // them); a ZIP whose Bessel set lost its datum shift drawn in Korea 2000 whichever set comes
+    // first, the Bessel set named over the foot and the parcels where they lie; a GeoPackage whose
+    // application_id is 0 drawn and answering a click, loose and in a ZIP.
+    void whatIsShownOfAFilesSystems_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("system");   // what the foot ends with
+        QTest::addColumn<QString>("note");     // over the foot
+        QTest::addColumn<QPointF>("click");    // where a clerk clicks, in the drawing's system
+        QTest::addColumn<QString>("answer");   // the first two lines of the box
+        const QString nameless = QStringLiteral("이름 없는 좌표계"), korea = QStringLiteral("Korea 2000 / Central Belt 2010");
+        const QPointF corner(198700, 453150), parcel(198785, 453170), west = westBelt(corner);
+        QTest::newRow("GeoPackage, a system named \"\" alone") << "nameless gpkg" << nameless << "" << west << "points #1\nPNO : 1";
+        QTest::newRow("GeoPackage, a system named \"\" beside Korea 2000") << "nameless gpkg beside" << korea << "" << corner << "points #1\nPNO : 1";
+        QTest::newRow("GeoJSON, a system named \"\"") << "nameless geojson" << nameless << "" << west << "points #0\nPNO : 1";
+        const QString bessel = QStringLiteral("측지계 변환 없이 그린 레이어 1개: bessel");
+        QTest::newRow("ZIP, a Bessel set without its shift first") << "bessel first" << korea << bessel << parcel << "parcels #2\nJIBUN : 12-3";
+        QTest::newRow("ZIP, a Bessel set without its shift last") << "bessel last" << korea << bessel << parcel << "parcels #2\nJIBUN : 12-3";
+        QTest::newRow("GeoPackage, application_id 0") << "gpkg 0" << korea << "" << parcel << "parcels #3\nJIBUN : 12-3";
+        QTest::newRow("GeoPackage, application_id 0, in a ZIP") << "gpkg 0 zip" << korea << "" << parcel << "parcels #3\nJIBUN : 12-3";
+    }
+    void whatIsShownOfAFilesSystems() {
+        QFETCH(QString, kind);
+        QFETCH(QString, system);
+        QFETCH(QString, note);
+        QFETCH(QPointF, click);
+        QFETCH(QString, answer);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("GDBTEMP.gdb"));
+        if (kind.startsWith("nameless")) {
+            const bool geojson = kind.endsWith("geojson");
+            if (!geojson) path = dir.filePath(QStringLiteral("made.gpkg"));
+            QVERIFY(!GisMade::namelessSystemFile(path, geojson ? "geojson" : "gpkg", kind.endsWith("beside")).isEmpty());
+        } else if (kind.startsWith("bessel")) {
+            QVERIFY(!GisMade::besselBesideParcelsZip(path, kind == "bessel first").isEmpty());
+        } else {
+            const QString gpkg = dir.filePath(QStringLiteral("survey.gpkg"));
+            QVERIFY(QFile::copy(gisFixture("survey.gpkg"), gpkg));
+            QVERIFY(QFile::setPermissions(gpkg, QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(GisMade::setHeaderIds(gpkg, 0, 0));
+            if (kind.endsWith("zip")) {
+                GisHostile::Member m;
+                m.name = "survey.gpkg";
+                m.head = GisMade::fileBytes(gpkg);
+                QVERIFY(!GisHostile::writeZip(path, {m}).isEmpty());
+            } else {
+                QVERIFY(QFile::rename(gpkg, path));
+            }
+        }
+        Panel panel;
+        GisViewer& v = panel.v;
+        panel.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.host));
+        QVERIFY(panel.draw(path, dir.filePath(QStringLiteral("survey.zip"))));
+        QVERIFY2(v.footText().endsWith(system), qPrintable(v.footText()));
+        QCOMPARE(v.leftOutText(), note);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(click).toPoint());
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText().section('\n', 0, 1), answer);
     }
 
     // A view of a GeoPackage whose 61st field takes seconds to compute (a count to 50 million):

@@ -2,10 +2,13 @@
 // Survey files made at test time through GDAL, as other programs write them: a fixture source
 // translated into a GeoPackage (ogr2ogr's work, through its library), a GeoPackage layer's
 // reference system set by hand (as a file of an older program has it), GeoPackages of given
-// layers, fields, texts and shapes, and ZIPs of Shapefile sets under any names.
+// layers, fields, texts and shapes, ZIPs of Shapefile sets under any names, a system whose name a
+// writer lost, a Bessel set whose .prj lost its datum shift beside parcels in Korea 2000, and a
+// GeoPackage's header ids as an older writer leaves them.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMap>
@@ -160,6 +163,108 @@ inline QString shapefileSetsZip(const QString& path, const QList<QPair<QString, 
             members << m;
         }
     return GisHostile::writeZip(path, members);
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Korea 2000 / West Belt 2010 (EPSG:5185) whole as GDAL writes it (WKT1), but for its name and its
+// code, lost as a writer that could not name a system leaves it: PROJCS["", ...].
+inline QByteArray namelessWestBelt() {
+    GDALAllRegister();
+    OGRSpatialReference srs;
+    char* wkt = nullptr;
+    if (srs.importFromEPSG(5185) != OGRERR_NONE || srs.exportToWkt(&wkt) != OGRERR_NONE) return QByteArray();
+    QByteArray text(wkt);
+    CPLFree(wkt);
+    const QByteArray name = "PROJCS[\"Korea 2000 / West Belt 2010\"", code = ",AUTHORITY[\"EPSG\",\"5185\"]]";
+    if (!text.startsWith(name) || !text.endsWith(code)) return QByteArray();
+    return "PROJCS[\"\"" + text.mid(name.size(), text.size() - name.size() - code.size()) + "]";
+}
+
+// Boundary points beside parcels, in a system named "" (namelessWestBelt): the points ("points")
+// written by ogr2ogr's library from EPSG:5186 into EPSG:5185's coordinates, their system then set to
+// the nameless one; the parcels, when `beside`, first, in EPSG:5186. Where the points lie in
+// EPSG:5186 is where boundary_points.geojson says; their coordinates are some 178 km east of it.
+// `kind`: "gpkg" (a GeoPackage) or "geojson" (the points alone, its crs the nameless WKT). "" when
+// it cannot be made. (A Shapefile set's .prj is no such case: GDAL names a system it finds in EPSG's
+// register by its parameters.)
+inline QString namelessSystemFile(const QString& path, const QString& kind, bool beside) {
+    const QByteArray nameless = namelessWestBelt();
+    if (nameless.isEmpty()) return QString();
+    const QStringList toWest{"-s_srs", "EPSG:5186", "-t_srs", "EPSG:5185", "-nln", "points"};
+    if (kind == QLatin1String("gpkg")) {
+        const bool ok = (!beside || translate(path, QStringLiteral("parcels.geojson"), {"-nln", "parcels"}))
+                        && translate(path, QStringLiteral("boundary_points.geojson"), (beside ? QStringList{"-update"} : QStringList()) + toWest)
+                        && setSrsDefinition(path, "points", 990005, nameless);
+        return ok ? path : QString();
+    }
+    if (kind == QLatin1String("geojson")) {
+        if (beside || !translateTo(path, QStringLiteral("GeoJSON"), QStringLiteral("boundary_points.geojson"), toWest)) return QString();
+        QByteArray json = fileBytes(path);
+        const QByteArray code = "\"urn:ogc:def:crs:EPSG::5185\"";
+        if (!json.contains(code)) return QString();
+        json.replace(code, QByteArray("\"" + QByteArray(nameless).replace('"', "\\\"") + "\""));
+        return writeBytes(path, json) ? path : QString();
+    }
+    return QString();
+}
+
+// A Bessel system's .prj as it is often found: EPSG:5174's projection, its datum named but its
+// shift (TOWGS84) lost, so that PROJ knows no operation between its datum and another.
+inline const QByteArray kBesselTmCentralPrj =
+    R"w(PROJCS["Bessel_TM_Central",GEOGCS["GCS_Bessel_1841",DATUM["D_Bessel_1841",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)w"
+    R"w(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",200000.0],)w"
+    R"w(PARAMETER["False_Northing",500000.0],PARAMETER["Central_Meridian",127.0028902777778],PARAMETER["Scale_Factor",1.0],)w"
+    R"w(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])w";
+
+// A ZIP of two Shapefile sets written by ogr2ogr's library (in UTF-8): "parcels" in EPSG:5186 and
+// "bessel", the boundary points in EPSG:5174's coordinates with kBesselTmCentralPrj for their .prj
+// (or, when `other` is given, the parcels in EPSG:5186's coordinates with `other` for theirs, in
+// place of EPSG:5186's); the Bessel set first in the ZIP when `besselFirst`. "" when it cannot be
+// made.
+inline QString besselBesideParcelsZip(const QString& path, bool besselFirst, const QByteArray& other = QByteArray()) {
+    const QString folder = path + QStringLiteral(".sets");
+    if (!QDir().mkpath(folder)) return QString();
+    const bool ok = translateTo(folder + QStringLiteral("/bessel.shp"), QStringLiteral("ESRI Shapefile"), QStringLiteral("boundary_points.geojson"),
+                                {"-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "bessel", "-lco", "ENCODING=UTF-8"})
+                    && writeBytes(folder + QStringLiteral("/bessel.prj"), kBesselTmCentralPrj)
+                    && translateTo(folder + QStringLiteral("/parcels.shp"), QStringLiteral("ESRI Shapefile"), QStringLiteral("parcels.geojson"),
+                                   {"-lco", "ENCODING=UTF-8"})
+                    && (other.isEmpty() || writeBytes(folder + QStringLiteral("/parcels.prj"), other));
+    if (!ok) return QString();
+    QList<GisHostile::Member> members;
+    const QStringList sets = besselFirst ? QStringList{"bessel", "parcels"} : QStringList{"parcels", "bessel"};
+    for (const QString& set : sets)
+        for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
+            GisHostile::Member m;
+            m.name = set.toUtf8() + ext;
+            m.head = fileBytes(folder + QLatin1Char('/') + set + QLatin1String(ext));
+            if (m.head.isEmpty()) return QString();
+            members << m;
+        }
+    return GisHostile::writeZip(path, members);
+}
+
+// Sets what the header of the SQLite database `path` says its application_id and user_version are
+// (big-endian, at bytes 68 and 60), as an older GeoPackage writer leaves them (0 and 0) or another
+// kind of SQLite database has them.
+inline bool setHeaderIds(const QString& path, quint32 applicationId, quint32 userVersion) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    auto put = [&f](qint64 at, quint32 v) {
+        const char be[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return f.seek(at) && f.write(be, 4) == 4;
+    };
+    return f.size() >= 100 && put(60, userVersion) && put(68, applicationId);
 }
 
 // One layer of a GeoPackage made by gpkg(): its name, reference system (EPSG, 0: none), fields
