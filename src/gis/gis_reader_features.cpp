@@ -241,7 +241,7 @@ void WideAnswers::clear() {
 }
 
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
-                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range,
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, TextCodec::Encoding text, const Range& range,
                   const KeepAnswers& answers) {
     const int fields = src->GetLayerDefn()->GetFieldCount();
     const bool keepAnswers = answers.to && fields > WideAnswers::kMinFields;
@@ -304,7 +304,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         if (keepAnswers) {
             QStringList values;
             for (int i = 0; i < fields && i < Gis::kMaxAttributeFields; ++i)
-                values << (f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
+                values << (f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars, text) : QString());
             answers.to->keep(answers.source, answers.index, f->GetFID(), std::move(values));
         }
         if (l.labelField >= 0) {
@@ -312,8 +312,9 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
                 // (a short label in UTF-8 as it stands: so many bytes are no more characters)
                 const char* raw = f->GetFieldAsString(l.labelField);
                 const QByteArrayView bytes(raw, qsizetype(::strnlen(raw, Gis::kMaxLabelChars + 1)));
-                if (bytes.size() <= Gis::kMaxLabelChars && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) l.labelText += bytes;
-                else l.labelText += fileLabel(raw).toUtf8();
+                if (text != TextCodec::Encoding::Windows949 && bytes.size() <= Gis::kMaxLabelChars && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"))
+                    l.labelText += bytes;
+                else l.labelText += fileLabel(raw, text).toUtf8();
             }
             l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
         }

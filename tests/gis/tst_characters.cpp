@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(TextCodec::characterCount(text), whole);
         QCOMPARE(countOfUtf8(text), whole);
         QCOMPARE(Gis::cutText(text, most), expected);
-        QCOMPARE(GisRead::fileText(text.toUtf8().constData(), most), expected);
+        QCOMPARE(GisRead::fileText(text.toUtf8().constData(), most, TextCodec::Encoding::Guess), expected);
         QVERIFY(Gis::withinCut(expected, most));
         QCOMPARE(Gis::withinCut(text, most), expected == text);
     }
