@@ -251,11 +251,10 @@ TableText shapefileText(const QByteArray& shpPath) {
 bool dbfTextsAreUtf8(const QByteArray& dbfPath) {
     VsiFile f(dbfPath);
     if (!f.f) return true;
-    QByteArray header;
-    f.read(header, 32);
-    if (header.size() < 32) return true;
-    const qint64 records = qFromLittleEndian<quint32>(header.constData() + 4);
-    const qsizetype headerBytes = qFromLittleEndian<quint16>(header.constData() + 8), recordBytes = qFromLittleEndian<quint16>(header.constData() + 10);
+    char header[32];
+    if (VSIFReadL(header, 1, sizeof header, f.f) != sizeof header) return true;
+    const qint64 records = qFromLittleEndian<quint32>(header + 4);
+    const qsizetype headerBytes = qFromLittleEndian<quint16>(header + 8), recordBytes = qFromLittleEndian<quint16>(header + 10);
     if (headerBytes <= 32 || recordBytes < 1) return true;
     // The fields, as GDAL's reader of the table takes them: each 32 bytes, up to the byte 0x0D or
     // the end of the header, as wide as its length byte says; 'N', 'F', 'D' and 'L' are numbers,
