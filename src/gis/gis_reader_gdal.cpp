@@ -219,12 +219,16 @@ QByteArray cpgCodePage(const QByteArray& cpg) {
         if (key == form) return "UTF-8";
     for (const char* form : {"EUCKR", "KSC5601", "KSC56011987", "KSC56011989", "UHC", "KOREAN", "XWINDOWS949"})
         if (key == form) return "CP949";
+    // (the words before a code page's number: "MS CP949" too)
     QByteArray number = key;
-    for (const char* prefix : {"WINDOWS", "ANSI", "CP", "MS", "IBM", "OEM", "ISO"})
-        if (number.startsWith(prefix)) {
-            number.remove(0, qsizetype(std::strlen(prefix)));
-            break;
-        }
+    for (bool again = true; again;) {
+        again = false;
+        for (const char* prefix : {"WINDOWS", "ANSI", "CP", "MS", "IBM", "OEM", "ISO"})
+            if (number.startsWith(prefix)) {
+                number.remove(0, qsizetype(std::strlen(prefix)));
+                again = true;
+            }
+    }
     QByteArray page;
     if (!number.isEmpty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) && number.size() <= 6) {
         if (number.startsWith("8859") && number.size() > 4) page = "ISO-8859-" + number.mid(4);
