@@ -77,6 +77,7 @@ QString fileLabel(const char* s, TextCodec::Encoding text) {
 }
 QString fileName(const char* s, TextCodec::Encoding text) { return fileText(s, Gis::kMaxNameChars, text); }
 QString cutName(const QString& s) { return Gis::cutText(s, Gis::kMaxNameChars); }
+
 bool endsWithNoCase(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
 
 int chooseLabelField(const OGRFeatureDefn* defn, bool points, TextCodec::Encoding text) {

@@ -5,8 +5,8 @@
 // in; a text decided alone is UTF-8 also when only a sequence cut at its end (a writer cut it to
 // its field's bytes) keeps it from being valid UTF-8.
 //
-// Among texts decided windows-949, one that has a byte no character of it has and is valid UTF-8
-// is UTF-8 (one writer's texts among another's).
+// Among texts decided windows-949, one that cannot be windows-949 (some of its bytes form no
+// character of the code page) and is valid UTF-8 is UTF-8 (one writer's text among another's).
 //
 // What cannot be decoded shows as U+FFFD, never drops: in UTF-8 each broken sequence (the bytes of
 // a character begun and not ended, or a byte that begins none); in windows-949 a lead byte at the
