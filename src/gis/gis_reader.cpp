@@ -47,6 +47,7 @@ struct LayerSource {
     Srs own;             // its reference system when that is defined (x east)
     Srs from;            // the same, when the layer is transformed into the reference
     GIntBig count = -1;
+    TextCodec::Encoding text = TextCodec::Encoding::Guess;   // how its texts are written
     bool unshifted = false;   // its system taken without a datum shift whose grid PROJ cannot use
     bool exact = false;       // transformed only by an operation that needs no stand-in for a shift
     bool ballpark = false;    // transformed only by an operation without the datum shift (PROJ's ballpark)
@@ -110,6 +111,10 @@ struct GisReader::Impl {
     std::vector<QString> setFolder;   // of a Shapefile set whose name another set in the ZIP has too
     std::vector<QByteArray> wheres;
     std::vector<CPLStringList> options;
+    // How the texts of each source are written, decided for all of them when it is first opened
+    // (decide()); a reader that opens the file again for attributes decides the same.
+    std::vector<TextCodec::Encoding> texts;
+    std::vector<char> decided;
     // The datasets opened, one a source (null: not open now). A ZIP of many Shapefile sets is not
     // held open whole: at most kOpenSources are, the least recently used closed first.
     std::vector<GDALDataset*> datasets;
@@ -125,12 +130,15 @@ struct GisReader::Impl {
         unopenable.clear();
         recent.clear();
     }
-    // The sources of `path`, checked (false, with why, when it is refused), and the way each is
-    // opened: the text of a Shapefile set comes as its bytes where the set names windows-949 or
-    // UTF-8 or no code page at all (shapefileTextAsBytes: Korean files in windows-949 often name
-    // none, so the bytes are read as UTF-8 when valid, else as windows-949); a code page the set
-    // names otherwise, by its .cpg or its table's language driver byte, is left to GDAL.
+    // The sources of `path`, checked (false, with why, when it is refused).
     bool prepare(const QString& path, QString* why);
+    // How the texts of source `s` are written: of a Shapefile set, its table's (shapefileText:
+    // its bytes taken as they stand where they are UTF-8 or windows-949, decoded by GDAL from any
+    // other code page), decided before it is opened; of a GeoJSON, the whole file's (UTF-8 when
+    // every byte of it is, else windows-949), once it is open as `ds`. A GeoPackage's and a File
+    // Geodatabase's are UTF-8 by their formats: a text that is not is taken by itself (an older
+    // program's windows-949).
+    void decide(int s, GDALDataset* ds);
     // A new handle of source `s` (each thread reads through its own); null when it cannot be opened.
     GDALDataset* open(int s) const;
     // The handle of source `s` kept for this thread's reads and the attributes; null when it
@@ -189,13 +197,11 @@ bool GisReader::Impl::prepare(const QString& path, QString* why) {
     pathNamed.reset();
     wheres.clear();
     options.assign(std::size_t(sources.size()), CPLStringList());
+    texts.assign(std::size_t(sources.size()), TextCodec::Encoding::Guess);
+    decided.assign(std::size_t(sources.size()), 0);
     datasets.assign(std::size_t(sources.size()), nullptr);
     unopenable.assign(std::size_t(sources.size()), 0);
-    for (qsizetype s = 0; s < sources.size(); ++s) {
-        wheres.push_back(sources[s].path);
-        if (sources[s].shapefile && sources[s].refused.isEmpty() && shapefileTextAsBytes(sources[s].path))
-            options[std::size_t(s)].AddString("ENCODING=");
-    }
+    for (qsizetype s = 0; s < sources.size(); ++s) wheres.push_back(sources[s].path);
     // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.
     setFolder.assign(std::size_t(sources.size()), QString());
     QHash<QString, int> named;
@@ -208,6 +214,19 @@ bool GisReader::Impl::prepare(const QString& path, QString* why) {
         if (slash > 0) setFolder[std::size_t(s)] = entry.left(slash);
     }
     return !sources.isEmpty();
+}
+
+void GisReader::Impl::decide(int s, GDALDataset* ds) {
+    const std::size_t i = std::size_t(s);
+    if (decided[i] || (!ds && !sources[s].shapefile)) return;
+    decided[i] = 1;
+    if (sources[s].shapefile) {
+        const TableText table = shapefileText(sources[s].path);
+        texts[i] = table.decode;
+        options[i].AddString(QByteArray("ENCODING=" + table.gdal).constData());
+    } else if (EQUAL(ds->GetDriverName(), "GeoJSON")) {
+        texts[i] = fileIsUtf8(wheres[i]) ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949;
+    }
 }
 
 GDALDataset* GisReader::Impl::open(int s) const {
@@ -225,11 +244,13 @@ GDALDataset* GisReader::Impl::dataset(int s) {
             datasets[std::size_t(recent.front())] = nullptr;
             recent.erase(recent.begin());
         }
+        decide(s, nullptr);
         ds = open(s);
         if (!ds) {
             unopenable[std::size_t(s)] = 1;
             return nullptr;
         }
+        decide(s, ds);
     }
     recent.push_back(s);
     return ds;
@@ -265,9 +286,13 @@ QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* 
     *file = !sources[s].geopackage && sources.size() == 1 && sources[s].entry.isEmpty() && ds->GetLayerCount() == 1
             && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0 && namedAfterPath(s);
     if (*file) return cutName(baseName);
-    const QString& folder = setFolder[std::size_t(s)];
-    if (!folder.isEmpty()) return cutName(folder + QLatin1Char('/') + TextCodec::decodeExternal(src->GetName()));
-    return fileName(src->GetName());
+    // (a Shapefile set's layer is named after its file, by the ZIP's names, not by its table's texts)
+    if (sources[s].shapefile) {
+        const QString& folder = setFolder[std::size_t(s)];
+        const QString set = QFileInfo(sources[s].entry).completeBaseName();
+        return cutName(folder.isEmpty() ? set : folder + QLatin1Char('/') + set);
+    }
+    return fileName(src->GetName(), texts[std::size_t(s)]);
 }
 
 bool GisReader::openForAttributes(const QString& path) {
@@ -303,7 +328,8 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
     l.name = layerName(c.source, ds, src, &l.namedAfterFile);
     l.source = c.source;
     l.index = c.index;
-    ls = LayerSource{c.source, c.index, nullptr, nullptr, c.count};
+    const TextCodec::Encoding text = texts[std::size_t(c.source)];
+    ls = LayerSource{c.source, c.index, nullptr, nullptr, c.count, text};
     const OGRSpatialReference* srs = src->GetSpatialRef();
     if (definedSrs(srs)) {
         l.srsName = systemName(srs);
@@ -338,8 +364,8 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
     const OGRwkbGeometryType declared = wkbFlatten(src->GetGeomType());
     l.geometryType = QString::fromUtf8(OGRGeometryTypeToName(src->GetGeomType()));
     l.fieldCount = defn->GetFieldCount();
-    for (int i = 0; i < l.fieldCount && i < Gis::kMaxAttributeFields; ++i) l.fields << fileName(defn->GetFieldDefn(i)->GetNameRef());
-    l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint);
+    for (int i = 0; i < l.fieldCount && i < Gis::kMaxAttributeFields; ++i) l.fields << fileName(defn->GetFieldDefn(i)->GetNameRef(), text);
+    l.labelField = chooseLabelField(defn, declared == wkbPoint || declared == wkbMultiPoint, text);
     if (ls.count < 0 && !sources[c.source].shapefile) {
         // (a count a reader would have to find by reading, as a view's, is not asked for)
         const GIntBig told = src->TestCapability(OLCFastFeatureCount) ? src->GetFeatureCount(FALSE) : -1;
@@ -475,7 +501,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                 OGRLayer* layer = handle->GetLayer(ls.index);
                 const bool geoJson = EQUAL(handle->GetDriverName(), "GeoJSON");
                 const KeepAnswers keep{geoJson || layer->GetLayerDefn()->GetFieldCount() > kMinFieldsKeptAnswers, geoJson, &answers};
-                taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), task.range, keep);
+                taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep);
             } catch (const std::bad_alloc&) {
                 taskErrors[t] = QStringLiteral("not enough memory");
             }
@@ -729,6 +755,7 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
     if (!l || key < 0) return out;
     const OGRFeatureDefn* defn = l->GetLayerDefn();
     const int n = defn->GetFieldCount();
+    const TextCodec::Encoding text = d_->texts[std::size_t(source)];
     // Only what is sent is read: not the geometry, the style, nor the fields past the first
     // kMaxAttributeFields.
     const UnreadFields unread(l, false, [](int field) { return field < Gis::kMaxAttributeFields; });
@@ -742,8 +769,8 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
     }
     if (!f) return out;
     for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
-        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef()),
-                                f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars) : QString());
+        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef(), text),
+                                f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars, text) : QString());
     out.more = std::max(0, n - Gis::kMaxAttributeFields);
     out.found = true;
     return out;

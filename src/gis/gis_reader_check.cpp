@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QtEndian>
 
@@ -39,7 +40,24 @@ struct ZipMember {
     QString name;      // as the notes name it
     quint64 size = 0, compressed = 0;
     bool folder = false;
+    bool utf8 = false;   // marked UTF-8 (the flag, or Info-ZIP's Unicode path field GDAL takes)
+    QByteArray raw;      // the name as the directory has it (while it is read)
 };
+
+// How the names of a ZIP without the UTF-8 mark are written, decided for all of them: UTF-8 when
+// every one is (Info-ZIP on Linux, the archivers of a Mac), else windows-949 (Korean Windows).
+// Each name is then decoded: a marked one as UTF-8.
+TextCodec::Encoding decodeNames(std::vector<ZipMember>& members) {
+    const bool utf8 = std::all_of(members.begin(), members.end(), [](const ZipMember& m) {
+        return m.utf8 || TextCodec::isUtf8OrCut(m.path.isEmpty() ? m.raw : m.path);
+    });
+    const TextCodec::Encoding names = utf8 ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949;
+    for (ZipMember& m : members) {
+        m.name = TextCodec::decodeExternal(m.path.isEmpty() ? m.raw : m.path, m.utf8 ? TextCodec::Encoding::Utf8 : names);
+        m.raw.clear();
+    }
+    return names;
+}
 
 constexpr qint64 kMaxZipDirectoryBytes = 16 << 20;
 // The files a ZIP may hold (its folders are not counted), and, for safety, the entries of its
@@ -56,8 +74,9 @@ bool isFolder(QByteArrayView name) { return name.endsWith('/'); }
 // Unicode path field when it is there and stands for `raw` (`unicode`: its value, its CRC of the
 // name first), else the bytes as they stand (CPL_ZIP_ENCODING is UTF-8), up to a NUL; without a
 // leading "./", '\\' as '/', and none that is empty, absolute or holds "//".
+bool takesUnicodePath(const QByteArray& raw, QByteArrayView unicode) { return unicode.size() > 4 && le32(unicode.data()) == Crc32::of(raw); }
 QByteArray gdalPath(const QByteArray& raw, QByteArrayView unicode) {
-    QByteArray path = unicode.size() > 4 && le32(unicode.data()) == Crc32::of(raw) ? unicode.sliced(4).toByteArray() : raw;
+    QByteArray path = takesUnicodePath(raw, unicode) ? unicode.sliced(4).toByteArray() : raw;
     if (const qsizetype nul = path.indexOf('\0'); nul >= 0) path.truncate(nul);
     if (path.startsWith("./")) path.remove(0, 2);
     path.replace('\\', '/');
@@ -70,7 +89,8 @@ QByteArray gdalPath(const QByteArray& raw, QByteArrayView unicode) {
 // through every entry a folder to give), folders among them; false when the directory is not
 // found or not whole. Refused (`*refused` says why) when it declares more than kMaxZipEntries
 // entries or a larger directory than kMaxZipDirectoryBytes. Read through the file's handle `fd`.
-bool zipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
+// Its names are left undecoded (zipDirectory decodes them).
+bool readZipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
     const qint64 size = f.size();
@@ -111,6 +131,7 @@ bool zipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
         ZipMember m;
         m.compressed = le32(c + 20);
         m.size = le32(c + 24);
+        const bool marked = le16(c + 8) & 0x0800;
         const int nameBytes = le16(c + 28), extraBytes = le16(c + 30), commentBytes = le16(c + 32);
         if (pos + 46 + nameBytes + extraBytes + commentBytes > dir.size()) return false;
         const QByteArray name(c + 46, nameBytes);
@@ -129,15 +150,22 @@ bool zipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
             }
             if (m.compressed == 0xFFFFFFFFu && v + 8 <= x) m.compressed = le64(v);
         }
-        // (a name without the UTF-8 mark is UTF-8 when it is valid UTF-8, as Info-ZIP on Linux and
-        // the archivers of a Mac write it, else Korean Windows')
         m.path = gdalPath(name, unicode);
-        m.name = TextCodec::decodeExternal(m.path.isEmpty() ? name : m.path);
+        m.utf8 = marked || takesUnicodePath(name, unicode);
+        m.raw = name;
         m.folder = isFolder(m.path.isEmpty() ? name : m.path);
         out->push_back(m);
         pos += 46 + nameBytes + extraBytes + commentBytes;
     }
     return true;
+}
+
+// The same with the names decoded as decodeNames() decides (`*names`), those of a directory not
+// whole too.
+bool zipDirectory(int fd, std::vector<ZipMember>* out, QString* refused, TextCodec::Encoding* names) {
+    const bool whole = readZipDirectory(fd, out, refused);
+    *names = decodeNames(*out);
+    return whole;
 }
 
 // Why what a ZIP's members declare is refused, "" when it is not: a member larger than a member
@@ -264,7 +292,8 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     if (through.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));   // (only where /proc is not there)
     std::vector<ZipMember> members;
     QString refused;
-    const bool listed = zipDirectory(*file, &members, &refused);
+    TextCodec::Encoding names = TextCodec::Encoding::Guess;
+    const bool listed = zipDirectory(*file, &members, &refused, &names);
     if (!refused.isEmpty()) return refuse(refused);
     if (std::count_if(members.begin(), members.end(), [](const ZipMember& m) { return !m.folder; }) > kMaxZipMembers)
         return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
@@ -272,7 +301,8 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
 
     // The paths in the ZIP as GDAL lists them: a name without the UTF-8 mark as its bytes
     // (CPL_ZIP_ENCODING is UTF-8, which it takes as they stand); the names shown are decoded from
-    // them. From the directory read here, else from GDAL's own listing.
+    // them, as the ZIP's names are written. From the directory read here, else from GDAL's own
+    // listing (which tells no mark).
     const QByteArray root = "/vsizip/{" + QFile::encodeName(through) + "}";
     QList<QByteArray> paths;
     std::vector<ZipMember> seen;   // what GDAL lists, when the directory was not read here
@@ -285,8 +315,19 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         for (int i = 0; i < count && i <= kMaxZipEntries; ++i) paths << QByteArray(entries[i]);
         CSLDestroy(entries);
         if (count > kMaxZipEntries) return refuse(QStringLiteral("a ZIP of more than %1 entries").arg(kMaxZipEntries));
-        for (const QByteArray& e : std::as_const(paths))
-            if (!isFolder(e)) seen.push_back({e, TextCodec::decodeExternal(e), quint64(std::max<qint64>(0, vsiSize(root + '/' + e))), 0});
+        members.clear();
+        for (const QByteArray& e : std::as_const(paths)) {
+            ZipMember m;
+            m.path = e;
+            members.push_back(m);
+        }
+        names = decodeNames(members);
+        for (const ZipMember& m : members)
+            if (!isFolder(m.path)) {
+                ZipMember file = m;
+                file.size = quint64(std::max<qint64>(0, vsiSize(root + '/' + m.path)));
+                seen.push_back(file);
+            }
         if (qsizetype(seen.size()) > kMaxZipMembers) return refuse(QStringLiteral("a ZIP of more than %1 members").arg(kMaxZipMembers));
     }
     // The geodatabase folder, else every Shapefile set, else a single-file dataset.
@@ -322,8 +363,19 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
                                     ? root.size() - (through.size() - qsizetype(std::strlen("/proc/self/fd/"))) + kWidestDescriptor
                                     : root.size();
     auto pathBytes = [&](const QByteArray& entry) { return rootBytes + 1 + entry.size(); };
+    // How the notes name a path in the ZIP: as its member is named; a folder without an entry of
+    // its own, as the members in it are (marked UTF-8 or not).
+    QHash<QByteArray, std::size_t> memberAt;
+    for (std::size_t i = 0; i < members.size(); ++i) memberAt.insert(members[i].path, i);
+    auto shown = [&](const QByteArray& entry) {
+        const QByteArray folder = entry + '/';
+        for (const QByteArray& path : {entry, folder})
+            if (const auto at = memberAt.constFind(path); at != memberAt.cend()) return members[*at].name;
+        const auto in = std::find_if(members.begin(), members.end(), [&](const ZipMember& m) { return m.path.startsWith(folder); });
+        return TextCodec::decodeExternal(entry, in != members.end() && in->utf8 ? TextCodec::Encoding::Utf8 : names);
+    };
     auto source = [&](const QByteArray& entry, bool shapefile) {
-        Source s{root + '/' + entry, TextCodec::decodeExternal(entry), shapefile, bytes, -1, QString(), file};
+        Source s{root + '/' + entry, shown(entry), shapefile, bytes, -1, QString(), file};
         if (pathBytes(entry) > kMaxGdalPathBytes) s.refused = QStringLiteral("ZIP 안의 경로가 너무 김");
         return s;
     };

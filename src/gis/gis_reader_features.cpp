@@ -218,7 +218,7 @@ UnreadFields::UnreadFields(OGRLayer* layer, bool geometry, const std::function<b
 UnreadFields::~UnreadFields() { layer_->SetIgnoredFields(nullptr); }
 
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
-                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range,
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, TextCodec::Encoding text, const Range& range,
                   const KeepAnswers& answers) {
     const int fields = src->GetLayerDefn()->GetFieldCount();
     const bool keepAnswers = answers.keep && fields > 0;
@@ -286,7 +286,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
             const qsizetype before = l.answers.size();
             if (keeping) {
                 for (int i = 0; i < fields && i < Gis::kMaxAttributeFields; ++i) {
-                    if (f->IsFieldSetAndNotNull(i)) appendFileText(l.answers, f->GetFieldAsString(i), Gis::kMaxValueChars);
+                    if (f->IsFieldSetAndNotNull(i)) appendFileText(l.answers, f->GetFieldAsString(i), Gis::kMaxValueChars, text);
                     l.answers += '\0';
                 }
                 const std::int64_t bytes = l.answers.size() - before;
@@ -302,8 +302,9 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
                 // (a short label in UTF-8 as it stands: so many bytes are no more characters)
                 const char* raw = f->GetFieldAsString(l.labelField);
                 const QByteArrayView bytes(raw, qsizetype(::strnlen(raw, Gis::kMaxLabelChars + 1)));
-                if (bytes.size() <= Gis::kMaxLabelChars && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) l.labelText += bytes;
-                else l.labelText += fileLabel(raw).toUtf8();
+                if (text != TextCodec::Encoding::Windows949 && bytes.size() <= Gis::kMaxLabelChars && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"))
+                    l.labelText += bytes;
+                else l.labelText += fileLabel(raw, text).toUtf8();
             }
             l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
         }

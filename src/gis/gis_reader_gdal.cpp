@@ -2,6 +2,8 @@
 
 #include "platform/text_codec.h"
 
+#include <QtEndian>
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -11,8 +13,12 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
+
+#include <iconv.h>
 
 namespace GisRead {
 
@@ -53,42 +59,47 @@ QString notAKindTaken(const QString& why) {
     return QStringLiteral("no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON) opens it: %1").arg(why);
 }
 
-QString fileText(const char* s, int most) {
+QString fileText(const char* s, int most, TextCodec::Encoding text) {
     if (!s) return QString();
     bool complete = false;
     qint64 whole = 0;
-    const QString head =
-        TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))), Gis::cutUnits(most) + TextCodec::kCharacterLookAhead, &complete, &whole);
+    const QString head = TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))), Gis::cutUnits(most) + TextCodec::kCharacterLookAhead,
+                                                       &complete, &whole, text);
     return Gis::cutText(head, complete, whole, most);
 }
-void appendFileText(QByteArray& to, const char* s, int most) {
+void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text) {
     if (!s) return;
-    // (at most `most` bytes are no more than `most` characters, nor more UTF-16 units)
+    // (at most `most` bytes are no more than `most` characters, nor more UTF-16 units; ASCII is the
+    // same in every encoding)
     const QByteArrayView bytes(s, qsizetype(::strnlen(s, std::size_t(most) + 1)));
-    if (bytes.size() <= most && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) to += bytes;
-    else to += fileText(s, most).toUtf8();
+    const bool asItStands = bytes.size() <= most
+                            && (text == TextCodec::Encoding::Windows949
+                                    ? std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; })
+                                    : bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
+    if (asItStands) to += bytes;
+    else to += fileText(s, most, text).toUtf8();
 }
-QString fileLabel(const char* s) {
+QString fileLabel(const char* s, TextCodec::Encoding text) {
     if (!s) return QString();
     bool complete = false;
     const QString head = TextCodec::decodeExternalHead(QByteArrayView(s, qsizetype(std::strlen(s))),
-                                                       Gis::cutUnits(Gis::kMaxLabelChars) + TextCodec::kCharacterLookAhead, &complete);
+                                                       Gis::cutUnits(Gis::kMaxLabelChars) + TextCodec::kCharacterLookAhead, &complete, nullptr, text);
     const qsizetype end = TextCodec::characterEnd(head, Gis::kMaxLabelChars, Gis::cutUnits(Gis::kMaxLabelChars), complete);
     return complete && end == head.size() ? head : head.left(end) + QStringLiteral("…");
 }
-QString fileName(const char* s) { return fileText(s, Gis::kMaxNameChars); }
+QString fileName(const char* s, TextCodec::Encoding text) { return fileText(s, Gis::kMaxNameChars, text); }
 QString cutName(const QString& s) { return Gis::cutText(s, Gis::kMaxNameChars); }
 
 bool endsWithNoCase(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
 
-int chooseLabelField(const OGRFeatureDefn* defn, bool points) {
+int chooseLabelField(const OGRFeatureDefn* defn, bool points, TextCodec::Encoding text) {
     static const char* const parcelNames[] = {"지번", "JIBUN", "JIBUN_NM", "LOTNO", "LOT_NO", "LOT", "PARCEL", "LABEL", "NAME"};
     static const char* const pointNames[] = {"점번호", "번호", "PNO", "POINT_NO", "PT_NO", "NO", "LABEL", "NAME"};
     const int n = defn->GetFieldCount();
     auto find = [&](const char* const* names, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k)
             for (int i = 0; i < n; ++i)
-                if (fileName(defn->GetFieldDefn(i)->GetNameRef()).compare(QString::fromUtf8(names[k]), Qt::CaseInsensitive) == 0)
+                if (fileName(defn->GetFieldDefn(i)->GetNameRef(), text).compare(QString::fromUtf8(names[k]), Qt::CaseInsensitive) == 0)
                     return i;
         return -1;
     };
@@ -121,21 +132,215 @@ QByteArray shapefileSibling(const QByteArray& shpPath, const char* ext) {
     return QByteArray();
 }
 
-bool shapefileTextAsBytes(const QByteArray& shpPath) {
+namespace {
+
+// A code page by its number, as GDAL's ENCODING takes it ("" when GDAL does not decode it): the
+// numbers Windows gives them, its ISO-8859 parts among them.
+QByteArray numberedCodePage(int n) {
+    if (n == 65001) return "UTF-8";
+    if (n == 949 || n == 51949) return "CP949";
+    if (n >= 28591 && n <= 28606) return "ISO-8859-" + QByteArray::number(n - 28590);
+    switch (n) {
+    case 10000: return "MACINTOSH";
+    case 20127: return "ASCII";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 54936: return "GB18030";
+    default: return "CP" + QByteArray::number(n);
+    }
+}
+
+// Whether GDAL decodes the code page `name` (through iconv, as it recodes a table).
+bool gdalDecodes(const QByteArray& name) {
+    if (name.isEmpty()) return false;
+    const iconv_t cd = iconv_open("UTF-8", name.constData());
+    if (cd == iconv_t(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+// The code page a table's language driver byte (29 of its header) names, as cpgCodePage gives
+// one: 0 names none; 0x57, "the system's ANSI code page", is windows-949 as Korean Windows writes
+// it; an unknown byte names none.
+QByteArray driverCodePage(quint8 driver) {
+    struct Driver {
+        quint8 id;
+        int codePage;
+    };
+    static constexpr Driver drivers[] = {
+        {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},  {0x0A, 850},  {0x0B, 437},  {0x0D, 437},
+        {0x0E, 850},  {0x0F, 437},  {0x10, 850},  {0x11, 437},   {0x12, 850},  {0x13, 932},  {0x14, 850},  {0x15, 437},  {0x16, 850},
+        {0x17, 865},  {0x18, 437},  {0x19, 437},  {0x1A, 850},   {0x1B, 437},  {0x1C, 863},  {0x1D, 850},  {0x1F, 852},  {0x22, 852},
+        {0x23, 852},  {0x24, 860},  {0x25, 850},  {0x26, 866},   {0x37, 850},  {0x40, 852},  {0x4D, 936},  {0x4E, 949},  {0x4F, 950},
+        {0x50, 874},  {0x57, 949},  {0x58, 1252}, {0x59, 1252},  {0x64, 852},  {0x65, 866},  {0x66, 865},  {0x67, 861},  {0x6A, 737},
+        {0x6B, 857},  {0x6C, 863},  {0x78, 950},  {0x79, 949},   {0x7A, 936},  {0x7B, 932},  {0x7C, 874},  {0x86, 737},  {0x87, 852},
+        {0x88, 857},  {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254},  {0xCB, 1253}, {0xCC, 1257},
+    };
+    for (const Driver& d : drivers)
+        if (d.id == driver) {
+            const QByteArray page = numberedCodePage(d.codePage);
+            return page == "UTF-8" || page == "CP949" || gdalDecodes(page) ? page : QByteArray();
+        }
+    return QByteArray();
+}
+
+// Whether the texts of a Shapefile set's table are decoded here (UTF-8 and windows-949, taken as
+// their bytes) or by GDAL (any other code page).
+TableText tableText(const QByteArray& page) {
+    if (page == "UTF-8") return {TextCodec::Encoding::Utf8, QByteArray()};
+    if (page == "CP949") return {TextCodec::Encoding::Windows949, QByteArray()};
+    return {TextCodec::Encoding::Utf8, page};
+}
+
+// A file GDAL reaches, read a piece at a time.
+struct VsiFile {
+    VSILFILE* f;
+    explicit VsiFile(const QByteArray& path) : f(VSIFOpenL(path.constData(), "rb")) {}
+    ~VsiFile() {
+        if (f) VSIFCloseL(f);
+    }
+    VsiFile(const VsiFile&) = delete;
+    VsiFile& operator=(const VsiFile&) = delete;
+    // Up to `bytes` bytes from where the last read ended into `to` (sized to what was read).
+    void read(QByteArray& to, qsizetype bytes) {
+        to.resize(bytes);
+        to.resize(qsizetype(VSIFReadL(to.data(), 1, std::size_t(bytes), f)));
+    }
+};
+
+// The pieces a file is read in.
+constexpr qsizetype kScanPiece = qsizetype(1) << 20;
+
+bool allAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
+}
+
+} // namespace
+
+QByteArray cpgCodePage(const QByteArray& cpg) {
+    QByteArray written = cpg;
+    if (written.startsWith("\xEF\xBB\xBF")) written.remove(0, 3);
+    if (const qsizetype line = written.indexOf('\n'); line >= 0) written.truncate(line);
+    written = written.trimmed();
+    // (only a name of letters, digits and the signs code page names have is looked up)
+    if (written.isEmpty() || !std::all_of(written.begin(), written.end(), [](char c) { return std::isalnum(uchar(c)) || std::strchr(" -_.:()", c); }))
+        return QByteArray();
+    // "ANSI 1250", "windows-1250", "CP 949", "MS949", "ISO 8859-1", "88591", "EUC-KR", "KS C 5601", "UTF8"
+    QByteArray key = written.toUpper();
+    key.removeIf([](char c) { return c == ' ' || c == '-' || c == '_' || c == '.'; });
+    for (const char* form : {"UTF8", "UTF8BOM"})
+        if (key == form) return "UTF-8";
+    for (const char* form : {"EUCKR", "KSC5601", "KSC56011987", "KSC56011989", "UHC", "KOREAN", "XWINDOWS949"})
+        if (key == form) return "CP949";
+    // (the words before a code page's number: "MS CP949" too)
+    QByteArray number = key;
+    for (bool again = true; again;) {
+        again = false;
+        for (const char* prefix : {"WINDOWS", "ANSI", "CP", "MS", "IBM", "OEM", "ISO"})
+            if (number.startsWith(prefix)) {
+                number.remove(0, qsizetype(std::strlen(prefix)));
+                again = true;
+            }
+    }
+    QByteArray page;
+    if (!number.isEmpty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) && number.size() <= 6) {
+        if (number.startsWith("8859") && number.size() > 4) page = "ISO-8859-" + number.mid(4);
+        else page = numberedCodePage(number.toInt());
+    } else {
+        page = written;
+    }
+    return page == "UTF-8" || page == "CP949" || gdalDecodes(page) ? page : QByteArray();
+}
+
+TableText shapefileText(const QByteArray& shpPath) {
     if (const QByteArray cpg = shapefileSibling(shpPath, "cpg"); !cpg.isEmpty()) {
         char buf[63];
-        const QString cp = QString::fromLatin1(buf, qsizetype(vsiHead(cpg, buf, sizeof buf))).trimmed().toUpper();
-        if (!cp.isEmpty())
-            return cp.contains(QLatin1String("949")) || cp.contains(QLatin1String("EUC")) || cp.contains(QLatin1String("KS"))
-                   || cp.contains(QLatin1String("UTF")) || cp.contains(QLatin1String("65001"));
+        if (const QByteArray page = cpgCodePage(QByteArray(buf, qsizetype(vsiHead(cpg, buf, sizeof buf)))); !page.isEmpty()) return tableText(page);
     }
-    // The language driver byte (29) of the table's header: 0 names none, 0x57 the system's ANSI
-    // code page, 0x79 windows-949.
-    char header[32];
     const QByteArray dbf = shapefileSibling(shpPath, "dbf");
-    if (dbf.isEmpty() || vsiHead(dbf, header, sizeof header) != sizeof header) return true;
-    const quint8 driver = quint8(header[29]);
-    return driver == 0 || driver == 0x57 || driver == 0x79;
+    char header[32];
+    if (!dbf.isEmpty() && vsiHead(dbf, header, sizeof header) == sizeof header)
+        if (const QByteArray page = driverCodePage(quint8(header[29])); !page.isEmpty()) return tableText(page);
+    // (a Korean file often names no code page)
+    return {dbf.isEmpty() || dbfTextsAreUtf8(dbf) ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949, QByteArray()};
+}
+
+bool dbfTextsAreUtf8(const QByteArray& dbfPath) {
+    VsiFile f(dbfPath);
+    if (!f.f) return true;
+    char header[32];
+    if (VSIFReadL(header, 1, sizeof header, f.f) != sizeof header) return true;
+    const qint64 records = qFromLittleEndian<quint32>(header + 4);
+    const qsizetype headerBytes = qFromLittleEndian<quint16>(header + 8), recordBytes = qFromLittleEndian<quint16>(header + 10);
+    if (headerBytes <= 32 || recordBytes < 1) return true;
+    // The fields, as GDAL's reader of the table takes them: each 32 bytes, up to the byte 0x0D or
+    // the end of the header, as wide as its length byte says; 'N', 'F', 'D' and 'L' are numbers,
+    // dates and truths, the rest read as text. A name or value is its bytes up to a NUL, without
+    // the blanks after it.
+    QByteArray fields;
+    f.read(fields, headerBytes - 32);
+    auto text = [](const char* b, qsizetype n) {
+        n = qsizetype(::strnlen(b, std::size_t(n)));
+        while (n > 0 && b[n - 1] == ' ') --n;
+        return QByteArrayView(b, n);
+    };
+    struct Field {
+        qsizetype at, width;
+    };
+    std::vector<Field> texts;
+    qsizetype at = 1;   // (after the byte that marks a record deleted)
+    for (qsizetype i = 0; i + 32 <= fields.size() && fields[i] != '\x0D'; i += 32) {
+        const char* d = fields.constData() + i;
+        if (!TextCodec::isUtf8OrCut(text(d, 11))) return false;
+        const char type = d[11];
+        const qsizetype width = quint8(d[16]);
+        if ((type == '\0' || !std::strchr("NFDL", type)) && at + width <= recordBytes) texts.push_back({at, width});
+        at += width;
+    }
+    if (texts.empty()) return true;
+    VSIFSeekL(f.f, vsi_l_offset(headerBytes), SEEK_SET);
+    const qsizetype perPiece = std::max<qsizetype>(1, kScanPiece / recordBytes);
+    QByteArray piece;
+    for (qint64 done = 0; done < records;) {
+        const qsizetype wanted = qsizetype(std::min<qint64>(perPiece, records - done));
+        f.read(piece, recordBytes * wanted);
+        const qsizetype n = piece.size() / recordBytes;
+        if (!allAscii(piece))
+            for (qsizetype r = 0; r < n; ++r) {
+                const char* record = piece.constData() + r * recordBytes;
+                if (record[0] == '*') continue;   // (deleted: GDAL shows it not)
+                for (const Field& field : texts)
+                    if (!TextCodec::isUtf8OrCut(text(record + field.at, field.width))) return false;
+            }
+        if (n < wanted) break;   // (the table ends before its count)
+        done += n;
+    }
+    return true;
+}
+
+bool fileIsUtf8(const QByteArray& path) {
+    VsiFile f(path);
+    if (!f.f) return true;
+    QByteArray piece, carried;
+    bool first = true;
+    for (;;) {
+        f.read(piece, kScanPiece);
+        if (first && piece.startsWith("\xEF\xBB\xBF")) piece.remove(0, 3);
+        first = false;
+        if (piece.isEmpty()) return carried.isEmpty();
+        piece.prepend(carried);
+        // (a character the piece ends inside is looked at with the next piece)
+        qsizetype end = piece.size();
+        for (qsizetype back = 1; back <= 3 && back <= piece.size(); ++back) {
+            const quint8 c = quint8(piece[piece.size() - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length > back) end = piece.size() - back;
+            break;
+        }
+        if (!QByteArrayView(piece).first(end).isValidUtf8()) return false;
+        carried = piece.sliced(end);
+    }
 }
 
 } // namespace GisRead

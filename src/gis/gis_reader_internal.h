@@ -5,6 +5,8 @@
 // the reference systems (gis_reader_srs.cpp).
 #include "gis/gis_model.h"
 
+#include "platform/text_codec.h"
+
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -47,18 +49,19 @@ extern const char* const kShapefileDriver[];
 // GDAL's own message or what a ZIP lacks (for the log).
 QString notAKindTaken(const QString& why);
 
-// A text of the file cut to `most` characters (Gis::cutText); only its beginning is decoded.
-QString fileText(const char* s, int most);
-QString fileName(const char* s);
-// fileText(s, most) appended to `to` in UTF-8 (a short text valid in UTF-8 as it stands).
-void appendFileText(QByteArray& to, const char* s, int most);
+// A text of the file cut to `most` characters (Gis::cutText), in the encoding decided for the
+// texts of its table, file or ZIP; only its beginning is decoded.
+QString fileText(const char* s, int most, TextCodec::Encoding text);
+QString fileName(const char* s, TextCodec::Encoding text);
+// fileText(s, most, text) appended to `to` in UTF-8 (a short text of UTF-8 as it stands).
+void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text);
 QString cutName(const QString& s);
 // A map label of the file: its first Gis::kMaxLabelChars characters, "…" after them when it goes on.
-QString fileLabel(const char* s);
+QString fileLabel(const char* s, TextCodec::Encoding text);
 bool endsWithNoCase(const QString& s, const char* suffix);
 
 // The field whose text labels a feature (a parcel's lot number, a point's number), -1: none.
-int chooseLabelField(const OGRFeatureDefn* defn, bool points);
+int chooseLabelField(const OGRFeatureDefn* defn, bool points, TextCodec::Encoding text);
 
 // The size of a file GDAL reaches (in a ZIP too), -1 when there is none.
 qint64 vsiSize(const QByteArray& path);
@@ -67,12 +70,30 @@ std::size_t vsiHead(const QByteArray& path, char* to, std::size_t bytes);
 // The file of a Shapefile set beside its .shp with the extension `ext` (lower case, or upper
 // case), "" when there is none.
 QByteArray shapefileSibling(const QByteArray& shpPath, const char* ext);
-// Whether the text of a Shapefile set is taken as its bytes, UTF-8 when they are valid UTF-8, else
-// windows-949 (else GDAL decodes it by the code page the set names): its .cpg names windows-949,
-// EUC-KR, KS C 5601 or UTF-8, or, without a .cpg, its table's language driver byte names no code
-// page or windows-949. A Korean file often names none, or "the system's ANSI code page" (which on
-// Korean Windows is windows-949).
-bool shapefileTextAsBytes(const QByteArray& shpPath);
+// How the texts of a Shapefile set's table are read, decided for the whole table, in this order:
+// the code page its .cpg names (in the forms writers give it: "UTF-8", "CP949", "949", "EUC-KR",
+// "ANSI 1250", "windows-1250", "88591", ...); the code page its language driver byte names (0x57,
+// "the system's ANSI code page", is windows-949 on the Korean Windows that writes such files);
+// UTF-8 when every text of the table, its field names and the values of its text fields, is
+// valid UTF-8 (but for a sequence cut at its end, as a writer cuts a field name at 10 bytes);
+// else windows-949. A code page other than these GDAL decodes (`gdal` names it for GDAL's
+// ENCODING, and its texts come as UTF-8); UTF-8 and windows-949 are taken as their bytes
+// (`gdal` empty) and decoded here.
+struct TableText {
+    TextCodec::Encoding decode = TextCodec::Encoding::Guess;
+    QByteArray gdal;
+};
+TableText shapefileText(const QByteArray& shpPath);
+// The code page a .cpg's text names, as GDAL's ENCODING takes it: "UTF-8", "CP949", another GDAL
+// decodes ("CP1250", "ISO-8859-1"), "" when it names none GDAL knows.
+QByteArray cpgCodePage(const QByteArray& cpg);
+// Whether every text of the dBASE table `dbfPath` (GDAL reaches it, in a ZIP too), its field
+// names and the values of the fields GDAL reads as text, is UTF-8 or cut UTF-8; read once, a
+// piece at a time.
+bool dbfTextsAreUtf8(const QByteArray& dbfPath);
+// Whether every byte of the file `path` (GDAL reaches it, in a ZIP too) is valid UTF-8, after a
+// BOM; read once, a piece at a time.
+bool fileIsUtf8(const QByteArray& path);
 
 // ---- the features of a layer (gis_reader_features.cpp) -----------------------------------------
 
@@ -138,11 +159,11 @@ struct KeepAnswers {
     std::atomic<std::int64_t>* budget = nullptr;
 };
 
-// Reads the features of `src` into `l` (described already), transformed by `ct` when not null.
-// `expected` is the layer's feature count when it can be trusted, else -1. Empty when it went
-// through, else why it stopped.
+// Reads the features of `src` into `l` (described already), transformed by `ct` when not null,
+// its texts written as `text` says. `expected` is the layer's feature count when it can be
+// trusted, else -1. Empty when it went through, else why it stopped.
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
-                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, const Range& range = Range(),
+                  const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, TextCodec::Encoding text, const Range& range = Range(),
                   const KeepAnswers& answers = KeepAnswers());
 
 // Whether a layer not read has something to draw: a feature whose geometry gives one part drawn,

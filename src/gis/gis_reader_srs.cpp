@@ -56,7 +56,7 @@ int epsgCode(const OGRSpatialReference* srs) {
 }
 
 QString systemName(const OGRSpatialReference* srs) {
-    const QString name = fileName(srs->GetName());
+    const QString name = fileName(srs->GetName(), TextCodec::Encoding::Guess);
     if (name.trimmed().isEmpty()) return QStringLiteral("이름 없는 좌표계");
     for (const char* placeholder : {"unknown", "unnamed"})
         if (name.trimmed().compare(QLatin1String(placeholder), Qt::CaseInsensitive) == 0) return QStringLiteral("이름 없는 좌표계");

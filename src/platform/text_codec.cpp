@@ -8,6 +8,7 @@
 #include <unicode/utext.h>
 
 #include <limits>
+#include <vector>
 
 namespace TextCodec {
 
@@ -145,22 +146,118 @@ qint64 countCharacters(const Text& text) {
 // The characters of valid UTF-8.
 qint64 countUtf8(const char* b, qsizetype n) { return countCharacters(Utf8{b, n}); }
 
-// The bytes of the windows-949 character at `b` (of `left` bytes), as the decoder takes them: a
-// lead byte with a byte that may follow it is one character, any other byte one of its own (a
-// lead byte at the very end none).
-inline qsizetype cp949Length(const char* b, qsizetype left) {
+// The length of the UTF-8 sequence a byte begins (1: ASCII, 0: none) and the range of the byte
+// after it (the shortest form only, no surrogate, nothing past U+10FFFF).
+struct Utf8Lead {
+    int length;
+    quint8 low, high;
+};
+inline Utf8Lead utf8Lead(quint8 b) {
+    if (b < 0x80) return {1, 0, 0};
+    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+    if (b == 0xE0) return {3, 0xA0, 0xBF};
+    if (b == 0xED) return {3, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+    if (b == 0xF0) return {4, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+    if (b == 0xF4) return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// How many of the `n` bytes at `b`, which begin with a lead byte, are the sequence it begins, as
+// far as they go right (all of it when it is whole).
+inline qsizetype utf8Begun(const char* b, qsizetype n, Utf8Lead lead) {
+    qsizetype k = 1;
+    for (; k < lead.length && k < n; ++k) {
+        const quint8 c = quint8(b[k]);
+        if (k == 1 ? c < lead.low || c > lead.high : (c & 0xC0) != 0x80) break;
+    }
+    return k;
+}
+
+// Whether bytes that are not valid UTF-8 would be but for a sequence cut at their end.
+bool cutUtf8(QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const quint8 c = quint8(bytes[n - back]);
+        if ((c & 0xC0) == 0x80) continue;   // (its lead lies further back)
+        const Utf8Lead lead = utf8Lead(c);
+        return lead.length > back && utf8Begun(bytes.data() + n - back, back, lead) == back && bytes.first(n - back).isValidUtf8();
+    }
+    return false;
+}
+
+// UTF-8 bytes with each broken sequence as U+FFFD: a sequence begun right and not ended is one,
+// a byte that begins none is one.
+QByteArray repairedUtf8(QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() + 8);
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const Utf8Lead lead = utf8Lead(quint8(b[i]));
+        const qsizetype k = lead.length > 0 ? utf8Begun(b + i, n - i, lead) : 1;
+        if (k == lead.length) out.append(b + i, k);
+        else out.append("\xEF\xBF\xBD");
+        i += k;
+    }
+    return out;
+}
+
+// Whether a lead byte and the byte after it are a character of windows-949 (a syllable, a
+// letter, a sign or a Hanja of KS X 1001 or of the UHC extension, or a cell for users' own
+// characters), as ICU's table of the code page has them.
+bool cp949Pair(quint8 lead, quint8 trail) {
+    constexpr int kTrails = 0xFE - 0x41 + 1;
+    static const std::vector<bool> pairs = [] {
+        std::vector<bool> table(std::size_t(0xFE - 0x81 + 1) * kTrails, false);
+        QStringDecoder cp949("windows-949", QStringConverter::Flag::Stateless);
+        if (!cp949.isValid()) return table;
+        for (int l = 0x81; l <= 0xFE; ++l)
+            for (int t = 0x41; t <= 0xFE; ++t) {
+                const char pair[2] = {char(l), char(t)};
+                const QString c = cp949.decode(QByteArrayView(pair, 2));
+                table[std::size_t(l - 0x81) * kTrails + std::size_t(t - 0x41)] = c.size() == 1 && c[0] != QChar(QChar::ReplacementCharacter);
+            }
+        return table;
+    }();
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x41 && trail <= 0xFE && pairs[std::size_t(lead - 0x81) * kTrails + std::size_t(trail - 0x41)];
+}
+
+// The bytes of the windows-949 character at `b` (of `left` bytes), one UTF-16 unit decoded:
+// `*whole` says whether it is a character of the code page or shows as U+FFFD. A byte below the
+// lead bytes, and 0xFF, is one of its own; a lead byte is one with a byte that forms a character
+// with it; a lead byte at the end or before a byte that is no lead byte's second (an ASCII byte,
+// which then stands on its own) is one by itself; a lead byte and another byte past ASCII that
+// form no character are one.
+inline qsizetype cp949Length(const char* b, qsizetype left, bool* whole = nullptr) {
     const quint8 lead = quint8(b[0]);
-    if (lead < 0x81 || lead == 0xFF || left < 2) return 1;
-    const quint8 trail = quint8(b[1]);
-    return trail >= 0x41 && trail != 0x7F && trail != 0xFF ? 2 : 1;
+    bool ok = true;
+    qsizetype k = 1;
+    if (lead >= 0x81 && lead != 0xFF) {
+        const quint8 trail = left >= 2 ? quint8(b[1]) : 0;
+        ok = left >= 2 && cp949Pair(lead, trail);
+        k = ok || (trail >= 0x81 && trail <= 0xFE) ? 2 : 1;
+    }
+    if (whole) *whole = ok;
+    return k;
+}
+
+// Whether windows-949 bytes are all whole characters.
+bool wholeCp949(const char* b, qsizetype n) {
+    for (qsizetype i = 0; i < n;) {
+        bool whole = true;
+        i += cp949Length(b + i, n - i, &whole);
+        if (!whole) return false;
+    }
+    return true;
 }
 
 // The characters of windows-949 bytes. Every character of the code page is one of its own (none
-// is a mark, a joiner or a conjoining jamo), save CR LF, which is one.
+// is a mark, a joiner or a conjoining jamo), and so is each U+FFFD, save CR LF, which is one.
 qint64 countCp949(const char* b, qsizetype n) {
     qint64 chars = 0;
     for (qsizetype i = 0; i < n;) {
-        if (quint8(b[i]) >= 0x81 && quint8(b[i]) != 0xFF && i + 1 == n) break;   // (decoded as nothing)
         const qsizetype k = b[i] == '\r' && i + 1 < n && b[i + 1] == '\n' ? 2 : cp949Length(b + i, n - i);
         i += k;
         ++chars;
@@ -170,23 +267,61 @@ qint64 countCp949(const char* b, qsizetype n) {
 
 QString decodeCp949(QByteArrayView bytes) {
     // Asked for by its Windows name: other names map to plain EUC-KR in ICU, which decodes the
-    // UHC-only syllables wrongly without reporting an error.
-    QStringDecoder cp949("windows-949");
-    return cp949.isValid() ? QString(cp949.decode(bytes)) : QString::fromLatin1(bytes);
+    // UHC-only syllables wrongly without reporting an error. Runs of whole characters are handed
+    // to it, each broken one is U+FFFD here (ICU drops a lead byte at the end, and takes an ASCII
+    // byte after a lead byte into the U+FFFD of the two).
+    QStringDecoder cp949("windows-949", QStringConverter::Flag::Stateless);
+    if (!cp949.isValid()) return QString::fromLatin1(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n;) {
+        bool whole = true;
+        const qsizetype k = cp949Length(b + i, n - i, &whole);
+        if (!whole) {
+            out += QString(cp949.decode(bytes.sliced(run, i - run)));
+            out += QChar(QChar::ReplacementCharacter);
+            run = i + k;
+        }
+        i += k;
+    }
+    out += QString(cp949.decode(bytes.sliced(run)));
+    return out;
 }
 
 } // namespace
 
 bool isValidUtf8(const QByteArray& bytes) { return QByteArrayView(bytes).isValidUtf8(); }
 
-QString decodeExternal(const QByteArray& raw) {
+bool isUtf8OrCut(QByteArrayView bytes) { return bytes.isValidUtf8() || cutUtf8(bytes); }
+
+QString decodeExternal(const QByteArray& raw) { return decodeExternal(raw, Encoding::Guess); }
+
+QString decodeExternal(QByteArrayView raw, Encoding encoding) {
     bool complete = false;
-    return decodeExternalHead(raw, std::numeric_limits<qsizetype>::max(), &complete);
+    return decodeExternalHead(raw, std::numeric_limits<qsizetype>::max(), &complete, nullptr, encoding);
 }
 
-QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-    const bool utf8 = bytes.isValidUtf8();
+QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole, Encoding encoding) {
+    // (UTF-8 that is not valid is decoded as its bytes repaired: a copy, of a text that is broken)
+    QByteArray repaired;
+    bool utf8 = false;
+    if (encoding != Encoding::Windows949) {
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+        utf8 = bytes.isValidUtf8();
+        if (!utf8 && (encoding == Encoding::Utf8 || cutUtf8(bytes))) {
+            repaired = repairedUtf8(bytes);
+            bytes = repaired;
+            utf8 = true;
+        }
+    } else if (bytes.isValidUtf8() && !wholeCp949(bytes.data(), bytes.size())) {
+        // (a text among windows-949 ones that cannot be windows-949 and is UTF-8 is UTF-8: a name
+        // of a file that came from elsewhere into a Korean Windows ZIP)
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+        utf8 = true;
+    }
     const char* b = bytes.data();
     const qsizetype n = bytes.size();
     // The head: whole code points up to `units` UTF-16 units (a code point beyond the Basic

@@ -1,6 +1,17 @@
 #pragma once
 // Text of files that come from outside: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped),
-// otherwise the Korean Windows code page (windows-949, with the UHC extension).
+// otherwise the Korean Windows code page (windows-949, with the UHC extension). Where the texts of
+// one table or archive are decided together (one writer wrote them all), the decision is handed
+// in; a text decided alone is UTF-8 also when only a sequence cut at its end (a writer cut it to
+// its field's bytes) keeps it from being valid UTF-8.
+//
+// Among texts decided windows-949, one that cannot be windows-949 (some of its bytes form no
+// character of the code page) and is valid UTF-8 is UTF-8 (one writer's text among another's).
+//
+// What cannot be decoded shows as U+FFFD, never drops: in UTF-8 each broken sequence (the bytes of
+// a character begun and not ended, or a byte that begins none); in windows-949 a lead byte at the
+// text's end or before a byte that cannot follow it (an ASCII byte after it is kept), and a lead
+// byte with a byte after it that forms no character of the code page.
 //
 // Characters are counted as a person counts them: grapheme clusters (a letter with its marks, a
 // Korean syllable written as conjoining jamo as macOS writes names, an emoji sequence, a flag), as
@@ -11,13 +22,25 @@
 #include <QStringView>
 
 namespace TextCodec {
+// How the texts of a file, table or archive are written.
+enum class Encoding : quint8 {
+    Guess,        // each text by itself: UTF-8 when it is (but for a sequence cut at its end), else windows-949
+    Utf8,
+    Windows949,
+};
+
 QString decodeExternal(const QByteArray& bytes);
+QString decodeExternal(QByteArrayView bytes, Encoding encoding);
 // The beginning of such a text, decoded by the code page the whole text is in, without decoding
 // the rest: at least its first `units` UTF-16 units (whole code points) when it has that many;
 // `*complete` says whether that is the whole text. `whole` (when given) gets the number of
 // characters of the whole text, counted without decoding it. For texts of any length from a file.
-QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole = nullptr);
+QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole = nullptr,
+                           Encoding encoding = Encoding::Guess);
 bool isValidUtf8(const QByteArray& bytes);
+// Whether `bytes` are valid UTF-8 or would be but for a sequence cut at their end (of a character
+// whose first bytes are there and right).
+bool isUtf8OrCut(QByteArrayView bytes);
 
 // The number of characters of `text`.
 qint64 characterCount(QStringView text);

@@ -112,13 +112,17 @@ private Q_SLOTS:
         const bool label = most == Gis::kMaxLabelChars;
         const QString expected = kept == chars ? text : characters(script, kept) + (label ? QStringLiteral("…") : wholeNote(chars));
         const QByteArray utf8 = text.toUtf8();
+        // (the same whether the text is decided by itself or with the rest of its table)
+        using Encoding = TextCodec::Encoding;
         if (label) {
-            QCOMPARE(GisRead::fileLabel(utf8.constData()), expected);
+            for (const Encoding e : {Encoding::Guess, Encoding::Utf8}) QCOMPARE(GisRead::fileLabel(utf8.constData(), e), expected);
             return;
         }
         QCOMPARE(Gis::cutText(text, most), expected);
-        QCOMPARE(GisRead::fileText(utf8.constData(), most), expected);
-        if (script == "Korean") QCOMPARE(GisRead::fileText(TextCodec::encodeWindows949(text).constData(), most), expected);
+        for (const Encoding e : {Encoding::Guess, Encoding::Utf8}) QCOMPARE(GisRead::fileText(utf8.constData(), most, e), expected);
+        if (script == "Korean")
+            for (const Encoding e : {Encoding::Guess, Encoding::Windows949})
+                QCOMPARE(GisRead::fileText(TextCodec::encodeWindows949(text).constData(), most, e), expected);
         // what the reader hands on is what the reader can send: it passes whole, never cut again
         QVERIFY(Gis::withinCut(expected, most));
         QCOMPARE(Gis::boundText(expected, most), expected);
@@ -183,7 +187,8 @@ private Q_SLOTS:
     // over whole; a model text beyond that is refused.
     void theLongestTextsTheReaderMakesAreHandedOver() {
         // (a syllable under nine enclosing marks: ten units of three bytes each)
-        const QString longest = GisRead::fileText(QString(QChar(u'가') + QString(9, QChar(0x20DD))).repeated(300).toUtf8().constData(), Gis::kMaxNameChars);
+        const QString longest = GisRead::fileText(QString(QChar(u'가') + QString(9, QChar(0x20DD))).repeated(300).toUtf8().constData(), Gis::kMaxNameChars,
+                                                  TextCodec::Encoding::Utf8);
         QVERIFY2(longest.size() > Gis::cutUnits(Gis::kMaxNameChars) - 10, qPrintable(QString::number(longest.size())));
         QVERIFY(longest.toUtf8().size() > 3 * Gis::cutUnits(Gis::kMaxNameChars) - 30);
         Gis::Model m;

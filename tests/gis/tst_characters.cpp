@@ -3,7 +3,8 @@
 // follows, through the counter, the reader's count of UTF-8 it does not decode, and the cut at
 // each boundary; a flag after an emoji at the bounds of a value and of a note's total; random
 // mixes and long stretches against ICU's iterator over the whole text; the characters of the
-// windows-949 code page each one of its own.
+// windows-949 code page each one of its own; bytes that cannot be decoded each one U+FFFD, decoded
+// by themselves or as the rest of their table.
 #include "graphemes.h"
 #include "gis/gis_model.h"
 #include "gis/gis_reader.h"
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(TextCodec::characterCount(text), whole);
         QCOMPARE(countOfUtf8(text), whole);
         QCOMPARE(Gis::cutText(text, most), expected);
-        QCOMPARE(GisRead::fileText(text.toUtf8().constData(), most), expected);
+        QCOMPARE(GisRead::fileText(text.toUtf8().constData(), most, TextCodec::Encoding::Guess), expected);
         QVERIFY(Gis::withinCut(expected, most));
         QCOMPARE(Gis::withinCut(text, most), expected == text);
     }
@@ -278,6 +279,51 @@ private Q_SLOTS:
             for (int k = 1 + int(rng.bounded(80)); k > 0; --k) b += bytes[rng.bounded(int(sizeof bytes))];
             b += char(0xFF);
             QVERIFY2(counted(b) == icuCharacterCount(TextCodec::decodeExternal(b)), qPrintable(b.toHex(' ')));
+        }
+    }
+
+    // Bytes that cannot be decoded show as U+FFFD, one for each broken character, never drop, and
+    // are counted as they show: a UTF-8 sequence cut at the end (a text that is otherwise UTF-8 is
+    // UTF-8, decided by itself or as its table's), a broken one inside a UTF-8 text, a windows-949
+    // lead byte at the end or before a byte that cannot follow it. Among windows-949 texts, one
+    // that is UTF-8 and cannot be windows-949 is UTF-8; one that is both is windows-949.
+    void brokenBytesShowAsOneReplacementEach_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("shown");
+        const QString r(QChar::ReplacementCharacter);
+        const int guess = int(TextCodec::Encoding::Guess), utf8 = int(TextCodec::Encoding::Utf8), korean = int(TextCodec::Encoding::Windows949);
+        const QByteArray hong = QString("홍길동").toUtf8(), cp949 = TextCodec::encodeWindows949("화천");
+        QTest::newRow("UTF-8 cut after one byte of three, by itself") << hong + "\xEC" << guess << "홍길동" + r;
+        QTest::newRow("UTF-8 cut after one byte of three, in a UTF-8 table") << hong + "\xEC" << utf8 << "홍길동" + r;
+        QTest::newRow("UTF-8 cut after two bytes of three") << hong + "\xEC\x9C" << guess << "홍길동" + r;
+        QTest::newRow("an emoji cut after three bytes of four") << QByteArray("a\xF0\x9F\x98") << guess << "a" + r;
+        QTest::newRow("a sequence broken inside a UTF-8 table") << QByteArray("a\xEC\x9Cz\xFF") << utf8 << "a" + r + "z" + r;
+        QTest::newRow("a BOM before UTF-8") << QByteArray("\xEF\xBB\xBF") + hong << utf8 << QString("홍길동");
+        QTest::newRow("windows-949 ending in a lead byte, by itself") << TextCodec::encodeWindows949("대") + "\xEC" << guess << "대" + r;
+        QTest::newRow("a lead byte at the end") << QByteArray("Caf\xE9") << korean << "Caf" + r;
+        QTest::newRow("a lead byte before a blank") << QByteArray("\xE9 x") << korean << r + " x";
+        QTest::newRow("a lead byte before a letter that cannot follow it") << QByteArray("\xC8" "A") << korean << r + "A";
+        QTest::newRow("a lead byte and a byte past ASCII that form no character") << QByteArray("\xA2\xE8" "b") << korean << r + "b";
+        QTest::newRow("a lead byte before CR LF") << QByteArray("\xE9\r\n") << korean << r + "\r\n";
+        QTest::newRow("a syllable of the UHC extension") << TextCodec::encodeWindows949("똠") << korean << QString("똠");
+        QTest::newRow("windows-949 valid as UTF-8, by itself") << cp949 << guess << QString::fromUtf8(cp949);
+        QTest::newRow("windows-949 valid as UTF-8, in a windows-949 table") << cp949 << korean << QString("화천");
+        QTest::newRow("UTF-8 that cannot be windows-949, in a windows-949 table") << QString("경계점").toUtf8() << korean << QString("경계점");
+    }
+    void brokenBytesShowAsOneReplacementEach() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, shown);
+        const auto e = TextCodec::Encoding(encoding);
+        QCOMPARE(TextCodec::decodeExternal(bytes, e), shown);
+        for (const qsizetype units : {qsizetype(1), qsizetype(3), qsizetype(100)}) {
+            bool complete = false;
+            qint64 whole = -1;
+            const QString head = TextCodec::decodeExternalHead(bytes, units, &complete, &whole, e);
+            QVERIFY2(shown.startsWith(head) && head.size() >= std::min(units, shown.size()), qPrintable(head));
+            QCOMPARE(complete, head == shown);
+            QCOMPARE(whole, icuCharacterCount(shown));
         }
     }
 };

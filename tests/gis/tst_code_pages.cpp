@@ -6,12 +6,22 @@
 // windows-949, in the layers' names and the notes alike, and each set opened by its name; a
 // Shapefile set's table read in the code page its .cpg names, else in the one its language driver
 // byte names, else as a Korean file.
+//
+// The texts of a table, a GeoJSON and a ZIP's names are decided together, as one writer wrote
+// them: a UTF-8 set GDAL's writer cut inside characters (tests/support/gis_texts.h makes them at
+// test time), short windows-949 texts that are also valid UTF-8 among others that are not, the
+// forms a .cpg names its code page in, and broken windows-949 bytes shown as U+FFFD; alike when a
+// reader opens the file again for a click.
 #include "gis_fixtures.h"
+#include "gis_texts.h"
 #include "gis/gis_reader.h"
 #include "platform/text_codec.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
 namespace {
 
@@ -20,6 +30,30 @@ QString nfd(const QString& s) { return s.normalized(QString::NormalizationForm_D
 QStringList sorted(QStringList list) {
     list.sort();
     return list;
+}
+
+using Fields = QList<QPair<QString, QString>>;
+const QString kReplacement(QChar::ReplacementCharacter);
+
+// What a click on each feature of `l` shows, read by `r`.
+QList<Fields> clicks(GisReader& r, const Gis::Layer& l) {
+    QList<Fields> out;
+    for (int f = 0; f < l.features(); ++f) out << r.attributes(l.source, l.index, l.fid[std::size_t(f)]).fields;
+    return out;
+}
+
+// The same read by a reader that opens `path` again for attributes only (as one that serves the
+// clicks of a file another reader drew).
+QList<Fields> clicksAgain(const QString& path, const Gis::Layer& l) {
+    GisReader again;
+    if (!again.openForAttributes(path)) return {};
+    return clicks(again, l);
+}
+
+QStringList labels(const Gis::Layer& l) {
+    QStringList out;
+    for (int f = 0; f < l.features(); ++f) out << l.label(f);
+    return out;
 }
 
 } // namespace
@@ -114,6 +148,235 @@ private Q_SLOTS:
         }
         QCOMPARE(read, categories);
         QCOMPARE(lots, QStringList({"12", "12-1", "12-3", "12-4", "12-5", "13"}));
+    }
+
+    // A UTF-8 set written by GDAL's Shapefile writer, which cuts a field name at 10 bytes and a
+    // value at its field's width, inside a character: "토지소유자" becomes "토지소" and the first
+    // byte of "유". Shown as GDAL shows it (the character cut as U+FFFD, the rest whole), with its
+    // .cpg and without one (its language driver byte names none, and every text of its table is
+    // UTF-8 but for the cuts).
+    void aUtf8SetItsWriterCutIsShownAsGdalShowsIt_data() {
+        QTest::addColumn<bool>("cpg");
+        QTest::newRow("a .cpg of UTF-8") << true;
+        QTest::newRow("no .cpg, a language driver byte naming none") << false;
+    }
+    void aUtf8SetItsWriterCutIsShownAsGdalShowsIt() {
+        QFETCH(bool, cpg);
+        QTemporaryDir dir;
+        const QByteArray json = GisTexts::parcelsJson({"토지소유자", "지번"}, {{"홍길동전설", "산12-3"}, {"김철수", "산12-4"}});
+        QVERIFY(GisTexts::writeSet(dir.path(), "필지", json,
+                                   {"-lco", "ENCODING=UTF-8", "-sql", R"(SELECT CAST("토지소유자" AS character(10)) AS "토지소유자", "지번" FROM source)"}));
+        QCOMPARE(GisTexts::readFile(dir.filePath("필지.cpg")), QByteArray("UTF-8"));
+        QCOMPARE(GisTexts::driverByte(dir.path(), "필지"), 0);
+        if (!cpg) QVERIFY(GisTexts::setCpg(dir.path(), "필지", QByteArray()));
+        const QString owner = "토지소" + kReplacement;
+        {   // as GDAL reads the set: the name and the first value end inside a character
+            GDALDataset* ds = GDALDataset::Open(dir.filePath("필지.shp").toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+            QVERIFY(ds);
+            OGRLayer* layer = ds->GetLayer(0);
+            const QByteArray name = layer->GetLayerDefn()->GetFieldDefn(0)->GetNameRef();
+            OGRFeatureUniquePtr f(layer->GetNextFeature());
+            const QByteArray value = f ? QByteArray(f->GetFieldAsString(0)) : QByteArray();
+            GDALClose(ds);
+            QCOMPARE(name, QByteArray("토지소유자").left(10));
+            QCOMPARE(value, QByteArray("홍길동전설").left(10));
+            QCOMPARE(QString::fromUtf8(name), owner);
+        }
+        const QString path = GisHostile::writeZip(dir.filePath("set.zip"), GisTexts::setMembers(dir.path(), "필지", "필지"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.name, QString("필지"));
+        QCOMPARE(l.fields, QStringList({owner, "지번"}));
+        QCOMPARE(labels(l), QStringList({"산12-3", "산12-4"}));
+        const QList<Fields> shown{{{owner, "홍길동" + kReplacement}, {"지번", "산12-3"}}, {{owner, "김철수"}, {"지번", "산12-4"}}};
+        QCOMPARE(clicks(r, l), shown);
+        QCOMPARE(clicksAgain(path, l), shown);
+    }
+
+    // The names of a ZIP without the UTF-8 mark are decided together: "화천" and "천화" in
+    // windows-949 are also valid UTF-8 ("ȭõ"), and beside a windows-949 name that is not they are
+    // read in windows-949, as a layer's name and in the note; a name marked UTF-8 is UTF-8 beside
+    // them. Where every name without the mark is valid UTF-8, each is read so.
+    void zipNamesAreDecidedTogether_data() {
+        QTest::addColumn<QStringList>("sets");   // "how:name": 949 or utf8 (without the mark), marked (UTF-8); "broken" (100 bytes of x)
+        QTest::addColumn<QStringList>("layers");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("beside a windows-949 name") << QStringList{"949:화천", "949:지적도", "broken949:천화"} << QStringList{"화천", "지적도"}
+                                                   << QStringList{"천화: 파일을 읽을 수 없음"};
+        QTest::newRow("beside a windows-949 name and a UTF-8 one marked")
+            << QStringList{"949:화천", "949:지적도", "marked:경계점", "broken949:천화"} << QStringList{"화천", "지적도", "경계점"}
+            << QStringList{"천화: 파일을 읽을 수 없음"};
+        QTest::newRow("UTF-8 names without the mark") << QStringList{"utf8:화천", "utf8:필지", "brokenutf8:천화"} << QStringList{"화천", "필지"}
+                                                      << QStringList{"천화: 파일을 읽을 수 없음"};
+    }
+    void zipNamesAreDecidedTogether() {
+        QFETCH(QStringList, sets);
+        QFETCH(QStringList, layers);
+        QFETCH(QStringList, leftOut);
+        QList<GisHostile::Member> members;
+        QStringList entries;
+        for (const QString& set : std::as_const(sets)) {
+            const QString how = set.section(':', 0, 0), name = set.section(':', 1);
+            const QByteArray bytes = how.endsWith("949") ? GisTexts::cp949(name) : name.toUtf8();
+            if (how.startsWith("broken")) members << GisHostile::Member{bytes + ".shp", QByteArray(100, 'x'), 0, '\0', {}, false};
+            else members << GisTexts::fixtureSetMembers(bytes, how == "marked");
+            entries << name + ".shp";
+        }
+        QTemporaryDir dir;
+        const QString path = GisHostile::writeZip(dir.filePath("names.zip"), members);
+        QVERIFY(!path.isEmpty());
+        QStringList listed;
+        for (const GisReader::Source& s : GisReader::datasetPaths(path)) listed << s.entry;
+        QCOMPARE(sorted(listed), sorted(entries));
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Model& m = *r.model();
+        QStringList names;
+        for (const Gis::Layer& l : m.layers) {
+            names << l.name;
+            QCOMPARE(l.features(), 6);   // (each set opened by its name)
+            QCOMPARE(clicks(r, l).value(2).value(1), qMakePair(QString("JIMOK"), QString("답")));
+        }
+        QCOMPARE(sorted(names), sorted(layers));
+        QCOMPARE(m.leftOutLayers, leftOut);
+    }
+
+    // The texts of a table or a GeoJSON are decided together: "화천" and "천화" in windows-949 are
+    // read so beside "대", "전" and "답", which are not valid UTF-8, by the .cpg, the language
+    // driver byte or, where neither names a code page, by the texts themselves; a GeoJSON by the
+    // bytes of the whole file. The same texts in UTF-8 are UTF-8.
+    void aTablesTextsAreDecidedTogether_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("windows-949, a .cpg naming CP949") << "cpg" << "parcels";
+        QTest::newRow("windows-949, no .cpg, language driver 0x79") << "ldid79" << "parcels";
+        QTest::newRow("windows-949, no .cpg, language driver 0 (its texts decide)") << "none" << "parcels";
+        QTest::newRow("windows-949, a .cpg naming no code page, language driver 0") << "unknown" << "parcels";
+        QTest::newRow("UTF-8, no .cpg, language driver 0 (its texts decide)") << "utf8" << "parcels";
+        QTest::newRow("a windows-949 GeoJSON") << "geojson949" << "화천";
+        QTest::newRow("a windows-949 GeoJSON in a ZIP") << "zipped geojson949" << "화천";
+        QTest::newRow("a UTF-8 GeoJSON") << "geojson" << "화천";
+    }
+    void aTablesTextsAreDecidedTogether() {
+        QFETCH(QString, kind);
+        QFETCH(QString, layer);
+        const QStringList lots{"화천", "천화", "12-3"}, categories{"대", "전", "답"};
+        const bool korean = kind != "utf8" && kind != "geojson";
+        auto bytes = [&](const QString& text) { return korean ? GisTexts::cp949(text) : text.toUtf8(); };
+        QList<QList<QByteArray>> rows;
+        for (int i = 0; i < lots.size(); ++i) rows << QList<QByteArray>{bytes(lots[i]), bytes(categories[i])};
+        QTemporaryDir dir;
+        QString path;
+        if (kind.contains("geojson")) {
+            const QByteArray json = GisTexts::parcelsJson({"JIBUN", "JIMOK"}, rows, bytes(layer));
+            if (kind.startsWith("zipped"))
+                path = GisHostile::writeZip(dir.filePath("parcels.zip"), {GisHostile::Member{"parcels.geojson", json, 0, '\0', {}, false}});
+            else if (GisTexts::writeFile(dir.filePath("parcels.geojson"), json))
+                path = dir.filePath("parcels.geojson");
+        } else {
+            // (written from UTF-8 by GDAL, in the code page asked for)
+            QList<QList<QByteArray>> utf8;
+            for (int i = 0; i < lots.size(); ++i) utf8 << QList<QByteArray>{lots[i].toUtf8(), categories[i].toUtf8()};
+            QVERIFY(GisTexts::writeSet(dir.path(), "parcels", GisTexts::parcelsJson({"JIBUN", "JIMOK"}, utf8),
+                                       {"-lco", korean ? "ENCODING=CP949" : "ENCODING=UTF-8"}));
+            QCOMPARE(GisTexts::readFile(dir.filePath("parcels.cpg")), QByteArray(korean ? "CP949" : "UTF-8"));
+            if (kind != "cpg") QVERIFY(GisTexts::setCpg(dir.path(), "parcels", kind == "unknown" ? QByteArray("KOREAN WINDOWS") : QByteArray()));
+            if (kind == "ldid79") QVERIFY(GisTexts::setDriverByte(dir.path(), "parcels", 0x79));
+            path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        }
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.name, layer);
+        QCOMPARE(l.fields, QStringList({"JIBUN", "JIMOK"}));
+        QCOMPARE(labels(l), lots);
+        QList<Fields> shown;
+        for (int i = 0; i < lots.size(); ++i) shown << Fields{{"JIBUN", lots[i]}, {"JIMOK", categories[i]}};
+        QCOMPARE(clicks(r, l), shown);
+        QCOMPARE(clicksAgain(path, l), shown);
+    }
+
+    // A .cpg names its code page in the forms writers give it; a code page other than UTF-8 and
+    // windows-949 is decoded by GDAL. Where the .cpg names none GDAL knows, or there is none, the
+    // language driver byte names it.
+    void aCpgNamesItsCodePageInTheFormsWritersGiveIt_data() {
+        QTest::addColumn<QString>("written");   // the code page GDAL's writer writes the table in
+        QTest::addColumn<QByteArray>("cpg");    // null: none
+        QTest::addColumn<int>("driver");        // the language driver byte, -1: as written (0)
+        QTest::addColumn<QStringList>("texts");
+        const QStringList polish{"Łódź", "Świętokrzyska"}, latin{"Café", "Ça va"}, korean{"대전", "똠방각하"}, any{"토지", "Ελλάδα"};
+        QTest::newRow("ANSI 1250") << "CP1250" << QByteArray("ANSI 1250") << -1 << polish;
+        QTest::newRow("windows-1250") << "CP1250" << QByteArray("windows-1250") << -1 << polish;
+        QTest::newRow("1250") << "CP1250" << QByteArray("1250") << -1 << polish;
+        QTest::newRow("CP1250 and a line end") << "CP1250" << QByteArray("CP1250\r\n") << -1 << polish;
+        QTest::newRow("ANSI 1252") << "CP1252" << QByteArray("ANSI 1252") << -1 << latin;
+        QTest::newRow("1252") << "CP1252" << QByteArray("1252") << -1 << latin;
+        QTest::newRow("88591") << "ISO-8859-1" << QByteArray("88591") << -1 << latin;
+        QTest::newRow("ISO-8859-1") << "ISO-8859-1" << QByteArray("ISO-8859-1") << -1 << latin;
+        QTest::newRow("949") << "CP949" << QByteArray("949") << -1 << korean;
+        QTest::newRow("EUC-KR") << "CP949" << QByteArray("EUC-KR") << -1 << korean;
+        QTest::newRow("KS C 5601") << "CP949" << QByteArray("KS C 5601") << -1 << korean;
+        QTest::newRow("UTF8") << "UTF-8" << QByteArray("UTF8") << -1 << any;
+        QTest::newRow("65001") << "UTF-8" << QByteArray("65001") << -1 << any;
+        QTest::newRow("no .cpg, language driver 0xC8 (1250)") << "CP1250" << QByteArray() << 0xC8 << polish;
+        QTest::newRow("a .cpg naming none GDAL knows, language driver 0xC8") << "CP1250" << QByteArray("ANSI") << 0xC8 << polish;
+    }
+    void aCpgNamesItsCodePageInTheFormsWritersGiveIt() {
+        QFETCH(QString, written);
+        QFETCH(QByteArray, cpg);
+        QFETCH(int, driver);
+        QFETCH(QStringList, texts);
+        QList<QList<QByteArray>> rows;
+        for (const QString& t : std::as_const(texts)) rows << QList<QByteArray>{t.toUtf8()};
+        QTemporaryDir dir;
+        QVERIFY(GisTexts::writeSet(dir.path(), "parcels", GisTexts::parcelsJson({"JIBUN"}, rows), {"-lco", "ENCODING=" + written}));
+        QVERIFY(GisTexts::setCpg(dir.path(), "parcels", cpg));
+        if (driver >= 0) QVERIFY(GisTexts::setDriverByte(dir.path(), "parcels", quint8(driver)));
+        const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(labels(l), texts);
+        QList<Fields> shown;
+        for (const QString& t : std::as_const(texts)) shown << Fields{{"JIBUN", t}};
+        QCOMPARE(clicks(r, l), shown);
+        QCOMPARE(clicksAgain(path, l), shown);
+    }
+
+    // In a windows-949 table (its language driver byte 0x57, "the system's ANSI code page", as
+    // Korean Windows writes it) a lead byte with nothing after it that may follow it shows as
+    // U+FFFD, and what comes after it stays: "Café" written in another code page reads "Caf�".
+    void aBrokenWindows949ByteShowsAsAReplacement_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Café: a lead byte at the end") << QByteArray("Caf\xE9") << "Caf" + kReplacement;
+        QTest::newRow("a lead byte before a blank") << QByteArray("Caf\xE9 au lait") << "Caf" + kReplacement + " au lait";
+        QTest::newRow("a lead byte before a letter that cannot follow it") << QByteArray("\xC8" "A1") << kReplacement + "A1";
+        QTest::newRow("a lead byte and a byte past ASCII that form no character") << QByteArray("\xA2\xE8-1") << kReplacement + "-1";
+        QTest::newRow("after whole characters") << GisTexts::cp949("화천") + "\xE9" << "화천" + kReplacement;
+    }
+    void aBrokenWindows949ByteShowsAsAReplacement() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        // (written as they stand)
+        QVERIFY(GisTexts::writeSet(dir.path(), "parcels", GisTexts::parcelsJson({"JIBUN"}, {{bytes}}), {"-lco", "ENCODING="}));
+        QVERIFY(GisTexts::setCpg(dir.path(), "parcels", QByteArray()));
+        QVERIFY(GisTexts::setDriverByte(dir.path(), "parcels", 0x57));
+        QVERIFY(GisTexts::readFile(dir.filePath("parcels.dbf")).contains(bytes));
+        const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(labels(l), QStringList{shown});
+        const QList<Fields> click{{{"JIBUN", shown}}};
+        QCOMPARE(clicks(r, l), click);
+        QCOMPARE(clicksAgain(path, l), click);
     }
 };
 

@@ -27,11 +27,10 @@
 
 namespace GisMade {
 
-// ogr2ogr's work, through its library: `source` (a fixture source) into `to` of the GDAL format
-// `format`.
-inline bool translateTo(const QString& to, const QString& format, const QString& source, const QStringList& args = {}) {
+// ogr2ogr's work, through its library: the file `source` into `to` of the GDAL format `format`.
+inline bool translateFile(const QString& to, const QString& format, const QString& source, const QStringList& args = {}) {
     GDALAllRegister();
-    GDALDatasetH src = GDALOpenEx(gisFixture(QStringLiteral("src/") + source).toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    GDALDatasetH src = GDALOpenEx(source.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     if (!src) return false;
     CPLStringList argv;
     for (const QString& a : QStringList{"-f", format} + args) argv.AddString(a.toUtf8().constData());
@@ -44,6 +43,11 @@ inline bool translateTo(const QString& to, const QString& format, const QString&
     if (out) GDALClose(out);
     GDALClose(src);
     return out && !failed;
+}
+
+// The same of `source`, a fixture source.
+inline bool translateTo(const QString& to, const QString& format, const QString& source, const QStringList& args = {}) {
+    return translateFile(to, format, gisFixture(QStringLiteral("src/") + source), args);
 }
 
 // The same into the GeoPackage `to`.

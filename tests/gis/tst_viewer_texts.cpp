@@ -1,0 +1,148 @@
+// The GIS viewer showing the texts of a survey file as their writers wrote them, through the
+// reader process as a clerk's file comes, alike in the layer list, the note over the foot and the
+// attribute box of a clicked feature, also when the reader that drew the file has ended and a new
+// one answers the click: a UTF-8 set GDAL's Shapefile writer cut inside characters; short
+// windows-949 names and values that are also valid UTF-8 among others that are not; a GeoJSON in
+// windows-949; a .cpg of "ANSI 1250" (decoded by GDAL inside the confined reader); broken
+// windows-949 bytes in a table marked 0x57.
+#include "gis_fixtures.h"
+#include "gis_texts.h"
+#include "gis/gis_read_process.h"
+#include "gis/gis_viewer.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kReplacement(QChar::ReplacementCharacter);
+
+// The viewer in a panel of a desk's size.
+struct Panel {
+    QWidget host;
+    GisViewer v{&host};
+    Panel() { host.resize(640, 520); }
+};
+
+// A ZIP of the Shapefile set `dir`/`name` (written already) under its name; "" when it cannot be.
+QString zipSet(const QString& dir, const QString& name) {
+    return GisHostile::writeZip(QDir(dir).filePath(QStringLiteral("set.zip")), GisTexts::setMembers(dir, name, name.toUtf8()));
+}
+
+// The file of the kind `kind` in `dir` (its path; "" when it cannot be made).
+QString makeFile(const QString& kind, const QString& dir) {
+    using GisTexts::cp949;
+    if (kind == "cut utf8") {
+        const QByteArray json = GisTexts::parcelsJson({"토지소유자", "지번"}, {{"홍길동전설", "산12-3"}, {"김철수", "산12-4"}});
+        const QStringList args{"-lco", "ENCODING=UTF-8", "-sql", R"(SELECT CAST("토지소유자" AS character(10)) AS "토지소유자", "지번" FROM source)"};
+        return GisTexts::writeSet(dir, "필지", json, args) && GisTexts::setCpg(dir, "필지", QByteArray()) ? zipSet(dir, "필지") : QString();
+    }
+    if (kind == "949 names") {
+        QList<GisHostile::Member> members = GisTexts::fixtureSetMembers(cp949("화천"));
+        members << GisHostile::Member{cp949("천화") + ".shp", QByteArray(100, 'x'), 0, '\0', {}, false};
+        // (a name that is not UTF-8 beside them: the ZIP's names are windows-949)
+        members << GisHostile::Member{cp949("측량 설명.txt"), cp949("측량 설명"), 0, '\0', {}, false};
+        return GisHostile::writeZip(QDir(dir).filePath("names.zip"), members);
+    }
+    const QList<QList<QByteArray>> korean{{"화천", "대"}, {"천화", "전"}, {"12-3", "답"}};
+    if (kind == "949 values") {
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN", "JIMOK"}, korean), {"-lco", "ENCODING=CP949"})
+                       && GisTexts::setCpg(dir, "parcels", QByteArray())
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
+    if (kind == "949 geojson") {
+        QList<QList<QByteArray>> rows;
+        for (const QList<QByteArray>& row : korean) rows << QList<QByteArray>{cp949(QString::fromUtf8(row[0])), cp949(QString::fromUtf8(row[1]))};
+        const QString path = QDir(dir).filePath("GDBTEMP.gdb");
+        return GisTexts::writeFile(path, GisTexts::parcelsJson({"JIBUN", "JIMOK"}, rows, cp949("화천"))) ? path : QString();
+    }
+    if (kind == "ANSI 1250") {
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN"}, {{"Łódź"}, {"Świętokrzyska"}}), {"-lco", "ENCODING=CP1250"})
+                       && GisTexts::setCpg(dir, "parcels", "ANSI 1250")
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
+    if (kind == "0x57") {
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN"}, {{"Caf\xE9"}, {"\xC8" "A1"}}), {"-lco", "ENCODING="})
+                       && GisTexts::setCpg(dir, "parcels", QByteArray()) && GisTexts::setDriverByte(dir, "parcels", 0x57)
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestGisViewerTexts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each file drawn: its layer named in the list, its sets left out named in the note, and a
+    // click on a feature answered with its fields; the reader then killed, a click on another
+    // feature answered by a new reader, which decides the texts as the first did.
+    void textsAreShownAsWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QPointF>("first");
+        QTest::addColumn<QString>("firstBox");
+        QTest::addColumn<QPointF>("second");
+        QTest::addColumn<QString>("secondBox");
+        const QPointF a = GisTexts::parcelMiddle(0), b = GisTexts::parcelMiddle(1);
+        const QString owner = "토지소" + kReplacement;
+        QTest::newRow("a UTF-8 set GDAL's writer cut inside characters, without its .cpg")
+            << "cut utf8" << "필지 (2)" << "" << a << "필지 #0\n" + owner + " : 홍길동" + kReplacement + "\n지번 : 산12-3" << b
+            << "필지 #1\n" + owner + " : 김철수\n지번 : 산12-4";
+        // (the parcels of the fixture: 12 and 12-1 side by side from 198700 453150)
+        QTest::newRow("windows-949 names valid as UTF-8 beside another") << "949 names" << "화천 (6)" << "그리지 못한 레이어 1개: 천화: 파일을 읽을 수 없음"
+                                                                          << QPointF(198720, 453170) << "화천 #0\nJIBUN : 12\nJIMOK : 대"
+                                                                          << QPointF(198755, 453175) << "화천 #1\nJIBUN : 12-1\nJIMOK : 전";
+        QTest::newRow("windows-949 values valid as UTF-8 beside others, without a .cpg")
+            << "949 values" << "parcels (3)" << "" << a << "parcels #0\nJIBUN : 화천\nJIMOK : 대" << b << "parcels #1\nJIBUN : 천화\nJIMOK : 전";
+        QTest::newRow("a windows-949 GeoJSON") << "949 geojson" << "화천 (3)" << "" << a << "화천 #0\nJIBUN : 화천\nJIMOK : 대" << b
+                                               << "화천 #1\nJIBUN : 천화\nJIMOK : 전";
+        QTest::newRow("a .cpg of ANSI 1250") << "ANSI 1250" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : Łódź" << b
+                                             << "parcels #1\nJIBUN : Świętokrzyska";
+        QTest::newRow("broken windows-949 bytes in a table marked 0x57")
+            << "0x57" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : Caf" + kReplacement << b << "parcels #1\nJIBUN : " + kReplacement + "A1";
+    }
+    void textsAreShownAsWritten() {
+        QFETCH(QString, kind);
+        QFETCH(QString, item);
+        QFETCH(QString, note);
+        QFETCH(QPointF, first);
+        QFETCH(QString, firstBox);
+        QFETCH(QPointF, second);
+        QFETCH(QString, secondBox);
+        QTemporaryDir dir;
+        const QString path = makeFile(kind, dir.path());
+        QVERIFY(!path.isEmpty());
+        Panel panel;
+        GisViewer& v = panel.v;
+        panel.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel.host));
+        QVERIFY(v.importGdbFile(path));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        QCOMPARE(v.layerList()->count(), 1);
+        QCOMPARE(v.layerList()->item(0)->text(), item);
+        QCOMPARE(v.leftOutText(), note);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(first).toPoint());
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText(), firstBox);
+        QCOMPARE(v.attributePanel()->text(), v.attributeText());
+        // (the reader that drew the file gone: the click is answered by one that opens it again)
+        QCOMPARE(::kill(pid_t(v.readProcess()->processId()), SIGKILL), 0);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(second).toPoint());
+        QVERIFY(v.waitForDrawing(15000));
+        QCOMPARE(v.attributeText(), secondBox);
+    }
+};
+
+QTEST_MAIN(TestGisViewerTexts)
+#include "tst_viewer_texts.moc"
