@@ -626,7 +626,8 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         pass = std::move(again);
     }
     anyOpened = anyOpened || pass.anyOpened;
-    if (!anyOpened && model->leftOutLayers.isEmpty()) return fail(notAKindTaken(lastGdalMessage));
+    if (!anyOpened && model->leftOutLayers.isEmpty())
+        return fail(notAKindTaken(sources.size() == 1 ? whyUnopened(sources[0].path, sources[0].shapefile, lastGdalMessage) : lastGdalMessage));
     if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
     for (GDALDataset* ds : d_->datasets)
         if (ds) {

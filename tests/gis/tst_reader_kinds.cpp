@@ -138,27 +138,32 @@ private Q_SLOTS:
     }
 
     // Only the kinds the README names are read: each other kind GDAL has a reader for, loose or in
-    // a ZIP, is refused with its reason (the readers of those kinds never see it).
+    // a ZIP, is refused with its reason, which says what the file is (the readers of those kinds
+    // never see it).
     void otherKindsAreRefusedWithTheirReason_data() {
         QTest::addColumn<QString>("format");   // GDAL's writer, or one written by hand
         QTest::addColumn<QString>("name");     // of the file made
         QTest::addColumn<bool>("zipped");
+        QTest::addColumn<QString>("said");     // what the reason says the file is
         for (const bool zipped : {false, true}) {
             const char* in = zipped ? ", in a ZIP" : "";
-            QTest::addRow("KML%s", in) << "KML" << "parcels.kml" << zipped;
-            QTest::addRow("GPX%s", in) << "GPX" << "points.gpx" << zipped;
-            QTest::addRow("FlatGeobuf%s", in) << "FlatGeobuf" << "parcels.fgb" << zipped;
-            QTest::addRow("GeoJSON sequence%s", in) << "GeoJSONSeq" << "parcels.json" << zipped;
-            QTest::addRow("ESRI JSON%s", in) << "ESRIJSON" << "parcels.json" << zipped;
-            QTest::addRow("TopoJSON%s", in) << "TopoJSON" << "parcels.json" << zipped;
-            QTest::addRow("MapInfo interchange%s", in) << "MapInfo File" << "parcels.mif" << zipped;
+            // (a ZIP's member of another kind is told by its name; a .json, handed to GDAL's GeoJSON reader, by its bytes)
+            const QString holds = zipped ? QStringLiteral("a ZIP holding none of them; it holds ") : QString();
+            QTest::addRow("KML%s", in) << "KML" << "parcels.kml" << zipped << holds + "a KML document";
+            QTest::addRow("GPX%s", in) << "GPX" << "points.gpx" << zipped << holds + "a GPX document";
+            QTest::addRow("FlatGeobuf%s", in) << "FlatGeobuf" << "parcels.fgb" << zipped << holds + "a FlatGeobuf file";
+            QTest::addRow("GeoJSON sequence%s", in) << "GeoJSONSeq" << "parcels.json" << zipped << "a GeoJSON sequence";
+            QTest::addRow("ESRI JSON%s", in) << "ESRIJSON" << "parcels.json" << zipped << "an ESRI JSON file";
+            QTest::addRow("TopoJSON%s", in) << "TopoJSON" << "parcels.json" << zipped << "a TopoJSON file";
+            QTest::addRow("MapInfo interchange%s", in) << "MapInfo File" << "parcels.mif" << zipped << holds + "a MapInfo file";
         }
-        QTest::newRow("a MapInfo table in a ZIP") << "MapInfo File" << "parcels.tab" << true;
+        QTest::newRow("a MapInfo table in a ZIP") << "MapInfo File" << "parcels.tab" << true << "a ZIP holding none of them; it holds a MapInfo file";
     }
     void otherKindsAreRefusedWithTheirReason() {
         QFETCH(QString, format);
         QFETCH(QString, name);
         QFETCH(bool, zipped);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         const QString made = dir.filePath(name);
         QStringList files{made};
@@ -188,8 +193,7 @@ private Q_SLOTS:
         const QString handed = zipped ? zipOf(dir.filePath("survey.zip"), files) : made;
         QVERIFY(!handed.isEmpty());
         QVERIFY(!r.read(handed));
-        QVERIFY2(r.error().startsWith("no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON)"),
-                 qPrintable(r.error()));
+        QCOMPARE(r.error(), "no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON) opens it: " + said);
         QVERIFY(!r.model());
         QVERIFY(!r.openForAttributes(handed));
     }

@@ -145,7 +145,7 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // What the windows would show in a box goes to the test instead.
-    Msg::setHook([](Msg::Kind, const QString& text) {
+    Msg::setHook([](Msg::Kind, const QString& text, const QString&) {
         say(QStringLiteral("message ") + text);
         return false;
     });
