@@ -262,10 +262,16 @@ bool GisReader::Impl::namedAfterPath(int s) {
 QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* file) {
     // A layer its reader names after the file it reads (a GeoJSON without a name of its own) is
     // named after the file read, not after the handle it was read through; only the one layer of
-    // a file of one dataset can be.
-    *file = sources.size() == 1 && sources[s].entry.isEmpty() && ds->GetLayerCount() == 1
-            && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0 && namedAfterPath(s);
+    // a file of one dataset can be. An empty name is none: such a layer of the file itself stands
+    // for the file too, one of a dataset in a ZIP is named after that dataset, as its reader names
+    // one without a name.
+    const bool unnamed = *src->GetName() == '\0';
+    *file = sources.size() == 1 && sources[s].entry.isEmpty()
+            && (unnamed
+                || (ds->GetLayerCount() == 1 && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0
+                    && namedAfterPath(s)));
     if (*file) return cutName(baseName);
+    if (unnamed) return sourceName(s);
     const QString& folder = setFolder[std::size_t(s)];
     if (!folder.isEmpty()) return cutName(folder + QLatin1Char('/') + TextCodec::decodeExternal(src->GetName()));
     return fileName(src->GetName());

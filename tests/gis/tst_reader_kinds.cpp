@@ -92,8 +92,8 @@ private Q_SLOTS:
     // Which layer stands for the file is said by the reader: a GeoJSON without a name of its own
     // (named after the file it was read from, its work copy), and no other; a GeoJSON whose own
     // name is that of the work copy, or of the descriptor the reader reads the file through
-    // ("/proc/self/fd/5": "5"), keeps it; a GeoJSON in a ZIP is named after its member; a
-    // GeoPackage's layer is never the file's, whatever its name.
+    // ("/proc/self/fd/5": "5"), keeps it; an empty name is none; a GeoJSON in a ZIP is named after
+    // its member; a GeoPackage's layer is never the file's, whatever its name.
     void aLayerStandsForTheFileOnlyWhenItsReaderNamedItSo_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("own");   // the layer's own name ("descriptor": the number the reader's file gets)
@@ -104,6 +104,8 @@ private Q_SLOTS:
         QTest::newRow("a GeoJSON named gdbtemp") << "geojson" << "gdbtemp" << "gdbtemp" << false;
         QTest::newRow("a GeoJSON named as the work copy") << "geojson" << "GDBTEMP" << "GDBTEMP" << false;
         QTest::newRow("a GeoJSON without a name in a ZIP") << "zip" << QString() << "grid" << false;
+        QTest::newRow("a GeoJSON whose name is empty") << "geojson" << QString("") << "GDBTEMP" << true;
+        QTest::newRow("a GeoJSON whose name is empty, in a ZIP") << "zip" << QString("") << "grid" << false;
         QTest::newRow("a GeoPackage's one layer named as the descriptor") << "gpkg" << "descriptor" << "descriptor" << false;
     }
     void aLayerStandsForTheFileOnlyWhenItsReaderNamedItSo() {
