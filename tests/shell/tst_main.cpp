@@ -514,8 +514,7 @@ private Q_SLOTS:
                 for (QToolButton* o : buttons)
                     if (o != b) QVERIFY2(!b->geometry().intersects(o->geometry()), qPrintable(b->text()));
             }
-            const QByteArray dir = qgetenv("VZ_SCREENSHOT_DIR");
-            if (!dir.isEmpty()) m.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_tab%1.png").arg(t));
+            vztest::saveShot(&m, QStringLiteral("main_tab%1").arg(t));
         }
         QVERIFY(m.todaymemo->geometry().top() >= m.mainpage->geometry().bottom());
     }
