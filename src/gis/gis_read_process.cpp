@@ -61,7 +61,7 @@ bool ending(const QProcess* p) {
     const qint64 pid = p->processId();
     if (pid <= 0) return false;   // (still starting)
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
+    if (!stat.open(QIODevice::ReadOnly)) return QFile::exists(QStringLiteral("/proc/self/stat"));   // (gone; without /proc: not known)
     // "pid (name) state ppid pgrp session tty tpgid flags ...": past the name's last ')'
     const QByteArray line = stat.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
