@@ -206,7 +206,7 @@ private:
     QRectF worldExtent() const;     // what fit() shows
     bool hasContent() const;
     void showFailure(const QString& why);
-    void refuseImport(const QString& detail);   // refused before the read: the standard message, and why
+    void refuseImport(const QString& detail);   // a file refused: the standard message, the reason, the clerk's text of it
 
     Content content_ = Content::None;
     bool gdbImported_ = false;      // a GDB file was handed over (drawn or not)
