@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program. With no argument: the program, the set-up tool and the GDB file viewer only,
+# Builds the program. With no argument: the program, the set-up tool, the GDB file viewer and the
+# survey-file reader only,
 # in build-demo/, for running (optimised as the tested build, without debug information, no tests
 # configured): what scripts/demo.sh starts. "scripts/build.sh all" configures build/ for
 # development (with debug information) and builds everything with the tests (the test command does);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program, vzadmin and the GDB file viewer (not the tests),
+# Installs what is missing, builds the program, vzadmin, the GDB file viewer and the survey-file
+# reader vzgisread (not the tests),
 # prepares a demo home (SQLite database with sample lookups and categories, store folders, sample
 # scans in demo-home/scans) once, puts the GDB file viewer into its Lib/ and starts the program.
 # Log in as "admin" / "admin". Remove demo-home/ to start afresh.

@@ -349,7 +349,13 @@ bool fileChosen(QWidget* window, const QLineEdit* folder, const QLineEdit* name,
 void rememberFolder(const QString& section, const QString& folder, QWidget* window) {
     if (folder.isEmpty()) return;
     try {
-        Ini().writeString(section, QStringLiteral("opendir"), QDir::toNativeSeparators(folder));
+        // Written only when it changed: each write replaces the settings file and waits until it
+        // is on the disk, and a disk busy with other writes held the window's close for tens of
+        // milliseconds, at every close, for the folder it had already.
+        ProfileFile ini = Ini();
+        const QString native = QDir::toNativeSeparators(folder);
+        if (ini.readString(section, QStringLiteral("opendir"), QString()) == native) return;
+        ini.writeString(section, QStringLiteral("opendir"), native);
     } catch (const VzError& e) {
         Msg::error(window, e.text());   // the window still closes
     }

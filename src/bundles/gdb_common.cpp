@@ -41,7 +41,7 @@ QGroupBox* viewerFrame(const QString& caption, QWidget* parent, GisViewer** view
 bool showGdbFile(QWidget* window, GisViewer* viewer, const QString& source) {
     QString why;
     if (viewer->importGdbCopy(source, GdbAttachment::workFile(), &why)) return true;
-    Msg::error(window, why);
+    Msg::error(window, why, viewer->refusalText());
     return false;
 }
 

@@ -32,7 +32,7 @@ QGroupBox* viewerFrame(const QString& caption, QWidget* parent, GisViewer** view
 // without a work copy of its own shows why. True when the
 // viewer took the file; it is copied, read and drawn off the window thread, and a file that cannot
 // be copied or no reader takes is reported by the viewer (GisViewer::importFailed, and its message
-// in the panel; a failed copy leaves no work copy, so the viewer never shows another bundle's file).
+// with why under it in the panel; a failed copy leaves no work copy, so the viewer never shows another bundle's file).
 bool showGdbFile(QWidget* window, GisViewer* viewer, const QString& source);
 
 // The double click on an attachment row: the PDF register to [public] pdfurl (read now), a GDB

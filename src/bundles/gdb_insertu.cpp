@@ -147,11 +147,11 @@ void Tgdb_insert::buildUi() {
     root->addWidget(GdbUi::viewerFrame(QStringLiteral("GDB 파일 뷰어"), this, &viewer_), 1);
     // The chosen file is read off the window thread: a file no reader takes is refused when the
     // read ends, as a missing one is at once.
-    connect(viewer_, &GisViewer::importFailed, this, [this](const QString& message) {
+    connect(viewer_, &GisViewer::importFailed, this, [this](const QString& message, const QString& reason) {
         if (gdbName_->text().isEmpty()) return;
         gdbFolder_->clear();
         gdbName_->clear();
-        Msg::error(this, message);
+        Msg::error(this, message, reason);
         chooseGdb_->setFocus();
     });
 

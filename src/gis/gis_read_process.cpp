@@ -3,6 +3,7 @@
 #include "gis/gis_model_io.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJsonArray>
@@ -50,6 +51,28 @@ void letGo(QProcess* p) {
     }
     QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
     p->kill();
+}
+
+// Whether the reader `p` has ended or is ending, though this side may not have heard of it yet
+// (its end is told through the event loop): gone, a zombie, exiting, or with a kill pending. Such
+// a reader is never handed a request: it would only take it with it.
+bool ending(const QProcess* p) {
+    if (!p || p->state() == QProcess::NotRunning) return true;
+    const qint64 pid = p->processId();
+    if (pid <= 0) return false;   // (still starting)
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return QFile::exists(QStringLiteral("/proc/self/stat"));   // (gone; without /proc: not known)
+    // "pid (name) state ppid pgrp session tty tpgid flags ...": past the name's last ')'
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    constexpr quint64 kExiting = 0x4;   // PF_EXITING
+    if (fields.size() < 7 || fields[0] == "Z" || fields[0] == "X" || fields[0] == "x" || (fields[6].toULongLong() & kExiting)) return true;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return true;
+    constexpr quint64 kKill = quint64(1) << (SIGKILL - 1);
+    for (const QByteArray& l : status.readAll().split('\n'))
+        if ((l.startsWith("SigPnd:") || l.startsWith("ShdPnd:")) && (l.mid(7).trimmed().toULongLong(nullptr, 16) & kKill)) return true;
+    return false;
 }
 
 } // namespace
@@ -160,7 +183,7 @@ void GisReadProcess::prepareSpare() {
 
 GisReadProcess::Spawned GisReadProcess::reader(char request, const QString& path, QString* why) {
     Spawned s;
-    if (spare_.process && spare_.process->state() != QProcess::NotRunning && spare_.memory == memoryLimit_) {
+    if (spare_.process && !ending(spare_.process) && spare_.memory == memoryLimit_) {
         // The reader started beforehand, GDAL set up and waiting: it is handed the file.
         s = spare_;
         spare_ = Spawned();
@@ -379,6 +402,10 @@ int GisReadProcess::requestAttributes(int layer, int feature) {
         dropReader();
         failAttributes();
         return none();
+    }
+    if (state_ == State::Serving && ending(process_) && pending_.isEmpty()) {   // (one ended under no request: replaced, no retry spent)
+        dropReader();
+        state_ = State::Done;
     }
     if ((state_ == State::Done || !process_) && !startServer()) return none();
     // A feature of a layer found again by its place (a GeoJSON, whose ids may repeat) is asked for

@@ -92,7 +92,7 @@ private:
     };
     Spawned spawn(const QStringList& args, QString* why) const;
     // A reader for `path`: the spare one handed the request ('R' read, 'S' serve attributes), else
-    // a new one started with it.
+    // (none, or one that has ended or is ending) a new one started with it.
     Spawned reader(char request, const QString& path, QString* why);
     void adopt(const Spawned& s);   // talks to it
     void notStarted();

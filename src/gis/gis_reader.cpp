@@ -282,10 +282,16 @@ bool GisReader::Impl::namedAfterPath(int s) {
 QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* file) {
     // A layer its reader names after the file it reads (a GeoJSON without a name of its own) is
     // named after the file read, not after the handle it was read through; only the one layer of
-    // a file of one dataset can be (never a GeoPackage's, named by its table).
-    *file = !sources[s].geopackage && sources.size() == 1 && sources[s].entry.isEmpty() && ds->GetLayerCount() == 1
-            && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0 && namedAfterPath(s);
+    // a file of one dataset can be (never a GeoPackage's, named by its table). An empty name is
+    // none: such a layer of the file itself stands for the file too, one of a dataset in a ZIP is
+    // named after that dataset, as its reader names one without a name.
+    const bool unnamed = *src->GetName() == '\0';
+    *file = !sources[s].geopackage && sources.size() == 1 && sources[s].entry.isEmpty()
+            && (unnamed
+                || (ds->GetLayerCount() == 1 && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0
+                    && namedAfterPath(s)));
     if (*file) return cutName(baseName);
+    if (unnamed) return sourceName(s);
     // (a Shapefile set's layer is named after its file, by the ZIP's names, not by its table's texts)
     if (sources[s].shapefile) {
         const QString& folder = setFolder[std::size_t(s)];
@@ -676,7 +682,8 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         pass = std::move(again);
     }
     anyOpened = anyOpened || pass.anyOpened;
-    if (!anyOpened && model->leftOutLayers.isEmpty()) return fail(notAKindTaken(lastGdalMessage));
+    if (!anyOpened && model->leftOutLayers.isEmpty())
+        return fail(notAKindTaken(sources.size() == 1 ? whyUnopened(sources[0].path, sources[0].shapefile, lastGdalMessage) : lastGdalMessage));
     if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
     for (GDALDataset* ds : d_->datasets)
         if (ds) {

@@ -406,5 +406,5 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         return out;
     }
     if (!single.isEmpty()) return one(single);
-    return refuse(notAKindTaken(QStringLiteral("a ZIP holding none of them")));
+    return refuse(notAKindTaken(zipHoldingNone(paths, listed)));
 }

@@ -56,7 +56,8 @@ const char* const kDrivers[] = {"OpenFileGDB", "GPKG", "GeoJSON", nullptr};
 const char* const kShapefileDriver[] = {"ESRI Shapefile", nullptr};
 
 QString notAKindTaken(const QString& why) {
-    return QStringLiteral("no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON) opens it: %1").arg(why);
+    const QString none = QStringLiteral("no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON) opens it");
+    return why.trimmed().isEmpty() ? none : none + QStringLiteral(": ") + why;
 }
 
 QString fileText(const char* s, int most, TextCodec::Encoding text) {

@@ -46,8 +46,23 @@ void ensureGdal();
 extern const char* const kDrivers[];
 extern const char* const kShapefileDriver[];
 // Why a file none of these readers opens is refused (another kind, or one of them broken), with
-// GDAL's own message or what a ZIP lacks (for the log).
+// what the file is, GDAL's own message or what a ZIP lacks when there is one of them.
 QString notAKindTaken(const QString& why);
+
+// ---- what a file of another kind is (gis_reader_kind.cpp) ---------------------------------------
+
+// What the file whose first bytes are `head` is, when it is one of the kinds no reader here takes
+// that its first bytes tell ("a KML document", "a picture", "a GeoJSON sequence"...); "" when
+// they tell none (GDAL's message then says what it found).
+QString otherKind(QByteArrayView head);
+// Why no reader took the dataset GDAL reads at `path` (a Shapefile set's .shp when `shapefile`):
+// what it is where its first bytes tell, else GDAL's message.
+QString whyUnopened(const QByteArray& path, bool shapefile, const QString& gdalMessage);
+// How a ZIP that holds none of the kinds taken is said, by the names of its members `paths` (as
+// GDAL lists them; `listed`: as its directory, read whole, declares them): "a ZIP holding none of
+// them" and what it holds where a member's name tells it ("; it holds a KML document"); without
+// members "an empty ZIP", or, its directory not read, "a ZIP whose directory cannot be read".
+QString zipHoldingNone(const QList<QByteArray>& paths, bool listed);
 
 // A text of the file cut to `most` characters (Gis::cutText), in the encoding decided for the
 // texts of its table, file or ZIP; only its beginning is decoded.

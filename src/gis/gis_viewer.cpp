@@ -3,6 +3,7 @@
 
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
+#include "gis/gis_refusal.h"
 #include "gis/gis_render.h"
 #include "platform/app_paths.h"
 #include "platform/hand_over.h"
@@ -65,7 +66,11 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     connect(open_, &QPushButton::clicked, this, [this] {
         QString why;
         if (!openInProgram(&why)) {
+            // (said over the panel until the drawing shows or the next file: "it is still being
+            // read" is no longer so once it has been)
             status_ = why;
+            refusal_.clear();
+            buttonSaid_ = true;
             update();
         }
     });
@@ -173,6 +178,8 @@ void GisViewer::clearAll() {
     name_.clear();
     status_.clear();
     detail_.clear();
+    refusal_.clear();
+    buttonSaid_ = false;
     model_.reset();
     visible_.clear();
     frame_ = Frame();
@@ -196,10 +203,8 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
     const QFileInfo handed(path);
     const QFileInfo shown(shownAs.isEmpty() ? path : shownAs);
     if (!handed.isFile()) {
-        status_ = ImageLoader::badFileMessage();
-        detail_ = QStringLiteral("missing: %1").arg(path);
+        refuseImport(QStringLiteral("missing: %1").arg(path));
         if (why) *why = status_;
-        update();
         return false;
     }
     content_ = Content::Gdb;
@@ -217,17 +222,18 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
 bool GisViewer::importGdbCopy(const QString& source, const QString& workCopy, QString* why) {
     clearAll();
     const QFileInfo given(source);
-    auto refuse = [&](const QString& detail, const QString& message = QString()) {
-        status_ = message.isEmpty() ? ImageLoader::badFileMessage() : message;
-        detail_ = detail;
+    auto refuse = [&](const QString& detail) {
+        refuseImport(detail);
         if (why) *why = status_;
-        update();
         return false;
     };
     if (workCopy.isEmpty()) {   // no work copy of this program's own: said as it is, no other's taken
         QString detail = QStringLiteral("no work copy");
-        const QString message = AppPaths::workSlotMessage(&detail);
-        return refuse(detail, message);
+        status_ = AppPaths::workSlotMessage(&detail);
+        detail_ = detail;
+        if (why) *why = status_;
+        update();
+        return false;
     }
     if (!given.isFile()) return refuse(QStringLiteral("missing: %1").arg(source));
     // A file larger than the reader reads is refused before a byte of it is copied.
@@ -280,6 +286,10 @@ void GisViewer::readFinished(bool ok) {
         return;
     }
     model_ = reader_->model();
+    if (buttonSaid_) {   // (the button's answer while the file was copied no longer holds)
+        status_.clear();
+        buttonSaid_ = false;
+    }
     visible_.assign(model_->layers.size(), true);
     placeCorners();   // a picture given before the drawing was read
     buildLayerList();
@@ -290,12 +300,19 @@ void GisViewer::readFinished(bool ok) {
 void GisViewer::showFailure(const QString& why) {
     content_ = Content::None;
     model_.reset();
-    // A file the viewer refused is not handed on either: the panel shows its name and the message.
+    // A file the viewer refused is not handed on either: the panel shows its name, the message
+    // and why.
     open_->hide();
+    refuseImport(why);
+    Q_EMIT importFailed(status_, refusal_);
+}
+
+void GisViewer::refuseImport(const QString& detail) {
     status_ = ImageLoader::badFileMessage();
-    detail_ = why;
+    buttonSaid_ = false;
+    detail_ = detail;
+    refusal_ = GisRefusal::clerkText(detail);
     update();
-    Q_EMIT importFailed(status_);
 }
 
 bool GisViewer::importImageFile(const QString& path, QString* why) { return importImageFile(path, std::nullopt, 0, why); }
@@ -522,6 +539,8 @@ bool GisViewer::openInProgram(QString* why) {
         if (!self) return;
         self->detail_ = copyFailure;
         self->status_ = why;
+        self->refusal_.clear();
+        self->buttonSaid_ = true;
         self->update();
     };
     try {

@@ -25,7 +25,8 @@
 //
 // The window thread never draws the file itself: a worker paints the view into a picture, and
 // the panel shows the last picture moved and scaled to the present view until the next one is
-// ready. A failed import shows the standard file message in the panel and emits importFailed().
+// ready. A failed import shows the standard file message in the panel, and under it why the file
+// was refused in the clerk's words (refusalText()), and emits importFailed().
 #include "gis/gis_model.h"
 
 #include <QDateTime>
@@ -120,6 +121,9 @@ public:
     QString fileName() const { return name_; }              // shown name
     QString statusText() const { return status_; }          // the failure shown, "" when none
     QString detail() const { return detail_; }              // the reader's reason of a failure
+    // Why the file was refused, in the clerk's words (GisRefusal::clerkText of detail()), shown
+    // under the standard message; "" when no file was refused.
+    QString refusalText() const { return refusal_; }
     QString footText() const;                                // coordinates and reference system
     QString scaleBarText() const;
     QString attributeText() const;                           // of the clicked feature, "" when none
@@ -158,7 +162,8 @@ public:
 
 Q_SIGNALS:
     void drawingReady();                     // a GDB file was read and its first view drawn
-    void importFailed(const QString& message);
+    // `message` the standard message, `reason` refusalText() (what a window shows in its box).
+    void importFailed(const QString& message, const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -201,11 +206,13 @@ private:
     QRectF worldExtent() const;     // what fit() shows
     bool hasContent() const;
     void showFailure(const QString& why);
+    void refuseImport(const QString& detail);   // a file refused: the standard message, the reason, the clerk's text of it
 
     Content content_ = Content::None;
     bool gdbImported_ = false;      // a GDB file was handed over (drawn or not)
     bool offerProgram_ = true;
-    QString path_, name_, status_, detail_, program_;
+    QString path_, name_, status_, detail_, refusal_, program_;
+    bool buttonSaid_ = false;       // status_ is the program button's answer, not a failure of the file
 
     GisReadProcess* reader_ = nullptr;
     int attributeRequest_ = -1;     // the attribute request the panel waits for (-1: none)

@@ -618,8 +618,12 @@ void GisViewer::paintEvent(QPaintEvent*) {
     if (!status_.isEmpty()) note = status_;
     else if (content_ == Content::Gdb && !model_) note = readingText();
     if (!note.isEmpty()) {
+        // The file's name, the message, and under it why the file was refused.
+        QStringList lines{note};
+        if (gdbImported_ && !name_.isEmpty()) lines.prepend(name_);
+        if (!refusal_.isEmpty()) lines << QString() << refusal_;
         p.setPen(Qt::black);
-        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, gdbImported_ && !name_.isEmpty() ? name_ + QStringLiteral("\n") + note : note);
+        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, lines.join(QLatin1Char('\n')));
     }
 }
 

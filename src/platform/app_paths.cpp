@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -79,6 +81,16 @@ int takeSlot() {
     return 0;
 }
 
+// The number of the pair a file of the Lib folder belongs to ("GDBTEMP.gdb", "GDBTEMP-2.jpg",
+// "GDBTEMP-3.gdb.part-x1Y2z3"), 0 for a file of none.
+int slotOf(const QString& file) {
+    static const QRegularExpression name(QStringLiteral(R"(^GDBTEMP(?:-([2-9]|[1-9]\d+))?\.(?:gdb(?:\.part-.+)?|jpg)$)"));
+    const QRegularExpressionMatch m = name.match(file);
+    if (!m.hasMatch()) return 0;
+    const int n = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+    return n <= AppPaths::kWorkSlots ? n : 0;
+}
+
 QString slotFile(const char* suffix, bool take) {
     const std::lock_guard<std::mutex> lock(slotMutex);
     const int n = take ? takeSlot() : slot.lockFd >= 0 && slot.lib == AppPaths::libDir() ? slot.number : 0;
@@ -125,6 +137,27 @@ QStringList workFiles() {
     for (const QString& f : {heldGdbWorkFile(), heldGisPictureWorkFile()})
         if (!f.isEmpty()) files << f;
     return files;
+}
+
+int sweepWorkFiles() {
+    const std::lock_guard<std::mutex> lock(slotMutex);
+    const QString lib = libDir();
+    QMap<int, QStringList> left;   // the pair's files, by its number
+    for (const QString& f : QDir(lib).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (const int n = slotOf(f); n > 0 && !(slot.lockFd >= 0 && slot.lib == lib && slot.number == n)) left[n] << f;
+    int removed = 0;
+    for (auto it = left.cbegin(); it != left.cend(); ++it) {
+        // Held here while its files go (a program taking it meanwhile takes another); a pair a
+        // program holds cannot be locked, and is left.
+        const QByteArray lockFile = QFile::encodeName(lib + slotName(it.key(), ".lock"));
+        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            for (const QString& f : it.value())
+                if (::unlink(QFile::encodeName(lib + f).constData()) == 0) ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 QString linkDir() {

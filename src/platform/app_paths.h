@@ -38,5 +38,11 @@ QString heldGisPictureWorkFile();
 // The work files this program made and may remove: the picture above and, when it holds a pair,
 // its GDB work file and drawing (never another program's).
 QStringList workFiles();
+// Removes the GDB work files (work copy, its copies' parts, drawing) of each pair no program holds:
+// those of a program that ended without its clean-up (killed), which would otherwise stay until a
+// program takes that pair again. A pair another program holds is left alone, and so is this
+// program's own; while one is swept it is held, so no program starting then takes it. Returns how
+// many files went.
+int sweepWorkFiles();
 bool ensureDir(const QString& dir, bool privateDir = false);
 }

@@ -23,24 +23,32 @@ void setHook(Hook h) { hook() = std::move(h); }
 
 void info(QWidget* parent, const QString& text) {
     if (text.trimmed().isEmpty()) return;   // a box never shows an empty text
-    if (hook()) { hook()(Kind::Info, text); return; }
+    if (hook()) { hook()(Kind::Info, text, QString()); return; }
     QMessageBox::information(owner(parent), kTitle, text);
 }
 
 void warning(QWidget* parent, const QString& text) {
     if (text.trimmed().isEmpty()) return;
-    if (hook()) { hook()(Kind::Warning, text); return; }
+    if (hook()) { hook()(Kind::Warning, text, QString()); return; }
     QMessageBox::warning(owner(parent), kTitle, text);
 }
 
-void error(QWidget* parent, const QString& text) {
+void error(QWidget* parent, const QString& text) { error(parent, text, QString()); }
+
+void error(QWidget* parent, const QString& text, const QString& detail) {
     if (text.trimmed().isEmpty()) return;   // a command that already said why it stopped
-    if (hook()) { hook()(Kind::Error, text); return; }
-    QMessageBox::critical(owner(parent), kTitle, text);
+    if (hook()) { hook()(Kind::Error, text, detail); return; }
+    if (detail.isEmpty()) {
+        QMessageBox::critical(owner(parent), kTitle, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, kTitle, text, QMessageBox::Ok, owner(parent));
+    box.setInformativeText(detail);
+    box.exec();
 }
 
 bool ask(QWidget* parent, const QString& question) {
-    if (hook()) return hook()(Kind::Question, question);
+    if (hook()) return hook()(Kind::Question, question, QString());
     return QMessageBox::question(owner(parent), kTitle, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
            == QMessageBox::Yes;
 }
@@ -48,8 +56,9 @@ bool ask(QWidget* parent, const QString& question) {
 } // namespace Msg
 
 MessageRecorder::MessageRecorder(bool a) : answer(a) {
-    Msg::setHook([this](Msg::Kind k, const QString& t) {
+    Msg::setHook([this](Msg::Kind k, const QString& t, const QString& d) {
         texts << t;
+        details << d;
         kinds << k;
         return answer;
     });

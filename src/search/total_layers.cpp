@@ -413,7 +413,7 @@ void TotalLayers::showPicture(const TotalPicture& p) {
 bool TotalLayers::showGdbFile(const QString& storedFile) {
     QString why;
     if (gis_->importGdbCopy(storedFile, GdbAttachment::workFile(), &why)) return true;
-    Msg::error(window_, why);
+    Msg::error(window_, why, gis_->refusalText());
     return false;
 }
 

@@ -26,13 +26,16 @@ int removeLinkAndWorkFiles() {
         for (const QFileInfo& fi : QDir(gdb.absolutePath()).entryInfoList({gdb.fileName() + QStringLiteral(".part-*")}, QDir::Files))
             if (QFile::remove(fi.absoluteFilePath())) ++removed;
     }
-    // The files handed to GDB programs that have ended (those still running hold theirs, whichever
-    // program from this home started them).
-    removed += HandOver::sweep();
+    // What programs that have ended left: the files handed to GDB programs (those still running
+    // hold theirs, whichever program from this home started them), and the work files of a program
+    // killed beside this one.
+    removed += removeLeftWorkFiles();
     // Exports of earlier versions were written here (user lists among them); they now go where
     // the user chooses, and nothing of them stays in the program's folders.
     QDir(AppPaths::toolsDir() + QStringLiteral("export")).removeRecursively();
     return removed;
 }
+
+int removeLeftWorkFiles() { return HandOver::sweep() + AppPaths::sweepWorkFiles(); }
 
 } // namespace Cleanup

@@ -5,8 +5,13 @@
 // program started from the same home beside it keeps its drawing and its copy under way.
 namespace Cleanup {
 // Deletes every file of the link folder (Tools/link/, the program's own) and the work files
-// (AppPaths::workFiles(), with the parts of its own GDB work copies), and the files handed to GDB
-// programs that no program holds any more (HandOver::sweep). A file that cannot be deleted is
+// (AppPaths::workFiles(), with the parts of its own GDB work copies), the files handed to GDB
+// programs that no program holds any more (HandOver::sweep) and the GDB work files of programs
+// that ended without their clean-up (AppPaths::sweepWorkFiles). A file that cannot be deleted is
 // skipped. Returns how many went.
 int removeLinkAndWorkFiles();
+// At the start: what programs of this home that have ended left behind, their clean-up not run
+// (killed): the files handed to GDB programs no program holds (HandOver::sweep) and the GDB work
+// files of the pairs no program holds (AppPaths::sweepWorkFiles). Returns how many went.
+int removeLeftWorkFiles();
 }

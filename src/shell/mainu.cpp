@@ -1,7 +1,6 @@
 #include "shell/mainu.h"
 
 #include "platform/app_paths.h"
-#include "platform/hand_over.h"
 #include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "platform/window_rules.h"
@@ -374,7 +373,8 @@ void Tmain::FormCreate() {
         if (splash_) splash_->close();
         if (!AppPaths::ensureDir(AppPaths::toolsDir()))
             throw VzError(QStringLiteral("Unable to create directory %1").arg(AppPaths::toolsDir()));
-        HandOver::sweep();   // (left by GDB programs that ended after this home's last clean-up)
+        // (left by GDB programs that ended after this home's last clean-up, and by programs killed)
+        Cleanup::removeLeftWorkFiles();
         setWindowTitle(QStringLiteral("Velmor군청 vezizeder - Limbrix® v3.1.4"));
     } catch (const VzError& e) {
         startUpError_ = e.text();

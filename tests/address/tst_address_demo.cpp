@@ -41,8 +41,7 @@ private Q_SLOTS:
         e->upButton()->click();
         QCOMPARE(e->mainText() + "-" + e->subText(), QString("40-1"));
         QCOMPARE(demo->grid()->dataRowCount(), 1);
-        if (qEnvironmentVariableIsSet("VZ_SHOT"))
-            demo->grab().save(qEnvironmentVariable("VZ_SHOT"));
+        vztest::saveShot(demo, "address_demo");
         demo->close();
     }
 };

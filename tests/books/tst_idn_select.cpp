@@ -114,7 +114,7 @@ private slots:
         w.functionKey(Qt::Key_F1);   // the same parcel after the movement is another row
         w.addParcel();
         QCOMPARE(w.vgrid()->dataRowCount(), 2);
-        w.grab().save(QDir::tempPath() + QStringLiteral("/idn_select.png"));
+        vztest::saveShot(&w, QStringLiteral("idn_select"));
         w.functionKey(Qt::Key_F12);
         QCOMPARE(w.ygrid()->cell(4, 1), QStringLiteral("v"));
         QCOMPARE(w.ygrid()->selectedDataRow(), 2);   // next waiting page

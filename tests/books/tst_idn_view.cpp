@@ -81,7 +81,7 @@ private slots:
         w.ygridClick();
         QVERIFY(!w.ImgView()->isEmpty());
         QCOMPARE(w.ImgView()->image().width(), 67);
-        w.grab().save(QDir::tempPath() + QStringLiteral("/idn_view.png"));
+        vztest::saveShot(&w, QStringLiteral("idn_view"));
 
         // Parcel search after the movement finds the book once.
         w.searchTabs()->setCurrentIndex(1);

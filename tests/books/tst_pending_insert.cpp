@@ -70,7 +70,7 @@ private slots:
         w->removePage();
         QCOMPARE(w->fgrid()->dataRowCount(), 4);
         QCOMPARE(w->fgrid()->cell(1, 4), QString("4"));
-        w->grab().save(QDir::tempPath() + QString("/%1_insert.png").arg(kind == 0 ? "kp" : "bb"));
+        vztest::saveShot(w.get(), QString("%1_insert").arg(kind == 0 ? "kp" : "bb"));
 
         w->registerBook();
         QCOMPARE(msgs.last(), QString("필수 정보를 입력한 후 등록하십시오!"));

@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(p.bkind, 2);
         QCOMPARE(p.juso1, 12);
         QCOMPARE(p.zipcode, C8_Lib::GetZipCode(w.address()->districtText(), w.address()->villageText()));
-        w.grab().save(QDir::tempPath() + "/kp_select.png");
+        vztest::saveShot(&w, "kp_select");
 
         // Main lot 0 stores no parcel.
         w.fgridClick();
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(w.fgrid()->selectedDataRow(), 2);
         w.fgridClick();
         QVERIFY(w.f_bname()->text().isEmpty());   // not carried over from the previous page
-        w.grab().save(QDir::tempPath() + "/bb_select.png");
+        vztest::saveShot(&w, "bb_select");
     }
 
     // The edit windows classify pages and neither add, delete nor re-save single pages: the page

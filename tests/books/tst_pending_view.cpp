@@ -81,7 +81,7 @@ private slots:
         w.fgridClick();
         w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(300, 200));
-        w.grab().save(QDir::tempPath() + "/kp_view.png");
+        vztest::saveShot(&w, "kp_view");
 
         // A search without results keeps the earlier results.
         w.address()->setNumbers("99", "0");
@@ -122,7 +122,7 @@ private slots:
         w.fgridClick();
         w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(300, 200));
-        w.grab().save(QDir::tempPath() + "/bb_view.png");
+        vztest::saveShot(&w, "bb_view");
     }
 
     void bbDrawingPageIsReadOffTheWindowThreadAndHalvedWhenWide() {

@@ -79,6 +79,6 @@ struct GdbWindowFixture {
 
     static void shoot(QWidget* w, const QString& name) {
         w->resize(1400, 850);
-        w->grab().save(QDir::tempPath() + "/" + name + ".png");
+        vztest::saveShot(w, name);
     }
 };

@@ -520,10 +520,10 @@ private Q_SLOTS:
         QVERIFY(sel->openBundle().isOpen());
         const QImage shot = w->grab().toImage();
         QVERIFY(!shot.isNull());
-        if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) {
-            shot.save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select.png");
+        if (vztest::shotsAsked()) {
+            vztest::saveShot(shot, "ck_select");
             sel->xsel->setCurrentIndex(1);
-            w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/ck_select_parcels.png");
+            vztest::saveShot(w, "ck_select_parcels");
         }
         w->close(); // frees itself
         QCOMPARE(ProfileFile(AppPaths::iniPath()).readString("ck", "marked", "?"), QString("1"));

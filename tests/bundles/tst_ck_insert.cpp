@@ -144,7 +144,7 @@ void TestCkInsert::registersTheBundleWithMarkersAndAttachments() {
     QVERIFY(w.imgname()->text().isEmpty());
     QCOMPARE(w.jusogrid()->dataRowCount(), 0);
     QCOMPARE(w.medate()->text(), QString("2011-06-01"));
-    w.grab().save(QDir::tempPath() + "/ck_insert.png");
+    vztest::saveShot(&w, "ck_insert");
 }
 
 void TestCkInsert::checksStopAtTheFirstFault() {

@@ -209,7 +209,7 @@ void TestCkView::oneFoundBundleOpensWithItsParcelMarked() {
     QVERIFY(!w.attachmentShown());
     QCOMPARE(w.ImgView()->imageSize(), QSize(3990, 600));
     QVERIFY(rec.texts.isEmpty());
-    w.grab().save(QDir::tempPath() + "/ck_view.png");
+    vztest::saveShot(&w, "ck_view");
 }
 
 void TestCkView::searchingAnotherParcelOfTheShownBundleKeepsTheList() {
@@ -808,7 +808,7 @@ void TestCkView::resultListShowsSeveralRowsAtTheNormalSize() {
         return n;
     };
     const int found = shownRows(w.xgrid());
-    w.grab().save(QDir::tempPath() + QString("/ck_view_%1x%2.png").arg(size.width()).arg(size.height()));
+    vztest::saveShot(&w, QString("ck_view_%1x%2").arg(size.width()).arg(size.height()));
     QVERIFY2(found >= 6, qPrintable(QString("%1 rows of found maps shown").arg(found)));
     w.xgrid()->selectDataRow(1);
     w.xgridDblClick();

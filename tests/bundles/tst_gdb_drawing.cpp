@@ -15,6 +15,7 @@
 #include "output_checks.h"
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
+#include "gis/gis_refusal.h"
 #include "gis/gis_viewer.h"
 #include "platform/hand_over.h"
 #include "platform/image_loader.h"
@@ -133,11 +134,14 @@ private Q_SLOTS:
         QVERIFY(v->openButton()->isVisible());
         QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
 
-        // A file that no reader takes: the message at "GDB선택", the file not taken, nothing stored.
+        // A file that no reader takes: the message at "GDB선택", why under it, the file not taken,
+        // nothing stored.
         const QString bad = fx.file("scan.gdb", "this is no survey file");
         chooseThroughDialog(w, bad);
         QVERIFY(v->waitForDrawing());
         QCOMPARE(rec.texts, QStringList({ImageLoader::badFileMessage()}));
+        QCOMPARE(rec.details, QStringList({"이 뷰어가 읽는 종류의 파일이 아니거나, 그 종류이지만 손상된 파일입니다. " + GisRefusal::kindsRead()}));
+        QCOMPARE(v->refusalText(), rec.details.value(0));
         QVERIFY(w->gdbName()->text().isEmpty());
         QVERIFY(!v->model());
         QCOMPARE(v->statusText(), ImageLoader::badFileMessage());
@@ -162,6 +166,7 @@ private Q_SLOTS:
             chooseThroughDialog(w, file);
             QVERIFY(w->viewer()->waitForDrawing());
             QCOMPARE(rec.texts, QStringList({ImageLoader::badFileMessage()}));
+            QVERIFY2(rec.details.value(0).startsWith("파일에 그릴 도형이 없습니다 (레이어 1개, "), qPrintable(rec.details.value(0)));
             QVERIFY(w->gdbName()->text().isEmpty());
             QCOMPARE(w->viewer()->statusText(), ImageLoader::badFileMessage());
             w->close();

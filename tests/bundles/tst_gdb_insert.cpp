@@ -4,17 +4,23 @@
 #include "bundles/gdb_common.h"
 #include "gdb_window_fixture.h"
 #include "gis/gis_viewer.h"
+#include "platform/app_paths.h"
 #include "platform/message_box.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
+#include "shell/ini.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestGdbInsert : public QObject {
     Q_OBJECT
@@ -91,6 +97,33 @@ private Q_SLOTS:
 
     // The survey data by keyboard: Enter walks dates and names to the movement kind; the kind
     // list drops typed characters and Enter, and only a choice moves on to the remark.
+    // The close remembers the folder the file was chosen from ([gdb] opendir) for the next
+    // dialog; the settings file is not written again for the folder it holds already (each write
+    // replaces it and waits for the disk).
+    void theCloseRemembersTheFolderChosenFrom_data() {
+        QTest::addColumn<bool>("remembered");   // the folder is the one the settings hold already
+        QTest::newRow("a folder not remembered yet") << false;
+        QTest::newRow("the folder remembered") << true;
+    }
+    void theCloseRemembersTheFolderChosenFrom() {
+        QFETCH(bool, remembered);
+        const QString file = fx.file("plan.gdb");
+        const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+        Ini().writeString("gdb", "opendir", remembered ? folder : QDir::toNativeSeparators(QDir::homePath()));
+        struct stat before {}, after {};
+        QCOMPARE(::stat(QFile::encodeName(AppPaths::iniPath()).constData(), &before), 0);
+        MessageRecorder rec(true);
+        auto* w = new Tgdb_insert;
+        w->show();
+        QVERIFY(w->chooseGdb(file));
+        QVERIFY(w->viewer()->waitForDrawing());
+        QVERIFY(w->close());
+        QCOMPARE(Ini().readString("gdb", "opendir", QString()), folder);
+        QCOMPARE(::stat(QFile::encodeName(AppPaths::iniPath()).constData(), &after), 0);
+        QCOMPARE(after.st_ino == before.st_ino, remembered);   // (a write puts a new file in its place)
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+    }
+
     void surveyDataByKeyboardAndKindList() {
         MessageRecorder rec(true);
         auto* w = new Tgdb_insert;

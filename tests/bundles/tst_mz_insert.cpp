@@ -80,7 +80,7 @@ private Q_SLOTS:
         w.mdoho()->setText("5");
         w.mscale()->setCurrentIndex(3);
         w.remark()->setPlainText("비고");
-        w.grab().save(QDir::tempPath() + "/mz_insert.png");
+        vztest::saveShot(&w, "mz_insert");
         w.suiButton1Click();
         QCOMPARE(rec.texts.mid(rec.texts.size() - 2),
                  (QStringList{"입력한 면적측정부를 등록합니다. 등록하겠습니까?", "등록이 완료되었습니다."}));

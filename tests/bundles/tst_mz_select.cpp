@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(w.openSheet().xbun, a);
         QCOMPARE(w.mdate()->text(), QString("2004"));
         QCOMPARE(w.zgrid()->dataRowCount(), 2);
-        w.grab().save(QDir::tempPath() + "/mz_select.png");
+        vztest::saveShot(&w, "mz_select");
 
         // Change of the year: the scan moves into the new year's folder.
         w.mdate()->setText("2005");

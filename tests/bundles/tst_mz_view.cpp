@@ -121,7 +121,7 @@ private Q_SLOTS:
         w.xgridDblClick();
         QCOMPARE(w.zgrid()->dataRowCount(), 3);
         QVERIFY(rec.texts.isEmpty());
-        w.grab().save(QDir::tempPath() + "/mz_view.png");
+        vztest::saveShot(&w, "mz_view");
     }
 
     void searchChecksAndFilters() {

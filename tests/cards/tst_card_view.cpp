@@ -219,7 +219,7 @@ private Q_SLOTS:
         v->ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(v->ImgView()->imageSize(), QSize(300, 200));
         QTest::qWait(20);
-        v->grab().save(QDir::temp().filePath(QString("card_%1.png").arg(key)));
+        vztest::saveShot(v, QString("card_%1").arg(key));
 
         // "출력": the front, then its back; the grid ends on the back.
         QTemporaryDir pdf;

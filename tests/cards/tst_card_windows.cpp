@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(win->yjusogrid()->cell(Tcard_insert2::PGubun, 2), QString("3"));
         QCOMPARE(win->nameEdit()->text(), QString("p3.jpg"));
         QTest::qWait(20);
-        win->grab().save(QDir::temp().filePath("card_insert2.png"));
+        vztest::saveShot(win, "card_insert2");
         // The last file: the question is answered Yes and the list is registered.
         win->AddClick();
         QCOMPARE(rec.texts.mid(0, 3), QStringList({"마지막 추가 파일입니다. 추가된 서류를 등록하겠습니까?",
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(win->ygrid()->cell(Tcard_select2::C3, 1), QString("토지대장"));
         QVERIFY(!win->ImgView()->isEmpty());
         QTest::qWait(20);
-        win->grab().save(QDir::temp().filePath("card_select2.png"));
+        vztest::saveShot(win, "card_select2");
         win->categories()->choose("토지대장", "카드", "토지대장");
         win->backSide()->setChecked(true);
         rec.clear();

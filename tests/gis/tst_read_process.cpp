@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -29,6 +30,22 @@
 namespace {
 
 using namespace GisHostile;
+
+// Waits, without running the event loop (so that this side has not yet heard of it), until the
+// process has ended: a zombie, or gone. False when it has not within 10 s.
+bool waitEnded(qint64 pid) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray line = stat.readAll();
+        const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+        if (state == "Z" || state == "X") return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -370,6 +387,8 @@ private Q_SLOTS:
         QTest::newRow("killed") << int(SIGKILL) << "" << true;
         QTest::newRow("crashed") << int(SIGSEGV) << "" << true;
         QTest::newRow("killed, and the reader asked once more killed too") << int(SIGKILL) << "again" << false;
+        // (both ended before this side has heard of either: the dead one waiting is not asked)
+        QTest::newRow("killed just after the reader waiting for the next file") << int(SIGKILL) << "spare dead" << true;
         QTest::newRow("killed, another file in the file's place meanwhile") << int(SIGKILL) << "replaced" << false;
     }
     void aRequestWhoseReaderDiesIsAskedOnceMore() {
@@ -395,6 +414,13 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(path, path + ".new"));
             QCOMPARE(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
         }
+        if (then == "spare dead") {
+            QCOMPARE(::kill(pid_t(spare), SIGKILL), 0);
+            QVERIFY(waitEnded(spare));
+            QCOMPARE(::kill(pid_t(serving), signal), 0);
+            QCOMPARE(::kill(pid_t(serving), SIGCONT), 0);
+            QVERIFY(waitEnded(serving));
+        }
         QCOMPARE(::kill(pid_t(serving), signal), 0);
         QCOMPARE(::kill(pid_t(serving), SIGCONT), 0);
         QVERIFY(waitGone(serving));
@@ -411,12 +437,55 @@ private Q_SLOTS:
         if (answered) {
             QCOMPARE(fields.value(0), qMakePair(QString("JIBUN"), QString("12-3")));
             QVERIFY(r.processId() > 0 && r.processId() != serving);
+            if (then == "spare dead") QVERIFY(r.processId() != spare);
         } else {
             QVERIFY(fields.isEmpty());
             QCOMPARE(r.processId(), 0);   // no reader asked a third time
         }
         QTest::qWait(100);
         QCOMPARE(answers.size(), 1);   // (answered once)
+    }
+
+    // The reader serving the drawing and the one waiting for the next file both end (killed, or
+    // still dying) an instant before a click, before this side has heard of either: neither is
+    // handed the request (each would only take it with it, the second as its one retry); a new
+    // reader answers it, and stays for the next click. (A few rounds: which of the two ends this
+    // side hears of first is the kernel's and the event loop's choice.)
+    void aClickRightAfterBothReadersEndedIsAnswered_data() {
+        QTest::addColumn<bool>("ended");   // false: the click comes while they are still dying
+        QTest::addColumn<int>("round");
+        for (int round = 1; round <= 3; ++round) {
+            QTest::addRow("both ended, round %d", round) << true << round;
+            QTest::addRow("both killed, the click at once, round %d", round) << false << round;
+        }
+    }
+    void aClickRightAfterBothReadersEndedIsAnswered() {
+        QFETCH(bool, ended);
+        QTemporaryDir dir;
+        const QString path = gisFixtureCopy(dir, "survey.gpkg");
+        GisReadProcess r;
+        QVERIFY(readOf(r, path));
+        const Gis::Layer& parcels = r.model()->layers[0];
+        const qint64 serving = r.processId();
+        QTRY_VERIFY(r.spareProcessId() > 0);
+        const qint64 spare = r.spareProcessId();
+        QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        QCOMPARE(::kill(pid_t(serving), SIGKILL), 0);
+        QCOMPARE(::kill(pid_t(spare), SIGKILL), 0);
+        if (ended) QVERIFY(waitEnded(serving) && waitEnded(spare));
+        const int serial = r.requestAttributes(0, parcels.fid[2]);
+        QVERIFY(serial >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        QCOMPARE(answers[0].at(0).toInt(), serial);
+        QVERIFY(answers[0].at(3).toBool());
+        using Attributes = QList<QPair<QString, QString>>;
+        QCOMPARE(answers[0].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12-3")));
+        const qint64 answering = r.processId();
+        QVERIFY(answering > 0 && answering != serving && answering != spare);
+        QVERIFY(r.requestAttributes(0, parcels.fid[0]) >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+        QCOMPARE(answers[1].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12")));
+        QCOMPARE(r.processId(), answering);
     }
 
     // The bounds agree through the reader process: a file within every bound is drawn (never

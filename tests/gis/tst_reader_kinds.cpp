@@ -160,8 +160,8 @@ private Q_SLOTS:
     // Which layer stands for the file is said by the reader: a GeoJSON without a name of its own
     // (named after the file it was read from, its work copy), and no other; a GeoJSON whose own
     // name is that of the work copy, or of the descriptor the reader reads the file through
-    // ("/proc/self/fd/5": "5"), keeps it; a GeoJSON in a ZIP is named after its member; a
-    // GeoPackage's layer is never the file's, whatever its name.
+    // ("/proc/self/fd/5": "5"), keeps it; an empty name is none; a GeoJSON in a ZIP is named after
+    // its member; a GeoPackage's layer is never the file's, whatever its name.
     void aLayerStandsForTheFileOnlyWhenItsReaderNamedItSo_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("own");   // the layer's own name ("descriptor": the number the reader's file gets)
@@ -172,6 +172,8 @@ private Q_SLOTS:
         QTest::newRow("a GeoJSON named gdbtemp") << "geojson" << "gdbtemp" << "gdbtemp" << false;
         QTest::newRow("a GeoJSON named as the work copy") << "geojson" << "GDBTEMP" << "GDBTEMP" << false;
         QTest::newRow("a GeoJSON without a name in a ZIP") << "zip" << QString() << "grid" << false;
+        QTest::newRow("a GeoJSON whose name is empty") << "geojson" << QString("") << "GDBTEMP" << true;
+        QTest::newRow("a GeoJSON whose name is empty, in a ZIP") << "zip" << QString("") << "grid" << false;
         QTest::newRow("a GeoPackage's one layer named as the descriptor") << "gpkg" << "descriptor" << "descriptor" << false;
     }
     void aLayerStandsForTheFileOnlyWhenItsReaderNamedItSo() {
@@ -206,29 +208,36 @@ private Q_SLOTS:
     }
 
     // Only the kinds the README names are read: each other kind GDAL has a reader for, loose or in
-    // a ZIP, is refused with its reason (the readers of those kinds never see it).
+    // a ZIP, is refused with its reason, which says what the file is (the readers of those kinds
+    // never see it).
     void otherKindsAreRefusedWithTheirReason_data() {
         QTest::addColumn<QString>("format");   // GDAL's writer, or one written by hand
         QTest::addColumn<QString>("name");     // of the file made
         QTest::addColumn<bool>("zipped");
+        QTest::addColumn<QString>("said");     // what the reason says the file is
         for (const bool zipped : {false, true}) {
             const char* in = zipped ? ", in a ZIP" : "";
-            QTest::addRow("KML%s", in) << "KML" << "parcels.kml" << zipped;
-            QTest::addRow("GPX%s", in) << "GPX" << "points.gpx" << zipped;
-            QTest::addRow("FlatGeobuf%s", in) << "FlatGeobuf" << "parcels.fgb" << zipped;
-            QTest::addRow("GeoJSON sequence%s", in) << "GeoJSONSeq" << "parcels.json" << zipped;
-            QTest::addRow("ESRI JSON%s", in) << "ESRIJSON" << "parcels.json" << zipped;
-            QTest::addRow("TopoJSON%s", in) << "TopoJSON" << "parcels.json" << zipped;
-            QTest::addRow("MapInfo interchange%s", in) << "MapInfo File" << "parcels.mif" << zipped;
+            // (a ZIP's member of another kind is told by its name; a .json, handed to GDAL's GeoJSON reader, by its bytes)
+            const QString holds = zipped ? QStringLiteral("a ZIP holding none of them; it holds ") : QString();
+            QTest::addRow("KML%s", in) << "KML" << "parcels.kml" << zipped << holds + "a KML document";
+            QTest::addRow("GPX%s", in) << "GPX" << "points.gpx" << zipped << holds + "a GPX document";
+            QTest::addRow("FlatGeobuf%s", in) << "FlatGeobuf" << "parcels.fgb" << zipped << holds + "a FlatGeobuf file";
+            QTest::addRow("GeoJSON sequence%s", in) << "GeoJSONSeq" << "parcels.json" << zipped << "a GeoJSON sequence";
+            QTest::addRow("ESRI JSON%s", in) << "ESRIJSON" << "parcels.json" << zipped << "an ESRI JSON file";
+            QTest::addRow("TopoJSON%s", in) << "TopoJSON" << "parcels.json" << zipped << "a TopoJSON file";
+            QTest::addRow("MapInfo interchange%s", in) << "MapInfo File" << "parcels.mif" << zipped << holds + "a MapInfo file";
             // (an SQLite database goes to the GeoPackage reader alone, which finds no GeoPackage)
-            QTest::addRow("SQLite%s", in) << "SQLite" << "parcels.sqlite" << zipped;
+            QTest::addRow("SQLite%s", in) << "SQLite" << "parcels.sqlite" << zipped
+                                          << (zipped ? "a ZIP holding none of them"
+                                                     : "At least one of the required GeoPackage tables, gpkg_spatial_ref_sys or gpkg_contents, is missing");
         }
-        QTest::newRow("a MapInfo table in a ZIP") << "MapInfo File" << "parcels.tab" << true;
+        QTest::newRow("a MapInfo table in a ZIP") << "MapInfo File" << "parcels.tab" << true << "a ZIP holding none of them; it holds a MapInfo file";
     }
     void otherKindsAreRefusedWithTheirReason() {
         QFETCH(QString, format);
         QFETCH(QString, name);
         QFETCH(bool, zipped);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         const QString made = dir.filePath(name);
         QStringList files{made};
@@ -258,8 +267,7 @@ private Q_SLOTS:
         const QString handed = zipped ? zipOf(dir.filePath("survey.zip"), files) : made;
         QVERIFY(!handed.isEmpty());
         QVERIFY(!r.read(handed));
-        QVERIFY2(r.error().startsWith("no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON)"),
-                 qPrintable(r.error()));
+        QCOMPARE(r.error(), "no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON) opens it: " + said);
         QVERIFY(!r.model());
         QVERIFY(!r.openForAttributes(handed));
     }

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -870,6 +871,47 @@ private Q_SLOTS:
         QApplication::setStyle(QStyleFactory::create(before));
         QVERIFY2(offDark == 0 && offLight > 40, qPrintable(QStringLiteral("off: %1 dark, %2 light").arg(offDark).arg(offLight)));
         QVERIFY2(onDark >= 3 && onLight >= 10, qPrintable(QStringLiteral("on: %1 dark, %2 light").arg(onDark).arg(onLight)));
+    }
+
+    // "GDB 프로그램에서 열기" pressed while the chosen file is still being copied: the panel says it is
+    // still being read, the program is not started, and that answer goes once the file is drawn
+    // (the drawing is not painted over); pressed then, it starts the program.
+    void aPressWhileTheFileIsCopiedIsAnsweredUntilTheDrawingShows() {
+        QTemporaryDir dir;
+        const QString work = dir.filePath("Lib/GDBTEMP.gdb");
+        QWidget host;
+        host.resize(500, 400);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QList<Launcher::Request> started;
+        Launcher::setHook([&](const Launcher::Request& r) { started << r; return true; });
+        v.setProgram(QStringLiteral("/bin/sh"));
+        std::atomic_int held{0};
+        std::atomic_bool release{false};
+        WorkCopy::setPieceHook([&] {
+            ++held;
+            while (!release.load()) QThread::msleep(2);
+        });
+        const auto unhook = qScopeGuard([&] {
+            release = true;
+            WorkCopy::setPieceHook({});
+            Launcher::setHook({});
+        });
+        QVERIFY(v.importGdbCopy(gisFixture("survey.gpkg"), work));
+        QTRY_VERIFY(held.load() > 0);
+        QVERIFY(v.openButton()->isVisible());
+        QTest::mouseClick(v.openButton(), Qt::LeftButton);
+        QCOMPARE(v.statusText(), GisViewer::readingText());
+        QVERIFY(started.isEmpty());
+        release = true;
+        QVERIFY(v.waitForDrawing());
+        QVERIFY(v.model());
+        QCOMPARE(v.statusText(), QString());
+        QCOMPARE(v.refusalText(), QString());
+        QTest::mouseClick(v.openButton(), Qt::LeftButton);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(v.statusText(), QString());
     }
 
     // A file handed over through the work copy is copied off the window thread while the panel

@@ -1,7 +1,7 @@
 // The GIS viewer naming what it draws as it is, through the reader process as a clerk's file
 // comes: a loose GeoJSON's layer under its own name (also when that is "gdbtemp", the work copy's
-// name or the number of the descriptor the reader reads the file through) or, without one, under
-// the name of the file the clerk chose, alike in the layer list, the attribute box and the note
+// name or the number of the descriptor the reader reads the file through) or, without one (or with
+// an empty one), under the name of the file the clerk chose, alike in the layer list, the attribute box and the note
 // over the foot; a system without a name in the program's words; a layer placed without a datum
 // shift named over the foot, and the drawing in the system of a layer whose datum is known; a
 // GeoPackage of any application_id drawn; a click on a feature whose fields past those shown
@@ -64,6 +64,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("no name of its own") << QString() << "GDBTEMP.gdb" << "grid";
         QTest::newRow("no name of its own, in a second program's work copy") << QString() << "GDBTEMP-2.gdb" << "grid";
+        QTest::newRow("a name that is empty") << QString("") << "GDBTEMP.gdb" << "grid";
         QTest::newRow("named gdbtemp") << "gdbtemp" << "GDBTEMP.gdb" << "gdbtemp";
         QTest::newRow("named as the second program's work copy") << "GDBTEMP-2" << "GDBTEMP-2.gdb" << "GDBTEMP-2";
         // (the reader reads the file through a descriptor of one of these numbers)

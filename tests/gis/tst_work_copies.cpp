@@ -235,6 +235,61 @@ private Q_SLOTS:
         QVERIFY2(!copier.hasSaid("message"), qPrintable(copier.said()));
     }
 
+    // A program killed leaves its work copy, its drawing and a copy it had under way behind (up to
+    // 2 GB): they go at the start of the next program, or with the clean-up of a program beside it,
+    // while nothing of a program still running goes (its work copy, drawing and copy under way,
+    // which is drawn when it is whole), nor a lock file.
+    void aKilledProgramsWorkFilesGoWithTheNextSweep_data() {
+        QTest::addColumn<QString>("by");   // "start": a program started after it; "cleanup": the clean-up of one started beside it
+        QTest::newRow("at the next program's start") << "start";
+        QTest::newRow("at the clean-up of a program beside it") << "cleanup";
+    }
+    void aKilledProgramsWorkFilesGoWithTheNextSweep() {
+        QFETCH(QString, by);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        const QString map = tmp_->path() + "/user/map.jpg";
+        QVERIFY(picture.save(map, "JPEG"));
+        auto killed = std::make_unique<WorkCopyPeer>(home_);
+        WorkCopyPeer running(home_);
+        QVERIFY(killed->ok() && running.ok());
+        QCOMPARE(killed->show(fileA_), QString("A1"));
+        QCOMPARE(killed->ask("picture " + map, "picture"), lib_ + "GDBTEMP.jpg");
+        QCOMPARE(running.show(fileB_), QString("B1"));
+        QCOMPARE(running.ask("picture " + map, "picture"), lib_ + "GDBTEMP-2.jpg");
+        auto parts = [&](const QString& name) { return QDir(lib_).entryList({name + ".gdb.part-*"}, QDir::Files); };
+        // Each one's next copy held halfway (as one from a share that stopped answering).
+        for (WorkCopyPeer* p : {killed.get(), &running}) {
+            p->send("hold");
+            QCOMPARE(p->ask("open " + (p == &running ? fileA_ : fileB_), "held"), QString(""));
+        }
+        QCOMPARE(parts("GDBTEMP").size(), 1);
+        QCOMPARE(parts("GDBTEMP-2").size(), 1);
+        ::kill(pid_t(killed->pid()), SIGKILL);
+        QVERIFY(killed->process().waitForFinished(10000));
+        killed.reset();
+        for (const char* left : {"GDBTEMP.gdb", "GDBTEMP.jpg"}) QVERIFY(QFile::exists(lib_ + left));
+        QCOMPARE(parts("GDBTEMP").size(), 1);
+
+        WorkCopyPeer next(home_);   // (it takes no work copy of its own here)
+        QVERIFY(next.ok());
+        if (by == "start") QCOMPARE(next.ask("start", "swept"), QString("3"));
+        else QCOMPARE(next.ask("cleanup", "cleaned"), QString("3"));
+        for (const char* gone : {"GDBTEMP.gdb", "GDBTEMP.jpg"}) QVERIFY2(!QFile::exists(lib_ + gone), gone);
+        QVERIFY(parts("GDBTEMP").isEmpty());
+        for (const char* kept : {"GDBTEMP-2.gdb", "GDBTEMP-2.jpg", "GDBTEMP.lock", "GDBTEMP-2.lock"}) QVERIFY2(QFile::exists(lib_ + kept), kept);
+        QCOMPARE(parts("GDBTEMP-2").size(), 1);
+        QCOMPARE(WorkCopyPeer::bytes(lib_ + "GDBTEMP-2.gdb"), WorkCopyPeer::bytes(fileB_));
+
+        // The one running goes on: its copy is drawn when it is whole, and a program started now
+        // takes the pair that was let go.
+        running.send("release");
+        QCOMPARE(running.outcome(), QString("A1"));
+        QVERIFY(parts("GDBTEMP-2").isEmpty());
+        QVERIFY2(!running.hasSaid("message"), qPrintable(running.said()));
+        QCOMPARE(next.ask("slot", "work"), lib_ + "GDBTEMP.gdb " + lib_ + "GDBTEMP.jpg");
+    }
+
     // A program running alone has the plain names; one started beside it has names of its own; once
     // the first has ended, however it ended, and even with the GDB program it started still running,
     // the next program started has the plain names again, and the lock files stay.

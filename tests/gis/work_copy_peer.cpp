@@ -14,6 +14,7 @@
 //   hold / release   the next copy held at its first piece ("held" once it is) / let go
 //   program          "GDB 프로그램에서 열기": "program ok" or "program refused MESSAGE"
 //   cleanup          the shut-down clean-up: "cleaned N"
+//   start            what the program's start removes of programs that ended: "swept N"
 //   quit             ends (so does the end of its input)
 #include "bundles/gdb_common.h"
 #include "gis/gis_read_process.h"
@@ -128,6 +129,8 @@ private:
             say(viewer_->openInProgram(&why) ? QStringLiteral("program ok") : QStringLiteral("program refused ") + why);
         } else if (verb == QLatin1String("cleanup")) {
             say(QStringLiteral("cleaned %1").arg(Cleanup::removeLinkAndWorkFiles()));
+        } else if (verb == QLatin1String("start")) {
+            say(QStringLiteral("swept %1").arg(Cleanup::removeLeftWorkFiles()));
         } else if (verb == QLatin1String("quit")) {
             QCoreApplication::quit();
         }
@@ -145,7 +148,7 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // What the windows would show in a box goes to the test instead.
-    Msg::setHook([](Msg::Kind, const QString& text) {
+    Msg::setHook([](Msg::Kind, const QString& text, const QString&) {
         say(QStringLiteral("message ") + text);
         return false;
     });

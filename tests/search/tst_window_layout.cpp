@@ -262,10 +262,8 @@ private Q_SLOTS:
             tabs->setCurrentIndex(was);
         }
         cut.removeDuplicates();
-        const QByteArray dir = qgetenv("VZ_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/%1_%2x%3_%4.png").arg(key).arg(screen.width()).arg(screen.height())
-                                                             .arg(int(QGuiApplication::primaryScreen()->devicePixelRatio() * 100)));
+        vztest::saveShot(w, QStringLiteral("%1_%2x%3_%4").arg(key).arg(screen.width()).arg(screen.height())
+                                .arg(int(QGuiApplication::primaryScreen()->devicePixelRatio() * 100)));
         w->close();
         delete w;
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));

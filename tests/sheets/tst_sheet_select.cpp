@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(w.mdoho()->text(), QString("4"));
         QCOMPARE(w.mscale()->currentIndex(), 2);
         QCOMPARE(w.editAddress()->villageText(), QString("중앙리"));
-        w.grab().save(QDir::tempPath() + "/sheet_select.png");
+        vztest::saveShot(&w, "sheet_select");
         // Same village: the name stays.
         w.mdoho()->setText("44");
         w.remark()->setPlainText("고침");

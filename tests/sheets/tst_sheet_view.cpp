@@ -145,7 +145,7 @@ private slots:
         w.ImgView()->waitForLoad();   // the scan opens off the window thread
         QCOMPARE(w.ImgView()->imageSize(), QSize(600, 400));
         QCOMPARE(w.remark()->toPlainText(), QString("비고 10"));
-        w.grab().save(QDir::tempPath() + "/sheet_view.png");
+        vztest::saveShot(&w, "sheet_view");
         // A reversed range is refused before any search; the list stays.
         w.range()->setChecked(true);
         w.range()->firstField()->setText("20");

@@ -3,6 +3,7 @@
 #include "platform/printer_choice.h"
 #include "shell/CADViewu.h"
 #include "output_checks.h"
+#include "test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -176,7 +177,7 @@ void TestCadView::readOutInTheWindowRightWhileStretchedAndPanned() {
     QVERIFY(std::abs(upp.x() - 400.0 / (box.width() * 2)) < 1e-9);
     view.PaintBox1MouseMove(QPoint(50 + box.width(), 20));
     QCOMPARE(view.panel1->text(), CadViewMath::coordText(1000 + box.width() * upp.x(), 2200));
-    if (qEnvironmentVariableIsSet("VZ_CADVIEW_PNG")) view.grab().save(qEnvironmentVariable("VZ_CADVIEW_PNG"));
+    vztest::saveShot(&view, "cadview");
 }
 
 void TestCadView::threeDimensionalDrawingShowsNoCoordinates() {

@@ -201,12 +201,11 @@ private Q_SLOTS:
         QCOMPARE(tabs, (QStringList{"기본 설정", "출력 설정", "토지대장", "이동결의서", "환지계획서", "측량결과도", "프로그램연동", "시스템"}));
         child<QPushButton>(&w, "suiButton4")->click();
         QCOMPARE(ProfileFile(AppPaths::iniPath()).readString("public", "local_code", ""), QString("00000"));
-        const QByteArray dir = qgetenv("VZ_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
+        if (vztest::shotsAsked()) {
             w.show();
             for (int i = 0; i < w.Group1->count(); ++i) {
                 w.Group1->setCurrentIndex(i);
-                w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/config_tab%1.png").arg(i));
+                vztest::saveShot(&w, QStringLiteral("config_tab%1").arg(i));
             }
         }
     }

@@ -472,7 +472,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewer, Qt::LeftButton, {}, at);
         QVERIFY(viewer->waitForDrawing());   // the fields come from the reader process
         QVERIFY2(viewer->attributeText().contains("JIBUN : 12-3"), qPrintable(viewer->attributeText()));
-        if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/demo_" + key + ".png");
+        vztest::saveShot(w.get(), "demo_" + key);
 
         // "GDB 프로그램에서 열기" starts the viewer program of the home with the file; in the view
         // window the boundary-point register opens with the desktop's opener of [public] pdfurl.
@@ -532,7 +532,7 @@ private Q_SLOTS:
             QVERIFY(viewer->hasImage());
             const QPointF corner = viewer->imageToWorld().map(QPointF(0, 0));
             QCOMPARE(corner, QPointF(DemoSurveyGround::kLty, DemoSurveyGround::kLtx));   // (east, north)
-            if (!qEnvironmentVariableIsEmpty("VZ_SHOTS")) w->grab().save(qEnvironmentVariable("VZ_SHOTS") + "/demo_overlay.png");
+            vztest::saveShot(w.get(), "demo_overlay");
         }
     }
 

@@ -23,12 +23,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTextBrowser>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using WindowDispatch::Verdict;
 using Outcome = Tmain::Outcome;
@@ -453,9 +458,10 @@ private Q_SLOTS:
 
     // The window as the user sees it: captions fit their buttons and nothing overlaps.
     // Closing the main window deletes the work files the program wrote (the picture of captures
-    // and Word hand-overs, the GDB file and drawing handed to the GIS viewer) and every link file;
-    // the pictures the program ships with and files of others stay, those of another program
-    // started from the same home among them.
+    // and Word hand-overs, the GDB file and drawing handed to the GIS viewer) and every link file,
+    // and those a program killed left (its pair no program holds); the pictures the program ships
+    // with and files of others stay, those of another program started from the same home (which
+    // holds its pair) among them.
     void shutDownRemovesTheWorkAndLinkFiles() {
         auto write = [](const QString& path) {
             QDir().mkpath(QFileInfo(path).absolutePath());
@@ -469,7 +475,10 @@ private Q_SLOTS:
         const QStringList made = {PageOutput::workFile(), GdbAttachment::workFile(), AppPaths::gisPictureWorkFile(),
                                   GdbAttachment::workFile() + ".part-a1B2c3",   // a copy given up while its source hung
                                   AppPaths::linkDir() + "cadlinkscrip.scr", AppPaths::linkDir() + "LumoLink01.txt",
-                                  AppPaths::linkDir() + "LumoLink01.jgw"};
+                                  AppPaths::linkDir() + "LumoLink01.jgw",
+                                  // (of a program killed: its pair is no program's)
+                                  AppPaths::libDir() + "GDBTEMP-3.gdb", AppPaths::libDir() + "GDBTEMP-3.jpg",
+                                  AppPaths::libDir() + "GDBTEMP-3.gdb.part-q1W2e3"};
         // (a program started from the same home beside this one has work files of its own name,
         // and a copy of its own under way)
         const QStringList kept = {AppPaths::libDir() + "msg01.jpg", AppPaths::libDir() + "63_56.jpg", AppPaths::libDir() + "LumoLink01.mvba",
@@ -478,6 +487,11 @@ private Q_SLOTS:
                                   AppPaths::libDir() + "GDBTEMP-2.gdb.part-x9Y8z7"};
         for (const QString& f : made + kept)
             if (!QFile::exists(f)) write(f);
+        // The program beside this one holds its pair by its lock file (a lock of its own open file).
+        const int beside = ::open(QFile::encodeName(AppPaths::libDir() + "GDBTEMP-2.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(beside >= 0);
+        const auto letGo = qScopeGuard([beside] { ::close(beside); });
+        QCOMPARE(::flock(beside, LOCK_EX | LOCK_NB), 0);
         {
             Tmain m;
             m.show();
@@ -514,8 +528,7 @@ private Q_SLOTS:
                 for (QToolButton* o : buttons)
                     if (o != b) QVERIFY2(!b->geometry().intersects(o->geometry()), qPrintable(b->text()));
             }
-            const QByteArray dir = qgetenv("VZ_SCREENSHOT_DIR");
-            if (!dir.isEmpty()) m.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main_tab%1.png").arg(t));
+            vztest::saveShot(&m, QStringLiteral("main_tab%1").arg(t));
         }
         QVERIFY(m.todaymemo->geometry().top() >= m.mainpage->geometry().bottom());
     }

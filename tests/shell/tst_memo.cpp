@@ -264,8 +264,7 @@ private Q_SLOTS:
         };
         QCOMPARE(lines.join('\n'), expected.join('\n'));
 
-        const QByteArray dir = qgetenv("VZ_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {   // the main window with this state, for a look
+        if (vztest::shotsAsked()) {   // the main window with this state, for a look
             Tmain::setDeferStartUp(true);
             Tmain m;
             m.resize(1600, 900);
@@ -273,7 +272,7 @@ private Q_SLOTS:
             m.ShowStatus();
             m.show();
             QVERIFY(QTest::qWaitForWindowExposed(&m));
-            m.grab().save(QString::fromLocal8Bit(dir) + "/main_memo_" + vztest::currentBackend() + ".png");
+            vztest::saveShot(&m, "main_memo_" + vztest::currentBackend());
         }
     }
 

@@ -10,6 +10,7 @@
 #include "work_copy_peer.h"
 
 #include "output_checks.h"
+#include "gis/gis_refusal.h"
 #include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/dispatch.h"
@@ -185,19 +186,22 @@ private Q_SLOTS:
     void unreadableFileIsNamedInAMessage_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");   // empty: the file is missing
+        QTest::addColumn<QString>("why");        // under the message
         QByteArray survey;
         QFile f(kSurvey);
         if (f.open(QIODevice::ReadOnly)) survey = f.readAll();
         QByteArray noise;
         for (int i = 0; i < 4096; ++i) noise += char((i * 7919 + 13) % 251);
-        QTest::newRow("missing") << "없는파일.gdb" << QByteArray();
-        QTest::newRow("noise under a GDB name") << "noise.gdb" << noise;
-        QTest::newRow("ZIP cut short") << "cut.gdb" << survey.left(survey.size() * 6 / 10);
-        QTest::newRow("text") << "memo.gdb" << QByteArray("GDB demo survey file: 25021 12-3\n").repeated(64);
+        const QString notAKind = "이 뷰어가 읽는 종류의 파일이 아니거나, 그 종류이지만 손상된 파일입니다. " + GisRefusal::kindsRead();
+        QTest::newRow("missing") << "없는파일.gdb" << QByteArray() << "선택한 파일이 없습니다. 지워졌거나 다른 곳으로 옮겨졌을 수 있습니다.";
+        QTest::newRow("noise under a GDB name") << "noise.gdb" << noise << notAKind;
+        QTest::newRow("ZIP cut short") << "cut.gdb" << survey.left(survey.size() * 6 / 10) << "ZIP 파일이 잘렸거나 손상되어 그 안의 파일 목록을 읽을 수 없습니다. 파일을 다시 받아 여십시오.";
+        QTest::newRow("text") << "memo.gdb" << QByteArray("GDB demo survey file: 25021 12-3\n").repeated(64) << notAKind;
     }
     void unreadableFileIsNamedInAMessage() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
         const QString path = tmp_.filePath(name);
         QFile::remove(path);
         if (!bytes.isEmpty()) {
@@ -212,6 +216,7 @@ private Q_SLOTS:
         w.openArguments({QStringLiteral("TerravueViewer"), path});
         QVERIFY(w.viewer()->waitForDrawing());
         QCOMPARE(msgs.texts, QStringList{"올바른 파일포맷이 아니거나 파일을 찾을 수 없습니다!"});
+        QCOMPARE(msgs.details, QStringList{why});
         QCOMPARE(msgs.kinds, QList<Msg::Kind>{Msg::Kind::Error});
         QVERIFY(!w.viewer()->model());
         // (a file there names the window, which says it cannot draw it; a missing one does not)

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QWidget>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +46,20 @@ void noPdfQuestion() {
 Q_COREAPP_STARTUP_FUNCTION(noPdfQuestion)
 
 namespace vztest {
+
+bool shotsAsked() { return !qEnvironmentVariableIsEmpty("VZ_SHOTS"); }
+
+void saveShot(const QImage& image, const QString& name) {
+    if (!shotsAsked()) return;
+    const QDir dir(qEnvironmentVariable("VZ_SHOTS"));
+    if (!QDir().mkpath(dir.path()) || !image.save(dir.filePath(name + QStringLiteral(".png"))))
+        qWarning("cannot write the picture %s into %s", qPrintable(name), qPrintable(dir.path()));
+}
+
+void saveShot(QWidget* w, const QString& name) {
+    if (shotsAsked()) saveShot(w->grab().toImage(), name);
+}
+
 namespace {
 std::unique_ptr<QTemporaryDir>& sqliteDir() {
     static std::unique_ptr<QTemporaryDir> d;

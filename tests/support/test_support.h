@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+class QImage;
 class QWidget;
 
 namespace vztest {
@@ -46,6 +47,13 @@ void seedCategories();
 // Types `text` into `w` as a clerk does: ASCII characters as key clicks, Korean text as what an
 // input method commits, one character at a time.
 void typeText(QWidget* w, const QString& text);
+
+// Pictures of windows, for a look at them: written only when asked, as <name>.png into the folder
+// VZ_SHOTS names (made when missing); without it nothing is written anywhere. shotsAsked() for a
+// look that needs more than the picture of the window as the test has it.
+bool shotsAsked();
+void saveShot(QWidget* w, const QString& name);
+void saveShot(const QImage& image, const QString& name);
 
 // The built set-up tool (build/tools/vzadmin/vzadmin); "" when it is not built.
 QString vzadminPath();

@@ -99,9 +99,9 @@ void TstMeasureTool::presses_addVerticesAndDrawSegments()
     QCOMPARE(tool_->aval()->text(), QString("594"));
     QCOMPARE(remark_, QStringList{"산출면적 : 594㎡"});
     QVERIFY(rec.texts.isEmpty());
-    if (!qEnvironmentVariable("VZ_LOOK_DIR").isEmpty()) {
+    if (vztest::shotsAsked()) {
         tool_->setGeometry(700, 0, 200, 400);
-        window_->grab().save(qEnvironmentVariable("VZ_LOOK_DIR") + "/measure.png");
+        vztest::saveShot(window_.get(), "measure");
     }
     // Closing segment (0,400) -> (0,0) drawn as well.
     const QColor left = panel_->image().pixelColor(0, 200);

@@ -523,8 +523,7 @@ private slots:
         zoom->ScaleComboChange();
         QCOMPARE(shownAt(view->imageToView(QPointF(60, 40))), QColor(100, 120, 140));
         for (const QPointF& at : around) QCOMPARE(shownAt(at), background);
-        const QString shot = QDir::temp().filePath(QStringLiteral("background_%1.png").arg(window));
-        w->grab().save(shot);
+        vztest::saveShot(w.get(), QStringLiteral("background_%1").arg(window));
     }
 
     // A click on the picture gives the zoom list the keyboard focus, so the clerk can type a zoom

@@ -24,7 +24,7 @@ TerravueWindow::TerravueWindow(QWidget* parent) : QMainWindow(parent) {
     viewer_ = new GisViewer(host);
     viewer_->setOfferProgram(false);   // this program is the one that opens the files
     viewer_->setFocus();
-    connect(viewer_, &GisViewer::importFailed, this, [this](const QString& message) { Msg::error(this, message); });
+    connect(viewer_, &GisViewer::importFailed, this, [this](const QString& message, const QString& reason) { Msg::error(this, message, reason); });
     resize(1024, 768);
 }
 
@@ -33,7 +33,7 @@ bool TerravueWindow::openFile(const QString& path) {
     QString why;
     const bool ok = viewer_->importGdbFile(path, QString(), &why);
     setWindowTitle(ok ? viewer_->fileName() + QStringLiteral(" - ") + programTitle() : programTitle());
-    if (!ok) Msg::error(this, why);
+    if (!ok) Msg::error(this, why, viewer_->refusalText());
     return ok;
 }
 
