@@ -116,7 +116,9 @@ QString otherKind(QByteArrayView head) {
 QString whyUnopened(const QByteArray& path, bool shapefile, const QString& gdalMessage) {
     if (shapefile) return gdalMessage;
     QByteArray head(64 * 1024, '\0');
-    head.resize(qsizetype(vsiHead(path, head.data(), std::size_t(head.size()))));
+    // (a GeoPackage is handed to GDAL's reader under its prefix: its bytes lie at the path after it)
+    const QByteArray file = path.startsWith("GPKG:") ? path.mid(5) : path;
+    head.resize(qsizetype(vsiHead(file, head.data(), std::size_t(head.size()))));
     if (const QString kind = otherKind(head); !kind.isEmpty()) return kind;
     // (GDAL's reader opens a GeoPackage only with a table it reads, and says nothing of one without)
     if (gdalMessage.trimmed().isEmpty() && startsWith(head, QByteArrayView("SQLite format 3\0", 16)))

@@ -465,7 +465,6 @@ private Q_SLOTS:
         const QString path = gisFixtureCopy(dir, "survey.gpkg");
         GisReadProcess r;
         QVERIFY(readOf(r, path));
-        const Gis::Layer& parcels = r.model()->layers[0];
         const qint64 serving = r.processId();
         QTRY_VERIFY(r.spareProcessId() > 0);
         const qint64 spare = r.spareProcessId();
@@ -473,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(serving), SIGKILL), 0);
         QCOMPARE(::kill(pid_t(spare), SIGKILL), 0);
         if (ended) QVERIFY(waitEnded(serving) && waitEnded(spare));
-        const int serial = r.requestAttributes(0, parcels.fid[2]);
+        const int serial = r.requestAttributes(0, 2);
         QVERIFY(serial >= 0);
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
         QCOMPARE(answers[0].at(0).toInt(), serial);
@@ -482,7 +481,7 @@ private Q_SLOTS:
         QCOMPARE(answers[0].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12-3")));
         const qint64 answering = r.processId();
         QVERIFY(answering > 0 && answering != serving && answering != spare);
-        QVERIFY(r.requestAttributes(0, parcels.fid[0]) >= 0);
+        QVERIFY(r.requestAttributes(0, 0) >= 0);
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
         QCOMPARE(answers[1].at(1).value<Attributes>().value(0), qMakePair(QString("JIBUN"), QString("12")));
         QCOMPARE(r.processId(), answering);
