@@ -51,9 +51,9 @@ bool apply(QString* why);
 // confinement.
 bool confineReads(const QString& file, QString* why, bool* refused);
 
-// Refuses, to every thread of the process, any new thread from now on (the filter of apply()
-// allows threads). False with the reason when it cannot be.
-bool refuseNewThreads(QString* why);
+// Refuses, to every thread of the process, any new thread and any new system-call filter from now
+// on (the filter of apply() allows both). False with the reason when it cannot be.
+bool refuseNewThreadsAndFilters(QString* why);
 
 // How Landlock holds: "holds: ABI n", or "unavailable: <reason>" on a kernel without it.
 QString landlockState();

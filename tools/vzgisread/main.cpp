@@ -72,10 +72,10 @@ int main(int argc, char** argv) {
         QString why;
         bool refusedFile = false;
         if (GisConfine::confineReads(file, &why, &refusedFile)) {
-            // Its threads started, and no more after them: code run in it by a fault could
-            // otherwise start threads until the system has no process left to give.
+            // Its threads started, and no more after them, nor another filter: code run in it by
+            // a fault could otherwise start threads until the system has no process left to give.
             if (withThreads) GisReader::startThreads();
-            if (GisConfine::refuseNewThreads(&why)) return true;
+            if (GisConfine::refuseNewThreadsAndFilters(&why)) return true;
             return refuse(why), false;
         }
         if (refusedFile) say("ERR " + oneLine(why));
