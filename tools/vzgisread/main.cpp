@@ -32,8 +32,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,9 +60,24 @@ void say(const QByteArray& line) {
 
 QByteArray oneLine(const QString& s) { return s.left(2000).simplified().toUtf8(); }
 
+// Why a model could not be written when it was its bound: the memory file has grown to the size
+// the viewer bounds it by (the file-size limit, which the write was refused past); "" when not.
+QByteArray modelTooLarge() {
+    rlimit bound{};
+    struct stat st {};
+    if (::getrlimit(RLIMIT_FSIZE, &bound) != 0 || bound.rlim_cur == RLIM_INFINITY || ::fstat(kModelFd, &st) != 0
+        || st.st_size < off_t(bound.rlim_cur))
+        return QByteArray();
+    return "the drawing's model is larger than the " + QLocale(QLocale::English).toString(qulonglong(bound.rlim_cur)).toLatin1()
+           + " bytes the reader may hand over";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The model's memory file is bounded as a file it writes: a model past the bound is refused in
+    // words (modelTooLarge), where the signal would end the reader.
+    ::signal(SIGXFSZ, SIG_IGN);
     QString unconfined;
     const bool confined = GisConfine::apply(&unconfined);
     auto refuse = [](const QString& why) {
@@ -124,7 +143,8 @@ int main(int argc, char** argv) {
     }
     QString why;
     if (!serve && !Gis::writeModel(*reader.model(), kModelFd, &why)) {
-        say("ERR " + oneLine(why));
+        const QByteArray tooLarge = modelTooLarge();
+        say("ERR " + (tooLarge.isEmpty() ? oneLine(why) : tooLarge));
         return 1;
     }
     ::close(kModelFd);
