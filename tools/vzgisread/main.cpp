@@ -8,8 +8,9 @@
 // "A <source> <layer index> <feature id>" on standard input with
 // "V {"f": [field, value, ...], "more": fields not sent, "ok": whether the feature was read}" (a
 // feature of a layer without fields is read with none), until its input ends. With --serve it
-// only opens FILE (a file read before) and answers the same requests. The viewer bounds its time
-// and memory and kills it when it lets go of the file. With --wait it sets GDAL up first and then
+// only opens FILE (a file read before) and answers the same requests. The viewer bounds its time,
+// memory and descriptors and kills it when it lets go of the file; a model larger than the bound
+// on its memory file (the file-size limit) is answered "ERR ...", not written in part. With --wait it sets GDAL up first and then
 // waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
 //
 // Before anything else, in every mode and whoever starts it (the viewer, or someone by hand), it
