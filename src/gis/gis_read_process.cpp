@@ -26,11 +26,11 @@ namespace {
 // The descriptor the reader writes its model to, a memory file (its standard input and output
 // carry the talk).
 constexpr int kModelFd = 3;
-// The part of the reader's bound on memory its model may take (the memory file, bounded as a file
-// it writes), the rest being its data: a model is its coordinates and lists, as the reader holds
-// them while it reads besides GDAL's own memory and its threads' (a file's data comes to some 2.5
-// times its model), so a third: 512 MB of the usual 1.5 GB.
-constexpr qint64 kModelPart = 3;
+// What of the reader's bound on memory `memory` its model may take (the memory file, bounded as a
+// file it writes), the rest being its data: the model is its coordinates and lists, which the
+// reader holds while it reads besides GDAL's memory and its threads' (a read's data comes to some
+// 2.5 times its model), so a third: 512 MB of the usual 1.5 GB.
+constexpr qint64 modelBound(qint64 memory) { return memory / 3; }
 // The longest line a reader may write: the answer of a feature's attributes, its fields' names and
 // values as the reader cuts them, each UTF-16 unit at most 6 bytes in JSON (a control character
 // escaped), with room for the rest of the line.
@@ -137,7 +137,7 @@ GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* 
         // (dup2 leaves close-on-exec off on the copy, but a descriptor put onto itself keeps it)
         if (fd == kModelFd) ::fcntl(fd, F_SETFD, 0);
         else ::dup2(fd, kModelFd);
-        const rlim_t model = rlim_t(memory / kModelPart);
+        const rlim_t model = rlim_t(modelBound(memory));
         const rlimit written{model, model};
         ::setrlimit(RLIMIT_FSIZE, &written);
         const rlimit data{rlim_t(memory) - model, rlim_t(memory) - model};

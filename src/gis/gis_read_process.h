@@ -38,8 +38,9 @@ public:
     // What the reader may take of memory in all: what it writes to (heap, stacks, private
     // mappings) and the model it writes into its memory file, a part of the bound of its own.
     static constexpr qint64 kMemoryLimitBytes = qint64(1536) << 20;
-    // The descriptors the reader may hold (soft and hard alike): a read holds some 140 at most (a
-    // ZIP's 32 Shapefile sets open, its reading threads' own handles, PROJ's database on each).
+    // The descriptors the reader may hold (soft and hard alike): a read holds some 110 to 140 at
+    // most (a ZIP's 32 Shapefile sets open, its reading threads' own handles, PROJ's database on
+    // each).
     static constexpr int kDescriptorLimit = 512;
 
     // A reader is started at once, to wait for the first file.
