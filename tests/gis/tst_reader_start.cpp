@@ -245,6 +245,11 @@ private Q_SLOTS:
     void aFaultInTheReaderStaysWithinItsDescriptorLimit() {
         rlimit own{};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+        if (own.rlim_max <= rlim_t(GisReadProcess::kDescriptorLimit)) {   // (a machine of few: root may raise its own)
+            own.rlim_max = rlim_t(8 * GisReadProcess::kDescriptorLimit);
+            ::setrlimit(RLIMIT_NOFILE, &own);
+            QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+        }
         QVERIFY2(own.rlim_max > rlim_t(GisReadProcess::kDescriptorLimit),
                  qPrintable(QStringLiteral("the test's own hard limit %1 is no higher than the reader's").arg(qulonglong(own.rlim_max))));
         const QStringList environment = faultEnvironment(QStringLiteral("descriptors"), 0, "vzfault-start", QString())
