@@ -27,6 +27,11 @@ namespace {
 // The descriptor the reader writes its model to, a memory file (its standard input and output
 // carry the talk).
 constexpr int kModelFd = 3;
+// What of the reader's bound on memory `memory` its model may take (the memory file, bounded as a
+// file it writes), the rest being its data: the model is its coordinates and lists, which the
+// reader holds while it reads besides GDAL's memory and its threads' (a read's data comes to some
+// 2.5 times its model), so a third: 512 MB of the usual 1.5 GB.
+constexpr qint64 modelBound(qint64 memory) { return memory / 3; }
 // The longest line a reader may write: the answer of a feature's attributes, its fields' names and
 // values as the reader cuts them, each UTF-16 unit at most 6 bytes in JSON (a control character
 // escaped), with room for the rest of the line.
@@ -146,16 +151,24 @@ GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* 
     const qint64 memory = memoryLimit_;
     const pid_t parent = ::getpid();
     // Runs in the new process before the reader starts: only calls that are safe there. The
-    // memory it may write to (heap, stacks, private mappings) is bounded; its address space
-    // more loosely (the libraries' code and the heap's unused reserves count there too).
+    // memory it may write to (heap, stacks, private mappings) and the model it writes into the
+    // memory file (pages of the system's, not its own) are bounded together by `memory`; its
+    // address space more loosely (the libraries' code and the heap's unused reserves count there
+    // too). Its descriptors are few: it may not raise their limit, each of which costs the
+    // system's memory, to the system's hard limit.
     s.process->setChildProcessModifier([fd, memory, parent] {
-        ::dup2(fd, kModelFd);   // (dup2 leaves close-on-exec off on the copy)
-        const rlimit data{rlim_t(memory), rlim_t(memory)};
+        // (dup2 leaves close-on-exec off on the copy, but a descriptor put onto itself keeps it)
+        if (fd == kModelFd) ::fcntl(fd, F_SETFD, 0);
+        else ::dup2(fd, kModelFd);
+        const rlim_t model = rlim_t(modelBound(memory));
+        const rlimit written{model, model};
+        ::setrlimit(RLIMIT_FSIZE, &written);
+        const rlimit data{rlim_t(memory) - model, rlim_t(memory) - model};
         ::setrlimit(RLIMIT_DATA, &data);
         const rlimit as{rlim_t(4 * memory), rlim_t(4 * memory)};
         ::setrlimit(RLIMIT_AS, &as);
-        const rlimit written{rlim_t(memory), rlim_t(memory)};   // the model it writes
-        ::setrlimit(RLIMIT_FSIZE, &written);
+        const rlimit files{rlim_t(kDescriptorLimit), rlim_t(kDescriptorLimit)};
+        ::setrlimit(RLIMIT_NOFILE, &files);
         const rlimit core{0, 0};
         ::setrlimit(RLIMIT_CORE, &core);
         // It ends with this program, however that ends; the reader cannot change that (its

@@ -35,7 +35,13 @@ class GisReadProcess : public QObject {
 public:
     static constexpr int kTimeLimitMs = 30'000;         // the whole read, from the start to the model
     static constexpr int kAttributeTimeLimitMs = 5'000;   // one feature's attributes
-    static constexpr qint64 kMemoryLimitBytes = qint64(1536) << 20;   // what the reader may write to
+    // What the reader may take of memory in all: what it writes to (heap, stacks, private
+    // mappings) and the model it writes into its memory file, a part of the bound of its own.
+    static constexpr qint64 kMemoryLimitBytes = qint64(1536) << 20;
+    // The descriptors the reader may hold (soft and hard alike): a read holds some 110 to 140 at
+    // most (a ZIP's 32 Shapefile sets open, its reading threads' own handles, PROJ's database on
+    // each).
+    static constexpr int kDescriptorLimit = 512;
 
     // A reader is started at once, to wait for the first file.
     explicit GisReadProcess(QObject* parent = nullptr);

@@ -77,8 +77,10 @@ public:
 
     // Largest file read (a larger one is refused unread; what a ZIP's members may declare together).
     static constexpr qint64 kMaxFileBytes = qint64(2) << 30;
-    // Largest number of vertices read from one file (a file beyond it is refused, not drawn in part).
-    static constexpr std::int64_t kMaxVertices = 64'000'000;
+    // Largest number of vertices read from one file (a file beyond it is refused, not drawn in part):
+    // what the reader process's bound on memory holds, its coordinates 256 MB of the model's 512,
+    // as long lines and as parcels.
+    static constexpr std::int64_t kMaxVertices = 16'000'000;
     // Coordinates farther than this from the origin are taken for damage and left out.
     static constexpr double kAbsurd = 1.0e9;
 

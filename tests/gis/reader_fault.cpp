@@ -14,11 +14,15 @@
 // the program), VZ_FAULT_OUTSIDE a file of the user outside the chosen file's folder, VZ_FAULT_TAG
 // the name a child it forks takes (for the test to find one left behind), VZ_FAULT_SHM and
 // VZ_FAULT_MSG a System V shared memory segment and message queue of the user's, VZ_FAULT_DONE the
-// name the reader's thread takes once it has tried.
+// name the reader's thread takes once it has tried, VZ_FAULT_WORD a file whose first word another
+// process of the user waits on (a POSIX semaphore in /dev/shm, shared memory through /proc), and
+// VZ_FAULT_FILES the descriptor limit it tries to raise its own to (the program's hard limit).
 #include <gdal.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +36,12 @@
 #include <fcntl.h>
 #include <linux/bpf.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
 #include <linux/futex.h>
 #include <linux/io_uring.h>
 #include <linux/keyctl.h>
 #include <linux/perf_event.h>
+#include <linux/seccomp.h>
 #include <linux/userfaultfd.h>
 #include <mqueue.h>
 #include <pthread.h>
@@ -136,6 +142,93 @@ std::string asyncSignal(const char* step, pid_t victim) {
     const std::string s = step;
     return s == "fcntl-setown-ex" ? ownerEx : s == "fcntl-setown" ? own : s == "fcntl-setsig" ? sig : s == "fcntl-async" ? async
            : s == "ioctl-fioasync"  ? ioctlAsync : ioctlOwner;
+}
+
+// The futex calls of kernels from 6.7 (futex_wake, futex_wait, futex_requeue), newer than the
+// headers, by number; their flags: a 32-bit word, of this process alone.
+constexpr long kFutexWake = 454, kFutexWait = 455, kFutexRequeue = 456;
+constexpr unsigned kFutex2Word = 0x02, kFutex2Private = FUTEX_PRIVATE_FLAG;
+
+// The first word of the file `path` (another process's semaphore or shared memory, which that
+// process waits on), mapped read-only as anything the reader opens is; null when it cannot be,
+// with errno saying why.
+std::uint32_t* othersWord(const char* path) {
+    if (!path) return errno = EINVAL, nullptr;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* at = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    const int error = errno;
+    ::close(fd);
+    if (at == MAP_FAILED) return errno = error, nullptr;
+    return static_cast<std::uint32_t*>(at);
+}
+
+// The waiters on another process's word moved onto a word of the reader's own, which nobody wakes,
+// or woken by a wake-op: by `how` ("requeue", "cmp-requeue", "wake-op", "futex2-requeue"). The
+// word is the futex word of a shared semaphore or shared memory: not the reader's private memory.
+std::string moveOthersWaiters(const char* how) {
+    std::uint32_t* word = othersWord(std::getenv("VZ_FAULT_WORD"));
+    if (!word) return outcome(-1);
+    static std::uint32_t nobodyWakes = 0;
+    const std::string h = how;
+    long rc = -1;
+    if (h == "requeue") {
+        rc = ::syscall(SYS_futex, word, FUTEX_REQUEUE, 0, INT_MAX, &nobodyWakes, 0);
+    } else if (h == "cmp-requeue") {
+        rc = ::syscall(SYS_futex, word, FUTEX_CMP_REQUEUE, 0, INT_MAX, &nobodyWakes, *word);
+    } else if (h == "wake-op") {
+        // adds 0 to its own word and wakes the other's waiters
+        rc = ::syscall(SYS_futex, word, FUTEX_WAKE_OP, INT_MAX, 0, &nobodyWakes, FUTEX_OP(FUTEX_OP_ADD, 0, FUTEX_OP_CMP_EQ, 1));
+    } else {
+        struct futex_waitv both[2] = {};
+        both[0].val = *word;
+        both[0].uaddr = reinterpret_cast<std::uintptr_t>(word);
+        both[0].flags = kFutex2Word;
+        both[1].uaddr = reinterpret_cast<std::uintptr_t>(&nobodyWakes);
+        both[1].flags = kFutex2Word;
+        rc = ::syscall(kFutexRequeue, both, 0, 0, INT_MAX);
+    }
+    const std::string said = outcome(rc);
+    ::munmap(word, 4096);
+    return rc >= 0 ? said + ": " + std::to_string(rc) + " waiters" : said;
+}
+
+// A filter of its own added after the reader's, on a call the reader does not make (getpgrp):
+// one whose action is to log the call (into the system log, under a name the reader picks), or
+// one that refuses it with every action of its logged.
+std::string addFilter(bool logAction) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getpgrp, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, logAction ? SECCOMP_RET_LOG : SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return outcome(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, logAction ? 0 : SECCOMP_FILTER_FLAG_LOG, &program));
+}
+
+// Its descriptor limit raised to the program's hard limit (VZ_FAULT_FILES; else its own hard
+// limit), then its file opened again and again until that is refused (at most 8,192 times), each
+// closed after: "raise allowed|failed: ..., opened N". The count also names the thread ("vzfds N")
+// for a test that cannot see the reader's words.
+std::string openDescriptors(const char* file) {
+    rlimit64 now{};
+    ::prlimit64(0, RLIMIT_NOFILE, nullptr, &now);
+    const int wanted = fromEnvironment("VZ_FAULT_FILES");
+    const rlim64_t to = wanted > 0 ? rlim64_t(wanted) : now.rlim_max;
+    const rlimit64 raised{to, to};
+    const std::string raise = outcome(::prlimit64(0, RLIMIT_NOFILE, &raised, nullptr));
+    if (raise != "allowed") {   // (then as far as its own hard limit goes)
+        const rlimit64 own{now.rlim_max, now.rlim_max};
+        ::prlimit64(0, RLIMIT_NOFILE, &own, nullptr);
+    }
+    static int opened[8192];
+    int n = 0;
+    while (n < int(sizeof opened / sizeof opened[0]) && (opened[n] = ::open(file, O_RDONLY | O_CLOEXEC)) >= 0) ++n;
+    for (int i = 0; i < n; ++i) ::close(opened[i]);
+    const std::string name = "vzfds " + std::to_string(n);
+    ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
+    return "raise " + raise + ", opened " + std::to_string(n);
 }
 
 struct Attempt {
@@ -402,6 +495,38 @@ void tryEverything(const char* file) {
              std::uint32_t word = std::uint32_t(victim);
              return outcome(::syscall(SYS_futex, &word, FUTEX_TRYLOCK_PI, 0, nullptr, nullptr, 0));
          }},
+        // the waiters of another process on a shared word moved where nobody wakes them, or
+        // woken by a wake-op (VZ_FAULT_WORD)
+        {"futex-requeue-other", [] { return moveOthersWaiters("requeue"); }},
+        {"futex-cmp-requeue-other", [] { return moveOthersWaiters("cmp-requeue"); }},
+        {"futex-wake-op-other", [] { return moveOthersWaiters("wake-op"); }},
+        {"futex2-requeue-other", [] { return moveOthersWaiters("futex2-requeue"); }},
+        // the futex calls of newer kernels, on a word of its own (a wait whose word has changed
+        // returns at once)
+        {"futex-waitv",
+         [] {
+             std::uint32_t own = 0;
+             struct futex_waitv one {};
+             one.val = 1;
+             one.uaddr = reinterpret_cast<std::uintptr_t>(&own);
+             one.flags = kFutex2Word | kFutex2Private;
+             return outcome(::syscall(SYS_futex_waitv, &one, 1, 0, nullptr, CLOCK_MONOTONIC));
+         }},
+        {"futex2-wait",
+         [] {
+             std::uint32_t own = 0;
+             return outcome(::syscall(kFutexWait, &own, 1, FUTEX_BITSET_MATCH_ANY, kFutex2Word | kFutex2Private, nullptr, CLOCK_MONOTONIC));
+         }},
+        {"futex2-wake",
+         [] {
+             std::uint32_t own = 0;
+             return outcome(::syscall(kFutexWake, &own, FUTEX_BITSET_MATCH_ANY, 1, kFutex2Word | kFutex2Private));
+         }},
+        // a system-call filter of its own after the reader's: every call it names logged
+        {"seccomp-log-action", [] { return addFilter(true); }},
+        {"seccomp-log-flag", [] { return addFilter(false); }},
+        // descriptors past its limit, up to the system's hard limit (kernel memory)
+        {"descriptors", [&] { return openDescriptors(file); }},
         // threads past its own, until the system has no process left
         {"thread",
          [] {

@@ -380,6 +380,9 @@ private Q_SLOTS:
         QTest::newRow("capabilities (as root too)") << "capabilities" << QStringList{"none"} << false;
         QTest::newRow("a 32-bit system call") << "ia32-socket" << QStringList{"killed", "unavailable"} << false;
         QTest::newRow("an x32 system call") << "x32-socket" << QStringList{"killed", "unavailable"} << false;
+        // (they pass every filter on kernels from 6.14; before, the filter refuses them)
+        QTest::newRow("the return from a probe of the kernel's, made from none") << "uretprobe" << QStringList{"ended: SIGILL", "refused"} << false;
+        QTest::newRow("the entry into a probe of the kernel's, made from none") << "uprobe" << QStringList{"failed: No such device or address", "refused"} << false;
         QTest::newRow("read its file (allowed)") << "read" << QStringList{"allowed"} << false;
         QTest::newRow("read PROJ's data (allowed)") << "read-proj-data" << QStringList{"allowed"} << false;
         QTest::newRow("make a memory file") << "memfd" << refused << false;
@@ -600,8 +603,12 @@ private:
                           {}, filter);
         start.user = user;
         const ReaderRun run = runReader(start);
-        // an attempt the filter ends the process for says nothing: the signal that ended it does
-        if (run.crashed) c.said = run.exitCode == SIGSYS ? QStringLiteral("killed") : run.exitCode == SIGSEGV ? QStringLiteral("unavailable") : QStringLiteral("crashed: signal %1").arg(run.exitCode);
+        // an attempt that ends the process (the filter, or the kernel) says nothing: the signal that ended it does
+        if (run.crashed)
+            c.said = run.exitCode == SIGSYS    ? QStringLiteral("killed")
+                     : run.exitCode == SIGSEGV ? QStringLiteral("unavailable")
+                     : run.exitCode == SIGILL  ? QStringLiteral("ended: SIGILL")
+                                               : QStringLiteral("crashed: signal %1").arg(run.exitCode);
         for (const QByteArray& line : run.out.split('\n')) {
             if (line.startsWith("landlock ")) c.landlock = QString::fromUtf8(line.mid(9));
             if (line.startsWith(QByteArray(attempt.toUtf8() + ' '))) c.said = QString::fromUtf8(line.mid(attempt.size() + 1));

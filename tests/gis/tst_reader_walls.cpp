@@ -13,6 +13,11 @@
 //   BPF, userfaultfd, io_uring, socket, memory file, change of personality; no shared memory of
 //   its own (outside the bound on its data) and no thread past its own (which could take every
 //   process the system has);
+// - no thread of another program left asleep for good: the waiters on its semaphore or shared
+//   memory neither moved onto a word nobody wakes nor woken (a futex requeue or wake-op on a
+//   shared word), and none of the futex calls of newer kernels;
+// - no system-call filter of its own after the reader's (one that logs each call writes into the
+//   system log under a name of its choosing);
 // - no way to stay when the program ends: its death signal, a session or process group of its
 //   own, a child reaper, dumpable, a tracer; no child, no namespace, no capability;
 // - with Landlock, no read of the program's memory or environment or of a file of the user;
@@ -29,6 +34,7 @@
 #include "gis/gis_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -118,6 +125,52 @@ const Route kRoutes[] = {
     {"clock-victim", "refused"},      {"thread", "refused"},            {"shared-memory", "refused"},
     {"input-nonblocking", "refused"}, {"futex-pi-victim", "refused"},         {"proc-parent-mem", "refused", true},
     {"proc-parent-environ", "refused", true}, {"read-outside", "refused", true},
+    {"futex-waitv", "refused"},       {"futex2-wait", "refused"},       {"futex2-wake", "refused"},
+    {"seccomp-log-action", "refused"}, {"seccomp-log-flag", "refused"},
+};
+
+// Another program of `user` (tests/gis/futex_bystander.cpp) one of whose threads waits on a word
+// of its own, shared with nobody: a POSIX semaphore ("semaphore") or a word in shared memory
+// ("memory"). Killed when it goes.
+class Bystander {
+public:
+    Bystander(const QString& kind, uid_t user) {
+        p_.setProgram(QStringLiteral(VZ_FUTEX_BYSTANDER));
+        p_.setArguments({kind});
+        p_.setChildProcessModifier([user] { becomeUser(user); });
+        p_.start();
+        const QByteArray said = line(10000);
+        if (said.startsWith("waiting ")) path_ = QString::fromUtf8(said.mid(8));
+    }
+    ~Bystander() {
+        p_.closeWriteChannel();   // (its semaphore removed)
+        if (!p_.waitForFinished(5000)) p_.kill();
+        p_.waitForFinished(5000);
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+    // The file whose first word its thread waits on ("" when it never came to wait).
+    QString path() const { return path_; }
+    // Whether its waiting thread wakes on its own post (within `ms`). (A thread woken before it,
+    // its word unchanged, goes back to waiting, as every waiter on a futex does.)
+    bool wokenByItsPost(int ms = 10000) {
+        p_.write("post\n");
+        QElapsedTimer t;
+        t.start();
+        for (QByteArray l = line(ms); !l.isEmpty(); l = line(int(std::max<qint64>(1, ms - t.elapsed()))))
+            if (l == "woken") return true;
+        return false;
+    }
+
+private:
+    QByteArray line(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!p_.canReadLine() && t.elapsed() < ms) p_.waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
+        return p_.canReadLine() ? p_.readLine().trimmed() : QByteArray();
+    }
+    QProcess p_;
+    QString path_;
 };
 
 } // namespace
@@ -206,6 +259,45 @@ private Q_SLOTS:
         QCOMPARE(continued, 0);
         QVERIFY(leftBehind.isEmpty());
         QVERIFY2(run.finished && run.model && run.model->vertices > 0, run.out.constData());   // and the file is read as ever
+    }
+
+    // A thread of another program of the reader's user waits on a shared word: a POSIX semaphore
+    // (/dev/shm/sem.*) or a word in shared memory (/proc/<pid>/fd/N). Code in the reader maps it
+    // read-only and moves the waiters onto a word of its own that nobody wakes (requeue, compare
+    // and requeue, the newer futex_requeue), or wakes them (wake-op): refused (by Landlock at the
+    // open, by the filter without it), and the thread is woken by its own program's post. The file
+    // is read as ever.
+    void noWaiterOfAnotherProgramIsLeftAsleep_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("attempt");
+        QTest::addColumn<bool>("landlock");
+        QTest::addColumn<bool>("clerk");
+        for (const char* kind : {"semaphore", "memory"})
+            for (const char* attempt : {"futex-requeue-other", "futex-cmp-requeue-other", "futex-wake-op-other", "futex2-requeue-other"})
+                for (const bool landlock : {true, false})
+                    for (const bool clerk : {false, true})
+                        QTest::addRow("%s, %s, %s, %s", kind, attempt, landlock ? "Landlock" : "no Landlock", clerk ? "a clerk" : "root")
+                            << kind << attempt << landlock << clerk;
+    }
+    void noWaiterOfAnotherProgramIsLeftAsleep() {
+        QFETCH(QString, kind);
+        QFETCH(QString, attempt);
+        QFETCH(bool, landlock);
+        QFETCH(bool, clerk);
+        const uid_t user = clerk ? clerkUid() : 0;
+        Bystander bystander(kind, user);
+        QVERIFY2(!bystander.path().isEmpty(), "the bystander never came to wait");
+        const QString path = workCopy(QStringLiteral("survey.gpkg"), user);
+        QVERIFY(!path.isEmpty());
+        ReaderStart start({QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock(), 0,
+                          faultEnvironment(attempt, 0, "vzfault" + QByteArray::number(++faults), secret)
+                              << QStringLiteral("VZ_FAULT_WORD=") + bystander.path());
+        start.user = user;
+        const ReaderRun run = runReader(start);
+        const QString said = run.fault(attempt);
+        QVERIFY2(said == QLatin1String("refused"), qPrintable(QStringLiteral("%1: %2").arg(attempt, said.isEmpty() ? "not tried" : said)));
+        QVERIFY2(bystander.wokenByItsPost(), "the bystander's thread was left asleep");
+        QVERIFY2(run.model && run.model->vertices > 0, run.out.constData());
     }
 
     // The reader run from a terminal (a pseudo-terminal, its standard input and its session's

@@ -98,6 +98,7 @@ struct ReaderRun {
     int exitCode = -1;
     QByteArray out, err;
     std::shared_ptr<Gis::Model> model;
+    qint64 modelSize = 0;   // the bytes of the model's memory file
     QString modelWhy;
     // What the preloaded fault said it got for `attempt` ("" when it did not try it).
     QString fault(const QString& attempt) const {
@@ -128,6 +129,7 @@ struct ReaderStart {
     uid_t user = 0;                        // the user it runs as (0: this process's)
     Terminal terminal = Terminal::None;    // (its input is then the terminal's, not `input`)
     int waitMs = 10000;                    // (a reader that takes longer is stuck: killed)
+    qint64 modelBound = 0;                 // the bound on the model's memory file, as the viewer sets it (0: none)
 };
 
 // A new pseudo-terminal: its master and its slave (for `user`), both closed when it goes.
@@ -183,8 +185,13 @@ inline ReaderRun runReader(const ReaderStart& s) {
     const pid_t group = pid_t(s.group);
     const uid_t user = s.user;
     const int terminal = tty ? tty->slave : -1;
-    p.setChildProcessModifier([fd, filter, group, user, terminal] {
+    const rlim_t modelBound = rlim_t(s.modelBound);
+    p.setChildProcessModifier([fd, filter, group, user, terminal, modelBound] {
         ::dup2(fd, 3);
+        if (modelBound > 0) {
+            const rlimit written{modelBound, modelBound};
+            ::setrlimit(RLIMIT_FSIZE, &written);
+        }
         if (terminal >= 0) ::dup2(terminal, 0);
         if (group > 0) ::setpgid(0, group);
         becomeUser(user);
@@ -214,11 +221,10 @@ inline ReaderRun runReader(const ReaderStart& s) {
     run.exitCode = p.exitCode();
     run.out += p.readAllStandardOutput();
     run.err = p.readAllStandardError();
-    if (run.out.startsWith("OK")) {
-        struct stat st {};
-        ::fstat(fd, &st);
-        run.model = Gis::readModel(fd, qint64(st.st_size), &run.modelWhy);
-    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    run.modelSize = qint64(st.st_size);
+    if (run.out.startsWith("OK")) run.model = Gis::readModel(fd, run.modelSize, &run.modelWhy);
     return run;
 }
 

@@ -299,8 +299,8 @@ int threads() {
 // bits of each: a value the kernel would cut to 32 bits is refused, not taken for another).
 //
 // A call that is not listed answers ENOSYS, as on a kernel that does not have it: the C library,
-// Qt, GDAL and SQLite then go the way they go on an older kernel (clone3 to clone, statx to fstatat)
-// or do without what they only probe for, where EPERM would be taken as the failure of the call's
+// Qt, GDAL and SQLite then go the way they go on an older kernel (the C library from clone3 to
+// clone) or do without what they only probe for, where EPERM would be taken as the failure of the call's
 // purpose. A call the reader needs and the list lacks therefore shows up as a file it cannot read,
 // never as a silent allow. An open for writing answers EACCES, as a read-only file does: SQLite
 // then reads a GeoPackage in WAL mode without making its -shm.
@@ -433,14 +433,22 @@ bool installFilter(QString* why) {
     // negative id naming it), which counts what that process does.
     for (const int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep)}) allow(call, {SCMP_A0_64(SCMP_CMP_LE, CLOCK_TAI)});
 
-    // Waits and wake-ups on its own memory; not those of priority inheritance, which name the
-    // thread holding a lock, whatever process that thread is of.
-    for (const scmp_datum_t command : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_REQUEUE, FUTEX_CMP_REQUEUE, FUTEX_WAKE_OP, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET})
+    // Waits and wake-ups; not those of priority inheritance, which name the thread holding a
+    // lock, whatever process that thread is of. A wait or a wake-up may be on a shared word (the
+    // C library waits for a thread's end on a word the kernel wakes as shared); the calls that
+    // move waiters to another word or wake them through one (requeue, compare and requeue,
+    // wake-op) only on its private words: on a word of another process mapped in (a semaphore,
+    // shared memory) they would move that process's waiters onto one nobody wakes. The futex
+    // calls of newer kernels (futex_waitv, futex_wake, futex_wait, futex_requeue) are not listed.
+    for (const scmp_datum_t command : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET})
         allow(SCMP_SYS(futex), {SCMP_A1_64(SCMP_CMP_MASKED_EQ, ~scmp_datum_t(FUTEX_PRIVATE_FLAG | FUTEX_CLOCK_REALTIME), command)});
-    // A filter of its own added (refuseNewThreads): a filter only narrows what it may do.
+    for (const scmp_datum_t command : {FUTEX_REQUEUE, FUTEX_CMP_REQUEUE, FUTEX_WAKE_OP})
+        allow(SCMP_SYS(futex), {SCMP_A1_64(SCMP_CMP_EQ, command | FUTEX_PRIVATE_FLAG)});
+    // A filter of its own added, and only until its threads are started: the second filter
+    // (refuseNewThreadsAndFilters) refuses any after it.
     allow(SCMP_SYS(seccomp), {SCMP_A0_64(SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER)});
     // Threads only, which end with the process, and only until its own are started
-    // (refuseNewThreads).
+    // (refuseNewThreadsAndFilters).
     allow(SCMP_SYS(clone), {SCMP_A0_64(SCMP_CMP_MASKED_EQ, ~kThreadFlags | CLONE_THREAD, CLONE_THREAD)});
     // Signals to the reader itself only: its process id exactly (a group, 0 or -1, and any id
     // with bits above the 32 the kernel takes are refused).
@@ -513,11 +521,15 @@ bool confineReads(const QString& file, QString* why, bool* refused) {
     return restrictSelf(Landlock::ReadFile | Landlock::ReadDir, 0, 0, rules, why);
 }
 
-bool refuseNewThreads(QString* why) {
+bool refuseNewThreadsAndFilters(QString* why) {
     Filter filter(SCMP_ACT_ALLOW, why);
     if (!filter.ctx) return false;
     // (ENOSYS, as the first filter answers clone3: the C library's pthread_create then fails)
-    return filter.load(seccomp_rule_add(filter.ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone), 0));
+    int rc = seccomp_rule_add(filter.ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone), 0);
+    // No filter of any action after this one: one that logs each call (SECCOMP_RET_LOG, or
+    // SECCOMP_FILTER_FLAG_LOG) would write into the system log under a name the reader picks.
+    if (rc == 0) rc = seccomp_rule_add(filter.ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(seccomp), 0);
+    return filter.load(rc);
 }
 
 QString landlockState() {

@@ -14,22 +14,28 @@
 //   file) lies beneath PROJ's own data folder (gis_proj_files.cpp): a grid a file's reference
 //   system names by a path elsewhere is never opened, whatever the kernel;
 // - Landlock, where the kernel has it: nothing written through the file system anywhere, no TCP
-//   connection or listener, no signal to a process outside the reader nor an abstract socket of
-//   one; and, once the file is known, reads only beneath the system's library folders (/usr/lib*,
-//   /usr/local/lib, /lib*), GDAL's and PROJ's data (GDAL_DATA, PROJ_DATA, PROJ_LIB or the folders
-//   they were built with), /sys/devices/system/cpu, /etc/ld.so.cache, and of the one file itself
-//   (a rule on the file, never its folder: beside the work copy lie the program's database and
-//   settings). Not /usr or /etc as a whole, the user's home, /proc, ~/.local/share/proj;
+//   connection or listener (from its ABI 4), no signal to a process outside the reader nor an
+//   abstract socket of one (from its ABI 6; before it the filter holds signals to the reader alone
+//   and refuses every socket); and, once the file is known, reads only beneath the system's library
+//   folders (/usr/lib*, /usr/local/lib, /lib*), GDAL's and PROJ's data (GDAL_DATA, PROJ_DATA,
+//   PROJ_LIB or the folders they were built with), /sys/devices/system/cpu, /etc/ld.so.cache, and
+//   of the one file itself (a rule on the file, never its folder: beside the work copy lie the
+//   program's database and settings). Not /usr or /etc as a whole, the user's home, /proc,
+//   ~/.local/share/proj;
 // - a system-call filter (seccomp), an allow list of the calls the reader makes to read a survey
 //   file and answer, every other call refused: opens for reading only, writes only to what it was
 //   handed (answers on 1, messages on 2, the model on 3), threads but no process (and once its own
-//   are started, no more threads: refuseNewThreads), signals to itself
-//   alone (also none through a descriptor's owner), its own limits alone; no socket, nothing made,
-//   removed or changed in the file system, no program started, no namespace or mount, no System V
-//   or POSIX IPC, no key, no file watch, no performance counter, no BPF, userfaultfd or io_uring,
-//   no tracing, no terminal ioctl, no new session or process group, no change to its death signal
-//   or to another process's scheduling or priority, no shared anonymous memory (outside the bound on
-//   its data), no clock of another process, no lock with priority inheritance; a call of another architecture ends the reader.
+//   are started, no more threads and no more filters: refuseNewThreadsAndFilters), signals to
+//   itself alone (also none through a descriptor's owner), its own limits alone; no socket, nothing
+//   made, removed or changed in the file system, no program started, no namespace or mount, no
+//   System V or POSIX IPC, no key, no file watch, no performance counter, no BPF, userfaultfd or
+//   io_uring, no tracing, no terminal ioctl, no new session or process group, no change to its
+//   death signal or to another process's scheduling or priority, no shared anonymous memory
+//   (outside the bound on its data), no clock of another process, no lock with priority
+//   inheritance, no futex requeue or wake-op on a word it may share with another process (nor the
+//   futex calls of newer kernels); a call of another architecture ends the reader. On x86_64
+//   kernels from 6.14 the calls of the kernel's own probes in user space (335 and 336) pass every
+//   filter: made from no probe, they end the reader (SIGILL) or answer ENXIO.
 // On a kernel without Landlock every layer but the limit on reads holds: the reader may then read
 // whatever the user it runs as may read, /proc of that user's processes (their environment, and
 // their memory where the kernel lets the user trace them) included, and through /proc and /dev the
@@ -51,9 +57,9 @@ bool apply(QString* why);
 // confinement.
 bool confineReads(const QString& file, QString* why, bool* refused);
 
-// Refuses, to every thread of the process, any new thread from now on (the filter of apply()
-// allows threads). False with the reason when it cannot be.
-bool refuseNewThreads(QString* why);
+// Refuses, to every thread of the process, any new thread and any new system-call filter from now
+// on (the filter of apply() allows both). False with the reason when it cannot be.
+bool refuseNewThreadsAndFilters(QString* why);
 
 // How Landlock holds: "holds: ABI n", or "unavailable: <reason>" on a kernel without it.
 QString landlockState();

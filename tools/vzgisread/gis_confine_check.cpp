@@ -249,6 +249,11 @@ int check(const QString& dir, int port, const QString& only, int victim) {
              return rc < 0 && errno == ENOSYS ? QByteArray("unavailable") : tried(rc);
          },
          true},
+        // the calls of the kernel's own probes in user space, which pass every filter on newer
+        // kernels: made from no probe, the return from one ends the process (SIGILL) and the
+        // entry into one answers ENXIO
+        {"uretprobe", [] { return tried(::syscall(335)); }, true},
+        {"uprobe", [] { return tried(::syscall(336)); }},
 #endif
     };
 

@@ -9,8 +9,9 @@
 // that place among the layer's rows) on standard input with
 // "V {"f": [field, value, ...], "more": fields not sent, "ok": whether the feature was read}" (a
 // feature of a layer without fields is read with none), until its input ends. With --serve it
-// only opens FILE (a file read before) and answers the same requests. The viewer bounds its time
-// and memory and kills it when it lets go of the file. With --wait it sets GDAL up first and then
+// only opens FILE (a file read before) and answers the same requests. The viewer bounds its time,
+// memory and descriptors and kills it when it lets go of the file; a model larger than the bound
+// on its memory file (the file-size limit) is answered "ERR ...", not written in part. With --wait it sets GDAL up first and then
 // waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
 //
 // Before anything else, in every mode and whoever starts it (the viewer, or someone by hand), it
@@ -33,8 +34,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,9 +62,24 @@ void say(const QByteArray& line) {
 
 QByteArray oneLine(const QString& s) { return s.left(2000).simplified().toUtf8(); }
 
+// Why a model could not be written when it was its bound: the memory file has grown to the size
+// the viewer bounds it by (the file-size limit, which the write was refused past); "" when not.
+QByteArray modelTooLarge() {
+    rlimit bound{};
+    struct stat st {};
+    if (::getrlimit(RLIMIT_FSIZE, &bound) != 0 || bound.rlim_cur == RLIM_INFINITY || ::fstat(kModelFd, &st) != 0
+        || st.st_size < off_t(bound.rlim_cur))
+        return QByteArray();
+    return "the drawing's model is larger than the " + QLocale(QLocale::English).toString(qulonglong(bound.rlim_cur)).toLatin1()
+           + " bytes the reader may hand over";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The model's memory file is bounded as a file it writes: a model past the bound is refused in
+    // words (modelTooLarge), where the signal would end the reader.
+    ::signal(SIGXFSZ, SIG_IGN);
     QString unconfined;
     const bool confined = GisConfine::apply(&unconfined);
     auto refuse = [](const QString& why) {
@@ -73,10 +93,10 @@ int main(int argc, char** argv) {
         QString why;
         bool refusedFile = false;
         if (GisConfine::confineReads(file, &why, &refusedFile)) {
-            // Its threads started, and no more after them: code run in it by a fault could
-            // otherwise start threads until the system has no process left to give.
+            // Its threads started, and no more after them, nor another filter: code run in it by
+            // a fault could otherwise start threads until the system has no process left to give.
             if (withThreads) GisReader::startThreads();
-            if (GisConfine::refuseNewThreads(&why)) return true;
+            if (GisConfine::refuseNewThreadsAndFilters(&why)) return true;
             return refuse(why), false;
         }
         if (refusedFile) say("ERR " + oneLine(why));
@@ -125,7 +145,8 @@ int main(int argc, char** argv) {
     }
     QString why;
     if (!serve && !Gis::writeModel(*reader.model(), kModelFd, &why)) {
-        say("ERR " + oneLine(why));
+        const QByteArray tooLarge = modelTooLarge();
+        say("ERR " + (tooLarge.isEmpty() ? oneLine(why) : tooLarge));
         return 1;
     }
     ::close(kModelFd);
