@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
@@ -229,7 +231,7 @@ private Q_SLOTS:
             // (an SQLite database goes to the GeoPackage reader alone, which finds no GeoPackage)
             QTest::addRow("SQLite%s", in) << "SQLite" << "parcels.sqlite" << zipped
                                           << (zipped ? "a ZIP holding none of them"
-                                                     : "At least one of the required GeoPackage tables, gpkg_spatial_ref_sys or gpkg_contents, is missing");
+                                                     : "an SQLite database that is no GeoPackage");
         }
         QTest::newRow("a MapInfo table in a ZIP") << "MapInfo File" << "parcels.tab" << true << "a ZIP holding none of them; it holds a MapInfo file";
     }
@@ -614,17 +616,24 @@ private Q_SLOTS:
 
     // The confined reader (as the viewer starts it, with Landlock and on a kernel without) reads a
     // GeoPackage of application_id 0, loose and in a ZIP: it opens nothing but the file it was
-    // handed to do so.
+    // handed to do so, whatever lies where it was started from (GDAL's GeoPackage reader looks for
+    // the path it is handed, "GPKG:/proc/self/fd/N", as a relative one first: named pipes planted
+    // there for every N would hold a reader that opened one until its time ran out).
     void theConfinedReaderReadsAGeoPackageOfApplicationIdZero_data() {
         QTest::addColumn<bool>("zipped");
         QTest::addColumn<bool>("landlock");
+        QTest::addColumn<bool>("pipes");
         for (const bool zipped : {false, true})
             for (const bool landlock : {true, false})
-                QTest::addRow("%s, %s", zipped ? "in a ZIP" : "loose", landlock ? "Landlock" : "a kernel without Landlock") << zipped << landlock;
+                for (const bool pipes : {false, true})
+                    QTest::addRow("%s, %s%s", zipped ? "in a ZIP" : "loose", landlock ? "Landlock" : "a kernel without Landlock",
+                                  pipes ? ", named pipes where it was started" : "")
+                        << zipped << landlock << pipes;
     }
     void theConfinedReaderReadsAGeoPackageOfApplicationIdZero() {
         QFETCH(bool, zipped);
         QFETCH(bool, landlock);
+        QFETCH(bool, pipes);
         QTemporaryDir dir;
         const QString gpkg = dir.filePath("survey.gpkg"), work = dir.filePath("GDBTEMP.gdb");
         QVERIFY(QFile::copy(gisFixture("survey.gpkg"), gpkg));
@@ -639,7 +648,14 @@ private Q_SLOTS:
             QVERIFY(QFile::rename(gpkg, work));
         }
         using namespace GisConfinedReader;
-        const ReaderRun run = runReader({{QStringLiteral("--read"), work}, {}, landlock ? nullptr : &withoutLandlock()});
+        ReaderStart start({QStringLiteral("--read"), work}, {}, landlock ? nullptr : &withoutLandlock());
+        if (pipes) {
+            start.workingDirectory = dir.filePath("started here");
+            QVERIFY(QDir().mkpath(start.workingDirectory + "/GPKG:/proc/self/fd"));
+            for (int fd = 0; fd < 64; ++fd)
+                QCOMPARE(::mkfifo(QFile::encodeName(QStringLiteral("%1/GPKG:/proc/self/fd/%2").arg(start.workingDirectory).arg(fd)).constData(), 0666), 0);
+        }
+        const ReaderRun run = runReader(start);
         QVERIFY2(run.finished && !run.crashed, run.err.constData());
         QVERIFY2(run.model, qPrintable(run.out + run.err + run.modelWhy));
         QCOMPARE(run.model->driver, QString("GPKG"));

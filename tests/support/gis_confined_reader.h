@@ -129,6 +129,7 @@ struct ReaderStart {
     uid_t user = 0;                        // the user it runs as (0: this process's)
     Terminal terminal = Terminal::None;    // (its input is then the terminal's, not `input`)
     int waitMs = 10000;                    // (a reader that takes longer is stuck: killed)
+    QString workingDirectory;              // where it is started from ("": this process's)
     qint64 modelBound = 0;                 // the bound on the model's memory file, as the viewer sets it (0: none)
 };
 
@@ -166,6 +167,7 @@ inline ReaderRun runReader(const ReaderStart& s) {
     QProcess p;
     p.setProgram(GisReadProcess::programPath());
     p.setArguments(s.args);
+    if (!s.workingDirectory.isEmpty()) p.setWorkingDirectory(s.workingDirectory);
     if (s.terminal != Terminal::None) {
         tty = std::make_unique<PseudoTerminal>(s.user);
         if (tty->slave < 0) return run;

@@ -472,6 +472,10 @@ namespace GisConfine {
 bool apply(QString* why) {
     QString none;
     if (!why) why = &none;
+    // Started from "/", where nothing but root makes a file: a library that looks for a path it is
+    // handed as a relative one first (GDAL's GeoPackage reader does so with "GPKG:/proc/self/fd/N")
+    // never opens what lies where the reader was started from (a named pipe there would hold it).
+    if (::chdir("/") != 0) return *why = failure("the root folder", errno), false;
     if (!leaveTerminal(why)) return false;
     if (!dropCapabilities(why)) return false;
     closeInherited();

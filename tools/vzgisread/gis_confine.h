@@ -5,6 +5,9 @@
 // its memory) must reach nothing beyond the reader.
 //
 // In this order, each fails closed (the reader then opens nothing):
+// - its folder: "/", so that a library looking for a path as a relative one first (GDAL's
+//   GeoPackage reader does) finds nothing planted where the reader was started from (a file named
+//   relative to that folder is made whole before);
 // - the terminal: a session of its own, without a controlling terminal (one that leads its process
 //   group, as a command a shell starts does, gives its terminal up instead): /dev/tty names none;
 // - capabilities: none, also when the program runs as root: the bounding set emptied, the ambient
