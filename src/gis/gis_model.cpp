@@ -17,15 +17,25 @@ namespace Gis {
 namespace {
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
-double* allocatePoints(std::uint32_t count) {
+// A block of `count` points. One of a whole number of large pages is mapped on a large page's
+// boundary by itself (only advice: without large pages it is plain memory), and exactly as large
+// as it is: aligned_alloc would map twice its size to align it, which a bound on the process's
+// data counts whole.
+double* allocatePoints(std::uint32_t count, std::size_t* mapped) {
     const std::size_t bytes = 16 * std::size_t(count);
-    void* p = nullptr;
+    *mapped = 0;
     if (bytes % kLargePage == 0) {
-        p = std::aligned_alloc(kLargePage, bytes);
-        if (p) madvise(p, bytes, MADV_HUGEPAGE);   // only advice: without large pages it is plain memory
-    } else {
-        p = std::malloc(bytes);
+        void* p = ::mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        char* const from = static_cast<char*>(p);
+        char* const at = from + (kLargePage - reinterpret_cast<std::uintptr_t>(from) % kLargePage) % kLargePage;
+        if (at > from) ::munmap(from, std::size_t(at - from));
+        if (const std::size_t tail = kLargePage - std::size_t(at - from); tail > 0) ::munmap(at + bytes, tail);
+        madvise(at, bytes, MADV_HUGEPAGE);
+        *mapped = bytes;
+        return reinterpret_cast<double*>(at);
     }
+    void* p = std::malloc(bytes);
     if (!p) throw std::bad_alloc();
     return static_cast<double*>(p);
 }
@@ -69,13 +79,18 @@ bool withinCut(QStringView text, int most) {
 
 QString boundText(const QString& text, int most) { return withinCut(text, most) ? text : cutText(text, most); }
 
-void CoordinateStore::Free::operator()(double* p) const { std::free(p); }
+void CoordinateStore::Free::operator()(double* p) const {
+    if (mapped > 0) ::munmap(p, mapped);
+    else std::free(p);
+}
 
 double* CoordinateStore::append(std::uint32_t count, Shape shape, Part* part) {
     part->packed = (count & 0x3FFFFFFFu) | (std::uint32_t(shape) << 30);
     points_ += count;
     if (count > kBlockPoints) {   // a long part: a block of its own
-        blocks_.emplace_back(allocatePoints(count));
+        std::size_t mapped = 0;
+        double* points = allocatePoints(count, &mapped);
+        blocks_.emplace_back(points, Free{mapped});
         sizes_.push_back(count);
         bytes_ += 16 * std::int64_t(count);
         part->block = std::uint32_t(blocks_.size() - 1);
@@ -86,7 +101,9 @@ double* CoordinateStore::append(std::uint32_t count, Shape shape, Part* part) {
         // Blocks grow from kFirstBlockPoints to kBlockPoints: a small layer (or a range of a large
         // one) leaves little of its last block unused.
         const std::uint32_t size = std::max(count, haveShared_ || !blocks_.empty() ? std::min(2 * capacity_, kBlockPoints) : kFirstBlockPoints);
-        blocks_.emplace_back(allocatePoints(size));
+        std::size_t mapped = 0;
+        double* points = allocatePoints(size, &mapped);
+        blocks_.emplace_back(points, Free{mapped});
         sizes_.push_back(size);
         bytes_ += 16 * std::int64_t(size);
         last_ = std::uint32_t(blocks_.size() - 1);
@@ -116,7 +133,9 @@ double* CoordinateStore::addBlock(std::uint32_t points) {
     std::uint32_t room = std::max<std::uint32_t>(points, 1);
     constexpr std::uint32_t kLargePagePoints = std::uint32_t(kLargePage / 16);
     if (room >= kLargePagePoints / 2) room = (room + kLargePagePoints - 1) / kLargePagePoints * kLargePagePoints;
-    blocks_.emplace_back(allocatePoints(room));
+    std::size_t mapped = 0;
+    double* block = allocatePoints(room, &mapped);
+    blocks_.emplace_back(block, Free{mapped});
     sizes_.push_back(points);
     bytes_ += 16 * std::int64_t(points);
     points_ += points;

@@ -101,6 +101,7 @@ public:
 
 private:
     struct Free {
+        std::size_t mapped = 0;   // the bytes of a block mapped by itself (0: from the heap)
         void operator()(double* p) const;
     };
     std::vector<std::unique_ptr<double[], Free>> blocks_;
