@@ -694,29 +694,36 @@ struct LongText {
 // The file drawn in the register window; the click (press and release) on the long parcel until
 // its attributes are painted in the box, then a wheel step there until the viewer's next paint.
 // The longest block of the window thread from the click to that paint (or a handler, when longer).
+// A click at the widget point `at` of the viewer, until its attribute box has painted a text that
+// holds `shown` (the ticker restarted at the click): milliseconds from the click, and the click's
+// own handlers in `*clickMs`.
+double clickUntilShown(GisViewer* v, const QPointF& at, const QString& shown, Ticker& ticker, double* clickMs) {
+    PaintWatch box(v->attributePanel(), &ticker);
+    box.arm([v, shown] { return v->attributeText().contains(shown); });
+    ticker.restart();
+    const double t0 = ticker.now();
+    send(v, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(v, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    *clickMs = ticker.now() - t0;
+    ticker.runUntil([&] { return box.ended >= 0; }, 30000);
+    if (box.ended < 0) qFatal("the attributes did not come: %s", qPrintable(v->attributeText().left(200)));
+    box.disarm();
+    return box.ended - t0;
+}
+
 LongText longTextRun(RegisterWindow& rw, const QString& file, const QPointF& world, Ticker& ticker) {
     GisViewer* v = rw.viewer();
     rw.showDrawn(file, ticker);
     const QPointF at = v->widgetAt(world);
     if (!v->rect().contains(at.toPoint())) qFatal("the long parcel is not in view");
     if (QWidget* over = v->childAt(at.toPoint())) qFatal("a %s covers the long parcel", over->metaObject()->className());
-    const QString answered = QString::fromLatin1(kLongField) + QStringLiteral(" : ");
-    PaintWatch box(v->attributePanel(), &ticker), zoom(v, &ticker);
-    box.arm([v, answered] { return v->attributeText().contains(answered); });
-
     LongText r;
-    ticker.restart();
-    const double t0 = ticker.now();
-    send(v, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    send(v, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    const double clickMs = ticker.now() - t0;
-    ticker.runUntil([&] { return box.ended >= 0; }, 30000);
-    if (box.ended < 0) qFatal("the attributes did not come: %s", qPrintable(v->attributeText().left(200)));
-    box.disarm();
-    r.answerMs = box.ended - t0;
+    double clickMs = 0;
+    r.answerMs = clickUntilShown(v, at, QString::fromLatin1(kLongField) + QStringLiteral(" : "), ticker, &clickMs);
     r.boxChars = v->attributePanel()->text().size();
     if (!v->attributeText().contains(QStringLiteral("가가가가가"))) qFatal("the box does not show the long value: %s", qPrintable(v->attributeText().left(200)));
 
+    PaintWatch zoom(v, &ticker);
     zoom.arm([] { return true; });
     QWheelEvent wheel(at, v->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     const double z0 = ticker.now();
@@ -751,18 +758,8 @@ FirstClick largeGeoJsonClick(RegisterWindow& rw, const QString& file, int parcel
     r.drawMs = ticker.now() - start;
     const QPointF at = v->widgetAt(GisMade::parcelMiddle(parcel));
     if (!v->rect().contains(at.toPoint()) || v->childAt(at.toPoint())) qFatal("the parcel clicked is not in view");
-    const QString lot = QStringLiteral("JIBUN : ") + GisMade::parcelValue(parcel, 0) + QLatin1Char('\n');
-    PaintWatch box(v->attributePanel(), &ticker);
-    box.arm([v, lot] { return v->attributeText().contains(lot); });
-    ticker.restart();
-    const double t0 = ticker.now();
-    send(v, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    send(v, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    const double clickMs = ticker.now() - t0;
-    ticker.runUntil([&] { return box.ended >= 0; }, 30000);
-    if (box.ended < 0) qFatal("the attributes did not come: %s", qPrintable(v->attributeText().left(200)));
-    box.disarm();
-    r.answerMs = box.ended - t0;
+    double clickMs = 0;
+    r.answerMs = clickUntilShown(v, at, QStringLiteral("JIBUN : ") + GisMade::parcelValue(parcel, 0) + QLatin1Char('\n'), ticker, &clickMs);
     r.blockMs = std::max(ticker.longest, clickMs);
     v->closeGdbFile();
     ticker.idle(100);
