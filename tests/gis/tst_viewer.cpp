@@ -257,9 +257,10 @@ private Q_SLOTS:
     }
 
     // Each click shows the clicked parcel's own values: of a GeoJSON whose features all share one
-    // id (as exports that write a code that is not unique as the id make them), of one of 2,000
-    // fields (whose reader takes seconds to find a feature, and reads every one to find the first),
-    // and of one so long that what its read keeps for the clicks passes 64 MB. On the first click,
+    // id (as exports that write a code that is not unique as the id make them), of ones of 2,000
+    // fields and of 1,000 fields in 2,800 features (whose reader takes seconds to find a feature,
+    // and reads every one to find the first: well past a click's time here), and of one so long
+    // that what its read keeps for the clicks passes 64 MB. On the first click,
     // after the file's readers have ended (no reader is started for them: the values come with the
     // drawing), and once more after other clicks.
     void eachClickShowsItsOwnFeature_data() {
@@ -270,6 +271,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("clicks");
         QTest::newRow("30 parcels of one id") << 30 << 1 << 7 << false << QList<int>{15, 29, 0, 15};
         QTest::newRow("700 parcels of 2,000 fields") << 700 << 2000 << -1 << false << QList<int>{350, 699, 0, 350};
+        QTest::newRow("2,800 parcels of 1,000 fields") << 2800 << 1000 << -1 << false << QList<int>{1400, 2799, 0, 1400};
         QTest::newRow("100,000 parcels, their values past 64 MB") << 100000 << 30 << -1 << true << QList<int>{50000, 99999, 0, 50000};
     }
     void eachClickShowsItsOwnFeature() {
@@ -314,7 +316,8 @@ private Q_SLOTS:
             QCOMPARE(lines.value(1), "JIBUN : " + GisMade::parcelValue(parcel, 0));
             if (fields > 1) QCOMPARE(lines.value(2), "F2 : " + GisMade::parcelValue(parcel, 1, longValues));
             QCOMPARE(lines.size(), 1 + std::min(fields, Gis::kMaxAttributeFields) + (fields > Gis::kMaxAttributeFields ? 1 : 0));
-            if (fields > Gis::kMaxAttributeFields) QCOMPARE(lines.last(), QStringLiteral("외 1,940개 항목"));
+            if (fields > Gis::kMaxAttributeFields)
+                QCOMPARE(lines.last(), QStringLiteral("외 %1개 항목").arg(QLocale(QLocale::English).toString(fields - Gis::kMaxAttributeFields)));
             if (k >= 1) QCOMPARE(v.readProcess()->processId(), qint64(0));   // (no reader was asked)
         }
     }
