@@ -46,6 +46,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 class TestTotalView : public QObject {
     Q_OBJECT
@@ -581,15 +582,13 @@ void TestTotalView::gdbTabNamesALooseGeoJsonsLayerAsItIs() {
 // The GDB tab's stored file a GeoJSON whose parcels all share one id: in layer 2 each click names
 // the parcel clicked, also once the viewer's readers have gone.
 void TestTotalView::gdbTabNamesEachParcelWhereTheIdsRepeat() {
-    QVERIFY(!GisMade::parcelsGeoJson(fx.dir("gdb") + "/2012/g.gdb", 30, 3, 7).isEmpty());
+    QTemporaryDir dir;
+    const QString file = GisMade::parcelsGeoJson(dir.filePath("parcels.geojson"), 30, 3, 7);
+    QVERIFY(!file.isEmpty());
     MessageRecorder rec(true);
-    Ttotal_view2 w;
-    QVERIFY(showActive(w));
-    enter(w, Tab::TabGdb, "12", "3");
-    search(w, Tab::TabGdb);
-    open(w, "ggrid", 1);
-    GisViewer* v = w.gisViewer();
-    QVERIFY(v->waitForDrawing());
+    const std::unique_ptr<Ttotal_view2> w(gdbTabShowing(file));
+    QVERIFY(w);
+    GisViewer* v = w->gisViewer();
     QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
     auto lotOf = [&](int parcel) {
         QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(GisMade::parcelMiddle(parcel)).toPoint());
