@@ -182,6 +182,20 @@ QStringList Layer::answer(int feature) const {
     return values;
 }
 
+bool Layer::keptFields(int feature, QList<QPair<QString, QString>>* out) const {
+    out->clear();
+    const QStringList values = answer(feature);
+    if (values.size() != fields.size()) return false;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!withinCut(values[i], kMaxValueChars)) {
+            out->clear();
+            return false;
+        }
+        *out << qMakePair(fields[i], values[i]);
+    }
+    return true;
+}
+
 bool Layer::hasShape(int feature, Shape s) const {
     for (std::uint32_t p = firstPart[feature]; p < firstPart[feature + 1]; ++p)
         if (parts[p].shape() == s) return true;

@@ -162,6 +162,10 @@ struct Layer {
     // Whether the values of `feature` were kept (answers), and they: as many as its fields shown.
     bool keptAnswer(int feature) const;
     QStringList answer(int feature) const;
+    // What a click on `feature` shows, from its kept values: each of `fields` with its value. False
+    // (and nothing) when what was kept is no feature's values: not one a field shown, or one beyond
+    // its cut.
+    bool keptFields(int feature, QList<QPair<QString, QString>>* out) const;
     QString label(int feature) const;
     bool hasShape(int feature, Shape s) const;
     QRectF featureBox(int feature) const {

@@ -401,14 +401,9 @@ int GisReadProcess::requestAttributes(int layer, int feature) {
     if (feature < 0 || feature >= l.features()) return none();
     if (l.keptAnswer(feature)) {
         // What the read kept of it: no reader is asked. The model was read back checked, but what a
-        // feature's values hold only now: as many as its fields shown, each within its cut.
-        const QStringList values = l.answer(feature);
-        if (values.size() != l.fields.size()) return none();
+        // feature's values hold only now (keptFields).
         QList<QPair<QString, QString>> attributes;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (!Gis::withinCut(values[i], Gis::kMaxValueChars)) return none();
-            attributes << qMakePair(l.fields[i], values[i]);
-        }
+        if (!l.keptFields(feature, &attributes)) return none();
         return answer(attributes, std::max(0, l.fieldCount - Gis::kMaxAttributeFields), true);
     }
     if (!stillTheFileRead()) {   // another file in its place: no reader of the path answers for this drawing

@@ -789,8 +789,7 @@ QList<QPair<QString, QString>> GisReader::featureAttributes(int layer, int featu
     if (feature < 0 || feature >= l.features()) return {};
     if (l.keptAnswer(feature)) {
         QList<QPair<QString, QString>> out;
-        const QStringList values = l.answer(feature);
-        for (qsizetype i = 0; i < values.size() && i < l.fields.size(); ++i) out << qMakePair(l.fields[i], values[i]);
+        l.keptFields(feature, &out);
         return out;
     }
     const std::size_t f = std::size_t(feature);

@@ -302,8 +302,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
                 // (a short label in UTF-8 as it stands: so many bytes are no more characters)
                 const char* raw = f->GetFieldAsString(l.labelField);
                 const QByteArrayView bytes(raw, qsizetype(::strnlen(raw, Gis::kMaxLabelChars + 1)));
-                if (text != TextCodec::Encoding::Windows949 && bytes.size() <= Gis::kMaxLabelChars && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"))
-                    l.labelText += bytes;
+                if (asItStands(bytes, Gis::kMaxLabelChars, text)) l.labelText += bytes;
                 else l.labelText += fileLabel(raw, text).toUtf8();
             }
             l.labelEnd.push_back(std::uint32_t(l.labelText.size()));

@@ -68,16 +68,22 @@ QString fileText(const char* s, int most, TextCodec::Encoding text) {
                                                        &complete, &whole, text);
     return Gis::cutText(head, complete, whole, most);
 }
-void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text) {
-    if (!s) return;
+namespace {
+bool allAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
+}
+} // namespace
+
+bool asItStands(QByteArrayView bytes, int most, TextCodec::Encoding text) {
     // (at most `most` bytes are no more than `most` characters, nor more UTF-16 units; ASCII is the
     // same in every encoding)
+    return bytes.size() <= most
+           && (text == TextCodec::Encoding::Windows949 ? allAscii(bytes) : bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
+}
+void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text) {
+    if (!s) return;
     const QByteArrayView bytes(s, qsizetype(::strnlen(s, std::size_t(most) + 1)));
-    const bool asItStands = bytes.size() <= most
-                            && (text == TextCodec::Encoding::Windows949
-                                    ? std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; })
-                                    : bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
-    if (asItStands) to += bytes;
+    if (asItStands(bytes, most, text)) to += bytes;
     else to += fileText(s, most, text).toUtf8();
 }
 QString fileLabel(const char* s, TextCodec::Encoding text) {
@@ -211,10 +217,6 @@ struct VsiFile {
 
 // The pieces a file is read in.
 constexpr qsizetype kScanPiece = qsizetype(1) << 20;
-
-bool allAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
-}
 
 } // namespace
 

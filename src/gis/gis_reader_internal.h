@@ -68,6 +68,9 @@ QString zipHoldingNone(const QList<QByteArray>& paths, bool listed);
 // texts of its table, file or ZIP; only its beginning is decoded.
 QString fileText(const char* s, int most, TextCodec::Encoding text);
 QString fileName(const char* s, TextCodec::Encoding text);
+// Whether the bytes of a text of the file, written as `text` says, are what fileText(…, most,
+// text) gives in UTF-8: no more than `most` of them, valid UTF-8 (ASCII, of windows-949).
+bool asItStands(QByteArrayView bytes, int most, TextCodec::Encoding text);
 // fileText(s, most, text) appended to `to` in UTF-8 (a short text of UTF-8 as it stands).
 void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text);
 QString cutName(const QString& s);

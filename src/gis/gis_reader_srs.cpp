@@ -24,6 +24,17 @@ Srs gisOrder(const OGRSpatialReference* srs) {
 
 namespace {
 
+// A system as WKT2 on one line (what PROJ is asked of, and what tells two systems apart); "" when
+// it cannot be written.
+QByteArray wkt2(const OGRSpatialReference* srs) {
+    char* wkt = nullptr;
+    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+    const OGRErr exported = srs->exportToWkt(&wkt, options);
+    const QByteArray text(exported == OGRERR_NONE && wkt ? wkt : "");
+    CPLFree(wkt);
+    return text;
+}
+
 // Whether a system's name is none, or blanks only (a writer's PROJCS["", ...]).
 bool blankName(const char* name) {
     if (!name) return true;
@@ -138,11 +149,7 @@ std::unique_ptr<OGRCoordinateTransformation> transformation(const Srs& from, con
 }
 
 bool datumKnown(const Srs& srs) {
-    char* wkt = nullptr;
-    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
-    const OGRErr exported = srs->exportToWkt(&wkt, options);
-    const QByteArray text(exported == OGRERR_NONE && wkt ? wkt : "");
-    CPLFree(wkt);
+    const QByteArray text = wkt2(srs.get());
     if (text.isEmpty()) return false;
     // (PROJ is asked once a system: the layers of a file mostly share a few; the systems asked of
     // are kept up to a bound, and forgotten together past it)
@@ -161,11 +168,7 @@ bool datumKnown(const Srs& srs) {
 }
 
 Srs unshiftedSystem(const OGRSpatialReference* srs, QString* grid) {
-    char* wkt = nullptr;
-    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
-    const OGRErr exported = srs->exportToWkt(&wkt, options);
-    const QByteArray text(exported == OGRERR_NONE && wkt ? wkt : "");
-    CPLFree(wkt);
+    const QByteArray text = wkt2(srs);
     // (PROJ is asked only of a system that names a file: most name none)
     if (!text.contains("PARAMETERFILE") && !text.toLower().contains("grids=")) return nullptr;
     // (the layers of a file mostly share one system: PROJ is asked once for it)
