@@ -40,6 +40,19 @@ QString slotName(int number, const char* suffix) {
     return (number == 1 ? QStringLiteral("GDBTEMP") : QStringLiteral("GDBTEMP-%1").arg(number)) + QLatin1String(suffix);
 }
 
+// The lock of the pair `n` of the Lib folder `lib`, taken: its descriptor, or -1 with errno
+// (EWOULDBLOCK: a program holds it). A lock of the open file, not of the process: it goes with the
+// descriptor (closed on exec, so no program started from here keeps it) and with the program,
+// however that ends.
+int lockPair(const QString& lib, int n) {
+    const int fd = ::open(QFile::encodeName(lib + slotName(n, ".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+}
+
 // The pair of this program in the present home, taken when it holds none there (under slotMutex).
 int takeSlot() {
     const QString lib = AppPaths::libDir();
@@ -52,23 +65,16 @@ int takeSlot() {
     const int tries = AppPaths::ensureDir(lib) ? AppPaths::kWorkSlots : 0;
     if (tries == 0) failed = QStringLiteral("%1 cannot be made").arg(lib);
     for (int n = 1; n <= tries; ++n) {
-        // A lock of the open file, not of the process: it goes with the descriptor (closed on exec,
-        // so no program started from here keeps it) and with the program, however that ends.
-        const QByteArray lock = QFile::encodeName(lib + slotName(n, ".lock"));
-        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) {   // (one another user made: the next may do)
-            failed = QStringLiteral("%1: %2").arg(QFile::decodeName(lock), QString::fromLocal8Bit(std::strerror(errno)));
-            continue;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const int fd = lockPair(lib, n);
+        if (fd >= 0) {
             slot.number = n;
             slot.lockFd = fd;
             return n;
         }
+        // (one another program holds, or a lock file another user made: the next may do)
         const int e = errno;
-        ::close(fd);
         if (e == EWOULDBLOCK) ++busy;
-        else failed = QStringLiteral("%1: %2").arg(QFile::decodeName(lock), QString::fromLocal8Bit(std::strerror(e)));
+        else failed = QStringLiteral("%1: %2").arg(lib + slotName(n, ".lock"), QString::fromLocal8Bit(std::strerror(e)));
     }
     if (busy == AppPaths::kWorkSlots) {
         slot.message = QStringLiteral("같은 폴더의 프로그램이 이미 %1개 실행 중이어서 GDB파일을 보여 줄 작업 파일이 없습니다! "
@@ -149,12 +155,10 @@ int sweepWorkFiles() {
     for (auto it = left.cbegin(); it != left.cend(); ++it) {
         // Held here while its files go (a program taking it meanwhile takes another); a pair a
         // program holds cannot be locked, and is left.
-        const QByteArray lockFile = QFile::encodeName(lib + slotName(it.key(), ".lock"));
-        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        const int fd = lockPair(lib, it.key());
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            for (const QString& f : it.value())
-                if (::unlink(QFile::encodeName(lib + f).constData()) == 0) ++removed;
+        for (const QString& f : it.value())
+            if (::unlink(QFile::encodeName(lib + f).constData()) == 0) ++removed;
         ::close(fd);
     }
     return removed;
