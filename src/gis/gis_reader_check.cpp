@@ -225,10 +225,6 @@ QString shapefileClaims(const QByteArray& shp, const QString& shown, qint64* rec
     return QString();
 }
 
-// How every SQLite database begins (its 16 bytes, the NUL among them).
-constexpr char kSqliteMagic[] = "SQLite format 3";
-static_assert(sizeof kSqliteMagic == 16);
-
 // The source `s` marked a GeoPackage when its first bytes `head` are an SQLite database's.
 void markGeoPackage(GisReader::Source& s, QByteArrayView head) {
     if (!head.startsWith(QByteArrayView(kSqliteMagic, sizeof kSqliteMagic))) return;

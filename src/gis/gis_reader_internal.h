@@ -51,6 +51,10 @@ QString notAKindTaken(const QString& why);
 
 // ---- what a file of another kind is (gis_reader_kind.cpp) ---------------------------------------
 
+// How every SQLite database begins (its 16 bytes, the NUL among them): a GeoPackage, or another.
+inline constexpr char kSqliteMagic[] = "SQLite format 3";
+static_assert(sizeof kSqliteMagic == 16);
+
 // What the file whose first bytes are `head` is, when it is one of the kinds no reader here takes
 // that its first bytes tell ("a KML document", "a picture", "a GeoJSON sequence"...); "" when
 // they tell none (GDAL's message then says what it found).

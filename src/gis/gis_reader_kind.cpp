@@ -11,11 +11,9 @@ namespace GisRead {
 
 namespace {
 
-bool startsWith(QByteArrayView head, QByteArrayView mark) { return head.size() >= mark.size() && head.first(mark.size()) == mark; }
-
 // The head without a UTF-8 mark and the blanks before the text.
 QByteArrayView textStart(QByteArrayView head) {
-    if (startsWith(head, "\xEF\xBB\xBF")) head = head.sliced(3);
+    if (head.startsWith("\xEF\xBB\xBF")) head = head.sliced(3);
     qsizetype i = 0;
     while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
     return head.sliced(i);
@@ -93,11 +91,11 @@ QString otherKind(QByteArrayView head) {
         {"\x1E", "a GeoJSON sequence"},   // (RFC 8142: each text after a record separator)
     };
     for (const Mark& m : marks)
-        if (startsWith(head, m.bytes)) return QString::fromLatin1(m.kind);
+        if (head.startsWith(m.bytes)) return QString::fromLatin1(m.kind);
     // An SQLite database whose application id (at byte 68) does not say GeoPackage ("GPKG", or
     // "GP10", "GP11" of the first versions); one that says it is a GeoPackage the reader could not
     // take, and GDAL says why.
-    if (startsWith(head, QByteArrayView("SQLite format 3\0", 16))) {
+    if (head.startsWith(QByteArrayView(kSqliteMagic, sizeof kSqliteMagic))) {
         const QByteArrayView id = head.size() >= 72 ? head.sliced(68, 4) : QByteArrayView();
         return id == "GPKG" || id == "GP10" || id == "GP11" ? QString() : QStringLiteral("an SQLite database that is no GeoPackage");
     }
@@ -121,7 +119,7 @@ QString whyUnopened(const QByteArray& path, bool shapefile, const QString& gdalM
     head.resize(qsizetype(vsiHead(file, head.data(), std::size_t(head.size()))));
     if (const QString kind = otherKind(head); !kind.isEmpty()) return kind;
     // (GDAL's reader opens a GeoPackage only with a table it reads, and says nothing of one without)
-    if (gdalMessage.trimmed().isEmpty() && startsWith(head, QByteArrayView("SQLite format 3\0", 16)))
+    if (gdalMessage.trimmed().isEmpty() && head.startsWith(QByteArrayView(kSqliteMagic, sizeof kSqliteMagic)))
         return QStringLiteral("a GeoPackage without a layer to open, or damaged");
     return gdalMessage;
 }
