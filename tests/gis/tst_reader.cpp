@@ -841,6 +841,74 @@ private Q_SLOTS:
         QCOMPARE(l.label(last), QString::number(last));
         QCOMPARE(Gis::hitTest(m, {true}, QPointF(c[0] + 2, c[1] + 2), 0).feature, last);
     }
+
+    // What the read keeps of a GeoJSON's features for their clicks is what GDAL reads of each
+    // feature, in its order, of files GDAL's own GeoJSON writer wrote (as other programs export
+    // them): ids written from a code that repeats (the writer's ID_FIELD), integers, reals and
+    // fields set on some features only (null elsewhere).
+    void keptValuesAreWhatGdalReadsOfEachFeature_data() {
+        QTest::addColumn<QStringList>("options");   // of the GeoJSON writer
+        QTest::newRow("ids from a code that repeats") << QStringList{"-lco", "ID_FIELD=CODE"};
+        QTest::newRow("ids of the writer's own, RFC 7946") << QStringList{"-lco", "RFC7946=YES"};
+    }
+    void keptValuesAreWhatGdalReadsOfEachFeature() {
+        QFETCH(QStringList, options);
+        QTemporaryDir dir;
+        GisMade::LayerSpec spec;
+        spec.name = QStringLiteral("parcels");
+        spec.fields = {"CODE", "JIBUN", "JIMOK", "NOTE"};
+        spec.numbers = {0};
+        for (int i = 0; i < 12; ++i)
+            spec.rows << QStringList{QString::number(i % 3 == 0 ? 7 : i), QStringLiteral("%1-%2").arg(12).arg(i), i % 2 ? "답" : "대",
+                                     i % 4 == 0 ? QStringLiteral("비고 %1").arg(i) : QString()};
+        const QString gpkg = GisMade::gpkg(dir.filePath("parcels.gpkg"), {spec});
+        QVERIFY(!gpkg.isEmpty());
+        // (a value not given is left unset in the GeoPackage: null, and absent from the GeoJSON)
+        QVERIFY(GisMade::runSql(gpkg, {"UPDATE parcels SET NOTE = NULL WHERE NOTE = ''"}));
+        const QString json = dir.filePath("parcels.geojson");
+        {
+            GDALDatasetH src = GDALOpenEx(gpkg.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+            QVERIFY(src);
+            CPLStringList argv;
+            for (const QString& a : QStringList{"-f", "GeoJSON", "-t_srs", "EPSG:4326"} + options) argv.AddString(a.toUtf8().constData());
+            GDALVectorTranslateOptions* o = GDALVectorTranslateOptionsNew(argv.List(), nullptr);
+            int failed = 0;
+            GDALDatasetH out = GDALVectorTranslate(json.toUtf8().constData(), nullptr, 1, &src, o, &failed);
+            GDALVectorTranslateOptionsFree(o);
+            GDALClose(src);
+            QVERIFY(out && !failed);
+            GDALClose(out);
+        }
+        // GDAL's own reading of it, feature after feature: each field with its value ("" unset)
+        QList<QList<QPair<QString, QString>>> gdal;
+        QList<qint64> ids;
+        {
+            GDALDataset* ds = GDALDataset::Open(json.toUtf8().constData(), GDAL_OF_VECTOR);
+            QVERIFY(ds);
+            OGRLayer* l = ds->GetLayer(0);
+            for (auto& f : *l) {
+                QList<QPair<QString, QString>> fields;
+                for (int i = 0; i < f->GetFieldCount(); ++i)
+                    fields << qMakePair(QString::fromUtf8(f->GetFieldDefnRef(i)->GetNameRef()),
+                                        f->IsFieldSetAndNotNull(i) ? QString::fromUtf8(f->GetFieldAsString(i)) : QString());
+                gdal << fields;
+                ids << f->GetFID();
+            }
+            GDALClose(ds);
+        }
+        QCOMPARE(gdal.size(), 12);
+        GisReader r;
+        QVERIFY2(r.read(json), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), 12);
+        for (int f = 0; f < 12; ++f) {
+            QVERIFY(l.keptAnswer(f));
+            QCOMPARE(r.featureAttributes(0, f), gdal[f]);
+            QCOMPARE(l.fid[std::size_t(f)], ids[f]);
+        }
+        // (the row is what it says: the writer wrote the repeated code as the ids)
+        if (options.contains("ID_FIELD=CODE")) QCOMPARE(ids.count(7), 5);   // (features 0, 3, 6, 7 and 9)
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGisReader)
