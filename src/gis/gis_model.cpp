@@ -167,9 +167,27 @@ bool Layer::keptAnswer(int feature) const {
     return answerEnd[std::size_t(feature)] > (feature == 0 ? 0 : answerEnd[std::size_t(feature) - 1]);
 }
 
+bool Layer::keptSound(int feature) const {
+    if (!keptAnswer(feature)) return true;
+    const char* at = answers.constData() + (feature == 0 ? 0 : answerEnd[std::size_t(feature) - 1]);
+    const char* const end = answers.constData() + answerEnd[std::size_t(feature)];
+    constexpr qsizetype longest = cutTextBytes(kMaxValueChars);
+    // (each value's NUL looked for within the bytes a value may take: a run of NULs, or one long
+    // value, is given up on after so many values' bytes, however long it is)
+    qsizetype values = 0;
+    while (at < end) {
+        if (values == fields.size()) return false;
+        const void* nul = std::memchr(at, 0, std::size_t(std::min<std::ptrdiff_t>(end - at, longest + 1)));
+        if (!nul) return false;
+        ++values;
+        at = static_cast<const char*>(nul) + 1;
+    }
+    return values == fields.size();
+}
+
 QStringList Layer::answer(int feature) const {
     QStringList values;
-    if (!keptAnswer(feature)) return values;
+    if (!keptAnswer(feature) || !keptSound(feature)) return values;
     const std::uint32_t from = feature == 0 ? 0 : answerEnd[std::size_t(feature) - 1];
     const std::uint32_t to = answerEnd[std::size_t(feature)];
     // (each value ends in a NUL: the last one too)
@@ -184,6 +202,7 @@ QStringList Layer::answer(int feature) const {
 
 bool Layer::keptFields(int feature, QList<QPair<QString, QString>>* out) const {
     out->clear();
+    if (!keptSound(feature)) return false;   // (no string built of what no reader wrote)
     const QStringList values = answer(feature);
     if (values.size() != fields.size()) return false;
     for (qsizetype i = 0; i < values.size(); ++i) {

@@ -45,6 +45,8 @@ constexpr int kMaxUnitsPerChar = 8;
 constexpr qsizetype cutUnits(int most) { return qsizetype(kMaxUnitsPerChar) * most; }
 // The most UTF-16 units of a text cut to `most` characters, with the note of its whole length.
 constexpr qsizetype cutTextUnits(int most) { return cutUnits(most) + kCutRoom; }
+// The most bytes of such a text in UTF-8 (three a UTF-16 unit at most).
+constexpr qsizetype cutTextBytes(int most) { return 3 * cutTextUnits(most); }
 
 // `text` when it has at most `most` characters in at most cutUnits(most) UTF-16 units; else as
 // many of its first characters as both allow, "…" and its whole length in characters
@@ -161,6 +163,12 @@ struct Layer {
     int features() const { return int(fid.size()); }
     // Whether the values of `feature` were kept (answers), and they: as many as its fields shown.
     bool keptAnswer(int feature) const;
+    // Whether what was kept of `feature` is as its reader writes it: as many values as its fields
+    // shown, each ended by a NUL and no longer than a cut value's bytes (cutTextBytes). Counted
+    // without a string built, and never looking past the bytes so many values hold. True when
+    // nothing was kept of it.
+    bool keptSound(int feature) const;
+    // Its values (empty when none were kept, or what was kept is not sound).
     QStringList answer(int feature) const;
     // What a click on `feature` shows, from its kept values: each of `fields` with its value. False
     // (and nothing) when what was kept is no feature's values: not one a field shown, or one beyond

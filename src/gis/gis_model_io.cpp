@@ -1,5 +1,7 @@
 #include "gis/gis_model_io.h"
 
+#include "gis/gis_reader.h"
+
 #include <QByteArray>
 
 #include <atomic>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -175,6 +178,81 @@ void check(bool sound) {
     if (!sound) throw Damaged{};
 }
 
+// ---- what an honest reader writes ----------------------------------------------------------------
+//
+// A reader taken over by a fault in a file library can write anything into the model; what the
+// viewer builds of it must stay in proportion to an honest model of its size, and nothing of it may
+// hold the window or a drawing. So each structure is checked against what the reader writes of any
+// file, before anything is built of it: a model that could not come from it is damaged.
+
+// A coordinate the reader keeps (GisReader::kAbsurd: one farther out is left out as damage).
+bool placed(double v) { return std::abs(v) <= GisReader::kAbsurd; }   // (false for NaN too)
+
+// A rectangle of kept coordinates (an extent), or none (all 0).
+bool placedRect(const QRectF& r) {
+    return placed(r.x()) && placed(r.y()) && r.width() >= 0 && r.width() <= 2 * GisReader::kAbsurd && r.height() >= 0
+           && r.height() <= 2 * GisReader::kAbsurd;
+}
+
+// Rows, vertices and layers the reader counts one at a time within its time bound: an honest count
+// is far below this, so that the viewer's sums of a few of them never overflow.
+constexpr std::int64_t kMostCounted = std::int64_t(1) << 40;
+
+// The counts of what was left out, each within kMostCounted as it is read: every layer named among
+// those counted, the layers left out at least those beyond the bounds and those named (no sum of
+// them overflows), and the layers drawn in a way of their own at most the `layers` drawn.
+void checkCounts(const Model& m, std::uint64_t layers) {
+    check(m.leftOutLayerCount >= m.layersBeyondBound + m.layersBeyondLook + m.leftOutLayers.size());
+    for (const auto& [named, count] : {std::pair{&m.undefinedSrsLayers, m.undefinedSrsLayerCount}, std::pair{&m.unshiftedLayers, m.unshiftedLayerCount},
+                                       std::pair{&m.ballparkLayers, m.ballparkLayerCount}})
+        check(count >= named->size() && std::uint64_t(count) <= layers);
+}
+
+// A layer's coordinate blocks, read into its store: no more blocks than parts, none empty, together
+// as many points as its parts hold (the reader writes each block as far as its parts use it, and
+// they use it whole), every coordinate within the reader's bound. Checked before memory is taken
+// for a block.
+void readBlocks(Reader& r, Layer& l, std::vector<std::uint32_t>* sizes) {
+    std::uint64_t partPoints = 0;
+    for (const Part& p : l.parts) partPoints += p.count();
+    const std::uint32_t blocks = r.value<std::uint32_t>();
+    check(blocks <= l.parts.size());
+    r.need(std::uint64_t(blocks) * 4);
+    sizes->reserve(blocks);
+    std::uint64_t points = 0;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::uint32_t n = r.value<std::uint32_t>();
+        points += n;
+        check(n > 0 && points <= partPoints);
+        r.need(16 * std::uint64_t(n));
+        double* to = l.coords.addBlock(n);
+        r.raw(to, 16 * std::size_t(n));
+        check(std::all_of(to, to + 2 * std::size_t(n), placed));
+        sizes->push_back(n);
+    }
+    check(points == partPoints);
+}
+
+// Each feature's box: a rectangle (least before most) of kept coordinates; the layer's extent one.
+void checkPlaces(const Layer& l) {
+    check(placedRect(l.extent));
+    for (std::size_t i = 0; i < l.box.size(); i += 4)
+        check(placed(l.box[i]) && placed(l.box[i + 1]) && placed(l.box[i + 2]) && placed(l.box[i + 3]) && l.box[i] <= l.box[i + 2]
+              && l.box[i + 1] <= l.box[i + 3]);
+}
+
+// Each feature's label no longer than a cut label's bytes; what was kept of each feature's values
+// as the reader writes it (Layer::keptSound: as many as its fields shown, each within a cut
+// value's bytes), counted without a string built.
+void checkTexts(const Layer& l) {
+    std::uint32_t before = 0;
+    for (const std::uint32_t e : l.labelEnd) {
+        check(e - before <= std::uint32_t(cutTextBytes(kMaxLabelChars)));
+        before = e;
+    }
+    for (int f = 0; f < int(l.answerEnd.size()); ++f) check(l.keptSound(f));
+}
+
 } // namespace
 
 bool writeModel(const Model& m, int fd, QString* why) {
@@ -302,20 +380,13 @@ void readLayer(Reader& r, Layer& l) {
     r.array(l.place, n);
     check(l.place.empty() || l.place.size() == n);
     for (const std::int64_t p : l.place) check(p >= 0);
-    const std::uint32_t blocks = r.value<std::uint32_t>();
-    r.need(std::uint64_t(blocks) * 4);
+    checkTexts(l);
+    checkPlaces(l);
     std::vector<std::uint32_t> sizes;
-    sizes.reserve(blocks);
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        const std::uint32_t points = r.value<std::uint32_t>();
-        r.need(16 * std::uint64_t(points));
-        double* to = l.coords.addBlock(points);
-        r.raw(to, 16 * std::size_t(points));
-        sizes.push_back(points);
-    }
+    readBlocks(r, l, &sizes);
     std::int64_t vertices = 0;
     for (const Part& p : l.parts) {
-        check(p.count() > 0 && p.shape() <= Shape::Ring && p.block < blocks);
+        check(p.count() > 0 && p.shape() <= Shape::Ring && p.block < sizes.size());
         check(std::uint64_t(p.offset) + p.count() <= sizes[p.block]);
         vertices += p.count();
     }
@@ -354,11 +425,12 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
         m->srsEpsg = r.value<std::int32_t>();
         m->geographic = r.value<std::uint8_t>() != 0;
         m->extent = readRect(r);
+        check(placedRect(m->extent));
         for (std::int64_t* v : {&m->skippedVertices, &m->skippedGeometries, &m->featuresOutOfRange, &m->featuresBroken, &m->featuresWithoutShape,
                                 &m->leftOutLayerCount, &m->layersBeyondBound, &m->layersBeyondLook, &m->undefinedSrsLayerCount,
                                 &m->unshiftedLayerCount, &m->ballparkLayerCount}) {
             *v = r.value<std::int64_t>();
-            check(*v >= 0);
+            check(*v >= 0 && *v <= kMostCounted);
         }
         for (QStringList* list : {&m->leftOutLayers, &m->undefinedSrsLayers, &m->unshiftedLayers, &m->ballparkLayers}) {
             const std::uint32_t notes = r.value<std::uint32_t>();
@@ -366,9 +438,7 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
             r.need(std::uint64_t(notes) * 4);
             for (std::uint32_t i = 0; i < notes; ++i) *list << r.text();
         }
-        check(m->leftOutLayerCount - m->layersBeyondBound - m->layersBeyondLook >= m->leftOutLayers.size()
-              && m->undefinedSrsLayerCount >= m->undefinedSrsLayers.size() && m->unshiftedLayerCount >= m->unshiftedLayers.size()
-              && m->ballparkLayerCount >= m->ballparkLayers.size());
+        checkCounts(*m, layers);
         check(r.atEnd());
 
         // The layers side by side, each from its own section.

@@ -32,11 +32,16 @@ constexpr int kModelFd = 3;
 // reader holds while it reads besides GDAL's memory and its threads' (a read's data comes to some
 // 2.5 times its model), so a third: 512 MB of the usual 1.5 GB.
 constexpr qint64 modelBound(qint64 memory) { return memory / 3; }
-// The longest line a reader may write: the answer of a feature's attributes, its fields' names and
-// values as the reader cuts them, each UTF-16 unit at most 6 bytes in JSON (a control character
-// escaped), with room for the rest of the line.
-constexpr qint64 kLongestLine = qint64(Gis::kMaxAttributeFields) * 6 * (Gis::cutTextUnits(Gis::kMaxNameChars) + Gis::cutTextUnits(Gis::kMaxValueChars) + 6)
-                                + 4096;
+// A refusal's reason as the reader says it, cut as the reader cuts it (one past is no honest
+// reader's, and is cut before it is kept or shown): a pair of UTF-16 units is not split.
+QString reasonSaid(const QByteArray& line) {
+    QString reason = QString::fromUtf8(line.mid(3).trimmed());
+    if (reason.size() > GisReader::kMaxReasonChars) {
+        reason.truncate(GisReader::kMaxReasonChars);
+        if (reason.back().isHighSurrogate()) reason.chop(1);
+    }
+    return reason;
+}
 
 struct FdCloser {
     void operator()(int* fd) const {
@@ -211,6 +216,7 @@ GisReadProcess::Spawned GisReadProcess::reader(char request, const QString& path
 
 void GisReadProcess::adopt(const Spawned& s) {
     process_ = s.process;
+    greeted_ = false;
     connect(process_, &QProcess::readyReadStandardOutput, this, &GisReadProcess::readOutput);
     connect(process_, &QProcess::finished, this, &GisReadProcess::processEnded);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
@@ -291,19 +297,39 @@ void GisReadProcess::fail(const QString& why) {
     Q_EMIT finished(false);
 }
 
-void GisReadProcess::readOutput() {
-    if (!process_) return;
-    if (!process_->canReadLine() && process_->bytesAvailable() > kLongestLine) {
-        // Not a reader's answer: it is done with rather than kept in memory.
-        dropReader();
-        if (reading()) return fail(QStringLiteral("the reader wrote an answer of more than %1 bytes").arg(kLongestLine));
-        return failAttributes();
+bool GisReadProcess::nextLine(QByteArray* line) {
+    // While it reads, the reader says "OK" or "ERR" and its reason; answers come only after that.
+    const qint64 longest = state_ == State::Reading ? kLongestReasonLine : kLongestAnswerLine;
+    QByteArray whole;
+    if (process_->canReadLine()) whole = process_->readLine(longest + 2);
+    else if (process_->bytesAvailable() <= longest) return false;
+    if (whole.endsWith('\n') && whole.size() <= longest + 1) {
+        *line = whole.trimmed();
+        return true;
     }
-    while (process_ && process_->canReadLine()) {
-        const QByteArray line = process_->readLine().trimmed();
+    // Not a reader's line: it is done with rather than kept in memory.
+    const bool modelSaid = load_ != nullptr;
+    dropReader();
+    if (reading() && !modelSaid) fail(QStringLiteral("the reader wrote an answer of more than %1 bytes").arg(longest));
+    else failAttributes();
+    return false;
+}
+
+void GisReadProcess::unasked() {
+    // A reader says "OK" once and then answers each request once: one that says more (a flood
+    // among it) is dropped at its first such line, whatever it says after. The model it handed
+    // over is read on; a click after it starts a new reader.
+    dropReader();
+    failAttributes();
+}
+
+void GisReadProcess::readOutput() {
+    QByteArray line;
+    while (process_ && nextLine(&line)) {
         if (state_ == State::Reading) {
+            if (load_) return unasked();   // (anything after its "OK", while no request can be pending)
             if (line == "OK") {
-                if (load_) continue;   // (said once)
+                greeted_ = true;
                 // The model is written: sealed, so that nothing changes it any more, and read back
                 // (checked as it is read) off the window thread.
                 const int fd = *modelFd_;
@@ -317,12 +343,13 @@ void GisReadProcess::readOutput() {
                     return Gis::readModel(*fd, size, why.get());
                 }));
             } else if (line.startsWith("ERR")) {
-                return fail(QString::fromUtf8(line.mid(3).trimmed()));
+                return fail(reasonSaid(line));
             } else {
                 return fail(QStringLiteral("the reader said something else: %1").arg(QString::fromUtf8(line.left(200))));
             }
-        } else if (state_ == State::Serving && line.startsWith("V ")) {
-            if (pending_.isEmpty()) continue;
+        } else if (state_ == State::Serving && !greeted_ && line == "OK") {   // (a reader opened for attributes alone)
+            greeted_ = true;
+        } else if (state_ == State::Serving && greeted_ && line.startsWith("V ") && !pending_.isEmpty()) {
             if (!stillTheFileRead()) {   // (what it opened since it was asked may be the file put in its place)
                 dropReader();
                 return failAttributes();
@@ -345,9 +372,10 @@ void GisReadProcess::readOutput() {
             if (!read) attributes.clear();
             const int more = read ? std::max(0, o.value(QLatin1String("more")).toInt()) : 0;
             Q_EMIT attributesReady(serial, attributes, more, read);
-        } else if (state_ == State::Serving && line.startsWith("ERR")) {   // a reader that cannot open the file again
-            dropReader();
-            failAttributes();
+        } else {
+            // "ERR" of a reader that cannot open the file again, or a line nobody asked for: an
+            // answer with no request pending, anything else after its "OK".
+            return unasked();
         }
     }
 }

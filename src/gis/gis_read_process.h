@@ -15,6 +15,7 @@
 // names that file, so neither a drawing nor a feature's fields ever come from a file put in its
 // place from outside (another program has a work copy of its own: AppPaths::gdbWorkFile).
 #include "gis/gis_model.h"
+#include "gis/gis_reader.h"
 #include "gis/work_copy.h"
 
 #include <QByteArray>
@@ -42,6 +43,14 @@ public:
     // most (a ZIP's 32 Shapefile sets open, its reading threads' own handles, PROJ's database on
     // each).
     static constexpr int kDescriptorLimit = 512;
+    // The longest line a reader writes (without its end), as untrusted as the file: while it reads,
+    // "OK" or "ERR" with its reason as it cuts it (each UTF-16 unit at most 3 bytes); after that the
+    // answer of a feature's attributes, its fields' names and values as the reader cuts them (each
+    // UTF-16 unit at most 6 bytes in JSON, a control character escaped), with room for the rest of
+    // the line. A reader that writes a longer one is dropped, its line never kept whole.
+    static constexpr qint64 kLongestReasonLine = 4 + 3 * qint64(GisReader::kMaxReasonChars);
+    static constexpr qint64 kLongestAnswerLine =
+        qint64(Gis::kMaxAttributeFields) * 6 * (Gis::cutTextUnits(Gis::kMaxNameChars) + Gis::cutTextUnits(Gis::kMaxValueChars) + 6) + 4096;
 
     // A reader is started at once, to wait for the first file.
     explicit GisReadProcess(QObject* parent = nullptr);
@@ -104,6 +113,12 @@ private:
     void notStarted();
     void prepareSpare();
     void readOutput();
+    // The reader's next line (trimmed), false when none is in yet; a reader whose line is longer
+    // than it writes is dropped (and its read or its requests failed).
+    bool nextLine(QByteArray* line);
+    // Drops a reader that said what nobody asked it: its requests fail, a model it has handed over
+    // is still read.
+    void unasked();
     void processEnded();
     void fail(const QString& why);
     void modelLoaded();
@@ -115,6 +130,7 @@ private:
 
     State state_ = State::Idle;
     QProcess* process_ = nullptr;
+    bool greeted_ = false;           // whether the reader has said its "OK" (the file opened, a model written)
     QTimer* limit_ = nullptr;
     QTimer* attributeLimit_ = nullptr;
     QFutureWatcher<std::shared_ptr<Gis::Model>>* load_ = nullptr;

@@ -83,6 +83,9 @@ public:
     static constexpr std::int64_t kMaxVertices = 16'000'000;
     // Coordinates farther than this from the origin are taken for damage and left out.
     static constexpr double kAbsurd = 1.0e9;
+    // The longest reason the reader process gives for a file it refuses ("ERR <reason>", one line):
+    // so many UTF-16 units (QString::size), the rest cut.
+    static constexpr int kMaxReasonChars = 2000;
 
     // What a ZIP may hold: each member's declared size, all of them together, and how far a large
     // member may expand (its size over its compressed size); a ZIP beyond them is refused unread.

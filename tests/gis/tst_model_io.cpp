@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -59,7 +62,72 @@ double walk(const Gis::Model& m) {
     return sum;
 }
 
+// A model as the reader writes one: a layer of two fields whose values are kept, a parcel (a ring)
+// and a point, each labelled, boxed, and within the layer's extent and the model's.
+Gis::Model honestModel() {
+    Gis::Model m;
+    Gis::Layer& l = m.layers.emplace_back();
+    l.name = QStringLiteral("parcels");
+    l.geometryType = QStringLiteral("Polygon");
+    l.fieldCount = 2;
+    l.fields = QStringList{QStringLiteral("JIBUN"), QStringLiteral("JIMOK")};
+    l.labelField = 0;
+    l.featureCount = 2;
+    l.firstPart.push_back(0);
+    auto add = [&l](const QList<QPointF>& points, Gis::Shape shape, const QByteArray& lot) {
+        Gis::Part part;
+        double* to = l.coords.append(std::uint32_t(points.size()), shape, &part);
+        QRectF box(points[0], points[0]);
+        for (const QPointF& p : points) {
+            *to++ = p.x();
+            *to++ = p.y();
+            box = box.united(QRectF(p, p));
+        }
+        l.parts.push_back(part);
+        l.firstPart.push_back(std::uint32_t(l.parts.size()));
+        l.fid.push_back(std::int64_t(l.fid.size()) + 1);
+        l.box.insert(l.box.end(), {float(box.left()), float(box.top()), float(box.right()), float(box.bottom())});
+        l.answers += lot + '\0' + QByteArray("대") + '\0';
+        l.answerEnd.push_back(std::uint32_t(l.answers.size()));
+        l.labelText += lot;
+        l.labelEnd.push_back(std::uint32_t(l.labelText.size()));
+        l.vertexCount += points.size();
+        l.extent = l.extent.isNull() ? box : l.extent.united(box);
+    };
+    add({{190000, 440000}, {190010, 440000}, {190010, 440010}, {190000, 440010}, {190000, 440000}}, Gis::Shape::Ring, "1-1");
+    add({{190020, 440020}}, Gis::Shape::Point, "2");
+    m.extent = l.extent;
+    m.vertices = l.vertexCount;
+    return m;
+}
+
+// The model `change` makes of an honest one, as written.
+QByteArray changed(const std::function<void(Gis::Model&)>& change) {
+    Gis::Model m = honestModel();
+    change(m);
+    return written(m);
+}
+
+// A written model of one layer whose last coordinate block is its only one, of `points` points,
+// with `blocks` more blocks of none after it (each only its count of points: 4 bytes).
+QByteArray withEmptyBlocks(const QByteArray& bytes, std::uint32_t points, std::uint32_t blocks) {
+    // (the end: the layer's start, the number of layers and the mark)
+    const qsizetype footer = bytes.size() - 24;
+    const qsizetype count = footer - 16 * qsizetype(points) - 8;
+    std::uint32_t had = 0;
+    std::memcpy(&had, bytes.constData() + count, 4);
+    if (had != 1) qFatal("not a model of one block");
+    QByteArray out = bytes.left(footer);
+    const std::uint32_t now = 1 + blocks;
+    std::memcpy(out.data() + count, &now, 4);
+    out.append(QByteArray(4 * qsizetype(blocks), '\0'));
+    return out + bytes.mid(footer);
+}
+
 } // namespace
+
+using ModelBytes = std::function<QByteArray()>;
+Q_DECLARE_METATYPE(ModelBytes)
 
 class TestGisModelIo : public QObject {
     Q_OBJECT
@@ -93,6 +161,8 @@ private Q_SLOTS:
             Gis::Model m = Gis::Model();
             m.layers.emplace_back();
             Gis::Layer& l = m.layers.back();
+            l.fieldCount = a.fieldCount;
+            l.fields = a.fields;
             l.firstPart.push_back(0);
             for (int f = 0; f < 40; ++f) {
                 double* to = l.coords.append(1, Gis::Shape::Point, &l.parts.emplace_back());
@@ -156,6 +226,7 @@ private Q_SLOTS:
         counted.unshiftedLayerCount = 3;
         counted.ballparkLayers << QStringLiteral("bessel");
         counted.ballparkLayerCount = 2;
+        for (int i = 0; i < 3; ++i) counted.layers.emplace_back().firstPart.push_back(0);   // (the layers drawn those counts are of)
         const auto c = readBack(written(counted));
         QVERIFY(c);
         QCOMPARE(c->featuresOutOfRange, 3);
@@ -212,6 +283,134 @@ private Q_SLOTS:
         for (int i = 0; i < std::abs(listed); ++i) names << QStringLiteral("layer %1").arg(i);
         (listed < 0 ? m.ballparkLayerCount : m.leftOutLayerCount) = counted;
         QCOMPARE(bool(readBack(written(m))), sound);
+    }
+
+    // A reader taken over by a fault in a file library writes what it likes into the model: what
+    // no honest reader writes of any file is refused as damaged before anything is built of it, at
+    // and one past each bound (what the viewer builds of a model stays in proportion to an honest
+    // model of its size, and nothing of it holds a click or a drawing).
+    void onlyWhatAReaderWritesIsTaken_data() {
+        QTest::addColumn<ModelBytes>("model");
+        QTest::addColumn<bool>("sound");
+        using M = Gis::Model;
+        auto row = [](const char* name, const std::function<void(M&)>& change, bool sound) {
+            QTest::newRow(name) << ModelBytes([change] { return changed(change); }) << sound;
+        };
+        constexpr double far = GisReader::kAbsurd;
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        row("as the reader writes it", [](M&) {}, true);
+        // the values kept for a click: as many as the fields shown, each within a cut value's bytes
+        auto values = [](M& m, const QByteArray& point) {   // (of the point, the last feature)
+            Gis::Layer& l = m.layers[0];
+            l.answers = l.answers.left(qsizetype(l.answerEnd[0])) + point;
+            l.answerEnd[1] = std::uint32_t(l.answers.size());
+        };
+        row("a feature's values one fewer than its fields", [=](M& m) { values(m, QByteArray("2") + '\0'); }, false);
+        row("a feature's values one more than its fields", [=](M& m) { values(m, QByteArray("2\0대\0x\0", 7)); }, false);
+        row("a feature's values not ended", [=](M& m) { values(m, QByteArray("2\0대", 5)); }, false);
+        row("a feature whose values are 64 MB of NULs", [=](M& m) { values(m, QByteArray(64 << 20, '\0')); }, false);
+        const qsizetype longest = Gis::cutTextBytes(Gis::kMaxValueChars);
+        row("a value as long as a cut value's bytes", [=](M& m) { values(m, QByteArray(longest, 'v') + '\0' + QByteArray("대") + '\0'); }, true);
+        row("a value one byte longer", [=](M& m) { values(m, QByteArray(longest + 1, 'v') + '\0' + QByteArray("대") + '\0'); }, false);
+        row("values kept of a layer without fields", [](M& m) { m.layers[0].fields.clear(), m.layers[0].fieldCount = 0, m.layers[0].labelField = -1,
+                                                                m.layers[0].labelText.clear(), m.layers[0].labelEnd.clear(); }, false);
+        // labels
+        auto label = [](M& m, qsizetype bytes) {
+            Gis::Layer& l = m.layers[0];
+            l.labelText = QByteArray("1-1") + QByteArray(bytes, 'l');
+            l.labelEnd[1] = std::uint32_t(l.labelText.size());
+        };
+        row("a label as long as a cut label's bytes", [=](M& m) { label(m, Gis::cutTextBytes(Gis::kMaxLabelChars)); }, true);
+        row("a label one byte longer", [=](M& m) { label(m, Gis::cutTextBytes(Gis::kMaxLabelChars) + 1); }, false);
+        // coordinates, boxes and extents: finite, within the reader's bound, boxes least before most
+        auto point = [](M& m, double x, double y) {   // (the point moved there, its box and extents with it)
+            Gis::Layer& l = m.layers[0];
+            double* c = l.coords.points(l.parts[1]);
+            c[0] = x;
+            c[1] = y;
+            l.box[4] = l.box[6] = float(x);
+            l.box[5] = l.box[7] = float(y);
+            if (std::isfinite(x) && std::isfinite(y)) l.extent = m.extent = l.extent.united(QRectF(QPointF(x, y), QPointF(x, y)));
+        };
+        row("a point at the reader's bound", [=](M& m) { point(m, far, -far); }, true);
+        row("a point just past it", [=](M& m) { point(m, std::nextafter(far, inf), 440000); }, false);
+        row("a point at 1e300", [=](M& m) { point(m, 1e300, 440000); }, false);
+        row("a point at NaN", [=](M& m) { point(m, 190000, nan); }, false);
+        row("a point at infinity", [=](M& m) { point(m, -inf, 440000); }, false);
+        row("a ring's vertex at NaN", [=](M& m) { m.layers[0].coords.points(m.layers[0].parts[0])[5] = nan; }, false);
+        auto box = [](M& m, int i, float v) { m.layers[0].box[std::size_t(i)] = v; };
+        row("a box at the reader's bound", [=](M& m) { box(m, 0, float(-far)); }, true);
+        row("a box just past it", [=](M& m) { box(m, 2, std::nextafter(float(far), float(inf))); }, false);
+        row("a box at NaN", [=](M& m) { box(m, 1, float(nan)); }, false);
+        row("a box at infinity", [=](M& m) { box(m, 3, float(inf)); }, false);
+        row("a box whose least is past its most", [=](M& m) { box(m, 0, 190011); }, false);
+        auto extent = [](QRectF& r, double x, double w) { r = QRectF(x, r.y(), w, r.height()); };
+        row("a layer's extent across the reader's bounds", [=](M& m) { extent(m.layers[0].extent, -far, 2 * far); }, true);
+        row("a layer's extent past them", [=](M& m) { extent(m.layers[0].extent, -far, std::nextafter(2 * far, inf)); }, false);
+        row("a layer's extent at 1e300", [=](M& m) { extent(m.layers[0].extent, 1e300, 10); }, false);
+        row("a layer's extent at NaN", [=](M& m) { extent(m.layers[0].extent, 190000, nan); }, false);
+        row("a layer's extent of a negative width", [=](M& m) { extent(m.layers[0].extent, 190000, -10); }, false);
+        row("the model's extent across the reader's bounds", [=](M& m) { extent(m.extent, -far, 2 * far); }, true);
+        row("the model's extent at infinity", [=](M& m) { extent(m.extent, inf, 10); }, false);
+        row("the model's extent at NaN", [=](M& m) { extent(m.extent, nan, 10); }, false);
+        // coordinate blocks: as many points as the parts use, none empty, no more than parts
+        row("an empty coordinate block", [](M& m) { m.layers[0].coords.addBlock(0); }, false);
+        row("a block beyond what the parts use", [](M& m) { m.layers[0].coords.addBlock(1)[0] = 0; }, false);
+        QTest::newRow("ten million empty coordinate blocks") << ModelBytes([] { return withEmptyBlocks(changed([](M&) {}), 6, 10'000'000); }) << false;
+        // the counts of what was left out: within what a reader counts, the sums checked without
+        // overflow, those of the layers drawn in a way of their own within the layers drawn
+        constexpr std::int64_t most = std::int64_t(1) << 40;
+        row("a count as large as a reader counts", [](M& m) { m.featuresBroken = most; }, true);
+        row("a count one larger", [](M& m) { m.featuresBroken = most + 1; }, false);
+        row("a count of 2^63 - 1", [](M& m) { m.featuresOutOfRange = std::numeric_limits<std::int64_t>::max(); }, false);
+        row("layers left out as many as beyond the bounds", [](M& m) { m.layersBeyondBound = m.layersBeyondLook = most / 2, m.leftOutLayerCount = most; }, true);
+        row("layers left out one fewer", [](M& m) { m.layersBeyondBound = m.layersBeyondLook = most / 2, m.leftOutLayerCount = most - 1; }, false);
+        row("layers beyond the bounds whose difference overflows",
+            [](M& m) { m.layersBeyondBound = m.layersBeyondLook = std::int64_t(1) << 62, m.leftOutLayerCount = 0; }, false);
+        row("layers drawn without a system as many as drawn", [](M& m) { m.undefinedSrsLayerCount = 1; }, true);
+        row("one more than drawn", [](M& m) { m.unshiftedLayerCount = 2; }, false);
+    }
+    void onlyWhatAReaderWritesIsTaken() {
+        QFETCH(ModelBytes, model);
+        QFETCH(bool, sound);
+        QString why;
+        const auto back = readBack(model(), &why);
+        QVERIFY2(bool(back) == sound, qPrintable(why));
+        if (!back) {
+            QCOMPARE(why, QStringLiteral("the reader's model is damaged or cut"));
+            return;
+        }
+        walk(*back);
+        // what a click shows of each feature: its values, as many as its fields
+        QList<QPair<QString, QString>> fields;
+        QVERIFY(back->layers[0].keptFields(0, &fields));
+        QCOMPARE(fields, (QList<QPair<QString, QString>>{{"JIBUN", "1-1"}, {"JIMOK", "대"}}));
+    }
+
+    // Where a click uses the kept values, they are counted again (without a string built) before
+    // anything is made of them: a run of another number of values is no answer, however long.
+    void aClickCountsTheKeptValuesFirst_data() {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("as many values as fields") << QByteArray("1-1\0대\0", 8) << true;
+        QTest::newRow("one fewer") << QByteArray("1-1\0", 4) << false;
+        QTest::newRow("one more") << QByteArray("1-1\0대\0\0", 9) << false;
+        QTest::newRow("64 MB of NULs") << QByteArray(64 << 20, '\0') << false;
+        QTest::newRow("a value of 64 MB") << QByteArray(64 << 20, 'v') + '\0' + QByteArray("대") + '\0' << false;
+    }
+    void aClickCountsTheKeptValuesFirst() {
+        QFETCH(QByteArray, kept);
+        QFETCH(bool, answer);
+        // (as a model read back unchecked would hold it)
+        Gis::Model m = honestModel();
+        Gis::Layer& l = m.layers[0];
+        l.answers = kept;
+        l.answerEnd = {std::uint32_t(kept.size()), std::uint32_t(kept.size())};
+        QVERIFY(l.keptAnswer(0));
+        QCOMPARE(l.keptSound(0), answer);
+        QList<QPair<QString, QString>> fields;
+        QCOMPARE(l.keptFields(0, &fields), answer);
+        QCOMPARE(l.answer(0).size(), answer ? 2 : 0);
     }
 
     void aStreamCutShortIsRefused() {

@@ -60,7 +60,8 @@ void say(const QByteArray& line) {
     std::fflush(stdout);
 }
 
-QByteArray oneLine(const QString& s) { return s.left(2000).simplified().toUtf8(); }
+// A reason as it is said: one line, cut (the viewer takes no longer one).
+QByteArray oneLine(const QString& s) { return s.left(GisReader::kMaxReasonChars).simplified().toUtf8(); }
 
 // Why a model could not be written when it was its bound: the memory file has grown to the size
 // the viewer bounds it by (the file-size limit, which the write was refused past); "" when not.
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     QString unconfined;
     const bool confined = GisConfine::apply(&unconfined);
     auto refuse = [](const QString& why) {
-        say("ERR the reader cannot be confined: " + oneLine(why));
+        say("ERR " + oneLine(QStringLiteral("the reader cannot be confined: ") + why));
         return 1;
     };
     // The reads confined to `file`, with the threads a read uses (`withThreads`: not for a
