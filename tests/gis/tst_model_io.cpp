@@ -3,9 +3,11 @@
 // a model whose every part, label and feature lies within its lists — never read out of bounds.
 #include "gis_fixtures.h"
 #include "gis_made.h"
+#include "gis_models.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_reader.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,15 +33,7 @@ struct MemFile {
     ~MemFile() { ::close(fd); }
 };
 
-QByteArray written(const Gis::Model& m) {
-    const int fd = memfd_create("test-model", MFD_CLOEXEC);
-    if (fd < 0 || !Gis::writeModel(m, fd)) qFatal("cannot write the model");
-    const off_t size = lseek(fd, 0, SEEK_END);
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (pread(fd, out.data(), std::size_t(size), 0) != size) qFatal("cannot read it back");
-    ::close(fd);
-    return out;
-}
+using GisModels::written;
 
 std::shared_ptr<Gis::Model> readBack(const QByteArray& bytes, QString* why = nullptr, qint64 size = -1) {
     MemFile f(bytes);
@@ -109,19 +103,12 @@ QByteArray changed(const std::function<void(Gis::Model&)>& change) {
 }
 
 // A written model of one layer whose last coordinate block is its only one, of `points` points,
-// with `blocks` more blocks of none after it (each only its count of points: 4 bytes).
+// with `blocks` more blocks of none after it.
 QByteArray withEmptyBlocks(const QByteArray& bytes, std::uint32_t points, std::uint32_t blocks) {
-    // (the end: the layer's start, the number of layers and the mark)
-    const qsizetype footer = bytes.size() - 24;
-    const qsizetype count = footer - 16 * qsizetype(points) - 8;
-    std::uint32_t had = 0;
-    std::memcpy(&had, bytes.constData() + count, 4);
-    if (had != 1) qFatal("not a model of one block");
-    QByteArray out = bytes.left(footer);
-    const std::uint32_t now = 1 + blocks;
-    std::memcpy(out.data() + count, &now, 4);
-    out.append(QByteArray(4 * qsizetype(blocks), '\0'));
-    return out + bytes.mid(footer);
+    QByteArray out;
+    QBuffer to(&out);
+    if (!to.open(QIODevice::WriteOnly) || !GisModels::writeWithEmptyBlocks(bytes, points, blocks, to)) qFatal("not a model of one block");
+    return out;
 }
 
 } // namespace
@@ -366,7 +353,7 @@ private Q_SLOTS:
         row("layers left out as many as beyond the bounds", [](M& m) { m.layersBeyondBound = m.layersBeyondLook = most / 2, m.leftOutLayerCount = most; }, true);
         row("layers left out one fewer", [](M& m) { m.layersBeyondBound = m.layersBeyondLook = most / 2, m.leftOutLayerCount = most - 1; }, false);
         row("layers beyond the bounds whose difference overflows",
-            [](M& m) { m.layersBeyondBound = m.layersBeyondLook = std::int64_t(1) << 62, m.leftOutLayerCount = 0; }, false);
+            [](M& m) { m.layersBeyondBound = 2, m.layersBeyondLook = std::numeric_limits<std::int64_t>::max(), m.leftOutLayerCount = 0; }, false);
         row("layers drawn without a system as many as drawn", [](M& m) { m.undefinedSrsLayerCount = 1; }, true);
         row("one more than drawn", [](M& m) { m.unshiftedLayerCount = 2; }, false);
     }
