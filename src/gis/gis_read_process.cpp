@@ -85,6 +85,28 @@ bool ending(const QProcess* p) {
     return false;
 }
 
+// Whether the answer `json` holds no more elements than the reader's answers: its fields' names and
+// values and two more, told by the commas outside its strings, counted without parsing it (a line
+// of as many tiny elements as it can hold would keep a parser on the window thread for tens of
+// milliseconds).
+bool fewElements(QByteArrayView json) {
+    constexpr int most = 2 * Gis::kMaxAttributeFields + 2;
+    int commas = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',' && ++commas > most) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 GisReadProcess::GisReadProcess(QObject* parent) : QObject(parent) {
@@ -358,10 +380,10 @@ void GisReadProcess::readOutput() {
             if (pending_.isEmpty()) attributeLimit_->stop();
             else attributeLimit_->start(kAttributeTimeLimitMs);
             // {"f": [field, value, field, value, ...], "more": fields not sent, "ok": whether the
-            // feature was read}. The reader has cut every name and value: one beyond what it can
-            // send is no answer of its.
+            // feature was read}. The reader has cut every name and value and sends no more than
+            // are shown: one beyond what it can send is no answer of its.
             QList<QPair<QString, QString>> attributes;
-            const QJsonObject o = QJsonDocument::fromJson(line.mid(2)).object();
+            const QJsonObject o = fewElements(QByteArrayView(line).sliced(2)) ? QJsonDocument::fromJson(line.mid(2)).object() : QJsonObject();
             const QJsonArray a = o.value(QLatin1String("f")).toArray();
             bool read = o.value(QLatin1String("ok")).toBool() && a.size() % 2 == 0 && a.size() <= 2 * Gis::kMaxAttributeFields;
             for (qsizetype i = 0; read && i + 1 < a.size(); i += 2) {
