@@ -196,6 +196,7 @@ private Q_SLOTS:
         m.leftOutLayerCount = 1;
         m.undefinedSrsLayers << longest;
         m.undefinedSrsLayerCount = 1;
+        m.layers.emplace_back().firstPart.push_back(0);   // (the layer drawn without a system)
         m.srsName = longest;
         QString why;
         const auto back = handedOver(m, &why);
