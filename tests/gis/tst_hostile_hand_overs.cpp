@@ -195,6 +195,13 @@ private Q_SLOTS:
         row("an answer of the longest line", model([](Gis::Model&) {}, false), Outcome::Answered, jibun, "bytes=" + longest);
         row("an answer one byte longer", model([](Gis::Model&) {}, false), Outcome::Answered, missing,
             "bytes=" + QByteArray::number(GisReadProcess::kLongestAnswerLine + 1));
+        // (a feature asked for by its place among the layer's rows, its values past the bound on kept ones)
+        const Write byPlace = model([](Gis::Model& m) {
+            m.layers[0].answerEnd = {0};
+            m.layers[0].place = {0};
+        }, false);
+        row("an answer by place of the longest line", byPlace, Outcome::Answered, jibun, "bytes=" + longest);
+        row("an answer by place one byte longer", byPlace, Outcome::Answered, missing, "bytes=" + QByteArray::number(GisReadProcess::kLongestAnswerLine + 1));
         row("an answer of 60 fields", model([](Gis::Model&) {}, false), Outcome::Answered, titled(numbered), "fields=60");
         row("an answer of 61 fields", model([](Gis::Model&) {}, false), Outcome::Answered, missing, "fields=61");
         row("an answer of 50,000 fields", model([](Gis::Model&) {}, false), Outcome::Answered, missing, "fields=50000");
