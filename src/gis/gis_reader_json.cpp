@@ -7,6 +7,9 @@ namespace GisRead {
 void JsonStrings::feed(QByteArrayView piece, const std::function<void(QByteArrayView)>& text, const std::function<void()>& end) {
     const char* p = piece.data();
     const char* const e = p + piece.size();
+    // Where a run of backslashes before a quote may begin: not before the piece (one the last
+    // piece ended with escaped the byte this one begins with, and the rest were pairs).
+    const char* runFrom = p;
     while (p < e) {
         if (!inString_) {
             // (outside strings only a string's quote matters: numbers, names and signs are ASCII)
@@ -17,20 +20,31 @@ void JsonStrings::feed(QByteArrayView piece, const std::function<void(QByteArray
             continue;
         }
         const char* from = p;
-        if (escaped_) {   // (the byte after a backslash the last piece ended with)
+        if (escaped_) {
             escaped_ = false;
-            ++p;
+            runFrom = ++p;
         }
-        while (p < e && *p != '"') p += *p == '\\' ? 2 : 1;
-        if (p > e) {   // (a backslash ends the piece)
-            escaped_ = true;
-            p = e;
+        // The quote that ends the string: one after an even run of backslashes (each pair an
+        // escaped backslash); one after an odd run is the string's own.
+        const char* quote = nullptr;
+        for (const char* q = p; q < e && !quote; ++q) {
+            q = static_cast<const char*>(std::memchr(q, '"', std::size_t(e - q)));
+            if (!q) break;
+            const char* run = q;
+            while (run > runFrom && run[-1] == '\\') --run;
+            if ((q - run) % 2 == 0) quote = q;
         }
-        if (p > from) text(QByteArrayView(from, p - from));
-        if (p == e) return;
+        if (!quote) {   // (the string goes on in the next piece)
+            const char* run = e;
+            while (run > runFrom && run[-1] == '\\') --run;
+            escaped_ = (e - run) % 2 == 1;
+            if (e > from) text(QByteArrayView(from, e - from));
+            return;
+        }
+        if (quote > from) text(QByteArrayView(from, quote - from));
         end();
         inString_ = false;
-        ++p;
+        p = quote + 1;
     }
 }
 

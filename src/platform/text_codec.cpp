@@ -278,10 +278,18 @@ QString decodeCp949(QByteArrayView bytes) {
 bool isValidUtf8(const QByteArray& bytes) { return QByteArrayView(bytes).isValidUtf8(); }
 
 bool isAscii(QByteArrayView bytes) {
-    // (every byte looked at, without a branch each: a loop the compiler does many bytes at a time)
-    quint8 any = 0;
-    for (const char c : bytes) any |= quint8(c);
-    return any < 0x80;
+    // (eight bytes at a time, to the first past ASCII)
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, b + i, sizeof word);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (quint8(b[i]) >= 0x80) return false;
+    return true;
 }
 
 bool isUtf8OrCut(QByteArrayView bytes) { return bytes.isValidUtf8() || TextKind(bytes).utf8(); }
