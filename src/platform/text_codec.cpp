@@ -335,8 +335,9 @@ void TextKind::addUtf8(const char* b, qsizetype n) {
         return;
     }
     carried_ = int(n - end);
+    if (carried_ == 0) return;
     std::memcpy(carry_, b + end, std::size_t(carried_));
-    if (carried_ > 0 && utf8Begun(carry_, carried_, utf8Lead(quint8(carry_[0]))) != carried_) utf8Broken_ = true;
+    if (utf8Begun(carry_, carried_, utf8Lead(quint8(carry_[0]))) != carried_) utf8Broken_ = true;
 }
 
 void TextKind::addCp949(const char* b, qsizetype n) {

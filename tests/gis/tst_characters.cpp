@@ -4,7 +4,9 @@
 // each boundary; a flag after an emoji at the bounds of a value and of a note's total; random
 // mixes and long stretches against ICU's iterator over the whole text; the characters of the
 // windows-949 code page each one of its own; bytes that cannot be decoded each one U+FFFD, decoded
-// by themselves or as the rest of their table.
+// by themselves or as the rest of their table; what a text is told alike from its bytes in pieces
+// cut anywhere, a file's encoding decided by the bulk of its texts, and a JSON text's strings
+// found alike in pieces cut anywhere.
 #include "graphemes.h"
 #include "gis/gis_model.h"
 #include "gis/gis_reader.h"

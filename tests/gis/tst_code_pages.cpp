@@ -7,11 +7,12 @@
 // Shapefile set's table read in the code page its .cpg names, else in the one its language driver
 // byte names, else as a Korean file.
 //
-// The texts of a table, a GeoJSON and a ZIP's names are decided together, as one writer wrote
-// them: a UTF-8 set GDAL's writer cut inside characters (tests/support/gis_texts.h makes them at
-// test time), short windows-949 texts that are also valid UTF-8 among others that are not, the
-// forms a .cpg names its code page in, and broken windows-949 bytes shown as U+FFFD; alike when a
-// reader opens the file again for a click.
+// The texts of a table, a GeoJSON and a ZIP's names are decided together, by the bulk of them,
+// as one writer wrote them: a UTF-8 set GDAL's writer cut inside characters (tests/support/
+// gis_texts.h makes them at test time), and a GeoJSON ogr2ogr made of one; short windows-949 texts
+// that are also valid UTF-8 among others that are not; UTF-8 files with a stray byte, which spoils
+// only its own text; ZIPs of names of both; the forms a .cpg names its code page in; and broken
+// windows-949 bytes shown as U+FFFD; alike when a reader opens the file again for a click.
 #include "gis_fixtures.h"
 #include "gis_texts.h"
 #include "gis/gis_reader.h"
@@ -279,7 +280,8 @@ private Q_SLOTS:
     // The names of a ZIP without the UTF-8 mark are decided together: "화천" and "천화" in
     // windows-949 are also valid UTF-8 ("ȭõ"), and beside a windows-949 name that is not they are
     // read in windows-949, as a layer's name and in the note; a name marked UTF-8 is UTF-8 beside
-    // them. Where every name without the mark is valid UTF-8, each is read so.
+    // them. Where every name without the mark is valid UTF-8, each is read so; where most are, a
+    // windows-949 one among them is read in windows-949, and the reverse.
     void zipNamesAreDecidedTogether_data() {
         QTest::addColumn<QStringList>("sets");   // "how:name": 949 or utf8 (without the mark), marked (UTF-8); "broken" (100 bytes of x)
         QTest::addColumn<QStringList>("layers");
@@ -332,8 +334,8 @@ private Q_SLOTS:
 
     // The texts of a table or a GeoJSON are decided together: "화천" and "천화" in windows-949 are
     // read so beside "대", "전" and "답", which are not valid UTF-8, by the .cpg, the language
-    // driver byte or, where neither names a code page, by the texts themselves; a GeoJSON by the
-    // bytes of the whole file. The same texts in UTF-8 are UTF-8.
+    // driver byte or, where neither names a code page, by the texts themselves; a GeoJSON by its
+    // strings. The same texts in UTF-8 are UTF-8.
     void aTablesTextsAreDecidedTogether_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("layer");
