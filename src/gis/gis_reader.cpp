@@ -134,10 +134,11 @@ struct GisReader::Impl {
     bool prepare(const QString& path, QString* why);
     // How the texts of source `s` are written: of a Shapefile set, its table's (shapefileText:
     // its bytes taken as they stand where they are UTF-8 or windows-949, decoded by GDAL from any
-    // other code page), decided before it is opened; of a GeoJSON, the whole file's (UTF-8 when
-    // every byte of it is, else windows-949), once it is open as `ds`. A GeoPackage's and a File
-    // Geodatabase's are UTF-8 by their formats: a text that is not is taken by itself (an older
-    // program's windows-949).
+    // other code page), decided before it is opened; of a GeoJSON, the whole file's (jsonText: by
+    // the bulk of its strings), once it is open as `ds`. A GeoPackage's and a File Geodatabase's
+    // are UTF-8 by their formats. In each, a text not valid in the encoding decided and valid in
+    // the other is read in the other (an older program's windows-949 among UTF-8), and one valid
+    // in neither shows U+FFFD for its broken bytes.
     void decide(int s, GDALDataset* ds);
     // A new handle of source `s` (each thread reads through its own); null when it cannot be opened.
     GDALDataset* open(int s) const;
@@ -224,8 +225,8 @@ void GisReader::Impl::decide(int s, GDALDataset* ds) {
         const TableText table = shapefileText(sources[s].path);
         texts[i] = table.decode;
         options[i].AddString(QByteArray("ENCODING=" + table.gdal).constData());
-    } else if (EQUAL(ds->GetDriverName(), "GeoJSON")) {
-        texts[i] = fileIsUtf8(wheres[i]) ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949;
+    } else {
+        texts[i] = EQUAL(ds->GetDriverName(), "GeoJSON") ? jsonText(wheres[i]) : TextCodec::Encoding::Utf8;
     }
 }
 
@@ -284,8 +285,8 @@ QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* 
     // named after the file read, not after the handle it was read through; only the one layer of
     // a file of one dataset can be (never a GeoPackage's, named by its table). An empty name is
     // none: such a layer of the file itself stands for the file too, one of a dataset in a ZIP is
-    // named after that dataset, as its reader names one without a name.
-    const bool unnamed = *src->GetName() == '\0';
+    // named after that dataset, as its reader names one without a name. So is a name of blanks.
+    const bool unnamed = blankName(src->GetName(), texts[std::size_t(s)]);
     *file = !sources[s].geopackage && sources.size() == 1 && sources[s].entry.isEmpty()
             && (unnamed
                 || (ds->GetLayerCount() == 1 && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0
@@ -775,9 +776,10 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
         f.reset(l->GetFeature(key));
     }
     if (!f) return out;
+    RealDigits digits;
     for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
         out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef(), text),
-                                f->IsFieldSetAndNotNull(i) ? fileText(f->GetFieldAsString(i), Gis::kMaxValueChars, text) : QString());
+                                f->IsFieldSetAndNotNull(i) ? fileText(fieldText(f.get(), i, digits), Gis::kMaxValueChars, text) : QString());
     out.more = std::max(0, n - Gis::kMaxAttributeFields);
     out.found = true;
     return out;

@@ -44,14 +44,15 @@ struct ZipMember {
     QByteArray raw;      // the name as the directory has it (while it is read)
 };
 
-// How the names of a ZIP without the UTF-8 mark are written, decided for all of them: UTF-8 when
-// every one is (Info-ZIP on Linux, the archivers of a Mac), else windows-949 (Korean Windows).
-// Each name is then decoded: a marked one as UTF-8.
+// How the names of a ZIP without the UTF-8 mark are written, decided by the bulk of them
+// (TextCodec::EncodingVote): UTF-8 (Info-ZIP on Linux, the archivers of a Mac) or windows-949
+// (Korean Windows). Each name is then decoded, a marked one as UTF-8: one not valid in the
+// encoding decided and valid in the other in the other (a ZIP made of files from both).
 TextCodec::Encoding decodeNames(std::vector<ZipMember>& members) {
-    const bool utf8 = std::all_of(members.begin(), members.end(), [](const ZipMember& m) {
-        return m.utf8 || TextCodec::isUtf8OrCut(m.path.isEmpty() ? m.raw : m.path);
-    });
-    const TextCodec::Encoding names = utf8 ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949;
+    TextCodec::EncodingVote vote;
+    for (const ZipMember& m : members)
+        if (!m.utf8) vote.add(m.path.isEmpty() ? m.raw : m.path);
+    const TextCodec::Encoding names = vote.decided();
     for (ZipMember& m : members) {
         m.name = TextCodec::decodeExternal(m.path.isEmpty() ? m.raw : m.path, m.utf8 ? TextCodec::Encoding::Utf8 : names);
         m.raw.clear();

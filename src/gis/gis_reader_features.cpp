@@ -248,6 +248,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
     if (range.begin > 0 && src->SetNextByIndex(range.begin) != OGRERR_NONE) return kUnordered;
     l.firstPart.push_back(0);
     LayerReader reader(l, counts, total, ct);
+    RealDigits digits;
     std::int64_t last = std::numeric_limits<std::int64_t>::min();
     for (;;) {
         if ((cancel && cancel->load(std::memory_order_relaxed)) || abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");
@@ -286,7 +287,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
             const qsizetype before = l.answers.size();
             if (keeping) {
                 for (int i = 0; i < fields && i < Gis::kMaxAttributeFields; ++i) {
-                    if (f->IsFieldSetAndNotNull(i)) appendFileText(l.answers, f->GetFieldAsString(i), Gis::kMaxValueChars, text);
+                    if (f->IsFieldSetAndNotNull(i)) appendFileText(l.answers, fieldText(f.get(), i, digits), Gis::kMaxValueChars, text);
                     l.answers += '\0';
                 }
                 const std::int64_t bytes = l.answers.size() - before;
@@ -300,7 +301,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
         if (l.labelField >= 0) {
             if (f->IsFieldSetAndNotNull(l.labelField)) {
                 // (a short label in UTF-8 as it stands: so many bytes are no more characters)
-                const char* raw = f->GetFieldAsString(l.labelField);
+                const char* raw = fieldText(f.get(), l.labelField, digits);
                 const QByteArrayView bytes(raw, qsizetype(::strnlen(raw, Gis::kMaxLabelChars + 1)));
                 if (asItStands(bytes, Gis::kMaxLabelChars, text)) l.labelText += bytes;
                 else l.labelText += fileLabel(raw, text).toUtf8();

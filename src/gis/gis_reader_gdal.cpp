@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <mutex>
 
@@ -68,17 +71,11 @@ QString fileText(const char* s, int most, TextCodec::Encoding text) {
                                                        &complete, &whole, text);
     return Gis::cutText(head, complete, whole, most);
 }
-namespace {
-bool allAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; });
-}
-} // namespace
-
 bool asItStands(QByteArrayView bytes, int most, TextCodec::Encoding text) {
     // (at most `most` bytes are no more than `most` characters, nor more UTF-16 units; ASCII is the
     // same in every encoding)
     return bytes.size() <= most
-           && (text == TextCodec::Encoding::Windows949 ? allAscii(bytes) : bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
+           && (text == TextCodec::Encoding::Windows949 ? TextCodec::isAscii(bytes) : bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
 }
 void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text) {
     if (!s) return;
@@ -98,6 +95,33 @@ QString fileName(const char* s, TextCodec::Encoding text) { return fileText(s, G
 QString cutName(const QString& s) { return Gis::cutText(s, Gis::kMaxNameChars); }
 
 bool endsWithNoCase(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
+
+const char* fieldText(const OGRFeature* f, int i, RealDigits& digits) {
+    const OGRFieldDefn* field = f->GetFieldDefnRef(i);
+    if (field->GetType() != OFTReal || field->GetWidth() == 0 || field->GetPrecision() == 0) return f->GetFieldAsString(i);
+    // The shortest digits that read back the same, laid out as "%.17g" lays them out: without an
+    // exponent from 1e-4 up to 1e17, with one beyond.
+    const double v = f->GetFieldAsDouble(i);
+    char* const end = digits.text + sizeof digits.text - 1;
+    auto written = std::to_chars(digits.text, end, v, std::chars_format::scientific);
+    if (written.ec == std::errc() && std::isfinite(v)) {
+        const char* e = std::find(digits.text, written.ptr, 'e');
+        int exponent = 0;
+        if (e != written.ptr) std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
+        if (exponent >= -4 && exponent < std::numeric_limits<double>::max_digits10)
+            written = std::to_chars(digits.text, end, v, std::chars_format::fixed);
+    }
+    *(written.ec == std::errc() ? written.ptr : digits.text) = '\0';
+    return digits.text;
+}
+
+bool blankName(const char* s, TextCodec::Encoding text) {
+    const QByteArrayView bytes(s, qsizetype(std::strlen(s)));
+    // (a name with a letter, a digit or a sign of ASCII has one; others are decoded to be told)
+    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80 && !std::isspace(uchar(c)); })) return false;
+    const QString name = TextCodec::decodeExternal(bytes, text);
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.isSpace(); });
+}
 
 int chooseLabelField(const OGRFeatureDefn* defn, bool points, TextCodec::Encoding text) {
     static const char* const parcelNames[] = {"지번", "JIBUN", "JIBUN_NM", "LOTNO", "LOT_NO", "LOT", "PARCEL", "LABEL", "NAME"};
@@ -265,17 +289,18 @@ TableText shapefileText(const QByteArray& shpPath) {
     if (!dbf.isEmpty() && vsiHead(dbf, header, sizeof header) == sizeof header)
         if (const QByteArray page = driverCodePage(quint8(header[29])); !page.isEmpty()) return tableText(page);
     // (a Korean file often names no code page)
-    return {dbf.isEmpty() || dbfTextsAreUtf8(dbf) ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949, QByteArray()};
+    return {dbf.isEmpty() ? TextCodec::Encoding::Utf8 : dbfText(dbf), QByteArray()};
 }
 
-bool dbfTextsAreUtf8(const QByteArray& dbfPath) {
+TextCodec::Encoding dbfText(const QByteArray& dbfPath) {
+    TextCodec::EncodingVote vote;
     VsiFile f(dbfPath);
-    if (!f.f) return true;
+    if (!f.f) return vote.decided();
     char header[32];
-    if (VSIFReadL(header, 1, sizeof header, f.f) != sizeof header) return true;
+    if (VSIFReadL(header, 1, sizeof header, f.f) != sizeof header) return vote.decided();
     const qint64 records = qFromLittleEndian<quint32>(header + 4);
     const qsizetype headerBytes = qFromLittleEndian<quint16>(header + 8), recordBytes = qFromLittleEndian<quint16>(header + 10);
-    if (headerBytes <= 32 || recordBytes < 1) return true;
+    if (headerBytes <= 32 || recordBytes < 1) return vote.decided();
     // The fields, as GDAL's reader of the table takes them: each 32 bytes, up to the byte 0x0D or
     // the end of the header, as wide as its length byte says; 'N', 'F', 'D' and 'L' are numbers,
     // dates and truths, the rest read as text. A name or value is its bytes up to a NUL, without
@@ -294,13 +319,13 @@ bool dbfTextsAreUtf8(const QByteArray& dbfPath) {
     qsizetype at = 1;   // (after the byte that marks a record deleted)
     for (qsizetype i = 0; i + 32 <= fields.size() && fields[i] != '\x0D'; i += 32) {
         const char* d = fields.constData() + i;
-        if (!TextCodec::isUtf8OrCut(text(d, 11))) return false;
+        vote.add(text(d, 11));
         const char type = d[11];
         const qsizetype width = quint8(d[16]);
         if ((type == '\0' || !std::strchr("NFDL", type)) && at + width <= recordBytes) texts.push_back({at, width});
         at += width;
     }
-    if (texts.empty()) return true;
+    if (texts.empty()) return vote.decided();
     VSIFSeekL(f.f, vsi_l_offset(headerBytes), SEEK_SET);
     const qsizetype perPiece = std::max<qsizetype>(1, kScanPiece / recordBytes);
     QByteArray piece;
@@ -308,42 +333,35 @@ bool dbfTextsAreUtf8(const QByteArray& dbfPath) {
         const qsizetype wanted = qsizetype(std::min<qint64>(perPiece, records - done));
         f.read(piece, recordBytes * wanted);
         const qsizetype n = piece.size() / recordBytes;
-        if (!allAscii(piece))
+        if (!TextCodec::isAscii(piece))
             for (qsizetype r = 0; r < n; ++r) {
                 const char* record = piece.constData() + r * recordBytes;
                 if (record[0] == '*') continue;   // (deleted: GDAL shows it not)
-                for (const Field& field : texts)
-                    if (!TextCodec::isUtf8OrCut(text(record + field.at, field.width))) return false;
+                for (const Field& field : texts) vote.add(text(record + field.at, field.width));
             }
         if (n < wanted) break;   // (the table ends before its count)
         done += n;
     }
-    return true;
+    return vote.decided();
 }
 
-bool fileIsUtf8(const QByteArray& path) {
+TextCodec::Encoding jsonText(const QByteArray& path) {
+    TextCodec::EncodingVote vote;
     VsiFile f(path);
-    if (!f.f) return true;
-    QByteArray piece, carried;
-    bool first = true;
-    for (;;) {
+    if (!f.f) return vote.decided();
+    JsonStrings strings;
+    TextCodec::TextKind string;
+    const auto text = [&](QByteArrayView bytes) { string.add(bytes); };
+    const auto end = [&] {
+        vote.add(string);
+        string = TextCodec::TextKind();
+    };
+    QByteArray piece;
+    do {
         f.read(piece, kScanPiece);
-        if (first && piece.startsWith("\xEF\xBB\xBF")) piece.remove(0, 3);
-        first = false;
-        if (piece.isEmpty()) return carried.isEmpty();
-        piece.prepend(carried);
-        // (a character the piece ends inside is looked at with the next piece)
-        qsizetype end = piece.size();
-        for (qsizetype back = 1; back <= 3 && back <= piece.size(); ++back) {
-            const quint8 c = quint8(piece[piece.size() - back]);
-            if ((c & 0xC0) == 0x80) continue;
-            const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (length > back) end = piece.size() - back;
-            break;
-        }
-        if (!QByteArrayView(piece).first(end).isValidUtf8()) return false;
-        carried = piece.sliced(end);
-    }
+        strings.feed(piece, text, end);
+    } while (!piece.isEmpty());
+    return vote.decided();
 }
 
 } // namespace GisRead

@@ -23,6 +23,7 @@
 #include <tuple>
 
 class OGRCoordinateTransformation;
+class OGRFeature;
 class OGRFeatureDefn;
 class OGRLayer;
 class OGRSpatialReference;
@@ -82,6 +83,20 @@ QString cutName(const QString& s);
 QString fileLabel(const char* s, TextCodec::Encoding text);
 bool endsWithNoCase(const QString& s, const char* suffix);
 
+// The text of field `i` of `f` (set and not null) as it is shown: GDAL's, but for a real of a
+// field declared with decimals (a Shapefile's 'N' or 'F' field), which GDAL writes out to all of
+// them with the float's noise ("1234.559999999999945" for 1234.56 in a field of 15): that one
+// as the shortest number that reads back the same, as GDAL writes a real without a declared width
+// ("%.15g" but never losing a digit: "1234.56", "0.1", "1e+20", "-0"). `digits` holds such a text.
+struct RealDigits {
+    char text[32];
+};
+const char* fieldText(const OGRFeature* f, int i, RealDigits& digits);
+
+// Whether a name of the file is only blanks (spaces, tabs, the wide space of Korean text): as good
+// as none.
+bool blankName(const char* s, TextCodec::Encoding text);
+
 // The field whose text labels a feature (a parcel's lot number, a point's number), -1: none.
 int chooseLabelField(const OGRFeatureDefn* defn, bool points, TextCodec::Encoding text);
 
@@ -96,9 +111,9 @@ QByteArray shapefileSibling(const QByteArray& shpPath, const char* ext);
 // the code page its .cpg names (in the forms writers give it: "UTF-8", "CP949", "949", "EUC-KR",
 // "ANSI 1250", "windows-1250", "88591", ...); the code page its language driver byte names (0x57,
 // "the system's ANSI code page", is windows-949 on the Korean Windows that writes such files);
-// UTF-8 when every text of the table, its field names and the values of its text fields, is
-// valid UTF-8 (but for a sequence cut at its end, as a writer cuts a field name at 10 bytes);
-// else windows-949. A code page other than these GDAL decodes (`gdal` names it for GDAL's
+// else by the bulk of the table's texts, its field names and the values of its text fields
+// (TextCodec::EncodingVote: a text cut inside its last character, as a writer cuts a field name
+// at 10 bytes, counts as whole). A code page other than these GDAL decodes (`gdal` names it for GDAL's
 // ENCODING, and its texts come as UTF-8); UTF-8 and windows-949 are taken as their bytes
 // (`gdal` empty) and decoded here.
 struct TableText {
@@ -109,13 +124,29 @@ TableText shapefileText(const QByteArray& shpPath);
 // The code page a .cpg's text names, as GDAL's ENCODING takes it: "UTF-8", "CP949", another GDAL
 // decodes ("CP1250", "ISO-8859-1"), "" when it names none GDAL knows.
 QByteArray cpgCodePage(const QByteArray& cpg);
-// Whether every text of the dBASE table `dbfPath` (GDAL reaches it, in a ZIP too), its field
-// names and the values of the fields GDAL reads as text, is UTF-8 or cut UTF-8; read once, a
+// How the texts of the dBASE table `dbfPath` (GDAL reaches it, in a ZIP too) are written, decided
+// by the bulk of its field names and the values of the fields GDAL reads as text; read once, a
 // piece at a time.
-bool dbfTextsAreUtf8(const QByteArray& dbfPath);
-// Whether every byte of the file `path` (GDAL reaches it, in a ZIP too) is valid UTF-8, after a
-// BOM; read once, a piece at a time.
-bool fileIsUtf8(const QByteArray& path);
+TextCodec::Encoding dbfText(const QByteArray& dbfPath);
+// How the texts of the GeoJSON `path` (GDAL reaches it, in a ZIP too) are written, decided by the
+// bulk of its strings, keys and values alike (TextCodec::EncodingVote); read once, a piece at a
+// time.
+TextCodec::Encoding jsonText(const QByteArray& path);
+
+// ---- the strings of a JSON text (gis_reader_json.cpp) ------------------------------------------
+
+// The strings of a JSON text (its keys and values) in the pieces it is read in: the bytes of each
+// as the text has them (an escape as written: its backslash and what follows, all ASCII), in as
+// many pieces as the text's pieces cut it into, then its end.
+class JsonStrings {
+public:
+    // The text's next piece: each string's bytes in it go to `text`, the end of each to `end`.
+    void feed(QByteArrayView piece, const std::function<void(QByteArrayView)>& text, const std::function<void()>& end);
+
+private:
+    bool inString_ = false;
+    bool escaped_ = false;   // the last piece ended with a backslash inside a string
+};
 
 // ---- the features of a layer (gis_reader_features.cpp) -----------------------------------------
 

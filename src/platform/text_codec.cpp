@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -175,18 +176,6 @@ inline qsizetype utf8Begun(const char* b, qsizetype n, Utf8Lead lead) {
     return k;
 }
 
-// Whether bytes that are not valid UTF-8 would be but for a sequence cut at their end.
-bool cutUtf8(QByteArrayView bytes) {
-    const qsizetype n = bytes.size();
-    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
-        const quint8 c = quint8(bytes[n - back]);
-        if ((c & 0xC0) == 0x80) continue;   // (its lead lies further back)
-        const Utf8Lead lead = utf8Lead(c);
-        return lead.length > back && utf8Begun(bytes.data() + n - back, back, lead) == back && bytes.first(n - back).isValidUtf8();
-    }
-    return false;
-}
-
 // UTF-8 bytes with each broken sequence as U+FFFD: a sequence begun right and not ended is one,
 // a byte that begins none is one.
 QByteArray repairedUtf8(QByteArrayView bytes) {
@@ -224,33 +213,26 @@ bool cp949Pair(quint8 lead, quint8 trail) {
     return lead >= 0x81 && lead <= 0xFE && trail >= 0x41 && trail <= 0xFE && pairs[std::size_t(lead - 0x81) * kTrails + std::size_t(trail - 0x41)];
 }
 
+inline bool cp949Lead(quint8 b) { return b >= 0x81 && b <= 0xFE; }
+
 // The bytes of the windows-949 character at `b` (of `left` bytes), one UTF-16 unit decoded:
-// `*whole` says whether it is a character of the code page or shows as U+FFFD. A byte below the
-// lead bytes, and 0xFF, is one of its own; a lead byte is one with a byte that forms a character
-// with it; a lead byte at the end or before a byte that is no lead byte's second (an ASCII byte,
-// which then stands on its own) is one by itself; a lead byte and another byte past ASCII that
-// form no character are one.
+// `*whole` says whether it is a character of the code page or shows as U+FFFD. An ASCII byte is
+// one of its own; so are 0x80 and 0xFF, which are no character (ICU gives them U+0080 and a
+// private-use U+F8F7); a lead byte is one with a byte that forms a character with it; a lead byte
+// at the end or before a byte that is no lead byte's second (an ASCII byte, which then stands on
+// its own) is one by itself; a lead byte and another byte past ASCII that form no character are
+// one.
 inline qsizetype cp949Length(const char* b, qsizetype left, bool* whole = nullptr) {
     const quint8 lead = quint8(b[0]);
-    bool ok = true;
+    bool ok = lead < 0x80;
     qsizetype k = 1;
-    if (lead >= 0x81 && lead != 0xFF) {
+    if (cp949Lead(lead)) {
         const quint8 trail = left >= 2 ? quint8(b[1]) : 0;
         ok = left >= 2 && cp949Pair(lead, trail);
-        k = ok || (trail >= 0x81 && trail <= 0xFE) ? 2 : 1;
+        k = ok || cp949Lead(trail) ? 2 : 1;
     }
     if (whole) *whole = ok;
     return k;
-}
-
-// Whether windows-949 bytes are all whole characters.
-bool wholeCp949(const char* b, qsizetype n) {
-    for (qsizetype i = 0; i < n;) {
-        bool whole = true;
-        i += cp949Length(b + i, n - i, &whole);
-        if (!whole) return false;
-    }
-    return true;
 }
 
 // The characters of windows-949 bytes. Every character of the code page is one of its own (none
@@ -295,7 +277,105 @@ QString decodeCp949(QByteArrayView bytes) {
 
 bool isValidUtf8(const QByteArray& bytes) { return QByteArrayView(bytes).isValidUtf8(); }
 
-bool isUtf8OrCut(QByteArrayView bytes) { return bytes.isValidUtf8() || cutUtf8(bytes); }
+bool isAscii(QByteArrayView bytes) {
+    // (eight bytes at a time, to the first past ASCII)
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, b + i, sizeof word);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (quint8(b[i]) >= 0x80) return false;
+    return true;
+}
+
+bool isUtf8OrCut(QByteArrayView bytes) { return bytes.isValidUtf8() || TextKind(bytes).utf8(); }
+
+void TextKind::add(QByteArrayView bytes) {
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    if (!nonAscii_) {
+        // (ASCII after whole characters changes nothing)
+        const bool ascii = isAscii(bytes);
+        if (ascii && carried_ == 0 && lead_ == 0) return;
+        nonAscii_ = !ascii;
+    }
+    if (!utf8Broken_) addUtf8(b, n);
+    if (!cp949Broken_) addCp949(b, n);
+}
+
+void TextKind::addUtf8(const char* b, qsizetype n) {
+    // (a sequence the bytes so far ended inside goes on, as far as these bytes go)
+    if (carried_ > 0) {
+        const Utf8Lead lead = utf8Lead(quint8(carry_[0]));
+        while (carried_ < lead.length && n > 0) {
+            carry_[carried_++] = *b++;
+            --n;
+        }
+        if (utf8Begun(carry_, carried_, lead) != carried_) {
+            utf8Broken_ = true;
+            return;
+        }
+        if (carried_ < lead.length) return;
+        carried_ = 0;
+    }
+    // (a sequence these bytes end inside is carried: it may end in the next, or be cut there)
+    qsizetype end = n;
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const quint8 c = quint8(b[n - back]);
+        if ((c & 0xC0) == 0x80) continue;   // (its lead lies further back)
+        if (utf8Lead(c).length > back) end = n - back;
+        break;
+    }
+    if (!QByteArrayView(b, end).isValidUtf8()) {
+        utf8Broken_ = true;
+        return;
+    }
+    carried_ = int(n - end);
+    if (carried_ == 0) return;
+    std::memcpy(carry_, b + end, std::size_t(carried_));
+    if (utf8Begun(carry_, carried_, utf8Lead(quint8(carry_[0]))) != carried_) utf8Broken_ = true;
+}
+
+void TextKind::addCp949(const char* b, qsizetype n) {
+    qsizetype i = 0;
+    if (lead_ != 0 && n > 0) {
+        if (!cp949Pair(lead_, quint8(b[0]))) {
+            cp949Broken_ = true;
+            return;
+        }
+        lead_ = 0;
+        i = 1;
+    }
+    while (i < n) {
+        const quint8 c = quint8(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!cp949Lead(c)) {
+            cp949Broken_ = true;
+            return;
+        }
+        if (i + 1 == n) {   // (its second byte, if any, comes with the next bytes)
+            lead_ = c;
+            return;
+        }
+        if (!cp949Pair(c, quint8(b[i + 1]))) {
+            cp949Broken_ = true;
+            return;
+        }
+        i += 2;
+    }
+}
+
+void EncodingVote::add(const TextKind& text) {
+    if (!text.nonAscii() || text.utf8() == text.windows949()) return;
+    ++(text.utf8() ? utf8_ : windows949_);
+}
 
 QString decodeExternal(const QByteArray& raw) { return decodeExternal(raw, Encoding::Guess); }
 
@@ -305,22 +385,25 @@ QString decodeExternal(QByteArrayView raw, Encoding encoding) {
 }
 
 QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole, Encoding encoding) {
+    // A text decided by itself is UTF-8 when it is (but for a character cut at its end); one of
+    // a file decided is in the file's encoding unless it is not valid in that one and is in the
+    // other (a name of a file that came from elsewhere into a Korean Windows ZIP, a value another
+    // program wrote into a UTF-8 file).
+    bool utf8 = false;
+    if (encoding == Encoding::Guess) {
+        utf8 = isUtf8OrCut(bytes);
+    } else {
+        const TextKind kind(bytes);
+        utf8 = encoding == Encoding::Utf8 ? kind.utf8() || !kind.windows949() : !kind.windows949() && kind.utf8();
+    }
     // (UTF-8 that is not valid is decoded as its bytes repaired: a copy, of a text that is broken)
     QByteArray repaired;
-    bool utf8 = false;
-    if (encoding != Encoding::Windows949) {
+    if (utf8) {
         if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-        utf8 = bytes.isValidUtf8();
-        if (!utf8 && (encoding == Encoding::Utf8 || cutUtf8(bytes))) {
+        if (!bytes.isValidUtf8()) {
             repaired = repairedUtf8(bytes);
             bytes = repaired;
-            utf8 = true;
         }
-    } else if (bytes.isValidUtf8() && !wholeCp949(bytes.data(), bytes.size())) {
-        // (a text among windows-949 ones that cannot be windows-949 and is UTF-8 is UTF-8: a name
-        // of a file that came from elsewhere into a Korean Windows ZIP)
-        if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-        utf8 = true;
     }
     const char* b = bytes.data();
     const qsizetype n = bytes.size();

@@ -5,13 +5,15 @@
 // in; a text decided alone is UTF-8 also when only a sequence cut at its end (a writer cut it to
 // its field's bytes) keeps it from being valid UTF-8.
 //
-// Among texts decided windows-949, one that cannot be windows-949 (some of its bytes form no
-// character of the code page) and is valid UTF-8 is UTF-8 (one writer's text among another's).
+// The texts of a file, table or archive are decided by the bulk of them (EncodingVote); then each
+// text by itself: one that is not valid in the encoding decided (but for a character cut at its
+// end) and is valid in the other is read in the other (one writer's text among another's).
 //
 // What cannot be decoded shows as U+FFFD, never drops: in UTF-8 each broken sequence (the bytes of
-// a character begun and not ended, or a byte that begins none); in windows-949 a lead byte at the
-// text's end or before a byte that cannot follow it (an ASCII byte after it is kept), and a lead
-// byte with a byte after it that forms no character of the code page.
+// a character begun and not ended, or a byte that begins none); in windows-949 a byte that is no
+// character of the code page (0x80, 0xFF), a lead byte at the text's end or before a byte that
+// cannot follow it (an ASCII byte after it is kept), and a lead byte with a byte after it that
+// forms no character of the code page.
 //
 // Characters are counted as a person counts them: grapheme clusters (a letter with its marks, a
 // Korean syllable written as conjoining jamo as macOS writes names, an emoji sequence, a flag), as
@@ -38,9 +40,49 @@ QString decodeExternal(QByteArrayView bytes, Encoding encoding);
 QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole = nullptr,
                            Encoding encoding = Encoding::Guess);
 bool isValidUtf8(const QByteArray& bytes);
+// Whether every byte is ASCII (the same text in UTF-8 and windows-949).
+bool isAscii(QByteArrayView bytes);
 // Whether `bytes` are valid UTF-8 or would be but for a sequence cut at their end (of a character
 // whose first bytes are there and right).
 bool isUtf8OrCut(QByteArrayView bytes);
+
+// What the bytes of one text are, told from them a piece at a time (a text of any length, as a
+// reader of its file comes to it): whether any of them is past ASCII; whether they are valid UTF-8
+// and whether they are whole windows-949 characters, each also when only a character cut at their
+// end keeps them from it (a writer cut the text to its field's bytes).
+class TextKind {
+public:
+    TextKind() = default;
+    explicit TextKind(QByteArrayView text) { add(text); }
+    // The text's next bytes.
+    void add(QByteArrayView bytes);
+    bool nonAscii() const { return nonAscii_; }
+    bool utf8() const { return !utf8Broken_; }
+    bool windows949() const { return !cp949Broken_; }
+
+private:
+    void addUtf8(const char* b, qsizetype n);
+    void addCp949(const char* b, qsizetype n);
+    bool nonAscii_ = false, utf8Broken_ = false, cp949Broken_ = false;
+    char carry_[4] = {};   // the beginning of a UTF-8 sequence the bytes so far end inside
+    int carried_ = 0;
+    quint8 lead_ = 0;      // a windows-949 lead byte they end with (0: none)
+};
+
+// How the texts of a file, table or archive are written, decided by the bulk of them: UTF-8
+// unless more of its texts past ASCII are windows-949 and not UTF-8 than are UTF-8 and not
+// windows-949. A text valid in both tells nothing (short windows-949 texts are often valid UTF-8
+// too, as "화천" is "ȭõ", and UTF-8 ones windows-949, as "구거" is "援ш굅"), nor does one valid in
+// neither; where nothing tells, UTF-8 (a windows-949 text past ASCII is seldom valid UTF-8).
+class EncodingVote {
+public:
+    void add(const TextKind& text);
+    void add(QByteArrayView text) { add(TextKind(text)); }
+    Encoding decided() const { return windows949_ > utf8_ ? Encoding::Windows949 : Encoding::Utf8; }
+
+private:
+    qint64 utf8_ = 0, windows949_ = 0;
+};
 
 // The number of characters of `text`.
 qint64 characterCount(QStringView text);

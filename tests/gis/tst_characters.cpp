@@ -4,7 +4,9 @@
 // each boundary; a flag after an emoji at the bounds of a value and of a note's total; random
 // mixes and long stretches against ICU's iterator over the whole text; the characters of the
 // windows-949 code page each one of its own; bytes that cannot be decoded each one U+FFFD, decoded
-// by themselves or as the rest of their table.
+// by themselves or as the rest of their table; what a text is told alike from its bytes in pieces
+// cut anywhere, a file's encoding decided by the bulk of its texts, and a JSON text's strings
+// found alike in pieces cut anywhere.
 #include "graphemes.h"
 #include "gis/gis_model.h"
 #include "gis/gis_reader.h"
@@ -310,6 +312,20 @@ private Q_SLOTS:
         QTest::newRow("windows-949 valid as UTF-8, by itself") << cp949 << guess << QString::fromUtf8(cp949);
         QTest::newRow("windows-949 valid as UTF-8, in a windows-949 table") << cp949 << korean << QString("화천");
         QTest::newRow("UTF-8 that cannot be windows-949, in a windows-949 table") << QString("경계점").toUtf8() << korean << QString("경계점");
+        // (0x80 and 0xFF are no character of windows-949: ICU gives them U+0080 and U+F8F7)
+        QTest::newRow("0x80 in a windows-949 table") << QByteArray("12\x80-3") << korean << "12" + r + "-3";
+        QTest::newRow("0xFF after a syllable in a windows-949 table") << TextCodec::encodeWindows949("대") + "\xFF" << korean << "대" + r;
+        QTest::newRow("0x80 and 0xFF by themselves") << QByteArray("\x80\xFF") << guess << r + r;
+        QTest::newRow("a lead byte before 0x80") << QByteArray("\xB0\x80") << korean << r + r;
+        // (each text of a table decided: one valid only in the other encoding is read in that one)
+        QTest::newRow("windows-949 that cannot be UTF-8, in a UTF-8 table") << TextCodec::encodeWindows949("대전") << utf8 << QString("대전");
+        QTest::newRow("windows-949 cut after a lead byte, in a UTF-8 table") << TextCodec::encodeWindows949("지적도").left(5) << utf8 << "지적" + r;
+        QTest::newRow("UTF-8 cut after one byte of three, in a windows-949 table") << hong + "\xEC" << korean << "홍길동" + r;
+        QTest::newRow("UTF-8 also valid as windows-949, in a UTF-8 table") << QString("구거").toUtf8() << utf8 << QString("구거");
+        QTest::newRow("UTF-8 also valid as windows-949, in a windows-949 table") << QString("구거").toUtf8() << korean << QString("援ш굅");
+        QTest::newRow("a stray byte in UTF-8, valid in neither, in a UTF-8 table")
+            << QString("경상").toUtf8() + "\xB0" + QString("북도").toUtf8() << utf8 << "경상" + r + "북도";
+        QTest::newRow("a stray 0xFF in UTF-8, in a UTF-8 table") << QString("경상북도").toUtf8() + "\xFF" << utf8 << "경상북도" + r;
     }
     void brokenBytesShowAsOneReplacementEach() {
         QFETCH(QByteArray, bytes);
@@ -325,6 +341,104 @@ private Q_SLOTS:
             QCOMPARE(complete, head == shown);
             QCOMPARE(whole, icuCharacterCount(shown));
         }
+    }
+
+    // What a text is (past ASCII; UTF-8; windows-949; each but for a character cut at its end) is
+    // told alike from the text whole and from its bytes in pieces cut anywhere, and a file's texts
+    // are decided by the bulk of those valid in one encoding only.
+    void aTextIsToldAlikeInPiecesCutAnywhere_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("nonAscii");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<bool>("windows949");
+        const QByteArray cp949 = TextCodec::encodeWindows949("지적도"), utf8 = QString("토지소유자").toUtf8();
+        QTest::newRow("ASCII") << QByteArray("12-3 \\\"A\"") << false << true << true;
+        QTest::newRow("empty") << QByteArray() << false << true << true;
+        QTest::newRow("UTF-8") << utf8 << true << true << false;
+        QTest::newRow("UTF-8 cut at 10 bytes") << utf8.left(10) << true << true << false;
+        QTest::newRow("UTF-8 cut after two bytes of three") << utf8.left(11) << true << true << false;
+        QTest::newRow("UTF-8 with a sequence broken by ASCII") << utf8.left(10) + "x" << true << false << false;
+        QTest::newRow("UTF-8 also windows-949") << QString("구거").toUtf8() << true << true << true;
+        QTest::newRow("UTF-8 also windows-949, and 0x80") << QString("공유지").toUtf8() << true << true << false;
+        QTest::newRow("an emoji") << QString("a😀b").toUtf8() << true << true << false;
+        QTest::newRow("a surrogate in UTF-8's form") << QByteArray("\xED\xA0\x80") << true << false << false;
+        QTest::newRow("an overlong form") << QByteArray("\xC0\xAF") << true << false << true;
+        QTest::newRow("windows-949") << cp949 << true << false << true;
+        QTest::newRow("windows-949 cut after a lead byte") << cp949.left(5) << true << false << true;
+        QTest::newRow("windows-949 also UTF-8") << TextCodec::encodeWindows949("화천") << true << true << true;
+        QTest::newRow("a syllable of the UHC extension, its second byte a letter") << TextCodec::encodeWindows949("똠A") << true << false << true;
+        QTest::newRow("a windows-949 lead byte before a blank") << QByteArray("\xB0 1") << true << false << false;
+        QTest::newRow("0xFF") << QByteArray("12\xFF") << true << false << false;
+        QTest::newRow("0x80") << QByteArray("\x80") << true << false << false;
+    }
+    void aTextIsToldAlikeInPiecesCutAnywhere() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, nonAscii);
+        QFETCH(bool, utf8);
+        QFETCH(bool, windows949);
+        auto check = [&](const TextCodec::TextKind& k, const QByteArray& how) {
+            QVERIFY2(k.nonAscii() == nonAscii && k.utf8() == utf8 && k.windows949() == windows949, how.constData());
+        };
+        check(TextCodec::TextKind(bytes), "whole");
+        QCOMPARE(TextCodec::isUtf8OrCut(bytes), utf8);
+        for (qsizetype a = 0; a <= bytes.size(); ++a)
+            for (qsizetype b = a; b <= bytes.size(); ++b) {
+                TextCodec::TextKind k;
+                k.add(bytes.first(a));
+                k.add(bytes.sliced(a, b - a));
+                k.add(QByteArrayView());
+                k.add(bytes.sliced(b));
+                check(k, "cut at " + QByteArray::number(a) + " and " + QByteArray::number(b));
+            }
+        TextCodec::TextKind single;
+        for (const char c : bytes) single.add(QByteArrayView(&c, 1));
+        check(single, "a byte at a time");
+    }
+
+    void aFilesTextsAreDecidedByTheirBulk_data() {
+        QTest::addColumn<QList<QByteArray>>("texts");
+        QTest::addColumn<bool>("utf8");
+        const auto u = [](const char* t) { return QString::fromUtf8(t).toUtf8(); };
+        const auto k = [](const char* t) { return TextCodec::encodeWindows949(QString::fromUtf8(t)); };
+        QTest::newRow("nothing past ASCII") << QList<QByteArray>{"JIBUN", "12-3"} << true;
+        QTest::newRow("UTF-8 and one stray byte") << QList<QByteArray>{u("경상북도"), u("경상북도") + "\xFF", u("안동시")} << true;
+        QTest::newRow("UTF-8 field names cut at 10 bytes, values also windows-949")
+            << QList<QByteArray>{u("토지소유자").left(10), u("지목명칭").left(10), u("구거"), u("구거"), u("구거")} << true;
+        QTest::newRow("windows-949 also UTF-8 beside windows-949 that is not")
+            << QList<QByteArray>{k("화천"), k("화천"), k("화천"), k("천화"), k("측량 설명")} << false;
+        QTest::newRow("windows-949 and a UTF-8 name among them") << QList<QByteArray>{k("지적도"), k("경계점"), u("공유지")} << false;
+        QTest::newRow("UTF-8 and a windows-949 name among them") << QList<QByteArray>{u("지적도"), u("경계점"), k("공유지")} << true;
+        QTest::newRow("as many of each") << QList<QByteArray>{u("지적도"), k("지적도")} << true;
+        QTest::newRow("each valid in both") << QList<QByteArray>{k("화천"), u("구거")} << true;
+    }
+    void aFilesTextsAreDecidedByTheirBulk() {
+        QFETCH(QList<QByteArray>, texts);
+        QFETCH(bool, utf8);
+        TextCodec::EncodingVote vote;
+        for (const QByteArray& t : std::as_const(texts)) vote.add(t);
+        QCOMPARE(vote.decided(), utf8 ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949);
+    }
+
+    // The strings of a JSON text, keys and values, are found alike in pieces cut anywhere: a quote
+    // or a backslash after a backslash is the string's, a quote after an escaped backslash ends it.
+    void aJsonTextsStringsAreFoundInPiecesCutAnywhere() {
+        const QByteArray json = QString("{\"a\": \"경상북도\", \"b\\\"c\": \"x\\\\\", \"d\": [\"\\u00e9\\\"\", 12, \"\", \"e\\\\\\\"\"], \"지목\": \"구거\"}").toUtf8();
+        const QList<QByteArray> strings{"a", QString("경상북도").toUtf8(), "b\\\"c", "x\\\\", "d", "\\u00e9\\\"", "", "e\\\\\\\"",
+                                        QString("지목").toUtf8(), QString("구거").toUtf8()};
+        for (qsizetype a = 0; a <= json.size(); ++a)
+            for (qsizetype b = a; b <= json.size(); b += 1 + b / 8) {
+                GisRead::JsonStrings scan;
+                QList<QByteArray> found;
+                QByteArray string;
+                const auto text = [&](QByteArrayView bytes) { string += bytes; };
+                const auto end = [&] {
+                    found << string;
+                    string.clear();
+                };
+                for (const QByteArrayView piece : {QByteArrayView(json).first(a), QByteArrayView(json).sliced(a, b - a), QByteArrayView(json).sliced(b)})
+                    scan.feed(piece, text, end);
+                QVERIFY2(found == strings, qPrintable(QStringLiteral("cut at %1 and %2").arg(a).arg(b)));
+            }
     }
 };
 

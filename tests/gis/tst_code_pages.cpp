@@ -7,11 +7,12 @@
 // Shapefile set's table read in the code page its .cpg names, else in the one its language driver
 // byte names, else as a Korean file.
 //
-// The texts of a table, a GeoJSON and a ZIP's names are decided together, as one writer wrote
-// them: a UTF-8 set GDAL's writer cut inside characters (tests/support/gis_texts.h makes them at
-// test time), short windows-949 texts that are also valid UTF-8 among others that are not, the
-// forms a .cpg names its code page in, and broken windows-949 bytes shown as U+FFFD; alike when a
-// reader opens the file again for a click.
+// The texts of a table, a GeoJSON and a ZIP's names are decided together, by the bulk of them,
+// as one writer wrote them: a UTF-8 set GDAL's writer cut inside characters (tests/support/
+// gis_texts.h makes them at test time), and a GeoJSON ogr2ogr made of one; short windows-949 texts
+// that are also valid UTF-8 among others that are not; UTF-8 files with a stray byte, which spoils
+// only its own text; ZIPs of names of both; the forms a .cpg names its code page in; and broken
+// windows-949 bytes shown as U+FFFD; alike when a reader opens the file again for a click.
 #include "gis_fixtures.h"
 #include "gis_texts.h"
 #include "gis/gis_reader.h"
@@ -195,10 +196,92 @@ private Q_SLOTS:
         QCOMPARE(clicksAgain(path, l), shown);
     }
 
+    // The texts of a file are decided by the bulk of them, and a text that is broken spoils only
+    // itself: a GeoJSON ogr2ogr made of a UTF-8 set GDAL's Shapefile writer cut the field names of
+    // (their last syllable cut, as U+FFFD), loose and in a ZIP; a UTF-8 GeoJSON with one stray
+    // byte in one value; a UTF-8 set without its .cpg with one. Every field name and value of 200
+    // parcels shows as GDAL reads it (as UTF-8), in the read and in the clicks, also of a reader
+    // that opens the file again; among them values that are also valid windows-949 ("구거").
+    void aFilesTextsAreDecidedByTheirBulk_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("spoiled");   // the value of feature 7's address ("": as the rest)
+        const QString r = kReplacement;
+        const QStringList cut{"토지소" + r, "지목명" + r, "소재지" + r, "지번"}, whole{"토지소유자", "지목명칭", "소재지주소", "지번"};
+        QTest::newRow("a GeoJSON ogr2ogr made of a UTF-8 set GDAL's writer cut") << "ogr2ogr" << cut << "";
+        QTest::newRow("the same in a ZIP") << "ogr2ogr zip" << cut << "";
+        QTest::newRow("a UTF-8 GeoJSON with a stray byte") << "stray geojson" << whole << "경상" + r + "북도 예천군 호명면 산합리 107";
+        QTest::newRow("a UTF-8 set without .cpg with a stray byte") << "stray set" << cut << "경상" + r + "북도 예천군 호명면 산합리 107";
+    }
+    void aFilesTextsAreDecidedByTheirBulk() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, spoiled);
+        constexpr int kParcels = 200;
+        QTemporaryDir dir;
+        QByteArray json = GisTexts::surveyTableJson(kParcels);
+        if (kind.startsWith("stray")) {   // (a byte of no character after "경상" of one value)
+            const QByteArray place = "경상북도 예천군 호명면 산합리 107";
+            QVERIFY(json.count(place) == 1);
+            const QByteArray spoiledPlace = "경상\xB0" + place.sliced(QByteArray("경상").size());
+            json.replace(place, spoiledPlace);
+        }
+        QString path, reference;
+        QStringList open;
+        if (kind.startsWith("ogr2ogr")) {
+            QVERIFY(GisTexts::writeSet(dir.path(), "필지", json, {"-lco", "ENCODING=UTF-8"}));
+            reference = dir.filePath("필지.geojson");
+            QVERIFY(GisMade::translateFile(reference, "GeoJSON", dir.filePath("필지.shp")));
+            path = reference;
+            if (kind.endsWith("zip"))
+                path = GisHostile::writeZip(dir.filePath("parcels.zip"), {GisHostile::Member{"필지.geojson", GisTexts::readFile(reference), 0, '\0', {}, false}});
+        } else if (kind == "stray geojson") {
+            path = reference = dir.filePath("필지.geojson");
+            QVERIFY(GisTexts::writeFile(path, json));
+        } else {
+            QVERIFY(GisTexts::writeSet(dir.path(), "필지", json, {"-lco", "ENCODING=UTF-8"}));
+            QVERIFY(GisTexts::setCpg(dir.path(), "필지", QByteArray()));
+            reference = dir.filePath("필지.shp");
+            open = QStringList{"ENCODING="};
+            path = GisHostile::writeZip(dir.filePath("set.zip"), GisTexts::setMembers(dir.path(), "필지", "필지"));
+        }
+        QVERIFY(!path.isEmpty());
+        // (the file is what the row says: its bytes are not all UTF-8, and some of its values are
+        // valid windows-949 too)
+        const QByteArray bytes = GisTexts::readFile(kind == "stray set" ? dir.filePath("필지.dbf") : reference);
+        QVERIFY(!TextCodec::isUtf8OrCut(bytes));
+        const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(reference, open);
+        QCOMPARE(gdal.fields, fields);
+        QCOMPARE(gdal.features.size(), kParcels);
+        int alsoWindows949 = 0;
+        for (const auto& feature : gdal.features)
+            for (const auto& [field, value] : feature) {
+                const TextCodec::TextKind k(value.toUtf8());
+                alsoWindows949 += k.nonAscii() && k.windows949();
+            }
+        QVERIFY2(alsoWindows949 >= 10, qPrintable(QString::number(alsoWindows949)));
+        QCOMPARE(gdal.features[7].value(2).second, spoiled.isEmpty() ? QString("경상북도 예천군 호명면 산합리 107") : spoiled);
+
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.name, QString("필지"));
+        QCOMPARE(l.fields, fields);
+        QCOMPARE(l.features(), kParcels);
+        QList<Fields> shown;
+        for (int f = 0; f < kParcels; ++f) shown << r.featureAttributes(0, f);
+        QCOMPARE(shown, gdal.features);
+        QCOMPARE(clicks(r, l), gdal.features);
+        QCOMPARE(clicksAgain(path, l), gdal.features);
+        QCOMPARE(shown.value(0), Fields({{fields[0], "김철수"}, {fields[1], "대"}, {fields[2], "경상북도 안동시 풍산읍 하리 100"}, {fields[3], "산12-1"}}));
+        QCOMPARE(shown.value(8).value(1).second, QString("구거"));
+    }
+
     // The names of a ZIP without the UTF-8 mark are decided together: "화천" and "천화" in
     // windows-949 are also valid UTF-8 ("ȭõ"), and beside a windows-949 name that is not they are
     // read in windows-949, as a layer's name and in the note; a name marked UTF-8 is UTF-8 beside
-    // them. Where every name without the mark is valid UTF-8, each is read so.
+    // them. Where every name without the mark is valid UTF-8, each is read so; where most are, a
+    // windows-949 one among them is read in windows-949, and the reverse.
     void zipNamesAreDecidedTogether_data() {
         QTest::addColumn<QStringList>("sets");   // "how:name": 949 or utf8 (without the mark), marked (UTF-8); "broken" (100 bytes of x)
         QTest::addColumn<QStringList>("layers");
@@ -210,6 +293,12 @@ private Q_SLOTS:
             << QStringList{"천화: 파일을 읽을 수 없음"};
         QTest::newRow("UTF-8 names without the mark") << QStringList{"utf8:화천", "utf8:필지", "brokenutf8:천화"} << QStringList{"화천", "필지"}
                                                       << QStringList{"천화: 파일을 읽을 수 없음"};
+        // (names of both without the mark, most of them UTF-8: "구거" in UTF-8 is also windows-949,
+        // "援ш굅", and is read as the most are; "지적도" is read in windows-949, the one it is valid in)
+        QTest::newRow("UTF-8 names, most of them, beside windows-949 ones") << QStringList{"utf8:공유지", "utf8:구거", "utf8:경계점", "949:지적도"}
+                                                                          << QStringList{"공유지", "구거", "경계점", "지적도"} << QStringList();
+        QTest::newRow("windows-949 names, most of them, beside a UTF-8 one") << QStringList{"949:화천", "949:지적도", "949:경계점", "utf8:공유지"}
+                                                                           << QStringList{"화천", "지적도", "경계점", "공유지"} << QStringList();
     }
     void zipNamesAreDecidedTogether() {
         QFETCH(QStringList, sets);
@@ -245,8 +334,8 @@ private Q_SLOTS:
 
     // The texts of a table or a GeoJSON are decided together: "화천" and "천화" in windows-949 are
     // read so beside "대", "전" and "답", which are not valid UTF-8, by the .cpg, the language
-    // driver byte or, where neither names a code page, by the texts themselves; a GeoJSON by the
-    // bytes of the whole file. The same texts in UTF-8 are UTF-8.
+    // driver byte or, where neither names a code page, by the texts themselves; a GeoJSON by its
+    // strings. The same texts in UTF-8 are UTF-8.
     void aTablesTextsAreDecidedTogether_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("layer");
@@ -358,6 +447,9 @@ private Q_SLOTS:
         QTest::newRow("a lead byte before a letter that cannot follow it") << QByteArray("\xC8" "A1") << kReplacement + "A1";
         QTest::newRow("a lead byte and a byte past ASCII that form no character") << QByteArray("\xA2\xE8-1") << kReplacement + "-1";
         QTest::newRow("after whole characters") << GisTexts::cp949("화천") + "\xE9" << "화천" + kReplacement;
+        // (bytes of no character of windows-949: ICU gives them U+0080 and U+F8F7)
+        QTest::newRow("0x80") << QByteArray("12\x80-3") << "12" + kReplacement + "-3";
+        QTest::newRow("0xFF after a syllable") << GisTexts::cp949("대") + "\xFF" << "대" + kReplacement;
     }
     void aBrokenWindows949ByteShowsAsAReplacement() {
         QFETCH(QByteArray, bytes);

@@ -8,6 +8,7 @@
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
+#include "gis_texts.h"
 #include "gis/gis_reader.h"
 #include "platform/text_codec.h"
 
@@ -651,6 +652,51 @@ private Q_SLOTS:
         GisReader g;
         QVERIFY2(g.read(named), qPrintable(g.error()));
         QCOMPARE(g.model()->layers.at(0).name, QString(Gis::kMaxNameChars, QLatin1Char('L')) + "… (전체 2,097,152자)");
+    }
+
+    // A real of a Shapefile's field declared with decimals shows as the shortest number that
+    // reads back the same (GDAL writes it out to all of them: "1234.559999999999945"), alike
+    // answered by the reader and kept by the read (a set of more fields than a reader looks up
+    // quickly), as the label of a feature and after a reader opens the file again; one of no
+    // decimals as GDAL shows it. A GeoJSON's reals (no declared width) show as GDAL shows them.
+    void realsShowTheirShortestForm_data() {
+        QTest::addColumn<int>("more");            // text fields after the reals
+        QTest::addColumn<bool>("areaLabels");     // AREA named LABEL, the field that labels a parcel
+        QTest::newRow("answered by the reader") << 0 << false;
+        QTest::newRow("kept by the read") << 2000 << false;
+        QTest::newRow("as labels") << 0 << true;
+    }
+    void realsShowTheirShortestForm() {
+        QFETCH(int, more);
+        QFETCH(bool, areaLabels);
+        QTemporaryDir dir;
+        QVERIFY(GisTexts::writeRealsSet(dir.path(), "parcels", more, areaLabels));
+        // (the set is what the row says: GDAL shows its reals with their noise)
+        const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(dir.filePath("parcels.shp"));
+        QCOMPARE(gdal.features.value(0).value(1).second, QString("1234.559999999999945"));
+        QCOMPARE(gdal.features.value(2).value(1).second, QString("-0.000000000000000"));
+        QCOMPARE(gdal.features.value(0).value(2).second, QString("12.50"));
+        const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        const QList<QStringList> shown = GisTexts::realsShown();
+        QCOMPARE(l.features(), shown.size());
+        GisReader again;
+        QVERIFY(again.openForAttributes(path));
+        const QStringList names = gdal.fields.mid(0, 5);
+        QCOMPARE(names, QStringList({areaLabels ? "NOTE" : "JIBUN", areaLabels ? "LABEL" : "AREA", "SMALL", "LARGE", "WHOLE"}));
+        QStringList areas;
+        for (int f = 0; f < l.features(); ++f) {
+            QCOMPARE(l.keptAnswer(f), more > 0);
+            for (const auto& fields : {r.featureAttributes(0, f), again.attributes(l.source, l.index, l.fid[std::size_t(f)]).fields}) {
+                QCOMPARE(fields.size(), std::min(Gis::kMaxAttributeFields, int(names.size()) + more));
+                for (int i = 0; i < names.size(); ++i) QCOMPARE(fields.value(i), qMakePair(names[i], shown[f][i]));
+            }
+            areas << shown[f][1];
+        }
+        QCOMPARE(labels(l), areaLabels ? areas : QStringList({"12-1", "12-2", "12-3", "12-4"}));
     }
 
     // A layer whose reference system is not defined is no reference: the first layer with a

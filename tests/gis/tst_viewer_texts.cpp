@@ -4,13 +4,17 @@
 // one answers the click: a UTF-8 set GDAL's Shapefile writer cut inside characters; short
 // windows-949 names and values that are also valid UTF-8 among others that are not; a GeoJSON in
 // windows-949; a .cpg of "ANSI 1250" (decoded by GDAL inside the confined reader); broken
-// windows-949 bytes in a table marked 0x57.
+// windows-949 bytes in a table marked 0x57, and bytes that are no character of it; texts decided
+// by the bulk of their file (a GeoJSON ogr2ogr made of a UTF-8 set whose field names GDAL's
+// writer cut, a UTF-8 GeoJSON with a stray byte, a ZIP of UTF-8 and windows-949 names); a layer
+// named only blanks; reals of a set's fields declared with decimals.
 #include "gis_fixtures.h"
 #include "gis_texts.h"
 #include "gis/gis_read_process.h"
 #include "gis/gis_viewer.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +71,39 @@ QString makeFile(const QString& kind, const QString& dir) {
                    ? zipSet(dir, "parcels")
                    : QString();
     }
+    if (kind == "ogr2ogr geojson") {
+        const QByteArray json = GisTexts::parcelsJson({"토지소유자", "지목명칭"}, {{"김철수", "구거"}, {"홍길동", "대"}});
+        const QString path = QDir(dir).filePath("필지.geojson");
+        return GisTexts::writeSet(dir, "필지", json, {"-lco", "ENCODING=UTF-8"}) && GisMade::translateFile(path, "GeoJSON", QDir(dir).filePath("필지.shp"))
+                   ? path
+                   : QString();
+    }
+    if (kind == "stray byte") {
+        const QString path = QDir(dir).filePath("지적도.geojson");
+        return GisTexts::writeFile(path, GisTexts::parcelsJson({"JIBUN", "주소"}, {{"12", "경상북도"}, {"13", "경상\xB0북도"}}, "지적도")) ? path : QString();
+    }
+    if (kind == "mixed names") {
+        QList<GisHostile::Member> members = GisTexts::fixtureSetMembers("공유지");
+        members << GisHostile::Member{"구거.shp", QByteArray(100, 'x'), 0, '\0', {}, false};
+        members << GisHostile::Member{cp949("지적도.txt"), cp949("지적도"), 0, '\0', {}, false};
+        members << GisHostile::Member{cp949("측량 설명.txt"), cp949("측량 설명"), 0, '\0', {}, false};
+        return GisHostile::writeZip(QDir(dir).filePath("names.zip"), members);
+    }
+    if (kind.startsWith("blank name")) {   // (spaces about a wide space)
+        const QByteArray json = GisTexts::parcelsJson({"JIBUN"}, {{"12-3"}, {"12-4"}}, " \xE3\x80\x80 ");
+        const QString path = QDir(dir).filePath("필지대장.geojson");
+        if (!kind.endsWith("zip")) return GisTexts::writeFile(path, json) ? path : QString();
+        return GisHostile::writeZip(QDir(dir).filePath("survey.zip"), {GisHostile::Member{"지적도.geojson", json, 0, '\0', {}, false}});
+    }
+    if (kind.startsWith("reals")) {
+        return GisTexts::writeRealsSet(dir, "parcels", kind.endsWith("kept") ? 2000 : 0) ? zipSet(dir, "parcels") : QString();
+    }
+    if (kind == "0x80 0xFF") {
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN"}, {{"12\x80-3"}, {cp949("대") + "\xFF"}}), {"-lco", "ENCODING="})
+                       && GisTexts::setCpg(dir, "parcels", QByteArray()) && GisTexts::setDriverByte(dir, "parcels", 0x57)
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
     if (kind == "0x57") {
         return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN"}, {{"Caf\xE9"}, {"\xC8" "A1"}}), {"-lco", "ENCODING="})
                        && GisTexts::setCpg(dir, "parcels", QByteArray()) && GisTexts::setDriverByte(dir, "parcels", 0x57)
@@ -110,6 +147,32 @@ private Q_SLOTS:
                                              << "parcels #1\nJIBUN : Świętokrzyska";
         QTest::newRow("broken windows-949 bytes in a table marked 0x57")
             << "0x57" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : Caf" + kReplacement << b << "parcels #1\nJIBUN : " + kReplacement + "A1";
+        QTest::newRow("0x80 and 0xFF, no characters, in a table marked 0x57")
+            << "0x80 0xFF" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : 12" + kReplacement + "-3" << b << "parcels #1\nJIBUN : 대" + kReplacement;
+        // (texts decided by the bulk of their file: "구거" in UTF-8 is also windows-949, "援ш굅")
+        QTest::newRow("a GeoJSON ogr2ogr made of a UTF-8 set GDAL's writer cut the field names of")
+            << "ogr2ogr geojson" << "필지 (2)" << "" << a << "필지 #0\n" + owner + " : 김철수\n지목명" + kReplacement + " : 구거" << b
+            << "필지 #1\n" + owner + " : 홍길동\n지목명" + kReplacement + " : 대";
+        QTest::newRow("a UTF-8 GeoJSON with a stray byte in one value")
+            << "stray byte" << "지적도 (2)" << "" << a << "지적도 #0\nJIBUN : 12\n주소 : 경상북도" << b << "지적도 #1\nJIBUN : 13\n주소 : 경상" + kReplacement + "북도";
+        QTest::newRow("a ZIP whose names without the mark are UTF-8, most of them, and windows-949")
+            << "mixed names" << "공유지 (6)" << "그리지 못한 레이어 1개: 구거: 파일을 읽을 수 없음" << QPointF(198720, 453170) << "공유지 #0\nJIBUN : 12\nJIMOK : 대"
+            << QPointF(198755, 453175) << "공유지 #1\nJIBUN : 12-1\nJIMOK : 전";
+        // (a name of blanks is none: the file's one layer is named after the file, one in a ZIP after its dataset)
+        QTest::newRow("a GeoJSON named only blanks") << "blank name" << "필지대장 (2)" << "" << a << "필지대장 #0\nJIBUN : 12-3" << b << "필지대장 #1\nJIBUN : 12-4";
+        QTest::newRow("a GeoJSON named only blanks, in a ZIP") << "blank name zip" << "지적도 (2)" << "" << a << "지적도 #0\nJIBUN : 12-3" << b
+                                                                << "지적도 #1\nJIBUN : 12-4";
+        // (reals of a set's fields declared with decimals: as the shortest number that reads back the same)
+        auto reals = [](int row, int more) {
+            const QStringList names{"JIBUN", "AREA", "SMALL", "LARGE", "WHOLE"};
+            QStringList lines{QStringLiteral("parcels #%1").arg(row)};
+            for (int i = 0; i < names.size(); ++i) lines << names[i] + " : " + GisTexts::realsShown()[row][i];
+            for (int i = 0; i < std::min(more, Gis::kMaxAttributeFields - int(names.size())); ++i) lines << QStringLiteral("f%1 : v").arg(i);
+            if (more > 0) lines << QStringLiteral("외 %1개 항목").arg(QLocale(QLocale::English).toString(int(names.size()) + more - Gis::kMaxAttributeFields));
+            return lines.join('\n');
+        };
+        QTest::newRow("reals of a set") << "reals" << "parcels (4)" << "" << a << reals(0, 0) << b << reals(1, 0);
+        QTest::newRow("reals of a set whose values the read kept") << "reals kept" << "parcels (4)" << "" << a << reals(0, 2000) << b << reals(1, 2000);
     }
     void textsAreShownAsWritten() {
         QFETCH(QString, kind);

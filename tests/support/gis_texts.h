@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <tuple>
+
 namespace GisTexts {
 
 // A GeoJSON of parcels in EPSG:5186 whose texts are the bytes given (valid UTF-8 or not: GDAL's
@@ -109,5 +111,130 @@ inline QList<GisHostile::Member> fixtureSetMembers(const QByteArray& as, bool ma
 }
 
 inline QByteArray cp949(const QString& text) { return TextCodec::encodeWindows949(text); }
+
+// What GDAL reads of the first layer of `path` (opened with `options`, "ENCODING=" for a table's
+// bytes as they stand), its texts taken as UTF-8: the fields' names, and each feature's fields
+// with their values ("" unset), feature after feature.
+struct GdalTexts {
+    QStringList fields;
+    QList<QList<QPair<QString, QString>>> features;
+};
+inline GdalTexts gdalTexts(const QString& path, const QStringList& options = {}) {
+    GDALAllRegister();
+    CPLStringList open;
+    for (const QString& o : options) open.AddString(o.toUtf8().constData());
+    GdalTexts out;
+    GDALDataset* ds = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, open.List(), nullptr);
+    if (!ds) return out;
+    OGRLayer* l = ds->GetLayer(0);
+    const OGRFeatureDefn* defn = l->GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i) out.fields << QString::fromUtf8(defn->GetFieldDefn(i)->GetNameRef());
+    for (auto& f : *l) {
+        QList<QPair<QString, QString>> fields;
+        for (int i = 0; i < f->GetFieldCount(); ++i)
+            fields << qMakePair(out.fields[i], f->IsFieldSetAndNotNull(i) ? QString::fromUtf8(f->GetFieldAsString(i)) : QString());
+        out.features << fields;
+    }
+    GDALClose(ds);
+    return out;
+}
+
+// The reals of realsSet(): each row's lot number, then its AREA (a real field of 24 digits, 15
+// of them decimals, as GDAL's writer makes a real field without a width of its own), SMALL (10,
+// 2), LARGE (40, 15) and WHOLE (20, 0).
+struct RealsRow {
+    const char* lot;
+    double area, small, large, whole;
+};
+inline const QList<RealsRow>& realsRows() {
+    static const QList<RealsRow> rows{{"12-1", 1234.56, 12.5, 1e20, 12345678901234567890.0},
+                                      {"12-2", 0.1, 0.1, -1.5e-7, 20},
+                                      {"12-3", -0.0, -3, 123456789.123, 0},
+                                      {"12-4", 0.30000000000000004, 1e-2, 0.0001, -7}};
+    return rows;
+}
+
+// The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer, one parcel a row of
+// realsRows() (where parcelsJson() lays them), in EPSG:5186: JIBUN, AREA, SMALL, LARGE and WHOLE
+// (when `areaLabels`, JIBUN named NOTE and AREA named LABEL, which labels a parcel), then `more`
+// text fields (f0, f1, ... of "v"); false when it cannot be written.
+inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0, bool areaLabels = false) {
+    GDALAllRegister();
+    // (quiet: GDAL warns of WHOLE's 20 digits past a double's, and of a table past 255 fields)
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    struct Pop {
+        ~Pop() { CPLPopErrorHandler(); }
+    } pop;
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    GDALDataset* ds = driver ? driver->Create(QDir(dir).filePath(name + QStringLiteral(".shp")).toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr)
+                             : nullptr;
+    if (!ds) return false;
+    OGRSpatialReference srs;
+    srs.importFromEPSG(5186);
+    OGRLayer* layer = ds->CreateLayer(name.toUtf8().constData(), &srs, wkbPolygon, nullptr);
+    bool ok = layer;
+    OGRFieldDefn lot(areaLabels ? "NOTE" : "JIBUN", OFTString);
+    lot.SetWidth(10);
+    ok = ok && layer->CreateField(&lot) == OGRERR_NONE;
+    const std::tuple<const char*, int, int> reals[] = {{areaLabels ? "LABEL" : "AREA", 24, 15}, {"SMALL", 10, 2}, {"LARGE", 40, 15}, {"WHOLE", 20, 0}};
+    for (const auto& [field, width, precision] : reals) {
+        OGRFieldDefn real(field, OFTReal);
+        real.SetWidth(width);
+        real.SetPrecision(precision);
+        ok = ok && layer->CreateField(&real) == OGRERR_NONE;
+    }
+    for (int i = 0; ok && i < more; ++i) {
+        OGRFieldDefn text(QByteArray("f" + QByteArray::number(i)).constData(), OFTString);
+        text.SetWidth(1);
+        ok = layer->CreateField(&text) == OGRERR_NONE;
+    }
+    for (int r = 0; ok && r < realsRows().size(); ++r) {
+        const RealsRow& row = realsRows()[r];
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField(0, row.lot);
+        f.SetField(1, row.area);
+        f.SetField(2, row.small);
+        f.SetField(3, row.large);
+        f.SetField(4, row.whole);
+        for (int i = 0; i < more; ++i) f.SetField(5 + i, "v");
+        const QByteArray west = QByteArray::number(198700 + 40 * r), east = QByteArray::number(198730 + 40 * r);
+        OGRGeometry* square = nullptr;
+        OGRGeometryFactory::createFromWkt(QByteArray("POLYGON ((" + west + " 453150," + east + " 453150," + east + " 453180," + west + " 453180," + west
+                                                     + " 453150))")
+                                              .constData(),
+                                          nullptr, &square);
+        f.SetGeometryDirectly(square);
+        ok = square && layer->CreateFeature(&f) == OGRERR_NONE;
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+// How a click shows realsRows(): each real as the shortest number that reads back the same, but
+// WHOLE, of no decimals, as GDAL shows it.
+inline QList<QStringList> realsShown() {
+    return {{"12-1", "1234.56", "12.5", "1e+20", "12345678901234567168"},
+            {"12-2", "0.1", "0.1", "-1.5e-07", "20"},
+            {"12-3", "-0", "-3", "123456789.123", "0"},
+            {"12-4", "0.3", "0.01", "0.0001", "-7"}};
+}
+
+// A survey table of `count` parcels as a county keeps it, in UTF-8: its owner, land category,
+// address and lot number under Korean field names of four and five syllables (longer than the
+// 10 bytes a Shapefile's field name holds), owners, categories and places from the office's
+// everyday lists (some of them, as "구거", also valid windows-949).
+inline QByteArray surveyTableJson(int count, const QByteArray& name = "필지") {
+    static const char* const owners[] = {"김철수", "이영희", "박민수", "최지우", "홍길동", "정수진", "강동원", "윤서연", "국토교통부", "대한민국",
+                                         "안동시", "한국농어촌공사", "조은비", "장민호", "임하늘", "오세훈", "서지혜", "권상우", "황보민", "남궁연"};
+    static const char* const categories[] = {"대", "전", "답", "임야", "구거", "도로", "하천", "잡종지", "공장용지", "학교용지", "과수원", "묘지", "유지"};
+    static const char* const places[] = {"경상북도 안동시 풍산읍 하리", "경상북도 안동시 도산면 토계리", "경상북도 예천군 호명면 산합리",
+                                         "경상북도 영주시 문수면 수도리", "경상북도 봉화군 명호면 도천리"};
+    QList<QList<QByteArray>> rows;
+    for (int i = 0; i < count; ++i)
+        rows << QList<QByteArray>{owners[i % std::size(owners)], categories[(i * 7) % std::size(categories)],
+                                  QByteArray(places[i % std::size(places)]) + ' ' + QByteArray::number(100 + i),
+                                  (i % 3 ? "" : "산") + QByteArray::number(12 + i / 5) + '-' + QByteArray::number(i % 5 + 1)};
+    return parcelsJson({"토지소유자", "지목명칭", "소재지주소", "지번"}, rows, name);
+}
 
 } // namespace GisTexts
