@@ -1,0 +1,20 @@
+// Every test program keeps Qt's own settings (the file dialog's folders and history,
+// QtProject.conf) in a folder of its own, removed when it ends, as it keeps every other file it
+// writes: pointed there when it makes its application, before anything asks for them, and handed
+// on through XDG_CONFIG_HOME to the programs it starts (the program, the GDB viewer program).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+void keepQtSettingsToItself() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vz-test-settings-XXXXXX"));
+    if (!dir.isValid()) qFatal("no folder for Qt's settings: %s", qPrintable(dir.errorString()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) QSettings::setPath(format, QSettings::UserScope, dir.path());
+}
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(keepQtSettingsToItself)
