@@ -8,6 +8,7 @@
 // so; a ZIP's members are its files, not its folders; a path GDAL cannot hold is left out with its
 // reason, whatever descriptor the file got, and a path with '}' or of any length is read; a file
 // within every bound is never refused as damaged.
+#include "descriptor_limits.h"
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
@@ -607,6 +608,14 @@ private Q_SLOTS:
     }
     void theGdalPathBoundAtItsLimit() {
         QFETCH(int, descriptor);
+        // (the limit holding the descriptors below it and those GDAL opens beside it)
+        rlimit before{};
+        const bool enough = vztest::descriptorLimitAtLeast(rlim_t(descriptor) + 64, &before);
+        const auto putBack = qScopeGuard([&before] { ::setrlimit(RLIMIT_NOFILE, &before); });
+        if (!enough)
+            VZ_SKIP_FOR_THIS_MACHINE(QStringLiteral("the hard limit of %1 descriptors, which this account cannot raise, holds no descriptor %2")
+                                         .arg(qulonglong(before.rlim_max))
+                                         .arg(descriptor));
         QTemporaryDir dir;
         // (the room left beside the handle at its widest, the set's folder and "/parcels.shp")
         const int room = GisReader::kMaxGdalPathBytes - int(std::strlen("/vsizip/{/proc/self/fd/2147483647}/")) - int(std::strlen("/parcels.shp"));
