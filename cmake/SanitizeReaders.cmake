@@ -11,9 +11,10 @@ vz_library(gis DEPS vz_platform GDAL::GDAL PkgConfig::PROJ)
 
 enable_testing()
 set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
-# name, test source under tests/, extra sources
+# name, test source under tests/, extra sources (and, as in every test, Qt's settings kept in a
+# folder of the test's)
 function(vz_sanitized_test name source)
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source} ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/${source} ${PROJECT_SOURCE_DIR}/tests/qt_settings.cpp ${ARGN})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE vz_gis vz_platform Qt6::Test)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)

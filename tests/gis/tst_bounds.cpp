@@ -8,6 +8,7 @@
 // so; a ZIP's members are its files, not its folders; a path GDAL cannot hold is left out with its
 // reason, whatever descriptor the file got, and a path with '}' or of any length is read; a file
 // within every bound is never refused as damaged.
+#include "descriptor_limits.h"
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 #include "gis_made.h"
@@ -19,10 +20,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -68,6 +74,52 @@ QStringList names(const Gis::Model& m) {
     QStringList out;
     for (const Gis::Layer& l : m.layers) out << l.name;
     return out;
+}
+
+// The child's side of checkedAlone: what the check (and, with `read`, the read) makes of the ZIP
+// `path`, written to standard output.
+int checkAlone(const QString& path, bool read) {
+    GisReader::setUp();
+    QString why;
+    const QList<GisReader::Source> sources = GisReader::datasetPaths(path, &why);
+    QJsonObject seen{{"why", why}, {"sources", int(sources.size())}};
+    if (sources.size() == 1) {
+        seen["entry"] = sources[0].entry;
+        seen["refused"] = sources[0].refused;
+    }
+    if (read) {
+        GisReader r;
+        const bool ok = r.read(path);
+        seen["error"] = ok ? QString() : r.error();
+        if (ok) {
+            seen["layers"] = QJsonArray::fromStringList(names(*r.model()));
+            seen["features"] = r.model()->layers.empty() ? 0 : r.model()->layers[0].features();
+        }
+    }
+    std::fputs(QJsonDocument(seen).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
+// What the check of a ZIP (and, with `read`, its read) makes of `path` in a process of its own,
+// as the reader process makes it (one file a process); empty, with the child's output in
+// `*output`, when it gives no answer. (GDAL keeps the listing of each ZIP it looked through for
+// the process's life, under the path it read it through, "/proc/self/fd/N": a ZIP read later
+// through the same descriptor number, as another test's was, is listed whole again where a
+// first process opens its first member at once, and GDAL grows a listing one entry at a time,
+// which under AddressSanitizer takes minutes for tens of thousands of entries.)
+QJsonObject checkedAlone(const QString& path, bool read, QString* output) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VZ_CHECK_ZIP_ALONE"), path);
+    env.insert(QStringLiteral("VZ_CHECK_ZIP_READ"), read ? QStringLiteral("1") : QStringLiteral("0"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(240000)) child.kill();
+    child.waitForFinished();
+    const QByteArray out = child.readAllStandardOutput();
+    *output = QString::fromUtf8(out + child.readAllStandardError());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return QJsonObject();
+    return QJsonDocument::fromJson(out).object();
 }
 
 } // namespace
@@ -407,8 +459,8 @@ private Q_SLOTS:
     // A ZIP's members are its files: its folders do not count against the bound of 20,000 members
     // (19,990 files in 20 folders are read and drawn, 20,000 taken, 20,001 refused), its entries,
     // folders among them, against one of their own: as many as those files each in a folder of its
-    // own (40,000 taken, 40,001 refused). (One is read whole: GDAL's listing of a ZIP grows by one
-    // entry at a time, which under AddressSanitizer takes minutes for tens of thousands.)
+    // own (40,000 taken, 40,001 refused). Each ZIP is checked (and read) as the reader process
+    // checks a file, in a process of its own (checkedAlone).
     void aZipsMembersAreItsFiles_data() {
         QTest::addColumn<int>("files");
         QTest::addColumn<int>("folders");
@@ -435,18 +487,18 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = GisHostile::writeZip(dir.filePath("members.zip"), members);
         QVERIFY(!path.isEmpty());
-        QString why;
-        const QList<GisReader::Source> sources = GisReader::datasetPaths(path, &why);
-        QCOMPARE(why, refused);
-        QCOMPARE(sources.size(), refused.isEmpty() ? 1 : 0);
+        QString output;
+        const QJsonObject seen = checkedAlone(path, read, &output);
+        QVERIFY2(!seen.isEmpty(), qPrintable(output));
+        QCOMPARE(seen["why"].toString(), refused);
+        QCOMPARE(seen["sources"].toInt(), refused.isEmpty() ? 1 : 0);
         if (!refused.isEmpty()) return;
-        QCOMPARE(sources[0].entry, QString("survey.geojson"));
-        QVERIFY(sources[0].refused.isEmpty());
+        QCOMPARE(seen["entry"].toString(), QString("survey.geojson"));
+        QCOMPARE(seen["refused"].toString(), QString());
         if (!read) return;
-        GisReader r;
-        QVERIFY2(r.read(path), qPrintable(r.error()));
-        QCOMPARE(names(*r.model()), QStringList{"points"});
-        QCOMPARE(r.model()->layers[0].features(), 1);
+        QCOMPARE(seen["error"].toString(), QString());
+        QCOMPARE(seen["layers"].toVariant().toStringList(), QStringList{"points"});
+        QCOMPARE(seen["features"].toInt(), 1);
     }
 
     // The reference system is the first defined one of a layer that draws something: a layer of
@@ -557,6 +609,14 @@ private Q_SLOTS:
     }
     void theGdalPathBoundAtItsLimit() {
         QFETCH(int, descriptor);
+        // (the limit holding the descriptors below it and those GDAL opens beside it)
+        rlimit before{};
+        const bool enough = vztest::descriptorLimitAtLeast(rlim_t(descriptor) + 64, &before);
+        const auto putBack = qScopeGuard([&before] { ::setrlimit(RLIMIT_NOFILE, &before); });
+        if (!enough)
+            VZ_SKIP_FOR_THIS_MACHINE(QStringLiteral("the hard limit of %1 descriptors, which this account cannot raise, holds no descriptor %2")
+                                         .arg(qulonglong(before.rlim_max))
+                                         .arg(descriptor));
         QTemporaryDir dir;
         // (the room left beside the handle at its widest, the set's folder and "/parcels.shp")
         const int room = GisReader::kMaxGdalPathBytes - int(std::strlen("/vsizip/{/proc/self/fd/2147483647}/")) - int(std::strlen("/parcels.shp"));
@@ -669,5 +729,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGisBounds)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (const QString zip = qEnvironmentVariable("VZ_CHECK_ZIP_ALONE"); !zip.isEmpty())
+        return checkAlone(zip, qEnvironmentVariable("VZ_CHECK_ZIP_READ") == QLatin1String("1"));
+    TestGisBounds test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bounds.moc"

@@ -9,6 +9,7 @@
 // - its descriptors are bounded by a small limit, soft and hard, set before it starts: code
 //   inside cannot raise it to the system's hard limit, nor open past it;
 // - the model's memory file reaches the reader also when it is the viewer's own descriptor 3.
+#include "descriptor_limits.h"
 #include "gis_confined_reader.h"
 #include "gis_fixtures.h"
 #include "gis/gis_read_process.h"
@@ -146,6 +147,12 @@ private Q_SLOTS:
     }
     void theReaderStartsWithinItsBounds() {
         QFETCH(qint64, memory);
+        // The reader's limit on descriptors is set in the started process, which may raise the
+        // hard limit it was given only where this one may: under a lower hard limit this account
+        // cannot raise, it keeps the limits it was given, no higher than that.
+        rlimit before{};
+        const bool settable = vztest::descriptorLimitAtLeast(rlim_t(GisReadProcess::kDescriptorLimit), &before);
+        const auto putBack = qScopeGuard([&before] { ::setrlimit(RLIMIT_NOFILE, &before); });
         GisReadProcess r;
         qint64 pid = 0;
         if (memory == 0) {
@@ -166,7 +173,13 @@ private Q_SLOTS:
         QVERIFY2(data[0].toLongLong() > 0 && model[0].toLongLong() > 0, qPrintable(data[0] + QLatin1Char(' ') + model[0]));
         QCOMPARE(data[0].toLongLong() + model[0].toLongLong(), bound);
         const QString files = QString::number(GisReadProcess::kDescriptorLimit);
-        QCOMPARE(limitOf(pid, QStringLiteral("Max open files")), files + QLatin1Char(' ') + files);
+        if (settable) {
+            QCOMPARE(limitOf(pid, QStringLiteral("Max open files")), files + QLatin1Char(' ') + files);
+        } else {
+            const QStringList open = limitOf(pid, QStringLiteral("Max open files")).split(QLatin1Char(' '));
+            QCOMPARE(open.size(), 2);
+            QVERIFY2(open[0].toULongLong() <= open[1].toULongLong() && open[1].toULongLong() <= before.rlim_max, qPrintable(open.join(' ')));
+        }
         QCOMPARE(limitOf(pid, QStringLiteral("Max core file size")), QStringLiteral("0 0"));
     }
 
@@ -250,8 +263,11 @@ private Q_SLOTS:
             ::setrlimit(RLIMIT_NOFILE, &own);
             QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
         }
-        QVERIFY2(own.rlim_max > rlim_t(GisReadProcess::kDescriptorLimit),
-                 qPrintable(QStringLiteral("the test's own hard limit %1 is no higher than the reader's").arg(qulonglong(own.rlim_max))));
+        // (under a hard limit no higher than the reader's, the reader has nothing higher to reach for)
+        if (own.rlim_max <= rlim_t(GisReadProcess::kDescriptorLimit))
+            VZ_SKIP_FOR_THIS_MACHINE(QStringLiteral("the hard limit of %1 descriptors, which this account cannot raise, is no higher than the reader's %2")
+                                         .arg(qulonglong(own.rlim_max))
+                                         .arg(GisReadProcess::kDescriptorLimit));
         const QStringList environment = faultEnvironment(QStringLiteral("descriptors"), 0, "vzfault-start", QString())
                                         << QStringLiteral("VZ_FAULT_FILES=%1").arg(qulonglong(std::min<rlim_t>(own.rlim_max, 1 << 20)));
         for (const QString& e : environment) qputenv(e.section(QLatin1Char('='), 0, 0).toUtf8().constData(), e.section(QLatin1Char('='), 1).toUtf8());
