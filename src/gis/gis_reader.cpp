@@ -201,7 +201,15 @@ bool GisReader::Impl::prepare(const QString& path, QString* why) {
     decided.assign(std::size_t(sources.size()), 0);
     datasets.assign(std::size_t(sources.size()), nullptr);
     unopenable.assign(std::size_t(sources.size()), 0);
-    for (qsizetype s = 0; s < sources.size(); ++s) wheres.push_back(sources[s].path);
+    for (qsizetype s = 0; s < sources.size(); ++s) {
+        wheres.push_back(sources[s].path);
+        // A GeoPackage is the file alone: SQLite reads it as one that nothing changes (immutable),
+        // so that nothing beside it (a journal or write-ahead log of its name, which a named pipe
+        // planted there would hold the read on) is looked for or read. (GDAL hands SQLite such a
+        // path as a URI without escaping its '%': a path holding one, a ZIP member's, is opened
+        // as it is, and what lies beside it is the ZIP's own.)
+        if (sources[s].geopackage && !sources[s].path.contains('%')) options[std::size_t(s)].AddString("IMMUTABLE=YES");
+    }
     // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.
     setFolder.assign(std::size_t(sources.size()), QString());
     QHash<QString, int> named;
@@ -321,7 +329,9 @@ bool GisReader::openForAttributes(const QString& path) {
 bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& ls, Pass& pass, QString* why) {
     GDALDataset* ds = dataset(c.source);
     if (!ds) {
-        note(pass.leftOut, pass.leftOutCount, QStringLiteral("%1: 파일을 읽을 수 없음").arg(sourceName(c.source)));
+        const bool noIndex = sources[c.source].shapefile && shapefileSibling(sources[c.source].path, "shx").isEmpty();
+        note(pass.leftOut, pass.leftOutCount,
+             QStringLiteral("%1: %2").arg(sourceName(c.source), noIndex ? QStringLiteral("색인 파일(.shx)이 없음") : QStringLiteral("파일을 읽을 수 없음")));
         return false;
     }
     pass.anyOpened = true;
@@ -682,8 +692,13 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         pass = std::move(again);
     }
     anyOpened = anyOpened || pass.anyOpened;
-    if (!anyOpened && model->leftOutLayers.isEmpty())
-        return fail(notAKindTaken(sources.size() == 1 ? whyUnopened(sources[0].path, sources[0].shapefile, lastGdalMessage) : lastGdalMessage));
+    if (!anyOpened && model->leftOutLayers.isEmpty()) {
+        // (a ZIP's Shapefile sets, none of which has its index, say so as one set does)
+        const bool noIndex = std::all_of(sources.begin(), sources.end(), [](const Source& s) { return s.shapefile && shapefileSibling(s.path, "shx").isEmpty(); });
+        return fail(notAKindTaken(sources.size() == 1 ? whyUnopened(sources[0].path, sources[0].shapefile, lastGdalMessage)
+                                  : noIndex           ? kShapefileWithoutIndex
+                                                      : lastGdalMessage));
+    }
     if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
     for (GDALDataset* ds : d_->datasets)
         if (ds) {
