@@ -329,9 +329,7 @@ bool GisReader::openForAttributes(const QString& path) {
 bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& ls, Pass& pass, QString* why) {
     GDALDataset* ds = dataset(c.source);
     if (!ds) {
-        const bool noIndex = sources[c.source].shapefile && shapefileSibling(sources[c.source].path, "shx").isEmpty();
-        note(pass.leftOut, pass.leftOutCount,
-             QStringLiteral("%1: %2").arg(sourceName(c.source), noIndex ? QStringLiteral("색인 파일(.shx)이 없음") : QStringLiteral("파일을 읽을 수 없음")));
+        note(pass.leftOut, pass.leftOutCount, QStringLiteral("%1: 파일을 읽을 수 없음").arg(sourceName(c.source)));
         return false;
     }
     pass.anyOpened = true;
