@@ -206,8 +206,9 @@ bool GisReader::Impl::prepare(const QString& path, QString* why) {
         // A GeoPackage is the file alone: SQLite reads it as one that nothing changes (immutable),
         // so that nothing beside it (a journal or write-ahead log of its name, which a named pipe
         // planted there would hold the read on) is looked for or read. (GDAL hands SQLite such a
-        // path as a URI without escaping its '%': a path holding one, a ZIP member's, is opened
-        // as it is, and what lies beside it is the ZIP's own.)
+        // path as a URI without escaping its '%': a path holding one, a ZIP member's or the file's
+        // own where /proc is not there, is opened as it is; beside a ZIP's member lie only the
+        // ZIP's own members.)
         if (sources[s].geopackage && !sources[s].path.contains('%')) options[std::size_t(s)].AddString("IMMUTABLE=YES");
     }
     // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.

@@ -370,6 +370,24 @@ private Q_SLOTS:
         QCOMPARE(run.model->layers[0].features(), 6);
     }
 
+    // A GeoPackage in a ZIP is read as the file alone whatever its name, also one holding what a
+    // URI would take for an escape, a query or a fragment ("%20", '?', '#'), or ':' (taken then by
+    // its .gpkg name): every layer drawn.
+    void aGeoPackageInAZipIsReadWhateverItsName_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"survey.gpkg", "지적 %20도.gpkg", "측량#1?.gpkg", "c:d.gpkg"}) QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void aGeoPackageInAZipIsReadWhateverItsName() {
+        QFETCH(QString, name);
+        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
+        QFile gpkg(gisFixture(QStringLiteral("survey.gpkg")));
+        QVERIFY(gpkg.open(QIODevice::ReadOnly));
+        QCOMPARE(GisHostile::writeZip(path, {{name.toUtf8(), gpkg.readAll(), 0, '\0', {}, true}}), path);
+        const ReaderRun run = runReader({{QStringLiteral("--read"), path}});
+        QVERIFY2(run.model, qPrintable(run.out + run.modelWhy));
+        QCOMPARE(run.model->layers.size(), std::size_t(3));
+    }
+
     // A GeoPackage GDAL wrote in WAL mode whose last rows are still in its write-ahead log (the
     // writer had not closed it): the file alone is what the clerk handed over, and is drawn as it
     // stands, the log beside it left unread (GDAL, opening it with its log, shows one row more).
