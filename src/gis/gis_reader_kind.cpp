@@ -5,8 +5,9 @@
 #include <algorithm>
 
 // What a file that none of the readers taken opens is, told by its first bytes (never parsed: a
-// few fixed marks looked for), so that the reason it is refused with says it: a KML or a picture
-// is not a damaged survey file, and the clerk who chose it is told so.
+// few fixed marks looked for, and of a text whether its first lines are records of delimited
+// values), so that the reason it is refused with says it: a KML, a CSV table or a picture is not a
+// damaged survey file, and the clerk who chose it is told so.
 namespace GisRead {
 
 namespace {
