@@ -228,11 +228,10 @@ QList<Row> rows() {
              QByteArray bytes = readFile(zip);
              const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
              if (zip.isEmpty() || end < 0) return QString();
-             qsizetype at = qFromLittleEndian<quint32>(bytes.constData() + end + 16), last = at;
-             for (int i = 0; i < 100; ++i, at += 46 + qFromLittleEndian<quint16>(bytes.constData() + last + 28) + qFromLittleEndian<quint16>(bytes.constData() + last + 30)
-                                                   + qFromLittleEndian<quint16>(bytes.constData() + last + 32))
-                 last = at;
-             qToLittleEndian<quint16>(5000, bytes.data() + last + 32);   // (its comment's length)
+             const auto le16 = [&bytes](qsizetype at) { return qsizetype(qFromLittleEndian<quint16>(bytes.constData() + at)); };
+             qsizetype last = qFromLittleEndian<quint32>(bytes.constData() + end + 16);   // (the directory's first entry)
+             for (int i = 1; i < 100; ++i) last += 46 + le16(last + 28) + le16(last + 30) + le16(last + 32);
+             qToLittleEndian<quint16>(5000, bytes.data() + last + 32);   // (the last entry's comment: past the directory's end)
              return readerSays(written(d, "parts.zip", bytes));
          },
          "the ZIP expands ", QStringLiteral("ZIP이 비정상적으로 크게 압축되어 있습니다(988배). 압축 폭탄일 수 있어 열지 않았습니다.")},
@@ -560,9 +559,14 @@ QList<Row> rows() {
              return f.open(QIODevice::WriteOnly) && f.resize(GisReader::kMaxFileBytes + 1) ? viewerSays(f.fileName(), d.filePath("Lib/GDBTEMP.gdb")) : QString();
          },
          "a file of 2147483649 bytes (at most 2147483648)", QStringLiteral("파일이 너무 큽니다. 이 뷰어는 2 GB까지의 파일을 읽습니다.")},
-        {"a file nobody may read chosen",
-         [](D d) { return viewerSays(QStringLiteral("/proc/sys/vm/drop_caches"), d.filePath("Lib/GDBTEMP.gdb")); },
-         "cannot open /proc/sys/vm/drop_caches: ", kCannotOpen},
+        {"a file the clerk may not read chosen",
+         [](D d) {
+             // (a file of no permissions; root reads any, but not a file the kernel lets only be written)
+             const QString closed = ::geteuid() == 0 ? QStringLiteral("/proc/sys/vm/drop_caches") : written(d, "closed.gdb", "survey");
+             if (::geteuid() != 0 && !QFile::setPermissions(closed, {})) return QString();
+             return viewerSays(closed, d.filePath("Lib/GDBTEMP.gdb"));
+         },
+         "cannot open /", kCannotOpen},
         {"a file whose reading fails chosen", [](D d) { return viewerSays(QStringLiteral("/proc/self/mem"), d.filePath("Lib/GDBTEMP.gdb")); },
          "cannot copy: ", QStringLiteral("파일을 복사하는 중에 읽기 오류가 났습니다. 파일이 있는 디스크나 네트워크를 확인하십시오.")},
         {"a file longer than it says chosen", [](D d) { return viewerSays(QStringLiteral("/proc/self/status"), d.filePath("Lib/GDBTEMP.gdb")); },
