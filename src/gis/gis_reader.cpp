@@ -202,7 +202,16 @@ bool GisReader::Impl::prepare(const QString& path, QString* why) {
     decided.assign(std::size_t(sources.size()), 0);
     datasets.assign(std::size_t(sources.size()), nullptr);
     unopenable.assign(std::size_t(sources.size()), 0);
-    for (qsizetype s = 0; s < sources.size(); ++s) wheres.push_back(sources[s].path);
+    for (qsizetype s = 0; s < sources.size(); ++s) {
+        wheres.push_back(sources[s].path);
+        // A GeoPackage is the file alone: SQLite reads it as one that nothing changes (immutable),
+        // so that nothing beside it (a journal or write-ahead log of its name, which a named pipe
+        // planted there would hold the read on) is looked for or read. (GDAL hands SQLite such a
+        // path as a URI without escaping its '%': a path holding one, a ZIP member's or the file's
+        // own where /proc is not there, is opened as it is; beside a ZIP's member lie only the
+        // ZIP's own members.)
+        if (sources[s].geopackage && !sources[s].path.contains('%')) options[std::size_t(s)].AddString("IMMUTABLE=YES");
+    }
     // Same-named Shapefile sets in different folders of a ZIP are told apart by their folders.
     setFolder.assign(std::size_t(sources.size()), QString());
     QHash<QString, int> named;
@@ -683,8 +692,13 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         pass = std::move(again);
     }
     anyOpened = anyOpened || pass.anyOpened;
-    if (!anyOpened && model->leftOutLayers.isEmpty())
-        return fail(notAKindTaken(sources.size() == 1 ? whyUnopened(sources[0].path, sources[0].shapefile, lastGdalMessage) : lastGdalMessage));
+    if (!anyOpened && model->leftOutLayers.isEmpty()) {
+        // (a ZIP's Shapefile sets, none of which has its index, say so as one set does)
+        const bool noIndex = std::all_of(sources.begin(), sources.end(), [](const Source& s) { return s.shapefile && shapefileSibling(s.path, "shx").isEmpty(); });
+        return fail(notAKindTaken(sources.size() == 1 ? whyUnopened(sources[0].path, sources[0].shapefile, lastGdalMessage)
+                                  : noIndex           ? kShapefileWithoutIndex
+                                                      : lastGdalMessage));
+    }
     if (layersInFile == 0) return fail(QStringLiteral("the file holds no layer"));
     for (GDALDataset* ds : d_->datasets)
         if (ds) {

@@ -56,13 +56,15 @@ QString notAKindTaken(const QString& why);
 inline constexpr char kSqliteMagic[] = "SQLite format 3";
 static_assert(sizeof kSqliteMagic == 16);
 
-// What the file whose first bytes are `head` is, when it is one of the kinds no reader here takes
-// that its first bytes tell ("a KML document", "a picture", "a GeoJSON sequence"...); "" when
-// they tell none (GDAL's message then says what it found).
-QString otherKind(QByteArrayView head);
+// What the file whose first bytes are `head` (`whole`: the whole file) is, when it is one of the
+// kinds no reader here takes that its first bytes tell ("a KML document", "a picture", "a GeoJSON
+// sequence", "a CSV table"...); "" when they tell none (GDAL's message then says what it found).
+QString otherKind(QByteArrayView head, bool whole = false);
 // Why no reader took the dataset GDAL reads at `path` (a Shapefile set's .shp when `shapefile`):
-// what it is where its first bytes tell, else GDAL's message.
+// what it is where its first bytes tell (of a set, that it lacks its index), else GDAL's message.
 QString whyUnopened(const QByteArray& path, bool shapefile, const QString& gdalMessage);
+// A Shapefile set without its index (.shx), which GDAL's reader does not open.
+inline const QString kShapefileWithoutIndex = QStringLiteral("a Shapefile set without its index (.shx)");
 // How a ZIP that holds none of the kinds taken is said, by the names of its members `paths` (as
 // GDAL lists them; `listed`: as its directory, read whole, declares them): "a ZIP holding none of
 // them" and what it holds where a member's name tells it ("; it holds a KML document"); without

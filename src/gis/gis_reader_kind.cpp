@@ -5,8 +5,9 @@
 #include <algorithm>
 
 // What a file that none of the readers taken opens is, told by its first bytes (never parsed: a
-// few fixed marks looked for), so that the reason it is refused with says it: a KML or a picture
-// is not a damaged survey file, and the clerk who chose it is told so.
+// few fixed marks looked for, and of a text whether its first lines are records of delimited
+// values), so that the reason it is refused with says it: a KML, a CSV table or a picture is not a
+// damaged survey file, and the clerk who chose it is told so.
 namespace GisRead {
 
 namespace {
@@ -18,6 +19,9 @@ QByteArrayView textStart(QByteArrayView head) {
     while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
     return head.sliced(i);
 }
+
+// What a table of delimited values has between its fields, in the order looked for on its first line.
+constexpr char kSeparators[] = {',', ';', '\t'};
 
 bool containsNoCase(QByteArrayView head, const char* what) {
     return QByteArray::fromRawData(head.data(), head.size()).toLower().contains(what);
@@ -66,9 +70,48 @@ QString xmlKind(QByteArrayView text) {
     return QStringLiteral("an XML document");
 }
 
+// Whether the text `text` (`whole`: all of the file) is a table of delimited values (CSV, or ';'
+// or tabs between them): no control bytes, and two records or more, each of as many fields as the
+// first, two or more, split by the first line's separator (a quoted field may hold it, and line
+// breaks). A last record without its line break counts only where the text is the file's end. Its
+// first 20 records are looked at.
+bool delimitedTable(QByteArrayView text, bool whole) {
+    if (std::any_of(text.begin(), text.end(), [](char c) { return quint8(c) < 0x20 && c != '\t' && c != '\r' && c != '\n'; })) return false;
+    const qsizetype lineEnd = text.indexOf('\n');
+    const QByteArrayView firstLine = lineEnd < 0 ? text : text.first(lineEnd);
+    const auto separator = std::find_if(std::begin(kSeparators), std::end(kSeparators), [&](char c) { return firstLine.contains(c); });
+    if (separator == std::end(kSeparators)) return false;
+    int fields = 0, records = 0, count = 1;
+    bool quoted = false, open = false;
+    // (the field count of a record ended: false when it is not the first one's)
+    auto endRecord = [&] {
+        if (records++ == 0) fields = count;
+        const bool same = count == fields;
+        count = 1;
+        open = false;
+        return same;
+    };
+    for (qsizetype i = 0; i < text.size() && records < 20; ++i) {
+        const char c = text[i];
+        open = true;
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') ++i;   // (a quote written twice)
+            else if (c == '"') quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == *separator) {
+            ++count;
+        } else if (c == '\n' && !endRecord()) {
+            return false;
+        }
+    }
+    if (whole && open && !quoted && records < 20 && !endRecord()) return false;
+    return fields >= 2 && records >= 2;
+}
+
 } // namespace
 
-QString otherKind(QByteArrayView head) {
+QString otherKind(QByteArrayView head, bool whole) {
     // Marks at the very start.
     struct Mark {
         QByteArrayView bytes;
@@ -108,16 +151,19 @@ QString otherKind(QByteArrayView head) {
     if (start.startsWith(QLatin1String("!table"), Qt::CaseInsensitive)
         || (start.startsWith(QLatin1String("version"), Qt::CaseInsensitive) && start.contains(QLatin1String("columns"), Qt::CaseInsensitive)))
         return QStringLiteral("a MapInfo file");
+    if (delimitedTable(text, whole)) return QStringLiteral("a CSV table");
     return QString();
 }
 
 QString whyUnopened(const QByteArray& path, bool shapefile, const QString& gdalMessage) {
-    if (shapefile) return gdalMessage;
-    QByteArray head(64 * 1024, '\0');
+    // (GDAL's Shapefile reader opens no set without its index)
+    if (shapefile) return shapefileSibling(path, "shx").isEmpty() ? kShapefileWithoutIndex : gdalMessage;
+    constexpr qsizetype kHead = 64 * 1024;
+    QByteArray head(kHead, '\0');
     // (a GeoPackage is handed to GDAL's reader under its prefix: its bytes lie at the path after it)
     const QByteArray file = path.startsWith("GPKG:") ? path.mid(5) : path;
     head.resize(qsizetype(vsiHead(file, head.data(), std::size_t(head.size()))));
-    if (const QString kind = otherKind(head); !kind.isEmpty()) return kind;
+    if (const QString kind = otherKind(head, head.size() < kHead); !kind.isEmpty()) return kind;
     // (GDAL's reader opens a GeoPackage only with a table it reads, and says nothing of one without)
     if (gdalMessage.trimmed().isEmpty() && head.startsWith(QByteArrayView(kSqliteMagic, sizeof kSqliteMagic)))
         return QStringLiteral("a GeoPackage without a layer to open, or damaged");

@@ -1,8 +1,12 @@
 #include "gis/gis_refusal.h"
 
+#include "gis/gis_model.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -12,13 +16,15 @@ namespace {
 
 QString number(const QString& digits) { return QLocale(QLocale::English).toString(digits.toLongLong()); }
 
-// A size in bytes as the clerk reads it: "2 GB", "16 MB".
-QString size(const QString& digits) {
-    const double bytes = digits.toDouble();
+// A size in bytes as the clerk reads it: "2 GB", "16 MB" (of digits written with or without
+// thousands' commas).
+QString size(QString digits) {
+    // (no honest reason says more than an exabyte: digits past it are taken as that)
+    const double bytes = std::min(digits.remove(QLatin1Char(',')).toDouble(), 1e18);
     const QLocale l(QLocale::English);
     auto unit = [&](double per, const char* name) -> QString {
         const double v = bytes / per;
-        return l.toString(v, 'f', v == double(qint64(v)) ? 0 : 1) + QLatin1Char(' ') + QLatin1String(name);
+        return l.toString(v, 'f', v == std::floor(v) ? 0 : 1) + QLatin1Char(' ') + QLatin1String(name);
     };
     if (bytes >= double(qint64(1) << 30)) return unit(double(qint64(1) << 30), "GB");
     if (bytes >= double(1 << 20)) return unit(double(1 << 20), "MB");
@@ -27,11 +33,15 @@ QString size(const QString& digits) {
 }
 
 const QString kDamaged = QStringLiteral("파일이 손상되었을 수 있습니다.");
-const QString kShapefileSet = QStringLiteral("셰이프파일은 .shp, .shx, .dbf, .prj 파일을 함께 ZIP으로 묶어 여십시오.");
+const QString kShapefileSet = QStringLiteral("셰이프파일은 같은 이름의 .shp, .shx, .dbf, .prj, .cpg 파일을 (있는 것 모두) 함께 ZIP으로 묶어 여십시오.");
 const QString kRepack = QStringLiteral("ZIP으로 다시 묶어 여십시오.");
 
-// The kinds the reader names a file of another kind by (GisRead::otherKind, zipHoldingNone): what
-// the clerk is told it is, and what to do where that helps.
+// A name the reason quotes (a ZIP member, a Shapefile set's file), as the reader cuts a name: the
+// clerk's text stays short whatever the reason holds.
+QString quoted(const QString& name) { return Gis::boundText(name, Gis::kMaxNameChars); }
+
+// The kinds the reader names a file of another kind by (GisRead::otherKind, zipHoldingNone,
+// whyUnopened): what the clerk is told it is, and what to do where that helps.
 struct Kind {
     const char* reason;
     QString noun;
@@ -58,6 +68,7 @@ const std::vector<Kind>& kinds() {
         {"an SQLite database that is no GeoPackage", QStringLiteral("GeoPackage가 아닌 SQLite 데이터베이스"), {}},
         {"the shapes of a Shapefile set alone", QStringLiteral("셰이프파일의 도형 파일(.shp) 하나"), kShapefileSet},
         {"Shapefile tables without their shapes", QStringLiteral("도형 파일(.shp)이 없는 셰이프파일의 표"), kShapefileSet},
+        {"a Shapefile set without its index (.shx)", QStringLiteral("색인 파일(.shx)이 빠진 셰이프파일을 담은 ZIP 파일"), kShapefileSet, false},
         {"a RAR archive", QStringLiteral("RAR 압축 파일"), kRepack},
         {"a 7-Zip archive", QStringLiteral("7-Zip 압축 파일"), kRepack},
         {"a gzip archive", QStringLiteral("gzip 압축 파일"), kRepack},
@@ -132,16 +143,22 @@ std::vector<Rule> makeRules() {
         {QRegularExpression(QStringLiteral(R"(^no reader of the kinds taken \(.*?\) opens it(?:: (.*))?$)")),
          [](const M& m) { return notAKind(m.captured(1).trimmed()); }},
         // a ZIP's directory and members, checked before anything in it is read
-        {QRegularExpression(QStringLiteral(R"(^a ZIP of more than (\d+) (?:members|entries))")),
-         [](const M& m) { return QStringLiteral("ZIP 안의 파일이 너무 많습니다. 이 뷰어는 ZIP 안의 파일을 %1개까지 읽습니다.").arg(number(m.captured(1))); }},
+        {QRegularExpression(QStringLiteral(R"(^a ZIP of more than (\d+) members)")),
+         [](const M& m) {
+             return QStringLiteral("ZIP 안의 파일이 너무 많습니다. 이 뷰어는 ZIP 안의 파일을 %1개까지 읽습니다(폴더는 세지 않습니다).").arg(number(m.captured(1)));
+         }},
+        {QRegularExpression(QStringLiteral(R"(^a ZIP of more than (\d+) entries)")),
+         [](const M& m) {
+             return QStringLiteral("ZIP 안의 항목이 너무 많습니다. 이 뷰어는 ZIP 안의 파일과 폴더를 모두 합쳐 %1개까지 읽습니다.").arg(number(m.captured(1)));
+         }},
         {QRegularExpression(QStringLiteral(R"(^a ZIP directory of more than)")),
          fixed(QStringLiteral("ZIP의 파일 목록이 비정상적으로 큽니다. ") + kDamaged)},
         {QRegularExpression(QStringLiteral(R"(^ZIP member (.*) declares \d+ bytes \(at most (\d+)\))")),
-         [](const M& m) { return QStringLiteral("ZIP 안의 파일 하나가 너무 큽니다: %1 (한 파일 최대 %2).").arg(m.captured(1), size(m.captured(2))); }},
+         [](const M& m) { return QStringLiteral("ZIP 안의 파일 하나가 너무 큽니다: %1 (한 파일 최대 %2).").arg(quoted(m.captured(1)), size(m.captured(2))); }},
         {QRegularExpression(QStringLiteral(R"(^ZIP member (.*) expands (\d+) times)")),
          [](const M& m) {
              return QStringLiteral("ZIP 안의 파일 하나가 비정상적으로 크게 압축되어 있습니다(%1배): %2. 압축 폭탄일 수 있어 열지 않았습니다.")
-                 .arg(number(m.captured(2)), m.captured(1));
+                 .arg(number(m.captured(2)), quoted(m.captured(1)));
          }},
         {QRegularExpression(QStringLiteral(R"(^the ZIP's members declare more than (\d+) bytes together)")),
          [](const M& m) { return QStringLiteral("ZIP 안의 파일을 모두 합친 크기가 너무 큽니다. 이 뷰어는 모두 합쳐 %1까지 읽습니다.").arg(size(m.captured(1))); }},
@@ -149,11 +166,11 @@ std::vector<Rule> makeRules() {
          [](const M& m) { return QStringLiteral("ZIP이 비정상적으로 크게 압축되어 있습니다(%1배). 압축 폭탄일 수 있어 열지 않았습니다.").arg(number(m.captured(1))); }},
         {QRegularExpression(QStringLiteral(R"(^a ZIP path with '\}')")), fixed(QStringLiteral("파일이 있는 폴더의 경로에 '}' 문자가 있어 ZIP을 읽을 수 없습니다."))},
         {QRegularExpression(QStringLiteral(R"(^the path of (.*) inside the ZIP is \d+ bytes)")),
-         [](const M& m) { return QStringLiteral("ZIP 안의 경로가 너무 깁니다: %1.").arg(m.captured(1)); }},
+         [](const M& m) { return QStringLiteral("ZIP 안의 경로가 너무 깁니다: %1.").arg(quoted(m.captured(1))); }},
         {QRegularExpression(QStringLiteral(R"(^the index of (.*) (?:says it has|claims) )")),
-         [](const M& m) { return QStringLiteral("셰이프파일의 색인 파일(.shx)이 손상되었습니다: %1.").arg(m.captured(1)); }},
+         [](const M& m) { return QStringLiteral("셰이프파일의 색인 파일(.shx)이 손상되었습니다: %1.").arg(quoted(m.captured(1))); }},
         {QRegularExpression(QStringLiteral(R"(^the table of (.*) claims )")),
-         [](const M& m) { return QStringLiteral("셰이프파일의 속성 표(.dbf)가 손상되었습니다: %1.").arg(m.captured(1)); }},
+         [](const M& m) { return QStringLiteral("셰이프파일의 속성 표(.dbf)가 손상되었습니다: %1.").arg(quoted(m.captured(1))); }},
         // the read
         {QRegularExpression(QStringLiteral(R"(^nothing to draw(?: in the first (\d+) layers looked at)?(?:: (\d+) features in (\d+) layers, (\d+) with coordinates out of range, (\d+) with broken geometry(; left out: )?)?)")),
          nothingToDraw},
@@ -164,8 +181,11 @@ std::vector<Rule> makeRules() {
         {QRegularExpression(QStringLiteral(R"(^layer \d+ cannot be read|^the file cannot be opened again)")),
          fixed(QStringLiteral("파일의 레이어를 읽을 수 없습니다. ") + kDamaged)},
         {QRegularExpression(QStringLiteral(R"(^not enough memory)")), fixed(QStringLiteral("파일을 읽기에 메모리가 모자랍니다."))},
+        // (the file is whole: what it draws is more than the reader may hand over)
+        {QRegularExpression(QStringLiteral(R"(^the drawing's model is larger than the ([\d,]+) bytes)")),
+         [](const M& m) { return QStringLiteral("도면이 너무 큽니다. 이 뷰어는 한 파일에서 %1까지의 도면 자료를 그립니다.").arg(size(m.captured(1))); }},
         {QRegularExpression(QStringLiteral(R"(^the read took longer than ([\d.]+) s)")),
-         [](const M& m) { return QStringLiteral("파일을 읽는 데 %1초가 넘게 걸려 읽기를 멈추었습니다.").arg(m.captured(1)); }},
+         [](const M& m) { return QStringLiteral("파일을 읽는 데 %1초가 넘게 걸려 읽기를 멈추었습니다.").arg(QLocale(QLocale::English).toString(m.captured(1).toDouble())); }},
         // the reader program
         {QRegularExpression(QStringLiteral(R"(^the reader ended abnormally)")),
          fixed(QStringLiteral("파일을 읽다가 메모리가 모자라거나 파일이 손상되어 읽기가 중단되었습니다."))},

@@ -48,6 +48,10 @@ QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 bool pour(int in, int out, const std::atomic_bool& cancel, QString* why) {
     bool kernel = true;
     std::unique_ptr<char[]> buffer;
+    const auto cannotWrite = [why](int error) {
+        *why = QStringLiteral("cannot write the work copy: %1").arg(errnoText(error));
+        return false;
+    };
     const std::function<void()> hook = currentHook();
     for (;;) {
         if (hook) hook();
@@ -62,16 +66,15 @@ bool pour(int in, int out, const std::atomic_bool& cancel, QString* why) {
                 kernel = false;   // (another file system, or a file system that cannot)
                 continue;
             }
+            // (the work copy's side: a full disk, a quota, a bound on the size of a file written)
+            if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return cannotWrite(errno);
         } else {
             if (!buffer) buffer.reset(new char[kPiece / 8]);
             n = ::read(in, buffer.get(), kPiece / 8);
             for (ssize_t done = 0; n > 0 && done < n;) {
                 const ssize_t w = ::write(out, buffer.get() + done, std::size_t(n - done));
                 if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) {
-                    *why = QStringLiteral("cannot write the work copy: %1").arg(errnoText(w < 0 ? errno : EIO));
-                    return false;
-                }
+                if (w <= 0) return cannotWrite(w < 0 ? errno : EIO);
                 done += w;
             }
         }

@@ -8,7 +8,11 @@
 //   is never opened, on a kernel with Landlock and on one without it (PROJ's files are held to
 //   its data in the reader itself): the reader answers at once, the layer left out with its
 //   reason;
-// - the file handed over as a named pipe is refused without waiting on it;
+// - the file handed over as a named pipe is refused without waiting on it; a GeoPackage is read as
+//   the file alone, nothing beside it looked for (a named pipe planted as its journal or log, or
+//   the rows of a log GDAL left beside it);
+// - a file named relative to where the reader was started is read, in every mode, and the reader
+//   bounds its own descriptors whoever starts it;
 // - code run inside a reader the viewer runs as a fault of a file library would run (a library
 //   preloaded into it) reaches nothing beyond it, and the viewer still gets its drawing (each route
 //   such code could take is tried by a row of its own in tst_reader_walls);
@@ -54,6 +58,7 @@
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -140,6 +145,15 @@ private:
     int fd_ = -1;
     bool seen_ = false;
 };
+
+// The limit on open descriptors of the process `pid`: "<soft> <hard>" as /proc/<pid>/limits says it.
+QString openFilesLimit(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Max open files")) return QString::fromLatin1(line.mid(14).simplified().split(' ').mid(0, 2).join(' '));
+    return QString();
+}
 
 const QString kGridReason = QStringLiteral("좌표계가 가리키는 격자 파일을 사용할 수 없음");
 
@@ -324,6 +338,172 @@ private Q_SLOTS:
         QVERIFY(r.model()->vertices > 0);
         r.stop();   // (killed: a reader that left a -wal or -shm would not remove it)
         QCOMPARE(listing(folder), folderBefore);
+    }
+
+    // A GeoPackage is read as the file alone, whatever lies beside it under its names: a named
+    // pipe planted as its journal, write-ahead log or shared index is never looked for (it would
+    // hold the read until its bound; under Landlock refuse it as "a readonly database"), on a
+    // kernel with Landlock and on one without. Each read answers at once and draws the file's own.
+    void aGeoPackageIsReadAloneWhateverLiesBesideIt_data() {
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<bool>("landlock");
+        for (const char* beside : {"-journal", "-wal", "-shm"})
+            for (const bool landlock : {true, false})
+                QTest::addRow("a named pipe as its %s, %s", beside, landlock ? "Landlock" : "a kernel without Landlock") << beside << landlock;
+    }
+    void aGeoPackageIsReadAloneWhateverLiesBesideIt() {
+        QFETCH(QString, beside);
+        QFETCH(bool, landlock);
+        const QString folder = newFolder();
+        const QString path = QDir(folder).filePath(QStringLiteral("GDBTEMP.gdb"));
+        QVERIFY(GisMade::translate(path, QStringLiteral("parcels.geojson"), {}));   // (GDAL's GeoPackage writer)
+        const QString pipe = path + beside;
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        OpenWatch watch(pipe);
+        QVERIFY(watch.valid());
+        const ReaderRun run = runReader({{QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock()});
+        QVERIFY2(run.finished, "the reader did not answer within 10 s");
+        QVERIFY2(!watch.opened(), "the pipe beside the file was opened");
+        QVERIFY2(run.model, qPrintable(run.out + run.modelWhy));
+        QCOMPARE(run.model->layers.size(), std::size_t(1));
+        QCOMPARE(run.model->layers[0].name, QStringLiteral("parcels"));
+        QCOMPARE(run.model->layers[0].features(), 6);
+    }
+
+    // A GeoPackage in a ZIP is read as the file alone whatever its name, also one holding what a
+    // URI would take for an escape, a query or a fragment ("%20", '?', '#'), or ':' (taken then by
+    // its .gpkg name): every layer drawn.
+    void aGeoPackageInAZipIsReadWhateverItsName_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"survey.gpkg", "지적 %20도.gpkg", "측량#1?.gpkg", "c:d.gpkg"}) QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void aGeoPackageInAZipIsReadWhateverItsName() {
+        QFETCH(QString, name);
+        const QString path = QDir(newFolder()).filePath(QStringLiteral("GDBTEMP.gdb"));
+        QFile gpkg(gisFixture(QStringLiteral("survey.gpkg")));
+        QVERIFY(gpkg.open(QIODevice::ReadOnly));
+        QCOMPARE(GisHostile::writeZip(path, {{name.toUtf8(), gpkg.readAll(), 0, '\0', {}, true}}), path);
+        const ReaderRun run = runReader({{QStringLiteral("--read"), path}});
+        QVERIFY2(run.model, qPrintable(run.out + run.modelWhy));
+        QCOMPARE(run.model->layers.size(), std::size_t(3));
+    }
+
+    // A GeoPackage GDAL wrote in WAL mode whose last rows are still in its write-ahead log (the
+    // writer had not closed it): the file alone is what the clerk handed over, and is drawn as it
+    // stands, the log beside it left unread (GDAL, opening it with its log, shows one row more).
+    void aGeoPackagesLogBesideItIsLeftUnread_data() {
+        QTest::addColumn<bool>("landlock");
+        QTest::newRow("Landlock") << true;
+        QTest::newRow("a kernel without Landlock") << false;
+    }
+    void aGeoPackagesLogBesideItIsLeftUnread() {
+        QFETCH(bool, landlock);
+        const QString folder = newFolder();
+        const QString written = QDir(folder).filePath(QStringLiteral("written.gpkg"));
+        QVERIFY(GisMade::translate(written, QStringLiteral("parcels.geojson"), {}));
+        const QString path = QDir(folder).filePath(QStringLiteral("GDBTEMP.gdb"));
+        {
+            // one more parcel, written by GDAL in WAL mode: the file and its log copied while it is
+            // still open (its rows not yet moved into the file)
+            CPLSetThreadLocalConfigOption("OGR_SQLITE_JOURNAL", "WAL");
+            const auto unset = qScopeGuard([] { CPLSetThreadLocalConfigOption("OGR_SQLITE_JOURNAL", nullptr); });
+            GDALDataset* ds = GDALDataset::Open(written.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+            QVERIFY(ds);
+            const auto close = qScopeGuard([ds] { GDALClose(ds); });
+            OGRLayer* parcels = ds->GetLayerByName("parcels");
+            QVERIFY(parcels);
+            OGRFeature f(parcels->GetLayerDefn());
+            OGRGeometry* square = nullptr;
+            QCOMPARE(OGRGeometryFactory::createFromWkt("POLYGON ((198800 453150,198840 453150,198840 453200,198800 453200,198800 453150))", nullptr, &square),
+                     OGRERR_NONE);
+            f.SetGeometryDirectly(square);
+            QCOMPARE(parcels->CreateFeature(&f), OGRERR_NONE);
+            ds->FlushCache();
+            QVERIFY(QFileInfo(written + QStringLiteral("-wal")).size() > 0);
+            for (const char* side : {"", "-wal", "-shm"})
+                QVERIFY(QFile::copy(written + QLatin1String(side), path + QLatin1String(side)));
+        }
+        const ReaderRun run = runReader({{QStringLiteral("--read"), path}, {}, landlock ? nullptr : &withoutLandlock()});
+        QVERIFY2(run.finished, "the reader did not answer within 10 s");
+        QVERIFY2(run.model, qPrintable(run.out + run.modelWhy));
+        QCOMPARE(run.model->layers.size(), std::size_t(1));
+        QCOMPARE(run.model->layers[0].features(), 6);
+        // (GDAL reads the log with the file: the row written is there)
+        GDALDataset* gdal = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY);
+        QVERIFY(gdal);
+        const auto close = qScopeGuard([gdal] { GDALClose(gdal); });
+        QCOMPARE(gdal->GetLayerByName("parcels")->GetFeatureCount(), GIntBig(7));
+    }
+
+    // The reader run by hand with a file named relative to the folder it is started from reads
+    // that file, in every mode (it leaves that folder for "/" before anything else): read, served
+    // (a request answered), and handed to a waiting reader to read or serve.
+    void aFileNamedFromWhereTheReaderStartedIsRead_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("name");
+        for (const char* mode : {"--read", "--serve", "--wait R", "--wait S"})
+            for (const char* name : {"GDBTEMP.gdb", "Lib/../Lib/GDBTEMP.gdb"}) QTest::addRow("%s %s", mode, name) << mode << name;
+    }
+    void aFileNamedFromWhereTheReaderStartedIsRead() {
+        QFETCH(QString, mode);
+        QFETCH(QString, name);
+        const QString folder = newFolder();
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("Lib")));
+        const QString from = name.contains(QLatin1Char('/')) ? folder : QDir(folder).filePath(QStringLiteral("Lib"));
+        QVERIFY(QFile::copy(gisFixture(QStringLiteral("survey.gpkg")), QDir(folder).filePath(QStringLiteral("Lib/GDBTEMP.gdb"))));
+        const bool serve = mode.endsWith(QLatin1String("serve")) || mode.endsWith(QLatin1Char('S'));
+        QByteArray input;
+        QStringList args;
+        if (mode.startsWith(QLatin1String("--wait"))) {
+            args << QStringLiteral("--wait");
+            input = QByteArray(1, mode.back().toLatin1()) + ' ' + name.toUtf8().toHex() + '\n';
+        } else {
+            args << mode << name;
+        }
+        if (serve) input += "P 0 0 0\n";   // (the first parcel of the first layer)
+        ReaderStart start(args, input);
+        start.workingDirectory = from;
+        const ReaderRun run = runReader(start);
+        QVERIFY(run.finished);
+        QVERIFY2(run.out.startsWith("OK\n"), run.out.constData());
+        if (serve) {
+            const QByteArray answer = run.out.split('\n').value(1);
+            QVERIFY2(answer.startsWith("V ") && answer.contains(R"("ok":true)"), answer.constData());
+        } else {
+            QVERIFY2(run.model, qPrintable(run.modelWhy));
+            QVERIFY(run.model->vertices > 0);
+        }
+    }
+
+    // The reader holds no more descriptors than a read needs, whoever starts it: started by hand
+    // it takes the viewer's bound itself, soft and hard (unless it was started with less).
+    void theReaderBoundsItsDescriptorsWhoeverStartsIt_data() {
+        QTest::addColumn<int>("soft");   // the limits it is started with (0: the test's own)
+        QTest::addColumn<int>("hard");
+        QTest::newRow("the limits of whoever started it") << 0 << 0;
+        QTest::newRow("a low soft limit") << 64 << 0;
+        QTest::newRow("lower limits") << 256 << 256;
+    }
+    void theReaderBoundsItsDescriptorsWhoeverStartsIt() {
+        QFETCH(int, soft);
+        QFETCH(int, hard);
+        rlimit own{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+        const rlimit started{soft > 0 ? rlim_t(soft) : own.rlim_cur, hard > 0 ? rlim_t(hard) : own.rlim_max};
+        const rlim_t expected = std::min<rlim_t>(started.rlim_max, rlim_t(GisReadProcess::kDescriptorLimit));
+        QProcess p;
+        p.setProgram(GisReadProcess::programPath());
+        p.setArguments({QStringLiteral("--wait")});
+        p.setChildProcessModifier([started] { ::setrlimit(RLIMIT_NOFILE, &started); });
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+        const auto end = qScopeGuard([&p] {
+            p.closeWriteChannel();   // (a waiting reader handed no file ends)
+            if (!p.waitForFinished(10000)) p.kill();
+        });
+        // (confined at once, before it waits for its file)
+        const QString limits = QStringLiteral("%1 %1").arg(qulonglong(expected));
+        QTRY_COMPARE_WITH_TIMEOUT(openFilesLimit(p.processId()), limits, 10000);
     }
 
     // The reader's own check: it confines itself as always, then tries one thing and says how it

@@ -12,6 +12,7 @@
 #include "descriptor_limits.h"
 #include "gis_confined_reader.h"
 #include "gis_fixtures.h"
+#include "gis_made.h"
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
 
@@ -21,10 +22,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <gdal_priv.h>
-#include <ogr_spatialref.h>
-#include <ogrsf_frmts.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -59,61 +56,6 @@ QStringList threadNames(qint64 pid) {
         if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll().trimmed());
     }
     return names;
-}
-
-// A GeoPackage in EPSG:5186 of `vertices` vertices in all: as lines of 100,000 vertices, or as
-// parcels whose rings have 10 (their closing point counted, as the reader counts it); with
-// `oneMore`, a layer of one point besides. "" when it cannot be written.
-QString verticesGpkg(const QString& path, bool parcels, std::int64_t vertices, bool oneMore) {
-    GDALAllRegister();
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-    if (!ds) return QString();
-    const auto close = qScopeGuard([ds] { GDALClose(ds); });
-    OGRSpatialReference srs;
-    srs.importFromEPSG(5186);
-    const char* const options[] = {"SPATIAL_INDEX=NO", nullptr};
-    OGRLayer* layer = ds->CreateLayer(parcels ? "parcels" : "lines", &srs, parcels ? wkbPolygon : wkbLineString, const_cast<char**>(options));
-    if (!layer) return QString();
-    const int per = parcels ? 10 : 100000;
-    const std::size_t points = std::size_t(per);
-    std::vector<double> x(points), y(points);
-    bool ok = ds->StartTransaction() == OGRERR_NONE;
-    for (std::int64_t n = 0; ok && n < vertices / per; ++n) {
-        const double west = 190000 + double(n % 1000) * 10, south = 440000 + double(n / 1000) * 10;
-        for (int i = 0; i < per; ++i) {
-            // a parcel: a square of 9 m walked round, closed; a line: 1 mm steps eastwards
-            const int side = i * 4 / (per - 1), along = i * 4 % (per - 1);
-            const double step = 9.0 * along / (per - 1);
-            x[std::size_t(i)] = parcels ? west + (side == 0 ? step : side == 1 ? 9 : side == 2 ? 9 - step : 0) : west + 0.001 * i;
-            y[std::size_t(i)] = parcels ? south + (side == 0 ? 0 : side == 1 ? step : side == 2 ? 9 : 9 - step) : south;
-        }
-        if (parcels) {
-            x.back() = x.front();
-            y.back() = y.front();
-        }
-        OGRFeature f(layer->GetLayerDefn());
-        if (parcels) {
-            auto* ring = new OGRLinearRing;
-            ring->setPoints(per, x.data(), y.data());
-            auto* polygon = new OGRPolygon;
-            polygon->addRingDirectly(ring);
-            f.SetGeometryDirectly(polygon);
-        } else {
-            auto* line = new OGRLineString;
-            line->setPoints(per, x.data(), y.data());
-            f.SetGeometryDirectly(line);
-        }
-        ok = layer->CreateFeature(&f) == OGRERR_NONE;
-    }
-    ok = ok && ds->CommitTransaction() == OGRERR_NONE;
-    if (ok && oneMore) {
-        OGRLayer* point = ds->CreateLayer("one more", &srs, wkbPoint, const_cast<char**>(options));
-        OGRFeature f(point ? point->GetLayerDefn() : layer->GetLayerDefn());
-        f.SetGeometryDirectly(new OGRPoint(195000, 445000));
-        ok = point && point->CreateFeature(&f) == OGRERR_NONE;
-    }
-    return ok ? path : QString();
 }
 
 } // namespace
@@ -239,7 +181,7 @@ private Q_SLOTS:
     void theBoundOnVerticesFitsTheBoundOnMemory() {
         QFETCH(bool, parcels);
         QFETCH(bool, oneMore);
-        const QString path = verticesGpkg(tmp.filePath(QStringLiteral("vertices.gpkg")), parcels, GisReader::kMaxVertices, oneMore);
+        const QString path = GisMade::verticesGpkg(tmp.filePath(QStringLiteral("vertices.gpkg")), parcels, GisReader::kMaxVertices, oneMore);
         const auto remove = qScopeGuard([&path] { QFile::remove(path); });
         QVERIFY(!path.isEmpty());
         GisReadProcess r;

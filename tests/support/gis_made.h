@@ -2,9 +2,9 @@
 // Survey files made at test time through GDAL, as other programs write them: a fixture source
 // translated into a GeoPackage (ogr2ogr's work, through its library), a GeoPackage layer's
 // reference system set by hand (as a file of an older program has it), GeoPackages of given
-// layers, fields, texts and shapes, ZIPs of Shapefile sets under any names, a system whose name a
-// writer lost, a Bessel set whose .prj lost its datum shift beside parcels in Korea 2000, and a
-// GeoPackage's header ids as an older writer leaves them.
+// layers, fields, texts and shapes (or of a given number of vertices), ZIPs of Shapefile sets
+// under any names, a system whose name a writer lost, a Bessel set whose .prj lost its datum shift
+// beside parcels in Korea 2000, and a GeoPackage's header ids as an older writer leaves them.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 
@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPointF>
 #include <QPair>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,9 @@
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace GisMade {
 
@@ -363,6 +367,61 @@ inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint
     }
     out += "\n]}\n";
     return f.write(out) == out.size() && f.flush() ? path : QString();
+}
+
+// A GeoPackage in EPSG:5186 of `vertices` vertices in all: as lines of 100,000 vertices, or as
+// parcels whose rings have 10 (their closing point counted, as the reader counts it); with
+// `oneMore`, a layer of one point besides. "" when it cannot be written.
+inline QString verticesGpkg(const QString& path, bool parcels, std::int64_t vertices, bool oneMore) {
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!ds) return QString();
+    const auto close = qScopeGuard([ds] { GDALClose(ds); });
+    OGRSpatialReference srs;
+    srs.importFromEPSG(5186);
+    const char* const options[] = {"SPATIAL_INDEX=NO", nullptr};
+    OGRLayer* layer = ds->CreateLayer(parcels ? "parcels" : "lines", &srs, parcels ? wkbPolygon : wkbLineString, const_cast<char**>(options));
+    if (!layer) return QString();
+    const int per = parcels ? 10 : 100000;
+    const std::size_t points = std::size_t(per);
+    std::vector<double> x(points), y(points);
+    bool ok = ds->StartTransaction() == OGRERR_NONE;
+    for (std::int64_t n = 0; ok && n < vertices / per; ++n) {
+        const double west = 190000 + double(n % 1000) * 10, south = 440000 + double(n / 1000) * 10;
+        for (int i = 0; i < per; ++i) {
+            // a parcel: a square of 9 m walked round, closed; a line: 1 mm steps eastwards
+            const int side = i * 4 / (per - 1), along = i * 4 % (per - 1);
+            const double step = 9.0 * along / (per - 1);
+            x[std::size_t(i)] = parcels ? west + (side == 0 ? step : side == 1 ? 9 : side == 2 ? 9 - step : 0) : west + 0.001 * i;
+            y[std::size_t(i)] = parcels ? south + (side == 0 ? 0 : side == 1 ? step : side == 2 ? 9 : 9 - step) : south;
+        }
+        if (parcels) {
+            x.back() = x.front();
+            y.back() = y.front();
+        }
+        OGRFeature f(layer->GetLayerDefn());
+        if (parcels) {
+            auto* ring = new OGRLinearRing;
+            ring->setPoints(per, x.data(), y.data());
+            auto* polygon = new OGRPolygon;
+            polygon->addRingDirectly(ring);
+            f.SetGeometryDirectly(polygon);
+        } else {
+            auto* line = new OGRLineString;
+            line->setPoints(per, x.data(), y.data());
+            f.SetGeometryDirectly(line);
+        }
+        ok = layer->CreateFeature(&f) == OGRERR_NONE;
+    }
+    ok = ok && ds->CommitTransaction() == OGRERR_NONE;
+    if (ok && oneMore) {
+        OGRLayer* point = ds->CreateLayer("one more", &srs, wkbPoint, const_cast<char**>(options));
+        OGRFeature f(point ? point->GetLayerDefn() : layer->GetLayerDefn());
+        f.SetGeometryDirectly(new OGRPoint(195000, 445000));
+        ok = point && point->CreateFeature(&f) == OGRERR_NONE;
+    }
+    return ok ? path : QString();
 }
 
 } // namespace GisMade

@@ -2,6 +2,8 @@
 #include "gis_confine_internal.h"
 #include "gis_proj_files.h"
 
+#include "gis/gis_read_process.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -46,6 +48,12 @@ using GisConfine::kModelFd;
 
 QString failure(const char* what, int error) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The folder the reader was started from, before it left it for "/" ("" where it had none).
+QString& startFolder() {
+    static QString folder;
+    return folder;
 }
 
 // A descriptor closed when it goes.
@@ -129,6 +137,18 @@ bool dropCapabilities(QString* why) {
 
 // Past the descriptors the reader is handed: its input, answers, messages and the model's memory file.
 constexpr unsigned kFirstInherited = 4;
+
+// No more descriptors than a read needs, soft and hard alike, whoever started it (the viewer sets
+// the same): none of them raised again, each of which costs the system's memory. A lower limit it
+// was started with stays.
+bool boundDescriptors(QString* why) {
+    rlimit open{};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0) return *why = failure("the descriptors' limit", errno), false;
+    const rlim_t most = std::min<rlim_t>(open.rlim_max, rlim_t(GisReadProcess::kDescriptorLimit));
+    const rlimit bound{most, most};
+    if (::setrlimit(RLIMIT_NOFILE, &bound) != 0) return *why = failure("the descriptors' limit", errno), false;
+    return true;
+}
 
 void closeInherited() {
     if (::close_range(kFirstInherited, ~0U, 0) == 0) return;
@@ -475,14 +495,25 @@ bool apply(QString* why) {
     // Started from "/", where nothing but root makes a file: a library that looks for a path it is
     // handed as a relative one first (GDAL's GeoPackage reader does so with "GPKG:/proc/self/fd/N")
     // never opens what lies where the reader was started from (a named pipe there would hold it).
+    // A file named relative to where it was started is named from there (wholePath).
+    if (char* here = ::getcwd(nullptr, 0)) {
+        startFolder() = QFile::decodeName(here);
+        std::free(here);
+    }
     if (::chdir("/") != 0) return *why = failure("the root folder", errno), false;
     if (!leaveTerminal(why)) return false;
     if (!dropCapabilities(why)) return false;
     closeInherited();
+    if (!boundDescriptors(why)) return false;
     if (!keepLibrariesToThemselves(why)) return false;
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return *why = failure("no new privileges", errno), false;
     if (!restrictWrites(why)) return false;
     return installFilter(why);
+}
+
+QString wholePath(const QString& file) {
+    if (file.startsWith(QLatin1Char('/')) || startFolder().isEmpty()) return file;
+    return startFolder() + (startFolder().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + file;
 }
 
 bool confineReads(const QString& file, QString* why, bool* refused) {

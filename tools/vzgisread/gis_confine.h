@@ -7,12 +7,13 @@
 // In this order, each fails closed (the reader then opens nothing):
 // - its folder: "/", so that a library looking for a path as a relative one first (GDAL's
 //   GeoPackage reader does) finds nothing planted where the reader was started from (a file named
-//   relative to that folder is made whole before);
+//   relative to that folder, in every mode, is named from it: wholePath);
 // - the terminal: a session of its own, without a controlling terminal (one that leads its process
 //   group, as a command a shell starts does, gives its terminal up instead): /dev/tty names none;
 // - capabilities: none, also when the program runs as root: the bounding set emptied, the ambient
 //   set cleared, the securebits locked so that root gains none back, the rest dropped;
-// - descriptors: none but its own (0 to 3);
+// - descriptors: none but its own (0 to 3), and at most GisReadProcess::kDescriptorLimit (512)
+//   open, soft and hard alike, as the viewer sets them (a lower limit it was started with stays);
 // - libraries: GDAL and PROJ do not use the network, and every file PROJ opens (a grid, an init
 //   file) lies beneath PROJ's own data folder (gis_proj_files.cpp): a grid a file's reference
 //   system names by a path elsewhere is never opened, whatever the kernel;
@@ -53,6 +54,10 @@ constexpr int kModelFd = 3;
 
 // Confines this process but its reads. False with the reason when any of it cannot be set up.
 bool apply(QString* why);
+
+// `file` named from the folder the reader was started from, where it is relative (apply() left
+// that folder for "/"); as it is where it is absolute, or where the reader had no folder.
+QString wholePath(const QString& file);
 
 // Confines the reads of a process confined by apply() to the one file `file` (and the libraries'
 // own), before anything opens it. False with the reason: `*refused` then says whether the file itself was refused (not

@@ -23,7 +23,8 @@
 // out with its reason. With --wait the reads are confined when the file is handed over, before it
 // is opened. A reader that cannot be confined answers its file with "ERR the reader cannot be
 // confined: <reason>" and opens nothing; on a kernel without Landlock the other layers hold
-// alone. FILE when it is not a regular file (a named pipe) is refused unopened.
+// alone. FILE when it is not a regular file (a named pipe) is refused unopened. A FILE named
+// relative to the folder the reader was started from is read from there, in every mode.
 // vzgisread --check-confinement DIR PORT [ATTEMPT [VICTIM PID]] (for the tests) reports what the
 // confinement refuses, confined as a reader of DIR/present.
 #include "gis_confine.h"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     QString path;
     bool serve = false;
     if (argc == 3 && (std::strcmp(argv[1], "--read") == 0 || std::strcmp(argv[1], "--serve") == 0)) {
-        path = QString::fromLocal8Bit(argv[2]);
+        path = GisConfine::wholePath(QString::fromLocal8Bit(argv[2]));
         serve = std::strcmp(argv[1], "--serve") == 0;
         if (!confineReads(path, !serve)) return 1;
     } else if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) {
@@ -121,10 +122,10 @@ int main(int argc, char** argv) {
         if (!std::getline(std::cin, line) || (line.rfind("R ", 0) != 0 && line.rfind("S ", 0) != 0)) return 0;   // not needed after all
         // (the viewer listens only once it has handed over a file)
         serve = line[0] == 'S';
-        path = QString::fromUtf8(QByteArray::fromHex(QByteArray::fromStdString(line.substr(2))));
+        path = GisConfine::wholePath(QString::fromUtf8(QByteArray::fromHex(QByteArray::fromStdString(line.substr(2)))));
         if (!confineReads(path, !serve)) return 1;
     } else if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--check-confinement") == 0) {
-        const QString dir = QString::fromLocal8Bit(argv[2]);
+        const QString dir = GisConfine::wholePath(QString::fromLocal8Bit(argv[2]));
         if (!confineReads(dir + QStringLiteral("/present"), false)) return 1;
         return GisConfine::check(dir, std::atoi(argv[3]), argc >= 5 ? QString::fromLocal8Bit(argv[4]) : QString(),
                                  argc >= 6 ? std::atoi(argv[5]) : 0);
