@@ -237,7 +237,6 @@ void GisReadProcess::start(const QString& path) {
     // What the path names now is the file this read is of: a reader that opens it only later (the
     // spare handed the path, a new reader for the attributes) must find that same file there.
     read_ = WorkCopy::identity(path);
-    dataBytes_ = dataBound(path, read_.size);
     limit_->start(timeLimitMs_);
     QString why;
     const Spawned s = reader('R', path, &why);
@@ -318,8 +317,8 @@ void GisReadProcess::readOutput() {
                 load_ = new QFutureWatcher<std::shared_ptr<Gis::Model>>(this);
                 connect(load_, &QFutureWatcherBase::finished, this, &GisReadProcess::modelLoaded);
                 loadWhy_ = std::make_shared<QString>();
-                load_->setFuture(QtConcurrent::run([fd = modelFd_, size = qint64(st.st_size), why = loadWhy_, data = dataBytes_] {
-                    return Gis::readModel(*fd, size, why.get(), data);
+                load_->setFuture(QtConcurrent::run([fd = modelFd_, size = qint64(st.st_size), why = loadWhy_, path = path_, file = read_.size] {
+                    return Gis::readModel(*fd, size, why.get(), dataBound(path, file));
                 }));
             } else if (line.startsWith("ERR")) {
                 return fail(QString::fromUtf8(line.mid(3).trimmed()));
@@ -450,10 +449,16 @@ QByteArray GisReadProcess::attributeRequest(const Gis::Layer& l, int feature) {
 }
 
 qint64 GisReadProcess::dataBound(const QString& path, qint64 size) {
-    // (a ZIP's member may hold more than the ZIP, up to what the reader lets a member declare)
-    QFile f(path);
-    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(4) : QByteArray();
-    return head.startsWith("PK") ? std::max(size, GisReader::kMaxMemberBytes) : size;
+    // A ZIP's member may hold more than the ZIP, up to what the reader lets a member declare. (Its
+    // first bytes, of a regular file: what stands at the path is no file of the read's when it is
+    // not one, and the model is then not taken.)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return size;
+    struct stat st {};
+    char head[2] = {};
+    const bool zip = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head, sizeof head, 0) == 2 && head[0] == 'P' && head[1] == 'K';
+    ::close(fd);
+    return zip ? std::max(size, GisReader::kMaxMemberBytes) : size;
 }
 
 void GisReadProcess::failAttributes() {

@@ -127,7 +127,6 @@ private:
     std::shared_ptr<const Gis::Model> model_;
     QString path_;                   // the file read
     WorkCopy::Identity read_;        // what stood at path_ when its read started
-    qint64 dataBytes_ = 0;           // what a dataset of it may hold
     QString error_;
     struct Pending {
         int serial = 0;
@@ -137,7 +136,8 @@ private:
     };
     // The request for the feature `feature` of `l`, as the reader is sent it.
     static QByteArray attributeRequest(const Gis::Layer& l, int feature);
-    // What the file at `path`, of `size` bytes, may hold in a dataset (Gis::readModel's dataBytes).
+    // What the file at `path`, of `size` bytes, may hold in a dataset (Gis::readModel's dataBytes);
+    // off the window thread.
     static qint64 dataBound(const QString& path, qint64 size);
     QList<Pending> pending_;         // attribute requests in the order asked
     int attributeSerial_ = 0;

@@ -157,6 +157,63 @@ private Q_SLOTS:
         QVERIFY2(lines.value(3).contains(R"("ok":false)"), lines.value(3).constData());
     }
 
+    // The reader that read a file lets go of its model once it has handed it over: it stays to
+    // answer clicks for as long as the drawing is shown, beside the program's own copy of the
+    // model, holding what the answers need and no more (its resident memory well below the model's
+    // size, of a model of 90 MB).
+    void aServingReaderLetsGoOfItsModel() {
+        QTemporaryDir dir;
+        const QString path = GisMade::parcelsGeoJson(dir.filePath("GDBTEMP.gdb"), 100000, 30, -1, true);
+        QVERIFY(!path.isEmpty());
+        GisReadProcess r;
+        r.setTimeLimitMs(120000);   // (a machine slower than any office's, busy with other tests)
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(path);
+        QVERIFY(done.wait(130000));
+        QVERIFY2(done.first().at(0).toBool(), qPrintable(r.error()));
+        const qint64 model = r.model()->bytes();
+        QVERIFY2(model > (qint64(80) << 20), qPrintable(QString::number(model)));   // (the row is what it says)
+        const qint64 pid = r.processId();
+        QVERIFY(pid > 0);
+        // (its status read once it has had the moment it takes to let go)
+        auto resident = [pid] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+            return qint64(-1);
+        };
+        qint64 rss = resident();
+        for (int i = 0; i < 50 && rss > model / 2; ++i) {
+            QTest::qWait(100);
+            rss = resident();
+        }
+        QVERIFY2(rss > 0 && rss < model / 2, qPrintable(QStringLiteral("%1 bytes resident, of a model of %2").arg(rss).arg(model)));
+        // and it answers clicks
+        QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        QVERIFY(r.requestAttributes(0, 99999) >= 0);
+        QVERIFY(answers.wait(10000));
+        using Attributes = QList<QPair<QString, QString>>;
+        QCOMPARE(answers.first().at(1).value<Attributes>().value(0).second, QStringLiteral("lot99999"));
+        QCOMPARE(r.processId(), pid);
+    }
+
+    // The read's time limit is not reached before its time: a reader stuck in a file is let go of
+    // no sooner than the limit (2 s here) after the read was started.
+    void theTimeLimitIsNeverReachedEarly() {
+        GisReadProcess r;
+        r.setTimeLimitMs(2000);
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        QElapsedTimer t;
+        t.start();
+        r.start(stuckFile());
+        QVERIFY(done.wait(15000));
+        const qint64 elapsed = t.elapsed();
+        QCOMPARE(done.takeFirst().at(0).toBool(), false);
+        QVERIFY2(r.error().contains("longer than"), qPrintable(r.error()));
+        QVERIFY2(elapsed >= 2000, qPrintable(QString::number(elapsed)));
+    }
+
     void aFileNoReaderTakesFails() {
         QFile f(tmp.filePath("GDBTEMP.gdb"));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
