@@ -322,8 +322,20 @@ bool GisReader::openForAttributes(const QString& path) {
         error_ = why;
         return false;
     }
-    // (each dataset is opened when a feature of it is asked for by its id or place)
-    return true;
+    // The file is opened as far as one of its datasets (the others when they are asked for); a
+    // GeoJSON's only when a feature of it is asked for by its id or place (its reader parses the
+    // whole file to open it, which a feature read from its bytes never needs): here it is only
+    // known for one by its first bytes.
+    static GDALDriverH geoJson = GDALGetDriverByName("GeoJSON");
+    for (int s = 0; s < int(d_->sources.size()); ++s) {
+        const Source& src = d_->sources[s];
+        if (!src.refused.isEmpty()) continue;
+        if (!src.shapefile && !src.geopackage && GDALIdentifyDriverEx(src.path.constData(), GDAL_OF_VECTOR, kDrivers, nullptr) == geoJson) return true;
+        if (d_->dataset(s)) return true;
+    }
+    error_ = notAKindTaken(lastGdalMessage);
+    d_->closeDatasets();
+    return false;
 }
 
 bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& ls, Pass& pass, QString* why) {

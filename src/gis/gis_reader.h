@@ -55,10 +55,11 @@ public:
     // Lets go of the model (after it was handed on: what the attributes need stays).
     void dropModel() { model_.reset(); }
 
-    // Prepares `path` for attributes only, nothing read (a reader that serves the attributes of a
-    // file read before): its datasets are opened when a feature of them is asked for by its id or
-    // place, never for a feature read from its bytes (a GeoJSON's reader reads the whole file to
-    // open it). False, with error(), when the file is refused before anything of it is opened.
+    // Opens the datasets of `path` for attributes only, nothing read (a reader that serves the
+    // attributes of a file read before), as far as the first that opens; a GeoJSON, told by its
+    // first bytes, only when a feature of it is asked for by its id or place, never for a feature
+    // read from its bytes (its reader reads the whole file to open it). False, with error(), when
+    // the file cannot be opened.
     bool openForAttributes(const QString& path);
 
     // The attributes of one feature of the open file (the layer by its Gis::Layer::source and

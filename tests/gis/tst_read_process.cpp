@@ -214,6 +214,42 @@ private Q_SLOTS:
         QVERIFY2(elapsed >= 2000, qPrintable(QString::number(elapsed)));
     }
 
+    // The reader program asked for a GeoJSON's feature by its bytes reads them alone: nothing else
+    // of the file is parsed (a file whose end is cut, "]}" gone, which GDAL's reader cannot open, still
+    // answers the feature from its bytes, where the same feature asked for by its place is not
+    // found); a request whose bytes are not the feature's, or cut short, is answered by its place.
+    void aServingReaderReadsAFeatureFromItsBytesAlone() {
+        QTemporaryDir dir;
+        const QString path = GisMade::parcelsGeoJson(dir.filePath("GDBTEMP.gdb"), 30, 2);
+        QVERIFY(!path.isEmpty());
+        GisReader read;
+        QVERIFY2(read.read(path), qPrintable(read.error()));
+        const Gis::Layer& l = read.model()->layers.at(0);
+        QCOMPARE(l.rangeBegin.size(), std::size_t(30));
+        const QString cut = dir.filePath("cut.geojson");
+        QVERIFY(GisMade::writeBytes(cut, GisMade::fileBytes(path).chopped(3)));
+        auto ask = [&](int feature, qint64 begin, qint64 end) -> QByteArray {
+            return "B 0 0 " + QByteArray::number(feature) + ' ' + QByteArray::number(begin) + ' ' + QByteArray::number(end) + ' '
+                   + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex() + '\n';
+        };
+        for (const QString& file : {cut, path}) {
+            QProcess reader;
+            reader.start(GisReadProcess::programPath(), {QStringLiteral("--serve"), file});
+            QVERIFY(reader.waitForStarted());
+            reader.write(ask(29, l.rangeBegin[29], l.rangeEnd[29]) + "P 0 0 29\n" + ask(28, l.rangeBegin[29], l.rangeEnd[29] - 1)
+                         + ask(7, l.rangeBegin[6], l.rangeEnd[7]));
+            reader.closeWriteChannel();
+            QVERIFY(reader.waitForFinished(20000));
+            const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+            QCOMPARE(lines.value(0), QByteArray("OK"));
+            QVERIFY2(lines.value(1).contains(R"(["JIBUN","lot29","F2","v2_29"])"), lines.value(1).constData());
+            const bool whole = file == path;   // (GDAL's reader opens the whole file only)
+            QVERIFY2(lines.value(2).contains(whole ? R"(["JIBUN","lot29","F2","v2_29"])" : R"("ok":false)"), lines.value(2).constData());
+            QVERIFY2(lines.value(3).contains(whole ? R"(["JIBUN","lot28","F2","v2_28"])" : R"("ok":false)"), lines.value(3).constData());
+            QVERIFY2(lines.value(4).contains(whole ? R"(["JIBUN","lot7","F2","v2_7"])" : R"("ok":false)"), lines.value(4).constData());
+        }
+    }
+
     void aFileNoReaderTakesFails() {
         QFile f(tmp.filePath("GDBTEMP.gdb"));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -12,7 +12,8 @@
 // by its place) on standard input with
 // "V {"f": [field, value, ...], "more": fields not sent, "ok": whether the feature was read}" (a
 // feature of a layer without fields is read with none), until its input ends. With --serve it
-// only opens FILE (a file read before) and answers the same requests. The viewer bounds its time,
+// answers the same requests of FILE (a file read before), opening its datasets only when a feature
+// is asked for by its id or place; after "OK" the reader that read FILE lets go of the model. The viewer bounds its time,
 // memory and descriptors and kills it when it lets go of the file; a model larger than the bound
 // on its memory file (the file-size limit) is answered "ERR ...", not written in part. With --wait it sets GDAL up first and then
 // waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vzgisread --read FILE | --serve FILE | --wait (started by the GIS viewer)\n");
         return 2;
     }
+    // (a serving reader writes no model: the number of its memory file is free for the file it reads)
+    if (serve) ::close(kModelFd);
     GisReader reader;
     bool ok = false;
     try {
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
         say("ERR " + (tooLarge.isEmpty() ? oneLine(why) : tooLarge));
         return 1;
     }
-    ::close(kModelFd);
+    if (!serve) ::close(kModelFd);
     say("OK");
     // What it answers needs the file's datasets, not the model: the memory of the model handed
     // over goes back to the system for as long as the drawing is shown.
