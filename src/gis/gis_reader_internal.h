@@ -213,10 +213,11 @@ struct FeatureRanges {
 };
 // Scans the GeoJSON `path` (GDAL reaches it, in a ZIP too) once, a piece at a time, for its
 // features' places, stopping when `stop` is set. False (and nothing) where the file is not one
-// whose elements are surely GDAL's features one for one: not one object with one "features"
-// array of objects only, syntax GDAL's reader takes otherwise than plain JSON (comments, single
-// quotes, a wrapper around the object), an element whose "id" GDAL might take for a field as
-// well as for its id, more than `most` elements, or a file past 4 GB.
+// whose elements are surely GDAL's features one for one, read a feature at a time: not one
+// "FeatureCollection" with one "features" array (begun in its first kilobyte) of objects only,
+// syntax GDAL's reader takes otherwise than plain JSON (comments, single quotes, a wrapper around
+// the object), an element whose "id" GDAL might take for a field as well as for its id, more than
+// `most` elements, or a file past 4 GB.
 bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most);
 // A feature whose values make GDAL's GeoJSON reader give a collection beginning with it the first
 // Gis::kMaxAttributeFields fields of `defn` as the whole file gave them, by their names and types

@@ -28,7 +28,7 @@ constexpr int kMaxScanDepth = 1024;
 
 // A key of the file, as far as the keys looked for go: its first characters, its escapes decoded.
 struct Key {
-    char32_t c[12] = {};
+    char32_t c[20] = {};
     int n = 0;
     bool longer = false;
     void clear() {
@@ -39,7 +39,7 @@ struct Key {
         if (n < int(std::size(c))) c[n++] = ch;
         else longer = true;
     }
-    // (`word` in lower-case ASCII)
+    // (`word` in ASCII, in lower case where `anyCase`)
     bool is(const char* word, bool anyCase) const {
         const int length = int(std::strlen(word));
         if (longer || n != length) return false;
@@ -52,9 +52,14 @@ struct Key {
     }
 };
 
-// What a key names, where it matters: the collection's "features"; a feature's "id" and
+// What a key names, where it matters: the collection's "type" and "features"; a feature's "id" and
 // "properties" (GDAL finds these whatever their case); "id" among a feature's properties.
-enum class Named : std::uint8_t { Other, Features, Id, Properties, PropertyId };
+enum class Named : std::uint8_t { Other, Type, Features, Id, Properties, PropertyId };
+
+// GDAL's GeoJSON reader reads a collection a feature at a time only where it finds its "features"
+// array begun within the first bytes it looks at (GDALOpenInfo's first 1,024), else as one JSON
+// document, whose numbers it writes otherwise.
+constexpr std::int64_t kFeaturesWithin = 1024;
 
 // A feature's "id" member as GDAL's reader takes it: none (or null), a whole number of 0 or more
 // (taken for the feature's id), a negative one, anything else (a text, a real number).
@@ -87,7 +92,7 @@ public:
     }
     // Whether the file ended as a whole collection.
     bool finish() {
-        if (inString_ || !token_.isEmpty() || !ended_ || featureArrays_ != 1) return false;
+        if (inString_ || !token_.isEmpty() || !ended_ || featureArrays_ != 1 || types_ != 1 || !collection_) return false;
         out_->idsAsFids = idsAsFids_;
         return true;
     }
@@ -117,8 +122,9 @@ private:
             escape_ = true;
         } else if (c == '"') {
             inString_ = false;
-            keyEnded_ = capture_;
-            capture_ = false;
+            if (typeValue_) collection_ = key_.is("FeatureCollection", false);
+            else keyEnded_ = capture_;
+            capture_ = typeValue_ = false;
         } else if (capture_) {
             key_.add(char32_t(quint8(c)));   // (a byte past ASCII matches no key looked for)
         }
@@ -155,12 +161,17 @@ private:
                 if (!capture_) named_ = Named::Other;
                 return true;
             }
+            if (depth_ == 1 && named_ == Named::Type) {   // (the collection's type is read)
+                capture_ = typeValue_ = true;
+                key_.clear();
+            }
             return value(c);
         case ':':
             named_ = Named::Other;
             if (keyEnded_) {
                 keyEnded_ = false;
-                if (depth_ == 1 && key_.is("features", false)) named_ = Named::Features;
+                if (depth_ == 1 && key_.is("type", false)) named_ = Named::Type;
+                else if (depth_ == 1 && key_.is("features", false)) named_ = Named::Features;
                 else if (depth_ == 3 && key_.is("id", true)) named_ = Named::Id;
                 else if (depth_ == 3 && key_.is("properties", true)) named_ = Named::Properties;
                 else if (depth_ == 4 && key_.is("id", false)) named_ = Named::PropertyId;
@@ -200,8 +211,9 @@ private:
             started_ = true;
             return true;
         }
+        if (depth_ == 1 && named_ == Named::Type && ++types_ > 1) return false;
         if (depth_ == 1 && named_ == Named::Features) {
-            if (c != '[' || ++featureArrays_ > 1) return false;
+            if (c != '[' || ++featureArrays_ > 1 || at_ >= kFeaturesWithin) return false;
             inFeatures_ = true;
             return true;
         }
@@ -314,7 +326,8 @@ private:
     Named named_ = Named::Other;
     QByteArray token_;
     bool tokenLong_ = false;
-    int featureArrays_ = 0;
+    int featureArrays_ = 0, types_ = 0;
+    bool typeValue_ = false, collection_ = false;   // (reading the collection's type; it is one)
     bool inFeatures_ = false, inProps_ = false, emptyArrayNext_ = false;
     // the element being read
     std::int64_t begin_ = 0;

@@ -962,6 +962,11 @@ private Q_SLOTS:
             << collection({TextCodec::encodeWindows949(QStringLiteral(R"("type": "Feature", "properties": {"지번": "12-3", "지목": "답"})")),
                            TextCodec::encodeWindows949(QStringLiteral(R"("type": "Feature", "properties": {"지번": "12-4", "지목": "대", "소유자": "김철수"})"))})
             << true;
+        QTest::newRow("the features begun past the first kilobyte")
+            << QByteArray(R"({"description": ")" + QByteArray(2000, 'x') + R"(", "type": "FeatureCollection", "features": [)" + "\n"
+                          + R"({"type": "Feature", "properties": {"mix": "t"}, )" + point(0) + "},\n"
+                          + R"({"type": "Feature", "properties": {"mix": 0.1}, )" + point(1) + "}\n]}\n")
+            << false;
         QTest::newRow("a null among the features")
             << collection({R"("type": "Feature", "properties": {"x": "a"})", R"("type": "Feature", "properties": {"x": "b"})"}).replace("\n]}", ",\nnull\n]}") << false;
         QTest::newRow("two arrays of features")
