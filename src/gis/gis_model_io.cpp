@@ -263,7 +263,8 @@ namespace {
 void readRanges(Reader& r, Layer& l, std::size_t features, qint64 dataBytes) {
     r.array(l.rangeBegin, features);
     r.array(l.rangeEnd, features);
-    check(l.rangeBegin.size() == l.rangeEnd.size() && (l.rangeBegin.empty() || l.rangeBegin.size() == features));
+    // (a feature read from its bytes is read by its place where they do not give its fields)
+    check(l.rangeBegin.size() == l.rangeEnd.size() && (l.rangeBegin.empty() || (l.rangeBegin.size() == features && l.place.size() == features)));
     std::int64_t before = 0;
     for (std::size_t i = 0; i < l.rangeBegin.size(); ++i) {
         check(l.rangeBegin[i] >= before && l.rangeBegin[i] < l.rangeEnd[i] && l.rangeEnd[i] <= dataBytes);

@@ -127,6 +127,7 @@ private Q_SLOTS:
         QTest::newRow("a place before the file") << "negative" << false;
         QTest::newRow("places without what a reader needs") << "noSchema" << false;
         QTest::newRow("what a reader needs without places") << "noPlaces" << false;
+        QTest::newRow("places without the features' places among the rows") << "noRows" << false;
         QTest::newRow("a schema as long as it may be") << "longestSchema" << true;
         QTest::newRow("a schema a byte longer") << "longSchema" << false;
         QTest::newRow("texts of an encoding there is none of") << "text" << false;
@@ -147,6 +148,7 @@ private Q_SLOTS:
             l.fid.push_back(f);
             l.box.insert(l.box.end(), {float(f), float(f), float(f), float(f)});
         }
+        l.place = read.place;
         l.rangeBegin = read.rangeBegin;
         l.rangeEnd = read.rangeEnd;
         l.rangeSchema = read.rangeSchema;
@@ -162,6 +164,7 @@ private Q_SLOTS:
         if (damage == "negative") l.rangeBegin[0] = -1;
         if (damage == "noSchema") l.rangeSchema.clear();
         if (damage == "noPlaces") l.rangeBegin.clear(), l.rangeEnd.clear();
+        if (damage == "noRows") l.place.clear();
         if (damage == "longestSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes, ' ');
         if (damage == "longSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes + 1, ' ');
         if (damage == "text") l.rangeText = 3;
