@@ -29,6 +29,22 @@ struct MemFile {
     ~MemFile() { ::close(fd); }
 };
 
+// A model of one layer of `n` points, feature f at (f, f).
+Gis::Model pointsModel(int n) {
+    Gis::Model m;
+    m.layers.emplace_back();
+    Gis::Layer& l = m.layers.back();
+    l.firstPart.push_back(0);
+    for (int f = 0; f < n; ++f) {
+        double* to = l.coords.append(1, Gis::Shape::Point, &l.parts.emplace_back());
+        to[0] = to[1] = f;
+        l.firstPart.push_back(std::uint32_t(l.parts.size()));
+        l.fid.push_back(f);
+        l.box.insert(l.box.end(), {float(f), float(f), float(f), float(f)});
+    }
+    return m;
+}
+
 QByteArray written(const Gis::Model& m) {
     const int fd = memfd_create("test-model", MFD_CLOEXEC);
     if (fd < 0 || !Gis::writeModel(m, fd)) qFatal("cannot write the model");
@@ -91,17 +107,8 @@ private Q_SLOTS:
         QCOMPARE(b.answer(39), (QStringList{"lot39", GisMade::parcelValue(39, 1), GisMade::parcelValue(39, 2)}));
         // ends that run backwards, or past the values, are no model's
         for (const std::pair<int, std::uint32_t>& damage : {std::pair{5, 2u}, std::pair{39, 1u << 30}}) {
-            Gis::Model m = Gis::Model();
-            m.layers.emplace_back();
+            Gis::Model m = pointsModel(40);
             Gis::Layer& l = m.layers.back();
-            l.firstPart.push_back(0);
-            for (int f = 0; f < 40; ++f) {
-                double* to = l.coords.append(1, Gis::Shape::Point, &l.parts.emplace_back());
-                to[0] = to[1] = f;
-                l.firstPart.push_back(std::uint32_t(l.parts.size()));
-                l.fid.push_back(f);
-                l.box.insert(l.box.end(), {float(f), float(f), float(f), float(f)});
-            }
             l.answers = a.answers;
             l.answerEnd = a.answerEnd;
             QVERIFY(readBack(written(m)));
@@ -137,17 +144,8 @@ private Q_SLOTS:
         QFETCH(bool, sound);
         const Gis::Layer& read = parcels->layers.at(0);
         QCOMPARE(read.rangeBegin.size(), std::size_t(40));   // (the GeoJSON's features were placed)
-        Gis::Model m;
-        m.layers.emplace_back();
+        Gis::Model m = pointsModel(40);
         Gis::Layer& l = m.layers.back();
-        l.firstPart.push_back(0);
-        for (int f = 0; f < 40; ++f) {
-            double* to = l.coords.append(1, Gis::Shape::Point, &l.parts.emplace_back());
-            to[0] = to[1] = f;
-            l.firstPart.push_back(std::uint32_t(l.parts.size()));
-            l.fid.push_back(f);
-            l.box.insert(l.box.end(), {float(f), float(f), float(f), float(f)});
-        }
         l.place = read.place;
         l.rangeBegin = read.rangeBegin;
         l.rangeEnd = read.rangeEnd;

@@ -117,6 +117,29 @@ class TestGisViewer : public QObject {
         const QPoint at = v.widgetAt(QPointF(x, y)).toPoint();
         return QColor(v.grab().toImage().pixel(at));
     }
+    // A large file chosen in `v` (shown as `name`) until it is drawn, with the time a machine
+    // slower than any office's, busy with other tests, may take; false when it was not.
+    static bool drawLarge(GisViewer& v, const QString& path, const QString& name) {
+        v.readProcess()->setTimeLimitMs(120000);
+        return v.importGdbFile(path, name) && v.waitForDrawing(120000) && v.statusText().isEmpty();
+    }
+    // The file's readers ended, as a slow answer or a crash ends one; false when one stays.
+    static bool killReaders(GisViewer& v) {
+        for (const qint64 pid : {v.readProcess()->processId(), v.readProcess()->spareProcessId()})
+            if (pid > 0 && (::kill(pid_t(pid), SIGKILL) != 0 || !waitGone(pid))) return false;
+        for (int i = 0; i < 500 && v.readProcess()->processId() != 0; ++i) QTest::qWait(10);
+        return v.readProcess()->processId() == 0;
+    }
+    // The parcel brought into view, as the clerk zooms to it, then clicked; false when no answer
+    // came within the click's bound and more.
+    static bool clickParcel(GisViewer& v, int parcel) {
+        const QPointF middle = GisMade::parcelMiddle(parcel);
+        v.fit();
+        v.zoomBy(std::max(1.0, 40.0 / (18 * v.scale())), v.widgetAt(middle));
+        if (!v.waitForDrawing()) return false;
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(middle).toPoint());
+        return v.waitForDrawing(GisReadProcess::kAttributeTimeLimitMs + 5000);
+    }
 
 private Q_SLOTS:
     // The program's home (its hand-overs to the GDB program) is the test's own.
@@ -288,29 +311,14 @@ private Q_SLOTS:
         GisViewer v(&host);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        v.readProcess()->setTimeLimitMs(120000);   // (a machine slower than any office's, busy with other tests)
-        QVERIFY(v.importGdbFile(path, dir.filePath("parcels.geojson")));
-        QVERIFY(v.waitForDrawing(120000));
-        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        QVERIFY2(drawLarge(v, path, dir.filePath("parcels.geojson")), qPrintable(v.detail()));
         const auto m = v.model();
         QCOMPARE(m->layers.at(0).features(), parcels);
         if (longValues) QVERIFY(m->layers[0].answers.size() > (qsizetype(64) << 20));   // (the row is what it says)
         for (int k = 0; k < clicks.size(); ++k) {
             const int parcel = clicks[k];
-            if (k == 1) {   // the file's readers end (as a slow answer or a crash ends one)
-                for (const qint64 pid : {v.readProcess()->processId(), v.readProcess()->spareProcessId()}) {
-                    if (pid <= 0) continue;
-                    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-                    QVERIFY(waitGone(pid));
-                }
-                QTRY_COMPARE(v.readProcess()->processId(), qint64(0));
-            }
-            // (the parcel brought into view, as the clerk zooms to it, then clicked)
-            v.fit();
-            v.zoomBy(std::max(1.0, 40.0 / (18 * v.scale())), v.widgetAt(GisMade::parcelMiddle(parcel)));
-            QVERIFY(v.waitForDrawing());
-            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(GisMade::parcelMiddle(parcel)).toPoint());
-            QVERIFY(v.waitForDrawing());
+            if (k == 1) QVERIFY(killReaders(v));   // (the file's readers end)
+            QVERIFY(clickParcel(v, parcel));
             const QStringList lines = v.attributeText().split('\n');
             QCOMPARE(lines.value(0), QStringLiteral("parcels #%1").arg(sharedId >= 0 ? sharedId : parcel));
             QCOMPARE(lines.value(1), "JIBUN : " + GisMade::parcelValue(parcel, 0));
@@ -364,10 +372,7 @@ private Q_SLOTS:
         GisViewer v(&host);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        v.readProcess()->setTimeLimitMs(120000);   // (a machine slower than any office's, busy with other tests)
-        QVERIFY(v.importGdbFile(path, dir.filePath("parcels.geojson")));
-        QVERIFY(v.waitForDrawing(120000));
-        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        QVERIFY2(drawLarge(v, path, dir.filePath("parcels.geojson")), qPrintable(v.detail()));
         const Gis::Layer& l = v.model()->layers.at(0);
         const int last = parcels - 1;
         QCOMPARE(l.features(), parcels);
@@ -392,25 +397,13 @@ private Q_SLOTS:
                 QCOMPARE(QString::fromUtf8(f->GetFieldDefnRef(k)->GetNameRef()) + " : " + QString::fromUtf8(f->GetFieldAsString(k)), shown[k + 1]);
             GDALClose(ds);
         }
-        const QPointF middle = GisMade::parcelMiddle(last);
         for (const bool killed : {false, true}) {
-            if (killed) {
-                if (kind == "unmatched") break;   // (a new reader reads the whole file to find it)
-                for (const qint64 pid : {v.readProcess()->processId(), v.readProcess()->spareProcessId()}) {
-                    if (pid <= 0) continue;
-                    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-                    QVERIFY(waitGone(pid));
-                }
-                QTRY_COMPARE(v.readProcess()->processId(), qint64(0));
-            }
+            if (killed && kind == "unmatched") break;   // (a new reader reads the whole file to find it)
+            if (killed) QVERIFY(killReaders(v));
             const qint64 before = v.readProcess()->processId();
-            v.fit();
-            v.zoomBy(std::max(1.0, 40.0 / (18 * v.scale())), v.widgetAt(middle));
-            QVERIFY(v.waitForDrawing());
             QElapsedTimer t;
             t.start();
-            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(middle).toPoint());
-            QVERIFY(v.waitForDrawing(GisReadProcess::kAttributeTimeLimitMs + 5000));
+            QVERIFY(clickParcel(v, last));
             QCOMPARE(v.attributeText().split('\n'), shown);
             QVERIFY2(t.elapsed() < GisReadProcess::kAttributeTimeLimitMs, qPrintable(QString::number(t.elapsed())));   // (within the click's bound)
             // a reader where one was needed: the one that read the file, or a new one for the parcel
