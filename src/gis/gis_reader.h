@@ -86,7 +86,7 @@ public:
     // The largest feature read from its bytes.
     static constexpr std::int64_t kMaxFeatureBytes = std::int64_t(256) << 20;
     // The fields of the model's feature `feature` of its layer `layer` (after a read): what the
-    // read kept of it, else read again.
+    // read kept of it, else read again (a GeoJSON's from its bytes, where the read placed it).
     QList<QPair<QString, QString>> featureAttributes(int layer, int feature);
 
     // Closes the dataset (the model stays).
