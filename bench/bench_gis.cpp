@@ -811,6 +811,38 @@ void largeGeoJsonFigures(Ticker& ticker, int rounds) {
     line(QStringLiteral("gis_large_geojson_draw_ms"), median(draw), "ms (goal < 30000 ms, the read's bound)");
 }
 
+// Parcels whose values pass what a drawing keeps of them (16,000 parcels of 61 fields, each value
+// but the lot 300 characters long, 290 MB: the model keeps the values of the first 14,800 or so):
+// chosen in the register window, and the last parcel clicked the moment the drawing shows, until
+// its attributes are painted in the box (the reader that read the file reads the parcel from its
+// bytes). Beside it, OGR's look-up of the same feature by its id, on a handle that has read the file.
+void pastKeptFigures(Ticker& ticker, int rounds) {
+    QTemporaryDir dir;
+    RegisterWindow rw(ticker);
+    constexpr int kParcels = 16000, kFields = 61, kChars = Gis::kMaxValueChars, kClicked = kParcels - 1;
+    QElapsedTimer t;
+    t.start();
+    const QString file = GisMade::parcelsGeoJson(dir.filePath(QStringLiteral("long_remarks.geojson")), kParcels, kFields, -1, false, kChars);
+    if (file.isEmpty()) qFatal("cannot write the parcels of long remarks");
+    std::printf("# GeoJSON past the kept values: %d parcels x %d fields of %d characters, %.1f MB, made in %lld ms\n", kParcels, kFields, kChars,
+                QFileInfo(file).size() / 1048576.0, static_cast<long long>(t.elapsed()));
+    largeGeoJsonClick(rw, file, kClicked, ticker);   // warm-up, not counted
+    QList<double> answer, block, lookUp;
+    for (int round = 0; round < rounds; ++round) {
+        const FirstClick r = largeGeoJsonClick(rw, file, kClicked, ticker);
+        const double ogr = ogrLookUp(file, kClicked);
+        answer << r.answerMs;
+        block << r.blockMs;
+        lookUp << ogr;
+        std::printf("# round %d: drawn in %.0f ms, the last parcel's click to answer %.1f ms (block %.1f ms); OGR's look-up by id %.0f ms\n", round + 1,
+                    r.drawMs, r.answerMs, r.blockMs, ogr);
+        std::fflush(stdout);
+    }
+    line(QStringLiteral("gis_past_kept_click_ms"), median(answer), "ms (goal < 1000 ms)");
+    line(QStringLiteral("gis_past_kept_click_block_ms"), median(block), "ms");
+    line(QStringLiteral("gis_past_kept_ogr_look_up_ms"), median(lookUp), "ms (what a reader's look-up by id took)");
+}
+
 // The copying thread of the work copy, seen from outside: each piece it is about to copy is
 // counted, and whether it came to one after the copy was given up (it then stops at once, before
 // the piece, and removes its part file). Nothing in the copy waits for this.
@@ -976,8 +1008,10 @@ constexpr const char* kUsage =
     "  the window thread's longest block of each, against copying the file's first 256 MB on\n"
     "  the window thread (--text-and-copy-only: these alone); then a GeoJSON of 300,000 parcels\n"
     "  of 30 fields chosen in the register window and a parcel clicked the moment it is drawn,\n"
-    "  until its attributes are painted, against OGR's look-up of that feature by its id\n"
-    "  (--click-only: this alone). See bench/README.md.\n";
+    "  until its attributes are painted, against OGR's look-up of that feature by its id;\n"
+    "  then a GeoJSON whose values pass what a drawing keeps (16,000 parcels of 61 values of\n"
+    "  300 characters) and its last parcel clicked the same way (--click-only: these two\n"
+    "  alone). See bench/README.md.\n";
 
 } // namespace
 
@@ -1033,6 +1067,7 @@ int main(int argc, char** argv) {
         if (hostileOnly) hostileFigures(ticker);
         if (textAndCopyOnly) textAndCopyFigures(ticker, rounds);
         if (clickOnly) largeGeoJsonFigures(ticker, rounds);
+        if (clickOnly) pastKeptFigures(ticker, rounds);
         return 0;
     }
 
@@ -1163,5 +1198,7 @@ int main(int argc, char** argv) {
     textAndCopyFigures(ticker, rounds);
     noteLoad();
     largeGeoJsonFigures(ticker, rounds);
+    noteLoad();
+    pastKeptFigures(ticker, rounds);
     return 0;
 }

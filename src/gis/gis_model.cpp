@@ -227,7 +227,8 @@ std::int64_t Model::bytes() const {
         n += l.coords.bytes() + std::int64_t(l.fid.capacity()) * 8 + std::int64_t(l.firstPart.capacity()) * 4
              + std::int64_t(l.parts.capacity()) * sizeof(Part) + std::int64_t(l.box.capacity()) * 4
              + l.labelText.capacity() + std::int64_t(l.labelEnd.capacity()) * 4 + l.answers.capacity()
-             + std::int64_t(l.answerEnd.capacity()) * 4 + std::int64_t(l.place.capacity()) * 8;
+             + std::int64_t(l.answerEnd.capacity()) * 4 + std::int64_t(l.place.capacity()) * 8
+             + std::int64_t(l.rangeBegin.capacity() + l.rangeEnd.capacity()) * 8 + l.rangeSchema.capacity();
     return n;
 }
 

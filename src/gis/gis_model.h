@@ -38,6 +38,9 @@ constexpr int kCutRoom = 40;           // what a cut text may carry beyond its k
 // What a model keeps of its features' values for their clicks (Layer::answers), all layers
 // together: the values of a feature past it are read again from the file when it is clicked.
 constexpr std::int64_t kMaxAnswerBytes = std::int64_t(256) << 20;
+// The longest Layer::rangeSchema: a feature of the first kMaxAttributeFields fields' names and a
+// value each.
+constexpr qsizetype kMaxRangeSchemaBytes = qsizetype(64) << 10;
 // A character may be a base under any number of marks: what is kept of a text cut to `most`
 // characters is also bounded in UTF-16 units (fewer characters are kept where they are that long),
 // so the size of every text the reader hands on is bounded.
@@ -159,6 +162,16 @@ struct Layer {
     // per feature: its place among the layer's rows, in the order its reader gives them. Empty
     // for the other layers.
     std::vector<std::int64_t> place;
+    // Of a GeoJSON layer, per feature: where it lies in its file, the bytes [rangeBegin, rangeEnd)
+    // of its element of the "features" array (within the ZIP's member, of a GeoJSON in a ZIP), as
+    // the reader's own scan of the file found them where they match its reader's features one to
+    // one, in order; empty otherwise. A feature whose values were not kept is read from its bytes
+    // alone, whatever the size of the file: they are read as one feature of a collection that
+    // begins with `rangeSchema` (a feature whose values give a reader the layer's fields as the
+    // whole file gives them), its texts written as `rangeText` (TextCodec::Encoding) says.
+    std::vector<std::int64_t> rangeBegin, rangeEnd;
+    QByteArray rangeSchema;
+    std::uint8_t rangeText = 0;
 
     int features() const { return int(fid.size()); }
     // Whether the values of `feature` were kept (answers), and they: as many as its fields shown.

@@ -1,6 +1,7 @@
 #include "gis/gis_model_io.h"
 
 #include "gis/gis_reader.h"
+#include "platform/text_codec.h"
 
 #include <QByteArray>
 
@@ -20,7 +21,7 @@ namespace Gis {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '6'};
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '7'};
 // The longest text of a model: a name the reader has cut (at most 3 UTF-8 bytes a UTF-16 unit),
 // with a reason beside it in a note ("name: 좌표계를 변환할 수 없음").
 constexpr std::uint32_t kMaxTextBytes = 4096;
@@ -253,6 +254,16 @@ void checkTexts(const Layer& l) {
     for (int f = 0; f < int(l.answerEnd.size()); ++f) check(l.keptSound(f));
 }
 
+// Where each feature of a GeoJSON layer lies in its file, and what a reader needs to read it from
+// there.
+void writeRanges(Writer& w, const Layer& l) {
+    w.array(l.rangeBegin);
+    w.array(l.rangeEnd);
+    w.value(std::uint32_t(l.rangeSchema.size()));
+    w.bytes(l.rangeSchema.constData(), std::size_t(l.rangeSchema.size()));
+    w.value(l.rangeText);
+}
+
 } // namespace
 
 bool writeModel(const Model& m, int fd, QString* why) {
@@ -299,6 +310,7 @@ bool writeModel(const Model& m, int fd, QString* why) {
         w.bytes(l.answers.constData(), std::size_t(l.answers.size()));
         w.array(l.answerEnd);
         w.array(l.place);
+        writeRanges(w, l);
         // Each block as far as parts use it (the last block of a run is seldom full).
         std::vector<std::uint32_t> used(l.coords.blockCount(), 0);
         for (const Part& p : l.parts)
@@ -322,7 +334,29 @@ bool writeModel(const Model& m, int fd, QString* why) {
 
 namespace {
 
-void readLayer(Reader& r, Layer& l) {
+// The features' places in the file (writeRanges): each feature's bytes within what a dataset of the
+// file may hold (`dataBytes`), one after another, none overlapping the next, as many as features or
+// none; the feature that stands before them bounded as the reader bounds it.
+void readRanges(Reader& r, Layer& l, std::size_t features, qint64 dataBytes) {
+    r.array(l.rangeBegin, features);
+    r.array(l.rangeEnd, features);
+    // (a feature read from its bytes is read by its place where they do not give its fields)
+    check(l.rangeBegin.size() == l.rangeEnd.size() && (l.rangeBegin.empty() || (l.rangeBegin.size() == features && l.place.size() == features)));
+    std::int64_t before = 0;
+    for (std::size_t i = 0; i < l.rangeBegin.size(); ++i) {
+        check(l.rangeBegin[i] >= before && l.rangeBegin[i] < l.rangeEnd[i] && l.rangeEnd[i] <= dataBytes);
+        before = l.rangeEnd[i];
+    }
+    const std::uint32_t schema = r.value<std::uint32_t>();
+    check(schema <= std::uint32_t(kMaxRangeSchemaBytes) && (schema > 0) == !l.rangeBegin.empty());
+    r.need(schema);
+    l.rangeSchema.resize(qsizetype(schema));
+    r.raw(l.rangeSchema.data(), schema);
+    l.rangeText = r.value<std::uint8_t>();
+    check(l.rangeText <= std::uint8_t(TextCodec::Encoding::Windows949));
+}
+
+void readLayer(Reader& r, Layer& l, qint64 dataBytes) {
     l.name = r.text();
     const std::uint8_t namedAfterFile = r.value<std::uint8_t>();
     check(namedAfterFile <= 1);
@@ -382,6 +416,7 @@ void readLayer(Reader& r, Layer& l) {
     for (const std::int64_t p : l.place) check(p >= 0);
     checkTexts(l);
     checkPlaces(l);
+    readRanges(r, l, n, dataBytes);
     std::vector<std::uint32_t> sizes;
     readBlocks(r, l, &sizes);
     std::int64_t vertices = 0;
@@ -396,7 +431,7 @@ void readLayer(Reader& r, Layer& l) {
 
 } // namespace
 
-std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
+std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why, qint64 dataBytes) {
     auto m = std::make_shared<Model>();
     try {
         // The end: the layers' starts, their number and the mark.
@@ -449,7 +484,7 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why) {
             for (std::size_t i; (i = next.fetch_add(1)) < layers && !damaged && !noMemory;) {
                 try {
                     auto section = std::make_unique<Reader>(fd, starts[i], starts[i + 1]);
-                    readLayer(*section, m->layers[i]);
+                    readLayer(*section, m->layers[i], dataBytes);
                 } catch (const Damaged&) {
                     damaged = true;
                 } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "gis/gis_read_process.h"
 
 #include "gis/gis_model_io.h"
+#include "gis/gis_reader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -110,12 +111,15 @@ bool fewElements(QByteArrayView json) {
 } // namespace
 
 GisReadProcess::GisReadProcess(QObject* parent) : QObject(parent) {
+    // (precise: a coarse timer may fire up to 5 % before its time)
     limit_ = new QTimer(this);
+    limit_->setTimerType(Qt::PreciseTimer);
     limit_->setSingleShot(true);
     connect(limit_, &QTimer::timeout, this, [this] {
         if (reading()) fail(QStringLiteral("the read took longer than %1 s").arg(timeLimitMs_ / 1000.0));
     });
     attributeLimit_ = new QTimer(this);
+    attributeLimit_->setTimerType(Qt::PreciseTimer);
     attributeLimit_->setSingleShot(true);
     connect(attributeLimit_, &QTimer::timeout, this, [this] {
         // A feature whose attributes never come (a view over an endless query): the reader goes,
@@ -361,8 +365,8 @@ void GisReadProcess::readOutput() {
                 load_ = new QFutureWatcher<std::shared_ptr<Gis::Model>>(this);
                 connect(load_, &QFutureWatcherBase::finished, this, &GisReadProcess::modelLoaded);
                 loadWhy_ = std::make_shared<QString>();
-                load_->setFuture(QtConcurrent::run([fd = modelFd_, size = qint64(st.st_size), why = loadWhy_] {
-                    return Gis::readModel(*fd, size, why.get());
+                load_->setFuture(QtConcurrent::run([fd = modelFd_, size = qint64(st.st_size), why = loadWhy_, path = path_, file = read_.size] {
+                    return Gis::readModel(*fd, size, why.get(), dataBound(path, file));
                 }));
             } else if (line.startsWith("ERR")) {
                 return fail(reasonSaid(line));
@@ -376,7 +380,8 @@ void GisReadProcess::readOutput() {
                 dropReader();
                 return failAttributes();
             }
-            const int serial = pending_.takeFirst().serial;
+            const Pending asked = pending_.takeFirst();
+            const int serial = asked.serial;
             if (pending_.isEmpty()) attributeLimit_->stop();
             else attributeLimit_->start(kAttributeTimeLimitMs);
             // {"f": [field, value, field, value, ...], "more": fields not sent, "ok": whether the
@@ -392,7 +397,7 @@ void GisReadProcess::readOutput() {
                 attributes << qMakePair(name, value);
             }
             if (!read) attributes.clear();
-            const int more = read ? std::max(0, o.value(QLatin1String("more")).toInt()) : 0;
+            const int more = !read ? 0 : asked.more >= 0 ? asked.more : std::max(0, o.value(QLatin1String("more")).toInt());
             Q_EMIT attributesReady(serial, attributes, more, read);
         } else {
             // "ERR" of a reader that cannot open the file again, or a line nobody asked for: an
@@ -449,12 +454,15 @@ int GisReadProcess::requestAttributes(int layer, int feature) {
     if (layer < 0 || std::size_t(layer) >= model_->layers.size()) return none();
     const Gis::Layer& l = model_->layers[std::size_t(layer)];
     if (feature < 0 || feature >= l.features()) return none();
+    const int more = std::max(0, l.fieldCount - Gis::kMaxAttributeFields);
+    // A layer without fields: its features have none to show, whatever the reader.
+    if (l.fieldCount == 0) return answer({}, 0, true);
     if (l.keptAnswer(feature)) {
         // What the read kept of it: no reader is asked. The model was read back checked, but what a
         // feature's values hold only now (keptFields).
         QList<QPair<QString, QString>> attributes;
         if (!l.keptFields(feature, &attributes)) return none();
-        return answer(attributes, std::max(0, l.fieldCount - Gis::kMaxAttributeFields), true);
+        return answer(attributes, more, true);
     }
     if (!stillTheFileRead()) {   // another file in its place: no reader of the path answers for this drawing
         dropReader();
@@ -466,19 +474,41 @@ int GisReadProcess::requestAttributes(int layer, int feature) {
         state_ = State::Done;
     }
     if ((state_ == State::Done || !process_) && !startServer()) return none();
-    // A feature of a layer found again by its place (a GeoJSON, whose ids may repeat) is asked for
-    // by its place, any other by its id.
-    const std::size_t f = std::size_t(feature);
-    const QByteArray ask = (l.place.empty() ? "A " : "P ") + QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' '
-                           + QByteArray::number(l.place.empty() ? l.fid[f] : l.place[f]) + '\n';
+    const QByteArray ask = attributeRequest(l, feature);
     if (process_->write(ask) != ask.size()) {
         dropReader();
         failAttributes();
         return none();
     }
-    pending_ << Pending{serial, ask, false};
+    // (a feature read from its bytes: the reader does not know how many fields its layer has)
+    pending_ << Pending{serial, ask, false, ask.startsWith('B') ? more : -1};
     if (!attributeLimit_->isActive()) attributeLimit_->start(kAttributeTimeLimitMs);
     return serial;
+}
+
+QByteArray GisReadProcess::attributeRequest(const Gis::Layer& l, int feature) {
+    // A GeoJSON's feature whose place in the file is known is read from its bytes (by its place
+    // among the layer's rows where they do not give its fields); another of a layer found again
+    // by its place (a GeoJSON, whose ids may repeat) by its place; any other by its id.
+    const std::size_t f = std::size_t(feature);
+    const QByteArray where = QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' ';
+    if (!l.rangeBegin.empty())
+        return "B " + where + QByteArray::number(l.place[f]) + ' ' + QByteArray::number(l.rangeBegin[f]) + ' ' + QByteArray::number(l.rangeEnd[f])
+               + ' ' + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex() + '\n';
+    return (l.place.empty() ? "A " : "P ") + where + QByteArray::number(l.place.empty() ? l.fid[f] : l.place[f]) + '\n';
+}
+
+qint64 GisReadProcess::dataBound(const QString& path, qint64 size) {
+    // A ZIP's member may hold more than the ZIP, up to what the reader lets a member declare. (Its
+    // first bytes, of a regular file: what stands at the path is no file of the read's when it is
+    // not one, and the model is then not taken.)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return size;
+    struct stat st {};
+    char head[2] = {};
+    const bool zip = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, head, sizeof head, 0) == 2 && head[0] == 'P' && head[1] == 'K';
+    ::close(fd);
+    return zip ? std::max(size, GisReader::kMaxMemberBytes) : size;
 }
 
 void GisReadProcess::failAttributes() {

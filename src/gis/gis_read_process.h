@@ -70,9 +70,10 @@ public:
 
     // Asks for the attributes of the model's feature `feature` of its layer `layer`;
     // attributesReady(serial, ...) follows, always. What the read kept of the feature
-    // (Gis::Layer::answers) answers without a reader; else a reader reads it again: not `read` (and
-    // empty) when none can give them (the file cannot be opened again or is no longer the file
-    // read, the reader fails, takes too long or answers beyond what it can send). A reader that has
+    // (Gis::Layer::answers), or that its layer has no fields, answers without a reader; else a
+    // reader reads it again (a GeoJSON's feature from its bytes, where the read found them): not
+    // `read` (and empty) when none can give them (the file cannot be opened again or is no longer
+    // the file read, the reader fails, takes too long or answers beyond what it can send). A reader that has
     // gone is replaced by one that opens the file for attributes alone; a request pending when its
     // reader ended (crashed, killed) is asked once more of such a reader. -1 when there is no model
     // to ask of.
@@ -147,7 +148,13 @@ private:
         int serial = 0;
         QByteArray ask;       // the request as the reader is sent it
         bool again = false;   // asked of a second reader, the first having ended under it
+        int more = -1;        // the fields not sent, where the reader is not told them (-1: as it says)
     };
+    // The request for the feature `feature` of `l`, as the reader is sent it.
+    static QByteArray attributeRequest(const Gis::Layer& l, int feature);
+    // What the file at `path`, of `size` bytes, may hold in a dataset (Gis::readModel's dataBytes);
+    // off the window thread.
+    static qint64 dataBound(const QString& path, qint64 size);
     QList<Pending> pending_;         // attribute requests in the order asked
     int attributeSerial_ = 0;
     int timeLimitMs_ = kTimeLimitMs;

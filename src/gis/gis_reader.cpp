@@ -121,6 +121,10 @@ struct GisReader::Impl {
     std::vector<char> unopenable;   // tried, and no reader takes it
     std::vector<int> recent;        // the open ones, the last used last
     std::mutex mutex;               // the datasets are used by one thread at a time
+    // The source whose features are read from their bytes, kept open between them (a ZIP's member
+    // is inflated from its beginning to where a read starts, once a handle).
+    VSILFILE* rangeFile = nullptr;
+    int rangeSource = -1;
 
     ~Impl() { closeDatasets(); }
     void closeDatasets() {
@@ -129,7 +133,15 @@ struct GisReader::Impl {
         datasets.clear();
         unopenable.clear();
         recent.clear();
+        if (rangeFile) VSIFCloseL(rangeFile);
+        rangeFile = nullptr;
+        rangeSource = -1;
     }
+    // The bytes [begin, end) of source `s`; empty when they cannot be read whole.
+    QByteArray readRange(int s, std::int64_t begin, std::int64_t end);
+    // Keeps in `l` (a GeoJSON layer read, with its features' places) where each of its features
+    // lies in its file, where the scan's elements are its reader's features one for one.
+    static void keepRanges(Gis::Layer& l, const FeatureRanges& scanned, const OGRFeatureDefn* defn, TextCodec::Encoding text);
     // The sources of `path`, checked (false, with why, when it is refused).
     bool prepare(const QString& path, QString* why);
     // How the texts of source `s` are written: of a Shapefile set, its table's (shapefileText:
@@ -320,9 +332,17 @@ bool GisReader::openForAttributes(const QString& path) {
         error_ = why;
         return false;
     }
-    // (the file is opened as far as one of its datasets; the others when they are asked for)
-    for (int s = 0; s < int(d_->sources.size()); ++s)
+    // The file is opened as far as one of its datasets (the others when they are asked for); a
+    // GeoJSON's only when a feature of it is asked for by its id or place (its reader parses the
+    // whole file to open it, which a feature read from its bytes never needs): here it is only
+    // known for one by its first bytes.
+    static GDALDriverH geoJson = GDALGetDriverByName("GeoJSON");
+    for (int s = 0; s < int(d_->sources.size()); ++s) {
+        const Source& src = d_->sources[s];
+        if (!src.refused.isEmpty()) continue;
+        if (!src.shapefile && !src.geopackage && GDALIdentifyDriverEx(src.path.constData(), GDAL_OF_VECTOR, kDrivers, nullptr) == geoJson) return true;
         if (d_->dataset(s)) return true;
+    }
     error_ = notAKindTaken(lastGdalMessage);
     d_->closeDatasets();
     return false;
@@ -517,7 +537,23 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                 OGRLayer* layer = handle->GetLayer(ls.index);
                 const bool geoJson = EQUAL(handle->GetDriverName(), "GeoJSON");
                 const KeepAnswers keep{geoJson || layer->GetLayerDefn()->GetFieldCount() > kMinFieldsKeptAnswers, geoJson, &answers};
+                // Beside a GeoJSON's read, where each of its features lies in the file (its own
+                // scan, on a thread of its own): a feature whose values were not kept is read
+                // from its bytes alone.
+                FeatureRanges scanned;
+                std::atomic_bool scanStop{false}, told{false};
+                QFuture<void> scan;
+                const bool ranged = geoJson && layer->GetLayerDefn()->GetFieldCount() > 0;
+                if (ranged)
+                    scan = QtConcurrent::run(&layerPool(), [&, where = wheres[std::size_t(ls.source)]] {
+                        told = scanFeatureRanges(where, &scanned, scanStop, GisReader::kMaxVertices);
+                    });
                 taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep);
+                if (ranged) {
+                    scanStop = !taskErrors[t].isEmpty();
+                    scan.waitForFinished();
+                    if (taskErrors[t].isEmpty() && told) keepRanges(*task.into, scanned, layer->GetLayerDefn(), ls.text);
+                }
             } catch (const std::bad_alloc&) {
                 taskErrors[t] = QStringLiteral("not enough memory");
             }
@@ -766,6 +802,50 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     return true;
 }
 
+void GisReader::Impl::keepRanges(Gis::Layer& l, const FeatureRanges& scanned, const OGRFeatureDefn* defn, TextCodec::Encoding text) {
+    // (as many elements as the rows its reader gave, each feature kept at its place among them)
+    const std::size_t n = l.fid.size();
+    if (scanned.begin.size() != std::size_t(l.featureCount) || l.place.size() != n) return;
+    const QByteArray schema = rangeSchema(defn, scanned.idsAsFids);
+    if (schema.isEmpty()) return;
+    l.rangeBegin.resize(n);
+    l.rangeEnd.resize(n);
+    for (std::size_t f = 0; f < n; ++f) {
+        const std::size_t at = std::size_t(l.place[f]);
+        l.rangeBegin[f] = scanned.begin[at];
+        l.rangeEnd[f] = scanned.end[at];
+    }
+    l.rangeSchema = schema;
+    l.rangeText = std::uint8_t(text);
+}
+
+QByteArray GisReader::Impl::readRange(int s, std::int64_t begin, std::int64_t end) {
+    if (rangeSource != s) {
+        if (rangeFile) VSIFCloseL(rangeFile);
+        rangeFile = VSIFOpenL(wheres[std::size_t(s)].constData(), "rb");
+        rangeSource = rangeFile ? s : -1;
+    }
+    if (!rangeFile || VSIFSeekL(rangeFile, vsi_l_offset(begin), SEEK_SET) != 0) return QByteArray();
+    QByteArray bytes(qsizetype(end - begin), Qt::Uninitialized);
+    if (VSIFReadL(bytes.data(), 1, std::size_t(bytes.size()), rangeFile) != std::size_t(bytes.size())) return QByteArray();
+    return bytes;
+}
+
+GisReader::Attributes GisReader::attributesInRange(int source, std::int64_t begin, std::int64_t end, TextCodec::Encoding text, const QByteArray& schema) {
+    Attributes out;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (source < 0 || source >= d_->sources.size() || begin < 0 || end <= begin || end - begin > kMaxFeatureBytes) return out;
+    const Source& src = d_->sources[source];
+    if (!src.refused.isEmpty() || src.shapefile || src.geopackage) return out;   // (a GeoJSON's alone)
+    const QByteArray element = d_->readRange(source, begin, end);
+    if (element.isEmpty() || !rangeFields(schema, element, text, &out.fields)) {
+        out.fields.clear();
+        return out;
+    }
+    out.found = true;
+    return out;
+}
+
 GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t fid) { return find(source, index, fid, false); }
 GisReader::Attributes GisReader::attributesAt(int source, int index, std::int64_t place) { return find(source, index, place, true); }
 
@@ -809,6 +889,10 @@ QList<QPair<QString, QString>> GisReader::featureAttributes(int layer, int featu
         return out;
     }
     const std::size_t f = std::size_t(feature);
+    if (!l.rangeBegin.empty()) {
+        const Attributes a = attributesInRange(l.source, l.rangeBegin[f], l.rangeEnd[f], TextCodec::Encoding(l.rangeText), l.rangeSchema);
+        if (a.found) return a.fields;
+    }
     return (l.place.empty() ? attributes(l.source, l.index, l.fid[f]) : attributesAt(l.source, l.index, l.place[f])).fields;
 }
 

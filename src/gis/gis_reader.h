@@ -12,6 +12,8 @@
 // the reader. GDAL's own messages never reach the terminal: they are caught and kept in error().
 #include "gis/gis_model.h"
 
+#include "platform/text_codec.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -50,8 +52,14 @@ public:
     const QString& error() const { return error_; }
     std::shared_ptr<const Gis::Model> model() const { return model_; }
 
+    // Lets go of the model (after it was handed on: what the attributes need stays).
+    void dropModel() { model_.reset(); }
+
     // Opens the datasets of `path` for attributes only, nothing read (a reader that serves the
-    // attributes of a file read before). False, with error(), when the file cannot be opened.
+    // attributes of a file read before), as far as the first that opens; a GeoJSON, told by its
+    // first bytes, only when a feature of it is asked for by its id or place, never for a feature
+    // read from its bytes (its reader reads the whole file to open it). False, with error(), when
+    // the file cannot be opened.
     bool openForAttributes(const QString& path);
 
     // The attributes of one feature of the open file (the layer by its Gis::Layer::source and
@@ -68,8 +76,17 @@ public:
     // The same of the feature at `place` among the layer's rows, in the order its reader gives them
     // (Gis::Layer::place): a feature of a GeoJSON, whose ids may repeat.
     Attributes attributesAt(int source, int index, std::int64_t place);
+    // The same of the GeoJSON feature whose bytes are [begin, end) of the dataset `source` (in a
+    // ZIP, of its member), read from them alone as one feature after `schema`, its texts written
+    // as `text` says (Gis::Layer::rangeBegin, rangeEnd, rangeSchema, rangeText); the number of
+    // fields past those sent is not told. Not `found` where the bytes are no such feature, or its
+    // fields do not come out as the whole file's reader gave them (it is then asked for by its
+    // place). Nothing of the file is opened but the bytes read.
+    Attributes attributesInRange(int source, std::int64_t begin, std::int64_t end, TextCodec::Encoding text, const QByteArray& schema);
+    // The largest feature read from its bytes.
+    static constexpr std::int64_t kMaxFeatureBytes = std::int64_t(256) << 20;
     // The fields of the model's feature `feature` of its layer `layer` (after a read): what the
-    // read kept of it, else read again.
+    // read kept of it, else read again (a GeoJSON's from its bytes, where the read placed it).
     QList<QPair<QString, QString>> featureAttributes(int layer, int feature);
 
     // Closes the dataset (the model stays).

@@ -7,6 +7,9 @@
 
 #include "platform/text_codec.h"
 
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 class OGRCoordinateTransformation;
 class OGRFeature;
@@ -229,6 +233,36 @@ bool drawsSomething(OGRLayer* src, const std::atomic_bool* cancel);
 // The ranges of a layer, read one after another, make the layer: their lists joined in order,
 // their coordinate blocks taken over as they are.
 void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges);
+
+// ---- a GeoJSON's features by their bytes (gis_reader_ranges.cpp) -------------------------------
+
+// Where each element of a GeoJSON's "features" array lies in the file: the bytes [begin, end) of
+// each, in order. `idsAsFids`: whether GDAL's reader takes the features' "id" members for their
+// ids rather than for a field, as it decides it from the first of them (a reader of one feature
+// read after a feature of the layer's fields decides it the same only when told: rangeSchema).
+struct FeatureRanges {
+    std::vector<std::uint32_t> begin, end;
+    bool idsAsFids = false;
+};
+// Scans the GeoJSON `path` (GDAL reaches it, in a ZIP too) once, a piece at a time, for its
+// features' places, stopping when `stop` is set. False (and nothing) where the file is not one
+// whose elements are surely GDAL's features one for one, read a feature at a time: not one
+// "FeatureCollection" with one "features" array (begun in its first kilobyte) of objects only,
+// syntax GDAL's reader takes otherwise than plain JSON (comments, single quotes, a wrapper around
+// the object), an element whose "id" GDAL might take for a field as well as for its id, more than
+// `most` elements, or a file past 4 GB.
+bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most);
+// A feature whose values make GDAL's GeoJSON reader give a collection beginning with it the first
+// Gis::kMaxAttributeFields fields of `defn` as the whole file gave them, by their names and types
+// (Gis::Layer::rangeSchema); "" where no such feature can be made: a field of a type it cannot
+// give, a layer of the layout some exports nest their features in, or one larger than
+// Gis::kMaxRangeSchemaBytes.
+QByteArray rangeSchema(const OGRFeatureDefn* defn, bool idsAsFids);
+// The fields (cut names and values, in the encoding `text`) of the feature whose bytes are
+// `element`, read by GDAL's GeoJSON reader after the feature `schema`, as the whole file's reader
+// gave them; false where its fields do not come out as the schema's (the feature is then read by
+// its place in the whole file).
+bool rangeFields(const QByteArray& schema, QByteArrayView element, TextCodec::Encoding text, QList<QPair<QString, QString>>* out);
 
 // ---- reference systems (gis_reader_srs.cpp) ----------------------------------------------------
 

@@ -122,6 +122,9 @@ void exercise(GisReader& r) {
             l.label(f);
         }
         if (l.features() > 0) r.featureAttributes(int(li), 0);
+        // (a GeoJSON's feature read from its bytes alone, as a click past the kept values reads it)
+        if (!l.rangeBegin.empty())
+            r.attributesInRange(l.source, l.rangeBegin.back(), l.rangeEnd.back(), TextCodec::Encoding(l.rangeText), l.rangeSchema);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "gis/gis_reader.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +35,22 @@ struct MemFile {
 };
 
 using GisModels::written;
+
+// A model of one layer of `n` points, feature f at (f, f).
+Gis::Model pointsModel(int n) {
+    Gis::Model m;
+    m.layers.emplace_back();
+    Gis::Layer& l = m.layers.back();
+    l.firstPart.push_back(0);
+    for (int f = 0; f < n; ++f) {
+        double* to = l.coords.append(1, Gis::Shape::Point, &l.parts.emplace_back());
+        to[0] = to[1] = f;
+        l.firstPart.push_back(std::uint32_t(l.parts.size()));
+        l.fid.push_back(f);
+        l.box.insert(l.box.end(), {float(f), float(f), float(f), float(f)});
+    }
+    return m;
+}
 
 std::shared_ptr<Gis::Model> readBack(const QByteArray& bytes, QString* why = nullptr, qint64 size = -1) {
     MemFile f(bytes);
@@ -145,25 +162,76 @@ private Q_SLOTS:
         QCOMPARE(b.answer(39), (QStringList{"lot39", GisMade::parcelValue(39, 1), GisMade::parcelValue(39, 2)}));
         // ends that run backwards, or past the values, are no model's
         for (const std::pair<int, std::uint32_t>& damage : {std::pair{5, 2u}, std::pair{39, 1u << 30}}) {
-            Gis::Model m = Gis::Model();
-            m.layers.emplace_back();
+            Gis::Model m = pointsModel(40);
             Gis::Layer& l = m.layers.back();
             l.fieldCount = a.fieldCount;
             l.fields = a.fields;
-            l.firstPart.push_back(0);
-            for (int f = 0; f < 40; ++f) {
-                double* to = l.coords.append(1, Gis::Shape::Point, &l.parts.emplace_back());
-                to[0] = to[1] = f;
-                l.firstPart.push_back(std::uint32_t(l.parts.size()));
-                l.fid.push_back(f);
-                l.box.insert(l.box.end(), {float(f), float(f), float(f), float(f)});
-            }
             l.answers = a.answers;
             l.answerEnd = a.answerEnd;
             QVERIFY(readBack(written(m)));
             l.answerEnd[std::size_t(damage.first)] = damage.second;
             QVERIFY(!readBack(written(m)));
         }
+    }
+
+    // Where a GeoJSON's features lie in the file comes back with them, and only as a reader of the
+    // file could have found it: each feature's bytes within what a dataset of the file may hold,
+    // one after another, as many as the features, with what a reader needs to read them.
+    void theFeaturesPlacesComeBackAsAReaderFindsThem_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("as read") << "" << true;
+        QTest::newRow("none") << "none" << true;
+        QTest::newRow("one feature's place missing") << "short" << false;
+        QTest::newRow("a feature before the one it follows") << "backwards" << false;
+        QTest::newRow("two features overlapping") << "overlap" << false;
+        QTest::newRow("a feature of no bytes") << "empty" << false;
+        QTest::newRow("the last feature at the file's end") << "atEnd" << true;
+        QTest::newRow("the last feature a byte past the file's end") << "pastEnd" << false;
+        QTest::newRow("a place before the file") << "negative" << false;
+        QTest::newRow("places without what a reader needs") << "noSchema" << false;
+        QTest::newRow("what a reader needs without places") << "noPlaces" << false;
+        QTest::newRow("places without the features' places among the rows") << "noRows" << false;
+        QTest::newRow("a schema as long as it may be") << "longestSchema" << true;
+        QTest::newRow("a schema a byte longer") << "longSchema" << false;
+        QTest::newRow("texts of an encoding there is none of") << "text" << false;
+    }
+    void theFeaturesPlacesComeBackAsAReaderFindsThem() {
+        QFETCH(QString, damage);
+        QFETCH(bool, sound);
+        const Gis::Layer& read = parcels->layers.at(0);
+        QCOMPARE(read.rangeBegin.size(), std::size_t(40));   // (the GeoJSON's features were placed)
+        Gis::Model m = pointsModel(40);
+        Gis::Layer& l = m.layers.back();
+        l.place = read.place;
+        l.rangeBegin = read.rangeBegin;
+        l.rangeEnd = read.rangeEnd;
+        l.rangeSchema = read.rangeSchema;
+        l.rangeText = read.rangeText;
+        const qint64 fileBytes = QFileInfo(tmp.filePath("parcels.geojson")).size();
+        if (damage == "none") l.rangeBegin.clear(), l.rangeEnd.clear(), l.rangeSchema.clear();
+        if (damage == "short") l.rangeBegin.pop_back(), l.rangeEnd.pop_back();
+        if (damage == "backwards") std::swap(l.rangeBegin[5], l.rangeBegin[6]), std::swap(l.rangeEnd[5], l.rangeEnd[6]);
+        if (damage == "overlap") l.rangeBegin[6] = l.rangeEnd[5] - 1;
+        if (damage == "empty") l.rangeEnd[6] = l.rangeBegin[6];
+        if (damage == "atEnd") l.rangeEnd.back() = fileBytes;
+        if (damage == "pastEnd") l.rangeEnd.back() = fileBytes + 1;
+        if (damage == "negative") l.rangeBegin[0] = -1;
+        if (damage == "noSchema") l.rangeSchema.clear();
+        if (damage == "noPlaces") l.rangeBegin.clear(), l.rangeEnd.clear();
+        if (damage == "noRows") l.place.clear();
+        if (damage == "longestSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes, ' ');
+        if (damage == "longSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes + 1, ' ');
+        if (damage == "text") l.rangeText = 3;
+        QString why;
+        MemFile f(written(m));
+        const auto back = Gis::readModel(f.fd, written(m).size(), &why, fileBytes);
+        QCOMPARE(bool(back), sound);
+        if (!back) return;
+        QCOMPARE(back->layers[0].rangeBegin, l.rangeBegin);
+        QCOMPARE(back->layers[0].rangeEnd, l.rangeEnd);
+        QCOMPARE(back->layers[0].rangeSchema, l.rangeSchema);
+        QCOMPARE(back->layers[0].rangeText, l.rangeText);
     }
 
     void aModelComesBackWhole() {

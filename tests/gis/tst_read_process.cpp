@@ -157,6 +157,99 @@ private Q_SLOTS:
         QVERIFY2(lines.value(3).contains(R"("ok":false)"), lines.value(3).constData());
     }
 
+    // The reader that read a file lets go of its model once it has handed it over: it stays to
+    // answer clicks for as long as the drawing is shown, beside the program's own copy of the
+    // model, holding what the answers need and no more (its resident memory well below the model's
+    // size, of a model of 90 MB).
+    void aServingReaderLetsGoOfItsModel() {
+        QTemporaryDir dir;
+        const QString path = GisMade::parcelsGeoJson(dir.filePath("GDBTEMP.gdb"), 100000, 30, -1, true);
+        QVERIFY(!path.isEmpty());
+        GisReadProcess r;
+        r.setTimeLimitMs(120000);   // (a machine slower than any office's, busy with other tests)
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        r.start(path);
+        QVERIFY(done.wait(130000));
+        QVERIFY2(done.first().at(0).toBool(), qPrintable(r.error()));
+        const qint64 model = r.model()->bytes();
+        QVERIFY2(model > (qint64(80) << 20), qPrintable(QString::number(model)));   // (the row is what it says)
+        const qint64 pid = r.processId();
+        QVERIFY(pid > 0);
+        // (its status read once it has had the moment it takes to let go)
+        auto resident = [pid] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+            return qint64(-1);
+        };
+        qint64 rss = resident();
+        for (int i = 0; i < 50 && rss > model / 2; ++i) {
+            QTest::qWait(100);
+            rss = resident();
+        }
+        QVERIFY2(rss > 0 && rss < model / 2, qPrintable(QStringLiteral("%1 bytes resident, of a model of %2").arg(rss).arg(model)));
+        // and it answers clicks
+        QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        QVERIFY(r.requestAttributes(0, 99999) >= 0);
+        QVERIFY(answers.wait(10000));
+        using Attributes = QList<QPair<QString, QString>>;
+        QCOMPARE(answers.first().at(1).value<Attributes>().value(0).second, QStringLiteral("lot99999"));
+        QCOMPARE(r.processId(), pid);
+    }
+
+    // The read's time limit is not reached before its time: a reader stuck in a file is let go of
+    // no sooner than the limit (2 s here) after the read was started.
+    void theTimeLimitIsNeverReachedEarly() {
+        GisReadProcess r;
+        r.setTimeLimitMs(2000);
+        QSignalSpy done(&r, &GisReadProcess::finished);
+        QElapsedTimer t;
+        t.start();
+        r.start(stuckFile());
+        QVERIFY(done.wait(15000));
+        const qint64 elapsed = t.elapsed();
+        QCOMPARE(done.takeFirst().at(0).toBool(), false);
+        QVERIFY2(r.error().contains("longer than"), qPrintable(r.error()));
+        QVERIFY2(elapsed >= 2000, qPrintable(QString::number(elapsed)));
+    }
+
+    // The reader program asked for a GeoJSON's feature by its bytes reads them alone: nothing else
+    // of the file is parsed (a file whose end is cut, "]}" gone, which GDAL's reader cannot open, still
+    // answers the feature from its bytes, where the same feature asked for by its place is not
+    // found); a request whose bytes are not the feature's, or cut short, is answered by its place.
+    void aServingReaderReadsAFeatureFromItsBytesAlone() {
+        QTemporaryDir dir;
+        const QString path = GisMade::parcelsGeoJson(dir.filePath("GDBTEMP.gdb"), 30, 2);
+        QVERIFY(!path.isEmpty());
+        GisReader read;
+        QVERIFY2(read.read(path), qPrintable(read.error()));
+        const Gis::Layer& l = read.model()->layers.at(0);
+        QCOMPARE(l.rangeBegin.size(), std::size_t(30));
+        const QString cut = dir.filePath("cut.geojson");
+        QVERIFY(GisMade::writeBytes(cut, GisMade::fileBytes(path).chopped(3)));
+        auto ask = [&](int feature, qint64 begin, qint64 end) -> QByteArray {
+            return "B 0 0 " + QByteArray::number(feature) + ' ' + QByteArray::number(begin) + ' ' + QByteArray::number(end) + ' '
+                   + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex() + '\n';
+        };
+        for (const QString& file : {cut, path}) {
+            QProcess reader;
+            reader.start(GisReadProcess::programPath(), {QStringLiteral("--serve"), file});
+            QVERIFY(reader.waitForStarted());
+            reader.write(ask(29, l.rangeBegin[29], l.rangeEnd[29]) + "P 0 0 29\n" + ask(28, l.rangeBegin[29], l.rangeEnd[29] - 1)
+                         + ask(7, l.rangeBegin[6], l.rangeEnd[7]));
+            reader.closeWriteChannel();
+            QVERIFY(reader.waitForFinished(20000));
+            const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+            QCOMPARE(lines.value(0), QByteArray("OK"));
+            QVERIFY2(lines.value(1).contains(R"(["JIBUN","lot29","F2","v2_29"])"), lines.value(1).constData());
+            const bool whole = file == path;   // (GDAL's reader opens the whole file only)
+            QVERIFY2(lines.value(2).contains(whole ? R"(["JIBUN","lot29","F2","v2_29"])" : R"("ok":false)"), lines.value(2).constData());
+            QVERIFY2(lines.value(3).contains(whole ? R"(["JIBUN","lot28","F2","v2_28"])" : R"("ok":false)"), lines.value(3).constData());
+            QVERIFY2(lines.value(4).contains(whole ? R"(["JIBUN","lot7","F2","v2_7"])" : R"("ok":false)"), lines.value(4).constData());
+        }
+    }
+
     void aFileNoReaderTakesFails() {
         QFile f(tmp.filePath("GDBTEMP.gdb"));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

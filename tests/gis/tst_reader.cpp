@@ -955,6 +955,172 @@ private Q_SLOTS:
         // (the row is what it says: the writer wrote the repeated code as the ids)
         if (options.contains("ID_FIELD=CODE")) QCOMPARE(ids.count(7), 5);   // (features 0, 3, 6, 7 and 9)
     }
+
+    // A GeoJSON's feature read from its bytes alone (where the read's own scan found it in the
+    // file), by a new reader that has opened nothing of the file, has the values the read kept of
+    // it, which are GDAL's own of that feature: of files whose fields change their type from
+    // feature to feature, whose ids GDAL takes for the features' own or for a field, written by
+    // GDAL's writer, a BOM and keys written in escapes, windows-949 texts. Where the scan cannot
+    // tell the features one for one as GDAL's reader takes them, no feature has a place.
+    void aFeatureReadFromItsBytesIsWhatTheReadKept_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("placed");
+        auto point = [](int i) -> QByteArray { return QByteArray(R"("geometry": {"type": "Point", "coordinates": [)") + QByteArray::number(127 + i * 0.001, 'f', 3) + ", 37.5]}"; };
+        auto collection = [&](const QList<QByteArray>& members, const QByteArray& before = QByteArray()) -> QByteArray {
+            QByteArray out = before + R"({"type": "FeatureCollection", "features": [)" + "\n";
+            for (int i = 0; i < members.size(); ++i) out += (i ? ",\n{" : "{") + members[i] + ", " + point(i) + "}";
+            return QByteArray(out + "\n]}\n");
+        };
+        QTest::newRow("fields whose type changes from feature to feature")
+            << collection({R"("type": "Feature", "id": "a1", "properties": {"s": "2020-01-01", "n": 1, "r": 1, "b": true, "mix": "text", "l": [1, 2], "o": {"k": 1}, "d": "2020-01-01", "id": 3, "u": null})",
+                           R"("type": "Feature", "id": "b2", "properties": {"s": "zz", "n": 2, "r": 2.5, "b": false, "mix": 0.1, "l": [1.5], "o": "str", "d": "2021-02-03T04:05:06Z", "id": 4})",
+                           R"("type": "Feature", "properties": {"s": "x", "n": 3000000000, "r": 0.1, "b": 1, "mix": true, "l": ["a"], "o": null, "d": "2021-02-03", "u": "later"})",
+                           R"("type": "Feature", "id": "c3", "properties": {"s": null, "n": -1, "r": 1e300, "b": 2, "mix": [1], "l": [], "o": {"a": [1, {"b": 2}]}, "d": null, "id": "str"})"})
+            << true;
+        QTest::newRow("ids in texts, taken for a field")
+            << collection({R"("type": "Feature", "id": "a1", "properties": {"mix": "t", "x": 1})", R"("type": "Feature", "id": "b2", "properties": {"mix": 0.1, "x": 2})",
+                           R"("type": "Feature", "id": 7, "properties": {"mix": 1e5, "x": 3})"})
+            << true;
+        QTest::newRow("whole ids, taken for the features', beside a field id on some")
+            << collection({R"("type": "Feature", "id": 5, "properties": {"id": 10, "x": "a"})", R"("type": "Feature", "id": 5, "properties": {"x": "b"})",
+                           "\"type\": \"Feature\", \"id\": 6, \"properties\": {\"id\": \"s\", \"x\": \"c\", \"a\\\"b\": 1}", R"("type": "Feature", "id": 8, "properties": {"x": "d"})"})
+            << true;
+        QTest::newRow("a negative id first, taken for a field")
+            << collection({R"("type": "Feature", "id": -1, "properties": {"x": "a"})", R"("type": "Feature", "id": 4, "properties": {"x": "b"})",
+                           R"("type": "Feature", "ID": 9, "properties": {"x": "c"})"})
+            << true;
+        QTest::newRow("ids among the properties alone")
+            << collection({R"("type": "Feature", "properties": {"id": 10, "x": "a"})", R"("type": "Feature", "properties": {"id": 10, "x": "b"})",
+                           R"("type": "Feature", "properties": {"id": 12, "x": "c"})"})
+            << true;
+        QTest::newRow("features whose members are their fields, properties in capitals, null and empty")
+            << collection({R"("type": "Feature", "properties": {"a": 1, "b": "x"})", R"("type": "Feature", "a": 2, "c": "top")",
+                           R"("type": "Feature", "Properties": {"a": 3})", R"("type": "Feature", "properties": null)", R"("type": "Feature", "properties": [])"})
+            << true;
+        QTest::newRow("keys in escapes after a BOM, as a script writes them")
+            // (each key and text in escapes, as they stand in the file)
+            << collection({QByteArray("\"type\": \"Feature\", \"properties\": {\"\\uc9c0\\ubc88\": \"12-3\", \"\\u0069\\u0064\": 1, \"q\\\"\\\\\": \"\\u00e9\\n\"}"),
+                           QByteArray("\"type\": \"Feature\", \"\\u0069d\": 4, \"pr\\u006fperties\": {\"\\uc9c0\\ubc88\": \"12-4\", \"q\\\"\\\\\": \"\\ud55c\"}"),
+                           QByteArray("\"type\": \"Feature\", \"properties\": {\"\\uc9c0\\ubc88\": \"{\\\"x\\\": [1]}\"}, \"bbox\": [1, 2, 3, 4]")},
+                          "\xEF\xBB\xBF")
+            << true;
+        QTest::newRow("windows-949 texts")
+            << collection({TextCodec::encodeWindows949(QStringLiteral(R"("type": "Feature", "properties": {"지번": "12-3", "지목": "답"})")),
+                           TextCodec::encodeWindows949(QStringLiteral(R"("type": "Feature", "properties": {"지번": "12-4", "지목": "대", "소유자": "김철수"})"))})
+            << true;
+        QTest::newRow("the features begun past the first kilobyte")
+            << QByteArray(R"({"description": ")" + QByteArray(2000, 'x') + R"(", "type": "FeatureCollection", "features": [)" + "\n"
+                          + R"({"type": "Feature", "properties": {"mix": "t"}, )" + point(0) + "},\n"
+                          + R"({"type": "Feature", "properties": {"mix": 0.1}, )" + point(1) + "}\n]}\n")
+            << false;
+        QTest::newRow("a null among the features")
+            << collection({R"("type": "Feature", "properties": {"x": "a"})", R"("type": "Feature", "properties": {"x": "b"})"}).replace("\n]}", ",\nnull\n]}") << false;
+        QTest::newRow("two arrays of features")
+            << collection({R"("type": "Feature", "properties": {"x": "a"})"}).replace("\n]}", QByteArray(R"(], "features": [{"type": "Feature", "properties": {"x": "b"}, )" + point(1) + "}]}"))
+            << false;
+        QTest::newRow("an id among the members of a feature without properties")
+            << collection({R"("type": "Feature", "properties": {"x": "a"})", R"("type": "Feature", "id": 3, "x": "b")"}) << false;
+        QTest::newRow("the layout of features nested in their properties")
+            << collection({R"("type": "Feature", "properties": {"_id": "q", "_rev": "r", "type": "Feature", "properties": {"a": 9, "z": 1}})",
+                           R"("type": "Feature", "properties": {"a": 1})"})
+            << false;
+    }
+    void aFeatureReadFromItsBytesIsWhatTheReadKept() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, placed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("GDBTEMP.gdb");
+        QVERIFY(writeFile(path, json));
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QVERIFY(l.features() >= (placed ? 2 : 1));
+        QCOMPARE(!l.rangeBegin.empty(), placed);
+        // GDAL's own values of each feature, where the file's texts are UTF-8
+        const bool utf8 = QByteArrayView(json).isValidUtf8();
+        QList<QList<QPair<QString, QString>>> gdal;
+        if (utf8) {
+            GDALDataset* ds = GDALDataset::Open(path.toUtf8().constData(), GDAL_OF_VECTOR);
+            QVERIFY(ds);
+            for (auto& f : *ds->GetLayer(0)) {
+                QList<QPair<QString, QString>> fields;
+                for (int i = 0; i < f->GetFieldCount(); ++i)
+                    fields << qMakePair(QString::fromUtf8(f->GetFieldDefnRef(i)->GetNameRef()),
+                                        f->IsFieldSetAndNotNull(i) ? QString::fromUtf8(f->GetFieldAsString(i)) : QString());
+                gdal << fields;
+            }
+            GDALClose(ds);
+            QCOMPARE(gdal.size(), l.featureCount);
+        }
+        GisReader fresh;
+        QVERIFY2(fresh.openForAttributes(path), qPrintable(fresh.error()));
+        for (int f = 0; f < l.features(); ++f) {
+            QList<QPair<QString, QString>> kept;
+            QVERIFY(l.keptFields(f, &kept));
+            if (utf8) QCOMPARE(kept, gdal.value(qsizetype(l.place[std::size_t(f)])));
+            if (!placed) continue;
+            const std::size_t i = std::size_t(f);
+            QVERIFY(l.rangeBegin[i] < l.rangeEnd[i] && (i == 0 || l.rangeEnd[i - 1] <= l.rangeBegin[i]));
+            const GisReader::Attributes a = fresh.attributesInRange(l.source, l.rangeBegin[i], l.rangeEnd[i], TextCodec::Encoding(l.rangeText), l.rangeSchema);
+            QVERIFY2(a.found, qPrintable(QString::number(f)));
+            QCOMPARE(a.fields, kept);
+        }
+        // bytes that are no feature of it, or a part of one: no answer
+        if (placed) {
+            QVERIFY(!fresh.attributesInRange(l.source, l.rangeBegin[0] + 1, l.rangeEnd[0], TextCodec::Encoding(l.rangeText), l.rangeSchema).found);
+            QVERIFY(!fresh.attributesInRange(l.source, l.rangeBegin[0], l.rangeEnd[1], TextCodec::Encoding(l.rangeText), l.rangeSchema).found);
+            QVERIFY(!fresh.attributesInRange(l.source, 0, json.size() + 10, TextCodec::Encoding(l.rangeText), l.rangeSchema).found);
+        }
+    }
+
+    // A GeoJSON GDAL's own writer wrote from a GeoPackage whose "id" column is unset on some
+    // features (the writer then writes the feature's id alone): each feature read from its bytes
+    // has what the read kept of it. The same file in a ZIP: its features' places are within the
+    // member, read through it.
+    void aFeatureOfAWrittenFileReadFromItsBytes_data() {
+        QTest::addColumn<bool>("zipped");
+        QTest::newRow("the file") << false;
+        QTest::newRow("in a ZIP") << true;
+    }
+    void aFeatureOfAWrittenFileReadFromItsBytes() {
+        QFETCH(bool, zipped);
+        QTemporaryDir dir;
+        GisMade::LayerSpec spec;
+        spec.name = QStringLiteral("parcels");
+        spec.fields = {"id", "JIBUN", "AREA"};
+        spec.numbers = {0};
+        for (int i = 0; i < 30; ++i) spec.rows << QStringList{i % 4 ? QString::number(100 + i) : QString(), QStringLiteral("12-%1").arg(i), QString::number(i * 7)};
+        const QString gpkg = GisMade::gpkg(dir.filePath("parcels.gpkg"), {spec});
+        QVERIFY(!gpkg.isEmpty());
+        QVERIFY(GisMade::runSql(gpkg, {"UPDATE parcels SET id = NULL WHERE id = 0"}));
+        const QString json = dir.filePath("parcels.geojson");
+        QVERIFY(GisMade::translateFile(json, QStringLiteral("GeoJSON"), gpkg, {"-t_srs", "EPSG:4326"}));
+        QString path = json;
+        if (zipped) {
+            GisHostile::Member m;
+            m.name = "parcels.geojson";
+            m.head = GisMade::fileBytes(json);
+            path = GisHostile::writeZip(dir.filePath("parcels.zip"), {m});
+            QVERIFY(!path.isEmpty());
+        }
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), 30);
+        QCOMPARE(l.rangeBegin.size(), std::size_t(30));
+        QVERIFY(l.rangeEnd.back() <= QFileInfo(json).size());
+        GisReader fresh;
+        QVERIFY(fresh.openForAttributes(path));
+        for (int f = 29; f >= 0; --f) {   // (backwards: a ZIP's member read again from its beginning)
+            QList<QPair<QString, QString>> kept;
+            QVERIFY(l.keptFields(f, &kept));
+            QCOMPARE(kept.at(1).second, QStringLiteral("12-%1").arg(f));
+            const GisReader::Attributes a = fresh.attributesInRange(l.source, l.rangeBegin[std::size_t(f)], l.rangeEnd[std::size_t(f)],
+                                                                    TextCodec::Encoding(l.rangeText), l.rangeSchema);
+            QVERIFY(a.found);
+            QCOMPARE(a.fields, kept);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGisReader)

@@ -117,6 +117,29 @@ class TestGisViewer : public QObject {
         const QPoint at = v.widgetAt(QPointF(x, y)).toPoint();
         return QColor(v.grab().toImage().pixel(at));
     }
+    // A large file chosen in `v` (shown as `name`) until it is drawn, with the time a machine
+    // slower than any office's, busy with other tests, may take; false when it was not.
+    static bool drawLarge(GisViewer& v, const QString& path, const QString& name) {
+        v.readProcess()->setTimeLimitMs(120000);
+        return v.importGdbFile(path, name) && v.waitForDrawing(120000) && v.statusText().isEmpty();
+    }
+    // The file's readers ended, as a slow answer or a crash ends one; false when one stays.
+    static bool killReaders(GisViewer& v) {
+        for (const qint64 pid : {v.readProcess()->processId(), v.readProcess()->spareProcessId()})
+            if (pid > 0 && (::kill(pid_t(pid), SIGKILL) != 0 || !waitGone(pid))) return false;
+        for (int i = 0; i < 500 && v.readProcess()->processId() != 0; ++i) QTest::qWait(10);
+        return v.readProcess()->processId() == 0;
+    }
+    // The parcel brought into view, as the clerk zooms to it, then clicked; false when no answer
+    // came within the click's bound and more.
+    static bool clickParcel(GisViewer& v, int parcel) {
+        const QPointF middle = GisMade::parcelMiddle(parcel);
+        v.fit();
+        v.zoomBy(std::max(1.0, 40.0 / (18 * v.scale())), v.widgetAt(middle));
+        if (!v.waitForDrawing()) return false;
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(middle).toPoint());
+        return v.waitForDrawing(GisReadProcess::kAttributeTimeLimitMs + 5000);
+    }
 
 private Q_SLOTS:
     // The program's home (its hand-overs to the GDB program) is the test's own.
@@ -288,29 +311,14 @@ private Q_SLOTS:
         GisViewer v(&host);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        v.readProcess()->setTimeLimitMs(120000);   // (a machine slower than any office's, busy with other tests)
-        QVERIFY(v.importGdbFile(path, dir.filePath("parcels.geojson")));
-        QVERIFY(v.waitForDrawing(120000));
-        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        QVERIFY2(drawLarge(v, path, dir.filePath("parcels.geojson")), qPrintable(v.detail()));
         const auto m = v.model();
         QCOMPARE(m->layers.at(0).features(), parcels);
         if (longValues) QVERIFY(m->layers[0].answers.size() > (qsizetype(64) << 20));   // (the row is what it says)
         for (int k = 0; k < clicks.size(); ++k) {
             const int parcel = clicks[k];
-            if (k == 1) {   // the file's readers end (as a slow answer or a crash ends one)
-                for (const qint64 pid : {v.readProcess()->processId(), v.readProcess()->spareProcessId()}) {
-                    if (pid <= 0) continue;
-                    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-                    QVERIFY(waitGone(pid));
-                }
-                QTRY_COMPARE(v.readProcess()->processId(), qint64(0));
-            }
-            // (the parcel brought into view, as the clerk zooms to it, then clicked)
-            v.fit();
-            v.zoomBy(std::max(1.0, 40.0 / (18 * v.scale())), v.widgetAt(GisMade::parcelMiddle(parcel)));
-            QVERIFY(v.waitForDrawing());
-            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(GisMade::parcelMiddle(parcel)).toPoint());
-            QVERIFY(v.waitForDrawing());
+            if (k == 1) QVERIFY(killReaders(v));   // (the file's readers end)
+            QVERIFY(clickParcel(v, parcel));
             const QStringList lines = v.attributeText().split('\n');
             QCOMPARE(lines.value(0), QStringLiteral("parcels #%1").arg(sharedId >= 0 ? sharedId : parcel));
             QCOMPARE(lines.value(1), "JIBUN : " + GisMade::parcelValue(parcel, 0));
@@ -319,6 +327,88 @@ private Q_SLOTS:
             if (fields > Gis::kMaxAttributeFields)
                 QCOMPARE(lines.last(), QStringLiteral("외 %1개 항목").arg(QLocale(QLocale::English).toString(fields - Gis::kMaxAttributeFields)));
             if (k >= 1) QCOMPARE(v.readProcess()->processId(), qint64(0));   // (no reader was asked)
+        }
+    }
+
+    // A click on any feature answers its own values within the click's bound, whatever the file's
+    // size and whatever became of its readers: on the last parcel of a GeoJSON whose values pass
+    // what a drawing keeps of them (16,000 parcels of 60 values of 300 characters, 290 MB: a
+    // reader of its own would read the whole file to find it, past the bound), as it is and in a
+    // ZIP (its member inflated up to the parcel); on one of a GeoJSON without properties (600,000
+    // parcels, 123 MB, whose reader takes seconds past the bound to look a feature up by its id),
+    // said from the drawing, no reader started. Each before and after the file's readers were
+    // killed. Where the read's own scan cannot tell its features one for one as GDAL's reader gives
+    // them (a null among them), the feature is read by its place, by the reader that read it.
+    void everyClickAnswersWhateverTheFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("parcels");
+        QTest::addColumn<int>("fields");
+        QTest::newRow("a GeoJSON past the kept values") << "plain" << 16000 << 61;
+        QTest::newRow("the same in a ZIP") << "zipped" << 16000 << 61;
+        QTest::newRow("the same, a null among its features") << "unmatched" << 16000 << 61;
+        QTest::newRow("a GeoJSON without properties") << "none" << 600000 << 0;
+    }
+    void everyClickAnswersWhateverTheFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, parcels);
+        QFETCH(int, fields);
+        constexpr int kChars = Gis::kMaxValueChars;
+        QTemporaryDir dir;
+        const QString json = dir.filePath(kind == "zipped" ? "parcels.geojson" : "GDBTEMP.gdb");
+        QVERIFY(!GisMade::parcelsGeoJson(json, parcels, fields, -1, false, kChars).isEmpty());
+        QString path = json;
+        if (kind == "zipped") {
+            path = GisMade::zipOf(dir.filePath("parcels.zip"), QStringLiteral("parcels.geojson"), json);
+            QVERIFY(QFile::remove(json));
+        }
+        if (kind == "unmatched") {   // (GDAL's reader skips what is not an object)
+            QFile f(json);
+            const QByteArray end = ",\nnull\n]}\n";
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(f.size() - 4) && f.seek(f.size()) && f.write(end) == end.size());
+        }
+        QVERIFY(!path.isEmpty());
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY2(drawLarge(v, path, dir.filePath("parcels.geojson")), qPrintable(v.detail()));
+        const Gis::Layer& l = v.model()->layers.at(0);
+        const int last = parcels - 1;
+        QCOMPARE(l.features(), parcels);
+        QCOMPARE(l.fieldCount, fields);
+        if (fields > 0) QVERIFY(!l.keptAnswer(last));   // (the row is what it says)
+        QCOMPARE(l.rangeBegin.empty(), kind != "plain" && kind != "zipped");
+        QStringList shown{QStringLiteral("parcels #%1").arg(last)};
+        for (int k = 0; k < std::min(fields, Gis::kMaxAttributeFields); ++k)
+            shown << (k == 0 ? QStringLiteral("JIBUN") : QStringLiteral("F%1").arg(k + 1)) + " : " + GisMade::parcelValue(last, k, false, kChars);
+        if (fields > Gis::kMaxAttributeFields) shown << QStringLiteral("외 %1개 항목").arg(fields - Gis::kMaxAttributeFields);
+        if (fields == 0) shown << GisViewer::attributesNoneText();
+        if (kind == "plain") {   // (what is shown is GDAL's own values of the parcel)
+            GDALAllRegister();
+            const char* const geoJson[] = {"GeoJSON", nullptr};
+            GDALDataset* ds = GDALDataset::Open(json.toUtf8().constData(), GDAL_OF_VECTOR, geoJson);
+            QVERIFY(ds);
+            OGRLayer* gl = ds->GetLayer(0);
+            QCOMPARE(gl->SetNextByIndex(last), OGRERR_NONE);
+            OGRFeatureUniquePtr f(gl->GetNextFeature());
+            QVERIFY(f);
+            for (int k = 0; k < Gis::kMaxAttributeFields; ++k)
+                QCOMPARE(QString::fromUtf8(f->GetFieldDefnRef(k)->GetNameRef()) + " : " + QString::fromUtf8(f->GetFieldAsString(k)), shown[k + 1]);
+            GDALClose(ds);
+        }
+        for (const bool killed : {false, true}) {
+            if (killed && kind == "unmatched") break;   // (a new reader reads the whole file to find it)
+            if (killed) QVERIFY(killReaders(v));
+            const qint64 before = v.readProcess()->processId();
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(clickParcel(v, last));
+            QCOMPARE(v.attributeText().split('\n'), shown);
+            QVERIFY2(t.elapsed() < GisReadProcess::kAttributeTimeLimitMs, qPrintable(QString::number(t.elapsed())));   // (within the click's bound)
+            // a reader where one was needed: the one that read the file, or a new one for the parcel
+            if (fields == 0) QCOMPARE(v.readProcess()->processId(), before);
+            else if (killed) QVERIFY(v.readProcess()->processId() > 0);
         }
     }
 
@@ -1252,13 +1342,17 @@ private Q_SLOTS:
         QVERIFY(v.waitForDrawing());
         QCOMPARE(v.attributeText(), "outline #1\n" + GisViewer::attributesNoneText());
         QCOMPARE(v.attributePanel()->text(), v.attributeText());
-        // the file gone, and its reader with it: the fields cannot be read
+        // the file gone, and its reader with it: the layer has no fields all the same, said from the
+        // drawing at once, no reader started for it
         QVERIFY(QFile::remove(file));
-        ::kill(pid_t(v.readProcess()->processId()), SIGKILL);
-        QTest::qWait(300);
+        const qint64 pid = v.readProcess()->processId();
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(waitGone(pid));
+        QTRY_COMPARE(v.readProcess()->processId(), qint64(0));
         QTest::mouseClick(&v, Qt::LeftButton, {}, inside);
-        QVERIFY(v.waitForDrawing(15000));
-        QCOMPARE(v.attributeText(), "outline #1\n" + GisViewer::attributesMissingText());
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText(), "outline #1\n" + GisViewer::attributesNoneText());
+        QCOMPARE(v.readProcess()->processId(), qint64(0));
     }
 
     // A program folder with '}' in its path: the work copy there is read, its ZIP drawn.

@@ -26,6 +26,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -171,6 +172,23 @@ inline QString shapefileSetsZip(const QString& path, const QList<QPair<QString, 
             members << m;
         }
     return GisHostile::writeZip(path, members);
+}
+
+// A ZIP of the one file `file` (named `member` in it), deflated by GDAL's own ZIP writer, a piece
+// at a time; "" when it cannot be written.
+inline QString zipOf(const QString& zipPath, const QString& member, const QString& file) {
+    GDALAllRegister();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return QString();
+    VSILFILE* out = VSIFOpenL(("/vsizip/" + zipPath + "/" + member).toUtf8().constData(), "wb");
+    if (!out) return QString();
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray piece = in.read(qint64(4) << 20);
+        ok = VSIFWriteL(piece.constData(), 1, std::size_t(piece.size()), out) == std::size_t(piece.size());
+    }
+    ok = VSIFCloseL(out) == 0 && ok;
+    return ok ? zipPath : QString();
 }
 
 // The bytes of a file; empty when it cannot be read.
@@ -337,15 +355,20 @@ inline QString gpkg(const QString& path, const QList<LayerSpec>& layers) {
 // grid in rows of 500 (EPSG:5186, from 190000 E, 440000 N), each with `fields` text fields, the
 // first "JIBUN" (parcel i's "lot<i>"), the others "F2", "F3", ... (parcelValue). Each feature's
 // "id" is its number, or `sharedId` for all of them when it is not negative (exports that write a
-// code that is not unique, or 0, as the id). `longValues`: each value a few words long. Written a
-// piece at a time; "" when it cannot be.
-inline QString parcelValue(int parcel, int field, bool longValues = false) {
+// code that is not unique, or 0, as the id). `longValues`: each value a few words long;
+// `valueChars`, when not 0: each value but the first that many characters long (a register's long
+// remarks). Written a piece at a time; "" when it cannot be.
+inline QString parcelValue(int parcel, int field, bool longValues = false, int valueChars = 0) {
     if (field == 0) return QStringLiteral("lot%1").arg(parcel);
+    if (valueChars > 0) {
+        const QString head = QStringLiteral("%1번 필지 %2 ").arg(parcel).arg(field + 1);
+        return head + QString(std::max<qsizetype>(0, valueChars - head.size()), QChar(u'a' + (parcel + field) % 26));
+    }
     return longValues ? QStringLiteral("값%1-%2 필지의 속성 %3").arg(field + 1).arg(parcel).arg(parcel % 97)
                       : QStringLiteral("v%1_%2").arg(field + 1).arg(parcel % 977);
 }
 inline QPointF parcelMiddle(int parcel) { return QPointF(190009 + 20 * (parcel % 500), 440009 + 20 * (parcel / 500)); }
-inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint64 sharedId = -1, bool longValues = false) {
+inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint64 sharedId = -1, bool longValues = false, int valueChars = 0) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
     QByteArray out = R"({"type": "FeatureCollection", "name": "parcels", )"
@@ -357,7 +380,7 @@ inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint
         const int x = 190000 + 20 * (i % 500), y = 440000 + 20 * (i / 500);
         out += i ? ",\n" : "";
         out += R"({"type": "Feature", "id": )" + QByteArray::number(sharedId >= 0 ? sharedId : i) + R"(, "properties": {)";
-        for (int k = 0; k < fields; ++k) out += (k ? ", " : "") + names[k] + parcelValue(i, k, longValues).toUtf8() + '"';
+        for (int k = 0; k < fields; ++k) out += (k ? ", " : "") + names[k] + parcelValue(i, k, longValues, valueChars).toUtf8() + '"';
         out += QStringLiteral(R"(}, "geometry": {"type": "Polygon", "coordinates": [[[%1, %2], [%3, %2], [%3, %4], [%1, %4], [%1, %2]]]}})")
                    .arg(x).arg(y).arg(x + 18).arg(y + 18).toUtf8();
         if (out.size() > (4 << 20)) {

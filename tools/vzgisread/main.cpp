@@ -6,10 +6,14 @@
 // model to descriptor 3 (a memory file the viewer made), then says on standard output "OK", or
 // "ERR <reason>" when the file cannot be drawn. After "OK" it answers, one line each, the requests
 // "A <source> <layer index> <feature id>" (or "P <source> <layer index> <place>": the feature at
-// that place among the layer's rows) on standard input with
+// that place among the layer's rows; or "B <source> <layer index> <place> <begin> <end> <texts>
+// <schema in hex>": the GeoJSON feature whose bytes in the file are [begin, end), read from them
+// alone after the schema's feature, its texts written as <texts> (a TextCodec::Encoding) says, else
+// by its place) on standard input with
 // "V {"f": [field, value, ...], "more": fields not sent, "ok": whether the feature was read}" (a
 // feature of a layer without fields is read with none), until its input ends. With --serve it
-// only opens FILE (a file read before) and answers the same requests. The viewer bounds its time,
+// answers the same requests of FILE (a file read before), opening its datasets only when a feature
+// is asked for by its id or place; after "OK" the reader that read FILE lets go of the model. The viewer bounds its time,
 // memory and descriptors and kills it when it lets go of the file; a model larger than the bound
 // on its memory file (the file-size limit) is answered "ERR ...", not written in part. With --wait it sets GDAL up first and then
 // waits for the line "R <the file's path in hex>" (read) or "S <path in hex>" (serve).
@@ -35,6 +39,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QLocale>
 #include <QString>
 
@@ -46,6 +51,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +80,18 @@ QByteArray modelTooLarge() {
         return QByteArray();
     return "the drawing's model is larger than the " + QLocale(QLocale::English).toString(qulonglong(bound.rlim_cur)).toLatin1()
            + " bytes the reader may hand over";
+}
+
+// The feature a "B" request names read from its bytes; not `found` when the request is not whole.
+GisReader::Attributes inRange(GisReader& reader, const std::string& request) {
+    const QList<QByteArray> words = QByteArray::fromStdString(request).split(' ');
+    bool ok = words.size() == 8;
+    const int source = ok ? words[1].toInt(&ok) : 0;
+    const qint64 begin = ok ? words[4].toLongLong(&ok) : 0;
+    const qint64 end = ok ? words[5].toLongLong(&ok) : 0;
+    const uint text = ok ? words[6].toUInt(&ok) : 0;
+    if (!ok || text > uint(TextCodec::Encoding::Windows949)) return {};
+    return reader.attributesInRange(source, begin, end, TextCodec::Encoding(text), QByteArray::fromHex(words[7]));
 }
 
 } // namespace
@@ -133,6 +151,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vzgisread --read FILE | --serve FILE | --wait (started by the GIS viewer)\n");
         return 2;
     }
+    // (a serving reader writes no model: the number of its memory file is free for the file it reads)
+    if (serve) ::close(kModelFd);
     GisReader reader;
     bool ok = false;
     try {
@@ -151,8 +171,12 @@ int main(int argc, char** argv) {
         say("ERR " + (tooLarge.isEmpty() ? oneLine(why) : tooLarge));
         return 1;
     }
-    ::close(kModelFd);
+    if (!serve) ::close(kModelFd);
     say("OK");
+    // What it answers needs the file's datasets, not the model: the memory of the model handed
+    // over goes back to the system for as long as the drawing is shown.
+    reader.dropModel();
+    ::malloc_trim(0);
 
     std::string request;
     while (std::getline(std::cin, request)) {
@@ -162,9 +186,11 @@ int main(int argc, char** argv) {
         int more = 0;
         bool found = false;
         char how = 0;
-        if (std::sscanf(request.c_str(), "%c %d %d %lld", &how, &source, &index, &fid) == 4 && (how == 'A' || how == 'P')) {
+        if (std::sscanf(request.c_str(), "%c %d %d %lld", &how, &source, &index, &fid) == 4 && (how == 'A' || how == 'P' || how == 'B')) {
             try {
-                const GisReader::Attributes a = how == 'A' ? reader.attributes(source, index, fid) : reader.attributesAt(source, index, fid);
+                GisReader::Attributes a;
+                if (how == 'B') a = inRange(reader, request);
+                if (!a.found) a = how == 'A' ? reader.attributes(source, index, fid) : reader.attributesAt(source, index, fid);
                 for (const auto& [field, value] : a.fields) fields << field << value;
                 more = a.more;
                 found = a.found;
