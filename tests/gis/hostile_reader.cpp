@@ -6,7 +6,7 @@
 //
 // When it is loaded, before the reader confines itself, it maps the file VZ_HOSTILE_MODEL names
 // (the mapping outlives the descriptors the confinement closes). On the reader's first
-// GDALOpenEx (confined, the chosen file checked and opened) it hands that file's bytes over instead
+// call into GDAL for the file (confined, the chosen file checked and opened) it hands that file's bytes over instead
 // of what the reader would: as the model (copied to descriptor 3, the memory file the viewer reads
 // it from, then "OK"), or with VZ_HOSTILE_SAY=reason as the reason of a refusal ("ERR " and the
 // bytes). It never returns to the reader: after "OK" it answers each request on its input as
@@ -16,7 +16,8 @@
 //   fields=N   N fields, "F0": "0", "F1": "1", ...
 //   flood      lines nobody asked for, honest answers in form, without end from its "OK" on
 //   chatter    a line that is no answer ("hello") after its "OK", then each request answered honestly
-// The serving reader a click starts is the same stand-in: it writes the model too, unread.
+// The serving reader a click starts is the same stand-in: it has no memory file for a model (it
+// closed descriptor 3 before it opened the file), so it only says "OK" and answers.
 #include <gdal.h>
 
 #include <cerrno>
@@ -88,7 +89,8 @@ std::string answerOf(const std::string& how) {
         line(reason);
         ::_exit(1);
     }
-    if (handed) put(3, handed, handedBytes);
+    // (a reader without the memory file finds descriptor 3 closed: nothing to write it to)
+    if (handed && !(::write(3, handed, 0) < 0 && errno == EBADF)) put(3, handed, handedBytes);
     line("OK");
     if (answer == "flood")
         for (;;) line(R"(V {"f":["JIBUN","flood"],"more":0,"ok":true})");
@@ -101,8 +103,17 @@ std::string answerOf(const std::string& how) {
 
 } // namespace
 
+// The reader's first call into GDAL for the file, whichever it is: the open of its dataset, or (a
+// reader that serves attributes, which opens a GeoJSON only when a feature is asked for by its id)
+// the look at what kind of file it is, before it says "OK".
+std::once_flag once;
+
 extern "C" GDALDatasetH GDALOpenEx(const char*, unsigned int, const char* const*, const char* const*, const char* const*) {
-    static std::once_flag once;
     std::call_once(once, handOver);
     return nullptr;   // (not reached: the first call ends in handOver, the others wait for it)
+}
+
+extern "C" GDALDriverH GDALIdentifyDriverEx(const char*, unsigned int, const char* const*, const char* const*) {
+    std::call_once(once, handOver);
+    return nullptr;
 }

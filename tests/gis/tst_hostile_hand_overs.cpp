@@ -266,7 +266,11 @@ private Q_SLOTS:
                 const qint64 answeredMs = click.elapsed();
                 QCOMPARE(v.attributeText(), shown);
                 QCOMPARE(v.attributePanel()->text().remove(QChar(0x200B)), shown);
-                QVERIFY2(answeredMs < 1000, qPrintable(QStringLiteral("answered in %1 ms").arg(answeredMs)));
+                // (within a second from a reader that is there; where the reader was dropped, a new
+                // one is started for the click, whose start a busy machine may hold longer: within
+                // the click's own bound)
+                const qint64 bound = dropped ? GisReadProcess::kAttributeTimeLimitMs : 1000;
+                QVERIFY2(answeredMs < bound, qPrintable(QStringLiteral("answered in %1 ms").arg(answeredMs)));
                 if (dropped) QTRY_COMPARE(v.readProcess()->processId(), 0);
                 QVERIFY(v.waitForDrawing());
             }

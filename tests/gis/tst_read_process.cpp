@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -175,20 +176,24 @@ private Q_SLOTS:
         QVERIFY2(model > (qint64(80) << 20), qPrintable(QString::number(model)));   // (the row is what it says)
         const qint64 pid = r.processId();
         QVERIFY(pid > 0);
-        // (its status read once it has had the moment it takes to let go)
-        auto resident = [pid] {
+        // (its status read once it has had the moment it takes to let go): it has given back at
+        // least half of the model from its peak (what its libraries hold stays)
+        auto status = [pid](const char* field) {
             QFile status(QStringLiteral("/proc/%1/status").arg(pid));
             if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
             for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+                if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
             return qint64(-1);
         };
-        qint64 rss = resident();
-        for (int i = 0; i < 50 && rss > model / 2; ++i) {
+        const qint64 peak = status("VmHWM:");
+        QVERIFY2(peak > model, qPrintable(QStringLiteral("a peak of %1 bytes, of a model of %2").arg(peak).arg(model)));
+        qint64 rss = status("VmRSS:");
+        for (int i = 0; i < 50 && peak - rss < model / 2; ++i) {
             QTest::qWait(100);
-            rss = resident();
+            rss = status("VmRSS:");
         }
-        QVERIFY2(rss > 0 && rss < model / 2, qPrintable(QStringLiteral("%1 bytes resident, of a model of %2").arg(rss).arg(model)));
+        QVERIFY2(rss > 0 && peak - rss >= model / 2,
+                 qPrintable(QStringLiteral("%1 bytes resident after a peak of %2, of a model of %3").arg(rss).arg(peak).arg(model)));
         // and it answers clicks
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
         QVERIFY(r.requestAttributes(0, 99999) >= 0);
