@@ -11,8 +11,9 @@
 //    lot number inside it where it fits, a point's number beside it when few are in view. The
 //    wheel zooms around the cursor, "+" / "-" around the middle, a drag pans, a double click fits
 //    again. The layer list in the corner switches layers off and on (named as the clerk gave the
-//    file, counting the features drawn); a click on a feature shows its attributes in a box that
-//    scrolls, in the corner where it hides least of it; the foot shows the cursor's
+//    file, counting the features drawn); a click on a feature (Gis::hitTest) outlines it and shows
+//    its attributes in a box that scrolls, in the corner where it hides least of it, one row a
+//    field (a break or tab in a name or value shown as a mark); the foot shows the cursor's
 //    coordinates in the file's reference system (X north, Y east, as survey records write them;
 //    latitude and longitude for a file in degrees) with the system's name, and a scale bar; over
 //    the foot a note says what the reader left out and why.
@@ -24,8 +25,8 @@
 //    started with a hand-over of that file as its one argument (openInProgram).
 //
 // The window thread never draws the file itself: a worker paints the view into a picture, and
-// the panel shows the last picture moved and scaled to the present view until the next one is
-// ready. A failed import shows the standard file message in the panel, and under it why the file
+// the clicked feature's outline into another, and the panel shows the last of each moved and
+// scaled to the present view until the next one is ready. A failed import shows the standard file message in the panel, and under it why the file
 // was refused in the clerk's words (refusalText()), and emits importFailed().
 #include "gis/gis_attribute_text.h"
 #include "gis/gis_model.h"
