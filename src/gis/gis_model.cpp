@@ -224,18 +224,31 @@ double segmentDistance2(double px, double py, double ax, double ay, double bx, d
     return qx * qx + qy * qy;
 }
 
+// Whether (x, y) lies inside the ring of `n` points at `c`: an odd number of its edges cross the
+// row to the right of the point.
+bool ringAround(const double* c, std::uint32_t n, double x, double y) {
+    bool inside = false;
+    for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = c[2 * i], yi = c[2 * i + 1], xj = c[2 * j], yj = c[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+// Twice the area of the ring of `n` points at `c`, signed by its turn; taken relative to its first
+// point, which keeps the sum exact enough far from the origin.
+double twiceArea(const double* c, std::uint32_t n) {
+    double twice = 0;
+    for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) twice += (c[2 * j] - c[0]) * (c[2 * i + 1] - c[1]) - (c[2 * i] - c[0]) * (c[2 * j + 1] - c[1]);
+    return twice;
+}
+
 // Even-odd: is (x, y) inside the rings of the feature?
 bool insideRings(const Layer& l, int f, double x, double y) {
     bool inside = false;
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
-        if (part.shape() != Shape::Ring) continue;
-        const double* c = l.coords.points(part);
-        const std::uint32_t n = part.count();
-        for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) {
-            const double xi = c[2 * i], yi = c[2 * i + 1], xj = c[2 * j], yj = c[2 * j + 1];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-        }
+        if (part.shape() == Shape::Ring && ringAround(l.coords.points(part), part.count(), x, y)) inside = !inside;
     }
     return inside;
 }
@@ -248,19 +261,9 @@ double enclosingArea(const Layer& l, int f, double x, double y) {
     double smallest = -1;
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
-        if (part.shape() != Shape::Ring) continue;
-        const double* c = l.coords.points(part);
-        const std::uint32_t n = part.count();
-        bool around = false;
-        double twice = 0;   // (relative to the ring's first point: exact enough far from the origin)
-        for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) {
-            const double xi = c[2 * i], yi = c[2 * i + 1], xj = c[2 * j], yj = c[2 * j + 1];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) around = !around;
-            twice += (xj - c[0]) * (yi - c[1]) - (xi - c[0]) * (yj - c[1]);
-        }
-        if (!around) continue;
+        if (part.shape() != Shape::Ring || !ringAround(l.coords.points(part), part.count(), x, y)) continue;
         inside = !inside;
-        const double area = std::abs(twice) / 2;
+        const double area = std::abs(twiceArea(l.coords.points(part), part.count())) / 2;
         if (smallest < 0 || area < smallest) smallest = area;
     }
     return inside ? smallest : -1;
@@ -346,11 +349,7 @@ bool labelPoint(const Layer& l, int f, QPointF* at) {
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
         if (part.shape() != Shape::Ring) continue;
-        const double* r = l.coords.points(part);
-        const std::uint32_t k = part.count();
-        double twice = 0;
-        for (std::uint32_t i = 0, j = k - 1; i < k; j = i++)
-            twice += (r[2 * j] - r[0]) * (r[2 * i + 1] - r[1]) - (r[2 * i] - r[0]) * (r[2 * j + 1] - r[1]);
+        const double twice = twiceArea(l.coords.points(part), part.count());
         if (std::abs(twice) > largest) {
             largest = std::abs(twice);
             outer = &part;
