@@ -60,6 +60,7 @@
 #include "gis/gis_reader.h"
 #include "gis/gis_viewer.h"
 #include "platform/message_box.h"
+#include "platform/profile_file.h"
 #include "gis/work_copy.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
@@ -468,6 +469,7 @@ struct GdbWindow {
     }
     ~GdbWindow() {
         win.reset();
+        ProfileFile::waitForWrites();   // (a register window's close may still be writing into the home's settings)
         Db::disconnect();
     }
     GisViewer* viewer() const { return win->viewer(); }
