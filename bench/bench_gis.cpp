@@ -1,7 +1,7 @@
 // A large GDB survey file in the GDB view window, measured the way a clerk meets it.
 //
-//   bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only]
-//                                             (default 5 rounds, 100,000 parcels)
+//   bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only] [--click-only]
+//             [--viewer-only]                 (default 5 rounds, 100,000 parcels)
 //
 // Makes, through GDAL, a File Geodatabase of `parcels` parcel polygons of about 8 vertices each (a
 // jittered grid of parcels that share their corners and edges, EPSG:5186, easting 190000-200000,
@@ -35,6 +35,12 @@
 //   file's first 256 MB here on this thread (what the window did before the copy left it); the
 //   copy is given up right after, and no part of it may be left in the home's Lib folder.
 //
+// Then a county's GeoJSON parcels, one clicked the moment they are drawn (--click-only), and in the
+// register window (--viewer-only: these alone): a parcel of 1,000,000 vertices clicked and the mouse
+// moved over it and dragged, a parcel of 60 values of 300 characters clicked, and a county of 48,000
+// such parcels opened over the drawing before, each against the same of ordinary parcels or short
+// values: the longest time the window thread was kept from its event loop.
+//
 // Every figure is the median of the rounds; a warm-up round before them is not counted. Nothing
 // waits by spinning: the window thread runs its event loop, and a 1 ms timer on it tells how long
 // it was kept from doing so. bench/README.md tells what each figure means and its goal.
@@ -46,6 +52,7 @@
 #include "bundles/gdb_store.h"
 #include "bundles/gdb_viewu.h"
 #include "gis_hostile.h"
+#include "gis_long.h"
 #include "gis_made.h"
 #include "platform/app_paths.h"
 #include "platform/db.h"
@@ -53,6 +60,7 @@
 #include "gis/gis_reader.h"
 #include "gis/gis_viewer.h"
 #include "platform/message_box.h"
+#include "platform/profile_file.h"
 #include "gis/work_copy.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
@@ -461,6 +469,7 @@ struct GdbWindow {
     }
     ~GdbWindow() {
         win.reset();
+        ProfileFile::waitForWrites();   // (a register window's close may still be writing into the home's settings)
         Db::disconnect();
     }
     GisViewer* viewer() const { return win->viewer(); }
@@ -843,6 +852,204 @@ void pastKeptFigures(Ticker& ticker, int rounds) {
     line(QStringLiteral("gis_past_kept_ogr_look_up_ms"), median(lookUp), "ms (what a reader's look-up by id took)");
 }
 
+// ---- a long feature, long values, and the open of a large file ----------------------------------
+
+// The window thread over a click on a feature of the file drawn in the register window and mouse
+// moves after it: the click (press and release at the widget point of `world`) until the feature's
+// attributes are painted in the box and its outline over the drawing, then `moves` moves of the
+// mouse over the feature (no button), each until the viewer's next paint (the foot's coordinates)
+// has ended; then a drag of ten steps and its release until the view is drawn again. The longest
+// block of the window thread over the click and the moves (or a handler, when longer), and over the
+// drag.
+struct ClickAndMoves {
+    double clickBlockMs = -1, answerMs = -1, outlineMs = -1, dragBlockMs = -1;
+};
+ClickAndMoves clickAndMoves(RegisterWindow& rw, const QString& file, const QPointF& world, const QString& shown, int moves, Ticker& ticker) {
+    GisViewer* v = rw.viewer();
+    rw.showDrawn(file, ticker);
+    const QPointF at = v->widgetAt(world);
+    if (!v->rect().contains(at.toPoint()) || v->childAt(at.toPoint())) qFatal("the feature clicked is not in view");
+    ClickAndMoves r;
+    double clickMs = 0;
+    const double t0 = ticker.now();
+    r.answerMs = clickUntilShown(v, at, shown, ticker, &clickMs);   // (restarts the ticker at the click)
+    PaintWatch outline(v, &ticker);
+    outline.arm([v] { return !v->isBusy(); });
+    v->update();
+    ticker.runUntil([&] { return outline.ended >= 0; }, 60000);
+    outline.disarm();
+    if (outline.ended < 0) qFatal("the outline was not painted");
+    r.outlineMs = outline.ended - t0;
+    double handlers = clickMs;
+    QPointF p = at;
+    for (int k = 0; k < moves; ++k) {
+        p += QPointF(k % 2 ? 7 : -5, k % 3 ? 4 : -6);
+        PaintWatch foot(v, &ticker);
+        foot.arm([] { return true; });
+        const double m0 = ticker.now();
+        send(v, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+        handlers = std::max(handlers, ticker.now() - m0);
+        ticker.runUntil([&] { return foot.ended >= 0; }, 10000);
+    }
+    r.clickBlockMs = std::max(ticker.longest, handlers);
+
+    ticker.restart();
+    handlers = 0;
+    auto timed = [&](QEvent::Type type, const QPointF& where, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const double e0 = ticker.now();
+        send(v, type, where, button, buttons);
+        handlers = std::max(handlers, ticker.now() - e0);
+    };
+    timed(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 0; step < 10; ++step) {
+        p += QPointF(step % 2 ? 14 : 11, step % 3 ? 6 : -5);
+        PaintWatch drag(v, &ticker);
+        drag.arm([] { return true; });
+        timed(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+        ticker.runUntil([&] { return drag.ended >= 0; }, 10000);
+    }
+    timed(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    settle(v, ticker);
+    r.dragBlockMs = std::max(ticker.longest, handlers);
+    return r;
+}
+
+void viewerFigures(Ticker& ticker, int rounds) {
+    QTemporaryDir dir;
+    RegisterWindow rw(ticker);
+
+    // A parcel of 1,000,000 vertices beside two of 4, clicked inside and the mouse moved over it;
+    // the baseline the same on a parcel of 8 vertices in place of the long one.
+    {
+        constexpr qint64 kLong = 1'000'000, kShort = 8;
+        QElapsedTimer t;
+        t.start();
+        const QString longFile = GisLong::longParcelGpkg(dir.filePath(QStringLiteral("long_parcel.gpkg")), kLong);
+        const QString shortFile = GisLong::longParcelGpkg(dir.filePath(QStringLiteral("short_parcel.gpkg")), kShort);
+        if (longFile.isEmpty() || shortFile.isEmpty()) qFatal("cannot write the long parcel");
+        std::printf("# long feature: a parcel of %lld vertices, %.1f MB, made in %lld ms\n", static_cast<long long>(kLong),
+                    QFileInfo(longFile).size() / 1048576.0, static_cast<long long>(t.elapsed()));
+        const QPointF inside = GisLong::kMiddle + QPointF(GisLong::kRadius / 3, GisLong::kRadius / 4);
+        const QString shown = QStringLiteral("JIBUN : 1-1");
+        clickAndMoves(rw, longFile, inside, shown, 20, ticker);   // warm-up, not counted
+        clickAndMoves(rw, shortFile, inside, shown, 20, ticker);
+        QList<double> block, answer, outline, drag, baseBlock, baseDrag;
+        for (int round = 0; round < rounds; ++round) {
+            ClickAndMoves base;
+            if (round % 2) base = clickAndMoves(rw, shortFile, inside, shown, 20, ticker);
+            const ClickAndMoves r = clickAndMoves(rw, longFile, inside, shown, 20, ticker);
+            if (round % 2 == 0) base = clickAndMoves(rw, shortFile, inside, shown, 20, ticker);
+            block << r.clickBlockMs;
+            answer << r.answerMs;
+            outline << r.outlineMs;
+            drag << r.dragBlockMs;
+            baseBlock << base.clickBlockMs;
+            baseDrag << base.dragBlockMs;
+            std::printf("# round %d: long feature click and moves block %.1f ms (answer %.1f ms, outline %.1f ms after the click), drag block %.1f ms; "
+                        "a parcel of %lld vertices: %.1f ms, drag %.1f ms\n",
+                        round + 1, r.clickBlockMs, r.answerMs, r.outlineMs, r.dragBlockMs, static_cast<long long>(kShort), base.clickBlockMs,
+                        base.dragBlockMs);
+            std::fflush(stdout);
+        }
+        rw.viewer()->closeGdbFile();
+        ticker.idle(100);
+        line(QStringLiteral("gis_long_feature_click_block_ms"), median(block), "ms (goal < 50 ms)");
+        line(QStringLiteral("gis_long_feature_click_to_answer_ms"), median(answer), "ms");
+        line(QStringLiteral("gis_long_feature_click_to_outline_ms"), median(outline), "ms");
+        line(QStringLiteral("gis_long_feature_drag_block_ms"), median(drag), "ms (goal < 50 ms)");
+        line(QStringLiteral("gis_short_feature_click_block_ms"), median(baseBlock), "ms (the same on a parcel of 8 vertices)");
+        line(QStringLiteral("gis_short_feature_drag_block_ms"), median(baseDrag), "ms");
+    }
+
+    // A parcel of 60 values of 300 characters clicked; the baseline a parcel of 60 values of 8.
+    {
+        constexpr int kParcels = 100, kFields = 60, kChars = 300, kShortChars = 8, kClicked = 42;
+        const QString longFile = GisLong::longValuesGeoJson(dir.filePath(QStringLiteral("long_values.geojson")), kParcels, kFields, kChars, true);
+        const QString shortFile = GisLong::longValuesGeoJson(dir.filePath(QStringLiteral("short_values.geojson")), kParcels, kFields, kShortChars, true);
+        if (longFile.isEmpty() || shortFile.isEmpty()) qFatal("cannot write the parcels of long values");
+        auto run = [&](const QString& file, int chars) {
+            GisViewer* v = rw.viewer();
+            rw.showDrawn(file, ticker);
+            const QPointF at = v->widgetAt(GisMade::parcelMiddle(kClicked));
+            if (!v->rect().contains(at.toPoint()) || v->childAt(at.toPoint())) qFatal("the parcel clicked is not in view");
+            double clickMs = 0;
+            const double answerMs = clickUntilShown(v, at, QStringLiteral("F60 : ") + GisLong::longValue(kClicked, 59, chars, true), ticker, &clickMs);
+            ticker.idle(100);   // (what follows the paint: the box scrolled, placed again)
+            return std::pair{std::max(ticker.longest, clickMs), answerMs};
+        };
+        run(longFile, kChars);   // warm-up, not counted
+        QList<double> block, answer, baseBlock;
+        for (int round = 0; round < rounds; ++round) {
+            double base = -1;
+            if (round % 2) base = run(shortFile, kShortChars).first;
+            const auto [b, a] = run(longFile, kChars);
+            if (round % 2 == 0) base = run(shortFile, kShortChars).first;
+            block << b;
+            answer << a;
+            baseBlock << base;
+            std::printf("# round %d: long values click block %.1f ms (answer painted %.1f ms after the click); values of %d characters: %.1f ms\n", round + 1,
+                        b, a, kShortChars, base);
+            std::fflush(stdout);
+        }
+        rw.viewer()->closeGdbFile();
+        ticker.idle(100);
+        line(QStringLiteral("gis_long_values_click_block_ms"), median(block), "ms (goal < 50 ms)");
+        line(QStringLiteral("gis_long_values_click_to_answer_ms"), median(answer), "ms");
+        line(QStringLiteral("gis_short_values_click_block_ms"), median(baseBlock), "ms (the same of 60 values of 8 characters)");
+    }
+
+    // A county's parcels of 60 values of 300 characters each (48,000 parcels, about 850 MB: past the
+    // values a model keeps), chosen in the register window until the drawing is painted; each round
+    // chosen again over the drawing of the round before, which is let go of. The baseline: the same
+    // of a file of the same parcels with one short value each.
+    {
+        constexpr int kParcels = 48000, kFields = 60, kChars = 300;
+        QElapsedTimer t;
+        t.start();
+        const QString big = GisLong::longValuesGeoJson(dir.filePath(QStringLiteral("county_long_values.geojson")), kParcels, kFields, kChars, false);
+        const QString small = GisLong::longValuesGeoJson(dir.filePath(QStringLiteral("county_short_values.geojson")), kParcels, 1, 8, false);
+        if (big.isEmpty() || small.isEmpty()) qFatal("cannot write the county of long values");
+        std::printf("# open: %d parcels x %d values of %d characters, %.0f MB, made in %lld ms\n", kParcels, kFields, kChars,
+                    QFileInfo(big).size() / 1048576.0, static_cast<long long>(t.elapsed()));
+        GisViewer* v = rw.viewer();
+        auto open = [&](const QString& file) {
+            PaintWatch drawn(v, &ticker);
+            double readyAt = -1;
+            const QMetaObject::Connection c = QObject::connect(v, &GisViewer::drawingReady, [&] { readyAt = ticker.now(); });
+            drawn.arm([&] { return readyAt >= 0; });
+            ticker.restart();
+            const double t0 = ticker.now();
+            if (!rw.win->chooseGdb(file)) qFatal("the register window refused %s", qPrintable(file));
+            const double chooseMs = ticker.now() - t0;
+            ticker.runUntil([&] { return drawn.ended >= 0; }, 120000);
+            QObject::disconnect(c);
+            if (drawn.ended < 0) qFatal("%s was not drawn: %s %s", qPrintable(file), qPrintable(v->statusText()), qPrintable(v->detail()));
+            const std::pair<double, double> r{std::max(ticker.longest, chooseMs), drawn.ended - t0};
+            ticker.idle(300);   // (the drawing let go of meanwhile, on another thread)
+            return r;
+        };
+        v->closeGdbFile();
+        open(big);   // warm-up, not counted: the file in the system's cache
+        QList<double> block, openMs, baseBlock;
+        for (int round = 0; round < rounds; ++round) {
+            double base = -1;
+            if (round % 2) base = open(small).first;
+            const auto [b, ms] = open(big);
+            if (round % 2 == 0) base = open(small).first;
+            block << b;
+            openMs << ms;
+            baseBlock << base;
+            std::printf("# round %d: open of the long values' county block %.1f ms (drawn in %.0f ms); of short values %.1f ms\n", round + 1, b, ms, base);
+            std::fflush(stdout);
+        }
+        v->closeGdbFile();
+        ticker.idle(300);
+        line(QStringLiteral("gis_long_values_open_block_ms"), median(block), "ms (goal < 50 ms)");
+        line(QStringLiteral("gis_long_values_open_ms"), median(openMs), "ms");
+        line(QStringLiteral("gis_short_values_open_block_ms"), median(baseBlock), "ms (the same parcels of one short value)");
+    }
+}
+
 // The copying thread of the work copy, seen from outside: each piece it is about to copy is
 // counted, and whether it came to one after the copy was given up (it then stops at once, before
 // the piece, and removes its part file). Nothing in the copy waits for this.
@@ -996,6 +1203,7 @@ void textAndCopyFigures(Ticker& ticker, int rounds) {
 
 constexpr const char* kUsage =
     "usage: bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only] [--click-only]\n"
+    "                 [--viewer-only]\n"
     "  Makes a zipped File Geodatabase of N parcel polygons (default 100000) and as many\n"
     "  boundary points, registers it as a GDB bundle, opens it in the GDB view window and\n"
     "  prints the medians of N rounds (default 5) of: opening to the painted drawing against\n"
@@ -1011,7 +1219,10 @@ constexpr const char* kUsage =
     "  until its attributes are painted, against OGR's look-up of that feature by its id;\n"
     "  then a GeoJSON whose values pass what a drawing keeps (16,000 parcels of 61 values of\n"
     "  300 characters) and its last parcel clicked the same way (--click-only: these two\n"
-    "  alone). See bench/README.md.\n";
+    "  alone); then, in the register window, the window thread's longest block over a click on\n"
+    "  a parcel of 1,000,000 vertices and the mouse moved over it, over a click on a parcel of\n"
+    "  60 values of 300 characters, and over the open of a county of such parcels, each against\n"
+    "  the same of short ones (--viewer-only: these alone). See bench/README.md.\n";
 
 } // namespace
 
@@ -1020,7 +1231,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rounds = 5, parcels = 100000;
-    bool hostileOnly = false, textAndCopyOnly = false, clickOnly = false;
+    bool hostileOnly = false, textAndCopyOnly = false, clickOnly = false, viewerOnly = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         bool ok = false;
@@ -1036,6 +1247,10 @@ int main(int argc, char** argv) {
             clickOnly = true;
             continue;
         }
+        if (args[i] == QLatin1String("--viewer-only")) {
+            viewerOnly = true;
+            continue;
+        }
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--parcels") && i + 1 < args.size()) parcels = args[++i].toInt(&ok);
         if (!ok || rounds < 1 || parcels < 1) {
@@ -1043,7 +1258,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (hostileOnly || textAndCopyOnly || clickOnly) parcels = 100;   // (a small registered file: the window's home and database)
+    if (hostileOnly || textAndCopyOnly || clickOnly || viewerOnly) parcels = 100;   // (a small registered file: the window's home and database)
     const QString tag = parcels % 1000 == 0 ? QStringLiteral("gis_%1k").arg(parcels / 1000) : QStringLiteral("gis_%1").arg(parcels);
     MessageRecorder messages(true);   // a message box would wait for a click: it is recorded instead
 
@@ -1062,12 +1277,13 @@ int main(int argc, char** argv) {
     ticker.restart();
     ticker.idle(300);
     std::printf("note: window %d x %d, viewer %d x %d\n", gw.win->width(), gw.win->height(), v->width(), v->height());
-    if (hostileOnly || textAndCopyOnly || clickOnly) {
+    if (hostileOnly || textAndCopyOnly || clickOnly || viewerOnly) {
         noteLoad();
         if (hostileOnly) hostileFigures(ticker);
         if (textAndCopyOnly) textAndCopyFigures(ticker, rounds);
         if (clickOnly) largeGeoJsonFigures(ticker, rounds);
         if (clickOnly) pastKeptFigures(ticker, rounds);
+        if (viewerOnly) viewerFigures(ticker, rounds);
         return 0;
     }
 
@@ -1200,5 +1416,7 @@ int main(int argc, char** argv) {
     largeGeoJsonFigures(ticker, rounds);
     noteLoad();
     pastKeptFigures(ticker, rounds);
+    noteLoad();
+    viewerFigures(ticker, rounds);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "address/number_fields.h"
 #include "platform/db.h"
 #include "platform/message_box.h"
-#include "platform/vz_error.h"
 #include "shell/c8_lib.h"
 #include "shell/grid.h"
 #include "shell/ini.h"
@@ -25,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -348,17 +348,15 @@ bool fileChosen(QWidget* window, const QLineEdit* folder, const QLineEdit* name,
 
 void rememberFolder(const QString& section, const QString& folder, QWidget* window) {
     if (folder.isEmpty()) return;
-    try {
-        // Written only when it changed: each write replaces the settings file and waits until it
-        // is on the disk, and a disk busy with other writes held the window's close for tens of
-        // milliseconds, at every close, for the folder it had already.
-        ProfileFile ini = Ini();
-        const QString native = QDir::toNativeSeparators(folder);
-        if (ini.readString(section, QStringLiteral("opendir"), QString()) == native) return;
-        ini.writeString(section, QStringLiteral("opendir"), native);
-    } catch (const VzError& e) {
-        Msg::error(window, e.text());   // the window still closes
-    }
+    // Written only when it changed, and without waiting for the disk: each write replaces the
+    // settings file and waits until it is on the disk, and a disk busy with other writes held the
+    // window's close for tens of milliseconds (the program reads the new folder at once, and its
+    // end waits for the write). A write that fails says so once it has; the window has closed.
+    ProfileFile ini = Ini();
+    const QString native = QDir::toNativeSeparators(folder);
+    if (ini.readString(section, QStringLiteral("opendir"), QString()) == native) return;
+    const QPointer<QWidget> from(window);
+    ini.writeStringLater(section, QStringLiteral("opendir"), native, [from](const QString& why) { Msg::error(from, why); });
 }
 
 } // namespace DocWindow

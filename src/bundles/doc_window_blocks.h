@@ -203,8 +203,9 @@ FileRow fileRow(const QString& caption, const QString& button, QWidget* parent,
 bool fileChosen(QWidget* window, const QLineEdit* folder, const QLineEdit* name, QWidget* choose);
 
 // On close: writes `folder` (the last folder of the file dialog, when there was one) as
-// [section] opendir in native form, when it is not that already. A settings file that cannot be written gets the standard error
-// box ("Unable to write to ..."); the window closes all the same.
+// [section] opendir in native form, when it is not that already, without waiting for the disk
+// (ProfileFile::writeStringLater). A settings file that cannot be written gets the standard error
+// box ("Unable to write to ...") once the write has failed; the window closes all the same.
 void rememberFolder(const QString& section, const QString& folder, QWidget* window = nullptr);
 
 } // namespace DocWindow

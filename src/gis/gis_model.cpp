@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <sys/mman.h>
@@ -243,23 +244,55 @@ double segmentDistance2(double px, double py, double ax, double ay, double bx, d
     return qx * qx + qy * qy;
 }
 
+// Whether (x, y) lies inside the ring of `n` points at `c`: an odd number of its edges cross the
+// row to the right of the point.
+bool ringAround(const double* c, std::uint32_t n, double x, double y) {
+    bool inside = false;
+    for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = c[2 * i], yi = c[2 * i + 1], xj = c[2 * j], yj = c[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+// Twice the area of the ring of `n` points at `c`, signed by its turn; taken relative to its first
+// point, which keeps the sum exact enough far from the origin.
+double twiceArea(const double* c, std::uint32_t n) {
+    double twice = 0;
+    for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) twice += (c[2 * j] - c[0]) * (c[2 * i + 1] - c[1]) - (c[2 * i] - c[0]) * (c[2 * j + 1] - c[1]);
+    return twice;
+}
+
 // Even-odd: is (x, y) inside the rings of the feature?
 bool insideRings(const Layer& l, int f, double x, double y) {
     bool inside = false;
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
-        if (part.shape() != Shape::Ring) continue;
-        const double* c = l.coords.points(part);
-        const std::uint32_t n = part.count();
-        for (std::uint32_t i = 0, j = n - 1; i < n; j = i++) {
-            const double xi = c[2 * i], yi = c[2 * i + 1], xj = c[2 * j], yj = c[2 * j + 1];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-        }
+        if (part.shape() == Shape::Ring && ringAround(l.coords.points(part), part.count(), x, y)) inside = !inside;
     }
     return inside;
 }
 
-bool nearParts(const Layer& l, int f, Shape shape, double x, double y, double tol2) {
+// Whether (x, y) lies inside the feature's rings (even-odd), and then the area of the smallest of
+// its rings around the point: of a parcel inside a district, the parcel's ring; of an island in a
+// courtyard, the island's. -1 when the point is not inside.
+double enclosingArea(const Layer& l, int f, double x, double y) {
+    bool inside = false;
+    double smallest = -1;
+    for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
+        const Part& part = l.parts[p];
+        if (part.shape() != Shape::Ring || !ringAround(l.coords.points(part), part.count(), x, y)) continue;
+        inside = !inside;
+        const double area = std::abs(twiceArea(l.coords.points(part), part.count())) / 2;
+        if (smallest < 0 || area < smallest) smallest = area;
+    }
+    return inside ? smallest : -1;
+}
+
+// The squared distance from (x, y) to the nearest of the feature's parts of `shape` (a point, or
+// a line's or ring's segment); infinite when it has none.
+double nearestPart2(const Layer& l, int f, Shape shape, double x, double y) {
+    double best = std::numeric_limits<double>::infinity();
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
         if (part.shape() != shape) continue;
@@ -268,37 +301,62 @@ bool nearParts(const Layer& l, int f, Shape shape, double x, double y, double to
         if (shape == Shape::Point) {
             for (std::uint32_t i = 0; i < n; ++i) {
                 const double dx = c[2 * i] - x, dy = c[2 * i + 1] - y;
-                if (dx * dx + dy * dy <= tol2) return true;
+                best = std::min(best, dx * dx + dy * dy);
             }
             continue;
         }
-        for (std::uint32_t i = 1; i < n; ++i)
-            if (segmentDistance2(x, y, c[2 * i - 2], c[2 * i - 1], c[2 * i], c[2 * i + 1]) <= tol2) return true;
+        for (std::uint32_t i = 1; i < n; ++i) best = std::min(best, segmentDistance2(x, y, c[2 * i - 2], c[2 * i - 1], c[2 * i], c[2 * i + 1]));
     }
-    return false;
+    return best;
 }
 
 } // namespace
 
 Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& world, double tolerance) {
     const double x = world.x(), y = world.y(), tol2 = tolerance * tolerance;
-    // Polygons: one the point lies inside before one whose edge only comes near it (a parcel a few
-    // pixels across on screen is the one clicked inside, not its neighbour within reach).
-    enum class Way { Near, Inside };
-    const std::pair<Shape, Way> ways[] = {{Shape::Point, Way::Near}, {Shape::Line, Way::Near}, {Shape::Ring, Way::Inside}, {Shape::Ring, Way::Near}};
-    for (const auto& [shape, way] : ways) {
-        const double reach = way == Way::Inside ? 0 : tolerance;
-        for (int li = int(m.layers.size()) - 1; li >= 0; --li) {
-            if (std::size_t(li) < visible.size() && !visible[li]) continue;
-            const Layer& l = m.layers[li];
-            for (int f = l.features() - 1; f >= 0; --f) {
-                const float* b = &l.box[4 * std::size_t(f)];
-                if (x < b[0] - reach || x > b[2] + reach || y < b[1] - reach || y > b[3] + reach) continue;
-                if (!l.hasShape(f, shape)) continue;
-                const bool hit = way == Way::Inside ? insideRings(l, f, x, y) : nearParts(l, f, shape, x, y, tol2);
-                if (hit) return Hit{li, f};
+    // Layer by layer from the top (the last drawn), the first layer with a feature under the click
+    // or within reach of it names it: a sheet frame in a layer below never takes a click meant for
+    // a parcel above it. Within the layer, in turn: the nearest point within reach, the nearest
+    // line, the smallest polygon the click lies inside (a parcel inside a district polygon of the
+    // same layer, whichever the file gives first), the polygon whose edge comes nearest. Of
+    // features alike the later one (drawn over the other) is named.
+    struct Best {
+        int feature = -1;
+        double measure = 0;   // the squared distance, or the area around the click
+        // (features are looked at from the last: an earlier one must be strictly better)
+        void offer(int f, double value, double limit) {
+            if (feature < 0 ? value <= limit : value < measure) {
+                feature = f;
+                measure = value;
             }
         }
+    };
+    const double anyArea = std::numeric_limits<double>::infinity();
+    for (int li = int(m.layers.size()) - 1; li >= 0; --li) {
+        if (std::size_t(li) < visible.size() && !visible[li]) continue;
+        const Layer& l = m.layers[li];
+        Best point, line, around, edge;
+        for (int f = l.features() - 1; f >= 0; --f) {
+            const float* b = &l.box[4 * std::size_t(f)];
+            if (x < b[0] - tolerance || x > b[2] + tolerance || y < b[1] - tolerance || y > b[3] + tolerance) continue;
+            bool points = false, lines = false, rings = false;
+            for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
+                const Shape s = l.parts[p].shape();
+                points |= s == Shape::Point;
+                lines |= s == Shape::Line;
+                rings |= s == Shape::Ring;
+            }
+            // (what comes after a kind found is no longer looked for)
+            if (points) point.offer(f, nearestPart2(l, f, Shape::Point, x, y), tol2);
+            if (point.feature >= 0) continue;
+            if (lines) line.offer(f, nearestPart2(l, f, Shape::Line, x, y), tol2);
+            if (line.feature >= 0 || !rings) continue;
+            if (x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3])
+                if (const double area = enclosingArea(l, f, x, y); area >= 0) around.offer(f, area, anyArea);
+            if (around.feature < 0) edge.offer(f, nearestPart2(l, f, Shape::Ring, x, y), tol2);
+        }
+        for (const Best& found : {point, line, around, edge})
+            if (found.feature >= 0) return Hit{li, found.feature};
     }
     return Hit{};
 }
@@ -311,11 +369,7 @@ bool labelPoint(const Layer& l, int f, QPointF* at) {
     for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) {
         const Part& part = l.parts[p];
         if (part.shape() != Shape::Ring) continue;
-        const double* r = l.coords.points(part);
-        const std::uint32_t k = part.count();
-        double twice = 0;
-        for (std::uint32_t i = 0, j = k - 1; i < k; j = i++)
-            twice += (r[2 * j] - r[0]) * (r[2 * i + 1] - r[1]) - (r[2 * i] - r[0]) * (r[2 * j + 1] - r[1]);
+        const double twice = twiceArea(l.coords.points(part), part.count());
         if (std::abs(twice) > largest) {
             largest = std::abs(twice);
             outer = &part;

@@ -236,9 +236,10 @@ struct Model {
 // first, then those named one by one; each entry with the number of layers it stands for.
 QList<QPair<QString, std::int64_t>> leftOutEntries(const Model& m);
 
-// The feature under a world point: the topmost layer's (last drawn) first, points before lines
-// before polygons, and a polygon the point lies inside before one whose edge only comes within
-// `tolerance` of it (in world units). None when nothing is there.
+// The feature under a world point: of the topmost layer (the last drawn) with a feature under it
+// or within `tolerance` of it (in world units); within that layer the nearest point, else the
+// nearest line, else the smallest polygon the point lies inside, else the polygon whose edge comes
+// nearest. None when nothing is there.
 struct Hit {
     int layer = -1;
     int feature = -1;

@@ -2,6 +2,7 @@
 
 #include "gis/gis_model_io.h"
 #include "gis/gis_reader.h"
+#include "gis/let_go.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -50,6 +52,21 @@ struct FdCloser {
         delete fd;
     }
 };
+
+// A load of a model no longer waited for, or whose model was taken: the model it read (the last
+// hold on it, when it was not taken) is let go of off the window thread once the load has ended,
+// and the watcher with it.
+void dropLoad(QFutureWatcher<std::shared_ptr<Gis::Model>>* w) {
+    w->disconnect();
+    auto done = [w] {
+        std::shared_ptr<Gis::Model> m = w->result();
+        w->setFuture(QFuture<std::shared_ptr<Gis::Model>>());
+        Gis::letGoElsewhere(m);
+        w->deleteLater();
+    };
+    if (w->isFinished()) done();
+    else QObject::connect(w, &QFutureWatcherBase::finished, w, done);
+}
 
 // A reader that was let go: killed, and deleted only when it has ended, so nothing waits for it.
 void letGo(QProcess* p) {
@@ -133,6 +150,7 @@ GisReadProcess::GisReadProcess(QObject* parent) : QObject(parent) {
 GisReadProcess::~GisReadProcess() {
     stop();
     letGo(spare_.process);
+    Gis::letGoElsewhere(model_);
 }
 
 QString GisReadProcess::programPath() {
@@ -152,7 +170,12 @@ QString GisReadProcess::programPath() {
 qint64 GisReadProcess::processId() const { return process_ ? process_->processId() : 0; }
 qint64 GisReadProcess::spareProcessId() const { return spare_.process ? spare_.process->processId() : 0; }
 
-bool GisReadProcess::stillTheFileRead() const { return read_.exists && WorkCopy::identity(path_) == read_; }
+bool GisReadProcess::stillTheFileRead() const {
+    const WorkCopy::Identity now = WorkCopy::identity(path_);
+    if (read_.exists && now == read_) return true;
+    replaced_ = replaced_ || (read_.exists && now.exists);   // (the file read never comes back)
+    return false;
+}
 
 GisReadProcess::Spawned GisReadProcess::spawn(const QStringList& args, QString* why) const {
     const QString program = programPath();
@@ -260,8 +283,9 @@ void GisReadProcess::start(const QString& path) {
     stop();
     state_ = State::Reading;
     error_.clear();
-    model_.reset();
+    Gis::letGoElsewhere(model_);   // (the drawing before, of hundreds of megabytes, goes off this thread)
     path_ = path;
+    replaced_ = false;
     // What the path names now is the file this read is of: a reader that opens it only later (the
     // spare handed the path, a new reader for the attributes) must find that same file there.
     read_ = WorkCopy::identity(path);
@@ -299,12 +323,11 @@ void GisReadProcess::stop() {
     limit_->stop();
     attributeLimit_->stop();
     if (load_) {
-        load_->disconnect(this);
-        load_->deleteLater();   // the load ends on its own; its memory file is closed when it has
+        dropLoad(load_);   // the load ends on its own; its memory file is closed when it has
         load_ = nullptr;
     }
     dropReader();
-    modelFd_.reset();
+    Gis::letGoElsewhere(modelFd_);   // (closing a memory file of hundreds of megabytes frees them)
     pending_.clear();
     state_ = State::Idle;
 }
@@ -410,15 +433,16 @@ void GisReadProcess::readOutput() {
 void GisReadProcess::modelLoaded() {
     auto* w = load_;
     load_ = nullptr;
-    w->deleteLater();
-    if (state_ != State::Reading) return;
     std::shared_ptr<Gis::Model> m = w->result();
+    dropLoad(w);
+    const auto refused = qScopeGuard([&m] { Gis::letGoElsewhere(m); });   // (a model not taken)
+    if (state_ != State::Reading) return;
     if (!m) return fail(*loadWhy_);
     if (m->vertices == 0) return fail(QStringLiteral("nothing to draw"));   // (the reader refuses such a file itself)
     // The path named the same file when the read started and now, so the reader read that file.
     if (!stillTheFileRead()) return fail(QStringLiteral("another file was put in the place of %1 while it was read").arg(path_));
     limit_->stop();
-    modelFd_.reset();
+    Gis::letGoElsewhere(modelFd_);
     model_ = std::move(m);
     state_ = process_ ? State::Serving : State::Done;
     QTimer::singleShot(0, this, &GisReadProcess::prepareSpare);   // for the next file

@@ -79,6 +79,9 @@ public:
     // to ask of.
     int requestAttributes(int layer, int feature);
     bool attributesPending() const { return !pending_.isEmpty(); }
+    // Whether the path was found naming another file than the one the last read started on (put in
+    // its place): no reader answers for that drawing's features any more.
+    bool fileReplaced() const { return replaced_; }
 
     // Limits for tests; 0 leaves the default.
     void setTimeLimitMs(int ms) { timeLimitMs_ = ms > 0 ? ms : kTimeLimitMs; }
@@ -143,6 +146,7 @@ private:
     std::shared_ptr<const Gis::Model> model_;
     QString path_;                   // the file read
     WorkCopy::Identity read_;        // what stood at path_ when its read started
+    mutable bool replaced_ = false;  // path_ was found naming another file (stillTheFileRead)
     QString error_;
     struct Pending {
         int serial = 0;

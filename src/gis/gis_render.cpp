@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace GisRender {
 
@@ -62,6 +63,8 @@ QColor fillColor(int layer) {
     auto mix = [](int v) { return (v * kFillAlpha + 255 * (255 - kFillAlpha) + 127) / 255; };
     return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
 }
+
+QColor outlineColor() { return QColor(0, 200, 255); }
 
 QTransform worldToScreen(const QPointF& center, double scale, const QSize& size) {
     return QTransform(scale, 0, 0, -scale, size.width() / 2.0 - center.x() * scale, size.height() / 2.0 + center.y() * scale);
@@ -279,6 +282,139 @@ bool draw(const Job& job, QImage* out) {
     }
     *out = img;
     return ok.load();
+}
+
+bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out) {
+    const qreal dpr = job.dpr > 0 ? job.dpr : 1.0;
+    const QSize pixels(qMax(1, int(std::ceil(job.size.width() * dpr))), qMax(1, int(std::ceil(job.size.height() * dpr))));
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    const Gis::Layer* layer = job.model && hit.layer >= 0 && std::size_t(hit.layer) < job.model->layers.size() ? &job.model->layers[std::size_t(hit.layer)] : nullptr;
+    if (!layer || hit.feature < 0 || hit.feature >= layer->features()) {
+        *out = img;
+        return true;
+    }
+    const Gis::Layer& l = *layer;
+    auto cancelled = [&] { return job.cancel && job.cancel->load(std::memory_order_relaxed); };
+    // The outline is drawn a pixel wide, then widened to three: a wide pen's joins and the overlaps
+    // of a boundary that zigzags within a few pixels cost the painter a hundred times a thin line's
+    // time, the widening a fixed few milliseconds for the view.
+    constexpr double kPointRadius = 6;
+    QImage mask(pixels, QImage::Format_Alpha8);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(0);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 0));
+    p.setBrush(Qt::NoBrush);
+    const View v{job.center.x(), job.center.y(), job.scale, job.size.width() / 2.0, job.size.height() / 2.0};
+    // The view and a margin a point's ring reaches over: what lies beyond it shows nothing.
+    constexpr double m = kPointRadius + 2;
+    const double x0 = -m, y0 = -m, x1 = job.size.width() + m, y1 = job.size.height() + m;
+    auto side = [&](double x, double y) { return (x < x0 ? 1 : 0) | (x > x1 ? 2 : 0) | (y < y0 ? 4 : 0) | (y > y1 ? 8 : 0); };
+    QPolygonF run;   // a stretch of the outline inside the view, drawn as one line
+    QRectF drawn;    // what was drawn
+    auto flush = [&] {
+        if (run.size() >= 2) {
+            p.drawPolyline(run);
+            drawn |= run.boundingRect();
+        }
+        run.clear();
+    };
+    // The segment a-b as far as it lies inside the view (Liang-Barsky); false when none of it does.
+    auto clip = [&](QPointF& a, QPointF& b) {
+        double t0 = 0, t1 = 1;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        for (const auto& [q, r] : {std::pair{-dx, a.x() - x0}, std::pair{dx, x1 - a.x()}, std::pair{-dy, a.y() - y0}, std::pair{dy, y1 - a.y()}}) {
+            if (q == 0) {
+                if (r < 0) return false;
+                continue;
+            }
+            const double t = r / q;
+            if (q < 0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+            if (t0 > t1) return false;
+        }
+        const QPointF from = a;
+        a = from + QPointF(dx, dy) * t0;
+        b = from + QPointF(dx, dy) * t1;
+        return true;
+    };
+    std::int64_t work = 0;
+    for (std::uint32_t k = l.firstPart[hit.feature]; k < l.firstPart[hit.feature + 1]; ++k) {
+        const Gis::Part& part = l.parts[k];
+        const double* c = l.coords.points(part);
+        const std::uint32_t n = part.count();
+        if (part.shape() == Gis::Shape::Point) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const double x = v.sx(c[2 * i]), y = v.sy(c[2 * i + 1]);
+                if (side(x, y) != 0) continue;
+                p.drawEllipse(QPointF(x, y), kPointRadius, kPointRadius);
+                drawn |= QRectF(x - kPointRadius, y - kPointRadius, 2 * kPointRadius, 2 * kPointRadius);
+            }
+            continue;
+        }
+        if (n == 0) continue;
+        // A ring closes on its first point, whether the file repeats it or not.
+        const bool closes = part.shape() == Gis::Shape::Ring && n > 2 && (c[0] != c[2 * (n - 1)] || c[1] != c[2 * (n - 1) + 1]);
+        const std::uint32_t steps = n + (closes ? 1 : 0);
+        QPointF last(v.sx(c[0]), v.sy(c[1]));
+        int lastSide = side(last.x(), last.y());
+        for (std::uint32_t s = 1; s < steps; ++s) {
+            if (++work % 65536 == 0 && cancelled()) return false;
+            const std::uint32_t i = s < n ? s : 0;
+            const QPointF at(v.sx(c[2 * i]), v.sy(c[2 * i + 1]));
+            if (s + 1 < steps && std::abs(at.x() - last.x()) < kMinStep && std::abs(at.y() - last.y()) < kMinStep) continue;
+            const int atSide = side(at.x(), at.y());
+            QPointF a = last, b = at;
+            if ((lastSide & atSide) != 0 || ((lastSide | atSide) != 0 && !clip(a, b))) {
+                flush();   // (wholly outside the view)
+            } else {
+                if (lastSide != 0) flush();   // (it comes into the view)
+                if (run.isEmpty()) run << a;
+                run << b;
+                if (atSide != 0) flush();   // (it leaves the view)
+            }
+            last = at;
+            lastSide = atSide;
+        }
+        flush();
+    }
+    p.end();
+    if (cancelled()) return false;
+    // Widened: a pixel's coverage is the line's within a pixel of it across or down, whichever is
+    // more (on a screen of more than one pixel a point, as many more): a line straddling two rows
+    // comes out three pixels wide and solid, its edges soft, in the outline's colour.
+    const int r = std::max(1, int(std::lround(dpr)));
+    const QRect area = QRect(QPoint(int(std::floor(drawn.left() * dpr)) - r - 1, int(std::floor(drawn.top() * dpr)) - r - 1),
+                             QPoint(int(std::ceil(drawn.right() * dpr)) + r + 1, int(std::ceil(drawn.bottom() * dpr)) + r + 1))
+                           .intersected(QRect(QPoint(0, 0), pixels));
+    if (drawn.isNull() || area.isEmpty()) {
+        *out = img;
+        return true;
+    }
+    const QColor color = outlineColor();
+    std::vector<int> down(std::size_t(area.width()));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::fill(down.begin(), down.end(), 0);
+        for (int k = std::max(area.top(), y - r), e = std::min(area.bottom(), y + r); k <= e; ++k) {
+            const uchar* row = mask.constScanLine(k) + area.left();
+            for (int x = 0; x < area.width(); ++x) down[std::size_t(x)] += row[x];
+        }
+        const uchar* row = mask.constScanLine(y) + area.left();
+        auto* to = reinterpret_cast<QRgb*>(img.scanLine(y)) + area.left();
+        int across = 0;   // (a running sum over the row: the pixels from x - r to x + r)
+        for (int x = 0; x < std::min(r, area.width()); ++x) across += row[x];
+        for (int x = 0; x < area.width(); ++x) {
+            if (x + r < area.width()) across += row[x + r];
+            if (x - r - 1 >= 0) across -= row[x - r - 1];
+            if (const int a = std::min(255, std::max(across, down[std::size_t(x)])); a > 0)
+                to[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+        }
+    }
+    *out = img;
+    return !cancelled();
 }
 
 } // namespace GisRender

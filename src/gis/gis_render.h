@@ -39,10 +39,17 @@ QTransform worldToScreen(const QPointF& center, double scale, const QSize& size)
 
 // Paints the view; false when it was cancelled (the image is then incomplete).
 bool draw(const Job& job, QImage* out);
+// Paints the outline of the clicked feature `hit` of the job's model, for the job's view, into a
+// transparent picture of the view's size (the job's picture, layers and font are not used): its
+// lines and rings as they stand on the screen, a point within half a pixel of the last one kept
+// left out and what lies wholly outside the view not drawn, so that the work follows the pixels
+// the outline covers rather than its vertices; its points as small rings. False when cancelled.
+bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out);
 
 QColor layerColor(int layer);
 QColor fillColor(int layer);   // a layer's light polygon fill, as it shows over white
 QColor fillColorTranslucent(int layer);
+QColor outlineColor();   // of a clicked feature's outline
 
 // Points closer than this on screen to the last one kept are skipped.
 constexpr double kMinStep = 0.5;

@@ -1,10 +1,12 @@
 #include "gis/gis_viewer.h"
 #include "gis/gis_viewer_internal.h"
 
+#include "gis/gis_attribute_text.h"
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_refusal.h"
 #include "gis/gis_render.h"
+#include "gis/let_go.h"
 #include "platform/app_paths.h"
 #include "platform/hand_over.h"
 #include "platform/image_loader.h"
@@ -20,12 +22,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
@@ -110,13 +110,8 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     paper.setColor(QPalette::WindowText, QColor(128, 128, 128));
     attributeBox_->setPalette(paper);
     attributeBox_->viewport()->setAutoFillBackground(true);
-    attributes_ = new QLabel(attributeBox_);
+    attributes_ = new GisAttributeText(attributeBox_);
     attributes_->setObjectName(QStringLiteral("gisAttributeText"));
-    attributes_->setTextFormat(Qt::PlainText);
-    attributes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    attributes_->setWordWrap(true);
-    attributes_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    attributes_->setMargin(4);
     QPalette ink = attributes_->palette();
     ink.setColor(QPalette::WindowText, Qt::black);
     attributes_->setPalette(ink);
@@ -127,8 +122,10 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     connect(reader_, &GisReadProcess::finished, this, &GisViewer::readFinished);
     connect(reader_, &GisReadProcess::attributesReady, this, &GisViewer::attributesReady);
     imageWatch_ = new QFutureWatcher<QImage>(this);
-    renderWatch_ = new QFutureWatcher<Frame>(this);
-    connect(renderWatch_, &QFutureWatcher<Frame>::finished, this, &GisViewer::renderFinished);
+    for (Painting* painting : {&drawing_, &outline_}) {
+        painting->watch = new QFutureWatcher<Frame>(this);
+        connect(painting->watch, &QFutureWatcher<Frame>::finished, this, [this, painting] { paintingFinished(painting); });
+    }
 
     if (host) {
         host->installEventFilter(this);
@@ -139,14 +136,18 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
 
 GisViewer::~GisViewer() {
     stopRead();
-    if (renderCancel_) renderCancel_->store(true);
-    renderWatch_->waitForFinished();
+    Gis::letGoElsewhere(model_);
+    for (Painting* painting : {&drawing_, &outline_}) {
+        painting->forget();
+        painting->watch->waitForFinished();
+    }
     imageWatch_->waitForFinished();
 }
 
 QString GisViewer::readingText() { return QStringLiteral("GDB파일을 읽는 중입니다..."); }
 QColor GisViewer::layerColor(int layer) { return GisRender::layerColor(layer); }
 QColor GisViewer::fillColor(int layer) { return GisRender::fillColor(layer); }
+QColor GisViewer::outlineColor() { return GisRender::outlineColor(); }
 
 bool GisViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
@@ -180,9 +181,10 @@ void GisViewer::clearAll() {
     detail_.clear();
     refusal_.clear();
     buttonSaid_ = false;
-    model_.reset();
+    Gis::letGoElsewhere(model_);   // (a drawing of hundreds of megabytes goes off this thread)
     visible_.clear();
     frame_ = Frame();
+    outlineFrame_ = Frame();
     firstDrawingPending_ = false;
     fitted_ = true;
     scale_ = 1.0;
@@ -194,8 +196,8 @@ void GisViewer::clearAll() {
     layers_->clear();
     layers_->hide();
     open_->hide();
-    if (renderCancel_) renderCancel_->store(true);
-    contentSerial_ = renderSerial_;   // a picture of what was shown before is not shown again
+    drawing_.forget();   // a picture of what was shown before is not shown again
+    outline_.forget();
 }
 
 bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QString* why) {
@@ -299,7 +301,7 @@ void GisViewer::readFinished(bool ok) {
 
 void GisViewer::showFailure(const QString& why) {
     content_ = Content::None;
-    model_.reset();
+    Gis::letGoElsewhere(model_);
     // A file the viewer refused is not handed on either: the panel shows its name, the message
     // and why.
     open_->hide();
@@ -461,7 +463,7 @@ void GisViewer::closeViewer() {
 
 bool GisViewer::isBusy() const {
     // (a future that has ended may not yet have told its watcher: the flags stay up until it has)
-    return copying_ || (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || imageLoading_ || rendering_ || renderPending_;
+    return copying_ || (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || imageLoading_ || drawing_.busy() || outline_.busy();
 }
 
 bool GisViewer::waitForDrawing(int timeoutMs) {
@@ -470,7 +472,7 @@ bool GisViewer::waitForDrawing(int timeoutMs) {
     while (isBusy()) {
         if (t.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (renderWatch_->isRunning() || imageWatch_->isRunning()) QThread::msleep(1);
+        if (drawing_.watch->isRunning() || outline_.watch->isRunning() || imageWatch_->isRunning()) QThread::msleep(1);
     }
     return true;
 }

@@ -11,8 +11,9 @@
 //    lot number inside it where it fits, a point's number beside it when few are in view. The
 //    wheel zooms around the cursor, "+" / "-" around the middle, a drag pans, a double click fits
 //    again. The layer list in the corner switches layers off and on (named as the clerk gave the
-//    file, counting the features drawn); a click on a feature shows its attributes in a box that
-//    scrolls, in the corner where it hides least of it; the foot shows the cursor's
+//    file, counting the features drawn); a click on a feature (Gis::hitTest) outlines it and shows
+//    its attributes in a box that scrolls, in the corner where it hides least of it, one row a
+//    field (a break or tab in a name or value shown as a mark); the foot shows the cursor's
 //    coordinates in the file's reference system (X north, Y east, as survey records write them;
 //    latitude and longitude for a file in degrees) with the system's name, and a scale bar; over
 //    the foot a note says what the reader left out and why.
@@ -24,9 +25,10 @@
 //    started with a hand-over of that file as its one argument (openInProgram).
 //
 // The window thread never draws the file itself: a worker paints the view into a picture, and
-// the panel shows the last picture moved and scaled to the present view until the next one is
-// ready. A failed import shows the standard file message in the panel, and under it why the file
+// the clicked feature's outline into another, and the panel shows the last of each moved and
+// scaled to the present view until the next one is ready. A failed import shows the standard file message in the panel, and under it why the file
 // was refused in the clerk's words (refusalText()), and emits importFailed().
+#include "gis/gis_attribute_text.h"
 #include "gis/gis_model.h"
 
 #include <QDateTime>
@@ -44,7 +46,6 @@
 #include <optional>
 
 class GisReadProcess;
-class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -131,7 +132,7 @@ public:
     Gis::Hit selected() const { return selected_; }
     QPushButton* openButton() const { return open_; }
     QListWidget* layerList() const { return layers_; }
-    QLabel* attributePanel() const { return attributes_; }   // the attribute box's text
+    GisAttributeText* attributePanel() const { return attributes_; }   // the attribute box's text
     QScrollArea* attributeBox() const { return attributeBox_; }   // the box itself (scrolls a long text)
     QString overlayNote() const { return overlayNote_; }   // why a picture is not at its corners
     GisReadProcess* readProcess() const { return reader_; }   // the reader of the file shown (tests)
@@ -152,6 +153,7 @@ public:
 
     static QColor layerColor(int layer);
     static QColor fillColor(int layer);   // the light fill of a layer's polygons (drawn opaque over white)
+    static QColor outlineColor();         // the clicked feature's outline
     static QString readingText();         // shown while a file is read
     static QString attributesLoadingText();   // in the attribute box until the fields come
     static QString attributesMissingText();   // when the reader cannot give them
@@ -198,9 +200,29 @@ private:
     QString featureTitle(const Gis::Hit& hit) const;
     void placeCorners();
     void imageFinished(int serial);
-    void scheduleRender();
-    void startRender();
-    void renderFinished();
+    // A picture of the present view painted on a worker: the drawing, and the clicked feature's
+    // outline over it (made once a view, so that neither a paint nor a move of the mouse goes
+    // through the feature's vertices on the window thread). One at a time of each; asked for again
+    // while one is painted, that one is cancelled (its view is stale) and the next starts once it
+    // has stopped.
+    struct Painting {
+        QFutureWatcher<Frame>* watch = nullptr;
+        std::shared_ptr<std::atomic_bool> cancel;
+        bool pending = false;
+        bool running = false;
+        int serial = 0;
+        int shownFrom = 0;   // a picture of a serial up to this one is of what was shown before
+        bool busy() const { return pending || running; }
+        void forget() {      // what is painted now is not shown
+            if (cancel) cancel->store(true);
+            shownFrom = serial;
+        }
+    };
+    void scheduleRender();    // the drawing, and the outline with it
+    void scheduleOutline();
+    void schedule(Painting* painting);
+    void startPainting(Painting* painting);
+    void paintingFinished(Painting* painting);
     void buildLayerList();
     void placeChildren();
     QRectF worldExtent() const;     // what fit() shows
@@ -233,13 +255,8 @@ private:
     QPointF center_;
     bool fitted_ = true;
 
-    QFutureWatcher<Frame>* renderWatch_ = nullptr;
-    std::shared_ptr<std::atomic_bool> renderCancel_;
-    bool renderPending_ = false;
-    bool rendering_ = false;
-    int renderSerial_ = 0;
-    int contentSerial_ = 0;
-    Frame frame_;
+    Painting drawing_, outline_;
+    Frame frame_, outlineFrame_;
     bool firstDrawingPending_ = false;
     qint64 lastRenderMs_ = 0;
     QFont font_;
@@ -252,9 +269,8 @@ private:
 
     QPushButton* open_ = nullptr;
     QListWidget* layers_ = nullptr;
-    QLabel* attributes_ = nullptr;
+    GisAttributeText* attributes_ = nullptr;
     QScrollArea* attributeBox_ = nullptr;
-    int attributeWidth_ = 0;          // the widest line of attributeText_, in pixels
 
     // the work copy being made
     std::shared_ptr<std::atomic_bool> copyCancel_;

@@ -1,6 +1,7 @@
 #include "gis/gis_viewer.h"
 #include "gis/gis_viewer_internal.h"
 
+#include "gis/gis_attribute_text.h"
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_render.h"
@@ -17,12 +18,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
@@ -69,23 +68,26 @@ QString coordinate(double v, int decimals = 2) { return QLocale(QLocale::English
 
 int footHeight(const QFontMetrics& fm) { return fm.height() + 6; }
 
-// A text in which a line may break anywhere in a run of characters too long for a line of the
-// attribute box (a value of one long word): a zero-width space after every few characters of it.
-QString breakable(const QString& text) {
-    constexpr int kRun = 24;
+// A name or value as one row of the attribute box: a line or paragraph break in it (CR, LF, CRLF,
+// a vertical tab, a form feed, NEL, U+2028, U+2029) shows as "↵" and a tab as "⇥", so that a row
+// is one field.
+QString oneRow(const QString& text) {
+    auto breaks = [](char16_t c) { return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029; };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return breaks(c.unicode()) || c == u'\t'; })) return text;
     QString out;
-    out.reserve(text.size() + text.size() / kRun);
-    int run = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > kRun && !c.isLowSurrogate()) {
-            out += QChar(0x200B);
-            run = 1;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\t') out += QChar(0x21E5);
+        else if (!breaks(c)) out += QChar(c);
+        else {
+            out += QChar(0x21B5);
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;   // (one break)
         }
-        out += c;
     }
     return out;
 }
+
 // The scale bar: 1, 2 or 5 times a power of ten world units, about 100 pixels long.
 double scaleBarLength(double scale) {
     const double want = 100.0 / scale;
@@ -291,16 +293,22 @@ void GisViewer::placeAttributes() {
     const bool drawn = content_ == Content::Gdb && model_ && model_->vertices > 0;
     const int bottom = height() - (drawn ? bottomBand() : 0);
     // As wide as its widest line, up to half the panel (at least 200 pixels, at most 520); as
-    // tall as its text at that width, up to the room there is (then it scrolls).
+    // tall as its text at that width, up to the room there is (then it scrolls, the box as much
+    // wider as its scroll bar takes). The text is as wide either way, so it is laid out once; and
+    // the scroll bar is shown exactly when it scrolls (the scroll area, asked to decide from the
+    // size the box had before, could keep one that narrowed the text).
     const int frame = 2 * attributeBox_->frameWidth();
+    const int bar = attributeBox_->verticalScrollBar()->sizeHint().width();
     const int most = std::max(1, std::min(width() - 2 * gap, std::clamp(width() / 2, 200, 520)));
-    int w = std::min(most, attributeWidth_ + 2 * attributes_->margin() + frame + 4);
+    int w = attributes_->naturalWidth(std::max(1, most - frame - bar)) + frame;
     int h = attributes_->heightForWidth(w - frame) + frame;
     const int room = std::max(1, bottom - 2 * gap);
-    if (h > room) {
+    const bool scrolls = h > room;
+    if (scrolls) {
         h = room;
-        w = std::min(most, w + attributeBox_->verticalScrollBar()->sizeHint().width());
+        w += bar;
     }
+    attributeBox_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const QRect list = layers_->isHidden() ? QRect() : layers_->geometry();
     const QRect button = open_->isHidden() ? QRect() : open_->geometry();
     const int barRoom = drawn ? fontMetrics().height() + 12 : 0;
@@ -344,8 +352,12 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
     selected_ = Gis::Hit{};
     attributeText_.clear();
     attributeRequest_ = -1;
+    // (the outline of the feature clicked before goes at once; the new one's comes from a worker)
+    outlineFrame_ = Frame();
+    outline_.forget();
     if (model_ && rect().contains(widgetPoint.toPoint())) {
         selected_ = Gis::hitTest(*model_, visible_, worldAt(widgetPoint), kPickPixels / scale_);
+        scheduleOutline();
         if (selected_.layer >= 0) {
             attributeText_ = featureTitle(selected_);
             // The fields come a moment later: from what the read kept of the feature, else from the
@@ -366,10 +378,12 @@ void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>
     // shown as they came; only a text beyond what it can send would be cut here, so that nothing
     // laid out on the window thread grows with the file)
     QStringList lines{featureTitle(selected_)};
-    if (!read) lines << attributesMissingText();
+    // (a click the reader could not answer because another file took the drawn one's place says so)
+    if (!read) lines << (reader_->fileReplaced() ? fileChangedText() : attributesMissingText());
     else if (attributes.isEmpty() && more <= 0) lines << attributesNoneText();
     for (qsizetype i = 0; i < attributes.size() && i < Gis::kMaxAttributeFields; ++i)
-        lines << Gis::boundText(attributes[i].first, Gis::kMaxNameChars) + QStringLiteral(" : ") + Gis::boundText(attributes[i].second, Gis::kMaxValueChars);
+        lines << oneRow(Gis::boundText(attributes[i].first, Gis::kMaxNameChars)) + QStringLiteral(" : ")
+                     + oneRow(Gis::boundText(attributes[i].second, Gis::kMaxValueChars));
     const qint64 rest = qint64(std::max(0, more)) + std::max<qsizetype>(0, attributes.size() - Gis::kMaxAttributeFields);
     if (rest > 0) lines << QStringLiteral("외 %1개 항목").arg(QLocale(QLocale::English).toString(rest));
     attributeText_ = lines.join(QLatin1Char('\n'));
@@ -377,11 +391,9 @@ void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>
 }
 
 void GisViewer::showAttributeText() {
-    attributes_->setText(breakable(attributeText_));
-    // (measured once per text: the box is placed again at every fit)
-    const QFontMetrics fm = attributes_->fontMetrics();
-    attributeWidth_ = 0;
-    for (const QString& line : attributeText_.split(QLatin1Char('\n'))) attributeWidth_ = std::max(attributeWidth_, fm.horizontalAdvance(line));
+    // (laid out once for the box's width, and again only for a width it has not been: the box is
+    // placed again at every fit)
+    attributes_->setText(attributeText_);
     attributeBox_->setVisible(!attributeText_.isEmpty());
     attributeBox_->verticalScrollBar()->setValue(0);
     placeChildren();
@@ -391,7 +403,7 @@ void GisViewer::showAttributeText() {
 QString GisViewer::featureTitle(const Gis::Hit& hit) const {
     if (!model_ || hit.layer < 0 || std::size_t(hit.layer) >= model_->layers.size()) return QString();
     const Gis::Layer& l = model_->layers[std::size_t(hit.layer)];
-    return layerName(hit.layer) + QStringLiteral(" #") + QString::number(l.fid[std::size_t(hit.feature)]);
+    return oneRow(layerName(hit.layer)) + QStringLiteral(" #") + QString::number(l.fid[std::size_t(hit.feature)]);
 }
 
 QString GisViewer::attributesLoadingText() { return QStringLiteral("속성을 읽는 중입니다..."); }
@@ -498,21 +510,35 @@ int GisViewer::bottomBand() const { return footHeight(fontMetrics()) + noteHeigh
 
 void GisViewer::scheduleRender() {
     if (!hasContent() || width() <= 0 || height() <= 0) {
-        renderPending_ = false;
+        drawing_.pending = outline_.pending = false;
         return;
     }
-    renderPending_ = true;
-    if (rendering_) {
-        if (renderCancel_) renderCancel_->store(true);   // its view is stale: the next one starts when it stops
-        return;
-    }
-    QMetaObject::invokeMethod(this, &GisViewer::startRender, Qt::QueuedConnection);
+    schedule(&drawing_);
+    scheduleOutline();
 }
 
-void GisViewer::startRender() {
-    if (!renderPending_ || rendering_) return;
-    renderPending_ = false;
-    if (!hasContent() || width() <= 0 || height() <= 0) return;
+void GisViewer::scheduleOutline() {
+    if (!model_ || selected_.layer < 0) {
+        outline_.pending = false;
+        return;
+    }
+    schedule(&outline_);
+}
+
+void GisViewer::schedule(Painting* painting) {
+    painting->pending = true;
+    if (painting->running) {
+        if (painting->cancel) painting->cancel->store(true);   // its view is stale: the next one starts when it stops
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, painting] { startPainting(painting); }, Qt::QueuedConnection);
+}
+
+void GisViewer::startPainting(Painting* painting) {
+    if (!painting->pending || painting->running) return;
+    painting->pending = false;
+    const bool outline = painting == &outline_;
+    if (!hasContent() || width() <= 0 || height() <= 0 || (outline && (!model_ || selected_.layer < 0))) return;
     GisRender::Job job;
     job.model = content_ == Content::Gdb ? model_ : nullptr;
     job.visible = visible_;
@@ -524,15 +550,16 @@ void GisViewer::startRender() {
     job.center = center_;
     job.scale = scale_;
     job.font = font_;
-    renderCancel_ = std::make_shared<std::atomic_bool>(false);
-    job.cancel = renderCancel_;
-    const int serial = ++renderSerial_;
-    rendering_ = true;
-    renderWatch_->setFuture(QtConcurrent::run([job, serial]() -> Frame {
+    painting->cancel = std::make_shared<std::atomic_bool>(false);
+    job.cancel = painting->cancel;
+    const int serial = ++painting->serial;
+    painting->running = true;
+    const Gis::Hit hit = selected_;
+    painting->watch->setFuture(QtConcurrent::run([job, serial, outline, hit]() -> Frame {
         QElapsedTimer t;
         t.start();
         Frame f;
-        f.complete = GisRender::draw(job, &f.image);
+        f.complete = outline ? GisRender::drawOutline(job, hit, &f.image) : GisRender::draw(job, &f.image);
         f.center = job.center;
         f.scale = job.scale;
         f.size = job.size;
@@ -542,53 +569,38 @@ void GisViewer::startRender() {
     }));
 }
 
-void GisViewer::renderFinished() {
-    rendering_ = false;
-    Frame f = renderWatch_->result();
-    if (f.complete && f.serial > contentSerial_ && hasContent()) {
-        frame_ = std::move(f);
-        lastRenderMs_ = frame_.ms;
-        update();
-        if (firstDrawingPending_ && !renderPending_) {
-            firstDrawingPending_ = false;
-            Q_EMIT drawingReady();
+void GisViewer::paintingFinished(Painting* painting) {
+    painting->running = false;
+    Frame f = painting->watch->result();
+    if (f.complete && f.serial > painting->shownFrom) {
+        if (painting == &outline_ && model_ && selected_.layer >= 0) {
+            outlineFrame_ = std::move(f);
+            update();
+        } else if (painting == &drawing_ && hasContent()) {
+            frame_ = std::move(f);
+            lastRenderMs_ = frame_.ms;
+            update();
+            if (firstDrawingPending_ && !drawing_.pending) {
+                firstDrawingPending_ = false;
+                Q_EMIT drawingReady();
+            }
         }
     }
-    if (renderPending_) startRender();
+    if (painting->pending) startPainting(painting);
 }
 
 void GisViewer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (!frame_.image.isNull() && frame_.scale > 0 && hasContent()) {
-        // The last picture, moved and scaled to the present view.
-        const double ratio = scale_ / frame_.scale;
-        const QPointF frameOrigin(frame_.center.x() - frame_.size.width() / 2.0 / frame_.scale,
-                                  frame_.center.y() + frame_.size.height() / 2.0 / frame_.scale);
-        const QPointF at = widgetAt(frameOrigin);
-        p.drawImage(QRectF(at, QSizeF(frame_.size) * ratio), frame_.image);
-    }
-    // The clicked feature, outlined.
-    if (model_ && selected_.layer >= 0 && std::size_t(selected_.layer) < model_->layers.size()) {
-        const Gis::Layer& l = model_->layers[selected_.layer];
-        QPainterPath path;
-        path.setFillRule(Qt::OddEvenFill);
-        for (std::uint32_t k = l.firstPart[selected_.feature]; k < l.firstPart[selected_.feature + 1]; ++k) {
-            const Gis::Part& part = l.parts[k];
-            const double* c = l.coords.points(part);
-            if (part.shape() == Gis::Shape::Point) {
-                path.addEllipse(widgetAt(QPointF(c[0], c[1])), 6, 6);
-                continue;
-            }
-            QPolygonF poly;
-            for (std::uint32_t i = 0; i < part.count(); ++i) poly << widgetAt(QPointF(c[2 * i], c[2 * i + 1]));
-            path.addPolygon(poly);
-        }
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0, 200, 255), 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-    }
+    // The last pictures of the drawing and of the clicked feature's outline, each moved and scaled
+    // to the present view.
+    auto placed = [&](const Frame& f) {
+        if (f.image.isNull() || !(f.scale > 0)) return;
+        const QPointF origin(f.center.x() - f.size.width() / 2.0 / f.scale, f.center.y() + f.size.height() / 2.0 / f.scale);
+        p.drawImage(QRectF(widgetAt(origin), QSizeF(f.size) * (scale_ / f.scale)), f.image);
+    };
+    if (hasContent()) placed(frame_);
+    if (model_ && selected_.layer >= 0) placed(outlineFrame_);
     const QFontMetrics fm = fontMetrics();
     if (model_ && model_->vertices > 0 && content_ == Content::Gdb) {
         // Scale bar over the foot's left end, the foot with the cursor's coordinates, and over it

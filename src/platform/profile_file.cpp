@@ -3,16 +3,156 @@
 #include "platform/text_codec.h"
 #include "platform/vz_error.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The file `path` holding `text`, whole: a new file written and flushed to the disk, then put in
+// its place; false (the file as it was) when it cannot be.
+bool writeWhole(const QString& path, const QByteArray& text) {
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit()) return true;
+    out.cancelWriting();
+    return false;
+}
+
+QString unableToWrite(const QString& path) { return QStringLiteral("Unable to write to %1").arg(path); }
+
+// The settings files' texts handed over to be written later, and the thread that writes them, one
+// file after another, each as its latest text.
+class LaterWrites {
+public:
+    static LaterWrites& instance() {
+        static LaterWrites writes;
+        return writes;
+    }
+    ~LaterWrites() {   // (the process ends: what waits is written first)
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Held while a text is made from what a file holds and handed over, or written at once: one
+    // writer at a time builds on what the file holds or waits to hold.
+    std::mutex composing;
+
+    // The text waiting to be written into `path`, if any.
+    std::optional<QByteArray> waiting(const QString& path) {
+        const std::lock_guard lock(mutex_);
+        const auto it = files_.constFind(path);
+        if (it == files_.cend()) return std::nullopt;
+        return it->text;
+    }
+    // `text` to be written into `path` (in place of a text that waits for it).
+    void put(const QString& path, const QByteArray& text, std::function<void(const QString&)> failed) {
+        {
+            const std::lock_guard lock(mutex_);
+            Entry& e = files_[path];
+            e.text = text;
+            ++e.generation;
+            if (failed) e.failed.push_back(std::move(failed));
+            if (!thread_.joinable()) {
+                try {
+                    thread_ = std::thread([this] { run(); });
+                } catch (const std::system_error&) {   // (no thread to be had: written here)
+                    Entry now = std::move(e);
+                    files_.remove(path);
+                    if (!writeWhole(path, now.text)) report(path, now.failed);
+                    return;
+                }
+                // (the application's end waits for them while all of Qt is still there)
+                if (QCoreApplication::instance()) qAddPostRoutine(&ProfileFile::waitForWrites);
+            }
+        }
+        changed_.notify_all();
+    }
+    // Until nothing waits to be written into `path` (every file, when empty).
+    void waitFor(const QString& path) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return path.isEmpty() ? files_.isEmpty() : !files_.contains(path); });
+    }
+    void setHook(std::function<void()> hook) {
+        const std::lock_guard lock(mutex_);
+        hook_ = std::move(hook);
+    }
+
+private:
+    struct Entry {
+        QByteArray text;
+        quint64 generation = 0;
+        std::vector<std::function<void(const QString&)>> failed;   // of the writes the text holds
+    };
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || !files_.isEmpty(); });
+            if (files_.isEmpty()) return;   // (stopping, nothing left)
+            const QString path = files_.cbegin().key();
+            Entry& e = files_[path];
+            const QByteArray text = e.text;
+            const quint64 generation = e.generation;
+            const std::vector<std::function<void(const QString&)>> failed = std::move(e.failed);
+            e.failed.clear();
+            const std::function<void()> hook = hook_;
+            lock.unlock();
+            if (hook) hook();
+            const bool ok = writeWhole(path, text);
+            lock.lock();
+            // (a newer text handed over meanwhile waits on: it is written next)
+            if (const auto it = files_.find(path); it != files_.end() && it->generation == generation) files_.erase(it);
+            if (!ok) report(path, failed);
+            changed_.notify_all();
+        }
+    }
+    static void report(const QString& path, const std::vector<std::function<void(const QString&)>>& failed) {
+        const QString why = unableToWrite(path);
+        if (failed.empty() || !QCoreApplication::instance()) {
+            qWarning("%s", qPrintable(why));
+            return;
+        }
+        for (const auto& f : failed) QMetaObject::invokeMethod(QCoreApplication::instance(), [f, why] { f(why); }, Qt::QueuedConnection);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QHash<QString, Entry> files_;
+    std::function<void()> hook_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace
 
 ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {}
 
+void ProfileFile::waitForWrites() { LaterWrites::instance().waitFor(QString()); }
+void ProfileFile::setWriteHook(std::function<void()> hook) { LaterWrites::instance().setHook(std::move(hook)); }
+
 ProfileFile::Lines ProfileFile::load() const {
     Lines out;
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    const QByteArray bytes = f.readAll();
+    // (a text waiting to be written is what the file holds, as far as this program is concerned)
+    QByteArray bytes;
+    if (std::optional<QByteArray> waiting = LaterWrites::instance().waiting(path_)) {
+        bytes = *waiting;
+    } else {
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        bytes = f.readAll();
+    }
     out.crlf = bytes.contains("\r\n");
     QString text = TextCodec::decodeExternal(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -94,7 +234,7 @@ bool ProfileFile::readStrictSwitch(const QString& section, const QString& key, c
     return readString(section, key, def) == QStringLiteral("1");
 }
 
-void ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
+QByteArray ProfileFile::withValue(const QString& section, const QString& key, const QString& value) const {
     Lines f = load();
     const QString entry = key + '=' + value;
     int start = findSection(f.lines, section);
@@ -117,16 +257,20 @@ void ProfileFile::writeString(const QString& section, const QString& key, const 
         }
         if (!replaced) f.lines.insert(lastKeyLine + 1, entry);
     }
-
-    QSaveFile out(path_);
     const QString eol = f.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    bool ok = out.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray data = (f.lines.join(eol) + eol).toUtf8();
-        ok = out.write(data) == data.size() && out.commit();
-    }
-    if (!ok) {
-        out.cancelWriting();
-        throw VzError(QStringLiteral("Unable to write to %1").arg(path_));
-    }
+    return (f.lines.join(eol) + eol).toUtf8();
+}
+
+void ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
+    LaterWrites& later = LaterWrites::instance();
+    const std::lock_guard composing(later.composing);
+    // What waits to be written into the file goes first: written after this, it would undo it.
+    later.waitFor(path_);
+    if (!writeWhole(path_, withValue(section, key, value))) throw VzError(unableToWrite(path_));
+}
+
+void ProfileFile::writeStringLater(const QString& section, const QString& key, const QString& value, std::function<void(const QString&)> failed) {
+    LaterWrites& later = LaterWrites::instance();
+    const std::lock_guard composing(later.composing);
+    later.put(path_, withValue(section, key, value), std::move(failed));
 }

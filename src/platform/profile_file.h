@@ -6,8 +6,15 @@
 //
 // Each use is one short pass: construct, read or write, let it go. Nothing is cached across
 // instances, so a change by another window is seen by the next reader.
+//
+// A write waits until the file is on the disk, which a disk busy with other writes can make tens of
+// milliseconds; where a window must not wait (a window's close) writeStringLater hands the file to a
+// thread of its own, and until it is written every use of the same file in this program sees it as
+// it will be.
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class ProfileFile {
 public:
@@ -30,6 +37,18 @@ public:
     void writeSwitch(const QString& section, const QString& key, bool on) {
         writeString(section, key, on ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    // The same without waiting for the disk: the file is written whole, as writeString writes it,
+    // on a thread of its own. Until it is there, every ProfileFile of the same path reads the new
+    // value, a later write of either kind builds on it and lands after it, and the program's end
+    // (the application object's, else the process's) waits for it. A write that fails leaves the
+    // file as it was and calls `failed` with "Unable to write to <path>" on the application
+    // object's thread.
+    void writeStringLater(const QString& section, const QString& key, const QString& value,
+                          std::function<void(const QString&)> failed = {});
+    // Waits until every write handed over by writeStringLater has been written (or has failed).
+    static void waitForWrites();
+    // For tests: runs on the writing thread before each file it writes (a test may hold it there).
+    static void setWriteHook(std::function<void()> hook);
 
     // The conversion the integer keys use; throws VzError on anything but a decimal integer.
     static int strictInteger(const QString& text);
@@ -40,6 +59,8 @@ private:
         bool crlf = false;
     };
     Lines load() const;
+    // The whole text of the file with `key` of `section` set to `value`.
+    QByteArray withValue(const QString& section, const QString& key, const QString& value) const;
     static int findSection(const QStringList& lines, const QString& section);
     static bool splitKey(const QString& line, QString* key, QString* value);
 

@@ -10,6 +10,7 @@
 #include "address/entry_fields.h"
 #include "gdb_window_fixture.h"
 #include "gis_hostile.h"
+#include "gis_long.h"
 #include "gis_made.h"
 #include "gis_reader_waits.h"
 #include "output_checks.h"
@@ -31,10 +32,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <csignal>
 #include <QTemporaryDir>
@@ -75,6 +79,38 @@ QString clickAt(GisViewer* v, double x, double y) {
     return v->attributeText();
 }
 
+// Whether the panel shows the clicked feature's outline at the world point `at` (a pixel of its
+// colour within two pixels of it).
+bool outlinedAt(GisViewer* v, const QPointF& at) {
+    const QImage shown = v->grab().toImage();
+    const QPoint p = v->widgetAt(at).toPoint();
+    const QColor outline = GisViewer::outlineColor();
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor c(shown.pixel(p + QPoint(dx, dy)));
+            if (std::abs(c.red() - outline.red()) + std::abs(c.green() - outline.green()) + std::abs(c.blue() - outline.blue()) < 40) return true;
+        }
+    return false;
+}
+
+// A vertex of the long parcel's boundary the clerk sees: in the panel, above the foot, under none
+// of its corner controls or its attribute box. False when none is.
+bool boundaryInSight(GisViewer* v, qint64 vertices, QPointF* at) {
+    const QRect sight = v->rect().adjusted(12, 12, -12, -80);
+    for (int k = 0; k < 64; ++k) {
+        const QPointF p = GisLong::boundaryPoint(vertices * k / 64, vertices);
+        const QPoint w = v->widgetAt(p).toPoint();
+        bool clear = sight.contains(w);
+        for (int dy = -3; clear && dy <= 3; dy += 3)
+            for (int dx = -3; clear && dx <= 3; dx += 3) clear = v->childAt(w + QPoint(dx, dy)) == nullptr;
+        if (clear) {
+            *at = p;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestGdbDrawing : public QObject {
@@ -108,6 +144,20 @@ class TestGdbDrawing : public QObject {
         typeParcel(w->address(), "12", "3");
         QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
         vztest::doubleClickRow(w->xgrid(), 1);
+        return w;
+    }
+
+    // "GDB파일 등록" with `file` chosen at "GDB선택" and drawn, no message shown; null (the test
+    // failed) when it is not.
+    Tgdb_insert* registerWindowDrawing(const QString& file, const MessageRecorder& rec) {
+        auto* w = qobject_cast<Tgdb_insert*>(vztest::openActive("gdb_insert"));
+        if (!w) return nullptr;
+        chooseThroughDialog(w, file);
+        const bool drawn = w->viewer()->waitForDrawing(60000) && w->viewer()->model();
+        if (QTest::currentTestFailed() || !drawn || !rec.texts.isEmpty()) {
+            qWarning("%s not drawn: %s %s", qPrintable(file), qPrintable(rec.last()), qPrintable(w->viewer()->detail()));
+            return nullptr;
+        }
         return w;
     }
 
@@ -402,6 +452,167 @@ private Q_SLOTS:
         QCOMPARE(lotOf(29), QString("JIBUN : lot29"));
         QCOMPARE(lotOf(0), QString("JIBUN : lot0"));
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+
+    // A parcel whose boundary has 1,000,000 vertices (as a digitised river bank has), chosen at
+    // "GDB선택": a click inside it names it and outlines it over the drawing (its boundary shows the
+    // outline's colour), and the outline stays while the mouse moves over the parcel and drags the
+    // drawing; a click on the parcel beside it takes the outline there.
+    void aLongBoundaryIsOutlinedWhereverTheMouseGoes() {
+        constexpr qint64 kVertices = 1'000'000;
+        QTemporaryDir dir;
+        const QString file = GisLong::longParcelGpkg(dir.filePath("river_bank.gpkg"), kVertices);
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QVERIFY(v->model()->layers.at(0).vertexCount > kVertices);
+
+        const QPointF inside = GisLong::kMiddle + QPointF(GisLong::kRadius / 3, GisLong::kRadius / 4);
+        QCOMPARE(clickAt(v, inside.x(), inside.y()), QString("parcels #1\nJIBUN : 1-1"));
+        QPointF edge;
+        QVERIFY(boundaryInSight(v, kVertices, &edge));
+        QVERIFY(outlinedAt(v, edge));
+
+        // The mouse over the parcel: the foot follows it, the outline stays.
+        QPoint at = v->widgetAt(inside).toPoint();
+        for (int k = 0; k < 20; ++k) {
+            at += QPoint(k % 2 ? 7 : -5, k % 3 ? 4 : -6);
+            QTest::mouseMove(v, at);
+        }
+        QVERIFY(v->waitForDrawing());
+        QVERIFY2(v->footText().startsWith("X "), qPrintable(v->footText()));
+        QVERIFY(outlinedAt(v, edge));
+        QCOMPARE(v->attributeText(), QString("parcels #1\nJIBUN : 1-1"));
+
+        // A drag: the drawing and its outline move with the mouse.
+        QTest::mousePress(v, Qt::LeftButton, {}, at);
+        for (int k = 0; k < 10; ++k) QTest::mouseMove(v, at + QPoint(-4 * (k + 1), 2 * (k + 1)));
+        QTest::mouseRelease(v, Qt::LeftButton, {}, at + QPoint(-40, 20));
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->selected().feature, 0);   // (a drag is no click)
+        QVERIFY(boundaryInSight(v, kVertices, &edge));
+        QVERIFY(outlinedAt(v, edge));
+
+        // The parcel beside it clicked: the outline goes with the click.
+        const QPointF beside = GisLong::smallParcelMiddle(0);
+        QCOMPARE(clickAt(v, beside.x(), beside.y()), QString("parcels #2\nJIBUN : 2-1"));
+        QVERIFY(outlinedAt(v, beside + QPointF(15, 0)));
+        QVERIFY(!outlinedAt(v, edge));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+
+    // After the file drawn was replaced by another file (as another program may write over it), a
+    // click on a feature whose values a reader reads again (a GeoPackage, a Shapefile set) says so;
+    // one whose values the drawing kept (a GeoJSON) still shows them.
+    void aClickAfterTheFileWasReplacedSaysSo_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("after");   // the second line after the file was replaced
+        QTest::newRow("GeoPackage") << "survey.gpkg" << GisViewer::fileChangedText();
+        QTest::newRow("zipped Shapefile set") << "korean_shp_cpg.zip" << GisViewer::fileChangedText();
+        QTest::newRow("GeoJSON") << "src/parcels.geojson" << "JIBUN : 12-3";
+    }
+    void aClickAfterTheFileWasReplacedSaysSo() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, after);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QFileInfo(fixture).fileName());
+        QVERIFY(QFile::copy(gisFixture(fixture), file));
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
+        // another file written in the work copy's place, as a copy takes its place
+        const QString work = AppPaths::gdbWorkFile();
+        QCOMPARE(QFileInfo(v->filePath()).absoluteFilePath(), QFileInfo(work).absoluteFilePath());
+        QVERIFY(QFile::copy(gisFixture("two_srs.gpkg"), work + ".new"));
+        QCOMPARE(::rename(QFile::encodeName(work + ".new").constData(), QFile::encodeName(work).constData()), 0);
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), after);
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), after);   // (and again)
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+
+    // A name or value holding a line break (of any kind) or a tab shows it as a mark in its row:
+    // each row of the box is one field, whether the drawing kept the values (a GeoJSON) or a
+    // reader reads them (a GeoPackage).
+    void breaksInAValueShowInItsOwnRow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("LF, GeoJSON") << "geojson" << "경계\n확정" << "경계↵확정";
+        QTest::newRow("CRLF, GeoJSON") << "geojson" << "경계\r\n확정" << "경계↵확정";
+        QTest::newRow("CR, GeoPackage") << "gpkg" << "경계\r확정" << "경계↵확정";
+        QTest::newRow("LF and CRLF, GeoPackage") << "gpkg" << "가\n나\r\n다" << "가↵나↵다";
+        QTest::newRow("line and paragraph separators, GeoJSON") << "geojson" << QString::fromUtf16(u"가\u2028나\u2029다") << "가↵나↵다";
+        QTest::newRow("NEL, vertical tab, form feed, GeoPackage") << "gpkg" << QString::fromUtf16(u"가\u0085나\v다\f라") << "가↵나↵다↵라";
+        QTest::newRow("tabs, GeoJSON") << "geojson" << "가\t나\t\t다" << "가⇥나⇥⇥다";
+        QTest::newRow("a break at either end, GeoPackage") << "gpkg" << "\n경계\n" << "↵경계↵";
+    }
+    void breaksInAValueShowInItsOwnRow() {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("비\n고");   // (a field's name may hold one too)
+        QString file;
+        if (kind == "gpkg") {
+            GisMade::LayerSpec spec;
+            spec.name = QStringLiteral("parcels");
+            spec.fields = QStringList{"JIBUN", name};
+            spec.rows = {{"12-3", value}};
+            file = GisMade::gpkg(dir.filePath("breaks.gpkg"), {spec});
+        } else {
+            QJsonObject properties{{"JIBUN", "12-3"}, {name, value}};
+            const QByteArray json = R"({"type": "FeatureCollection", "name": "parcels", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}},)"
+                                    R"( "features": [{"type": "Feature", "properties": )"
+                                    + QJsonDocument(properties).toJson(QJsonDocument::Compact)
+                                    + R"(, "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453180], [198770, 453180], [198770, 453150]]]}}]})";
+            file = dir.filePath("breaks.geojson");
+            QVERIFY(GisMade::writeBytes(file, json));
+        }
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        const QStringList rows = clickAt(v, 198785, 453165).split('\n');
+        const QString title = kind == "gpkg" ? "parcels #1" : "parcels #0";   // (GDAL's GeoJSON reader counts from 0)
+        QCOMPARE(rows, QStringList({title, "JIBUN : 12-3", "비↵고 : " + shown}));
+        QCOMPARE(v->attributePanel()->text(), v->attributeText());
+        w->close();
+    }
+
+    // Sixty values of 300 characters each: every row shown whole in the box, which stays within the
+    // panel and scrolls to the last of them.
+    void sixtyLongValuesScrollInTheBox() {
+        QTemporaryDir dir;
+        const QString file = GisLong::longValuesGeoJson(dir.filePath("long_values.geojson"), 30, 60, 300, true);
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        const QPointF middle = GisMade::parcelMiddle(7);
+        const QStringList rows = clickAt(v, middle.x(), middle.y()).split('\n');
+        QCOMPARE(rows.size(), 61);
+        for (int k = 0; k < 60; ++k) QCOMPARE(rows[k + 1], QStringLiteral("F%1 : ").arg(k + 1) + GisLong::longValue(7, k, 300, true));
+        QScrollArea* box = v->attributeBox();
+        QVERIFY(QRect(QPoint(0, 0), v->size()).contains(box->geometry()));
+        QVERIFY(box->width() <= 520);
+        QScrollBar* bar = box->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        // the box's text as tall as its rows wrapped to its width: scrolled to the end, its last
+        // row is in view
+        GisAttributeText* text = v->attributePanel();
+        QCOMPARE(text->height(), text->heightForWidth(text->width()));
+        QVERIFY(text->height() > 60 * text->fontMetrics().height());
+        bar->setValue(bar->maximum());
+        QCOMPARE(box->viewport()->height() + bar->value(), text->height());
         w->close();
     }
 

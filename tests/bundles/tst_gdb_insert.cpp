@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -99,7 +101,9 @@ private Q_SLOTS:
     // list drops typed characters and Enter, and only a choice moves on to the remark.
     // The close remembers the folder the file was chosen from ([gdb] opendir) for the next
     // dialog; the settings file is not written again for the folder it holds already (each write
-    // replaces it and waits for the disk).
+    // replaces it and waits for the disk), and a new folder's write does not hold the close: with
+    // the disk's write held back, the window has closed, the program reads the folder, and the
+    // file holds it once the write is let go.
     void theCloseRemembersTheFolderChosenFrom_data() {
         QTest::addColumn<bool>("remembered");   // the folder is the one the settings hold already
         QTest::newRow("a folder not remembered yet") << false;
@@ -117,10 +121,24 @@ private Q_SLOTS:
         w->show();
         QVERIFY(w->chooseGdb(file));
         QVERIFY(w->viewer()->waitForDrawing());
+        QSemaphore disk;
+        ProfileFile::setWriteHook([&disk] { disk.acquire(); });
+        auto letGo = qScopeGuard([&disk] {
+            disk.release(100);
+            ProfileFile::waitForWrites();
+            ProfileFile::setWriteHook({});
+        });
         QVERIFY(w->close());
         QCOMPARE(Ini().readString("gdb", "opendir", QString()), folder);
         QCOMPARE(::stat(QFile::encodeName(AppPaths::iniPath()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);   // (the write is still held)
+        letGo.dismiss();
+        disk.release(100);
+        ProfileFile::waitForWrites();
+        ProfileFile::setWriteHook({});
+        QCOMPARE(::stat(QFile::encodeName(AppPaths::iniPath()).constData(), &after), 0);
         QCOMPARE(after.st_ino == before.st_ino, remembered);   // (a write puts a new file in its place)
+        QCOMPARE(ProfileFile(AppPaths::iniPath()).readString("gdb", "opendir", QString()), folder);
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
     }
 

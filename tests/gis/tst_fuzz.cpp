@@ -113,10 +113,17 @@ void exercise(GisReader& r) {
     QImage out;
     GisRender::draw(job, &out);
     QCOMPARE(out.size(), QSize(160, 120));
-    Gis::hitTest(*m, job.visible, job.center, 2.0 / job.scale);
+    GisRender::drawOutline(job, Gis::hitTest(*m, job.visible, job.center, 2.0 / job.scale), &out);   // (of what a click there names, or none)
     for (std::size_t li = 0; li < m->layers.size(); ++li) {
         const Gis::Layer& l = m->layers[li];
         for (int f = 0; f < std::min(l.features(), 20); ++f) {
+            // (outlined as clicked: in the view, and zoomed in so far that most of it lies outside)
+            for (const double zoom : {1.0, 1000.0}) {
+                GisRender::Job zoomed = job;
+                zoomed.scale = job.scale * zoom;
+                GisRender::drawOutline(zoomed, Gis::Hit{int(li), f}, &out);
+                QCOMPARE(out.size(), QSize(160, 120));
+            }
             QPointF at;
             Gis::labelPoint(l, f, &at);
             l.label(f);

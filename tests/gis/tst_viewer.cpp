@@ -4,6 +4,7 @@
 // bar at the foot; a picture alone, or laid under the drawing at its corners or over the
 // drawing's extents; a broken file's message; the outside program for a file drawn.
 #include "gis_fixtures.h"
+#include "gis_long.h"
 #include "gis_made.h"
 #include "gis_reader_waits.h"
 #include "work_copy_peer.h"
@@ -20,6 +21,7 @@
 #include <gdal_priv.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -412,6 +414,74 @@ private Q_SLOTS:
         }
     }
 
+    // Which feature a click names, at the scale the whole sheet is seen at (a pixel about a metre,
+    // the reach of a click some 5 m): layer by layer from the top, the first layer with a feature under the click or
+    // within reach of it; within it a point, then a line, then the smallest polygon around the
+    // click, then the polygon whose edge is nearest. Clicked on the panel, the box read; and the
+    // model's own answer for a click of that reach.
+    void aClickNamesTheFeatureUnderIt_data() {
+        QTest::addColumn<QStringList>("features");   // layer, lot, shape
+        QTest::addColumn<QList<QPointF>>("clicks");
+        QTest::addColumn<QStringList>("lots");       // named by each click
+        const QString frame = "sheet\tframe\t" + GisLong::squareWkt(198000, 453000, 199000, 454000);
+        QTest::newRow("a small parcel inside a district later in the layer")
+            << QStringList{"parcels\tsmall\t" + GisLong::squareWkt(198490, 453490, 198500, 453500), "parcels\tdistrict\t" + GisLong::squareWkt(198000, 453000, 199000, 454000)}
+            << QList<QPointF>{{198495, 453495}, {198300, 453300}} << QStringList{"small", "district"};
+        QTest::newRow("a small parcel inside a district earlier in the layer")
+            << QStringList{"parcels\tdistrict\t" + GisLong::squareWkt(198000, 453000, 199000, 454000), "parcels\tsmall\t" + GisLong::squareWkt(198490, 453490, 198500, 453500)}
+            << QList<QPointF>{{198495, 453495}, {198300, 453300}} << QStringList{"small", "district"};
+        QTest::newRow("a 3 m gap between parcels over a sheet frame")
+            << QStringList{frame, "parcels\tA\t" + GisLong::squareWkt(198400, 453400, 198498.5, 453600), "parcels\tB\t" + GisLong::squareWkt(198501.5, 453400, 198600, 453600)}
+            << QList<QPointF>{{198499, 453500}, {198501, 453500}, {198200, 453200}} << QStringList{"A", "B", "frame"};
+        QTest::newRow("a courtyard of 6 m over a sheet frame")
+            << QStringList{frame, "parcels\tcourt\t" + GisLong::squareWkt(198400, 453400, 198600, 453600, 6)} << QList<QPointF>{{198500, 453500}}
+            << QStringList{"court"};
+        QTest::newRow("a courtyard of 100 m over a sheet frame: its middle beyond reach")
+            << QStringList{frame, "parcels\tcourt\t" + GisLong::squareWkt(198400, 453400, 198600, 453600, 100)} << QList<QPointF>{{198500, 453500}, {198452, 453500}}
+            << QStringList{"frame", "court"};
+        QTest::newRow("a point and a line beside a parcel in one layer")
+            << QStringList{frame, "mixed\tparcel\t" + GisLong::squareWkt(198400, 453400, 198600, 453600), "mixed\tmark\tPOINT (198503 453500)",
+                           "mixed\tditch\tLINESTRING (198400 453450, 198600 453450)"}
+            << QList<QPointF>{{198500, 453500}, {198500, 453453}, {198500, 453550}} << QStringList{"mark", "ditch", "parcel"};
+        QTest::newRow("a line of a lower layer across a parcel above")
+            << QStringList{frame, "lines\tditch\tLINESTRING (198400 453450, 198600 453450)", "parcels\tparcel\t" + GisLong::squareWkt(198400, 453400, 198600, 453600)}
+            << QList<QPointF>{{198500, 453451}} << QStringList{"parcel"};
+        QTest::newRow("a line of a higher layer across a parcel below")
+            << QStringList{frame, "parcels\tparcel\t" + GisLong::squareWkt(198400, 453400, 198600, 453600), "lines\tditch\tLINESTRING (198400 453450, 198600 453450)"}
+            << QList<QPointF>{{198500, 453451}, {198500, 453550}} << QStringList{"ditch", "parcel"};
+    }
+    void aClickNamesTheFeatureUnderIt() {
+        QFETCH(QStringList, features);
+        QFETCH(QList<QPointF>, clicks);
+        QFETCH(QStringList, lots);
+        QTemporaryDir dir;
+        const QString file = GisLong::shapesGpkg(dir.filePath("shapes.gpkg"), features);
+        QVERIFY(!file.isEmpty());
+        QWidget host;
+        host.resize(1280, 1040);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(file));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        // (the whole sheet: a click reaches 5 pixels)
+        const double reach = 5.0 / v.scale();
+        QVERIFY2(reach > 3 && reach < 8, qPrintable(QString::number(reach)));
+        GisReader reader;
+        QVERIFY2(reader.read(file), qPrintable(reader.error()));
+        const Gis::Model& m = *reader.model();
+        for (qsizetype k = 0; k < clicks.size(); ++k) {
+            const QPoint at = v.widgetAt(clicks[k]).toPoint();
+            QTest::mouseClick(&v, Qt::LeftButton, {}, at);
+            QVERIFY(v.waitForDrawing());
+            QCOMPARE(v.attributeText().section('\n', 1, 1), "JIBUN : " + lots[k]);
+            const Gis::Hit hit = Gis::hitTest(m, std::vector<bool>(m.layers.size(), true), v.worldAt(QPointF(at)), reach);
+            QVERIFY(hit.layer >= 0);
+            QCOMPARE(m.layers[std::size_t(hit.layer)].label(hit.feature), lots[k]);
+        }
+    }
+
     void pictureAloneUnderTheDrawingAndCleared() {
         QWidget host;
         host.resize(400, 400);
@@ -800,7 +870,7 @@ private Q_SLOTS:
             QVERIFY(v.waitForDrawing());
             const Gis::Hit hit = v.selected();
             QVERIFY2(hit.layer >= 0, qPrintable(l.label(f)));
-            QLabel* box = v.attributePanel();
+            GisAttributeText* box = v.attributePanel();
             QVERIFY(box->isVisibleTo(&v));
             QVERIFY2(box->text().contains(l.label(f)) || hit.layer != parcels, qPrintable(box->text()));
             const QRectF at(v.attributeBox()->geometry());
@@ -895,6 +965,39 @@ private Q_SLOTS:
         v.zoomBy(1.25);
         QVERIFY(v.waitForDrawing());
         QCOMPARE(v.attributeText(), text);
+    }
+
+    // The box's text is selected with the mouse as in any text: a drag from the title into the next
+    // row, copied with Ctrl+C; Ctrl+A takes the whole text; a word by a double click. A press in
+    // the box clicks nothing of the drawing under it.
+    void theBoxTextIsSelectedAndCopied() {
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(workCopy("survey_fgdb.zip")));
+        QVERIFY(v.waitForDrawing());
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198785, 453170)).toPoint());
+        QVERIFY(v.waitForDrawing());
+        const QStringList rows = v.attributeText().split('\n');
+        QVERIFY2(rows.size() >= 3 && rows[1] == "JIBUN : 12-3", qPrintable(v.attributeText()));
+        GisAttributeText* text = v.attributePanel();
+        const int line = text->fontMetrics().height(), m = text->margin();
+        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(m, m + line / 2));
+        QTest::mouseMove(text, QPoint(text->width() - 1, m + line + line / 2));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, m + line + line / 2));
+        QCOMPARE(text->selectedText(), rows[0] + '\n' + rows[1]);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), rows[0] + '\n' + rows[1]);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(text->selectedText(), v.attributeText());
+        // "12-3" at the end of the second row: a double click there takes that word alone
+        const int end = text->fontMetrics().horizontalAdvance(rows[1]);
+        QTest::mouseDClick(text, Qt::LeftButton, {}, QPoint(m + end - 2, m + line + line / 2));
+        QVERIFY2(QStringList({"3", "12-3"}).contains(text->selectedText()), qPrintable(text->selectedText()));
+        QCOMPARE(v.attributeText().split('\n'), rows);   // (the presses in the box clicked nothing under it)
     }
 
     // The layer list names a layer by what the clerk gave and counts what it draws: a loose

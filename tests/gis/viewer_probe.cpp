@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTimer>
@@ -41,7 +40,7 @@ QWidget* window() {
     return nullptr;
 }
 
-QString lines(QString text) { return text.remove(QChar(0x200B)).replace(QLatin1Char('\n'), QStringLiteral(" | ")); }
+QString lines(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral(" | ")); }
 
 QString state() {
     QWidget* w = window();
@@ -55,7 +54,7 @@ QString state() {
 QString click() {
     QWidget* w = window();
     auto* viewer = w ? w->findChild<QWidget*>(QStringLiteral("GisViewer")) : nullptr;
-    auto* text = viewer ? viewer->findChild<QLabel*>(QStringLiteral("gisAttributeText")) : nullptr;
+    auto* text = viewer ? viewer->findChild<QWidget*>(QStringLiteral("gisAttributeText")) : nullptr;
     if (!text) return QStringLiteral("attributes (no viewer)");
     const QPointF at(viewer->width() / 2.0, viewer->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, viewer->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -64,9 +63,9 @@ QString click() {
     QCoreApplication::sendEvent(viewer, &release);
     QElapsedTimer t;
     t.start();
-    while (text->text().contains(QStringLiteral("속성을 읽는 중입니다...")) && t.elapsed() < 20000)
+    while (text->property("text").toString().contains(QStringLiteral("속성을 읽는 중입니다...")) && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return QStringLiteral("attributes ") + lines(text->text());
+    return QStringLiteral("attributes ") + lines(text->property("text").toString());
 }
 
 void poll() {

@@ -1,11 +1,18 @@
-// Settings file: private-profile rules, encodings, atomic writes that keep foreign lines.
+// Settings file: private-profile rules, encodings, atomic writes that keep foreign lines; writes
+// handed to a thread of their own, read at once, landing in order, waited for at the program's end.
 #include "platform/profile_file.h"
 #include "platform/text_codec.h"
 #include "platform/vz_error.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 class TestProfile : public QObject {
     Q_OBJECT
@@ -152,7 +159,89 @@ private Q_SLOTS:
         }
         QCOMPARE(ProfileFile(path).readString("a", "k", ""), QString("v"));
     }
+
+    // A write handed to the writing thread (held back here, as a busy disk holds it) is read at
+    // once by every user of the file while the file on the disk is as it was; a second one builds
+    // on it; a write that waits for the disk, made meanwhile on another thread, lands after them,
+    // so that the file ends with all three.
+    void aLaterWriteIsReadAtOnceAndLandsBeforeTheNext() {
+        writeRaw("[gdb]\nopendir=/old\n");
+        QSemaphore held;
+        std::atomic<int> written{0};
+        ProfileFile::setWriteHook([&] {
+            held.acquire();
+            ++written;
+        });
+        const auto release = qScopeGuard([&] {
+            held.release(100);
+            ProfileFile::waitForWrites();
+            ProfileFile::setWriteHook({});
+        });
+        ProfileFile(path).writeStringLater("gdb", "opendir", "/new");
+        QCOMPARE(ProfileFile(path).readString("gdb", "opendir", ""), QString("/new"));
+        QCOMPARE(readRaw(), QByteArray("[gdb]\nopendir=/old\n"));   // (not written yet)
+        ProfileFile(path).writeStringLater("gdb", "savedir", "/store");
+        QCOMPARE(ProfileFile(path).readString("gdb", "opendir", ""), QString("/new"));
+        QCOMPARE(ProfileFile(path).readString("gdb", "savedir", ""), QString("/store"));
+
+        std::atomic_bool waitedWrite{false};
+        std::thread other([&] {
+            ProfileFile(path).writeString("gdb", "redir", "/restore");
+            waitedWrite = true;
+        });
+        QTest::qWait(200);
+        QVERIFY(!waitedWrite);   // (it waits for the writes before it)
+        held.release(100);
+        other.join();
+        ProfileFile::waitForWrites();
+        const QByteArray raw = readRaw();
+        for (const char* line : {"opendir=/new\n", "savedir=/store\n", "redir=/restore\n"}) QVERIFY2(raw.contains(line), raw.constData());
+        QVERIFY(written >= 1);
+    }
+
+    // A later write that cannot be made says so once it has failed, and leaves nothing behind: the
+    // value is read as the file holds it.
+    void aLaterWriteThatFailsSaysSo() {
+        ProfileFile ini(dir.filePath("no-such-folder/limbrix.ini"));
+        QString said;
+        ini.writeStringLater("gdb", "opendir", "/new", [&](const QString& why) { said = why; });
+        QTRY_VERIFY(!said.isEmpty());
+        QCOMPARE(said, "Unable to write to " + ini.path());
+        QCOMPARE(ini.readString("gdb", "opendir", "none"), QString("none"));
+    }
+
+    // A program that hands a write over and ends at once, its writing thread held back 300 ms (as a
+    // busy disk holds it), with and without an application object: the file holds the value after
+    // it has ended.
+    void theProgramsEndWaitsForALaterWrite_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("with an application object") << "--write-and-end";
+        QTest::newRow("without one") << "--write-and-end-bare";
+    }
+    void theProgramsEndWaitsForALaterWrite() {
+        QFETCH(QString, how);
+        writeRaw("[gdb]\nopendir=/old\n");
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {how, path});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(ProfileFile(path).readString("gdb", "opendir", ""), QString("/written/late"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestProfile)
+int main(int argc, char** argv) {
+    // (the program of theProgramsEndWaitsForALaterWrite)
+    if (argc == 3 && (qstrcmp(argv[1], "--write-and-end") == 0 || qstrcmp(argv[1], "--write-and-end-bare") == 0)) {
+        std::unique_ptr<QCoreApplication> app;
+        if (qstrcmp(argv[1], "--write-and-end") == 0) app = std::make_unique<QCoreApplication>(argc, argv);
+        ProfileFile::setWriteHook([] { QThread::msleep(300); });
+        ProfileFile(QString::fromLocal8Bit(argv[2])).writeStringLater("gdb", "opendir", "/written/late");
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestProfile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_profile.moc"

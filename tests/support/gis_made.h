@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#include <functional>
 
 namespace GisMade {
 
@@ -368,19 +369,22 @@ inline QString parcelValue(int parcel, int field, bool longValues = false, int v
                       : QStringLiteral("v%1_%2").arg(field + 1).arg(parcel % 977);
 }
 inline QPointF parcelMiddle(int parcel) { return QPointF(190009 + 20 * (parcel % 500), 440009 + 20 * (parcel / 500)); }
-inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint64 sharedId = -1, bool longValues = false, int valueChars = 0) {
+// The same of fields named `names`, parcel i's value of field k `value(i, k)` (no quote or
+// backslash in it).
+inline QString parcelsGeoJson(const QString& path, int parcels, const QStringList& names, const std::function<QString(int, int)>& value,
+                              qint64 sharedId = -1) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
     QByteArray out = R"({"type": "FeatureCollection", "name": "parcels", )"
                      R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}}, "features": [)"
                      "\n";
-    QList<QByteArray> names;
-    for (int k = 0; k < fields; ++k) names << (k == 0 ? QByteArray("\"JIBUN\": \"") : "\"F" + QByteArray::number(k + 1) + "\": \"");
+    QList<QByteArray> keys;
+    for (const QString& name : names) keys << '"' + name.toUtf8() + "\": \"";
     for (int i = 0; i < parcels; ++i) {
         const int x = 190000 + 20 * (i % 500), y = 440000 + 20 * (i / 500);
         out += i ? ",\n" : "";
         out += R"({"type": "Feature", "id": )" + QByteArray::number(sharedId >= 0 ? sharedId : i) + R"(, "properties": {)";
-        for (int k = 0; k < fields; ++k) out += (k ? ", " : "") + names[k] + parcelValue(i, k, longValues, valueChars).toUtf8() + '"';
+        for (int k = 0; k < keys.size(); ++k) out += (k ? ", " : "") + keys[k] + value(i, k).toUtf8() + '"';
         out += QStringLiteral(R"(}, "geometry": {"type": "Polygon", "coordinates": [[[%1, %2], [%3, %2], [%3, %4], [%1, %4], [%1, %2]]]}})")
                    .arg(x).arg(y).arg(x + 18).arg(y + 18).toUtf8();
         if (out.size() > (4 << 20)) {
@@ -390,6 +394,11 @@ inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint
     }
     out += "\n]}\n";
     return f.write(out) == out.size() && f.flush() ? path : QString();
+}
+inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint64 sharedId = -1, bool longValues = false, int valueChars = 0) {
+    QStringList names;
+    for (int k = 0; k < fields; ++k) names << (k == 0 ? QStringLiteral("JIBUN") : QStringLiteral("F%1").arg(k + 1));
+    return parcelsGeoJson(path, parcels, names, [longValues, valueChars](int i, int k) { return parcelValue(i, k, longValues, valueChars); }, sharedId);
 }
 
 // A GeoPackage in EPSG:5186 of `vertices` vertices in all: as lines of 100,000 vertices, or as

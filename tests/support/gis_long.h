@@ -1,0 +1,117 @@
+#pragma once
+// Survey files of shapes given one by one, of long features and of long values, as other programs
+// write them: a GeoPackage (GDAL's writer) of shapes given as WKT in layers of their own, among
+// them a parcel whose boundary has as many vertices as a digitised river bank or a coast line
+// has; a GeoJSON of parcels whose values are each hundreds of characters long. The tests of the
+// viewer and bench_gis make them.
+#include "gis_made.h"
+
+#include <QFile>
+#include <QMap>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <cmath>
+
+namespace GisLong {
+
+// A GeoPackage (GDAL's writer) of the given layers in EPSG:5186, each with a field JIBUN and shapes
+// of any kind; `features` are "layer<TAB>lot<TAB>WKT", the layers in the file in the order they
+// first come. "" when it cannot be written.
+inline QString shapesGpkg(const QString& path, const QStringList& features) {
+    GDALAllRegister();
+    QFile::remove(path);
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!ds) return QString();
+    OGRSpatialReference srs;
+    srs.importFromEPSG(5186);
+    bool ok = ds->StartTransaction() == OGRERR_NONE;
+    QMap<QString, OGRLayer*> layers;
+    for (const QString& feature : features) {
+        const QStringList parts = feature.split(QLatin1Char('\t'));
+        OGRLayer*& layer = layers[parts.value(0)];
+        if (!layer) {
+            layer = ds->CreateLayer(parts.value(0).toUtf8().constData(), &srs, wkbUnknown, nullptr);
+            OGRFieldDefn jibun("JIBUN", OFTString);
+            ok = ok && layer && layer->CreateField(&jibun) == OGRERR_NONE;
+            if (!ok) break;
+            layer->SyncToDisk();   // (its table made now: the layers lie in the file in their order)
+        }
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField(0, parts.value(1).toUtf8().constData());
+        OGRGeometry* g = nullptr;
+        ok = ok && OGRGeometryFactory::createFromWkt(parts.value(2).toUtf8().constData(), nullptr, &g) == OGRERR_NONE;
+        f.SetGeometryDirectly(g);
+        ok = ok && layer->CreateFeature(&f) == OGRERR_NONE;
+    }
+    ok = ok && ds->CommitTransaction() == OGRERR_NONE;
+    GDALClose(ds);
+    return ok ? path : QString();
+}
+
+// A square of the given corners as WKT, with a square hole of the side `hole` around its middle
+// when it is more than 0.
+inline QString squareWkt(double west, double south, double east, double north, double hole = 0) {
+    auto ring = [](double w, double s, double e, double n) { return QStringLiteral("(%1 %2, %3 %2, %3 %4, %1 %4, %1 %2)").arg(w).arg(s).arg(e).arg(n); };
+    const double cx = (west + east) / 2, cy = (south + north) / 2;
+    return QStringLiteral("POLYGON (%1%2)").arg(ring(west, south, east, north), hole > 0 ? ", " + ring(cx - hole / 2, cy - hole / 2, cx + hole / 2, cy + hole / 2) : QString());
+}
+
+// The long parcel: a ring of `vertices` points around kMiddle, kRadius metres across, its edge
+// waving 2 m in and out a thousand times, so that no vertex lies on the line of its neighbours.
+inline const QPointF kMiddle(195000, 450000);
+constexpr double kRadius = 400;
+inline QPointF boundaryPoint(qint64 i, qint64 vertices) {
+    const double a = 2 * M_PI * double(i) / double(vertices);
+    const double r = kRadius + 2 * std::sin(1000 * a);
+    return QPointF(kMiddle.x() + r * std::cos(a), kMiddle.y() + r * std::sin(a));
+}
+// The two ordinary parcels east of it, 30 m squares: their middles.
+inline QPointF smallParcelMiddle(int k) { return QPointF(kMiddle.x() + kRadius + 40 + 40 * k, kMiddle.y()); }
+
+// A GeoPackage of one layer "parcels": the long parcel "1-1" of `vertices` vertices (the ring
+// closed on its first point), then "2-1" and "2-2"; "" when it cannot be written.
+inline QString longParcelGpkg(const QString& path, qint64 vertices) {
+    QString ring;
+    ring.reserve(vertices * 24);
+    for (qint64 i = 0; i <= vertices; ++i) {
+        const QPointF p = boundaryPoint(i % vertices, vertices);
+        ring += (i ? QStringLiteral(", ") : QString()) + QString::number(p.x(), 'f', 3) + QLatin1Char(' ') + QString::number(p.y(), 'f', 3);
+    }
+    QStringList features{QStringLiteral("parcels\t1-1\tPOLYGON ((%1))").arg(ring)};
+    for (int k = 0; k < 2; ++k) {
+        const QPointF c = smallParcelMiddle(k);
+        features << QStringLiteral("parcels\t2-%1\t").arg(k + 1) + squareWkt(c.x() - 15, c.y() - 15, c.x() + 15, c.y() + 15);
+    }
+    return shapesGpkg(path, features);
+}
+
+// A value of `chars` characters (UTF-16 units: Latin letters, or Hangul syllables when `hangul`),
+// words and spaces, different for each parcel and field.
+inline QString longValue(int parcel, int field, int chars, bool hangul) {
+    static const char* const latin[] = {"boundary", "survey", "fixed", "parcel", "north", "stone", "marker", "river", "bank", "road"};
+    static const char16_t* const korean[] = {u"경계", u"확정", u"측량", u"결과", u"필지", u"표석", u"하천", u"도로", u"구거", u"임야"};
+    QString out = QStringLiteral("%1-%2 ").arg(parcel).arg(field + 1);
+    for (int k = 0; out.size() < chars; ++k) {
+        const int w = (parcel * 7 + field * 3 + k) % 10;
+        out += (hangul ? QString::fromUtf16(korean[w]) : QString::fromLatin1(latin[w])) + QLatin1Char(' ');
+    }
+    out.truncate(chars);
+    return out;
+}
+
+// The county of GisMade::parcelsGeoJson with `fields` text fields "F1", "F2", ... of
+// longValue(parcel, field, chars, hangul).
+inline QString longValuesGeoJson(const QString& path, int parcels, int fields, int chars, bool hangul) {
+    QStringList names;
+    for (int k = 0; k < fields; ++k) names << QStringLiteral("F%1").arg(k + 1);
+    return GisMade::parcelsGeoJson(path, parcels, names, [=](int i, int k) { return longValue(i, k, chars, hangul); });
+}
+
+} // namespace GisLong
