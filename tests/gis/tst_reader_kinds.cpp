@@ -35,28 +35,9 @@
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A ZIP of the files `paths`, each at its root under its own name; "" when one cannot be read.
-QString zipOf(const QString& zip, const QStringList& paths) {
-    QList<GisHostile::Member> members;
-    for (const QString& p : paths) {
-        GisHostile::Member m;
-        m.name = QFileInfo(p).fileName().toUtf8();
-        m.head = readFile(p);
-        if (m.head.isEmpty()) return QString();
-        members << m;
-    }
-    return GisHostile::writeZip(zip, members);
-}
+using GisHostile::readFile;
+using GisHostile::writeFile;
+using GisHostile::zipOf;
 
 // A GeoJSON of the six parcels (EPSG:5186) whose own "name" is `name` (none when null).
 QByteArray parcelsGeoJson(const QString& name) {

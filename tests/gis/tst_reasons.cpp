@@ -52,6 +52,10 @@ using namespace GisConfinedReader;
 
 namespace {
 
+using GisHostile::readFile;
+using GisHostile::writeFile;
+using GisHostile::zipOf;
+
 const QString kTaken = QStringLiteral("no reader of the kinds taken (a File Geodatabase or Shapefile sets in a ZIP, a GeoPackage, GeoJSON) opens it");
 const QString kReads = QStringLiteral("이 뷰어는 파일 지오데이터베이스(.gdb 폴더)나 셰이프파일을 담은 ZIP, GeoPackage(.gpkg), GeoJSON 파일을 읽습니다.");
 const QString kShapefileSet = QStringLiteral("셰이프파일은 같은 이름의 .shp, .shx, .dbf, .prj, .cpg 파일을 (있는 것 모두) 함께 ZIP으로 묶어 여십시오.");
@@ -67,30 +71,9 @@ const QString kWhole = QStringLiteral("파일을 읽는 프로그램이 도중�
 QString isKind(const QString& noun) { return QStringLiteral("이 파일은 %1입니다. ").arg(noun) + kReads; }
 QString zipHolds(const QString& noun) { return QStringLiteral("ZIP 안에 이 뷰어가 읽는 파일이 없습니다. 들어 있는 파일: %1. ").arg(noun) + kReads; }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 // `bytes` written as `name` in `dir`; "" when it cannot be.
 QString written(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     return writeFile(dir.filePath(name), bytes) ? dir.filePath(name) : QString();
-}
-
-// A ZIP of the files `paths`, each at its root under its own name; "" when one cannot be read.
-QString zipOf(const QString& zip, const QStringList& paths) {
-    QList<GisHostile::Member> members;
-    for (const QString& p : paths) {
-        GisHostile::Member m;
-        m.name = QFileInfo(p).fileName().toUtf8();
-        m.head = readFile(p);
-        if (m.head.isEmpty()) return QString();
-        members << m;
-    }
-    return GisHostile::writeZip(zip, members);
 }
 
 // A fixture source written by GDAL's writer `format` as `name` in `dir` (the path; "" when not).

@@ -20,33 +20,14 @@
 
 namespace {
 
+using GisHostile::readFile;
+using GisHostile::writeFile;
+using GisHostile::zipOf;
+
 const QString kReads = QStringLiteral("이 뷰어는 파일 지오데이터베이스(.gdb 폴더)나 셰이프파일을 담은 ZIP, GeoPackage(.gpkg), GeoJSON 파일을 읽습니다.");
 const QString kNotAKind = QStringLiteral("이 뷰어가 읽는 종류의 파일이 아니거나, 그 종류이지만 손상된 파일입니다. ") + kReads;
 const QString kShapefileSet = QStringLiteral("셰이프파일은 같은 이름의 .shp, .shx, .dbf, .prj, .cpg 파일을 (있는 것 모두) 함께 ZIP으로 묶어 여십시오.");
 const QString kUnknown = QStringLiteral("파일을 읽을 수 없습니다. 파일이 손상되었을 수 있습니다.");
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// A ZIP of the files `paths`, each at its root under its own name; "" when one cannot be read.
-QString zipOf(const QString& zip, const QStringList& paths) {
-    QList<GisHostile::Member> members;
-    for (const QString& p : paths) {
-        GisHostile::Member m;
-        m.name = QFileInfo(p).fileName().toUtf8();
-        m.head = readFile(p);
-        if (m.head.isEmpty()) return QString();
-        members << m;
-    }
-    return GisHostile::writeZip(zip, members);
-}
 
 // The file of the row `kind`, made in `dir`; "" when it cannot be made.
 QString madeFile(const QString& kind, const QTemporaryDir& dir) {

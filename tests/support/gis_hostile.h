@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QString>
 #include <QtEndian>
 
@@ -239,6 +241,29 @@ inline QString writeZip(const QString& path, const QList<Member>& members) {
     if (f.write(directory) != directory.size() || f.write(end) != end.size()) return QString();
     f.close();
     return f.error() == QFile::NoError ? path : QString();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A ZIP of the files `paths`, each at its root under its own name; "" when one cannot be read.
+inline QString zipOf(const QString& zip, const QStringList& paths) {
+    QList<Member> members;
+    for (const QString& p : paths) {
+        Member m;
+        m.name = QFileInfo(p).fileName().toUtf8();
+        m.head = readFile(p);
+        if (m.head.isEmpty()) return QString();
+        members << m;
+    }
+    return writeZip(zip, members);
 }
 
 // The 100-byte header of a .shp or .shx of `fileBytes` bytes (shape type 1, points) with a box
