@@ -573,7 +573,7 @@ private Q_SLOTS:
                                     + QJsonDocument(properties).toJson(QJsonDocument::Compact)
                                     + R"(, "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453180], [198770, 453180], [198770, 453150]]]}}]})";
             file = dir.filePath("breaks.geojson");
-            QVERIFY(GisMade::writeBytes(file, json));
+            QVERIFY(GisHostile::writeFile(file, json));
         }
         QVERIFY(!file.isEmpty());
         MessageRecorder rec(true);

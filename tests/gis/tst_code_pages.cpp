@@ -167,7 +167,7 @@ private Q_SLOTS:
         const QByteArray json = GisTexts::parcelsJson({"토지소유자", "지번"}, {{"홍길동전설", "산12-3"}, {"김철수", "산12-4"}});
         QVERIFY(GisTexts::writeSet(dir.path(), "필지", json,
                                    {"-lco", "ENCODING=UTF-8", "-sql", R"(SELECT CAST("토지소유자" AS character(10)) AS "토지소유자", "지번" FROM source)"}));
-        QCOMPARE(GisTexts::readFile(dir.filePath("필지.cpg")), QByteArray("UTF-8"));
+        QCOMPARE(GisHostile::readFile(dir.filePath("필지.cpg")), QByteArray("UTF-8"));
         QCOMPARE(GisTexts::driverByte(dir.path(), "필지"), 0);
         if (!cpg) QVERIFY(GisTexts::setCpg(dir.path(), "필지", QByteArray()));
         const QString owner = "토지소" + kReplacement;
@@ -234,10 +234,10 @@ private Q_SLOTS:
             QVERIFY(GisMade::translateFile(reference, "GeoJSON", dir.filePath("필지.shp")));
             path = reference;
             if (kind.endsWith("zip"))
-                path = GisHostile::writeZip(dir.filePath("parcels.zip"), {GisHostile::Member{"필지.geojson", GisTexts::readFile(reference), 0, '\0', {}, false}});
+                path = GisHostile::writeZip(dir.filePath("parcels.zip"), {GisHostile::Member{"필지.geojson", GisHostile::readFile(reference), 0, '\0', {}, false}});
         } else if (kind == "stray geojson") {
             path = reference = dir.filePath("필지.geojson");
-            QVERIFY(GisTexts::writeFile(path, json));
+            QVERIFY(GisHostile::writeFile(path, json));
         } else {
             QVERIFY(GisTexts::writeSet(dir.path(), "필지", json, {"-lco", "ENCODING=UTF-8"}));
             QVERIFY(GisTexts::setCpg(dir.path(), "필지", QByteArray()));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         // (the file is what the row says: its bytes are not all UTF-8, and some of its values are
         // valid windows-949 too)
-        const QByteArray bytes = GisTexts::readFile(kind == "stray set" ? dir.filePath("필지.dbf") : reference);
+        const QByteArray bytes = GisHostile::readFile(kind == "stray set" ? dir.filePath("필지.dbf") : reference);
         QVERIFY(!TextCodec::isUtf8OrCut(bytes));
         const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(reference, open);
         QCOMPARE(gdal.fields, fields);
@@ -362,7 +362,7 @@ private Q_SLOTS:
             const QByteArray json = GisTexts::parcelsJson({"JIBUN", "JIMOK"}, rows, bytes(layer));
             if (kind.startsWith("zipped"))
                 path = GisHostile::writeZip(dir.filePath("parcels.zip"), {GisHostile::Member{"parcels.geojson", json, 0, '\0', {}, false}});
-            else if (GisTexts::writeFile(dir.filePath("parcels.geojson"), json))
+            else if (GisHostile::writeFile(dir.filePath("parcels.geojson"), json))
                 path = dir.filePath("parcels.geojson");
         } else {
             // (written from UTF-8 by GDAL, in the code page asked for)
@@ -370,7 +370,7 @@ private Q_SLOTS:
             for (int i = 0; i < lots.size(); ++i) utf8 << QList<QByteArray>{lots[i].toUtf8(), categories[i].toUtf8()};
             QVERIFY(GisTexts::writeSet(dir.path(), "parcels", GisTexts::parcelsJson({"JIBUN", "JIMOK"}, utf8),
                                        {"-lco", korean ? "ENCODING=CP949" : "ENCODING=UTF-8"}));
-            QCOMPARE(GisTexts::readFile(dir.filePath("parcels.cpg")), QByteArray(korean ? "CP949" : "UTF-8"));
+            QCOMPARE(GisHostile::readFile(dir.filePath("parcels.cpg")), QByteArray(korean ? "CP949" : "UTF-8"));
             if (kind != "cpg") QVERIFY(GisTexts::setCpg(dir.path(), "parcels", kind == "unknown" ? QByteArray("KOREAN WINDOWS") : QByteArray()));
             if (kind == "ldid79") QVERIFY(GisTexts::setDriverByte(dir.path(), "parcels", 0x79));
             path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(GisTexts::writeSet(dir.path(), "parcels", GisTexts::parcelsJson({"JIBUN"}, {{bytes}}), {"-lco", "ENCODING="}));
         QVERIFY(GisTexts::setCpg(dir.path(), "parcels", QByteArray()));
         QVERIFY(GisTexts::setDriverByte(dir.path(), "parcels", 0x57));
-        QVERIFY(GisTexts::readFile(dir.filePath("parcels.dbf")).contains(bytes));
+        QVERIFY(GisHostile::readFile(dir.filePath("parcels.dbf")).contains(bytes));
         const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
         QVERIFY(!path.isEmpty());
         GisReader r;

@@ -232,7 +232,7 @@ private Q_SLOTS:
         const Gis::Layer& l = read.model()->layers.at(0);
         QCOMPARE(l.rangeBegin.size(), std::size_t(30));
         const QString cut = dir.filePath("cut.geojson");
-        QVERIFY(GisMade::writeBytes(cut, GisMade::fileBytes(path).chopped(3)));
+        QVERIFY(GisHostile::writeFile(cut, GisHostile::readFile(path).chopped(3)));
         auto ask = [&](int feature, qint64 begin, qint64 end) -> QByteArray {
             return "B 0 0 " + QByteArray::number(feature) + ' ' + QByteArray::number(begin) + ' ' + QByteArray::number(end) + ' '
                    + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex() + '\n';

@@ -56,11 +56,6 @@ QPointF firstPoint(const Gis::Layer& l, int feature) {
     return QPointF(c[0], c[1]);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 // The features' rings, counted.
 int rings(const Gis::Layer& l, int feature) {
     int n = 0;
@@ -347,7 +342,7 @@ private Q_SLOTS:
         QString path;
         if (file == "geojson") {
             path = dir.filePath("mixed.geojson");
-            QVERIFY(writeFile(path, R"({"type":"FeatureCollection","features":[
+            QVERIFY(GisHostile::writeFile(path, R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"JIBUN":"1"},"geometry":{"type":"Polygon","coordinates":[[[198700,453150],[198740,453150],[198740,453200],[198700,453150]]]}},
 {"type":"Feature","properties":{"JIBUN":"2"},"geometry":{"type":"Point","coordinates":[198700,NaN]}},
 {"type":"Feature","properties":{"JIBUN":"3"},"geometry":{"type":"LineString","coordinates":[[198700,453150],[Infinity,453150],[198710,453160]]}},
@@ -647,7 +642,7 @@ private Q_SLOTS:
 
         // a GeoJSON layer named by 2 MB of text
         const QString named = dir.filePath("named.geojson");
-        QVERIFY(writeFile(named, R"({"type":"FeatureCollection","name":")" + longName.toUtf8() + R"(","features":[
+        QVERIFY(GisHostile::writeFile(named, R"({"type":"FeatureCollection","name":")" + longName.toUtf8() + R"(","features":[
 {"type":"Feature","properties":{"JIBUN":"1"},"geometry":{"type":"Point","coordinates":[198700,453150]}}]})"));
         GisReader g;
         QVERIFY2(g.read(named), qPrintable(g.error()));
@@ -1030,7 +1025,7 @@ private Q_SLOTS:
         QFETCH(bool, placed);
         QTemporaryDir dir;
         const QString path = dir.filePath("GDBTEMP.gdb");
-        QVERIFY(writeFile(path, json));
+        QVERIFY(GisHostile::writeFile(path, json));
         GisReader r;
         QVERIFY2(r.read(path), qPrintable(r.error()));
         const Gis::Layer& l = r.model()->layers.at(0);
@@ -1099,7 +1094,7 @@ private Q_SLOTS:
         if (zipped) {
             GisHostile::Member m;
             m.name = "parcels.geojson";
-            m.head = GisMade::fileBytes(json);
+            m.head = GisHostile::readFile(json);
             path = GisHostile::writeZip(dir.filePath("parcels.zip"), {m});
             QVERIFY(!path.isEmpty());
         }

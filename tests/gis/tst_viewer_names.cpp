@@ -150,7 +150,7 @@ private Q_SLOTS:
             if (kind.endsWith("zip")) {
                 GisHostile::Member m;
                 m.name = "survey.gpkg";
-                m.head = GisMade::fileBytes(gpkg);
+                m.head = GisHostile::readFile(gpkg);
                 QVERIFY(!GisHostile::writeZip(path, {m}).isEmpty());
             } else {
                 QVERIFY(QFile::rename(gpkg, path));

@@ -63,7 +63,7 @@ QString makeFile(const QString& kind, const QString& dir) {
         QList<QList<QByteArray>> rows;
         for (const QList<QByteArray>& row : korean) rows << QList<QByteArray>{cp949(QString::fromUtf8(row[0])), cp949(QString::fromUtf8(row[1]))};
         const QString path = QDir(dir).filePath("GDBTEMP.gdb");
-        return GisTexts::writeFile(path, GisTexts::parcelsJson({"JIBUN", "JIMOK"}, rows, cp949("화천"))) ? path : QString();
+        return GisHostile::writeFile(path, GisTexts::parcelsJson({"JIBUN", "JIMOK"}, rows, cp949("화천"))) ? path : QString();
     }
     if (kind == "ANSI 1250") {
         return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN"}, {{"Łódź"}, {"Świętokrzyska"}}), {"-lco", "ENCODING=CP1250"})
@@ -80,7 +80,7 @@ QString makeFile(const QString& kind, const QString& dir) {
     }
     if (kind == "stray byte") {
         const QString path = QDir(dir).filePath("지적도.geojson");
-        return GisTexts::writeFile(path, GisTexts::parcelsJson({"JIBUN", "주소"}, {{"12", "경상북도"}, {"13", "경상\xB0북도"}}, "지적도")) ? path : QString();
+        return GisHostile::writeFile(path, GisTexts::parcelsJson({"JIBUN", "주소"}, {{"12", "경상북도"}, {"13", "경상\xB0북도"}}, "지적도")) ? path : QString();
     }
     if (kind == "mixed names") {
         QList<GisHostile::Member> members = GisTexts::fixtureSetMembers("공유지");
@@ -92,7 +92,7 @@ QString makeFile(const QString& kind, const QString& dir) {
     if (kind.startsWith("blank name")) {   // (spaces about a wide space)
         const QByteArray json = GisTexts::parcelsJson({"JIBUN"}, {{"12-3"}, {"12-4"}}, " \xE3\x80\x80 ");
         const QString path = QDir(dir).filePath("필지대장.geojson");
-        if (!kind.endsWith("zip")) return GisTexts::writeFile(path, json) ? path : QString();
+        if (!kind.endsWith("zip")) return GisHostile::writeFile(path, json) ? path : QString();
         return GisHostile::writeZip(QDir(dir).filePath("survey.zip"), {GisHostile::Member{"지적도.geojson", json, 0, '\0', {}, false}});
     }
     if (kind.startsWith("reals")) {

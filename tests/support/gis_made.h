@@ -192,17 +192,6 @@ inline QString zipOf(const QString& zipPath, const QString& member, const QStrin
     return ok ? zipPath : QString();
 }
 
-// The bytes of a file; empty when it cannot be read.
-inline QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 // Korea 2000 / West Belt 2010 (EPSG:5185) whole as GDAL writes it (WKT1), but for its name and its
 // code, lost as a writer that could not name a system leaves it: PROJCS["", ...].
 inline QByteArray namelessWestBelt() {
@@ -236,11 +225,11 @@ inline QString namelessSystemFile(const QString& path, const QString& kind, bool
     }
     if (kind == QLatin1String("geojson")) {
         if (beside || !translateTo(path, QStringLiteral("GeoJSON"), QStringLiteral("boundary_points.geojson"), toWest)) return QString();
-        QByteArray json = fileBytes(path);
+        QByteArray json = GisHostile::readFile(path);
         const QByteArray code = "\"urn:ogc:def:crs:EPSG::5185\"";
         if (!json.contains(code)) return QString();
         json.replace(code, QByteArray("\"" + QByteArray(nameless).replace('"', "\\\"") + "\""));
-        return writeBytes(path, json) ? path : QString();
+        return GisHostile::writeFile(path, json) ? path : QString();
     }
     return QString();
 }
@@ -263,10 +252,10 @@ inline QString besselBesideParcelsZip(const QString& path, bool besselFirst, con
     if (!QDir().mkpath(folder)) return QString();
     const bool ok = translateTo(folder + QStringLiteral("/bessel.shp"), QStringLiteral("ESRI Shapefile"), QStringLiteral("boundary_points.geojson"),
                                 {"-s_srs", "EPSG:5186", "-t_srs", "EPSG:5174", "-nln", "bessel", "-lco", "ENCODING=UTF-8"})
-                    && writeBytes(folder + QStringLiteral("/bessel.prj"), kBesselTmCentralPrj)
+                    && GisHostile::writeFile(folder + QStringLiteral("/bessel.prj"), kBesselTmCentralPrj)
                     && translateTo(folder + QStringLiteral("/parcels.shp"), QStringLiteral("ESRI Shapefile"), QStringLiteral("parcels.geojson"),
                                    {"-lco", "ENCODING=UTF-8"})
-                    && (other.isEmpty() || writeBytes(folder + QStringLiteral("/parcels.prj"), other));
+                    && (other.isEmpty() || GisHostile::writeFile(folder + QStringLiteral("/parcels.prj"), other));
     if (!ok) return QString();
     QList<GisHostile::Member> members;
     const QStringList sets = besselFirst ? QStringList{"bessel", "parcels"} : QStringList{"parcels", "bessel"};
@@ -274,7 +263,7 @@ inline QString besselBesideParcelsZip(const QString& path, bool besselFirst, con
         for (const char* ext : {".shp", ".shx", ".dbf", ".cpg", ".prj"}) {
             GisHostile::Member m;
             m.name = set.toUtf8() + ext;
-            m.head = fileBytes(folder + QLatin1Char('/') + set + QLatin1String(ext));
+            m.head = GisHostile::readFile(folder + QLatin1Char('/') + set + QLatin1String(ext));
             if (m.head.isEmpty()) return QString();
             members << m;
         }

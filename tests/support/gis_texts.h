@@ -43,34 +43,25 @@ inline QByteArray parcelsJson(const QList<QByteArray>& fields, const QList<QList
 // Where a click lands on the parcel of row `r` of parcelsJson().
 inline QPointF parcelMiddle(int r) { return QPointF(198715 + 40 * r, 453165); }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer from the GeoJSON `json`
 // (its layer "source"), with ogr2ogr's `args` ("-lco ENCODING=…" names the code page it writes
 // in, and its .cpg); false when it cannot be written.
 inline bool writeSet(const QString& dir, const QString& name, const QByteArray& json, const QStringList& args) {
     const QString source = QDir(dir).filePath(QStringLiteral("source.geojson"));
-    return writeFile(source, json) && GisMade::translateFile(QDir(dir).filePath(name + QStringLiteral(".shp")), QStringLiteral("ESRI Shapefile"), source, args);
+    return GisHostile::writeFile(source, json) && GisMade::translateFile(QDir(dir).filePath(name + QStringLiteral(".shp")), QStringLiteral("ESRI Shapefile"), source, args);
 }
 
 // The .cpg of the set `dir`/`name` made to hold `text` (null: removed).
 inline bool setCpg(const QString& dir, const QString& name, const QByteArray& text) {
     const QString cpg = QDir(dir).filePath(name + QStringLiteral(".cpg"));
     QFile::remove(cpg);
-    return text.isNull() || writeFile(cpg, text);
+    return text.isNull() || GisHostile::writeFile(cpg, text);
 }
 
 // The language driver byte (29) of the table of the set `dir`/`name`; -1 when it cannot be read.
 inline int driverByte(const QString& dir, const QString& name) {
-    const QByteArray dbf = readFile(QDir(dir).filePath(name + QStringLiteral(".dbf")));
+    const QByteArray dbf = GisHostile::readFile(QDir(dir).filePath(name + QStringLiteral(".dbf")));
     return dbf.size() > 29 ? quint8(dbf[29]) : -1;
 }
 
@@ -89,7 +80,7 @@ inline QList<GisHostile::Member> setMembers(const QString& dir, const QString& n
         if (!QFile::exists(file)) continue;
         GisHostile::Member m;
         m.name = as + ext;
-        m.head = readFile(file);
+        m.head = GisHostile::readFile(file);
         m.utf8 = marked;
         members << m;
     }
