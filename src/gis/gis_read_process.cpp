@@ -36,15 +36,8 @@ constexpr int kModelFd = 3;
 // 2.5 times its model), so a third: 512 MB of the usual 1.5 GB.
 constexpr qint64 modelBound(qint64 memory) { return memory / 3; }
 // A refusal's reason as the reader says it, cut as the reader cuts it (one past is no honest
-// reader's, and is cut before it is kept or shown): a pair of UTF-16 units is not split.
-QString reasonSaid(const QByteArray& line) {
-    QString reason = QString::fromUtf8(line.mid(3).trimmed());
-    if (reason.size() > GisReader::kMaxReasonChars) {
-        reason.truncate(GisReader::kMaxReasonChars);
-        if (reason.back().isHighSurrogate()) reason.chop(1);
-    }
-    return reason;
-}
+// reader's, and is cut before it is kept or shown).
+QString reasonSaid(const QByteArray& line) { return GisReader::cutReason(QString::fromUtf8(line.mid(3).trimmed())); }
 
 struct FdCloser {
     void operator()(int* fd) const {

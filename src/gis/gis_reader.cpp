@@ -901,3 +901,11 @@ void GisReader::close() {
     d_->closeDatasets();
     d_->sources.clear();
 }
+
+QString GisReader::cutReason(QString reason) {
+    if (reason.size() > kMaxReasonChars) {
+        reason.truncate(kMaxReasonChars);
+        if (reason.back().isHighSurrogate()) reason.chop(1);
+    }
+    return reason;
+}

@@ -103,6 +103,9 @@ public:
     // The longest reason the reader process gives for a file it refuses ("ERR <reason>", one line):
     // so many UTF-16 units (QString::size), the rest cut.
     static constexpr int kMaxReasonChars = 2000;
+    // `reason` cut to kMaxReasonChars, a pair of UTF-16 units not split: as the reader says it, and
+    // as the viewer keeps what a reader said.
+    static QString cutReason(QString reason);
 
     // What a ZIP may hold: each member's declared size, all of them together, and how far a large
     // member may expand (its size over its compressed size); a ZIP beyond them is refused unread.

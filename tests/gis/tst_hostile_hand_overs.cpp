@@ -190,6 +190,11 @@ private Q_SLOTS:
         reason("a reason of 2,001 letters", QString(most + 1, u'W'), QString(most, u'W'));
         reason("a reason of 2,000 syllables, on the longest line", QString(most, u'가'), QString(most, u'가'));
         reason("a reason of 2,001 syllables", QString(most + 1, u'가'), tooLong);
+        const QString thumb = QStringLiteral("\U0001F44D");   // (a pair of UTF-16 units, four bytes)
+        reason("a reason of 1,000 emoji", thumb.repeated(most / 2), thumb.repeated(most / 2));
+        reason("a reason of a letter and 1,000 emoji", u'W' + thumb.repeated(most / 2), u'W' + thumb.repeated(most / 2 - 1));
+        reason("a reason of 1,500 emoji, on the longest line", thumb.repeated(1500), thumb.repeated(most / 2));
+        reason("a reason of 1,501 emoji", thumb.repeated(1501), tooLong);
         // answers to a click: no longer than an answer's line, no more fields than are shown
         const QByteArray longest = QByteArray::number(GisReadProcess::kLongestAnswerLine);
         row("an answer of the longest line", model([](Gis::Model&) {}, false), Outcome::Answered, jibun, "bytes=" + longest);

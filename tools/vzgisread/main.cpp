@@ -68,7 +68,7 @@ void say(const QByteArray& line) {
 }
 
 // A reason as it is said: one line, cut (the viewer takes no longer one).
-QByteArray oneLine(const QString& s) { return s.left(GisReader::kMaxReasonChars).simplified().toUtf8(); }
+QByteArray oneLine(const QString& s) { return GisReader::cutReason(s).simplified().toUtf8(); }
 
 // Why a model could not be written when it was its bound: the memory file has grown to the size
 // the viewer bounds it by (the file-size limit, which the write was refused past); "" when not.
