@@ -872,8 +872,7 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
     if (!f) return out;
     RealDigits digits;
     for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
-        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef(), text),
-                                f->IsFieldSetAndNotNull(i) ? fileText(fieldText(f.get(), i, digits), Gis::kMaxValueChars, text) : QString());
+        out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef(), text), shownValue(f.get(), i, digits, text));
     out.more = std::max(0, n - Gis::kMaxAttributeFields);
     out.found = true;
     return out;

@@ -115,6 +115,10 @@ const char* fieldText(const OGRFeature* f, int i, RealDigits& digits) {
     return digits.text;
 }
 
+QString shownValue(const OGRFeature* f, int i, RealDigits& digits, TextCodec::Encoding text) {
+    return f->IsFieldSetAndNotNull(i) ? fileText(fieldText(f, i, digits), Gis::kMaxValueChars, text) : QString();
+}
+
 bool blankName(const char* s, TextCodec::Encoding text) {
     const QByteArrayView bytes(s, qsizetype(std::strlen(s)));
     // (a name with a letter, a digit or a sign of ASCII has one; others are decoded to be told)

@@ -98,6 +98,9 @@ struct RealDigits {
     char text[32];
 };
 const char* fieldText(const OGRFeature* f, int i, RealDigits& digits);
+// The value of field `i` of `f` as a click shows it: its text (fieldText) cut to a value's length;
+// "" when it is not set or null.
+QString shownValue(const OGRFeature* f, int i, RealDigits& digits, TextCodec::Encoding text);
 
 // Whether a name of the file is only blanks (spaces, tabs, the wide space of Korean text): as good
 // as none.

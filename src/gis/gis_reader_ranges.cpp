@@ -442,12 +442,8 @@ bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::at
         }
         const std::size_t n = VSIFReadL(piece.get(), 1, kRangeScanPiece, f);
         if (n == 0) break;
-        std::size_t skip = 0;
-        if (first && n >= 3 && std::memcmp(piece.get(), "\xEF\xBB\xBF", 3) == 0) skip = 3;   // (a BOM, as GDAL skips it)
-        if (first && skip) {
-            // (the offsets stay the file's: the BOM's bytes are stepped over as blanks)
-            std::memset(piece.get(), ' ', 3);
-        }
+        // A BOM, as GDAL skips it: stepped over as blanks, so that the offsets stay the file's.
+        if (first && n >= 3 && std::memcmp(piece.get(), "\xEF\xBB\xBF", 3) == 0) std::memset(piece.get(), ' ', 3);
         first = false;
         if (!scan.feed(piece.get(), n)) {
             sound = false;
@@ -518,8 +514,7 @@ bool rangeFields(const QByteArray& schema, QByteArrayView element, TextCodec::En
     if (!schemaFeature || !f || after) return false;   // (the bytes are one feature, or none of this layer's)
     RealDigits digits;
     for (std::size_t i = 0; i < at.size(); ++i)
-        *out << qMakePair(fileName(fields->GetFieldDefn(int(i))->GetNameRef(), text),
-                          f->IsFieldSetAndNotNull(at[i]) ? fileText(fieldText(f.get(), at[i], digits), Gis::kMaxValueChars, text) : QString());
+        *out << qMakePair(fileName(fields->GetFieldDefn(int(i))->GetNameRef(), text), shownValue(f.get(), at[i], digits, text));
     return true;
 }
 
