@@ -217,14 +217,22 @@ QThreadPool& bandPool() {
     return pool;
 }
 
+// A picture of the job's view in device pixels at its ratio (1 where it gives none), filled with
+// `fill`.
+QImage viewPicture(const Job& job, QImage::Format format, Qt::GlobalColor fill) {
+    const qreal dpr = job.dpr > 0 ? job.dpr : 1.0;
+    QImage img(qMax(1, int(std::ceil(job.size.width() * dpr))), qMax(1, int(std::ceil(job.size.height() * dpr))), format);
+    img.setDevicePixelRatio(dpr);
+    img.fill(fill);
+    return img;
+}
+
 } // namespace
 
 bool draw(const Job& job, QImage* out) {
-    const qreal dpr = job.dpr > 0 ? job.dpr : 1.0;
-    const QSize pixels(qMax(1, int(std::ceil(job.size.width() * dpr))), qMax(1, int(std::ceil(job.size.height() * dpr))));
-    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::white);
+    QImage img = viewPicture(job, QImage::Format_ARGB32_Premultiplied, Qt::white);
+    const qreal dpr = img.devicePixelRatio();
+    const QSize pixels = img.size();
 
     Survey survey;
     if (job.model) {
@@ -285,11 +293,8 @@ bool draw(const Job& job, QImage* out) {
 }
 
 bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out) {
-    const qreal dpr = job.dpr > 0 ? job.dpr : 1.0;
-    const QSize pixels(qMax(1, int(std::ceil(job.size.width() * dpr))), qMax(1, int(std::ceil(job.size.height() * dpr))));
-    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
+    QImage img = viewPicture(job, QImage::Format_ARGB32_Premultiplied, Qt::transparent);
+    const qreal dpr = img.devicePixelRatio();
     const Gis::Layer* layer = job.model && hit.layer >= 0 && std::size_t(hit.layer) < job.model->layers.size() ? &job.model->layers[std::size_t(hit.layer)] : nullptr;
     if (!layer || hit.feature < 0 || hit.feature >= layer->features()) {
         *out = img;
@@ -301,9 +306,7 @@ bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out) {
     // of a boundary that zigzags within a few pixels cost the painter a hundred times a thin line's
     // time, the widening a fixed few milliseconds for the view.
     constexpr double kPointRadius = 6;
-    QImage mask(pixels, QImage::Format_Alpha8);
-    mask.setDevicePixelRatio(dpr);
-    mask.fill(0);
+    QImage mask = viewPicture(job, QImage::Format_Alpha8, Qt::transparent);
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 0));
@@ -389,7 +392,7 @@ bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out) {
     const int r = std::max(1, int(std::lround(dpr)));
     const QRect area = QRect(QPoint(int(std::floor(drawn.left() * dpr)) - r - 1, int(std::floor(drawn.top() * dpr)) - r - 1),
                              QPoint(int(std::ceil(drawn.right() * dpr)) + r + 1, int(std::ceil(drawn.bottom() * dpr)) + r + 1))
-                           .intersected(QRect(QPoint(0, 0), pixels));
+                           .intersected(img.rect());
     if (drawn.isNull() || area.isEmpty()) {
         *out = img;
         return true;

@@ -218,6 +218,7 @@ private:
             shownFrom = serial;
         }
     };
+    bool outlined() const { return model_ && selected_.layer >= 0; }   // a feature clicked, its outline shown
     void scheduleRender();    // the drawing, and the outline with it
     void scheduleOutline();
     void schedule(Painting* painting);

@@ -518,7 +518,7 @@ void GisViewer::scheduleRender() {
 }
 
 void GisViewer::scheduleOutline() {
-    if (!model_ || selected_.layer < 0) {
+    if (!outlined()) {
         outline_.pending = false;
         return;
     }
@@ -538,7 +538,7 @@ void GisViewer::startPainting(Painting* painting) {
     if (!painting->pending || painting->running) return;
     painting->pending = false;
     const bool outline = painting == &outline_;
-    if (!hasContent() || width() <= 0 || height() <= 0 || (outline && (!model_ || selected_.layer < 0))) return;
+    if (!hasContent() || width() <= 0 || height() <= 0 || (outline && !outlined())) return;
     GisRender::Job job;
     job.model = content_ == Content::Gdb ? model_ : nullptr;
     job.visible = visible_;
@@ -573,7 +573,7 @@ void GisViewer::paintingFinished(Painting* painting) {
     painting->running = false;
     Frame f = painting->watch->result();
     if (f.complete && f.serial > painting->shownFrom) {
-        if (painting == &outline_ && model_ && selected_.layer >= 0) {
+        if (painting == &outline_ && outlined()) {
             outlineFrame_ = std::move(f);
             update();
         } else if (painting == &drawing_ && hasContent()) {
@@ -600,7 +600,7 @@ void GisViewer::paintEvent(QPaintEvent*) {
         p.drawImage(QRectF(widgetAt(origin), QSizeF(f.size) * (scale_ / f.scale)), f.image);
     };
     if (hasContent()) placed(frame_);
-    if (model_ && selected_.layer >= 0) placed(outlineFrame_);
+    if (outlined()) placed(outlineFrame_);
     const QFontMetrics fm = fontMetrics();
     if (model_ && model_->vertices > 0 && content_ == Content::Gdb) {
         // Scale bar over the foot's left end, the foot with the cursor's coordinates, and over it

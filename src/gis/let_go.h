@@ -14,8 +14,7 @@ namespace Gis {
 // program ending).
 template <typename T>
 void letGoElsewhere(std::shared_ptr<T>& held) {
-    std::shared_ptr<const void> moved = std::move(held);
-    held.reset();
+    std::shared_ptr<const void> moved = std::move(held);   // (held is left empty)
     if (!moved) return;
     if (QThreadPool* pool = QThreadPool::globalInstance()) pool->start([moved = std::move(moved)]() mutable { moved.reset(); });
 }
