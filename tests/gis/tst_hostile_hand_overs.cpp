@@ -216,7 +216,7 @@ private Q_SLOTS:
                 l.setRanges(0, {2}, {40});
                 if (!ranges.isNull()) l.ranges = ranges;
                 l.rangeSchema = R"({"type": "Feature", "properties": {"JIBUN": "-"}, "geometry": null})";
-            });
+            }, false);
         };
         row("an honest feature placed in its file", placed(QByteArray()), Outcome::Answered, jibun);
         row("places of 64 MB for one feature", placed(QByteArray(64 << 20, '\x7F')), Outcome::Refused, damaged);

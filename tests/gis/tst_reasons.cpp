@@ -643,6 +643,7 @@ const QHash<QString, const char*>& noReasons() {
         {"ids out of order", "said between the reader's own threads: the layer is read again in one pass"},
         {"SQLite format 3", "the first bytes of every SQLite database, looked for"},
         {"<!doctype html", "a web page's first words, looked for"},
+        {"GeoJSON object too complex/large", "GDAL's message, looked for: the reader's own reason says it"},
     };
     return none;
 }
