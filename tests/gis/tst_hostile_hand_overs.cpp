@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +82,33 @@ Write bytes(const QByteArray& b) {
 }
 
 enum class Outcome { Refused, Answered };
+
+// Every reader the viewer starts is the stand-in, handed the file `handed` to say as `say` and
+// answering as `answer` (hostile_reader.cpp), while this lives.
+struct StandIn {
+    StandIn(const QString& handed, const QByteArray& say, const QByteArray& answer) {
+        qputenv("LD_PRELOAD", VZ_HOSTILE_READER);
+        qputenv("VZ_HOSTILE_MODEL", QFile::encodeName(handed));
+        qputenv("VZ_HOSTILE_SAY", say);
+        qputenv("VZ_HOSTILE_ANSWER", answer);
+    }
+    ~StandIn() {
+        for (const char* name : {"LD_PRELOAD", "VZ_HOSTILE_MODEL", "VZ_HOSTILE_SAY", "VZ_HOSTILE_ANSWER"}) qunsetenv(name);
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+};
+
+// The viewer in a window as a clerk has it, the file it is handed chosen and read.
+struct Window {
+    QWidget host;
+    GisViewer v{&host};
+    bool choose(const QString& file) {
+        host.resize(640, 520);
+        host.show();
+        return QTest::qWaitForWindowExposed(&host) && v.importGdbFile(file) && v.waitForDrawing(60000);
+    }
+};
 
 QString titled(const QStringList& lines) { return (QStringList{QStringLiteral("parcels #1")} + lines).join(QLatin1Char('\n')); }
 
@@ -244,24 +270,13 @@ private Q_SLOTS:
             QVERIFY(handOver(f));
             handedBytes = f.size();
         }
-        // (every reader the viewer starts is the stand-in, until the row is done)
-        qputenv("LD_PRELOAD", VZ_HOSTILE_READER);
-        qputenv("VZ_HOSTILE_MODEL", QFile::encodeName(handed));
-        qputenv("VZ_HOSTILE_SAY", say);
-        qputenv("VZ_HOSTILE_ANSWER", answer);
-        const auto restore = qScopeGuard([] {
-            for (const char* name : {"LD_PRELOAD", "VZ_HOSTILE_MODEL", "VZ_HOSTILE_SAY", "VZ_HOSTILE_ANSWER"}) qunsetenv(name);
-        });
+        const StandIn standIn(handed, say, answer);   // (until the row is done)
         QVERIFY(resetPeak());
         const qint64 before = statusKb("VmRSS");
         {
-            QWidget host;
-            host.resize(640, 520);
-            GisViewer v(&host);
-            host.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&host));
-            QVERIFY(v.importGdbFile(chosen));
-            QVERIFY(v.waitForDrawing(60000));
+            Window w;
+            GisViewer& v = w.v;
+            QVERIFY(w.choose(chosen));
             if (outcome == Outcome::Refused) {
                 QVERIFY(!v.model());
                 QCOMPARE(v.statusText(), ImageLoader::badFileMessage());
@@ -320,19 +335,10 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && w(f));
         }
         const int slowMs = GisReadProcess::kAttributeTimeLimitMs + 2000;
-        qputenv("LD_PRELOAD", VZ_HOSTILE_READER);
-        qputenv("VZ_HOSTILE_MODEL", QFile::encodeName(handed));
-        qputenv("VZ_HOSTILE_ANSWER", "slow=" + QByteArray::number(slowMs));
-        const auto restore = qScopeGuard([] {
-            for (const char* name : {"LD_PRELOAD", "VZ_HOSTILE_MODEL", "VZ_HOSTILE_ANSWER"}) qunsetenv(name);
-        });
-        QWidget host;
-        host.resize(640, 520);
-        GisViewer v(&host);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(v.importGdbFile(chosen));
-        QVERIFY(v.waitForDrawing(60000));
+        const StandIn standIn(handed, "model", "slow=" + QByteArray::number(slowMs));
+        Window w;
+        GisViewer& v = w.v;
+        QVERIFY(w.choose(chosen));
         QVERIFY2(v.model(), qPrintable(v.detail()));
         const qint64 reader = v.readProcess()->processId();
         QVERIFY(reader > 0);
