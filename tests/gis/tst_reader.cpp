@@ -951,12 +951,16 @@ private Q_SLOTS:
         if (options.contains("ID_FIELD=CODE")) QCOMPARE(ids.count(7), 5);   // (features 0, 3, 6, 7 and 9)
     }
 
-    // A GeoJSON's feature read from its bytes alone (where the read's own scan found it in the
-    // file), by a new reader that has opened nothing of the file, has the values the read kept of
-    // it, which are GDAL's own of that feature: of files whose fields change their type from
-    // feature to feature, whose ids GDAL takes for the features' own or for a field, written by
-    // GDAL's writer, a BOM and keys written in escapes, windows-949 texts. Where the scan cannot
-    // tell the features one for one as GDAL's reader takes them, no feature has a place.
+    // A GeoJSON's feature read from its bytes alone (where a read that kept no values found it in
+    // the file), by a new reader that has opened nothing of the file, has the values a read that
+    // kept them all kept of it, which are GDAL's own of that feature: of files whose fields change
+    // their type from feature to feature, whose ids GDAL takes for the features' own or for a
+    // field, written by GDAL's writer, a BOM and keys written in escapes, windows-949 texts, laid
+    // out as GDAL's reader still reads a feature at a time (the features begun up to the last byte
+    // it looks at first, values and objects among them that are no features, in two arrays). Where
+    // the scan cannot tell the rows one for one as GDAL's reader takes them (a file it reads as one
+    // document, whose numbers it writes otherwise), no feature has a place; nor has one whose
+    // values were kept.
     void aFeatureReadFromItsBytesIsWhatTheReadKept_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("placed");
