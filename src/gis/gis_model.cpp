@@ -216,6 +216,97 @@ bool Layer::keptFields(int feature, QList<QPair<QString, QString>>* out) const {
     return true;
 }
 
+namespace {
+
+void appendNumber(QByteArray& to, std::uint64_t v) {
+    while (v >= 0x80) {
+        to += char(0x80 | (v & 0x7F));
+        v >>= 7;
+    }
+    to += char(v);
+}
+
+// The number at *at of `bytes` (up to `end`), in its shortest form; false when there is none.
+bool takeNumber(const char* bytes, std::size_t end, std::size_t* at, std::uint64_t* v) {
+    std::uint64_t n = 0;
+    for (int shift = 0; *at < end && shift < 63; shift += 7) {
+        const std::uint8_t b = std::uint8_t(bytes[(*at)++]);
+        n |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) {
+            *v = n;
+            return b != 0 || shift == 0;   // (no byte of naught bits last but the number 0's)
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool Layer::setRanges(std::uint32_t first, const std::vector<std::int64_t>& begin, const std::vector<std::int64_t>& end) {
+    rangeFirst = first;
+    ranges.clear();
+    ranges.reserve(qsizetype(3 * begin.size()));
+    std::int64_t before = 0;
+    for (std::size_t i = 0; i < begin.size(); ++i) {
+        appendNumber(ranges, std::uint64_t(begin[i] - before));
+        appendNumber(ranges, std::uint64_t(end[i] - begin[i]));
+        before = end[i];
+    }
+    return indexRanges(std::numeric_limits<std::int64_t>::max());
+}
+
+bool Layer::indexRanges(std::int64_t dataBytes) {
+    rangeMarkAt.clear();
+    rangeMarkAfter.clear();
+    if (ranges.isEmpty()) return true;
+    if (std::size_t(rangeFirst) >= fid.size()) return false;
+    const std::size_t count = fid.size() - rangeFirst;
+    rangeMarkAt.reserve(count / kRangeMarkEvery + 1);
+    rangeMarkAfter.reserve(count / kRangeMarkEvery + 1);
+    const std::size_t bytes = std::size_t(ranges.size());
+    std::size_t at = 0;
+    std::int64_t before = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kRangeMarkEvery == 0) {
+            rangeMarkAt.push_back(std::uint32_t(at));
+            rangeMarkAfter.push_back(before);
+        }
+        std::uint64_t gap = 0, length = 0;
+        if (!takeNumber(ranges.constData(), bytes, &at, &gap) || !takeNumber(ranges.constData(), bytes, &at, &length) || length == 0
+            || gap > std::uint64_t(dataBytes - before) || length > std::uint64_t(dataBytes - before) - gap) {
+            rangeMarkAt.clear();
+            rangeMarkAfter.clear();
+            return false;
+        }
+        before += std::int64_t(gap + length);
+    }
+    if (at != bytes || bytes > 0xFFFFFFFFu) {
+        rangeMarkAt.clear();
+        rangeMarkAfter.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Layer::featureRange(int feature, std::int64_t* begin, std::int64_t* end) const {
+    if (ranges.isEmpty() || feature < 0 || std::uint32_t(feature) < rangeFirst || std::size_t(feature) >= fid.size()) return false;
+    const std::size_t k = std::size_t(feature) - rangeFirst, mark = k / kRangeMarkEvery;
+    if (mark >= rangeMarkAt.size()) return false;
+    std::size_t at = rangeMarkAt[mark];
+    std::int64_t before = rangeMarkAfter[mark];
+    for (std::size_t i = mark * kRangeMarkEvery;; ++i) {
+        std::uint64_t gap = 0, length = 0;
+        if (!takeNumber(ranges.constData(), std::size_t(ranges.size()), &at, &gap) || !takeNumber(ranges.constData(), std::size_t(ranges.size()), &at, &length))
+            return false;
+        if (i == k) {
+            *begin = before + std::int64_t(gap);
+            *end = *begin + std::int64_t(length);
+            return true;
+        }
+        before += std::int64_t(gap + length);
+    }
+}
+
 bool Layer::hasShape(int feature, Shape s) const {
     for (std::uint32_t p = firstPart[feature]; p < firstPart[feature + 1]; ++p)
         if (parts[p].shape() == s) return true;
@@ -229,7 +320,8 @@ std::int64_t Model::bytes() const {
              + std::int64_t(l.parts.capacity()) * sizeof(Part) + std::int64_t(l.box.capacity()) * 4
              + l.labelText.capacity() + std::int64_t(l.labelEnd.capacity()) * 4 + l.answers.capacity()
              + std::int64_t(l.answerEnd.capacity()) * 4 + std::int64_t(l.place.capacity()) * 8
-             + std::int64_t(l.rangeBegin.capacity() + l.rangeEnd.capacity()) * 8 + l.rangeSchema.capacity();
+             + l.ranges.capacity() + std::int64_t(l.rangeMarkAt.capacity()) * 4 + std::int64_t(l.rangeMarkAfter.capacity()) * 8
+             + l.rangeSchema.capacity();
     return n;
 }
 

@@ -162,16 +162,38 @@ struct Layer {
     // per feature: its place among the layer's rows, in the order its reader gives them. Empty
     // for the other layers.
     std::vector<std::int64_t> place;
-    // Of a GeoJSON layer, per feature: where it lies in its file, the bytes [rangeBegin, rangeEnd)
+    // Of a GeoJSON layer, where each feature whose values were not kept lies in its file: the bytes
     // of its element of the "features" array (within the ZIP's member, of a GeoJSON in a ZIP), as
     // the reader's own scan of the file found them where they match its reader's features one to
-    // one, in order; empty otherwise. A feature whose values were not kept is read from its bytes
-    // alone, whatever the size of the file: they are read as one feature of a collection that
-    // begins with `rangeSchema` (a feature whose values give a reader the layer's fields as the
-    // whole file gives them), its texts written as `rangeText` (TextCodec::Encoding) says.
-    std::vector<std::int64_t> rangeBegin, rangeEnd;
+    // one, in order. Such a feature is read from its bytes alone, whatever the size of the file:
+    // they are read as one feature of a collection that begins with `rangeSchema` (a feature whose
+    // values give a reader the layer's fields as the whole file gives them), its texts written as
+    // `rangeText` (TextCodec::Encoding) says. The read keeps the values of the features up to the
+    // model's bound on kept values, so those without lie from `rangeFirst` to the layer's end: of
+    // each in turn `ranges` holds the bytes from the end of the one before (from the file's start,
+    // for the first) to its beginning, then its length, each a number of 7 bits a byte, the lowest
+    // first, the last byte without its high bit. Empty where every feature's values were kept, or
+    // its places could not be told. A feature costs a model some three bytes here (a model whose
+    // values are all kept holds none).
+    std::uint32_t rangeFirst = 0;
+    QByteArray ranges;
     QByteArray rangeSchema;
     std::uint8_t rangeText = 0;
+    // Where the features from rangeFirst + kRangeMarkEvery * i begin to be told in `ranges`, and
+    // the end of the feature before (indexRanges).
+    static constexpr int kRangeMarkEvery = 64;
+    std::vector<std::uint32_t> rangeMarkAt;
+    std::vector<std::int64_t> rangeMarkAfter;
+    // `ranges` of the features from `first` on, each at [begin[i], end[i]), indexed; false (and not
+    // indexed) where they are not what indexRanges takes.
+    bool setRanges(std::uint32_t first, const std::vector<std::int64_t>& begin, const std::vector<std::int64_t>& end);
+    // Whether `ranges` is what setRanges writes of features from rangeFirst to the layer's end, one
+    // after another, none empty or overlapping the next, all within the first `dataBytes` of the
+    // file, every number in its shortest form and nothing after the last: then indexed for
+    // featureRange. Decoded once, without memory taken but for the index.
+    bool indexRanges(std::int64_t dataBytes);
+    // The bytes [*begin, *end) of `feature` in its file; false when they are not kept.
+    bool featureRange(int feature, std::int64_t* begin, std::int64_t* end) const;
 
     int features() const { return int(fid.size()); }
     // Whether the values of `feature` were kept (answers), and they: as many as its fields shown.

@@ -21,7 +21,7 @@ namespace Gis {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '7'};
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '8'};
 // The longest text of a model: a name the reader has cut (at most 3 UTF-8 bytes a UTF-16 unit),
 // with a reason beside it in a note ("name: 좌표계를 변환할 수 없음").
 constexpr std::uint32_t kMaxTextBytes = 4096;
@@ -254,11 +254,14 @@ void checkTexts(const Layer& l) {
     for (int f = 0; f < int(l.answerEnd.size()); ++f) check(l.keptSound(f));
 }
 
-// Where each feature of a GeoJSON layer lies in its file, and what a reader needs to read it from
-// there.
+// Where each feature of a GeoJSON layer whose values were not kept lies in its file, and what a
+// reader needs to read it from there: written last in the layer's section, and only where there
+// are such features (a layer whose values were all kept is written as if there were no ranges).
 void writeRanges(Writer& w, const Layer& l) {
-    w.array(l.rangeBegin);
-    w.array(l.rangeEnd);
+    if (l.ranges.isEmpty()) return;
+    w.value(l.rangeFirst);
+    w.value(std::uint64_t(l.ranges.size()));
+    w.bytes(l.ranges.constData(), std::size_t(l.ranges.size()));
     w.value(std::uint32_t(l.rangeSchema.size()));
     w.bytes(l.rangeSchema.constData(), std::size_t(l.rangeSchema.size()));
     w.value(l.rangeText);
@@ -310,7 +313,6 @@ bool writeModel(const Model& m, int fd, QString* why) {
         w.bytes(l.answers.constData(), std::size_t(l.answers.size()));
         w.array(l.answerEnd);
         w.array(l.place);
-        writeRanges(w, l);
         // Each block as far as parts use it (the last block of a run is seldom full).
         std::vector<std::uint32_t> used(l.coords.blockCount(), 0);
         for (const Part& p : l.parts)
@@ -320,6 +322,7 @@ bool writeModel(const Model& m, int fd, QString* why) {
             w.value(used[b]);
             w.bytes(l.coords.blockData(b), 16 * std::size_t(used[b]));
         }
+        writeRanges(w, l);
     }
     for (const std::uint64_t at : starts) w.value(at);
     w.value(std::uint64_t(starts.size()));
@@ -334,21 +337,27 @@ bool writeModel(const Model& m, int fd, QString* why) {
 
 namespace {
 
-// The features' places in the file (writeRanges): each feature's bytes within what a dataset of the
-// file may hold (`dataBytes`), one after another, none overlapping the next, as many as features or
-// none; the feature that stands before them bounded as the reader bounds it.
-void readRanges(Reader& r, Layer& l, std::size_t features, qint64 dataBytes) {
-    r.array(l.rangeBegin, features);
-    r.array(l.rangeEnd, features);
-    // (a feature read from its bytes is read by its place where they do not give its fields)
-    check(l.rangeBegin.size() == l.rangeEnd.size() && (l.rangeBegin.empty() || (l.rangeBegin.size() == features && l.place.size() == features)));
-    std::int64_t before = 0;
-    for (std::size_t i = 0; i < l.rangeBegin.size(); ++i) {
-        check(l.rangeBegin[i] >= before && l.rangeBegin[i] < l.rangeEnd[i] && l.rangeEnd[i] <= dataBytes);
-        before = l.rangeEnd[i];
-    }
+// The places in the file of the features whose values were not kept (writeRanges), where the
+// section holds them: exactly the layer's features from the first not kept to its end, each kept
+// one before it, every one of them placed by its place among the rows too (by which a feature
+// whose bytes do not give its fields is read); their bytes one after another, none empty or
+// overlapping the next, each within what a dataset of the file may hold (`dataBytes`), as
+// Layer::indexRanges decodes them (no more bytes than the largest numbers of so many features
+// take); the feature that stands before them bounded as the reader bounds it.
+constexpr std::uint64_t kLongestNumber = 9;   // (the bytes of a number of 63 bits, in `ranges`)
+void readRanges(Reader& r, Layer& l, qint64 dataBytes) {
+    const std::size_t n = l.fid.size();
+    l.rangeFirst = r.value<std::uint32_t>();
+    check(l.rangeFirst < n && l.place.size() == n && l.answerEnd.size() == n);
+    for (std::size_t f = 0; f < n; ++f) check(l.keptAnswer(int(f)) == (f < l.rangeFirst));
+    const std::uint64_t bytes = r.value<std::uint64_t>();
+    check(bytes > 0 && bytes <= 2 * kLongestNumber * std::uint64_t(n - l.rangeFirst));
+    r.need(bytes);
+    l.ranges.resize(qsizetype(bytes));
+    r.raw(l.ranges.data(), std::size_t(bytes));
+    check(l.indexRanges(dataBytes));
     const std::uint32_t schema = r.value<std::uint32_t>();
-    check(schema <= std::uint32_t(kMaxRangeSchemaBytes) && (schema > 0) == !l.rangeBegin.empty());
+    check(schema > 0 && schema <= std::uint32_t(kMaxRangeSchemaBytes));
     r.need(schema);
     l.rangeSchema.resize(qsizetype(schema));
     r.raw(l.rangeSchema.data(), schema);
@@ -416,7 +425,6 @@ void readLayer(Reader& r, Layer& l, qint64 dataBytes) {
     for (const std::int64_t p : l.place) check(p >= 0);
     checkTexts(l);
     checkPlaces(l);
-    readRanges(r, l, n, dataBytes);
     std::vector<std::uint32_t> sizes;
     readBlocks(r, l, &sizes);
     std::int64_t vertices = 0;
@@ -426,6 +434,7 @@ void readLayer(Reader& r, Layer& l, qint64 dataBytes) {
         vertices += p.count();
     }
     l.vertexCount = vertices;
+    if (!r.atEnd()) readRanges(r, l, dataBytes);
     check(r.atEnd());
 }
 

@@ -131,12 +131,7 @@ GisReadProcess::GisReadProcess(QObject* parent) : QObject(parent) {
     attributeLimit_ = new QTimer(this);
     attributeLimit_->setTimerType(Qt::PreciseTimer);
     attributeLimit_->setSingleShot(true);
-    connect(attributeLimit_, &QTimer::timeout, this, [this] {
-        // A feature whose attributes never come (a view over an endless query): the reader goes,
-        // the drawing stays.
-        dropReader();
-        failAttributes();
-    });
+    connect(attributeLimit_, &QTimer::timeout, this, &GisReadProcess::attributesTimedOut);
     QTimer::singleShot(0, this, &GisReadProcess::prepareSpare);
 }
 
@@ -398,8 +393,8 @@ void GisReadProcess::readOutput() {
             }
             const Pending asked = pending_.takeFirst();
             const int serial = asked.serial;
-            if (pending_.isEmpty()) attributeLimit_->stop();
-            else attributeLimit_->start(kAttributeTimeLimitMs);
+            onFirst_.start();   // (the reader goes on to the next)
+            armAttributeLimit();
             // {"f": [field, value, field, value, ...], "more": fields not sent, "ok": whether the
             // feature was read}. The reader has cut every name and value and sends no more than
             // are shown: one beyond what it can send is no answer of its.
@@ -414,7 +409,7 @@ void GisReadProcess::readOutput() {
             }
             if (!read) attributes.clear();
             const int more = !read ? 0 : asked.more >= 0 ? asked.more : std::max(0, o.value(QLatin1String("more")).toInt());
-            Q_EMIT attributesReady(serial, attributes, more, read);
+            Q_EMIT attributesReady(serial, attributes, more, read, read ? Missing::None : Missing::Failed);
         } else {
             // "ERR" of a reader that cannot open the file again, or a line nobody asked for: an
             // answer with no request pending, anything else after its "OK".
@@ -464,7 +459,8 @@ int GisReadProcess::requestAttributes(int layer, int feature) {
     const int serial = ++attributeSerial_;
     // (answered, as every request is, after this call has returned)
     auto answer = [this, serial](const QList<QPair<QString, QString>>& attributes, int more, bool read) {
-        QMetaObject::invokeMethod(this, [=, this] { Q_EMIT attributesReady(serial, attributes, more, read); }, Qt::QueuedConnection);
+        const Missing why = read ? Missing::None : Missing::Failed;
+        QMetaObject::invokeMethod(this, [=, this] { Q_EMIT attributesReady(serial, attributes, more, read, why); }, Qt::QueuedConnection);
         return serial;
     };
     auto none = [&answer] { return answer({}, 0, false); };
@@ -497,9 +493,10 @@ int GisReadProcess::requestAttributes(int layer, int feature) {
         failAttributes();
         return none();
     }
+    if (pending_.isEmpty()) onFirst_.start();
     // (a feature read from its bytes: the reader does not know how many fields its layer has)
-    pending_ << Pending{serial, ask, false, ask.startsWith('B') ? more : -1};
-    if (!attributeLimit_->isActive()) attributeLimit_->start(kAttributeTimeLimitMs);
+    pending_ << Pending{serial, ask, false, ask.startsWith('B') ? more : -1, QDeadlineTimer(kAttributeTimeLimitMs, Qt::PreciseTimer)};
+    armAttributeLimit();
     return serial;
 }
 
@@ -509,9 +506,10 @@ QByteArray GisReadProcess::attributeRequest(const Gis::Layer& l, int feature) {
     // by its place (a GeoJSON, whose ids may repeat) by its place; any other by its id.
     const std::size_t f = std::size_t(feature);
     const QByteArray where = QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' ';
-    if (!l.rangeBegin.empty())
-        return "B " + where + QByteArray::number(l.place[f]) + ' ' + QByteArray::number(l.rangeBegin[f]) + ' ' + QByteArray::number(l.rangeEnd[f])
-               + ' ' + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex() + '\n';
+    std::int64_t begin = 0, end = 0;
+    if (l.featureRange(feature, &begin, &end))
+        return "B " + where + QByteArray::number(l.place[f]) + ' ' + QByteArray::number(begin) + ' ' + QByteArray::number(end) + ' '
+               + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex() + '\n';
     return (l.place.empty() ? "A " : "P ") + where + QByteArray::number(l.place.empty() ? l.fid[f] : l.place[f]) + '\n';
 }
 
@@ -528,12 +526,46 @@ qint64 GisReadProcess::dataBound(const QString& path, qint64 size) {
     return zip ? std::max(size, GisReader::kMaxMemberBytes) : size;
 }
 
-void GisReadProcess::failAttributes() {
+void GisReadProcess::failAttributes(Missing why) {
     attributeLimit_->stop();
     const QList<Pending> waiting = pending_;
     pending_.clear();
     if (state_ == State::Serving) state_ = State::Done;
-    for (const Pending& p : waiting) Q_EMIT attributesReady(p.serial, {}, 0, false);
+    for (const Pending& p : waiting) Q_EMIT attributesReady(p.serial, {}, 0, false, why);
+}
+
+void GisReadProcess::armAttributeLimit() {
+    if (pending_.isEmpty()) return attributeLimit_->stop();
+    // The reader is past its time on the first request: by its click's bound where it finds a
+    // feature by its id (a view over an endless query), else (by its place, which may take reading
+    // the file up to it, or one whose click was told that already while another was read) the read's
+    // own bound. Every other click that has not been told is told at its bound.
+    const Pending& first = pending_.first();
+    const qint64 own = first.patient() ? kTimeLimitMs : kAttributeTimeLimitMs;
+    qint64 next = first.patient() || first.told ? own - onFirst_.elapsed() : first.due.remainingTime();
+    for (const Pending& p : std::as_const(pending_))
+        if (!p.told) next = std::min(next, p.due.remainingTime());
+    attributeLimit_->start(int(std::clamp<qint64>(next, 1, kTimeLimitMs)));
+}
+
+void GisReadProcess::attributesTimedOut() {
+    if (pending_.isEmpty()) return;
+    const Pending& first = pending_.first();
+    const bool past = first.patient() ? onFirst_.elapsed() >= kTimeLimitMs
+                      : first.told    ? onFirst_.elapsed() >= kAttributeTimeLimitMs
+                                      : first.due.hasExpired();
+    if (past) {   // (its reader is stuck: it goes, the drawing stays)
+        dropReader();
+        return failAttributes(Missing::TimedOut);
+    }
+    QList<int> told;
+    for (Pending& p : pending_)
+        if (!p.told && p.due.hasExpired()) {
+            p.told = true;
+            told << p.serial;
+        }
+    armAttributeLimit();
+    for (const int serial : std::as_const(told)) Q_EMIT attributesReady(serial, {}, 0, false, Missing::StillReading);
 }
 
 void GisReadProcess::askAgain() {
@@ -554,8 +586,10 @@ void GisReadProcess::askAgain() {
             asks += p.ask;
         }
         if (model_ && stillTheFileRead() && startServer() && process_->write(asks) == asks.size()) {
+            // (each within its own click's bound still: the bound is the click's, not the reader's)
             pending_ = again;
-            attributeLimit_->start(kAttributeTimeLimitMs);
+            onFirst_.start();
+            armAttributeLimit();
         } else {
             if (process_) {
                 dropReader();
@@ -564,5 +598,5 @@ void GisReadProcess::askAgain() {
             failed += again;
         }
     }
-    for (const Pending& p : std::as_const(failed)) Q_EMIT attributesReady(p.serial, {}, 0, false);
+    for (const Pending& p : std::as_const(failed)) Q_EMIT attributesReady(p.serial, {}, 0, false, Missing::Failed);
 }

@@ -19,6 +19,8 @@
 #include "gis/work_copy.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -68,15 +70,27 @@ public:
     std::shared_ptr<const Gis::Model> model() const { return model_; }   // after a read: something to draw
     QString error() const { return error_; }   // why the read failed (for the log)
 
+    // Why the attributes of a feature were not given (attributesReady): none can be had (the file
+    // cannot be opened again or is no longer the file read, the reader failed or answered beyond
+    // what it can send); not within the click's bound while its reader reads on (a feature of a
+    // GeoJSON read by its place among the rows, which its reader finds by reading the file from its
+    // beginning; a later attributesReady of the same request brings them, or says why not); not
+    // within the time a reader is given, its reader stopped.
+    enum class Missing : quint8 { None, Failed, StillReading, TimedOut };
+    Q_ENUM(Missing)
+
     // Asks for the attributes of the model's feature `feature` of its layer `layer`;
-    // attributesReady(serial, ...) follows, always. What the read kept of the feature
+    // attributesReady(serial, ...) follows, always, within the click's bound
+    // (kAttributeTimeLimitMs from this call, whatever became of its readers), and once more where
+    // that one said Missing::StillReading. What the read kept of the feature
     // (Gis::Layer::answers), or that its layer has no fields, answers without a reader; else a
     // reader reads it again (a GeoJSON's feature from its bytes, where the read found them): not
-    // `read` (and empty) when none can give them (the file cannot be opened again or is no longer
-    // the file read, the reader fails, takes too long or answers beyond what it can send). A reader that has
-    // gone is replaced by one that opens the file for attributes alone; a request pending when its
-    // reader ended (crashed, killed) is asked once more of such a reader. -1 when there is no model
-    // to ask of.
+    // `read` (and empty) when none can give them. A reader that reads a feature by its place or
+    // from its bytes is never dropped for its time before the read's own bound (kTimeLimitMs) has
+    // passed on one request (it holds the file open: a new one would begin again from nothing); one
+    // that reads by id is, at the click's bound. A reader that has gone is replaced by one that
+    // opens the file for attributes alone; a request pending when its reader ended (crashed,
+    // killed) is asked once more of such a reader. -1 when there is no model to ask of.
     int requestAttributes(int layer, int feature);
     bool attributesPending() const { return !pending_.isEmpty(); }
     // Whether the path was found naming another file than the one the last read started on (put in
@@ -98,8 +112,9 @@ public:
 Q_SIGNALS:
     void finished(bool ok);
     // The fields of the feature (each cut in the reader) and the number of fields not sent; `read`
-    // tells a feature without fields (read, none) from one whose fields no reader could give.
-    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read);
+    // tells a feature without fields (read, none) from one whose fields no reader could give, and
+    // `why` why not (Missing::None when read).
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read, GisReadProcess::Missing why);
 
 private:
     // Done: a model read, no reader serving its attributes (one is started when they are asked for).
@@ -127,8 +142,12 @@ private:
     void fail(const QString& why);
     void modelLoaded();
     void dropReader();
-    void failAttributes();
+    void failAttributes(Missing why = Missing::Failed);
     void askAgain();   // of a reader that ended with requests pending
+    // The requests past their click's bound told so, or their reader dropped where it is past its
+    // own (requestAttributes); the timer set for the next such moment.
+    void attributesTimedOut();
+    void armAttributeLimit();
     bool startServer();
     bool stillTheFileRead() const;   // whether the path still names the file the read started on
 
@@ -153,6 +172,10 @@ private:
         QByteArray ask;       // the request as the reader is sent it
         bool again = false;   // asked of a second reader, the first having ended under it
         int more = -1;        // the fields not sent, where the reader is not told them (-1: as it says)
+        QDeadlineTimer due;   // the click's bound, whichever reader answers it
+        bool told = false;    // its click was told that its reader reads on past it
+        // (a feature read by its place or from its bytes, whose reader reads on past the click)
+        bool patient() const { return ask.startsWith('P') || ask.startsWith('B'); }
     };
     // The request for the feature `feature` of `l`, as the reader is sent it.
     static QByteArray attributeRequest(const Gis::Layer& l, int feature);
@@ -160,6 +183,7 @@ private:
     // off the window thread.
     static qint64 dataBound(const QString& path, qint64 size);
     QList<Pending> pending_;         // attribute requests in the order asked
+    QElapsedTimer onFirst_;          // since the reader began on the first of them (it was sent, or the one before answered)
     int attributeSerial_ = 0;
     int timeLimitMs_ = kTimeLimitMs;
     qint64 memoryLimit_ = kMemoryLimitBytes;

@@ -104,6 +104,7 @@ bool sameSystem(const OGRSpatialReference* a, const OGRSpatialReference* b) {
 } // namespace
 
 struct GisReader::Impl {
+    std::int64_t keptAnswerBytes = Gis::kMaxAnswerBytes;   // (setKeptAnswerBytes)
     // The datasets of the file (GisReader::datasetPaths) and how each is opened.
     QList<Source> sources;
     std::int64_t setsBeyond = 0;   // Shapefile sets beyond the layers looked at
@@ -412,7 +413,7 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
 
 bool GisReader::Impl::readLayers(const std::vector<Candidate>& candidates, Pass& pass, const std::atomic_bool* cancel, QString* why) {
     std::atomic<std::int64_t> total{0};
-    std::atomic<std::int64_t> answers{Gis::kMaxAnswerBytes};
+    std::atomic<std::int64_t> answers{keptAnswerBytes};
     std::size_t next = 0;
     while (pass.kept.size() < std::size_t(Gis::kMaxLayers) && next < candidates.size()) {
         std::vector<Gis::Layer> batch;
@@ -627,6 +628,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     model_.reset();
     error_.clear();
     lastGdalMessage.clear();
+    gdalFeatureTooLarge = false;
     auto fail = [this](const QString& why) {
         d_->closeDatasets();
         error_ = why;
@@ -731,6 +733,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     if (!anyOpened && model->leftOutLayers.isEmpty()) {
         // (a ZIP's Shapefile sets, none of which has its index, say so as one set does)
         const bool noIndex = std::all_of(sources.begin(), sources.end(), [](const Source& s) { return s.shapefile && shapefileSibling(s.path, "shx").isEmpty(); });
+        if (gdalFeatureTooLarge) return fail(kFeatureTooLarge);
         return fail(notAKindTaken(sources.size() == 1 ? whyUnopened(sources[0].path, sources[0].shapefile, lastGdalMessage)
                                   : noIndex           ? kShapefileWithoutIndex
                                                       : lastGdalMessage));
@@ -805,15 +808,26 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
 void GisReader::Impl::keepRanges(Gis::Layer& l, const FeatureRanges& scanned, const OGRFeatureDefn* defn, TextCodec::Encoding text) {
     // (as many elements as the rows its reader gave, each feature kept at its place among them)
     const std::size_t n = l.fid.size();
-    if (scanned.begin.size() != std::size_t(l.featureCount) || l.place.size() != n) return;
+    if (scanned.begin.size() != std::size_t(l.featureCount) || l.place.size() != n || l.answerEnd.size() != n) return;
+    // Only the features whose values were not kept: the last ones, from the first without.
+    std::size_t first = 0;
+    while (first < n && l.keptAnswer(int(first))) ++first;
+    if (first == n) return;
+    for (std::size_t f = first; f < n; ++f)
+        if (l.keptAnswer(int(f))) return;
     const QByteArray schema = rangeSchema(defn, scanned.idsAsFids);
     if (schema.isEmpty()) return;
-    l.rangeBegin.resize(n);
-    l.rangeEnd.resize(n);
-    for (std::size_t f = 0; f < n; ++f) {
+    std::vector<std::int64_t> begin, end;
+    begin.reserve(n - first);
+    end.reserve(n - first);
+    for (std::size_t f = first; f < n; ++f) {
         const std::size_t at = std::size_t(l.place[f]);
-        l.rangeBegin[f] = scanned.begin[at];
-        l.rangeEnd[f] = scanned.end[at];
+        begin.push_back(scanned.begin[at]);
+        end.push_back(scanned.end[at]);
+    }
+    if (!l.setRanges(std::uint32_t(first), begin, end)) {
+        l.ranges.clear();
+        return;
     }
     l.rangeSchema = schema;
     l.rangeText = std::uint8_t(text);
@@ -845,6 +859,8 @@ GisReader::Attributes GisReader::attributesInRange(int source, std::int64_t begi
     out.found = true;
     return out;
 }
+
+void GisReader::setKeptAnswerBytes(std::int64_t bytes) { d_->keptAnswerBytes = bytes; }
 
 GisReader::Attributes GisReader::attributes(int source, int index, std::int64_t fid) { return find(source, index, fid, false); }
 GisReader::Attributes GisReader::attributesAt(int source, int index, std::int64_t place) { return find(source, index, place, true); }
@@ -888,8 +904,9 @@ QList<QPair<QString, QString>> GisReader::featureAttributes(int layer, int featu
         return out;
     }
     const std::size_t f = std::size_t(feature);
-    if (!l.rangeBegin.empty()) {
-        const Attributes a = attributesInRange(l.source, l.rangeBegin[f], l.rangeEnd[f], TextCodec::Encoding(l.rangeText), l.rangeSchema);
+    std::int64_t begin = 0, end = 0;
+    if (l.featureRange(feature, &begin, &end)) {
+        const Attributes a = attributesInRange(l.source, begin, end, TextCodec::Encoding(l.rangeText), l.rangeSchema);
         if (a.found) return a.fields;
     }
     return (l.place.empty() ? attributes(l.source, l.index, l.fid[f]) : attributesAt(l.source, l.index, l.place[f])).fields;

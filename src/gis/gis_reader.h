@@ -54,6 +54,9 @@ public:
 
     // Lets go of the model (after it was handed on: what the attributes need stays).
     void dropModel() { model_.reset(); }
+    // For tests: what a read keeps of its features' values for their clicks (Gis::kMaxAnswerBytes
+    // unless set), past which they are read again from the file.
+    void setKeptAnswerBytes(std::int64_t bytes);
 
     // Opens the datasets of `path` for attributes only, nothing read (a reader that serves the
     // attributes of a file read before), as far as the first that opens; a GeoJSON, told by its
@@ -78,7 +81,7 @@ public:
     Attributes attributesAt(int source, int index, std::int64_t place);
     // The same of the GeoJSON feature whose bytes are [begin, end) of the dataset `source` (in a
     // ZIP, of its member), read from them alone as one feature after `schema`, its texts written
-    // as `text` says (Gis::Layer::rangeBegin, rangeEnd, rangeSchema, rangeText); the number of
+    // as `text` says (Gis::Layer::featureRange, rangeSchema, rangeText); the number of
     // fields past those sent is not told. Not `found` where the bytes are no such feature, or its
     // fields do not come out as the whole file's reader gave them (it is then asked for by its
     // place). Nothing of the file is opened but the bytes read.

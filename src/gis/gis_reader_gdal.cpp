@@ -27,12 +27,15 @@ namespace GisRead {
 
 thread_local QString lastGdalMessage;
 thread_local std::uint64_t gdalFailures = 0;
+thread_local bool gdalFeatureTooLarge = false;
 
 namespace {
 
 void quietHandler(CPLErr level, CPLErrorNum, const char* message) {
     if (level < CE_Failure) return;
     ++gdalFailures;
+    // (GDAL's GeoJSON reader says where: "At line 1, character 11866093: GeoJSON object too complex/large. ...")
+    if (message && std::strstr(message, "GeoJSON object too complex/large")) gdalFeatureTooLarge = true;
     // (a message may quote the file: only its beginning is kept)
     lastGdalMessage = message ? Gis::cutText(QString::fromUtf8(message, qsizetype(::strnlen(message, 1200))), 300) : QString();
 }

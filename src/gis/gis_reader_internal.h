@@ -40,6 +40,12 @@ namespace GisRead {
 // feature read with one comes with its geometry unreadable); never printed.
 extern thread_local QString lastGdalMessage;
 extern thread_local std::uint64_t gdalFailures;
+// Whether GDAL's GeoJSON reader has given up on a feature too large for it (its estimate of the
+// feature's memory past its bound, some 200 MB: a polygon of a million and more vertices, a value
+// of hundreds of megabytes) since the thread's read began: a file that holds one is a GeoJSON, whole,
+// that GDAL will not read (kFeatureTooLarge), not a damaged one.
+extern thread_local bool gdalFeatureTooLarge;
+inline const QString kFeatureTooLarge = QStringLiteral("the file holds a feature too large to read");
 
 // GDAL set up once: its messages caught, no side files, its readers registered.
 void ensureGdal();
@@ -239,22 +245,29 @@ void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges);
 
 // ---- a GeoJSON's features by their bytes (gis_reader_ranges.cpp) -------------------------------
 
-// Where each element of a GeoJSON's "features" array lies in the file: the bytes [begin, end) of
-// each, in order. `idsAsFids`: whether GDAL's reader takes the features' "id" members for their
-// ids rather than for a field, as it decides it from the first of them (a reader of one feature
-// read after a feature of the layer's fields decides it the same only when told: rangeSchema).
+// Where each of a GeoJSON's rows lies in the file: the bytes [begin, end) of each object of its
+// "features" arrays, in order. `idsAsFids`: whether GDAL's reader takes the features' "id" members
+// for their ids rather than for a field, as it decides it from the first of them (a reader of one
+// feature read after a feature of the layer's fields decides it the same only when told:
+// rangeSchema).
 struct FeatureRanges {
     std::vector<std::uint32_t> begin, end;
     bool idsAsFids = false;
 };
-// Scans the GeoJSON `path` (GDAL reaches it, in a ZIP too) once, a piece at a time, for its
-// features' places, stopping when `stop` is set. False (and nothing) where the file is not one
-// whose elements are surely GDAL's features one for one, read a feature at a time: not one
-// "FeatureCollection" with one "features" array (begun in its first kilobyte) of objects only,
-// syntax GDAL's reader takes otherwise than plain JSON (comments, single quotes, a wrapper around
-// the object), an element whose "id" GDAL might take for a field as well as for its id, more than
-// `most` elements, or a file past 4 GB.
+// Scans the GeoJSON `path` (GDAL reaches it, in a ZIP too) once, a piece at a time, for its rows'
+// places, as GDAL's reader takes them when it reads the file a feature at a time: each object of
+// every "features" array of the collection is a row, anything else none. Stops when `stop` is set.
+// False (and nothing) where the file is not one whose rows are surely GDAL's one for one, read a
+// feature at a time: a file GDAL's reader reads as one document (readAFeatureAtATime), not one
+// "FeatureCollection", syntax GDAL's reader takes otherwise than plain JSON (comments, single
+// quotes, a wrapper around the object), a key or text looked at that holds a NUL, a row whose "id"
+// GDAL might take for a field as well as for its id, more than `most` rows, or a file past 4 GB.
 bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most);
+// Whether GDAL's GeoJSON reader reads the file whose first `n` bytes are `head` a feature at a time:
+// where the first "features" in quotes of what it looks at first (its first 6,000 bytes, up to a
+// NUL) is followed there by blanks, a colon, blanks and '[' (else it reads the file as one JSON
+// document, and writes its numbers otherwise).
+bool readAFeatureAtATime(const char* head, std::size_t n);
 // A feature whose values make GDAL's GeoJSON reader give a collection beginning with it the first
 // Gis::kMaxAttributeFields fields of `defn` as the whole file gave them, by their names and types
 // (Gis::Layer::rangeSchema); "" where no such feature can be made: a field of a type it cannot

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace GisRead {
 
@@ -52,36 +53,37 @@ struct Key {
     }
 };
 
-// What a key names, where it matters: the collection's "type" and "features"; a feature's "id" and
-// "properties" (GDAL finds these whatever their case); "id" among a feature's properties.
-enum class Named : std::uint8_t { Other, Type, Features, Id, Properties, PropertyId };
+// What a key names, where it matters: the collection's "type" and "features"; a row's "type", and
+// its "id" and "properties" (GDAL finds these whatever their case); "id" among a row's properties.
+enum class Named : std::uint8_t { Other, Type, Features, RowType, Id, Properties, PropertyId };
+// The text being read: one not looked at, a key, the collection's type, a row's type.
+enum class Text : std::uint8_t { Skipped, Key, CollectionType, RowType };
 
-// GDAL's GeoJSON reader reads a collection a feature at a time only where it finds its "features"
-// array begun within the first bytes it looks at (GDALOpenInfo's first 1,024), else as one JSON
-// document, whose numbers it writes otherwise.
-constexpr std::int64_t kFeaturesWithin = 1024;
-
-// A feature's "id" member as GDAL's reader takes it: none (or null), a whole number of 0 or more
+// A row's "id" member as GDAL's reader takes it: none (or null), a whole number of 0 or more
 // (taken for the feature's id), a negative one, anything else (a text, a real number).
 enum class IdKind : std::uint8_t { None, Whole, Negative, Other };
-// A feature's "properties" member: none, an object, null or an empty array (no fields), anything
-// else (GDAL then takes the feature's own members for its fields).
+// A row's "properties" member: none, an object, null or an empty array (no fields), anything
+// else (GDAL then takes the row's own members for its fields).
 enum class PropsKind : std::uint8_t { Missing, Object, Nothing, Other };
 
+// GDAL's reader, reading a feature at a time, takes each object of every "features" array of the
+// collection for a row, and skips the rest of them. It decides a layer's fields and what its ids
+// are from the rows whose "type" (the last of that name) is "Feature" alone; every row is read.
 class Scanner {
 public:
     Scanner(FeatureRanges* out, std::int64_t most) : out_(out), most_(most) {}
 
-    // The next piece of the file; false once the file is no longer one whose features can be told.
+    // The next piece of the file; false once the file is no longer one whose rows can be told.
     bool feed(const char* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
-            if (inString_ && !capture_ && !escape_ && hexLeft_ == 0) {
+            if (inString_ && text_ == Text::Skipped && !escape_ && hexLeft_ == 0) {
                 // (a text not looked at: only its end is looked for)
                 while (i < n && p[i] != '"' && p[i] != '\\') ++i;
                 if (i == n) break;
             }
             if (inString_) {
                 string(p[i]);
+                if (nul_) return false;
                 continue;
             }
             at_ = pieceAt_ + std::int64_t(i);
@@ -92,18 +94,23 @@ public:
     }
     // Whether the file ended as a whole collection.
     bool finish() {
-        if (inString_ || !token_.isEmpty() || !ended_ || featureArrays_ != 1 || types_ != 1 || !collection_) return false;
+        if (inString_ || !token_.isEmpty() || !ended_ || types_ != 1 || !collection_) return false;
         out_->idsAsFids = idsAsFids_;
         return true;
     }
 
 private:
     void string(char c) {
+        const bool looked = text_ != Text::Skipped;
         if (hexLeft_ > 0) {
             const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
             hex_ = hex_ * 16 + char32_t(std::max(digit, 0));
             if (digit < 0) key_.longer = true;   // (no key looked for)
-            if (--hexLeft_ == 0 && capture_) key_.add(hex_);
+            if (--hexLeft_ == 0 && looked) {
+                // (GDAL's reader takes a text up to a NUL: one that holds one is not told)
+                nul_ = hex_ == 0;
+                key_.add(hex_);
+            }
             return;
         }
         if (escape_) {
@@ -111,7 +118,7 @@ private:
             if (c == 'u') {
                 hexLeft_ = 4;
                 hex_ = 0;
-            } else if (capture_) {
+            } else if (looked) {
                 static const char from[] = "\"\\/bfnrt", to[] = "\"\\/\b\f\n\r\t";
                 const char* k = c ? std::strchr(from, c) : nullptr;
                 key_.add(k ? char32_t(to[k - from]) : U'\uFFFF');
@@ -122,15 +129,16 @@ private:
             escape_ = true;
         } else if (c == '"') {
             inString_ = false;
-            if (typeValue_) collection_ = key_.is("FeatureCollection", false);
-            else keyEnded_ = capture_;
-            capture_ = typeValue_ = false;
-        } else if (capture_) {
+            if (text_ == Text::CollectionType) collection_ = key_.is("FeatureCollection", false);
+            else if (text_ == Text::RowType) rowIsFeature_ = key_.is("Feature", false);
+            else keyEnded_ = text_ == Text::Key;
+            text_ = Text::Skipped;
+        } else if (looked) {
             key_.add(char32_t(quint8(c)));   // (a byte past ASCII matches no key looked for)
         }
     }
 
-    // One byte outside any text; false when the file is no longer one whose features can be told.
+    // One byte outside any text; false when the file is no longer one whose rows can be told.
     bool character(char c) {
         const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
         const bool bare = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' || c == '.';
@@ -154,15 +162,15 @@ private:
             hexLeft_ = 0;
             if (expectKey_) {
                 expectKey_ = false;
-                // (only the keys looked for are read: the collection's, a feature's and its properties')
-                capture_ = depth_ == 1 || (depth_ == 3 && inFeatures_) || (depth_ == 4 && inProps_);
+                // (only the keys looked for are read: the collection's, a row's and its properties')
+                text_ = depth_ == 1 || (depth_ == 3 && inRow_) || (depth_ == 4 && inProps_) ? Text::Key : Text::Skipped;
                 key_.clear();
                 keyEnded_ = false;
-                if (!capture_) named_ = Named::Other;
+                if (text_ == Text::Skipped) named_ = Named::Other;
                 return true;
             }
-            if (depth_ == 1 && named_ == Named::Type) {   // (the collection's type is read)
-                capture_ = typeValue_ = true;
+            if ((depth_ == 1 && named_ == Named::Type) || (depth_ == 3 && named_ == Named::RowType)) {   // (the types are read)
+                text_ = depth_ == 1 ? Text::CollectionType : Text::RowType;
                 key_.clear();
             }
             return value(c);
@@ -172,6 +180,7 @@ private:
                 keyEnded_ = false;
                 if (depth_ == 1 && key_.is("type", false)) named_ = Named::Type;
                 else if (depth_ == 1 && key_.is("features", false)) named_ = Named::Features;
+                else if (depth_ == 3 && key_.is("type", false)) named_ = Named::RowType;
                 else if (depth_ == 3 && key_.is("id", true)) named_ = Named::Id;
                 else if (depth_ == 3 && key_.is("properties", true)) named_ = Named::Properties;
                 else if (depth_ == 4 && key_.is("id", false)) named_ = Named::PropertyId;
@@ -212,27 +221,30 @@ private:
             return true;
         }
         if (depth_ == 1 && named_ == Named::Type && ++types_ > 1) return false;
-        if (depth_ == 1 && named_ == Named::Features) {
-            if (c != '[' || ++featureArrays_ > 1 || at_ >= kFeaturesWithin) return false;
-            inFeatures_ = true;
+        if (depth_ == 1 && named_ == Named::Features) {   // (every such array's objects are rows)
+            inFeatures_ = c == '[';
             return true;
         }
-        if (depth_ == 2 && inFeatures_) {   // an element: GDAL's reader takes each object for a feature, and skips the rest
-            if (c != '{') return false;
+        if (depth_ == 2 && inFeatures_) {   // an element: a row where it is an object
+            inRow_ = c == '{';
             begin_ = at_;
             topIds_ = propsSeen_ = 0;
             id_ = IdKind::None;
             props_ = PropsKind::Missing;
-            propsId_ = false;
+            propsId_ = rowIsFeature_ = false;
             return true;
         }
-        if (depth_ == 3 && inFeatures_ && named_ == Named::Id) {
+        if (depth_ == 3 && inRow_ && named_ == Named::RowType) {
+            if (c != '"') rowIsFeature_ = false;   // (the last "type" decides)
+            return true;
+        }
+        if (depth_ == 3 && inRow_ && named_ == Named::Id) {
             ++topIds_;
             if (c != '"' && c != '{' && c != '[') return true;   // (a bare value: told when it ends)
             id_ = IdKind::Other;
             return true;
         }
-        if (depth_ == 3 && inFeatures_ && named_ == Named::Properties) {
+        if (depth_ == 3 && inRow_ && named_ == Named::Properties) {
             ++propsSeen_;
             if (c == '{') {
                 props_ = PropsKind::Object;
@@ -252,7 +264,7 @@ private:
         const bool longToken = tokenLong_;
         token_.clear();
         tokenLong_ = false;
-        if (depth_ != 3 || !inFeatures_) return true;
+        if (depth_ != 3 || !inRow_) return true;
         if (named_ == Named::Properties) {
             props_ = t == "null" ? PropsKind::Nothing : PropsKind::Other;
             return true;
@@ -282,21 +294,25 @@ private:
     // A container has just closed (depth_ is the one it was in).
     bool closed() {
         if (depth_ == 3 && inProps_) inProps_ = false;
-        if (depth_ == 2 && inFeatures_) return element();
+        if (depth_ == 2 && inRow_) {
+            inRow_ = false;
+            return row();
+        }
         if (depth_ == 1 && inFeatures_) inFeatures_ = false;
         if (depth_ == 0) ended_ = true;
         return true;
     }
 
-    // A feature's element has closed: its place, and how GDAL's reader takes its "id".
-    bool element() {
+    // A row's object has closed: its place, and how GDAL's reader takes its "id".
+    bool row() {
         if (topIds_ > 1 || propsSeen_ > 1) return false;   // (which one GDAL's reader takes is not told)
-        // A feature without properties has its own members for fields, its "id" among them.
+        // A row without properties has its own members for fields, its "id" among them.
         if ((props_ == PropsKind::Missing || props_ == PropsKind::Other) && id_ != IdKind::None) return false;
         // GDAL's reader decides whether the features' ids are theirs or a field's at the first
         // feature with an "id" before the layer has a field "id" (from an id it does not take for
-        // the feature's, or from its properties), and keeps it.
-        if (!idField_) {
+        // the feature's, or from its properties), and keeps it; only a row whose type is "Feature"
+        // has a say.
+        if (!idField_ && rowIsFeature_) {
             const bool propertyId = props_ == PropsKind::Object && propsId_;
             if (id_ != IdKind::None) {
                 if (id_ == IdKind::Whole) idsAsFids_ = true;
@@ -319,22 +335,23 @@ private:
     std::vector<char> kinds_;   // the containers open: '{' or '['
     int depth_ = 0;
     bool started_ = false, ended_ = false;
-    bool inString_ = false, escape_ = false, capture_ = false, keyEnded_ = false, expectKey_ = false;
+    bool inString_ = false, escape_ = false, keyEnded_ = false, expectKey_ = false, nul_ = false;
+    Text text_ = Text::Skipped;
     int hexLeft_ = 0;
     char32_t hex_ = 0;
     Key key_;
     Named named_ = Named::Other;
     QByteArray token_;
     bool tokenLong_ = false;
-    int featureArrays_ = 0, types_ = 0;
-    bool typeValue_ = false, collection_ = false;   // (reading the collection's type; it is one)
-    bool inFeatures_ = false, inProps_ = false, emptyArrayNext_ = false;
-    // the element being read
+    int types_ = 0;
+    bool collection_ = false;   // (the collection's type is "FeatureCollection")
+    bool inFeatures_ = false, inRow_ = false, inProps_ = false, emptyArrayNext_ = false;
+    // the row being read
     std::int64_t begin_ = 0;
     int topIds_ = 0, propsSeen_ = 0;
     IdKind id_ = IdKind::None;
     PropsKind props_ = PropsKind::Missing;
-    bool propsId_ = false;
+    bool propsId_ = false, rowIsFeature_ = false;
     // what GDAL's reader decides of the ids
     bool idField_ = false, idsAsFids_ = false;
 };
@@ -442,6 +459,10 @@ bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::at
         }
         const std::size_t n = VSIFReadL(piece.get(), 1, kRangeScanPiece, f);
         if (n == 0) break;
+        if (first && !readAFeatureAtATime(piece.get(), n)) {   // (its rows are read otherwise)
+            sound = false;
+            break;
+        }
         // A BOM, as GDAL skips it: stepped over as blanks, so that the offsets stay the file's.
         if (first && n >= 3 && std::memcmp(piece.get(), "\xEF\xBB\xBF", 3) == 0) std::memset(piece.get(), ' ', 3);
         first = false;
@@ -455,6 +476,25 @@ bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::at
         return false;
     }
     return true;
+}
+
+bool readAFeatureAtATime(const char* head, std::size_t n) {
+    // (the bytes GDAL's GeoJSON reader has taken in when it decides: GDALOpenInfo's header, as far
+    // as its test of the file for GeoJSON takes it)
+    constexpr std::size_t kLookedAt = 6000;
+    const std::string_view seen(head, ::strnlen(head, std::min(n, kLookedAt)));
+    constexpr std::string_view key = "\"features\"", blank = " \t\n\v\f\r";
+    std::size_t at = seen.find(key);
+    if (at == std::string_view::npos) return false;
+    auto overBlanks = [&] {
+        while (at < seen.size() && blank.find(seen[at]) != std::string_view::npos) ++at;
+    };
+    at += key.size();
+    overBlanks();
+    if (at >= seen.size() || seen[at] != ':') return false;
+    ++at;
+    overBlanks();
+    return at < seen.size() && seen[at] == '[';
 }
 
 QByteArray rangeSchema(const OGRFeatureDefn* defn, bool idsAsFids) {

@@ -175,6 +175,9 @@ std::vector<Rule> makeRules() {
         {QRegularExpression(QStringLiteral(R"(^nothing to draw(?: in the first (\d+) layers looked at)?(?:: (\d+) features in (\d+) layers, (\d+) with coordinates out of range, (\d+) with broken geometry(; left out: )?)?)")),
          nothingToDraw},
         {QRegularExpression(QStringLiteral(R"(^the file holds no layer)")), fixed(QStringLiteral("파일에 도형을 담은 레이어가 없습니다."))},
+        {QRegularExpression(QStringLiteral(R"(^the file holds a feature too large to read)")),
+         fixed(QStringLiteral("파일에 너무 커서 읽을 수 없는 객체가 있습니다(점이 백만 개가 넘는 도형이나 수백 MB에 이르는 값). "
+                              "그 객체를 나누거나 줄여 다시 저장한 파일로 여십시오."))},
         {QRegularExpression(QStringLiteral(R"(^more than (\d+) vertices)")),
          [](const M& m) { return QStringLiteral("도형의 점이 너무 많습니다. 이 뷰어는 한 파일에서 점을 %1개까지 읽습니다.").arg(number(m.captured(1))); }},
         {QRegularExpression(QStringLiteral(R"(^layer .* cannot be transformed)")), fixed(QStringLiteral("레이어의 좌표계를 도면의 좌표계로 바꿀 수 없습니다."))},

@@ -30,6 +30,7 @@
 // was refused in the clerk's words (refusalText()), and emits importFailed().
 #include "gis/gis_attribute_text.h"
 #include "gis/gis_model.h"
+#include "gis/gis_read_process.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -45,7 +46,6 @@
 #include <memory>
 #include <optional>
 
-class GisReadProcess;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -157,6 +157,10 @@ public:
     static QString readingText();         // shown while a file is read
     static QString attributesLoadingText();   // in the attribute box until the fields come
     static QString attributesMissingText();   // when the reader cannot give them
+    // When the click's bound has passed while the reader reads on (the box then shows them when
+    // they come), and when it stopped the reader.
+    static QString attributesStillReadingText();
+    static QString attributesTimedOutText();
     static QString attributesNoneText();      // for a feature of a layer without attribute fields
 
     // Timings of the last frames, for the benchmarks.
@@ -195,7 +199,7 @@ private:
     void forgetImage();   // the picture, shown or on its way, and where it lies
     void stopRead();
     void readFinished(bool ok);
-    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read);
+    void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read, GisReadProcess::Missing why);
     void copyFinished(int serial, bool ok, const QString& why);
     QString featureTitle(const Gis::Hit& hit) const;
     void placeCorners();

@@ -370,16 +370,25 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
     showAttributeText();
 }
 
-void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read) {
+void GisViewer::attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read, GisReadProcess::Missing why) {
     if (serial != attributeRequest_) return;   // a feature clicked before the last one
-    attributeRequest_ = -1;
+    // (the fields come later, as an answer to the same request)
+    const bool later = why == GisReadProcess::Missing::StillReading;
+    if (!later) attributeRequest_ = -1;
     if (selected_.layer < 0 || !model_) return;
+    if (later) {
+        attributeText_ = featureTitle(selected_) + QStringLiteral("\n") + attributesStillReadingText();
+        return showAttributeText();
+    }
     // (the reader has cut every name and value and sent a bounded number of fields: they are
     // shown as they came; only a text beyond what it can send would be cut here, so that nothing
     // laid out on the window thread grows with the file)
     QStringList lines{featureTitle(selected_)};
     // (a click the reader could not answer because another file took the drawn one's place says so)
-    if (!read) lines << (reader_->fileReplaced() ? fileChangedText() : attributesMissingText());
+    if (!read)
+        lines << (reader_->fileReplaced()                      ? fileChangedText()
+                  : why == GisReadProcess::Missing::TimedOut ? attributesTimedOutText()
+                                                              : attributesMissingText());
     else if (attributes.isEmpty() && more <= 0) lines << attributesNoneText();
     for (qsizetype i = 0; i < attributes.size() && i < Gis::kMaxAttributeFields; ++i)
         lines << oneRow(Gis::boundText(attributes[i].first, Gis::kMaxNameChars)) + QStringLiteral(" : ")
@@ -408,6 +417,13 @@ QString GisViewer::featureTitle(const Gis::Hit& hit) const {
 
 QString GisViewer::attributesLoadingText() { return QStringLiteral("속성을 읽는 중입니다..."); }
 QString GisViewer::attributesMissingText() { return QStringLiteral("속성을 읽을 수 없습니다."); }
+QString GisViewer::attributesStillReadingText() {
+    return QStringLiteral("속성을 %1초 안에 읽지 못했습니다. 이 파일에서는 객체를 찾으려면 파일을 앞에서부터 읽어야 합니다. 다 읽으면 여기에 나옵니다.")
+        .arg(GisReadProcess::kAttributeTimeLimitMs / 1000);
+}
+QString GisViewer::attributesTimedOutText() {
+    return QStringLiteral("속성을 읽는 데 너무 오래 걸려 읽기를 멈추었습니다. 다시 누르면 처음부터 다시 읽습니다.");
+}
 QString GisViewer::attributesNoneText() { return QStringLiteral("이 레이어에는 속성 항목이 없습니다."); }
 
 QString GisViewer::attributeText() const { return attributeText_; }

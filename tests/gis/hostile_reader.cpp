@@ -16,6 +16,8 @@
 //   fields=N   N fields, "F0": "0", "F1": "1", ...
 //   flood      lines nobody asked for, honest answers in form, without end from its "OK" on
 //   chatter    a line that is no answer ("hello") after its "OK", then each request answered honestly
+//   slow=MS    each request answered honestly MS milliseconds after it came (a feature found by
+//              reading the file up to it)
 // The serving reader a click starts is the same stand-in: it has no memory file for a model (it
 // closed descriptor 3 before it opened the file), so it only says "OK" and answers.
 #include <gdal.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ctime>
 #include <string>
 
 #include <fcntl.h>
@@ -64,6 +67,19 @@ void put(int fd, const char* p, std::size_t n) {
 }
 void line(const std::string& s) { put(1, (s + '\n').data(), s.size() + 1); }
 
+// (by the clock the reader may read, whether or not its filter lets it sleep)
+void waitMs(long ms) {
+    timespec now{}, until{};
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += (ms % 1000) * 1000000;
+    if (until.tv_nsec >= 1000000000) until.tv_sec += 1, until.tv_nsec -= 1000000000;
+    do {
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec < until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec < until.tv_nsec));
+}
+
 const std::string kHonest = R"(V {"f":["JIBUN","1-1"],"more":0,"ok":true})";
 
 std::string answerOf(const std::string& how) {
@@ -96,8 +112,12 @@ std::string answerOf(const std::string& how) {
         for (;;) line(R"(V {"f":["JIBUN","flood"],"more":0,"ok":true})");
     if (answer == "chatter") line("hello");
     const std::string reply = answerOf(answer);
+    const long slowMs = answer.rfind("slow=", 0) == 0 ? std::strtol(answer.c_str() + 5, nullptr, 10) : 0;
     char request[4096];
-    while (std::fgets(request, sizeof request, stdin)) line(reply);
+    while (std::fgets(request, sizeof request, stdin)) {
+        if (slowMs > 0) waitMs(slowMs);
+        line(reply);
+    }
     ::_exit(0);
 }
 

@@ -130,8 +130,9 @@ void exercise(GisReader& r) {
         }
         if (l.features() > 0) r.featureAttributes(int(li), 0);
         // (a GeoJSON's feature read from its bytes alone, as a click past the kept values reads it)
-        if (!l.rangeBegin.empty())
-            r.attributesInRange(l.source, l.rangeBegin.back(), l.rangeEnd.back(), TextCodec::Encoding(l.rangeText), l.rangeSchema);
+        std::int64_t begin = 0, end = 0;
+        if (l.featureRange(l.features() - 1, &begin, &end))
+            r.attributesInRange(l.source, begin, end, TextCodec::Encoding(l.rangeText), l.rangeSchema);
     }
 }
 
@@ -176,6 +177,7 @@ private Q_SLOTS:
                 QVERIFY(writeStoredZip(work, members));
             }
             GisReader r;
+            if (done % 2) r.setKeptAnswerBytes(0);   // (every other one keeps no values: a GeoJSON's features placed)
             if (r.read(work)) {
                 ++read;
                 exercise(r);

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +82,33 @@ Write bytes(const QByteArray& b) {
 }
 
 enum class Outcome { Refused, Answered };
+
+// Every reader the viewer starts is the stand-in, handed the file `handed` to say as `say` and
+// answering as `answer` (hostile_reader.cpp), while this lives.
+struct StandIn {
+    StandIn(const QString& handed, const QByteArray& say, const QByteArray& answer) {
+        qputenv("LD_PRELOAD", VZ_HOSTILE_READER);
+        qputenv("VZ_HOSTILE_MODEL", QFile::encodeName(handed));
+        qputenv("VZ_HOSTILE_SAY", say);
+        qputenv("VZ_HOSTILE_ANSWER", answer);
+    }
+    ~StandIn() {
+        for (const char* name : {"LD_PRELOAD", "VZ_HOSTILE_MODEL", "VZ_HOSTILE_SAY", "VZ_HOSTILE_ANSWER"}) qunsetenv(name);
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+};
+
+// The viewer in a window as a clerk has it, the file it is handed chosen and read.
+struct Window {
+    QWidget host;
+    GisViewer v{&host};
+    bool choose(const QString& file) {
+        host.resize(640, 520);
+        host.show();
+        return QTest::qWaitForWindowExposed(&host) && v.importGdbFile(file) && v.waitForDrawing(60000);
+    }
+};
 
 QString titled(const QStringList& lines) { return (QStringList{QStringLiteral("parcels #1")} + lines).join(QLatin1Char('\n')); }
 
@@ -207,6 +233,19 @@ private Q_SLOTS:
         }, false);
         row("an answer by place of the longest line", byPlace, Outcome::Answered, jibun, "bytes=" + longest);
         row("an answer by place one byte longer", byPlace, Outcome::Answered, missing, "bytes=" + QByteArray::number(GisReadProcess::kLongestAnswerLine + 1));
+        // (a feature read from its bytes in the file, its values past the bound on kept ones)
+        auto placed = [](const QByteArray& ranges) {
+            return model([ranges](Gis::Model& m) {
+                Gis::Layer& l = m.layers[0];
+                l.answerEnd = {0};
+                l.place = {0};
+                l.setRanges(0, {2}, {40});
+                if (!ranges.isNull()) l.ranges = ranges;
+                l.rangeSchema = R"({"type": "Feature", "properties": {"JIBUN": "-"}, "geometry": null})";
+            }, false);
+        };
+        row("an honest feature placed in its file", placed(QByteArray()), Outcome::Answered, jibun);
+        row("places of 64 MB for one feature", placed(QByteArray(64 << 20, '\x7F')), Outcome::Refused, damaged);
         row("an answer of 60 fields", model([](Gis::Model&) {}, false), Outcome::Answered, titled(numbered), "fields=60");
         row("an answer of 61 fields", model([](Gis::Model&) {}, false), Outcome::Answered, missing, "fields=61");
         row("an answer of 50,000 fields", model([](Gis::Model&) {}, false), Outcome::Answered, missing, "fields=50000");
@@ -231,24 +270,13 @@ private Q_SLOTS:
             QVERIFY(handOver(f));
             handedBytes = f.size();
         }
-        // (every reader the viewer starts is the stand-in, until the row is done)
-        qputenv("LD_PRELOAD", VZ_HOSTILE_READER);
-        qputenv("VZ_HOSTILE_MODEL", QFile::encodeName(handed));
-        qputenv("VZ_HOSTILE_SAY", say);
-        qputenv("VZ_HOSTILE_ANSWER", answer);
-        const auto restore = qScopeGuard([] {
-            for (const char* name : {"LD_PRELOAD", "VZ_HOSTILE_MODEL", "VZ_HOSTILE_SAY", "VZ_HOSTILE_ANSWER"}) qunsetenv(name);
-        });
+        const StandIn standIn(handed, say, answer);   // (until the row is done)
         QVERIFY(resetPeak());
         const qint64 before = statusKb("VmRSS");
         {
-            QWidget host;
-            host.resize(640, 520);
-            GisViewer v(&host);
-            host.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&host));
-            QVERIFY(v.importGdbFile(chosen));
-            QVERIFY(v.waitForDrawing(60000));
+            Window w;
+            GisViewer& v = w.v;
+            QVERIFY(w.choose(chosen));
             if (outcome == Outcome::Refused) {
                 QVERIFY(!v.model());
                 QCOMPARE(v.statusText(), ImageLoader::badFileMessage());
@@ -283,6 +311,51 @@ private Q_SLOTS:
         const qint64 grewMb = (statusKb("VmHWM") - before) / 1024, handedMb = handedBytes >> 20;
         qInfo("handed over %lld MB: the program's peak grew by %lld MB", handedMb, grewMb);
         QVERIFY2(grewMb <= 2 * handedMb + 128, qPrintable(QStringLiteral("%1 MB for %2 MB handed over").arg(grewMb).arg(handedMb)));
+    }
+
+    // A click whose reader takes longer than the click's bound says why in the box: a feature read
+    // by its place (which its reader finds by reading the file up to it) keeps its reader, the
+    // reader that read the file, which reads on, and its values are shown when they come; one read
+    // by its id (where a reader that long is stuck, as in a view over an endless query) stops it.
+    void aClickPastItsBoundSaysWhy_data() {
+        QTest::addColumn<bool>("byPlace");
+        QTest::newRow("read by its place") << true;
+        QTest::newRow("read by its id") << false;
+    }
+    void aClickPastItsBoundSaysWhy() {
+        QFETCH(bool, byPlace);
+        const QString handed = tmp.filePath("handed");
+        {
+            const Write w = byPlace ? model([](Gis::Model& m) {
+                m.layers[0].answerEnd = {0};
+                m.layers[0].place = {0};
+            }, false)
+                                    : model([](Gis::Model&) {}, false);
+            QFile f(handed);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && w(f));
+        }
+        const int slowMs = GisReadProcess::kAttributeTimeLimitMs + 2000;
+        const StandIn standIn(handed, "model", "slow=" + QByteArray::number(slowMs));
+        Window w;
+        GisViewer& v = w.v;
+        QVERIFY(w.choose(chosen));
+        QVERIFY2(v.model(), qPrintable(v.detail()));
+        const qint64 reader = v.readProcess()->processId();
+        QVERIFY(reader > 0);
+        QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(kWest + kSide / 2, kSouth + kSide / 2)).toPoint());
+        QCOMPARE(v.attributeText(), titled({GisViewer::attributesLoadingText()}));
+        QTRY_VERIFY_WITH_TIMEOUT(v.attributeText() != titled({GisViewer::attributesLoadingText()}), GisReadProcess::kAttributeTimeLimitMs + 1000);
+        if (!byPlace) {
+            QCOMPARE(v.attributeText(), titled({GisViewer::attributesTimedOutText()}));
+            QTRY_COMPARE(v.readProcess()->processId(), 0);
+            return;
+        }
+        QCOMPARE(v.attributeText(), titled({GisViewer::attributesStillReadingText()}));
+        QCOMPARE(v.attributePanel()->text().remove(QChar(0x200B)), titled({GisViewer::attributesStillReadingText()}));
+        QCOMPARE(v.readProcess()->processId(), reader);
+        QTRY_COMPARE_WITH_TIMEOUT(v.attributeText(), titled({QStringLiteral("JIBUN : 1-1")}), slowMs);
+        QCOMPARE(v.readProcess()->processId(), reader);
+        QVERIFY(v.waitForDrawing());
     }
 };
 

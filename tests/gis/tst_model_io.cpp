@@ -68,6 +68,8 @@ double walk(const Gis::Model& m) {
             }
             sum += l.featureBox(f).width() + l.label(f).size();
             for (const QString& value : l.answer(f)) sum += value.size();
+            std::int64_t begin = 0, end = 0;
+            if (l.featureRange(f, &begin, &end)) sum += double(end - begin);
         }
     }
     return sum;
@@ -146,8 +148,12 @@ private Q_SLOTS:
         survey = r.model();
         const QString json = GisMade::parcelsGeoJson(tmp.filePath("parcels.geojson"), 40, 3, 7);
         QVERIFY2(!json.isEmpty() && r.read(json), qPrintable(r.error()));
+        // (read again keeping the values of the first ten parcels alone: the others placed)
+        r.setKeptAnswerBytes(qint64(r.model()->layers.at(0).answerEnd.at(9)));
+        QVERIFY2(r.read(json), qPrintable(r.error()));
         parcels = r.model();
         QVERIFY(!parcels->layers.at(0).answers.isEmpty() && !parcels->layers[0].place.empty());
+        QCOMPARE(parcels->layers[0].rangeFirst, 10u);
     }
 
     // What a click shows, kept with a GeoJSON's features, comes back with them: each feature's
@@ -159,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(b.answers, a.answers);
         QCOMPARE(b.answerEnd, a.answerEnd);
         QCOMPARE(b.place, a.place);
-        QCOMPARE(b.answer(39), (QStringList{"lot39", GisMade::parcelValue(39, 1), GisMade::parcelValue(39, 2)}));
+        QCOMPARE(b.answer(9), (QStringList{"lot9", GisMade::parcelValue(9, 1), GisMade::parcelValue(9, 2)}));
+        QVERIFY(b.answer(10).isEmpty());
         // ends that run backwards, or past the values, are no model's
         for (const std::pair<int, std::uint32_t>& damage : {std::pair{5, 2u}, std::pair{39, 1u << 30}}) {
             Gis::Model m = pointsModel(40);
@@ -174,23 +181,30 @@ private Q_SLOTS:
         }
     }
 
-    // Where a GeoJSON's features lie in the file comes back with them, and only as a reader of the
-    // file could have found it: each feature's bytes within what a dataset of the file may hold,
-    // one after another, as many as the features, with what a reader needs to read them.
+    // Where a GeoJSON's features whose values were not kept lie in the file comes back with them,
+    // and only as a reader of the file could have found it: the features from the first not kept
+    // to the layer's end, each one's bytes within what a dataset of the file may hold, one after
+    // another, every number in its shortest form, with what a reader needs to read them; a layer
+    // whose values were all kept has none (and is written as if places did not exist).
     void theFeaturesPlacesComeBackAsAReaderFindsThem_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<bool>("sound");
         QTest::newRow("as read") << "" << true;
-        QTest::newRow("none") << "none" << true;
+        QTest::newRow("none, the features read by their place") << "none" << true;
+        QTest::newRow("places begun at a feature whose values were kept") << "early" << false;
+        QTest::newRow("places begun a feature late") << "late" << false;
         QTest::newRow("one feature's place missing") << "short" << false;
-        QTest::newRow("a feature before the one it follows") << "backwards" << false;
-        QTest::newRow("two features overlapping") << "overlap" << false;
+        QTest::newRow("a place more than the features") << "long" << false;
+        QTest::newRow("places where every value was kept") << "allKept" << false;
+        QTest::newRow("places where no value was kept") << "noneKept" << false;
         QTest::newRow("a feature of no bytes") << "empty" << false;
         QTest::newRow("the last feature at the file's end") << "atEnd" << true;
         QTest::newRow("the last feature a byte past the file's end") << "pastEnd" << false;
         QTest::newRow("a place before the file") << "negative" << false;
+        QTest::newRow("a place past any file") << "far" << false;
+        QTest::newRow("a number longer than its shortest form") << "padded" << false;
+        QTest::newRow("a byte after the last number") << "trailing" << false;
         QTest::newRow("places without what a reader needs") << "noSchema" << false;
-        QTest::newRow("what a reader needs without places") << "noPlaces" << false;
         QTest::newRow("places without the features' places among the rows") << "noRows" << false;
         QTest::newRow("a schema as long as it may be") << "longestSchema" << true;
         QTest::newRow("a schema a byte longer") << "longSchema" << false;
@@ -200,38 +214,62 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(bool, sound);
         const Gis::Layer& read = parcels->layers.at(0);
-        QCOMPARE(read.rangeBegin.size(), std::size_t(40));   // (the GeoJSON's features were placed)
+        QCOMPARE(read.rangeFirst, 10u);   // (the parcels past the tenth were placed)
         Gis::Model m = pointsModel(40);
         Gis::Layer& l = m.layers.back();
+        l.fieldCount = read.fieldCount;
+        l.fields = read.fields;
+        l.answers = read.answers;
+        l.answerEnd = read.answerEnd;
         l.place = read.place;
-        l.rangeBegin = read.rangeBegin;
-        l.rangeEnd = read.rangeEnd;
+        l.rangeFirst = read.rangeFirst;
+        l.ranges = read.ranges;
         l.rangeSchema = read.rangeSchema;
         l.rangeText = read.rangeText;
+        std::vector<std::int64_t> begin, end;
+        for (int f = 10; f < 40; ++f) QVERIFY(read.featureRange(f, &begin.emplace_back(), &end.emplace_back()));
         const qint64 fileBytes = QFileInfo(tmp.filePath("parcels.geojson")).size();
-        if (damage == "none") l.rangeBegin.clear(), l.rangeEnd.clear(), l.rangeSchema.clear();
-        if (damage == "short") l.rangeBegin.pop_back(), l.rangeEnd.pop_back();
-        if (damage == "backwards") std::swap(l.rangeBegin[5], l.rangeBegin[6]), std::swap(l.rangeEnd[5], l.rangeEnd[6]);
-        if (damage == "overlap") l.rangeBegin[6] = l.rangeEnd[5] - 1;
-        if (damage == "empty") l.rangeEnd[6] = l.rangeBegin[6];
-        if (damage == "atEnd") l.rangeEnd.back() = fileBytes;
-        if (damage == "pastEnd") l.rangeEnd.back() = fileBytes + 1;
-        if (damage == "negative") l.rangeBegin[0] = -1;
+        QVERIFY(end.back() < fileBytes);
+        auto places = [&](std::uint32_t first) { l.setRanges(first, begin, end); };
+        if (damage == "none") l.ranges.clear(), l.rangeSchema.clear();
+        if (damage == "early") begin.insert(begin.begin(), 0), end.insert(end.begin(), 1), places(9);
+        if (damage == "late") begin.erase(begin.begin()), end.erase(end.begin()), places(11);
+        if (damage == "short") begin.pop_back(), end.pop_back(), places(10);
+        if (damage == "long") begin.push_back(end.back() + 1), end.push_back(end.back() + 2), places(10);
+        if (damage == "noneKept") l.answers.clear(), l.answerEnd.clear();
+        if (damage == "empty") end[6] = begin[6], places(10);
+        if (damage == "atEnd") end.back() = fileBytes, places(10);
+        if (damage == "pastEnd") end.back() = fileBytes + 1, places(10);
+        if (damage == "negative") begin[0] = -1, places(10);
+        if (damage == "far") begin.back() = end.back() = std::int64_t(1) << 62, end.back() += 1, places(10);
+        if (damage == "padded") l.ranges.back() = char(l.ranges.back() | 0x80), l.ranges += '\0';   // (the last length so written)
+        if (damage == "trailing") l.ranges += '\x01';
         if (damage == "noSchema") l.rangeSchema.clear();
-        if (damage == "noPlaces") l.rangeBegin.clear(), l.rangeEnd.clear();
         if (damage == "noRows") l.place.clear();
         if (damage == "longestSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes, ' ');
         if (damage == "longSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes + 1, ' ');
         if (damage == "text") l.rangeText = 3;
+        if (damage == "allKept") {   // (a value of each feature kept, of a layer of one field)
+            l.fields = QStringList{QStringLiteral("x")}, l.fieldCount = 1;
+            l.answers = QByteArray(40, '\0');
+            for (std::size_t f = 0; f < 40; ++f) l.answerEnd[f] = std::uint32_t(f + 1);
+        }
         QString why;
-        MemFile f(written(m));
-        const auto back = Gis::readModel(f.fd, written(m).size(), &why, fileBytes);
+        const QByteArray bytes = written(m);
+        MemFile file(bytes);
+        const auto back = Gis::readModel(file.fd, bytes.size(), &why, fileBytes);
         QCOMPARE(bool(back), sound);
         if (!back) return;
-        QCOMPARE(back->layers[0].rangeBegin, l.rangeBegin);
-        QCOMPARE(back->layers[0].rangeEnd, l.rangeEnd);
-        QCOMPARE(back->layers[0].rangeSchema, l.rangeSchema);
-        QCOMPARE(back->layers[0].rangeText, l.rangeText);
+        const Gis::Layer& b = back->layers[0];
+        QCOMPARE(b.rangeFirst, l.ranges.isEmpty() ? 0u : l.rangeFirst);
+        QCOMPARE(b.ranges, l.ranges);
+        QCOMPARE(b.rangeSchema, l.rangeSchema);
+        if (!l.ranges.isEmpty()) QCOMPARE(b.rangeText, l.rangeText);
+        for (int f = 0; f < 40; ++f) {
+            std::int64_t from = 0, to = 0;
+            QCOMPARE(b.featureRange(f, &from, &to), !l.ranges.isEmpty() && f >= 10);
+            if (f >= 10 && !l.ranges.isEmpty()) QCOMPARE(std::pair(from, to), std::pair(begin[std::size_t(f - 10)], end[std::size_t(f - 10)]));
+        }
     }
 
     void aModelComesBackWhole() {

@@ -228,9 +228,11 @@ private Q_SLOTS:
         const QString path = GisMade::parcelsGeoJson(dir.filePath("GDBTEMP.gdb"), 30, 2);
         QVERIFY(!path.isEmpty());
         GisReader read;
+        read.setKeptAnswerBytes(0);   // (every feature placed)
         QVERIFY2(read.read(path), qPrintable(read.error()));
         const Gis::Layer& l = read.model()->layers.at(0);
-        QCOMPARE(l.rangeBegin.size(), std::size_t(30));
+        std::vector<std::int64_t> begin(30), end(30);
+        for (int f = 0; f < 30; ++f) QVERIFY(l.featureRange(f, &begin[std::size_t(f)], &end[std::size_t(f)]));
         const QString cut = dir.filePath("cut.geojson");
         QVERIFY(GisHostile::writeFile(cut, GisHostile::readFile(path).chopped(3)));
         auto ask = [&](int feature, qint64 begin, qint64 end) -> QByteArray {
@@ -241,8 +243,7 @@ private Q_SLOTS:
             QProcess reader;
             reader.start(GisReadProcess::programPath(), {QStringLiteral("--serve"), file});
             QVERIFY(reader.waitForStarted());
-            reader.write(ask(29, l.rangeBegin[29], l.rangeEnd[29]) + "P 0 0 29\n" + ask(28, l.rangeBegin[29], l.rangeEnd[29] - 1)
-                         + ask(7, l.rangeBegin[6], l.rangeEnd[7]));
+            reader.write(ask(29, begin[29], end[29]) + "P 0 0 29\n" + ask(28, begin[29], end[29] - 1) + ask(7, begin[6], end[7]));
             reader.closeWriteChannel();
             QVERIFY(reader.waitForFinished(20000));
             const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
@@ -488,6 +489,8 @@ private Q_SLOTS:
         // (both ended before this side has heard of either: the dead one waiting is not asked)
         QTest::newRow("killed just after the reader waiting for the next file") << int(SIGKILL) << "spare dead" << true;
         QTest::newRow("killed, another file in the file's place meanwhile") << int(SIGKILL) << "replaced" << false;
+        // (the click's bound is the click's: the one asked once more has what is left of it)
+        QTest::newRow("killed a second before the click's bound, the reader asked once more stuck") << int(SIGKILL) << "late" << false;
     }
     void aRequestWhoseReaderDiesIsAskedOnceMore() {
         QFETCH(int, signal);
@@ -502,8 +505,10 @@ private Q_SLOTS:
         QTRY_VERIFY(r.spareProcessId() > 0);
         const qint64 spare = r.spareProcessId();
         QCOMPARE(::kill(pid_t(serving), SIGSTOP), 0);
-        if (then == "again") QCOMPARE(::kill(pid_t(spare), SIGSTOP), 0);
+        if (then == "again" || then == "late") QCOMPARE(::kill(pid_t(spare), SIGSTOP), 0);
         QSignalSpy answers(&r, &GisReadProcess::attributesReady);
+        QElapsedTimer click;
+        click.start();
         const int serial = r.requestAttributes(0, 2);
         QVERIFY(serial >= 0);
         QTest::qWait(50);   // (the request is on its way to the reader)
@@ -519,9 +524,16 @@ private Q_SLOTS:
             QCOMPARE(::kill(pid_t(serving), SIGCONT), 0);
             QVERIFY(waitEnded(serving));
         }
+        if (then == "late") QTest::qWait(int(GisReadProcess::kAttributeTimeLimitMs - 1000 - click.elapsed()));
         QCOMPARE(::kill(pid_t(serving), signal), 0);
         QCOMPARE(::kill(pid_t(serving), SIGCONT), 0);
         QVERIFY(waitGone(serving));
+        if (then == "late") {   // (answered at the click's bound, as stuck, its reader stopped)
+            QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+            QVERIFY2(click.elapsed() < GisReadProcess::kAttributeTimeLimitMs + 1500, qPrintable(QString::number(click.elapsed())));
+            QCOMPARE(answers[0].at(4).value<GisReadProcess::Missing>(), GisReadProcess::Missing::TimedOut);
+            QVERIFY(waitGone(spare));
+        }
         if (then == "again") {
             QTRY_COMPARE(r.processId(), spare);   // (asked once more, of the reader that was waiting)
             QVERIFY(r.attributesPending());

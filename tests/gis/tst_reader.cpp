@@ -951,12 +951,16 @@ private Q_SLOTS:
         if (options.contains("ID_FIELD=CODE")) QCOMPARE(ids.count(7), 5);   // (features 0, 3, 6, 7 and 9)
     }
 
-    // A GeoJSON's feature read from its bytes alone (where the read's own scan found it in the
-    // file), by a new reader that has opened nothing of the file, has the values the read kept of
-    // it, which are GDAL's own of that feature: of files whose fields change their type from
-    // feature to feature, whose ids GDAL takes for the features' own or for a field, written by
-    // GDAL's writer, a BOM and keys written in escapes, windows-949 texts. Where the scan cannot
-    // tell the features one for one as GDAL's reader takes them, no feature has a place.
+    // A GeoJSON's feature read from its bytes alone (where a read that kept no values found it in
+    // the file), by a new reader that has opened nothing of the file, has the values a read that
+    // kept them all kept of it, which are GDAL's own of that feature: of files whose fields change
+    // their type from feature to feature, whose ids GDAL takes for the features' own or for a
+    // field, written by GDAL's writer, a BOM and keys written in escapes, windows-949 texts, laid
+    // out as GDAL's reader still reads a feature at a time (the features begun up to the last byte
+    // it looks at first, values and objects among them that are no features, in two arrays). Where
+    // the scan cannot tell the rows one for one as GDAL's reader takes them (a file it reads as one
+    // document, whose numbers it writes otherwise), no feature has a place; nor has one whose
+    // values were kept.
     void aFeatureReadFromItsBytesIsWhatTheReadKept_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("placed");
@@ -1003,15 +1007,36 @@ private Q_SLOTS:
             << collection({TextCodec::encodeWindows949(QStringLiteral(R"("type": "Feature", "properties": {"지번": "12-3", "지목": "답"})")),
                            TextCodec::encodeWindows949(QStringLiteral(R"("type": "Feature", "properties": {"지번": "12-4", "지목": "대", "소유자": "김철수"})"))})
             << true;
-        QTest::newRow("the features begun past the first kilobyte")
-            << QByteArray(R"({"description": ")" + QByteArray(2000, 'x') + R"(", "type": "FeatureCollection", "features": [)" + "\n"
-                          + R"({"type": "Feature", "properties": {"mix": "t"}, )" + point(0) + "},\n"
-                          + R"({"type": "Feature", "properties": {"mix": 0.1}, )" + point(1) + "}\n]}\n")
+        // (a document GDAL reads whole, not a feature at a time, writes a real number among texts
+        // otherwise: "mix" tells them apart)
+        const QList<QByteArray> mixed{R"("type": "Feature", "properties": {"mix": "t"})", R"("type": "Feature", "properties": {"mix": 0.1})"};
+        auto begunAt = [&](qsizetype bracket) {   // the features' '[' at that byte, as GDAL looks for it
+            const QByteArray plain = collection(mixed);
+            const QByteArray pad(bracket - plain.indexOf('[') - std::strlen(R"("description": "", )"), 'x');
+            return QByteArray(collection(mixed)).replace(R"("features": [)", QByteArray(R"("description": ")" + pad + R"(", "features": [)"));
+        };
+        QTest::newRow("the features begun at 4 KB") << begunAt(4000) << true;
+        QTest::newRow("the features begun at the last byte GDAL looks at first") << begunAt(5999) << true;
+        QTest::newRow("the features begun a byte past it") << begunAt(6000) << false;
+        QTest::newRow("a layer named features")
+            << QByteArray(collection(mixed)).replace(R"({"type": "FeatureCollection", )", R"({"type": "FeatureCollection", "name": "features", )") << false;
+        QTest::newRow("a null, a text, a number and an array among the rows, and objects that are no features")
+            << QByteArray(collection({R"("type": "Feature", "properties": {"x": "a", "mix": "t"})", R"("properties": {"x": "untyped", "mix": 0.1})",
+                                      R"("type": "feature", "properties": {"x": "lower"})", R"("type": "Feature", "type": "X", "properties": {"x": "last type X"})",
+                                      R"("type": "X", "type": "Feature", "properties": {"x": "last type Feature"})", R"("type": "Fe\u0061ture", "properties": {"x": "b"})"}))
+                   .replace("[\n{", "[null, \"s\", 3, [{\"type\": \"Feature\", \"properties\": {\"x\": \"nested\"}}],\n{")
+            << true;
+        QTest::newRow("an id of a row that is no feature, which GDAL's reader decides nothing by")
+            << collection({R"("id": -1, "properties": {"x": "a"})", R"("type": "Feature", "id": 5, "properties": {"x": "b"})", R"("type": "Feature", "id": 7, "properties": {"x": "c"})"})
+            << true;
+        QTest::newRow("rows in two arrays of features, one named in escapes")
+            << QByteArray(collection(mixed)).replace("\n]}", QByteArray(R"(], "\u0066eatures": [{"type": "Feature", "properties": {"x": "b", "mix": 7}, )" + point(2) + "}]}"))
+            << true;
+        QTest::newRow("features and Features, one named in escapes")
+            << QByteArray(collection(mixed)).replace(R"("features": [)", R"("Features": [)").replace("\n]}", QByteArray(R"(], "\u0066eatures": [{"type": "Feature", "properties": {"x": "b", "mix": 7}, )" + point(2) + "}]}"))
             << false;
-        QTest::newRow("a null among the features")
-            << collection({R"("type": "Feature", "properties": {"x": "a"})", R"("type": "Feature", "properties": {"x": "b"})"}).replace("\n]}", ",\nnull\n]}") << false;
-        QTest::newRow("two arrays of features")
-            << collection({R"("type": "Feature", "properties": {"x": "a"})"}).replace("\n]}", QByteArray(R"(], "features": [{"type": "Feature", "properties": {"x": "b"}, )" + point(1) + "}]}"))
+        QTest::newRow("a key that holds a NUL")
+            << QByteArray(collection(mixed)).replace("\n]}", QByteArray(R"(], "features\u0000": [{"type": "Feature", "properties": {"x": "b"}, )" + point(2) + "}]}"))
             << false;
         QTest::newRow("an id among the members of a feature without properties")
             << collection({R"("type": "Feature", "properties": {"x": "a"})", R"("type": "Feature", "id": 3, "x": "b")"}) << false;
@@ -1030,7 +1055,15 @@ private Q_SLOTS:
         QVERIFY2(r.read(path), qPrintable(r.error()));
         const Gis::Layer& l = r.model()->layers.at(0);
         QVERIFY(l.features() >= (placed ? 2 : 1));
-        QCOMPARE(!l.rangeBegin.empty(), placed);
+        QVERIFY(l.ranges.isEmpty());   // (every value kept: no feature placed)
+        // the same read keeping no values: each feature placed where the scan can tell it
+        GisReader past;
+        past.setKeptAnswerBytes(0);
+        QVERIFY2(past.read(path), qPrintable(past.error()));
+        const Gis::Layer& p = past.model()->layers.at(0);
+        QCOMPARE(p.features(), l.features());
+        QCOMPARE(!p.ranges.isEmpty(), placed);
+        if (placed) QCOMPARE(p.rangeFirst, 0u);
         // GDAL's own values of each feature, where the file's texts are UTF-8
         const bool utf8 = QByteArrayView(json).isValidUtf8();
         QList<QList<QPair<QString, QString>>> gdal;
@@ -1049,22 +1082,29 @@ private Q_SLOTS:
         }
         GisReader fresh;
         QVERIFY2(fresh.openForAttributes(path), qPrintable(fresh.error()));
+        std::int64_t before = 0;
         for (int f = 0; f < l.features(); ++f) {
             QList<QPair<QString, QString>> kept;
             QVERIFY(l.keptFields(f, &kept));
             if (utf8) QCOMPARE(kept, gdal.value(qsizetype(l.place[std::size_t(f)])));
+            QVERIFY(!p.keptAnswer(f));
             if (!placed) continue;
-            const std::size_t i = std::size_t(f);
-            QVERIFY(l.rangeBegin[i] < l.rangeEnd[i] && (i == 0 || l.rangeEnd[i - 1] <= l.rangeBegin[i]));
-            const GisReader::Attributes a = fresh.attributesInRange(l.source, l.rangeBegin[i], l.rangeEnd[i], TextCodec::Encoding(l.rangeText), l.rangeSchema);
+            std::int64_t begin = 0, end = 0;
+            QVERIFY(p.featureRange(f, &begin, &end));
+            QVERIFY(before <= begin && begin < end);
+            before = end;
+            const GisReader::Attributes a = fresh.attributesInRange(p.source, begin, end, TextCodec::Encoding(p.rangeText), p.rangeSchema);
             QVERIFY2(a.found, qPrintable(QString::number(f)));
             QCOMPARE(a.fields, kept);
+            QCOMPARE(past.featureAttributes(0, f), kept);
         }
         // bytes that are no feature of it, or a part of one: no answer
         if (placed) {
-            QVERIFY(!fresh.attributesInRange(l.source, l.rangeBegin[0] + 1, l.rangeEnd[0], TextCodec::Encoding(l.rangeText), l.rangeSchema).found);
-            QVERIFY(!fresh.attributesInRange(l.source, l.rangeBegin[0], l.rangeEnd[1], TextCodec::Encoding(l.rangeText), l.rangeSchema).found);
-            QVERIFY(!fresh.attributesInRange(l.source, 0, json.size() + 10, TextCodec::Encoding(l.rangeText), l.rangeSchema).found);
+            std::int64_t b0 = 0, e0 = 0, b1 = 0, e1 = 0;
+            QVERIFY(p.featureRange(0, &b0, &e0) && p.featureRange(1, &b1, &e1));
+            QVERIFY(!fresh.attributesInRange(p.source, b0 + 1, e0, TextCodec::Encoding(p.rangeText), p.rangeSchema).found);
+            QVERIFY(!fresh.attributesInRange(p.source, b0, e1, TextCodec::Encoding(p.rangeText), p.rangeSchema).found);
+            QVERIFY(!fresh.attributesInRange(p.source, 0, json.size() + 10, TextCodec::Encoding(p.rangeText), p.rangeSchema).found);
         }
     }
 
@@ -1102,16 +1142,24 @@ private Q_SLOTS:
         QVERIFY2(r.read(path), qPrintable(r.error()));
         const Gis::Layer& l = r.model()->layers.at(0);
         QCOMPARE(l.features(), 30);
-        QCOMPARE(l.rangeBegin.size(), std::size_t(30));
-        QVERIFY(l.rangeEnd.back() <= QFileInfo(json).size());
+        // (a read that kept the values of the first ten: the others placed)
+        GisReader past;
+        past.setKeptAnswerBytes(qint64(l.answerEnd[9]));
+        QVERIFY2(past.read(path), qPrintable(past.error()));
+        const Gis::Layer& p = past.model()->layers.at(0);
+        QCOMPARE(p.rangeFirst, 10u);
         GisReader fresh;
         QVERIFY(fresh.openForAttributes(path));
         for (int f = 29; f >= 0; --f) {   // (backwards: a ZIP's member read again from its beginning)
             QList<QPair<QString, QString>> kept;
             QVERIFY(l.keptFields(f, &kept));
             QCOMPARE(kept.at(1).second, QStringLiteral("12-%1").arg(f));
-            const GisReader::Attributes a = fresh.attributesInRange(l.source, l.rangeBegin[std::size_t(f)], l.rangeEnd[std::size_t(f)],
-                                                                    TextCodec::Encoding(l.rangeText), l.rangeSchema);
+            std::int64_t begin = 0, end = 0;
+            QCOMPARE(p.featureRange(f, &begin, &end), f >= 10);
+            QCOMPARE(p.keptAnswer(f), f < 10);
+            if (f < 10) continue;
+            QVERIFY(end <= QFileInfo(json).size());
+            const GisReader::Attributes a = fresh.attributesInRange(p.source, begin, end, TextCodec::Encoding(p.rangeText), p.rangeSchema);
             QVERIFY(a.found);
             QCOMPARE(a.fields, kept);
         }

@@ -13,6 +13,7 @@
 #include "gis_confined_reader.h"
 #include "gis_fixtures.h"
 #include "gis_made.h"
+#include "gis_models.h"
 #include "gis/gis_read_process.h"
 #include "gis/gis_reader.h"
 
@@ -128,20 +129,27 @@ private Q_SLOTS:
     // A model past the bound on the model's memory file (here set by hand, as the viewer sets it):
     // the reader says so in its answer and ends, whether it read the file at once or waited for it
     // (and made the file's first pages ready meanwhile, which a small bound refuses too); a model
-    // of the bound exactly is read as ever.
+    // of the bound exactly is read as ever. A GeoJSON whose values are all kept (parcels of five
+    // short fields, as a county's export) hands over a model as large as one without its features'
+    // places in the file: no byte of them.
     void aModelPastItsBoundIsRefusedInWords_data() {
         QTest::addColumn<bool>("waiting");
         QTest::addColumn<qint64>("spare");   // the bound past the model (negative: short of it)
-        QTest::newRow("--read, the bound the model's size") << false << qint64(0);
-        QTest::newRow("--read, one byte short") << false << qint64(-1);
-        QTest::newRow("--read, half the model") << false << qint64(-2);
-        QTest::newRow("--wait, the bound the model's size") << true << qint64(0);
-        QTest::newRow("--wait, one byte short") << true << qint64(-1);
+        QTest::addColumn<bool>("geoJson");
+        QTest::newRow("--read, the bound the model's size") << false << qint64(0) << false;
+        QTest::newRow("--read, one byte short") << false << qint64(-1) << false;
+        QTest::newRow("--read, half the model") << false << qint64(-2) << false;
+        QTest::newRow("--wait, the bound the model's size") << true << qint64(0) << false;
+        QTest::newRow("--wait, one byte short") << true << qint64(-1) << false;
+        QTest::newRow("a GeoJSON whose values are all kept, the bound its model's size") << false << qint64(0) << true;
+        QTest::newRow("the same, one byte short") << false << qint64(-1) << true;
     }
     void aModelPastItsBoundIsRefusedInWords() {
         QFETCH(bool, waiting);
         QFETCH(qint64, spare);
-        const QString path = gisFixtureCopy(tmp, QStringLiteral("survey_fgdb.zip"));
+        QFETCH(bool, geoJson);
+        const QString path = geoJson ? GisMade::parcelsGeoJson(tmp.filePath("parcels.geojson"), 20000, 5)
+                                     : gisFixtureCopy(tmp, QStringLiteral("survey_fgdb.zip"));
         QVERIFY(!path.isEmpty());
         auto start = [&](qint64 bound) {
             ReaderStart s(waiting ? QStringList{QStringLiteral("--wait")} : QStringList{QStringLiteral("--read"), path},
@@ -153,6 +161,13 @@ private Q_SLOTS:
         QVERIFY2(whole.model, qPrintable(whole.out + whole.modelWhy));
         const qint64 size = whole.modelSize;
         QVERIFY(size > 0);
+        if (geoJson) {
+            Gis::Layer& l = whole.model->layers.at(0);
+            QVERIFY(l.keptAnswer(l.features() - 1));   // (the row is what it says)
+            l.ranges.clear();
+            l.rangeSchema.clear();
+            QCOMPARE(qint64(GisModels::written(*whole.model).size()), size);
+        }
         const qint64 bound = spare == -2 ? size / 2 : size + spare;
         const ReaderRun run = start(bound);
         QVERIFY2(!run.crashed, qPrintable(QStringLiteral("the reader ended by signal %1").arg(run.exitCode)));

@@ -420,6 +420,19 @@ QList<Row> rows() {
          },
          QStringLiteral("more than %1 vertices").arg(GisReader::kMaxVertices),
          QStringLiteral("도형의 점이 너무 많습니다. 이 뷰어는 한 파일에서 점을 16,000,000개까지 읽습니다.")},
+        {"a GeoJSON of a parcel of 1,500,000 vertices, too large for GDAL's reader",
+         [](D d) {
+             QByteArray json = R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"JIBUN": "1"}, )"
+                               R"("geometry": {"type": "Polygon", "coordinates": [[)";
+             json.reserve(json.size() + 1'500'000 * 8 + 100);
+             for (int i = 0; i < 1'500'000; ++i) json += i % 2 ? "[1,0]," : "[0,1],";
+             json += "[0,1]]]}}]}\n";
+             GisReadProcess r;
+             return processSays(r, written(d, "parcel.geojson", json));
+         },
+         "the file holds a feature too large to read",
+         QStringLiteral("파일에 너무 커서 읽을 수 없는 객체가 있습니다(점이 백만 개가 넘는 도형이나 수백 MB에 이르는 값). 그 객체를 나누거나 줄여 다시 "
+                        "저장한 파일로 여십시오.")},
         // ---- the reader program, run by hand
         {"a path that names nothing, to the reader program",
          [](D d) { return handSays({{QStringLiteral("--read"), d.filePath("gone.gpkg")}}); }, "cannot open ", kCannotOpen},
@@ -630,6 +643,7 @@ const QHash<QString, const char*>& noReasons() {
         {"ids out of order", "said between the reader's own threads: the layer is read again in one pass"},
         {"SQLite format 3", "the first bytes of every SQLite database, looked for"},
         {"<!doctype html", "a web page's first words, looked for"},
+        {"GeoJSON object too complex/large", "GDAL's message, looked for: the reader's own reason says it"},
     };
     return none;
 }

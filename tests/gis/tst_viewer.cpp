@@ -339,15 +339,16 @@ private Q_SLOTS:
     // ZIP (its member inflated up to the parcel); on one of a GeoJSON without properties (600,000
     // parcels, 123 MB, whose reader takes seconds past the bound to look a feature up by its id),
     // said from the drawing, no reader started. Each before and after the file's readers were
-    // killed. Where the read's own scan cannot tell its features one for one as GDAL's reader gives
-    // them (a null among them), the feature is read by its place, by the reader that read it.
+    // killed. A collection laid out as GDAL's reader still reads a feature at a time (its features
+    // begun at 4 KB, a null after every thousandth, the last ones in a second "features" array
+    // named in escapes) is read from the parcel's bytes as well.
     void everyClickAnswersWhateverTheFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("parcels");
         QTest::addColumn<int>("fields");
         QTest::newRow("a GeoJSON past the kept values") << "plain" << 16000 << 61;
         QTest::newRow("the same in a ZIP") << "zipped" << 16000 << 61;
-        QTest::newRow("the same, a null among its features") << "unmatched" << 16000 << 61;
+        QTest::newRow("the same begun at 4 KB, with nulls, in two arrays") << "laid out" << 16000 << 61;
         QTest::newRow("a GeoJSON without properties") << "none" << 600000 << 0;
     }
     void everyClickAnswersWhateverTheFile() {
@@ -357,16 +358,17 @@ private Q_SLOTS:
         constexpr int kChars = Gis::kMaxValueChars;
         QTemporaryDir dir;
         const QString json = dir.filePath(kind == "zipped" ? "parcels.geojson" : "GDBTEMP.gdb");
-        QVERIFY(!GisMade::parcelsGeoJson(json, parcels, fields, -1, false, kChars).isEmpty());
+        GisMade::GeoJsonLayout layout;
+        if (kind == "laid out") layout = {4000 - 150, parcels - 100, 1000};
+        QVERIFY(!GisMade::parcelsGeoJson(json, parcels, fields, -1, false, kChars, layout).isEmpty());
+        if (kind == "laid out") {   // (the row is what it says: its features begun past 3.9 KB)
+            QFile head(json);
+            QVERIFY(head.open(QIODevice::ReadOnly) && head.read(6000).indexOf("\"features\": [") > 3900);
+        }
         QString path = json;
         if (kind == "zipped") {
             path = GisMade::zipOf(dir.filePath("parcels.zip"), QStringLiteral("parcels.geojson"), json);
             QVERIFY(QFile::remove(json));
-        }
-        if (kind == "unmatched") {   // (GDAL's reader skips what is not an object)
-            QFile f(json);
-            const QByteArray end = ",\nnull\n]}\n";
-            QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(f.size() - 4) && f.seek(f.size()) && f.write(end) == end.size());
         }
         QVERIFY(!path.isEmpty());
         QWidget host;
@@ -380,13 +382,13 @@ private Q_SLOTS:
         QCOMPARE(l.features(), parcels);
         QCOMPARE(l.fieldCount, fields);
         if (fields > 0) QVERIFY(!l.keptAnswer(last));   // (the row is what it says)
-        QCOMPARE(l.rangeBegin.empty(), kind != "plain" && kind != "zipped");
+        QCOMPARE(!l.ranges.isEmpty(), fields > 0);   // (read from its bytes)
         QStringList shown{QStringLiteral("parcels #%1").arg(last)};
         for (int k = 0; k < std::min(fields, Gis::kMaxAttributeFields); ++k)
             shown << (k == 0 ? QStringLiteral("JIBUN") : QStringLiteral("F%1").arg(k + 1)) + " : " + GisMade::parcelValue(last, k, false, kChars);
         if (fields > Gis::kMaxAttributeFields) shown << QStringLiteral("외 %1개 항목").arg(fields - Gis::kMaxAttributeFields);
         if (fields == 0) shown << GisViewer::attributesNoneText();
-        if (kind == "plain") {   // (what is shown is GDAL's own values of the parcel)
+        if (kind == "plain" || kind == "laid out") {   // (what is shown is GDAL's own values of the parcel)
             GDALAllRegister();
             const char* const geoJson[] = {"GeoJSON", nullptr};
             GDALDataset* ds = GDALDataset::Open(json.toUtf8().constData(), GDAL_OF_VECTOR, geoJson);
@@ -400,7 +402,6 @@ private Q_SLOTS:
             GDALClose(ds);
         }
         for (const bool killed : {false, true}) {
-            if (killed && kind == "unmatched") break;   // (a new reader reads the whole file to find it)
             if (killed) QVERIFY(killReaders(v));
             const qint64 before = v.readProcess()->processId();
             QElapsedTimer t;

@@ -358,20 +358,31 @@ inline QString parcelValue(int parcel, int field, bool longValues = false, int v
                       : QStringLiteral("v%1_%2").arg(field + 1).arg(parcel % 977);
 }
 inline QPointF parcelMiddle(int parcel) { return QPointF(190009 + 20 * (parcel % 500), 440009 + 20 * (parcel / 500)); }
+// How the collection lays its parcels out, as other writers do: `padding` bytes of a
+// "description" before the features; from parcel `secondArrayFrom` on, in a second "features"
+// array (its key in escapes); a null after every `nullEvery`-th parcel (0: none).
+struct GeoJsonLayout {
+    int padding = 0;
+    int secondArrayFrom = -1;
+    int nullEvery = 0;
+};
 // The same of fields named `names`, parcel i's value of field k `value(i, k)` (no quote or
 // backslash in it).
 inline QString parcelsGeoJson(const QString& path, int parcels, const QStringList& names, const std::function<QString(int, int)>& value,
-                              qint64 sharedId = -1) {
+                              qint64 sharedId = -1, const GeoJsonLayout& layout = {}) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
     QByteArray out = R"({"type": "FeatureCollection", "name": "parcels", )"
-                     R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}}, "features": [)"
-                     "\n";
+                     R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}}, )";
+    if (layout.padding > 0) out += R"("description": ")" + QByteArray(layout.padding, '-') + R"(", )";
+    out += "\"features\": [\n";
     QList<QByteArray> keys;
     for (const QString& name : names) keys << '"' + name.toUtf8() + "\": \"";
     for (int i = 0; i < parcels; ++i) {
         const int x = 190000 + 20 * (i % 500), y = 440000 + 20 * (i / 500);
-        out += i ? ",\n" : "";
+        if (i > 0 && i == layout.secondArrayFrom) out += "\n], \"\\u0066eatures\": [\n";
+        else out += i ? ",\n" : "";
+        if (layout.nullEvery > 0 && i % layout.nullEvery == layout.nullEvery - 1) out += "null,\n";
         out += R"({"type": "Feature", "id": )" + QByteArray::number(sharedId >= 0 ? sharedId : i) + R"(, "properties": {)";
         for (int k = 0; k < keys.size(); ++k) out += (k ? ", " : "") + keys[k] + value(i, k).toUtf8() + '"';
         out += QStringLiteral(R"(}, "geometry": {"type": "Polygon", "coordinates": [[[%1, %2], [%3, %2], [%3, %4], [%1, %4], [%1, %2]]]}})")
@@ -384,10 +395,12 @@ inline QString parcelsGeoJson(const QString& path, int parcels, const QStringLis
     out += "\n]}\n";
     return f.write(out) == out.size() && f.flush() ? path : QString();
 }
-inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint64 sharedId = -1, bool longValues = false, int valueChars = 0) {
+inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint64 sharedId = -1, bool longValues = false, int valueChars = 0,
+                              const GeoJsonLayout& layout = {}) {
     QStringList names;
     for (int k = 0; k < fields; ++k) names << (k == 0 ? QStringLiteral("JIBUN") : QStringLiteral("F%1").arg(k + 1));
-    return parcelsGeoJson(path, parcels, names, [longValues, valueChars](int i, int k) { return parcelValue(i, k, longValues, valueChars); }, sharedId);
+    return parcelsGeoJson(path, parcels, names, [longValues, valueChars](int i, int k) { return parcelValue(i, k, longValues, valueChars); }, sharedId,
+                          layout);
 }
 
 // A GeoPackage in EPSG:5186 of `vertices` vertices in all: as lines of 100,000 vertices, or as
