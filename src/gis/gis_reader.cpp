@@ -51,6 +51,7 @@ struct LayerSource {
     bool unshifted = false;   // its system taken without a datum shift whose grid PROJ cannot use
     bool exact = false;       // transformed only by an operation that needs no stand-in for a shift
     bool ballpark = false;    // transformed only by an operation without the datum shift (PROJ's ballpark)
+    QByteArray table{};       // of a Shapefile set: its table, as GDAL reads it (ShapefileTable)
 };
 
 // What one reading of the layers gave: the layers that draw something, in the file's order, and
@@ -126,6 +127,10 @@ struct GisReader::Impl {
     // is inflated from its beginning to where a read starts, once a handle).
     VSILFILE* rangeFile = nullptr;
     int rangeSource = -1;
+    // The table of the Shapefile set whose feature was asked for last, kept open between them (a
+    // ZIP's member is inflated again from its beginning by a new handle).
+    std::unique_ptr<ShapefileTable> table;
+    int tableSource = -1;
 
     ~Impl() { closeDatasets(); }
     void closeDatasets() {
@@ -137,6 +142,8 @@ struct GisReader::Impl {
         if (rangeFile) VSIFCloseL(rangeFile);
         rangeFile = nullptr;
         rangeSource = -1;
+        table.reset();
+        tableSource = -1;
     }
     // The bytes [begin, end) of source `s`; empty when they cannot be read whole.
     QByteArray readRange(int s, std::int64_t begin, std::int64_t end);
@@ -367,6 +374,7 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
     l.index = c.index;
     const TextCodec::Encoding text = texts[std::size_t(c.source)];
     ls = LayerSource{c.source, c.index, nullptr, nullptr, c.count, text};
+    if (sources[c.source].shapefile) ls.table = shapefileSibling(sources[c.source].path, "dbf");
     const OGRSpatialReference* srs = src->GetSpatialRef();
     if (definedSrs(srs)) {
         l.srsName = systemName(srs);
@@ -549,7 +557,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                     scan = QtConcurrent::run(&layerPool(), [&, where = wheres[std::size_t(ls.source)]] {
                         told = scanFeatureRanges(where, &scanned, scanStop, GisReader::kMaxVertices);
                     });
-                taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep);
+                taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep, ls.table);
                 if (ranged) {
                     scanStop = !taskErrors[t].isEmpty();
                     scan.waitForFinished();
@@ -887,6 +895,13 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
     }
     if (!f) return out;
     RealDigits digits;
+    if (d_->sources[source].shapefile) {   // (its reals as its table holds them)
+        if (d_->tableSource != source) {
+            d_->table = std::make_unique<ShapefileTable>(shapefileSibling(d_->sources[source].path, "dbf"), 0);
+            d_->tableSource = source;
+        }
+        digits.table = d_->table.get();
+    }
     for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
         out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef(), text), shownValue(f.get(), i, digits, text));
     out.more = std::max(0, n - Gis::kMaxAttributeFields);

@@ -201,12 +201,13 @@ inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0,
     return ok;
 }
 
-// How a click shows realsRows(): each real as the shortest number that reads back the same, but
-// WHOLE, of no decimals, as GDAL shows it.
+// How a click shows realsRows(): the digits GDAL's writer wrote into the table, each real written
+// out to its decimals ("1234.559999999999945") as the shortest number that reads back the same,
+// without an exponent, a zero without its sign; WHOLE, of no decimals, as written.
 inline QList<QStringList> realsShown() {
-    return {{"12-1", "1234.56", "12.5", "1e+20", "12345678901234567168"},
-            {"12-2", "0.1", "0.1", "-1.5e-07", "20"},
-            {"12-3", "-0", "-3", "123456789.123", "0"},
+    return {{"12-1", "1234.56", "12.5", "100000000000000000000", "12345678901234567168"},
+            {"12-2", "0.1", "0.1", "-0.00000015", "20"},
+            {"12-3", "0", "-3", "123456789.123", "0"},
             {"12-4", "0.3", "0.01", "0.0001", "-7"}};
 }
 
