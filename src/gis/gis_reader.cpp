@@ -160,6 +160,8 @@ struct GisReader::Impl {
     // the other is read in the other (an older program's windows-949 among UTF-8), and one valid
     // in neither shows U+FFFD for its broken bytes.
     void decide(int s, GDALDataset* ds);
+    // Closes the handle kept of source `s`, if it is open (it opens again when it is asked for).
+    void closeDataset(int s);
     // A new handle of source `s` (each thread reads through its own); null when it cannot be opened.
     GDALDataset* open(int s) const;
     // The handle of source `s` kept for this thread's reads and the attributes; null when it
@@ -284,6 +286,14 @@ GDALDataset* GisReader::Impl::dataset(int s) {
     }
     recent.push_back(s);
     return ds;
+}
+
+void GisReader::Impl::closeDataset(int s) {
+    if (GDALDataset*& ds = datasets[std::size_t(s)]) {
+        GDALClose(ds);
+        ds = nullptr;
+        std::erase(recent, s);
+    }
 }
 
 QString GisReader::Impl::sourceName(int s) const {
@@ -647,6 +657,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     QString why;
     if (!d_->prepare(path, &why)) return fail(why);
     const QList<Source>& sources = d_->sources;
+    const std::uint64_t failuresBefore = gdalFailures;
     auto model = std::make_shared<Gis::Model>();
 
     // The layers that may draw something, in the file's order, of the first kMaxLayersLooked
@@ -809,6 +820,11 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         if (!leftOut.isEmpty()) reason += QStringLiteral("; left out: ") + leftOut.join(QStringLiteral("; "));
         return fail(reason);
     }
+    // A Shapefile set's handle that failed to read a record (a table cut inside it) holds that
+    // record's part for the last one it read whole: GDAL would answer a click on that one with it.
+    if (gdalFailures != failuresBefore)
+        for (int s = 0; s < int(sources.size()); ++s)
+            if (sources[s].shapefile) d_->closeDataset(s);
     model_ = std::move(model);
     return true;
 }
@@ -882,6 +898,17 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
     const OGRFeatureDefn* defn = l->GetLayerDefn();
     const int n = defn->GetFieldCount();
     const TextCodec::Encoding text = d_->texts[std::size_t(source)];
+    // A Shapefile set's handle whose read of the record failed (a table cut inside it) holds a part
+    // of it for the record it read before, and would answer that one with it: it is opened again
+    // for the next, once this read is done.
+    struct Failed {
+        Impl* d;
+        int source;
+        std::uint64_t before = gdalFailures;
+        ~Failed() {
+            if (gdalFailures != before && d->sources[source].shapefile) d->closeDataset(source);
+        }
+    } failed{d_.get(), source};
     // Only what is sent is read: not the geometry, the style, nor the fields past the first
     // kMaxAttributeFields.
     const UnreadFields unread(l, false, [](int field) { return field < Gis::kMaxAttributeFields; });

@@ -694,6 +694,151 @@ private Q_SLOTS:
         QCOMPARE(labels(l), areaLabels ? areas : QStringList({"12-1", "12-2", "12-3", "12-4"}));
     }
 
+    // A Shapefile set's numbers show the digits its table holds, not the double GDAL reads them
+    // into (its parcel number of 19 digits "4211025021100010000" reads "4211025021100009984"):
+    // alike answered by the reader by the feature's id, kept by the read (a set of more fields than
+    // a reader looks up quickly), as labels and answered by a reader that opens the file again;
+    // beside a record marked deleted, in a ZIP that deflates its table, and in a table cut inside
+    // its last record (GDAL reads none of it, and shows it so also after another record). A cell
+    // that holds no plain number shows what GDAL reads of it.
+    void numbersShowTheDigitsTheirTableHolds_data() {
+        QTest::addColumn<int>("more");          // text fields after the numbers
+        QTest::addColumn<bool>("labels");       // the parcel number named LABEL, the field that labels a parcel
+        QTest::addColumn<int>("deleted");       // the record marked deleted, -1: none
+        QTest::addColumn<bool>("deflated");
+        QTest::addColumn<int>("cut");           // bytes cut from the table's end
+        QTest::newRow("answered by the reader") << 0 << false << -1 << false << 0;
+        QTest::newRow("kept by the read") << 2000 << false << -1 << false << 0;
+        QTest::newRow("as labels") << 0 << true << -1 << false << 0;
+        QTest::newRow("kept by the read, a record deleted, deflated") << 2000 << false << 1 << true << 0;
+        QTest::newRow("as labels, a record deleted, deflated") << 0 << true << 2 << true << 0;
+        QTest::newRow("as labels, the table cut inside its last record") << 0 << true << -1 << false << 20;
+    }
+    void numbersShowTheDigitsTheirTableHolds() {
+        QFETCH(int, more);
+        QFETCH(bool, labels);
+        QFETCH(int, deleted);
+        QFETCH(bool, deflated);
+        QFETCH(int, cut);
+        QTemporaryDir dir;
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", GisTexts::numberColumns(), GisTexts::numberRows(), more, labels));
+        if (deleted >= 0) QVERIFY(GisTexts::deleteRecord(dir.path(), "parcels", deleted));
+        if (cut > 0) QVERIFY(QFile::resize(dir.filePath("parcels.dbf"), QFileInfo(dir.filePath("parcels.dbf")).size() - cut));
+        // (the set is what the row says: GDAL reads the parcel number as a double)
+        const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(dir.filePath("parcels.shp"));
+        QCOMPARE(gdal.features.value(0).value(1).second, QString("4211025021100009984"));
+        QList<QPair<QByteArray, QString>> files;
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) files << qMakePair("parcels" + QByteArray(ext), dir.filePath("parcels" + QLatin1String(ext)));
+        const QString path = deflated ? GisTexts::deflatedZip(dir.filePath("parcels.zip"), files)
+                                      : GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        QList<QStringList> shown = GisTexts::numbersShown();
+        if (deleted >= 0) shown.removeAt(deleted);
+        if (cut > 0) shown.last() = QStringList(shown.last().size(), QString());   // (GDAL reads none of the record cut)
+        QStringList names{labels ? "NOTE" : "JIBUN"};
+        for (const GisTexts::NumberColumn& c : GisTexts::numberColumns()) names << (labels && names.size() == 1 ? "LABEL" : c.name);
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), shown.size());
+        GisReader again;
+        QVERIFY(again.openForAttributes(path));
+        // (clicked the last parcel but one, the last, then back to the first: a record asked for
+        // again after one that could not be read)
+        QList<int> clicks{l.features() - 2};
+        for (int f = l.features() - 1; f >= 0; --f) clicks << f;
+        for (const int f : clicks) {
+            QCOMPARE(l.keptAnswer(f), more > 0);
+            for (const auto& fields : {r.featureAttributes(0, f), again.attributes(l.source, l.index, l.fid[std::size_t(f)]).fields})
+                for (int i = 0; i < names.size(); ++i) QCOMPARE(fields.value(i), qMakePair(names[i], shown[f][i]));
+        }
+        QStringList labelled;
+        for (const QStringList& row : shown) labelled << row[labels ? 1 : 0];
+        QCOMPARE(::labels(l), labelled);
+    }
+
+    // A set of many parcels, its parcel numbers its labels, read in ranges on several threads
+    // (each reads its table on from where its range begins), some records deleted: each parcel is
+    // labelled with its own record's digits.
+    void numbersOfALargeSetAreEachTheirRecords() {
+        QTemporaryDir dir;
+        const int n = 60000;
+        QList<QList<QByteArray>> rows;
+        for (int i = 0; i < n; ++i) rows << QList<QByteArray>{"12-" + QByteArray::number(i), "42110250211" + QByteArray::number(i).rightJustified(8, '0')};
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", {{"PNU", 19, 0}}, rows, 0, true));
+        QStringList kept;
+        for (int i = 0; i < n; ++i) {
+            if (i % 1999 == 7 || (i >= 30000 && i < 30500)) QVERIFY(GisTexts::deleteRecord(dir.path(), "parcels", i));
+            else kept << QString::fromLatin1(rows[i][1]);
+        }
+        const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        QCOMPARE(labels(r.model()->layers.at(0)), kept);
+    }
+
+    // A survey file another program wrote of such a table through GDAL (ogr2ogr's work, which
+    // holds its numbers as doubles; GDAL shows the parcel number as "4.21102502110001e+18" and a
+    // real to 15 digits) shows each real as the shortest digits that read back as its double,
+    // without an exponent, a zero without its sign: alike kept by the read, answered by a reader
+    // by the feature's id, by its place and from its bytes.
+    void numbersOfAConvertedFileShowTheirShortestDigits_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("zipped");
+        QTest::newRow("a GeoPackage") << "GPKG" << "parcels.gpkg" << false;
+        QTest::newRow("a GeoJSON") << "GeoJSON" << "parcels.geojson" << false;
+        QTest::newRow("a GeoJSON in a ZIP") << "GeoJSON" << "parcels.geojson" << true;
+        QTest::newRow("a File Geodatabase in a ZIP") << "OpenFileGDB" << "parcels.gdb" << true;
+    }
+    void numbersOfAConvertedFileShowTheirShortestDigits() {
+        QFETCH(QString, format);
+        QFETCH(QString, file);
+        QFETCH(bool, zipped);
+        QTemporaryDir dir;
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", GisTexts::numberColumns(), GisTexts::numberRows()));
+        QString path = dir.filePath(file);
+        QVERIFY(GisMade::translateFile(path, format, dir.filePath("parcels.shp")));
+        const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(path);
+        QCOMPARE(gdal.features.value(0).value(1).second, QString("4.21102502110001e+18"));
+        QCOMPARE(gdal.features.value(3).value(3).second, QString("123456789012346"));
+        if (zipped) {
+            QList<QPair<QByteArray, QString>> files;
+            if (QFileInfo(path).isDir())
+                for (const QString& name : QDir(path).entryList(QDir::Files)) files << qMakePair((file + '/' + name).toUtf8(), QDir(path).filePath(name));
+            else
+                files << qMakePair(file.toUtf8(), path);
+            path = GisTexts::deflatedZip(dir.filePath("parcels.zip"), files);
+            QVERIFY(!path.isEmpty());
+        }
+        const QList<QStringList> shown = GisTexts::numbersConvertedShown();
+        QStringList names{"JIBUN"};
+        for (const GisTexts::NumberColumn& c : GisTexts::numberColumns()) names << c.name;
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), shown.size());
+        const bool json = format == "GeoJSON";
+        QCOMPARE(l.rangeBegin.size(), std::size_t(json ? shown.size() : 0));
+        GisReader again;
+        QVERIFY(again.openForAttributes(path));
+        for (int f = 0; f < l.features(); ++f) {
+            QCOMPARE(l.keptAnswer(f), json);
+            const std::size_t i = std::size_t(f);
+            QList<QList<QPair<QString, QString>>> answers{r.featureAttributes(0, f)};
+            if (json)
+                answers << again.attributesAt(l.source, l.index, l.place[i]).fields
+                        << again.attributesInRange(l.source, l.rangeBegin[i], l.rangeEnd[i], TextCodec::Encoding(l.rangeText), l.rangeSchema).fields;
+            else
+                answers << again.attributes(l.source, l.index, l.fid[i]).fields;
+            for (const auto& fields : answers) {
+                QCOMPARE(fields.size(), names.size());
+                for (int k = 0; k < names.size(); ++k) QCOMPARE(fields.value(k), qMakePair(names[k], shown[f][k]));
+            }
+        }
+    }
+
     // A layer whose reference system is not defined is no reference: the first layer with a
     // defined system is, the layers in other systems are transformed into it, and the undefined
     // one is drawn as its coordinates stand, named as such.
