@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace GisRead {
@@ -128,7 +129,9 @@ const char* fieldText(const OGRFeature* f, int i, RealDigits& digits) {
     if (!std::isfinite(v)) return f->GetFieldAsString(i);
     if (digits.table && writeCell(digits.table->cell(f->GetDefnRef(), f->GetFID(), i), v, digits.text)) return digits.text;
     const int width = field->GetWidth() > 0 ? std::min(field->GetWidth(), int(sizeof digits.text) - 1) : kRealWidth;
-    writeReal(v, field->GetSubType() == OFSTFloat32, width, digits.text);
+    // (a real of single precision as its float, where its double is one)
+    const bool single = field->GetSubType() == OFSTFloat32 && std::abs(v) <= std::numeric_limits<float>::max() && double(float(v)) == v;
+    writeReal(v, single, width, digits.text);
     return digits.text;
 }
 

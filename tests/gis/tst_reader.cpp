@@ -839,6 +839,52 @@ private Q_SLOTS:
         }
     }
 
+    // A real of single precision (a File Geodatabase's, a GeoPackage's FLOAT) shows the shortest
+    // digits of its float, not of the double GDAL widens it to ("0.10000000149011612"); a double
+    // in a GeoPackage's FLOAT column that is no float shows its own.
+    void singlePrecisionRealsShowTheirFloatsDigits_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("shown");   // of 0.1, -0.3 and 1e20 as floats, and 16777217
+        QTest::newRow("a GeoPackage") << "GPKG" << QStringList{"0.1", "-0.3", "100000000000000000000", "16777217"};
+        QTest::newRow("a File Geodatabase in a ZIP") << "OpenFileGDB" << QStringList{"0.1", "-0.3", "100000000000000000000", "16777216"};
+    }
+    void singlePrecisionRealsShowTheirFloatsDigits() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, shown);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(format == "GPKG" ? "parcels.gpkg" : "parcels.gdb");
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName(format.toUtf8().constData())->Create(file.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        QVERIFY(ds);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5186);
+        OGRLayer* layer = ds->CreateLayer("parcels", &srs, wkbPoint, nullptr);
+        QVERIFY(layer);
+        OGRFieldDefn width("WIDTH", OFTReal);
+        width.SetSubType(OFSTFloat32);
+        QCOMPARE(layer->CreateField(&width), OGRERR_NONE);
+        const double values[] = {double(0.1f), double(-0.3f), double(1e20f), 16777217.0};
+        for (int i = 0; i < 4; ++i) {
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetField(0, values[i]);
+            OGRPoint p(198700 + 40 * i, 453150);
+            f.SetGeometry(&p);
+            QCOMPARE(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+        GDALClose(ds);
+        QString path = file;
+        if (format != "GPKG") {
+            QList<QPair<QByteArray, QString>> files;
+            for (const QString& name : QDir(file).entryList(QDir::Files)) files << qMakePair(("parcels.gdb/" + name).toUtf8(), QDir(file).filePath(name));
+            path = GisTexts::deflatedZip(dir.filePath("parcels.zip"), files);
+            QVERIFY(!path.isEmpty());
+        }
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), 4);
+        for (int f = 0; f < 4; ++f) QCOMPARE(r.featureAttributes(0, f), QList({qMakePair(QString("WIDTH"), shown[f])}));
+    }
+
     // A layer whose reference system is not defined is no reference: the first layer with a
     // defined system is, the layers in other systems are transformed into it, and the undefined
     // one is drawn as its coordinates stand, named as such.
