@@ -143,12 +143,13 @@ constexpr qsizetype kTableWindow = qsizetype(256) << 10;
 // The text of field `i` of `f` (set and not null) as it is shown: GDAL's, but for a real. A real
 // of a Shapefile set's table shows the digits the table holds (`digits.table`, where it fits the
 // layer), without the blanks, the sign of a zero, the zeros before the first digit and after the
-// point's last: never rounded through a double. Any other real (of another file, or a cell that
-// holds no plain decimal number of GDAL's value: letters, an exponent, a deleted record) shows the
+// point's last: never rounded through a double. Any other real (of another file; a cell that
+// holds no plain decimal number of GDAL's value, as letters or an exponent; one written out past
+// the digits of its double, as GDAL's writer writes 1234.56 to fifteen decimals) shows the
 // shortest digits that read back as the same double (of a field of single precision, the same
-// float), without an exponent where they fit the field's width (kRealWidth where it declares
-// none), "0" for either zero: "4211025021100010000", "0.00001", "123456789012345.67", "1e-30".
-// `digits` holds such a text.
+// float where the double is one), without an exponent where they fit the field's width
+// (kRealWidth where it declares none), "0" for either zero: "4211025021100010000", "0.00001",
+// "123456789012345.67", "1e-30". `digits` holds such a text.
 constexpr int kRealWidth = 24;
 struct RealDigits {
     char text[258];   // (a table's field is at most 255 wide: its digits, a zero before its point)
