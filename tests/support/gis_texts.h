@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <tuple>
+#include <functional>
 
 namespace GisTexts {
 
@@ -145,13 +145,20 @@ inline const QList<RealsRow>& realsRows() {
     return rows;
 }
 
-// The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer, one parcel a row of
-// realsRows() (where parcelsJson() lays them), in EPSG:5186: JIBUN, AREA, SMALL, LARGE and WHOLE
-// (when `areaLabels`, JIBUN named NOTE and AREA named LABEL, which labels a parcel), then `more`
-// text fields (f0, f1, ... of "v"); false when it cannot be written.
-inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0, bool areaLabels = false) {
+// A field of a table GDAL's Shapefile writer writes: its name, type, width and decimals.
+struct TableField {
+    QByteArray name;
+    OGRFieldType type;
+    int width, decimals;
+};
+// The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer, one parcel a row (where
+// parcelsJson() lays them) of `rows`, in EPSG:5186, of the fields `fields` then `more` text fields
+// (f0, f1, ... of "v"), each row's own values set by `values` (the feature, its row); false when it
+// cannot be written.
+inline bool writeParcelsSet(const QString& dir, const QString& name, const QList<TableField>& fields, int more, int rows,
+                            const std::function<void(OGRFeature&, int)>& values) {
     GDALAllRegister();
-    // (quiet: GDAL warns of WHOLE's 20 digits past a double's, and of a table past 255 fields)
+    // (quiet: GDAL warns of digits past a double's, and of a table past 255 fields)
     CPLPushErrorHandler(CPLQuietErrorHandler);
     struct Pop {
         ~Pop() { CPLPopErrorHandler(); }
@@ -164,30 +171,18 @@ inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0,
     srs.importFromEPSG(5186);
     OGRLayer* layer = ds->CreateLayer(name.toUtf8().constData(), &srs, wkbPolygon, nullptr);
     bool ok = layer;
-    OGRFieldDefn lot(areaLabels ? "NOTE" : "JIBUN", OFTString);
-    lot.SetWidth(10);
-    ok = ok && layer->CreateField(&lot) == OGRERR_NONE;
-    const std::tuple<const char*, int, int> reals[] = {{areaLabels ? "LABEL" : "AREA", 24, 15}, {"SMALL", 10, 2}, {"LARGE", 40, 15}, {"WHOLE", 20, 0}};
-    for (const auto& [field, width, precision] : reals) {
-        OGRFieldDefn real(field, OFTReal);
-        real.SetWidth(width);
-        real.SetPrecision(precision);
-        ok = ok && layer->CreateField(&real) == OGRERR_NONE;
+    QList<TableField> all = fields;
+    for (int i = 0; i < more; ++i) all << TableField{"f" + QByteArray::number(i), OFTString, 1, 0};
+    for (const TableField& field : all) {
+        OGRFieldDefn f(field.name.constData(), field.type);
+        f.SetWidth(field.width);
+        f.SetPrecision(field.decimals);
+        ok = ok && layer->CreateField(&f) == OGRERR_NONE;
     }
-    for (int i = 0; ok && i < more; ++i) {
-        OGRFieldDefn text(QByteArray("f" + QByteArray::number(i)).constData(), OFTString);
-        text.SetWidth(1);
-        ok = layer->CreateField(&text) == OGRERR_NONE;
-    }
-    for (int r = 0; ok && r < realsRows().size(); ++r) {
-        const RealsRow& row = realsRows()[r];
+    for (int r = 0; ok && r < rows; ++r) {
         OGRFeature f(layer->GetLayerDefn());
-        f.SetField(0, row.lot);
-        f.SetField(1, row.area);
-        f.SetField(2, row.small);
-        f.SetField(3, row.large);
-        f.SetField(4, row.whole);
-        for (int i = 0; i < more; ++i) f.SetField(5 + i, "v");
+        values(f, r);
+        for (int i = 0; i < more; ++i) f.SetField(int(fields.size()) + i, "v");
         const QByteArray west = QByteArray::number(198700 + 40 * r), east = QByteArray::number(198730 + 40 * r);
         OGRGeometry* square = nullptr;
         OGRGeometryFactory::createFromWkt(QByteArray("POLYGON ((" + west + " 453150," + east + " 453150," + east + " 453180," + west + " 453180," + west
@@ -199,6 +194,26 @@ inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0,
     }
     GDALClose(ds);
     return ok;
+}
+
+// The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer, one parcel a row of
+// realsRows() (where parcelsJson() lays them), in EPSG:5186: JIBUN, AREA, SMALL, LARGE and WHOLE
+// (when `areaLabels`, JIBUN named NOTE and AREA named LABEL, which labels a parcel), then `more`
+// text fields (f0, f1, ... of "v"); false when it cannot be written.
+inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0, bool areaLabels = false) {
+    const QList<TableField> fields{{areaLabels ? "NOTE" : "JIBUN", OFTString, 10, 0},
+                                 {areaLabels ? "LABEL" : "AREA", OFTReal, 24, 15},
+                                 {"SMALL", OFTReal, 10, 2},
+                                 {"LARGE", OFTReal, 40, 15},
+                                 {"WHOLE", OFTReal, 20, 0}};
+    return writeParcelsSet(dir, name, fields, more, int(realsRows().size()), [](OGRFeature& f, int r) {
+        const RealsRow& row = realsRows()[r];
+        f.SetField(0, row.lot);
+        f.SetField(1, row.area);
+        f.SetField(2, row.small);
+        f.SetField(3, row.large);
+        f.SetField(4, row.whole);
+    });
 }
 
 // How a click shows realsRows(): the digits GDAL's writer wrote into the table, each real written
@@ -260,42 +275,12 @@ inline QList<QStringList> numbersConvertedShown() {
 // then `more` text fields (f0, f1, ... of "v"); false when it cannot be written.
 inline bool writeNumbersSet(const QString& dir, const QString& name, const QList<NumberColumn>& columns, const QList<QList<QByteArray>>& rows,
                             int more = 0, bool labels = false) {
-    GDALAllRegister();
-    CPLPushErrorHandler(CPLQuietErrorHandler);   // (GDAL warns of a table past 255 fields)
-    struct Pop {
-        ~Pop() { CPLPopErrorHandler(); }
-    } pop;
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
-    const QString shp = QDir(dir).filePath(name + QStringLiteral(".shp"));
-    GDALDataset* ds = driver ? driver->Create(shp.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-    if (!ds) return false;
-    OGRSpatialReference srs;
-    srs.importFromEPSG(5186);
-    OGRLayer* layer = ds->CreateLayer(name.toUtf8().constData(), &srs, wkbPolygon, nullptr);
-    bool ok = layer;
-    auto text = [&](const char* field, int width) {
-        OGRFieldDefn f(field, OFTString);
-        f.SetWidth(width);
-        ok = ok && layer->CreateField(&f) == OGRERR_NONE;
-    };
-    text(labels ? "NOTE" : "JIBUN", 10);
-    for (int c = 0; c < columns.size(); ++c) text(labels && c == 0 ? "LABEL" : columns[c].name, columns[c].width);
-    for (int i = 0; i < more; ++i) text(QByteArray("f" + QByteArray::number(i)).constData(), 1);
-    for (int r = 0; ok && r < rows.size(); ++r) {
-        OGRFeature f(layer->GetLayerDefn());
+    QList<TableField> fields{{labels ? "NOTE" : "JIBUN", OFTString, 10, 0}};
+    for (const NumberColumn& c : columns) fields << TableField{labels && fields.size() == 1 ? "LABEL" : c.name, OFTString, c.width, 0};
+    bool ok = writeParcelsSet(dir, name, fields, more, int(rows.size()), [&](OGRFeature& f, int r) {
         f.SetField(0, rows[r].value(0).constData());
         for (int c = 0; c < columns.size(); ++c) f.SetField(1 + c, rows[r].value(1 + c).rightJustified(columns[c].width).constData());
-        for (int i = 0; i < more; ++i) f.SetField(1 + int(columns.size()) + i, "v");
-        const QByteArray west = QByteArray::number(198700 + 40 * r), east = QByteArray::number(198730 + 40 * r);
-        OGRGeometry* square = nullptr;
-        OGRGeometryFactory::createFromWkt(QByteArray("POLYGON ((" + west + " 453150," + east + " 453150," + east + " 453180," + west + " 453180," + west
-                                                     + " 453150))")
-                                              .constData(),
-                                          nullptr, &square);
-        f.SetGeometryDirectly(square);
-        ok = square && layer->CreateFeature(&f) == OGRERR_NONE;
-    }
-    GDALClose(ds);
+    });
     // (the number fields' descriptors: 'N' and their decimals)
     QFile dbf(QDir(dir).filePath(name + QStringLiteral(".dbf")));
     ok = ok && dbf.open(QIODevice::ReadWrite);
