@@ -113,8 +113,8 @@ public:
     // The bytes of field `field` of record `record` as GDAL reads them: up to a NUL, without the
     // blanks before and after them; empty where there are none to read (a record past the table's
     // count or its end, one marked deleted) or the table's fields are not those of `defn`, the
-    // layer GDAL made of it (as many, each real field of GDAL's a number field of the table as
-    // wide and of as many decimals).
+    // layer GDAL made of it (as many, each as wide as GDAL took it, each real field of GDAL's a
+    // number field of as many decimals).
     QByteArrayView cell(const OGRFeatureDefn* defn, std::int64_t record, int field);
 
 private:

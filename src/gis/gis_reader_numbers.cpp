@@ -172,11 +172,12 @@ bool ShapefileTable::open() {
 
 bool ShapefileTable::fits(const OGRFeatureDefn* defn) {
     if (!open() || std::size_t(defn->GetFieldCount()) != fields_.size()) return false;
+    // (each as wide as GDAL took it, a date two wider: the fields lie where GDAL reads them)
     for (int i = 0; i < defn->GetFieldCount(); ++i) {
         const OGRFieldDefn* field = defn->GetFieldDefn(i);
         const Field& cell = fields_[std::size_t(i)];
-        if (field->GetType() == OFTReal
-            && ((cell.type != 'N' && cell.type != 'F') || cell.width != field->GetWidth() || cell.decimals != field->GetPrecision()))
+        if (cell.width + (cell.type == 'D' ? 2 : 0) != field->GetWidth()
+            || (field->GetType() == OFTReal && ((cell.type != 'N' && cell.type != 'F') || cell.decimals != field->GetPrecision())))
             return false;
     }
     return true;
