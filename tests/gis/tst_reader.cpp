@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cpl_conv.h>
@@ -24,6 +25,8 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -776,6 +779,40 @@ private Q_SLOTS:
         GisReader r;
         QVERIFY2(r.read(path), qPrintable(r.error()));
         QCOMPARE(labels(r.model()->layers.at(0)), kept);
+    }
+
+    // A number as wide as a table's field may be (255 characters, one byte's worth; GDAL's writer
+    // writes 254 at most, so the table is written here) shows whole, its label cut as any label:
+    // a fraction of 253 digits after a sign and a point, a whole number of 255 digits.
+    void numbersOfTheWidestFieldsShowWhole() {
+        QTemporaryDir dir;
+        const QByteArray fraction = QByteArray(252, '7') + '1', whole = '1' + QByteArray(254, '0');
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", {}, {{"12-1"}}));
+        // (the table: its header, the fields NOTE (a text of 10), LABEL (255, 253 decimals) and
+        // WHOLE (255, none), the one record)
+        QByteArray dbf(32, '\0');
+        dbf[0] = 0x03;
+        qToLittleEndian<quint32>(1, dbf.data() + 4);
+        qToLittleEndian<quint16>(32 + 3 * 32 + 1, dbf.data() + 8);
+        qToLittleEndian<quint16>(1 + 10 + 255 + 255, dbf.data() + 10);
+        for (const auto& [name, type, width, decimals] : {std::tuple("NOTE", 'C', 10, 0), std::tuple("LABEL", 'N', 255, 253), std::tuple("WHOLE", 'N', 255, 0)}) {
+            QByteArray d(32, '\0');
+            d.replace(0, qsizetype(std::strlen(name)), name);
+            d[11] = type;
+            d[16] = char(width);
+            d[17] = char(decimals);
+            dbf += d;
+        }
+        dbf += QByteArray("\x0D ") + QByteArray("12-1").leftJustified(10) + "-." + fraction + whole + "\x1A";
+        QVERIFY(GisHostile::writeFile(dir.filePath("parcels.dbf"), dbf));
+        const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const QString shown = "-0." + QString::fromLatin1(fraction);
+        QCOMPARE(r.featureAttributes(0, 0), QList({qMakePair(QString("NOTE"), QString("12-1")), qMakePair(QString("LABEL"), shown),
+                                                   qMakePair(QString("WHOLE"), QString::fromLatin1(whole))}));
+        QCOMPARE(r.model()->layers.at(0).label(0), shown.left(Gis::kMaxLabelChars) + "…");
     }
 
     // A survey file another program wrote of such a table through GDAL (ogr2ogr's work, which
