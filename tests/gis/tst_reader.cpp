@@ -727,9 +727,11 @@ private Q_SLOTS:
         QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", GisTexts::numberColumns(), GisTexts::numberRows(), more, labels));
         if (deleted >= 0) QVERIFY(GisTexts::deleteRecord(dir.path(), "parcels", deleted));
         if (cut > 0) QVERIFY(QFile::resize(dir.filePath("parcels.dbf"), QFileInfo(dir.filePath("parcels.dbf")).size() - cut));
-        // (the set is what the row says: GDAL reads the parcel number as a double)
+        // (the set is what the row says: GDAL reads its numbers of 19 and 20 digits as doubles)
         const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(dir.filePath("parcels.shp"));
         QCOMPARE(gdal.features.value(0).value(1).second, QString("4211025021100009984"));
+        QCOMPARE(gdal.features.value(0).value(2).second, QString("1234567.12345678895"));
+        QCOMPARE(gdal.features.value(0).value(3).second, QString("100000000000000000.00"));
         QList<QPair<QByteArray, QString>> files;
         for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) files << qMakePair("parcels" + QByteArray(ext), dir.filePath("parcels" + QLatin1String(ext)));
         const QString path = deflated ? GisTexts::deflatedZip(dir.filePath("parcels.zip"), files)

@@ -243,7 +243,7 @@ inline const QList<NumberColumn>& numberColumns() {
 // after digits, an exponent, '*'s and blanks, which GDAL reads as null).
 inline const QList<QList<QByteArray>>& numberRows() {
     static const QList<QList<QByteArray>> rows{
-        {"12-1", "4211025021100010000", "12345678.12345678901", "99999999999999999.99", "0.0000000001000000", "421102502110001000"},
+        {"12-1", "4211025021100010000", "1234567.12345678901", "99999999999999999.99", "0.0000000001000000", "421102502110001000"},
         {"12-2", "0000000000000000001", "0.00001000000", "-0.00", "-0.0000000000000001", "-42"},
         {"12-3", "12abc", "1.5E+03", "****", "", "*"},
         {"12-4", "+421102502110001001", "-1234567.1234567890", "123456789012345.67", ".5000000000000000", "0"}};
@@ -253,7 +253,7 @@ inline const QList<QList<QByteArray>>& numberRows() {
 // zeros before them and after the point, a '+' and the sign of a zero; the cells that are no
 // plain number as GDAL reads them.
 inline QList<QStringList> numbersShown() {
-    return {{"12-1", "4211025021100010000", "12345678.12345678901", "99999999999999999.99", "0.0000000001", "421102502110001000"},
+    return {{"12-1", "4211025021100010000", "1234567.12345678901", "99999999999999999.99", "0.0000000001", "421102502110001000"},
             {"12-2", "1", "0.00001", "0", "-0.0000000000000001", "-42"},
             {"12-3", "12", "1500", "", "", ""},
             {"12-4", "421102502110001001", "-1234567.123456789", "123456789012345.67", "0.5", "0"}};
@@ -262,7 +262,7 @@ inline QList<QStringList> numbersShown() {
 // holds them as doubles): each real as the shortest digits that read back as its double, without
 // an exponent, a zero without its sign.
 inline QList<QStringList> numbersConvertedShown() {
-    return {{"12-1", "4211025021100010000", "12345678.12345679", "100000000000000000", "0.0000000001", "421102502110001000"},
+    return {{"12-1", "4211025021100010000", "1234567.123456789", "100000000000000000", "0.0000000001", "421102502110001000"},
             {"12-2", "1", "0.00001", "0", "-0.0000000000000001", "-42"},
             {"12-3", "12", "1500", "", "", ""},
             {"12-4", "421102502110001000", "-1234567.123456789", "123456789012345.67", "0.5", "0"}};
@@ -275,6 +275,9 @@ inline QList<QStringList> numbersConvertedShown() {
 // then `more` text fields (f0, f1, ... of "v"); false when it cannot be written.
 inline bool writeNumbersSet(const QString& dir, const QString& name, const QList<NumberColumn>& columns, const QList<QList<QByteArray>>& rows,
                             int more = 0, bool labels = false) {
+    for (const QList<QByteArray>& row : rows)   // (each cell within its field)
+        for (int c = 0; c < columns.size(); ++c)
+            if (row.value(1 + c).size() > columns[c].width) return false;
     QList<TableField> fields{{labels ? "NOTE" : "JIBUN", OFTString, 10, 0}};
     for (const NumberColumn& c : columns) fields << TableField{labels && fields.size() == 1 ? "LABEL" : c.name, OFTString, c.width, 0};
     bool ok = writeParcelsSet(dir, name, fields, more, int(rows.size()), [&](OGRFeature& f, int r) {
