@@ -859,16 +859,24 @@ private Q_SLOTS:
         const Gis::Layer& l = r.model()->layers.at(0);
         QCOMPARE(l.features(), shown.size());
         const bool json = format == "GeoJSON";
-        QCOMPARE(l.rangeBegin.size(), std::size_t(json ? shown.size() : 0));
+        QVERIFY(l.ranges.isEmpty());   // (every value kept)
+        // (the same file read keeping none: each feature's bytes told, to be read from them)
+        GisReader placed;
+        placed.setKeptAnswerBytes(0);
+        QVERIFY2(placed.read(path), qPrintable(placed.error()));
+        const Gis::Layer& p = placed.model()->layers.at(0);
         GisReader again;
         QVERIFY(again.openForAttributes(path));
         for (int f = 0; f < l.features(); ++f) {
             QCOMPARE(l.keptAnswer(f), json);
             const std::size_t i = std::size_t(f);
             QList<QList<QPair<QString, QString>>> answers{r.featureAttributes(0, f)};
-            if (json)
+            if (json) {
+                std::int64_t begin = 0, end = 0;
+                QVERIFY(p.featureRange(f, &begin, &end));
                 answers << again.attributesAt(l.source, l.index, l.place[i]).fields
-                        << again.attributesInRange(l.source, l.rangeBegin[i], l.rangeEnd[i], TextCodec::Encoding(l.rangeText), l.rangeSchema).fields;
+                        << again.attributesInRange(p.source, begin, end, TextCodec::Encoding(p.rangeText), p.rangeSchema).fields;
+            }
             else
                 answers << again.attributes(l.source, l.index, l.fid[i]).fields;
             for (const auto& fields : answers) {
