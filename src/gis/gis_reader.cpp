@@ -51,6 +51,7 @@ struct LayerSource {
     bool unshifted = false;   // its system taken without a datum shift whose grid PROJ cannot use
     bool exact = false;       // transformed only by an operation that needs no stand-in for a shift
     bool ballpark = false;    // transformed only by an operation without the datum shift (PROJ's ballpark)
+    QByteArray table{};       // of a Shapefile set: its table, as GDAL reads it (ShapefileTable)
 };
 
 // What one reading of the layers gave: the layers that draw something, in the file's order, and
@@ -126,6 +127,10 @@ struct GisReader::Impl {
     // is inflated from its beginning to where a read starts, once a handle).
     VSILFILE* rangeFile = nullptr;
     int rangeSource = -1;
+    // The table of the Shapefile set whose feature was asked for last, kept open between them (a
+    // ZIP's member is inflated again from its beginning by a new handle).
+    std::unique_ptr<ShapefileTable> table;
+    int tableSource = -1;
 
     ~Impl() { closeDatasets(); }
     void closeDatasets() {
@@ -137,6 +142,8 @@ struct GisReader::Impl {
         if (rangeFile) VSIFCloseL(rangeFile);
         rangeFile = nullptr;
         rangeSource = -1;
+        table.reset();
+        tableSource = -1;
     }
     // The bytes [begin, end) of source `s`; empty when they cannot be read whole.
     QByteArray readRange(int s, std::int64_t begin, std::int64_t end);
@@ -153,6 +160,8 @@ struct GisReader::Impl {
     // the other is read in the other (an older program's windows-949 among UTF-8), and one valid
     // in neither shows U+FFFD for its broken bytes.
     void decide(int s, GDALDataset* ds);
+    // Closes the handle kept of source `s`, if it is open (it opens again when it is asked for).
+    void closeDataset(int s);
     // A new handle of source `s` (each thread reads through its own); null when it cannot be opened.
     GDALDataset* open(int s) const;
     // The handle of source `s` kept for this thread's reads and the attributes; null when it
@@ -279,6 +288,14 @@ GDALDataset* GisReader::Impl::dataset(int s) {
     return ds;
 }
 
+void GisReader::Impl::closeDataset(int s) {
+    if (GDALDataset*& ds = datasets[std::size_t(s)]) {
+        GDALClose(ds);
+        ds = nullptr;
+        std::erase(recent, s);
+    }
+}
+
 QString GisReader::Impl::sourceName(int s) const {
     const QString& entry = sources[s].entry;
     const QString base = entry.isEmpty() ? baseName : QFileInfo(entry).completeBaseName();
@@ -367,6 +384,7 @@ bool GisReader::Impl::describe(const Candidate& c, Gis::Layer& l, LayerSource& l
     l.index = c.index;
     const TextCodec::Encoding text = texts[std::size_t(c.source)];
     ls = LayerSource{c.source, c.index, nullptr, nullptr, c.count, text};
+    if (sources[c.source].shapefile) ls.table = shapefileSibling(sources[c.source].path, "dbf");
     const OGRSpatialReference* srs = src->GetSpatialRef();
     if (definedSrs(srs)) {
         l.srsName = systemName(srs);
@@ -549,7 +567,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                     scan = QtConcurrent::run(&layerPool(), [&, where = wheres[std::size_t(ls.source)]] {
                         told = scanFeatureRanges(where, &scanned, scanStop, GisReader::kMaxVertices);
                     });
-                taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep);
+                taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep, ls.table);
                 if (ranged) {
                     scanStop = !taskErrors[t].isEmpty();
                     scan.waitForFinished();
@@ -639,6 +657,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
     QString why;
     if (!d_->prepare(path, &why)) return fail(why);
     const QList<Source>& sources = d_->sources;
+    const std::uint64_t failuresBefore = gdalFailures;
     auto model = std::make_shared<Gis::Model>();
 
     // The layers that may draw something, in the file's order, of the first kMaxLayersLooked
@@ -801,6 +820,11 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
         if (!leftOut.isEmpty()) reason += QStringLiteral("; left out: ") + leftOut.join(QStringLiteral("; "));
         return fail(reason);
     }
+    // A Shapefile set's handle that failed to read a record (a table cut inside it) holds that
+    // record's part for the last one it read whole: GDAL would answer a click on that one with it.
+    if (gdalFailures != failuresBefore)
+        for (int s = 0; s < int(sources.size()); ++s)
+            if (sources[s].shapefile) d_->closeDataset(s);
     model_ = std::move(model);
     return true;
 }
@@ -874,6 +898,17 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
     const OGRFeatureDefn* defn = l->GetLayerDefn();
     const int n = defn->GetFieldCount();
     const TextCodec::Encoding text = d_->texts[std::size_t(source)];
+    // A Shapefile set's handle whose read of the record failed (a table cut inside it) holds a part
+    // of it for the record it read before, and would answer that one with it: it is opened again
+    // for the next, once this read is done.
+    struct Failed {
+        Impl* d;
+        int source;
+        std::uint64_t before = gdalFailures;
+        ~Failed() {
+            if (gdalFailures != before && d->sources[source].shapefile) d->closeDataset(source);
+        }
+    } failed{d_.get(), source};
     // Only what is sent is read: not the geometry, the style, nor the fields past the first
     // kMaxAttributeFields.
     const UnreadFields unread(l, false, [](int field) { return field < Gis::kMaxAttributeFields; });
@@ -887,6 +922,13 @@ GisReader::Attributes GisReader::find(int source, int index, std::int64_t key, b
     }
     if (!f) return out;
     RealDigits digits;
+    if (d_->sources[source].shapefile) {   // (its reals as its table holds them)
+        if (d_->tableSource != source) {
+            d_->table = std::make_unique<ShapefileTable>(shapefileSibling(d_->sources[source].path, "dbf"), 0);
+            d_->tableSource = source;
+        }
+        digits.table = d_->table.get();
+    }
     for (int i = 0; i < n && i < Gis::kMaxAttributeFields; ++i)
         out.fields << qMakePair(fileName(defn->GetFieldDefn(i)->GetNameRef(), text), shownValue(f.get(), i, digits, text));
     out.more = std::max(0, n - Gis::kMaxAttributeFields);

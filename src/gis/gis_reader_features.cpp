@@ -219,7 +219,7 @@ UnreadFields::~UnreadFields() { layer_->SetIgnoredFields(nullptr); }
 
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
                   const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, TextCodec::Encoding text, const Range& range,
-                  const KeepAnswers& answers) {
+                  const KeepAnswers& answers, const QByteArray& table) {
     const int fields = src->GetLayerDefn()->GetFieldCount();
     const bool keepAnswers = answers.keep && fields > 0;
     bool keeping = keepAnswers;   // (until the read's bound on kept values is reached)
@@ -249,6 +249,9 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
     l.firstPart.push_back(0);
     LayerReader reader(l, counts, total, ct);
     RealDigits digits;
+    // (a Shapefile set's reals from its table, opened where one is read: read on in the features' order)
+    ShapefileTable cells(table, kTableWindow);
+    if (!table.isEmpty()) digits.table = &cells;
     std::int64_t last = std::numeric_limits<std::int64_t>::min();
     for (;;) {
         if ((cancel && cancel->load(std::memory_order_relaxed)) || abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");

@@ -15,9 +15,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <cstring>
 #include <mutex>
 
@@ -98,25 +95,6 @@ QString fileName(const char* s, TextCodec::Encoding text) { return fileText(s, G
 QString cutName(const QString& s) { return Gis::cutText(s, Gis::kMaxNameChars); }
 
 bool endsWithNoCase(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
-
-const char* fieldText(const OGRFeature* f, int i, RealDigits& digits) {
-    const OGRFieldDefn* field = f->GetFieldDefnRef(i);
-    if (field->GetType() != OFTReal || field->GetWidth() == 0 || field->GetPrecision() == 0) return f->GetFieldAsString(i);
-    // The shortest digits that read back the same, laid out as "%.17g" lays them out: without an
-    // exponent from 1e-4 up to 1e17, with one beyond.
-    const double v = f->GetFieldAsDouble(i);
-    char* const end = digits.text + sizeof digits.text - 1;
-    auto written = std::to_chars(digits.text, end, v, std::chars_format::scientific);
-    if (written.ec == std::errc() && std::isfinite(v)) {
-        const char* e = std::find(digits.text, written.ptr, 'e');
-        int exponent = 0;
-        if (e != written.ptr) std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
-        if (exponent >= -4 && exponent < std::numeric_limits<double>::max_digits10)
-            written = std::to_chars(digits.text, end, v, std::chars_format::fixed);
-    }
-    *(written.ec == std::errc() ? written.ptr : digits.text) = '\0';
-    return digits.text;
-}
 
 QString shownValue(const OGRFeature* f, int i, RealDigits& digits, TextCodec::Encoding text) {
     return f->IsFieldSetAndNotNull(i) ? fileText(fieldText(f, i, digits), Gis::kMaxValueChars, text) : QString();

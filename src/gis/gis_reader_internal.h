@@ -95,13 +95,65 @@ QString cutName(const QString& s);
 QString fileLabel(const char* s, TextCodec::Encoding text);
 bool endsWithNoCase(const QString& s, const char* suffix);
 
-// The text of field `i` of `f` (set and not null) as it is shown: GDAL's, but for a real of a
-// field declared with decimals (a Shapefile's 'N' or 'F' field), which GDAL writes out to all of
-// them with the float's noise ("1234.559999999999945" for 1234.56 in a field of 15): that one
-// as the shortest number that reads back the same, as GDAL writes a real without a declared width
-// ("%.15g" but never losing a digit: "1234.56", "0.1", "1e+20", "-0"). `digits` holds such a text.
+// The table (.dbf) of a Shapefile set, read beside GDAL for the digits of its real fields: GDAL
+// reads a number field of a real's width into a double, which holds 15 to 17 digits of it
+// ("4211025021100010000" in a field of 19 digits becomes 4211025021100009984). It reads the table
+// through the path GDAL reads it at (in a ZIP too), as GDAL lays it out: the header's sizes, the
+// fields up to the byte 0x0D, each as wide as its length byte says, a record at the header's end
+// and every record's length after it. Nothing is opened before it is asked for; a table GDAL
+// would not lay out so has no cells.
+class ShapefileTable {
+public:
+    // The table at `dbfPath`, read `window` bytes at a time (whole records, at least one): records
+    // asked for in their order cost one read a window.
+    ShapefileTable(QByteArray dbfPath, qsizetype window);
+    ~ShapefileTable();
+    ShapefileTable(const ShapefileTable&) = delete;
+    ShapefileTable& operator=(const ShapefileTable&) = delete;
+    // The bytes of field `field` of record `record` as GDAL reads them: up to a NUL, without the
+    // blanks before and after them; empty where there are none to read (a record past the table's
+    // count or its end, one marked deleted) or the table's fields are not those of `defn`, the
+    // layer GDAL made of it (as many, each as wide as GDAL took it, each real field of GDAL's a
+    // number field of as many decimals).
+    QByteArrayView cell(const OGRFeatureDefn* defn, std::int64_t record, int field);
+
+private:
+    bool open();
+    bool fits(const OGRFeatureDefn* defn);
+    const OGRFeatureDefn* checked_ = nullptr;   // the layer it was checked against last
+    bool fit_ = false;                           // and whether it fits it
+    struct Field {
+        char type;
+        int width, decimals;
+        qsizetype at;
+    };
+    QByteArray path_;
+    qsizetype window_;
+    void* file_ = nullptr;   // (a VSILFILE)
+    bool opened_ = false;
+    std::int64_t records_ = 0, headerBytes_ = 0, recordBytes_ = 0;
+    std::vector<Field> fields_;
+    QByteArray buffer_;   // the records read last, from first_ on
+    std::int64_t first_ = -1;
+};
+
+// The bytes of a table a read of a layer's features reads at a time.
+constexpr qsizetype kTableWindow = qsizetype(256) << 10;
+
+// The text of field `i` of `f` (set and not null) as it is shown: GDAL's, but for a real. A real
+// of a Shapefile set's table shows the digits the table holds (`digits.table`, where it fits the
+// layer), without the blanks, the sign of a zero, the zeros before the first digit and after the
+// point's last: never rounded through a double. Any other real (of another file; a cell that
+// holds no plain decimal number of GDAL's value, as letters or an exponent; one written out past
+// the digits of its double, as GDAL's writer writes 1234.56 to fifteen decimals) shows the
+// shortest digits that read back as the same double (of a field of single precision, the same
+// float where the double is one), without an exponent where they fit the field's width
+// (kRealWidth where it declares none), "0" for either zero: "4211025021100010000", "0.00001",
+// "123456789012345.67", "1e-30". `digits` holds such a text.
+constexpr int kRealWidth = 24;
 struct RealDigits {
-    char text[32];
+    char text[258];   // (a table's field is at most 255 wide: its digits, a zero before its point)
+    ShapefileTable* table = nullptr;
 };
 const char* fieldText(const OGRFeature* f, int i, RealDigits& digits);
 // The value of field `i` of `f` as a click shows it: its text (fieldText) cut to a value's length;
@@ -228,11 +280,12 @@ struct KeepAnswers {
 };
 
 // Reads the features of `src` into `l` (described already), transformed by `ct` when not null,
-// its texts written as `text` says. `expected` is the layer's feature count when it can be
-// trusted, else -1. Empty when it went through, else why it stopped.
+// its texts written as `text` says, the reals of a Shapefile set as its table at `table` holds
+// them (ShapefileTable; "" for a layer of another kind). `expected` is the layer's feature count
+// when it can be trusted, else -1. Empty when it went through, else why it stopped.
 QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std::int64_t>& total, const std::atomic_bool* cancel,
                   const std::atomic_bool& abort, GIntBig expected, OGRCoordinateTransformation* ct, TextCodec::Encoding text, const Range& range = Range(),
-                  const KeepAnswers& answers = KeepAnswers());
+                  const KeepAnswers& answers = KeepAnswers(), const QByteArray& table = QByteArray());
 
 // Whether a layer not read has something to draw: a feature whose geometry gives one part drawn,
 // as readLayer takes it (its coordinates as the file has them, untransformed). Reads until the

@@ -1,8 +1,10 @@
-// A bounded fuzz run over the survey-file reader: mutated copies of the fixture files (fixed seed)
-// must each be read or refused with a reason, and what is read must draw, pick and label without
-// a crash. ZIP members are mutated inside (and the ZIP written stored, so the mutation reaches the
-// geodatabase's own tables rather than stopping at the ZIP's checks).
+// A bounded fuzz run over the survey-file reader: mutated copies of the fixture files and of a
+// Shapefile set of numbers made at test time (fixed seed) must each be read or refused with a
+// reason, and what is read must draw, pick and label without a crash. ZIP members are mutated
+// inside (and the ZIP written stored, so the mutation reaches the geodatabase's own tables rather
+// than stopping at the ZIP's checks).
 #include "gis_fixtures.h"
+#include "gis_texts.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_render.h"
 
@@ -129,6 +131,7 @@ void exercise(GisReader& r) {
             l.label(f);
         }
         if (l.features() > 0) r.featureAttributes(int(li), 0);
+        if (l.features() > 1) r.featureAttributes(int(li), l.features() - 1);
         // (a GeoJSON's feature read from its bytes alone, as a click past the kept values reads it)
         std::int64_t begin = 0, end = 0;
         if (l.featureRange(l.features() - 1, &begin, &end))
@@ -154,6 +157,13 @@ private Q_SLOTS:
             sources << Source{name, readAll(gisFixture(name)), {}};
         for (const char* name : {"survey_fgdb.zip", "korean_shp_cpg.zip", "public/testopenfilegdb.gdb.zip"})
             sources << Source{name, {}, zipMembers(gisFixture(name))};
+        // (a set whose numbers, its labels among them, are read from its table beside GDAL)
+        QTemporaryDir numbers;
+        QVERIFY(GisTexts::writeNumbersSet(numbers.path(), "parcels", GisTexts::numberColumns(), GisTexts::numberRows(), 0, true));
+        Source set{"numbers set", {}, {}};
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
+            set.members << Member{"parcels" + QByteArray(ext), readAll(numbers.filePath("parcels" + QLatin1String(ext)))};
+        sources << set;
         for (const Source& s : sources) QVERIFY2(!s.bytes.isEmpty() || !s.members.isEmpty(), qPrintable(s.name));
 
         QTemporaryDir tmp;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cpl_conv.h>
@@ -24,6 +25,8 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -692,6 +695,241 @@ private Q_SLOTS:
             areas << shown[f][1];
         }
         QCOMPARE(labels(l), areaLabels ? areas : QStringList({"12-1", "12-2", "12-3", "12-4"}));
+    }
+
+    // A Shapefile set's numbers show the digits its table holds, not the double GDAL reads them
+    // into (its parcel number of 19 digits "4211025021100010000" reads "4211025021100009984"):
+    // alike answered by the reader by the feature's id, kept by the read (a set of more fields than
+    // a reader looks up quickly), as labels and answered by a reader that opens the file again;
+    // beside a record marked deleted, in a ZIP that deflates its table, and in a table cut inside
+    // its last record (GDAL reads none of it, and shows it so also after another record). A cell
+    // that holds no plain number shows what GDAL reads of it.
+    void numbersShowTheDigitsTheirTableHolds_data() {
+        QTest::addColumn<int>("more");          // text fields after the numbers
+        QTest::addColumn<bool>("labels");       // the parcel number named LABEL, the field that labels a parcel
+        QTest::addColumn<int>("deleted");       // the record marked deleted, -1: none
+        QTest::addColumn<bool>("deflated");
+        QTest::addColumn<int>("cut");           // bytes cut from the table's end
+        QTest::newRow("answered by the reader") << 0 << false << -1 << false << 0;
+        QTest::newRow("kept by the read") << 2000 << false << -1 << false << 0;
+        QTest::newRow("as labels") << 0 << true << -1 << false << 0;
+        QTest::newRow("kept by the read, a record deleted, deflated") << 2000 << false << 1 << true << 0;
+        QTest::newRow("as labels, a record deleted, deflated") << 0 << true << 2 << true << 0;
+        QTest::newRow("as labels, the table cut inside its last record") << 0 << true << -1 << false << 20;
+    }
+    void numbersShowTheDigitsTheirTableHolds() {
+        QFETCH(int, more);
+        QFETCH(bool, labels);
+        QFETCH(int, deleted);
+        QFETCH(bool, deflated);
+        QFETCH(int, cut);
+        QTemporaryDir dir;
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", GisTexts::numberColumns(), GisTexts::numberRows(), more, labels));
+        if (deleted >= 0) QVERIFY(GisTexts::deleteRecord(dir.path(), "parcels", deleted));
+        if (cut > 0) QVERIFY(QFile::resize(dir.filePath("parcels.dbf"), QFileInfo(dir.filePath("parcels.dbf")).size() - cut));
+        // (the set is what the row says: GDAL reads its numbers of 19 and 20 digits as doubles)
+        const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(dir.filePath("parcels.shp"));
+        QCOMPARE(gdal.features.value(0).value(1).second, QString("4211025021100009984"));
+        QCOMPARE(gdal.features.value(0).value(2).second, QString("1234567.12345678895"));
+        QCOMPARE(gdal.features.value(0).value(3).second, QString("100000000000000000.00"));
+        QList<QPair<QByteArray, QString>> files;
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) files << qMakePair("parcels" + QByteArray(ext), dir.filePath("parcels" + QLatin1String(ext)));
+        const QString path = deflated ? GisTexts::deflatedZip(dir.filePath("parcels.zip"), files)
+                                      : GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        QList<QStringList> shown = GisTexts::numbersShown();
+        if (deleted >= 0) shown.removeAt(deleted);
+        if (cut > 0) shown.last() = QStringList(shown.last().size(), QString());   // (GDAL reads none of the record cut)
+        QStringList names{labels ? "NOTE" : "JIBUN"};
+        for (const GisTexts::NumberColumn& c : GisTexts::numberColumns()) names << (labels && names.size() == 1 ? "LABEL" : c.name);
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), shown.size());
+        GisReader again;
+        QVERIFY(again.openForAttributes(path));
+        // (clicked the last parcel but one, the last, then back to the first: a record asked for
+        // again after one that could not be read)
+        QList<int> clicks{l.features() - 2};
+        for (int f = l.features() - 1; f >= 0; --f) clicks << f;
+        for (const int f : clicks) {
+            QCOMPARE(l.keptAnswer(f), more > 0);
+            for (const auto& fields : {r.featureAttributes(0, f), again.attributes(l.source, l.index, l.fid[std::size_t(f)]).fields})
+                for (int i = 0; i < names.size(); ++i) QCOMPARE(fields.value(i), qMakePair(names[i], shown[f][i]));
+        }
+        QStringList labelled;
+        for (const QStringList& row : shown) labelled << row[labels ? 1 : 0];
+        QCOMPARE(::labels(l), labelled);
+    }
+
+    // A set of many parcels, its parcel numbers its labels, read in ranges on several threads
+    // (each reads its table on from where its range begins), some records deleted: each parcel is
+    // labelled with its own record's digits.
+    void numbersOfALargeSetAreEachTheirRecords() {
+        QTemporaryDir dir;
+        const int n = 60000;
+        QList<QList<QByteArray>> rows;
+        for (int i = 0; i < n; ++i) rows << QList<QByteArray>{"12-" + QByteArray::number(i), "42110250211" + QByteArray::number(i).rightJustified(8, '0')};
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", {{"PNU", 19, 0}}, rows, 0, true));
+        QStringList kept;
+        for (int i = 0; i < n; ++i) {
+            if (i % 1999 == 7 || (i >= 30000 && i < 30500)) QVERIFY(GisTexts::deleteRecord(dir.path(), "parcels", i));
+            else kept << QString::fromLatin1(rows[i][1]);
+        }
+        const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        QCOMPARE(labels(r.model()->layers.at(0)), kept);
+    }
+
+    // A number as wide as a table's field may be (255 characters, one byte's worth; GDAL's writer
+    // writes 254 at most, so the table is written here) shows whole, its label cut as any label:
+    // a fraction of 253 digits after a sign and a point, a whole number of 255 digits.
+    void numbersOfTheWidestFieldsShowWhole() {
+        QTemporaryDir dir;
+        const QByteArray fraction = QByteArray(252, '7') + '1', whole = '1' + QByteArray(254, '0');
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", {}, {{"12-1"}}));
+        // (the table: its header, the fields NOTE (a text of 10), LABEL (255, 253 decimals) and
+        // WHOLE (255, none), the one record)
+        QByteArray dbf(32, '\0');
+        dbf[0] = 0x03;
+        qToLittleEndian<quint32>(1, dbf.data() + 4);
+        qToLittleEndian<quint16>(32 + 3 * 32 + 1, dbf.data() + 8);
+        qToLittleEndian<quint16>(1 + 10 + 255 + 255, dbf.data() + 10);
+        for (const auto& [name, type, width, decimals] : {std::tuple("NOTE", 'C', 10, 0), std::tuple("LABEL", 'N', 255, 253), std::tuple("WHOLE", 'N', 255, 0)}) {
+            QByteArray d(32, '\0');
+            d.replace(0, qsizetype(std::strlen(name)), name);
+            d[11] = type;
+            d[16] = char(width);
+            d[17] = char(decimals);
+            dbf += d;
+        }
+        dbf += QByteArray("\x0D ") + QByteArray("12-1").leftJustified(10) + "-." + fraction + whole + "\x1A";
+        QVERIFY(GisHostile::writeFile(dir.filePath("parcels.dbf"), dbf));
+        const QString path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const QString shown = "-0." + QString::fromLatin1(fraction);
+        QCOMPARE(r.featureAttributes(0, 0), QList({qMakePair(QString("NOTE"), QString("12-1")), qMakePair(QString("LABEL"), shown),
+                                                   qMakePair(QString("WHOLE"), QString::fromLatin1(whole))}));
+        QCOMPARE(r.model()->layers.at(0).label(0), shown.left(Gis::kMaxLabelChars) + "…");
+    }
+
+    // A survey file another program wrote of such a table through GDAL (ogr2ogr's work, which
+    // holds its numbers as doubles; GDAL shows the parcel number as "4.21102502110001e+18" and a
+    // real to 15 digits) shows each real as the shortest digits that read back as its double,
+    // without an exponent, a zero without its sign: alike kept by the read, answered by a reader
+    // by the feature's id, by its place and from its bytes.
+    void numbersOfAConvertedFileShowTheirShortestDigits_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("zipped");
+        QTest::newRow("a GeoPackage") << "GPKG" << "parcels.gpkg" << false;
+        QTest::newRow("a GeoJSON") << "GeoJSON" << "parcels.geojson" << false;
+        QTest::newRow("a GeoJSON in a ZIP") << "GeoJSON" << "parcels.geojson" << true;
+        QTest::newRow("a File Geodatabase in a ZIP") << "OpenFileGDB" << "parcels.gdb" << true;
+    }
+    void numbersOfAConvertedFileShowTheirShortestDigits() {
+        QFETCH(QString, format);
+        QFETCH(QString, file);
+        QFETCH(bool, zipped);
+        QTemporaryDir dir;
+        QVERIFY(GisTexts::writeNumbersSet(dir.path(), "parcels", GisTexts::numberColumns(), GisTexts::numberRows()));
+        QString path = dir.filePath(file);
+        QVERIFY(GisMade::translateFile(path, format, dir.filePath("parcels.shp")));
+        const GisTexts::GdalTexts gdal = GisTexts::gdalTexts(path);
+        QCOMPARE(gdal.features.value(0).value(1).second, QString("4.21102502110001e+18"));
+        QCOMPARE(gdal.features.value(3).value(3).second, QString("123456789012346"));
+        if (zipped) {
+            QList<QPair<QByteArray, QString>> files;
+            if (QFileInfo(path).isDir())
+                for (const QString& name : QDir(path).entryList(QDir::Files)) files << qMakePair((file + '/' + name).toUtf8(), QDir(path).filePath(name));
+            else
+                files << qMakePair(file.toUtf8(), path);
+            path = GisTexts::deflatedZip(dir.filePath("parcels.zip"), files);
+            QVERIFY(!path.isEmpty());
+        }
+        const QList<QStringList> shown = GisTexts::numbersConvertedShown();
+        QStringList names{"JIBUN"};
+        for (const GisTexts::NumberColumn& c : GisTexts::numberColumns()) names << c.name;
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), shown.size());
+        const bool json = format == "GeoJSON";
+        QVERIFY(l.ranges.isEmpty());   // (every value kept)
+        // (the same file read keeping none: each feature's bytes told, to be read from them)
+        GisReader placed;
+        placed.setKeptAnswerBytes(0);
+        QVERIFY2(placed.read(path), qPrintable(placed.error()));
+        const Gis::Layer& p = placed.model()->layers.at(0);
+        GisReader again;
+        QVERIFY(again.openForAttributes(path));
+        for (int f = 0; f < l.features(); ++f) {
+            QCOMPARE(l.keptAnswer(f), json);
+            const std::size_t i = std::size_t(f);
+            QList<QList<QPair<QString, QString>>> answers{r.featureAttributes(0, f)};
+            if (json) {
+                std::int64_t begin = 0, end = 0;
+                QVERIFY(p.featureRange(f, &begin, &end));
+                answers << again.attributesAt(l.source, l.index, l.place[i]).fields
+                        << again.attributesInRange(p.source, begin, end, TextCodec::Encoding(p.rangeText), p.rangeSchema).fields;
+            }
+            else
+                answers << again.attributes(l.source, l.index, l.fid[i]).fields;
+            for (const auto& fields : answers) {
+                QCOMPARE(fields.size(), names.size());
+                for (int k = 0; k < names.size(); ++k) QCOMPARE(fields.value(k), qMakePair(names[k], shown[f][k]));
+            }
+        }
+    }
+
+    // A real of single precision (a File Geodatabase's, a GeoPackage's FLOAT) shows the shortest
+    // digits of its float, not of the double GDAL widens it to ("0.10000000149011612"); a double
+    // in a GeoPackage's FLOAT column that is no float shows its own.
+    void singlePrecisionRealsShowTheirFloatsDigits_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("shown");   // of 0.1, -0.3 and 1e20 as floats, and 16777217
+        QTest::newRow("a GeoPackage") << "GPKG" << QStringList{"0.1", "-0.3", "100000000000000000000", "16777217"};
+        QTest::newRow("a File Geodatabase in a ZIP") << "OpenFileGDB" << QStringList{"0.1", "-0.3", "100000000000000000000", "16777216"};
+    }
+    void singlePrecisionRealsShowTheirFloatsDigits() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, shown);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(format == "GPKG" ? "parcels.gpkg" : "parcels.gdb");
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName(format.toUtf8().constData())->Create(file.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        QVERIFY(ds);
+        OGRSpatialReference srs;
+        srs.importFromEPSG(5186);
+        OGRLayer* layer = ds->CreateLayer("parcels", &srs, wkbPoint, nullptr);
+        QVERIFY(layer);
+        OGRFieldDefn width("WIDTH", OFTReal);
+        width.SetSubType(OFSTFloat32);
+        QCOMPARE(layer->CreateField(&width), OGRERR_NONE);
+        const double values[] = {double(0.1f), double(-0.3f), double(1e20f), 16777217.0};
+        for (int i = 0; i < 4; ++i) {
+            OGRFeature f(layer->GetLayerDefn());
+            f.SetField(0, values[i]);
+            OGRPoint p(198700 + 40 * i, 453150);
+            f.SetGeometry(&p);
+            QCOMPARE(layer->CreateFeature(&f), OGRERR_NONE);
+        }
+        GDALClose(ds);
+        QString path = file;
+        if (format != "GPKG") {
+            QList<QPair<QByteArray, QString>> files;
+            for (const QString& name : QDir(file).entryList(QDir::Files)) files << qMakePair(("parcels.gdb/" + name).toUtf8(), QDir(file).filePath(name));
+            path = GisTexts::deflatedZip(dir.filePath("parcels.zip"), files);
+            QVERIFY(!path.isEmpty());
+        }
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), 4);
+        for (int f = 0; f < 4; ++f) QCOMPARE(r.featureAttributes(0, f), QList({qMakePair(QString("WIDTH"), shown[f])}));
     }
 
     // A layer whose reference system is not defined is no reference: the first layer with a

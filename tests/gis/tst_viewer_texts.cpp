@@ -7,7 +7,8 @@
 // windows-949 bytes in a table marked 0x57, and bytes that are no character of it; texts decided
 // by the bulk of their file (a GeoJSON ogr2ogr made of a UTF-8 set whose field names GDAL's
 // writer cut, a UTF-8 GeoJSON with a stray byte, a ZIP of UTF-8 and windows-949 names); a layer
-// named only blanks; reals of a set's fields declared with decimals.
+// named only blanks; reals of a set's fields declared with decimals; numbers of a set as its table
+// holds them past a double's digits, and of files ogr2ogr made of it.
 #include "gis_fixtures.h"
 #include "gis_texts.h"
 #include "gis/gis_read_process.h"
@@ -98,6 +99,13 @@ QString makeFile(const QString& kind, const QString& dir) {
     if (kind.startsWith("reals")) {
         return GisTexts::writeRealsSet(dir, "parcels", kind.endsWith("kept") ? 2000 : 0) ? zipSet(dir, "parcels") : QString();
     }
+    if (kind.startsWith("numbers")) {
+        if (!GisTexts::writeNumbersSet(dir, "parcels", GisTexts::numberColumns(), GisTexts::numberRows(), kind.endsWith("kept") ? 2000 : 0)) return QString();
+        const QString shp = QDir(dir).filePath("parcels.shp"), gpkg = QDir(dir).filePath("parcels.gpkg"), json = QDir(dir).filePath("parcels.geojson");
+        if (kind.endsWith("gpkg")) return GisMade::translateFile(gpkg, "GPKG", shp) ? gpkg : QString();
+        if (kind.endsWith("geojson")) return GisMade::translateFile(json, "GeoJSON", shp) ? json : QString();
+        return zipSet(dir, "parcels");
+    }
     if (kind == "0x80 0xFF") {
         return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN"}, {{"12\x80-3"}, {cp949("대") + "\xFF"}}), {"-lco", "ENCODING="})
                        && GisTexts::setCpg(dir, "parcels", QByteArray()) && GisTexts::setDriverByte(dir, "parcels", 0x57)
@@ -162,17 +170,33 @@ private Q_SLOTS:
         QTest::newRow("a GeoJSON named only blanks") << "blank name" << "필지대장 (2)" << "" << a << "필지대장 #0\nJIBUN : 12-3" << b << "필지대장 #1\nJIBUN : 12-4";
         QTest::newRow("a GeoJSON named only blanks, in a ZIP") << "blank name zip" << "지적도 (2)" << "" << a << "지적도 #0\nJIBUN : 12-3" << b
                                                                 << "지적도 #1\nJIBUN : 12-4";
-        // (reals of a set's fields declared with decimals: as the shortest number that reads back the same)
-        auto reals = [](int row, int more) {
-            const QStringList names{"JIBUN", "AREA", "SMALL", "LARGE", "WHOLE"};
-            QStringList lines{QStringLiteral("parcels #%1").arg(row)};
-            for (int i = 0; i < names.size(); ++i) lines << names[i] + " : " + GisTexts::realsShown()[row][i];
+        // (the box of the parcel of id `id` of a layer "parcels": the fields `names` of `values`, then `more` of "v")
+        auto box = [](int id, const QStringList& names, const QStringList& values, int more) {
+            QStringList lines{QStringLiteral("parcels #%1").arg(id)};
+            for (int i = 0; i < names.size(); ++i) lines << names[i] + " : " + values[i];
             for (int i = 0; i < std::min(more, Gis::kMaxAttributeFields - int(names.size())); ++i) lines << QStringLiteral("f%1 : v").arg(i);
             if (more > 0) lines << QStringLiteral("외 %1개 항목").arg(QLocale(QLocale::English).toString(int(names.size()) + more - Gis::kMaxAttributeFields));
             return lines.join('\n');
         };
+        // (reals of a set's fields declared with decimals: as the shortest number that reads back the same)
+        auto reals = [&](int row, int more) { return box(row, {"JIBUN", "AREA", "SMALL", "LARGE", "WHOLE"}, GisTexts::realsShown()[row], more); };
         QTest::newRow("reals of a set") << "reals" << "parcels (4)" << "" << a << reals(0, 0) << b << reals(1, 0);
         QTest::newRow("reals of a set whose values the read kept") << "reals kept" << "parcels (4)" << "" << a << reals(0, 2000) << b << reals(1, 2000);
+        // (numbers of a set as its table holds them, past a double's digits; of a file ogr2ogr made
+        // of it, as the shortest digits of their doubles)
+        QStringList numberNames{"JIBUN"};
+        for (const GisTexts::NumberColumn& c : GisTexts::numberColumns()) numberNames << c.name;
+        // (a GeoPackage's ids begin at 1)
+        auto numbers = [&](const QList<QStringList>& shown, int row, int more, int firstId = 0) { return box(row + firstId, numberNames, shown[row], more); };
+        const QPointF d = GisTexts::parcelMiddle(3);
+        const QList<QStringList> table = GisTexts::numbersShown(), converted = GisTexts::numbersConvertedShown();
+        QTest::newRow("numbers of a set") << "numbers" << "parcels (4)" << "" << a << numbers(table, 0, 0) << d << numbers(table, 3, 0);
+        QTest::newRow("numbers of a set whose values the read kept")
+            << "numbers kept" << "parcels (4)" << "" << a << numbers(table, 0, 2000) << d << numbers(table, 3, 2000);
+        QTest::newRow("numbers of a GeoPackage ogr2ogr made of a set")
+            << "numbers gpkg" << "parcels (4)" << "" << a << numbers(converted, 0, 0, 1) << d << numbers(converted, 3, 0, 1);
+        QTest::newRow("numbers of a GeoJSON ogr2ogr made of a set")
+            << "numbers geojson" << "parcels (4)" << "" << a << numbers(converted, 0, 0) << d << numbers(converted, 3, 0);
     }
     void textsAreShownAsWritten() {
         QFETCH(QString, kind);

@@ -17,7 +17,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <tuple>
+#include <functional>
 
 namespace GisTexts {
 
@@ -145,13 +145,20 @@ inline const QList<RealsRow>& realsRows() {
     return rows;
 }
 
-// The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer, one parcel a row of
-// realsRows() (where parcelsJson() lays them), in EPSG:5186: JIBUN, AREA, SMALL, LARGE and WHOLE
-// (when `areaLabels`, JIBUN named NOTE and AREA named LABEL, which labels a parcel), then `more`
-// text fields (f0, f1, ... of "v"); false when it cannot be written.
-inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0, bool areaLabels = false) {
+// A field of a table GDAL's Shapefile writer writes: its name, type, width and decimals.
+struct TableField {
+    QByteArray name;
+    OGRFieldType type;
+    int width, decimals;
+};
+// The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer, one parcel a row (where
+// parcelsJson() lays them) of `rows`, in EPSG:5186, of the fields `fields` then `more` text fields
+// (f0, f1, ... of "v"), each row's own values set by `values` (the feature, its row); false when it
+// cannot be written.
+inline bool writeParcelsSet(const QString& dir, const QString& name, const QList<TableField>& fields, int more, int rows,
+                            const std::function<void(OGRFeature&, int)>& values) {
     GDALAllRegister();
-    // (quiet: GDAL warns of WHOLE's 20 digits past a double's, and of a table past 255 fields)
+    // (quiet: GDAL warns of digits past a double's, and of a table past 255 fields)
     CPLPushErrorHandler(CPLQuietErrorHandler);
     struct Pop {
         ~Pop() { CPLPopErrorHandler(); }
@@ -164,30 +171,18 @@ inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0,
     srs.importFromEPSG(5186);
     OGRLayer* layer = ds->CreateLayer(name.toUtf8().constData(), &srs, wkbPolygon, nullptr);
     bool ok = layer;
-    OGRFieldDefn lot(areaLabels ? "NOTE" : "JIBUN", OFTString);
-    lot.SetWidth(10);
-    ok = ok && layer->CreateField(&lot) == OGRERR_NONE;
-    const std::tuple<const char*, int, int> reals[] = {{areaLabels ? "LABEL" : "AREA", 24, 15}, {"SMALL", 10, 2}, {"LARGE", 40, 15}, {"WHOLE", 20, 0}};
-    for (const auto& [field, width, precision] : reals) {
-        OGRFieldDefn real(field, OFTReal);
-        real.SetWidth(width);
-        real.SetPrecision(precision);
-        ok = ok && layer->CreateField(&real) == OGRERR_NONE;
+    QList<TableField> all = fields;
+    for (int i = 0; i < more; ++i) all << TableField{"f" + QByteArray::number(i), OFTString, 1, 0};
+    for (const TableField& field : all) {
+        OGRFieldDefn f(field.name.constData(), field.type);
+        f.SetWidth(field.width);
+        f.SetPrecision(field.decimals);
+        ok = ok && layer->CreateField(&f) == OGRERR_NONE;
     }
-    for (int i = 0; ok && i < more; ++i) {
-        OGRFieldDefn text(QByteArray("f" + QByteArray::number(i)).constData(), OFTString);
-        text.SetWidth(1);
-        ok = layer->CreateField(&text) == OGRERR_NONE;
-    }
-    for (int r = 0; ok && r < realsRows().size(); ++r) {
-        const RealsRow& row = realsRows()[r];
+    for (int r = 0; ok && r < rows; ++r) {
         OGRFeature f(layer->GetLayerDefn());
-        f.SetField(0, row.lot);
-        f.SetField(1, row.area);
-        f.SetField(2, row.small);
-        f.SetField(3, row.large);
-        f.SetField(4, row.whole);
-        for (int i = 0; i < more; ++i) f.SetField(5 + i, "v");
+        values(f, r);
+        for (int i = 0; i < more; ++i) f.SetField(int(fields.size()) + i, "v");
         const QByteArray west = QByteArray::number(198700 + 40 * r), east = QByteArray::number(198730 + 40 * r);
         OGRGeometry* square = nullptr;
         OGRGeometryFactory::createFromWkt(QByteArray("POLYGON ((" + west + " 453150," + east + " 453150," + east + " 453180," + west + " 453180," + west
@@ -201,13 +196,126 @@ inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0,
     return ok;
 }
 
-// How a click shows realsRows(): each real as the shortest number that reads back the same, but
-// WHOLE, of no decimals, as GDAL shows it.
+// The Shapefile set `dir`/`name`.shp written by GDAL's Shapefile writer, one parcel a row of
+// realsRows() (where parcelsJson() lays them), in EPSG:5186: JIBUN, AREA, SMALL, LARGE and WHOLE
+// (when `areaLabels`, JIBUN named NOTE and AREA named LABEL, which labels a parcel), then `more`
+// text fields (f0, f1, ... of "v"); false when it cannot be written.
+inline bool writeRealsSet(const QString& dir, const QString& name, int more = 0, bool areaLabels = false) {
+    const QList<TableField> fields{{areaLabels ? "NOTE" : "JIBUN", OFTString, 10, 0},
+                                 {areaLabels ? "LABEL" : "AREA", OFTReal, 24, 15},
+                                 {"SMALL", OFTReal, 10, 2},
+                                 {"LARGE", OFTReal, 40, 15},
+                                 {"WHOLE", OFTReal, 20, 0}};
+    return writeParcelsSet(dir, name, fields, more, int(realsRows().size()), [](OGRFeature& f, int r) {
+        const RealsRow& row = realsRows()[r];
+        f.SetField(0, row.lot);
+        f.SetField(1, row.area);
+        f.SetField(2, row.small);
+        f.SetField(3, row.large);
+        f.SetField(4, row.whole);
+    });
+}
+
+// How a click shows realsRows(): the digits GDAL's writer wrote into the table, each real written
+// out to its decimals ("1234.559999999999945") as the shortest number that reads back the same,
+// without an exponent, a zero without its sign; WHOLE, of no decimals, as written.
 inline QList<QStringList> realsShown() {
-    return {{"12-1", "1234.56", "12.5", "1e+20", "12345678901234567168"},
-            {"12-2", "0.1", "0.1", "-1.5e-07", "20"},
-            {"12-3", "-0", "-3", "123456789.123", "0"},
+    return {{"12-1", "1234.56", "12.5", "100000000000000000000", "12345678901234567168"},
+            {"12-2", "0.1", "0.1", "-0.00000015", "20"},
+            {"12-3", "0", "-3", "123456789.123", "0"},
             {"12-4", "0.3", "0.01", "0.0001", "-7"}};
+}
+
+// A number field of a table: its name, width and decimals.
+struct NumberColumn {
+    const char* name;
+    int width, decimals;
+};
+// The numbers of numbersRows(), after each row's lot number (JIBUN, a text of 10): a parcel's
+// number of 19 digits, reals of 11, 2 and 16 decimals, a whole number of 18 digits.
+inline const QList<NumberColumn>& numberColumns() {
+    static const QList<NumberColumn> columns{{"PNU", 19, 0}, {"AREA", 19, 11}, {"PRICE", 20, 2}, {"TINY", 19, 16}, {"CODE", 18, 0}};
+    return columns;
+}
+// Rows of numberColumns() as a program that keeps its numbers as the digits it was given writes
+// them into a table: numbers past a double's digits, zeros before and after them, signs on zeros
+// and a '+', a point without a digit before it; one row of cells that are no plain number (letters
+// after digits, an exponent, '*'s and blanks, which GDAL reads as null).
+inline const QList<QList<QByteArray>>& numberRows() {
+    static const QList<QList<QByteArray>> rows{
+        {"12-1", "4211025021100010000", "1234567.12345678901", "99999999999999999.99", "0.0000000001000000", "421102502110001000"},
+        {"12-2", "0000000000000000001", "0.00001000000", "-0.00", "-0.0000000000000001", "-42"},
+        {"12-3", "12abc", "1.5E+03", "****", "", "*"},
+        {"12-4", "+421102502110001001", "-1234567.1234567890", "123456789012345.67", ".5000000000000000", "0"}};
+    return rows;
+}
+// How numberRows() are shown from their table: the digits it holds, without their blanks, the
+// zeros before them and after the point, a '+' and the sign of a zero; the cells that are no
+// plain number as GDAL reads them.
+inline QList<QStringList> numbersShown() {
+    return {{"12-1", "4211025021100010000", "1234567.12345678901", "99999999999999999.99", "0.0000000001", "421102502110001000"},
+            {"12-2", "1", "0.00001", "0", "-0.0000000000000001", "-42"},
+            {"12-3", "12", "1500", "", "", ""},
+            {"12-4", "421102502110001001", "-1234567.123456789", "123456789012345.67", "0.5", "0"}};
+}
+// How numberRows() are shown from a file another program wrote of their table through GDAL (which
+// holds them as doubles): each real as the shortest digits that read back as its double, without
+// an exponent, a zero without its sign.
+inline QList<QStringList> numbersConvertedShown() {
+    return {{"12-1", "4211025021100010000", "1234567.123456789", "100000000000000000", "0.0000000001", "421102502110001000"},
+            {"12-2", "1", "0.00001", "0", "-0.0000000000000001", "-42"},
+            {"12-3", "12", "1500", "", "", ""},
+            {"12-4", "421102502110001000", "-1234567.123456789", "123456789012345.67", "0.5", "0"}};
+}
+
+// The Shapefile set `dir`/`name`.shp of one parcel a row of `rows` (where parcelsJson() lays
+// them, in EPSG:5186), its table written by GDAL's Shapefile writer and its number fields then
+// holding the cells of `rows` as they stand, right-aligned: JIBUN (a text of 10, or NOTE where
+// `labels`), the fields `columns` (the first named LABEL where `labels`, which labels a parcel),
+// then `more` text fields (f0, f1, ... of "v"); false when it cannot be written.
+inline bool writeNumbersSet(const QString& dir, const QString& name, const QList<NumberColumn>& columns, const QList<QList<QByteArray>>& rows,
+                            int more = 0, bool labels = false) {
+    for (const QList<QByteArray>& row : rows)   // (each cell within its field)
+        for (int c = 0; c < columns.size(); ++c)
+            if (row.value(1 + c).size() > columns[c].width) return false;
+    QList<TableField> fields{{labels ? "NOTE" : "JIBUN", OFTString, 10, 0}};
+    for (const NumberColumn& c : columns) fields << TableField{labels && fields.size() == 1 ? "LABEL" : c.name, OFTString, c.width, 0};
+    bool ok = writeParcelsSet(dir, name, fields, more, int(rows.size()), [&](OGRFeature& f, int r) {
+        f.SetField(0, rows[r].value(0).constData());
+        for (int c = 0; c < columns.size(); ++c) f.SetField(1 + c, rows[r].value(1 + c).rightJustified(columns[c].width).constData());
+    });
+    // (the number fields' descriptors: 'N' and their decimals)
+    QFile dbf(QDir(dir).filePath(name + QStringLiteral(".dbf")));
+    ok = ok && dbf.open(QIODevice::ReadWrite);
+    for (int c = 0; ok && c < columns.size(); ++c) {
+        const qint64 at = 32 + 32 * qint64(1 + c);
+        ok = dbf.seek(at + 11) && dbf.putChar('N') && dbf.seek(at + 17) && dbf.putChar(char(columns[c].decimals));
+    }
+    return ok;
+}
+
+// Marks record `record` of the table of the set `dir`/`name` deleted.
+inline bool deleteRecord(const QString& dir, const QString& name, int record) {
+    QFile f(QDir(dir).filePath(name + QStringLiteral(".dbf")));
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    const QByteArray header = f.read(12);
+    if (header.size() < 12) return false;
+    const qint64 headerBytes = quint8(header[8]) | quint8(header[9]) << 8, recordBytes = quint8(header[10]) | quint8(header[11]) << 8;
+    return f.seek(headerBytes + record * recordBytes) && f.putChar('*');
+}
+
+// A ZIP of the files `files` (each a member's name and the file), deflated by GDAL's ZIP writer
+// as most archivers deflate; "" when it cannot be written.
+inline QString deflatedZip(const QString& path, const QList<QPair<QByteArray, QString>>& files) {
+    GDALAllRegister();
+    void* z = CPLCreateZip(path.toUtf8().constData(), nullptr);
+    bool ok = z;
+    for (const auto& [member, file] : files) {
+        const QByteArray bytes = GisHostile::readFile(file);
+        ok = ok && CPLCreateFileInZip(z, member.constData(), nullptr) == CE_None;
+        ok = ok && CPLWriteFileInZip(z, bytes.constData(), int(bytes.size())) == CE_None && CPLCloseFileInZip(z) == CE_None;
+    }
+    return z && CPLCloseZip(z) == CE_None && ok ? path : QString();
 }
 
 // A survey table of `count` parcels as a county keeps it, in UTF-8: its owner, land category,
