@@ -205,6 +205,24 @@ private Q_SLOTS:
                 m.leftOutLayerCount = 0;
             }),
             Outcome::Refused, damaged);
+        // restart points of a ZIP's member: within the member and the file read (here one that is
+        // no ZIP), beside the features' places
+        auto placed = [](bool point) {
+            return model([point](Gis::Model& m) {
+                Gis::Layer& l = m.layers[0];
+                l.place = {0};
+                l.rangeBegin = {0};
+                l.rangeEnd = {10};
+                l.rangeSchema = "{}";
+                if (!point) return;
+                l.restarts.out = {Gis::RestartPoints::kSpan};
+                l.restarts.inBit = {8};
+                l.restarts.windows = "w";
+                l.restarts.windowEnd = {1};
+            }, false);
+        };
+        row("a feature's place in the file", placed(false), Outcome::Answered, jibun);
+        row("a restart point beyond a file that is no ZIP", placed(true), Outcome::Refused, damaged);
         // refusals' reasons: cut as the reader cuts them, on a line no longer than it writes
         const QString tooLong = QStringLiteral("the reader wrote an answer of more than %1 bytes").arg(GisReadProcess::kLongestReasonLine);
         const int most = GisReader::kMaxReasonChars;
