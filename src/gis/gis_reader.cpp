@@ -565,7 +565,7 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                 QFuture<void> scan;
                 const bool ranged = geoJson && layer->GetLayerDefn()->GetFieldCount() > 0;
                 if (ranged)
-                    scan = QtConcurrent::run(&layerPool(), [&, where = wheres[std::size_t(ls.source)], src = sources[ls.source]] {
+                    scan = QtConcurrent::run(&layerPool(), [&, where = wheres[std::size_t(ls.source)], src = sources.at(ls.source)] {
                         told = scanFeatureRanges(where, &scanned, scanStop, GisReader::kMaxVertices, src.member, src.file ? *src.file : -1);
                     });
                 taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep, ls.table);
