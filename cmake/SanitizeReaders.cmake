@@ -48,6 +48,7 @@ target_compile_definitions(sanitized_gis_code_pages PRIVATE VZ_FIXTURES="${PROJE
 set_tests_properties(sanitized_gis_characters sanitized_gis_code_pages PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 # A ZIP member's bytes inflated from its restart points, and points that are not the member's.
 vz_sanitized_test(sanitized_gis_inflate_index gis/tst_inflate_index.cpp)
+target_compile_definitions(sanitized_gis_inflate_index PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 set_tests_properties(sanitized_gis_inflate_index PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 # The model as the reader process hands it over, read back from damaged streams.
 vz_sanitized_test(sanitized_gis_model_io gis/tst_model_io.cpp)

@@ -93,7 +93,8 @@ qint64 memberDataAt(int fd, const ZipData& member) {
 
 struct IndexingInflater::Stream : RawInflate {};
 
-IndexingInflater::IndexingInflater(int fd, const ZipData& member) : z_(new Stream), fd_(fd), member_(member) {
+IndexingInflater::IndexingInflater(int fd, const ZipData& member, std::int64_t windowBytes)
+    : z_(new Stream), fd_(fd), member_(member), windowBytes_(windowBytes) {
     dataAt_ = member.readable() && member.method == 8 ? memberDataAt(fd, member) : -1;
     failed_ = dataAt_ < 0 || !z_->ready;
     if (failed_) return;
@@ -174,7 +175,7 @@ void IndexingInflater::keepPoint() {
     points_.windowEnd.push_back(std::uint32_t(points_.windows.size()));
     lastPoint_ = s.total_out;
     // Within the bound on the windows: every other point dropped, the distance doubled.
-    while (points_.windows.size() > RestartPoints::kMaxWindowBytes) {
+    while (points_.windows.size() > windowBytes_) {
         RestartPoints kept;
         std::uint32_t begin = 0;
         for (std::size_t i = 0; i < points_.size(); ++i) {

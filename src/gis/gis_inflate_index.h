@@ -17,7 +17,6 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,10 +27,10 @@ namespace Gis {
 struct RestartPoints {
     // The size of a window: what the deflate stream may copy from.
     static constexpr std::uint32_t kWindow = 32768;
-    // The least distance between two points in the member's bytes (what a read inflates at most
-    // before the bytes it wants, with the block a point falls in). The windows of a 1 GB member
-    // (the largest a ZIP's member may declare) deflated take at most kMaxWindowBytes: where they
-    // would take more, every other point is dropped and the distance doubled.
+    // The least distance between two points in the member's bytes: about what a read inflates
+    // before the bytes it wants. The windows deflated take at most kMaxWindowBytes together (a
+    // window of Korean text about 14 KB): where they would take more, every other point is dropped
+    // and the distance doubled.
     static constexpr std::uint64_t kSpan = std::uint64_t(4) << 20;
     static constexpr std::int64_t kMaxWindowBytes = std::int64_t(4) << 20;
     // The most a window deflated takes (zlib's bound on 32 KB that do not compress).
@@ -80,10 +79,10 @@ struct ZipData {
 qint64 memberDataAt(int fd, const ZipData& member);
 
 // Inflates a deflated member of the file `fd` from its beginning, a piece at a time, keeping its
-// restart points as it goes (see above).
+// restart points as it goes (see above), their windows within `windowBytes` together.
 class IndexingInflater {
 public:
-    IndexingInflater(int fd, const ZipData& member);
+    IndexingInflater(int fd, const ZipData& member, std::int64_t windowBytes = Gis::RestartPoints::kMaxWindowBytes);
     ~IndexingInflater();
     IndexingInflater(const IndexingInflater&) = delete;
     IndexingInflater& operator=(const IndexingInflater&) = delete;
@@ -111,6 +110,7 @@ private:
     std::size_t have_ = 0, given_ = 0;   // the bytes inflated into buf_, and handed on
     std::uint64_t inAt_ = 0;             // the compressed bytes read
     std::uint64_t lastPoint_ = 0, span_ = Gis::RestartPoints::kSpan;
+    std::int64_t windowBytes_;
     quint32 crc_ = 0;
     bool ended_ = false, failed_ = false;
     Gis::RestartPoints points_;

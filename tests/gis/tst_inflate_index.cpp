@@ -256,44 +256,33 @@ private Q_SLOTS:
     }
 
     // Of a member that does not compress (its 32 KB windows deflated take as much), the windows
-    // stay within their bound: past it every other point goes and the rest lie twice as far apart,
-    // and a point kept still starts the member's bytes again.
+    // stay within their bound (here 128 KB, of a 40 MB member): past it every other point goes and
+    // the rest lie twice as far apart, again as often as needed, and a point kept still starts the
+    // member's bytes again.
     void theWindowsOfAMemberThatDoesNotCompressStayWithinTheirBound() {
         const QString path = tmp.filePath("noise.zip");
-
-        constexpr qint64 kBytes = qint64(520) << 20;   // (128 points of 4 MB take more than the bound)
-        quint64 noise = 5;   // (xorshift)
-        qint64 made = 0;
-        QByteArray last;   // (the member's last piece, to compare)
-        QCOMPARE(writeZip(path,
-                          [&] {
-                              if (made >= kBytes) return QByteArray();
-                              QByteArray piece(4 << 20, Qt::Uninitialized);
-                              for (qsizetype i = 0; i < piece.size(); i += 8) {
-                                  noise ^= noise << 13;
-                                  noise ^= noise >> 7;
-                                  noise ^= noise << 17;
-                                  std::memcpy(piece.data() + i, &noise, 8);
-                              }
-                              made += piece.size();
-                              last = piece;
-                              return piece;
-                          },
-                          0),
-                 path);
+        constexpr qint64 kBytes = qint64(40) << 20, kBound = 128 << 10;
+        QByteArray noise(kBytes, Qt::Uninitialized);
+        quint64 x = 5;   // (xorshift)
+        for (qsizetype i = 0; i < noise.size(); i += 8) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            std::memcpy(noise.data() + i, &x, 8);
+        }
+        QCOMPARE(writeZip(path, noise, 0), path);
         const Opened z(path);
-        GisRead::IndexingInflater inflater(z.fd, z.data);
-        std::vector<char> buf(std::size_t(4) << 20);
-        qint64 total = 0;
-        for (std::size_t n; (n = inflater.read(buf.data(), buf.size())) > 0;) total += qint64(n);
-        QCOMPARE(total, kBytes);
+        GisRead::IndexingInflater inflater(z.fd, z.data, kBound);
+        QVERIFY(inflateWhole(inflater, 1 << 20) == noise);
         QVERIFY(inflater.whole());
         const RestartPoints points = inflater.takePoints();
-        QVERIFY(points.windows.size() <= RestartPoints::kMaxWindowBytes);
-        QVERIFY2(points.size() >= 60 && points.size() <= 64, qPrintable(QString::number(points.size())));
-        for (std::size_t i = 1; i < points.size(); ++i) QVERIFY(points.out[i] - points.out[i - 1] >= 2 * RestartPoints::kSpan);
+        // (after 4, 8, 12 and 16 MB the bound is passed: 8 and 16 kept; after 24 and 32 again: 16 and 32 kept)
+        QCOMPARE(points.size(), std::size_t(2));
+        QVERIFY(points.windows.size() <= kBound);
+        QVERIFY(points.out[0] >= 4 * RestartPoints::kSpan && points.out[1] - points.out[0] >= 4 * RestartPoints::kSpan);
         QVERIFY(points.sound(kBytes, QFileInfo(path).size()));
-        QVERIFY(near(z, points, kBytes - last.size(), kBytes) == last);
+        QVERIFY(near(z, points, kBytes - 100000, kBytes) == noise.right(100000));
+        QVERIFY(near(z, points, qint64(points.out[1]), qint64(points.out[1]) + 5000) == noise.mid(qsizetype(points.out[1]), 5000));
     }
 };
 
