@@ -272,10 +272,11 @@ private Q_SLOTS:
         }
     }
 
-    // A ZIP member's restart points come back with the features' places, and only as a reader
-    // keeps them of a member within what a dataset of the file may hold, in a file of its size:
-    // each a span or more past the one before, within the member and the file, each window
-    // within a window deflated and all of them within their bound, each bound at and one past it.
+    // A ZIP member's restart points come back with the features' places (not without them), and
+    // only as a reader keeps them of a member within what a dataset of the file may hold, in a
+    // file of its size: each a span or more past the one before, within the member and the file,
+    // each window within a window deflated and all of them within their bound, each bound at and
+    // one past it.
     void theRestartPointsComeBackAsAReaderKeepsThem_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<bool>("sound");
@@ -300,7 +301,7 @@ private Q_SLOTS:
         QTest::newRow("windows beyond the last one's end") << "windows after" << false;
         QTest::newRow("a point without its place in the data") << "short in" << false;
         QTest::newRow("a point without its window") << "short window" << false;
-        QTest::newRow("points without the features' places") << "no places" << false;
+        QTest::newRow("points without the features' places: not handed over") << "no places" << true;
     }
     void theRestartPointsComeBackAsAReaderKeepsThem() {
         QFETCH(QString, damage);
@@ -310,10 +311,15 @@ private Q_SLOTS:
         Gis::Model m = pointsModel(40);
         Gis::Layer& l = m.layers.back();
         const Gis::Layer& read = parcels->layers.at(0);
+        l.fieldCount = read.fieldCount;
+        l.fields = read.fields;
+        l.answers = read.answers;
+        l.answerEnd = read.answerEnd;
         l.place = read.place;
-        l.rangeBegin = read.rangeBegin;
-        l.rangeEnd = read.rangeEnd;
+        l.rangeFirst = read.rangeFirst;
+        l.ranges = read.ranges;
         l.rangeSchema = read.rangeSchema;
+        l.rangeText = read.rangeText;
         RestartPoints& p = l.restarts;
         // (each point `apart` past the one before, its compressed data 3 MB on, a window of `bytes`)
         auto points = [&p](int n, std::uint64_t apart, std::uint32_t bytes) {
@@ -364,7 +370,7 @@ private Q_SLOTS:
         if (damage == "windows after") p.windows += "x";
         if (damage == "short in") p.inBit.pop_back();
         if (damage == "short window") p.windowEnd.pop_back();
-        if (damage == "no places") l.rangeBegin.clear(), l.rangeEnd.clear(), l.rangeSchema.clear();
+        if (damage == "no places") l.ranges.clear(), l.rangeSchema.clear();
         QString why;
         const QByteArray bytes = written(m);
         MemFile f(bytes);
@@ -372,6 +378,7 @@ private Q_SLOTS:
         QCOMPARE(bool(back), sound);
         if (!back) return;
         const RestartPoints& got = back->layers[0].restarts;
+        if (damage == "no places") p = RestartPoints();   // (which alone they serve)
         QCOMPARE(got.out, p.out);
         QCOMPARE(got.inBit, p.inBit);
         QCOMPARE(got.windowEnd, p.windowEnd);

@@ -1423,33 +1423,38 @@ private Q_SLOTS:
         QVERIFY(!json.isEmpty());
         const QString zip = dir.filePath("remarks.zip");
         QCOMPARE(gdal ? GisMade::zipOf(zip, QStringLiteral("remarks.geojson"), json) : GisMade::zlibZipOf(zip, "remarks.geojson", json, level), zip);
-        GisReader r;
+        // (read once keeping every value, and once keeping none: every feature placed)
+        GisReader all, r;
+        QVERIFY2(all.read(zip), qPrintable(all.error()));
+        const Gis::Layer& whole = all.model()->layers.at(0);
+        QCOMPARE(whole.features(), 2400);
+        r.setKeptAnswerBytes(0);
         QVERIFY2(r.read(zip), qPrintable(r.error()));
         const Gis::Layer& l = r.model()->layers.at(0);
         QCOMPARE(l.features(), 2400);
-        QCOMPARE(l.rangeBegin.size(), std::size_t(2400));
+        QCOMPARE(l.rangeFirst, 0u);
+        std::vector<std::int64_t> begin(2400), end(2400);
+        for (int f = 0; f < 2400; ++f) QVERIFY(l.featureRange(f, &begin[std::size_t(f)], &end[std::size_t(f)]));
         const Gis::RestartPoints& points = l.restarts;
         const std::size_t most = std::size_t(QFileInfo(json).size() / Gis::RestartPoints::kSpan);
         QVERIFY(level < 0 ? points.empty() : points.size() >= 2 && points.size() <= most);
         QVERIFY(points.sound(QFileInfo(json).size(), QFileInfo(zip).size()));
-        auto firstAfter = [&](std::uint64_t at) {
-            return int(std::lower_bound(l.rangeBegin.begin(), l.rangeBegin.end(), std::int64_t(at)) - l.rangeBegin.begin());
-        };
+        auto firstAfter = [&](std::uint64_t at) { return int(std::lower_bound(begin.begin(), begin.end(), std::int64_t(at)) - begin.begin()); };
         const std::uint64_t p2 = level < 0 ? 2 * Gis::RestartPoints::kSpan : points.out[1];
         const QList<int> features{0, firstAfter(p2) - 1, firstAfter(p2), 2399};
-        QVERIFY(l.rangeBegin[std::size_t(features[1])] < std::int64_t(p2) && l.rangeEnd[std::size_t(features[1])] > std::int64_t(p2));   // (across the point)
+        QVERIFY(begin[std::size_t(features[1])] < std::int64_t(p2) && end[std::size_t(features[1])] > std::int64_t(p2));   // (across the point)
         GisReader fresh;
         QVERIFY(fresh.openForAttributes(zip));
         for (const int f : features) {
             const std::size_t i = std::size_t(f);
             QList<QPair<QString, QString>> kept;
-            QVERIFY(l.keptFields(f, &kept));
+            QVERIFY(whole.keptFields(f, &kept));
             QCOMPARE(kept.value(0).second, QStringLiteral("lot%1").arg(f));
             Gis::RestartPoint p;
-            const bool near = Gis::restartBefore(points, std::uint64_t(l.rangeBegin[i]), &p);
+            const bool near = Gis::restartBefore(points, std::uint64_t(begin[i]), &p);
             QCOMPARE(near, level >= 0 && f > 0);
             auto read = [&](const Gis::RestartPoint* from) {
-                return fresh.attributesInRange(l.source, l.rangeBegin[i], l.rangeEnd[i], TextCodec::Encoding(l.rangeText), l.rangeSchema, from);
+                return fresh.attributesInRange(l.source, begin[i], end[i], TextCodec::Encoding(l.rangeText), l.rangeSchema, from);
             };
             const GisReader::Attributes a = read(near ? &p : nullptr);
             QVERIFY2(a.found, qPrintable(QString::number(f)));

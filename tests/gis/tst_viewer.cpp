@@ -457,17 +457,19 @@ private Q_SLOTS:
         QVERIFY2(drawLarge(v, zip, zip), qPrintable(v.detail()));
         const Gis::Layer& l = v.model()->layers.at(0);
         QCOMPARE(l.features(), kParcels);
-        QCOMPARE(l.rangeBegin.size(), std::size_t(kParcels));
         int firstPast = 0;
         while (firstPast < kParcels && l.keptAnswer(firstPast)) ++firstPast;
         QVERIFY2(firstPast > kFrom && firstPast < kParcels - 100, qPrintable(QString::number(firstPast)));
+        QCOMPARE(l.rangeFirst, std::uint32_t(firstPast));   // (the parcels past the kept values placed)
+        std::vector<std::int64_t> begin(kParcels, -1), end(kParcels, -1);
+        for (int f = firstPast; f < kParcels; ++f) QVERIFY(l.featureRange(f, &begin[std::size_t(f)], &end[std::size_t(f)]));
         // a point past the kept values inside a parcel
         const std::vector<std::uint64_t>& points = l.restarts.out;
-        QVERIFY(points.size() + 1 >= std::size_t(l.rangeEnd.back() / std::int64_t(Gis::RestartPoints::kSpan)));
+        QVERIFY(points.size() + 1 >= std::size_t(end.back() / std::int64_t(Gis::RestartPoints::kSpan)));
         int across = -1;
         for (auto p = points.rbegin(); p != points.rend() && across < 0; ++p) {
-            const int f = int(std::upper_bound(l.rangeBegin.begin(), l.rangeBegin.end(), std::int64_t(*p)) - l.rangeBegin.begin()) - 1;
-            if (f > firstPast && f < kParcels - 3 && l.rangeEnd[std::size_t(f)] > std::int64_t(*p)) across = f;
+            const int f = int(std::upper_bound(begin.begin(), begin.end(), std::int64_t(*p)) - begin.begin()) - 1;
+            if (f > firstPast && f < kParcels - 3 && end[std::size_t(f)] > std::int64_t(*p)) across = f;
         }
         QVERIFY(across > 0);
         const int last = kParcels - 1;
