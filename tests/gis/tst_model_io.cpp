@@ -141,6 +141,19 @@ class TestGisModelIo : public QObject {
     std::shared_ptr<const Gis::Model> survey;
     std::shared_ptr<const Gis::Model> parcels;   // a GeoJSON's: what a click shows kept with it
 
+    // The fields, kept values and places of the features of `read` given to `l` (of as many features).
+    static void placedAs(Gis::Layer& l, const Gis::Layer& read) {
+        l.fieldCount = read.fieldCount;
+        l.fields = read.fields;
+        l.answers = read.answers;
+        l.answerEnd = read.answerEnd;
+        l.place = read.place;
+        l.rangeFirst = read.rangeFirst;
+        l.ranges = read.ranges;
+        l.rangeSchema = read.rangeSchema;
+        l.rangeText = read.rangeText;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         GisReader r;
@@ -217,15 +230,7 @@ private Q_SLOTS:
         QCOMPARE(read.rangeFirst, 10u);   // (the parcels past the tenth were placed)
         Gis::Model m = pointsModel(40);
         Gis::Layer& l = m.layers.back();
-        l.fieldCount = read.fieldCount;
-        l.fields = read.fields;
-        l.answers = read.answers;
-        l.answerEnd = read.answerEnd;
-        l.place = read.place;
-        l.rangeFirst = read.rangeFirst;
-        l.ranges = read.ranges;
-        l.rangeSchema = read.rangeSchema;
-        l.rangeText = read.rangeText;
+        placedAs(l, read);
         std::vector<std::int64_t> begin, end;
         for (int f = 10; f < 40; ++f) QVERIFY(read.featureRange(f, &begin.emplace_back(), &end.emplace_back()));
         const qint64 fileBytes = QFileInfo(tmp.filePath("parcels.geojson")).size();
@@ -311,15 +316,7 @@ private Q_SLOTS:
         Gis::Model m = pointsModel(40);
         Gis::Layer& l = m.layers.back();
         const Gis::Layer& read = parcels->layers.at(0);
-        l.fieldCount = read.fieldCount;
-        l.fields = read.fields;
-        l.answers = read.answers;
-        l.answerEnd = read.answerEnd;
-        l.place = read.place;
-        l.rangeFirst = read.rangeFirst;
-        l.ranges = read.ranges;
-        l.rangeSchema = read.rangeSchema;
-        l.rangeText = read.rangeText;
+        placedAs(l, read);
         RestartPoints& p = l.restarts;
         // (each point `apart` past the one before, its compressed data 3 MB on, a window of `bytes`)
         auto points = [&p](int n, std::uint64_t apart, std::uint32_t bytes) {
