@@ -35,7 +35,8 @@
 //   file's first 256 MB here on this thread (what the window did before the copy left it); the
 //   copy is given up right after, and no part of it may be left in the home's Lib folder.
 //
-// Then a county's GeoJSON parcels, one clicked the moment they are drawn (--click-only), and in the
+// Then a county's GeoJSON parcels, one clicked the moment they are drawn, parcels past the values a
+// drawing keeps, as they are and of Korean text in a ZIP, the last clicked (--click-only), and in the
 // register window (--viewer-only: these alone): a parcel of 1,000,000 vertices clicked and the mouse
 // moved over it and dragged, a parcel of 60 values of 300 characters clicked, and a county of 48,000
 // such parcels opened over the drawing before, each against the same of ordinary parcels or short
@@ -92,6 +93,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -753,8 +755,12 @@ LongText longTextRun(RegisterWindow& rw, const QString& file, const QPointF& wor
 // the whole file again to find it).
 struct FirstClick {
     double answerMs = -1, blockMs = -1, drawMs = -1;
+    std::size_t restartPoints = 0;   // kept of a ZIP's member, and the bytes of their windows
+    qsizetype restartBytes = 0;
 };
-FirstClick largeGeoJsonClick(RegisterWindow& rw, const QString& file, int parcel, Ticker& ticker) {
+// With `killed`, both readers (the one that read the file and the one waiting for the next) are
+// killed once it is drawn, as a slow answer or a crash ends one: a new reader answers the click.
+FirstClick largeGeoJsonClick(RegisterWindow& rw, const QString& file, int parcel, Ticker& ticker, bool killed = false) {
     GisViewer* v = rw.viewer();
     v->closeGdbFile();
     ticker.idle(100);
@@ -765,6 +771,15 @@ FirstClick largeGeoJsonClick(RegisterWindow& rw, const QString& file, int parcel
     ticker.runUntil([v] { return !v->isBusy() && v->model(); }, 120000);
     if (!v->model()) qFatal("%s was not drawn: %s %s", qPrintable(file), qPrintable(v->statusText()), qPrintable(v->detail()));
     r.drawMs = ticker.now() - start;
+    r.restartPoints = v->model()->layers.at(0).restarts.size();
+    r.restartBytes = v->model()->layers.at(0).restarts.windows.size();
+    if (killed) {
+        for (const qint64 pid : {v->readProcess()->processId(), v->readProcess()->spareProcessId()})
+            if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+        ticker.runUntil([v] { return v->readProcess()->processId() == 0; }, 10000);
+        if (v->readProcess()->processId() != 0) qFatal("the reader was not seen to end");
+        ticker.idle(100);
+    }
     const QPointF at = v->widgetAt(GisMade::parcelMiddle(parcel));
     if (!v->rect().contains(at.toPoint()) || v->childAt(at.toPoint())) qFatal("the parcel clicked is not in view");
     double clickMs = 0;
@@ -850,6 +865,45 @@ void pastKeptFigures(Ticker& ticker, int rounds) {
     line(QStringLiteral("gis_past_kept_click_ms"), median(answer), "ms (goal < 1000 ms)");
     line(QStringLiteral("gis_past_kept_click_block_ms"), median(block), "ms");
     line(QStringLiteral("gis_past_kept_ogr_look_up_ms"), median(lookUp), "ms (what a reader's look-up by id took)");
+}
+
+// Parcels of ordinary Korean text past what a drawing keeps of their values (8,000 parcels of 60
+// values, each but the lot up to 300 characters, about 330 MB), in a ZIP (deflated about 2.5 to 1,
+// a few megabytes at a time on the processors, as parallel writers do) and as they are: chosen in
+// the register window, both readers killed the moment the drawing shows, and the last parcel
+// clicked until its attributes are painted in the box (a new reader reads the parcel from its
+// bytes: in the ZIP, inflated from the restart point before them).
+void pastKeptZipFigures(Ticker& ticker, int rounds) {
+    QTemporaryDir dir;
+    RegisterWindow rw(ticker);
+    constexpr int kParcels = 8000, kFields = 60, kClicked = kParcels - 1;
+    QElapsedTimer t;
+    t.start();
+    const QString plain = GisMade::koreanParcelsGeoJson(dir.filePath(QStringLiteral("korean_remarks.geojson")), kParcels, kFields, Gis::kMaxValueChars);
+    const QString zip = plain.isEmpty() ? QString() : GisMade::zlibZipOf(dir.filePath(QStringLiteral("korean_remarks.zip")), "korean_remarks.geojson", plain, 6);
+    if (zip.isEmpty()) qFatal("cannot write the parcels of Korean remarks");
+    std::printf("# GeoJSON of Korean text past the kept values: %d parcels x %d fields, %.1f MB, zipped %.1f MB (%.2f to 1), made in %lld ms\n",
+                kParcels, kFields, QFileInfo(plain).size() / 1048576.0, QFileInfo(zip).size() / 1048576.0,
+                double(QFileInfo(plain).size()) / double(QFileInfo(zip).size()), static_cast<long long>(t.elapsed()));
+    const FirstClick warm = largeGeoJsonClick(rw, zip, kClicked, ticker, true);   // warm-up, not counted
+    std::printf("# the member's restart points: %zu, their windows %.2f MB\n", warm.restartPoints, warm.restartBytes / 1048576.0);
+    QList<double> zipped, unzipped, zipDraw, plainDraw;
+    for (int round = 0; round < rounds; ++round) {
+        const FirstClick z = largeGeoJsonClick(rw, zip, kClicked, ticker, true);
+        const FirstClick p = largeGeoJsonClick(rw, plain, kClicked, ticker, true);
+        zipped << z.answerMs;
+        unzipped << p.answerMs;
+        zipDraw << z.drawMs;
+        plainDraw << p.drawMs;
+        std::printf("# round %d: the last parcel's click, its readers killed, to answer: in the ZIP %.1f ms (drawn in %.0f ms), unzipped %.1f ms "
+                    "(drawn in %.0f ms)\n",
+                    round + 1, z.answerMs, z.drawMs, p.answerMs, p.drawMs);
+        std::fflush(stdout);
+    }
+    line(QStringLiteral("gis_past_kept_zip_click_ms"), median(zipped), "ms (goal < 1000 ms)");
+    line(QStringLiteral("gis_past_kept_unzipped_click_ms"), median(unzipped), "ms (the same file unzipped)");
+    line(QStringLiteral("gis_past_kept_zip_draw_ms"), median(zipDraw), "ms");
+    line(QStringLiteral("gis_past_kept_unzipped_draw_ms"), median(plainDraw), "ms");
 }
 
 // ---- a long feature, long values, and the open of a large file ----------------------------------
@@ -1218,8 +1272,10 @@ constexpr const char* kUsage =
     "  of 30 fields chosen in the register window and a parcel clicked the moment it is drawn,\n"
     "  until its attributes are painted, against OGR's look-up of that feature by its id;\n"
     "  then a GeoJSON whose values pass what a drawing keeps (16,000 parcels of 61 values of\n"
-    "  300 characters) and its last parcel clicked the same way (--click-only: these two\n"
-    "  alone); then, in the register window, the window thread's longest block over a click on\n"
+    "  300 characters) and its last parcel clicked the same way; then such a GeoJSON of ordinary\n"
+    "  Korean text in a ZIP, its readers killed once drawn and its last parcel clicked, against\n"
+    "  the same file unzipped (--click-only: these three alone); then, in the register window,\n"
+    "  the window thread's longest block over a click on\n"
     "  a parcel of 1,000,000 vertices and the mouse moved over it, over a click on a parcel of\n"
     "  60 values of 300 characters, and over the open of a county of such parcels, each against\n"
     "  the same of short ones (--viewer-only: these alone). See bench/README.md.\n";
@@ -1283,6 +1339,7 @@ int main(int argc, char** argv) {
         if (textAndCopyOnly) textAndCopyFigures(ticker, rounds);
         if (clickOnly) largeGeoJsonFigures(ticker, rounds);
         if (clickOnly) pastKeptFigures(ticker, rounds);
+        if (clickOnly) pastKeptZipFigures(ticker, rounds);
         if (viewerOnly) viewerFigures(ticker, rounds);
         return 0;
     }
@@ -1416,6 +1473,8 @@ int main(int argc, char** argv) {
     largeGeoJsonFigures(ticker, rounds);
     noteLoad();
     pastKeptFigures(ticker, rounds);
+    noteLoad();
+    pastKeptZipFigures(ticker, rounds);
     noteLoad();
     viewerFigures(ticker, rounds);
     return 0;

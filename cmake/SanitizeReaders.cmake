@@ -7,7 +7,7 @@ add_link_options(-fsanitize=address,undefined)
 
 vz_library(platform DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Concurrent
                          PkgConfig::SODIUM PkgConfig::XLSXWRITER PkgConfig::OPENJP2 JPEG::JPEG PkgConfig::ICU)
-vz_library(gis DEPS vz_platform GDAL::GDAL PkgConfig::PROJ)
+vz_library(gis DEPS vz_platform GDAL::GDAL PkgConfig::PROJ ZLIB::ZLIB)
 
 enable_testing()
 set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
@@ -46,6 +46,10 @@ vz_sanitized_test(sanitized_gis_characters gis/tst_characters.cpp)
 vz_sanitized_test(sanitized_gis_code_pages gis/tst_code_pages.cpp)
 target_compile_definitions(sanitized_gis_code_pages PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
 set_tests_properties(sanitized_gis_characters sanitized_gis_code_pages PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+# A ZIP member's bytes inflated from its restart points, and points that are not the member's.
+vz_sanitized_test(sanitized_gis_inflate_index gis/tst_inflate_index.cpp)
+target_compile_definitions(sanitized_gis_inflate_index PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+set_tests_properties(sanitized_gis_inflate_index PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
 # The model as the reader process hands it over, read back from damaged streams.
 vz_sanitized_test(sanitized_gis_model_io gis/tst_model_io.cpp)
 target_compile_definitions(sanitized_gis_model_io PRIVATE VZ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql
-      libsodium-dev libxlsxwriter-dev libopenjp2-7-dev libjpeg62-turbo-dev libtiff-dev libgdal-dev libproj-dev libsqlite3-dev libseccomp-dev
+      libsodium-dev libxlsxwriter-dev libopenjp2-7-dev libjpeg62-turbo-dev libtiff-dev libgdal-dev zlib1g-dev libproj-dev libsqlite3-dev libseccomp-dev
       libicu-dev fonts-noto-cjk xdg-utils postgresql xvfb xauth poppler-utils unzip zip unicode-data)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -321,7 +321,9 @@ std::int64_t Model::bytes() const {
              + l.labelText.capacity() + std::int64_t(l.labelEnd.capacity()) * 4 + l.answers.capacity()
              + std::int64_t(l.answerEnd.capacity()) * 4 + std::int64_t(l.place.capacity()) * 8
              + l.ranges.capacity() + std::int64_t(l.rangeMarkAt.capacity()) * 4 + std::int64_t(l.rangeMarkAfter.capacity()) * 8
-             + l.rangeSchema.capacity();
+             + l.rangeSchema.capacity()
+             + std::int64_t(l.restarts.out.capacity() + l.restarts.inBit.capacity()) * 8 + std::int64_t(l.restarts.windowEnd.capacity()) * 4
+             + l.restarts.windows.capacity();
     return n;
 }
 

@@ -7,6 +7,8 @@
 // pieces of a multipolygon are filled each). The coordinates of every part lie contiguous in
 // blocks of the model's coordinate store; the block is never moved once written, so the store
 // never holds two copies of the coordinates while it grows.
+#include "gis/gis_inflate_index.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -194,6 +196,10 @@ struct Layer {
     bool indexRanges(std::int64_t dataBytes);
     // The bytes [*begin, *end) of `feature` in its file; false when they are not kept.
     bool featureRange(int feature, std::int64_t* begin, std::int64_t* end) const;
+    // Of such a layer in a deflated ZIP member: where its inflation may start again, kept as the
+    // scan inflated it (gis_inflate_index.h), so that a feature's bytes are inflated from the
+    // nearest point before them rather than from the member's beginning. Empty otherwise.
+    RestartPoints restarts;
 
     int features() const { return int(fid.size()); }
     // Whether the values of `feature` were kept (answers), and they: as many as its fields shown.

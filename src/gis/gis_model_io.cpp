@@ -21,7 +21,7 @@ namespace Gis {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '8'};
+constexpr char kMagic[8] = {'V', 'Z', 'G', 'I', 'S', 'M', '0', '9'};
 // The longest text of a model: a name the reader has cut (at most 3 UTF-8 bytes a UTF-16 unit),
 // with a reason beside it in a note ("name: 좌표계를 변환할 수 없음").
 constexpr std::uint32_t kMaxTextBytes = 4096;
@@ -267,6 +267,18 @@ void writeRanges(Writer& w, const Layer& l) {
     w.value(l.rangeText);
 }
 
+// Where the inflation of the layer's ZIP member may start again: after its features' places, and
+// only beside them (which alone the points serve).
+void writeRestarts(Writer& w, const Layer& l) {
+    if (l.ranges.isEmpty()) return;
+    const RestartPoints& p = l.restarts;
+    w.array(p.out);
+    w.array(p.inBit);
+    w.array(p.windowEnd);
+    w.value(std::uint64_t(p.windows.size()));
+    w.bytes(p.windows.constData(), std::size_t(p.windows.size()));
+}
+
 } // namespace
 
 bool writeModel(const Model& m, int fd, QString* why) {
@@ -323,6 +335,7 @@ bool writeModel(const Model& m, int fd, QString* why) {
             w.bytes(l.coords.blockData(b), 16 * std::size_t(used[b]));
         }
         writeRanges(w, l);
+        writeRestarts(w, l);
     }
     for (const std::uint64_t at : starts) w.value(at);
     w.value(std::uint64_t(starts.size()));
@@ -365,7 +378,24 @@ void readRanges(Reader& r, Layer& l, qint64 dataBytes) {
     check(l.rangeText <= std::uint8_t(TextCodec::Encoding::Windows949));
 }
 
-void readLayer(Reader& r, Layer& l, qint64 dataBytes) {
+// The restart points of the layer's ZIP member (writeRestarts), as a reader keeps them of a member
+// within what a dataset of the file may hold (`dataBytes`) in a file of `fileBytes`: no more than
+// their spacing allows in it, each within the member and the file, each window within the bound
+// (RestartPoints::sound).
+void readRestarts(Reader& r, Layer& l, qint64 dataBytes, qint64 fileBytes) {
+    RestartPoints& p = l.restarts;
+    r.array(p.out, std::uint64_t(std::max<qint64>(dataBytes, 0)) / RestartPoints::kSpan);
+    r.array(p.inBit, p.out.size());
+    r.array(p.windowEnd, p.out.size());
+    const std::uint64_t windows = r.value<std::uint64_t>();
+    check(windows <= std::uint64_t(RestartPoints::kMaxWindowBytes));
+    r.need(windows);
+    p.windows.resize(qsizetype(windows));
+    r.raw(p.windows.data(), std::size_t(windows));
+    check(p.sound(dataBytes, fileBytes));
+}
+
+void readLayer(Reader& r, Layer& l, qint64 dataBytes, qint64 fileBytes) {
     l.name = r.text();
     const std::uint8_t namedAfterFile = r.value<std::uint8_t>();
     check(namedAfterFile <= 1);
@@ -434,13 +464,16 @@ void readLayer(Reader& r, Layer& l, qint64 dataBytes) {
         vertices += p.count();
     }
     l.vertexCount = vertices;
-    if (!r.atEnd()) readRanges(r, l, dataBytes);
+    if (!r.atEnd()) {
+        readRanges(r, l, dataBytes);
+        readRestarts(r, l, dataBytes, fileBytes);
+    }
     check(r.atEnd());
 }
 
 } // namespace
 
-std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why, qint64 dataBytes) {
+std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why, qint64 dataBytes, qint64 fileBytes) {
     auto m = std::make_shared<Model>();
     try {
         // The end: the layers' starts, their number and the mark.
@@ -493,7 +526,7 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why, qint64 dataB
             for (std::size_t i; (i = next.fetch_add(1)) < layers && !damaged && !noMemory;) {
                 try {
                     auto section = std::make_unique<Reader>(fd, starts[i], starts[i + 1]);
-                    readLayer(*section, m->layers[i], dataBytes);
+                    readLayer(*section, m->layers[i], dataBytes, fileBytes);
                 } catch (const Damaged&) {
                     damaged = true;
                 } catch (const std::bad_alloc&) {

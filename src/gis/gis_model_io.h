@@ -29,7 +29,10 @@ bool writeModel(const Model& m, int fd, QString* why = nullptr);
 // Reads a model written by writeModel from the file `fd`, whose size is `size` (its layers side by
 // side, on several threads). Null, with the reason, when the file is damaged, cut, longer than
 // the model or not a model. `dataBytes`: the most a dataset of the file read may hold (its size, or
-// of a ZIP, what a member may hold), which no feature's place in it (Layer::featureRange) passes.
-std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why = nullptr, qint64 dataBytes = std::numeric_limits<qint64>::max());
+// of a ZIP, what a member may hold), which no feature's place in it (Layer::featureRange) passes;
+// `fileBytes`: the size of the file read, within which a ZIP member's restart points lie
+// (Layer::restarts).
+std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why = nullptr, qint64 dataBytes = std::numeric_limits<qint64>::max(),
+                                 qint64 fileBytes = std::numeric_limits<qint64>::max());
 
 } // namespace Gis

@@ -377,7 +377,7 @@ void GisReadProcess::readOutput() {
                 connect(load_, &QFutureWatcherBase::finished, this, &GisReadProcess::modelLoaded);
                 loadWhy_ = std::make_shared<QString>();
                 load_->setFuture(QtConcurrent::run([fd = modelFd_, size = qint64(st.st_size), why = loadWhy_, path = path_, file = read_.size] {
-                    return Gis::readModel(*fd, size, why.get(), dataBound(path, file));
+                    return Gis::readModel(*fd, size, why.get(), dataBound(path, file), file);
                 }));
             } else if (line.startsWith("ERR")) {
                 return fail(reasonSaid(line));
@@ -507,9 +507,14 @@ QByteArray GisReadProcess::attributeRequest(const Gis::Layer& l, int feature) {
     const std::size_t f = std::size_t(feature);
     const QByteArray where = QByteArray::number(l.source) + ' ' + QByteArray::number(l.index) + ' ';
     std::int64_t begin = 0, end = 0;
-    if (l.featureRange(feature, &begin, &end))
-        return "B " + where + QByteArray::number(l.place[f]) + ' ' + QByteArray::number(begin) + ' ' + QByteArray::number(end) + ' '
-               + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex() + '\n';
+    if (l.featureRange(feature, &begin, &end)) {
+        QByteArray ask = "B " + where + QByteArray::number(l.place[f]) + ' ' + QByteArray::number(begin) + ' ' + QByteArray::number(end) + ' '
+                         + QByteArray::number(l.rangeText) + ' ' + l.rangeSchema.toHex();
+        // (in a ZIP's member, the point its inflation starts again from)
+        if (Gis::RestartPoint from; Gis::restartBefore(l.restarts, std::uint64_t(begin), &from))
+            ask += ' ' + QByteArray::number(from.out) + ' ' + QByteArray::number(from.inBit) + ' ' + from.window.toHex();
+        return ask + '\n';
+    }
     return (l.place.empty() ? "A " : "P ") + where + QByteArray::number(l.place.empty() ? l.fid[f] : l.place[f]) + '\n';
 }
 

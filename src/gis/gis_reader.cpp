@@ -145,8 +145,9 @@ struct GisReader::Impl {
         table.reset();
         tableSource = -1;
     }
-    // The bytes [begin, end) of source `s`; empty when they cannot be read whole.
-    QByteArray readRange(int s, std::int64_t begin, std::int64_t end);
+    // The bytes [begin, end) of source `s` (of a ZIP's deflated member, inflated from `from`
+    // where it is a restart point before them); empty when they cannot be read whole.
+    QByteArray readRange(int s, std::int64_t begin, std::int64_t end, const Gis::RestartPoint* from);
     // Keeps in `l` (a GeoJSON layer read, with its features' places) where each of its features
     // lies in its file, where the scan's elements are its reader's features one for one.
     static void keepRanges(Gis::Layer& l, const FeatureRanges& scanned, const OGRFeatureDefn* defn, TextCodec::Encoding text);
@@ -564,8 +565,8 @@ QString GisReader::Impl::readBatch(std::vector<Gis::Layer>& layers, const std::v
                 QFuture<void> scan;
                 const bool ranged = geoJson && layer->GetLayerDefn()->GetFieldCount() > 0;
                 if (ranged)
-                    scan = QtConcurrent::run(&layerPool(), [&, where = wheres[std::size_t(ls.source)]] {
-                        told = scanFeatureRanges(where, &scanned, scanStop, GisReader::kMaxVertices);
+                    scan = QtConcurrent::run(&layerPool(), [&, where = wheres[std::size_t(ls.source)], src = sources.at(ls.source)] {
+                        told = scanFeatureRanges(where, &scanned, scanStop, GisReader::kMaxVertices, src.member, src.file ? *src.file : -1);
                     });
                 taskErrors[t] = readLayer(layer, *task.into, *task.counts, total, cancel, abort, ls.count, ct.get(), ls.text, task.range, keep, ls.table);
                 if (ranged) {
@@ -855,9 +856,16 @@ void GisReader::Impl::keepRanges(Gis::Layer& l, const FeatureRanges& scanned, co
     }
     l.rangeSchema = schema;
     l.rangeText = std::uint8_t(text);
+    l.restarts = scanned.restarts;
 }
 
-QByteArray GisReader::Impl::readRange(int s, std::int64_t begin, std::int64_t end) {
+QByteArray GisReader::Impl::readRange(int s, std::int64_t begin, std::int64_t end, const Gis::RestartPoint* from) {
+    // A ZIP's member read where its data lies: a stored one as it lies, a deflated one inflated from
+    // the restart point before the bytes; where that gives no feature's bytes, as GDAL reads it.
+    if (const Source& src = sources[s]; src.file && src.member.readable()) {
+        const QByteArray bytes = memberBytes(*src.file, src.member, begin, end, from);
+        if (bytes.startsWith('{') && bytes.endsWith('}')) return bytes;
+    }
     if (rangeSource != s) {
         if (rangeFile) VSIFCloseL(rangeFile);
         rangeFile = VSIFOpenL(wheres[std::size_t(s)].constData(), "rb");
@@ -869,13 +877,14 @@ QByteArray GisReader::Impl::readRange(int s, std::int64_t begin, std::int64_t en
     return bytes;
 }
 
-GisReader::Attributes GisReader::attributesInRange(int source, std::int64_t begin, std::int64_t end, TextCodec::Encoding text, const QByteArray& schema) {
+GisReader::Attributes GisReader::attributesInRange(int source, std::int64_t begin, std::int64_t end, TextCodec::Encoding text, const QByteArray& schema,
+                                                   const Gis::RestartPoint* from) {
     Attributes out;
     std::lock_guard<std::mutex> lock(d_->mutex);
     if (source < 0 || source >= d_->sources.size() || begin < 0 || end <= begin || end - begin > kMaxFeatureBytes) return out;
     const Source& src = d_->sources[source];
     if (!src.refused.isEmpty() || src.shapefile || src.geopackage) return out;   // (a GeoJSON's alone)
-    const QByteArray element = d_->readRange(source, begin, end);
+    const QByteArray element = d_->readRange(source, begin, end, from);
     if (element.isEmpty() || !rangeFields(schema, element, text, &out.fields)) {
         out.fields.clear();
         return out;
@@ -948,7 +957,9 @@ QList<QPair<QString, QString>> GisReader::featureAttributes(int layer, int featu
     const std::size_t f = std::size_t(feature);
     std::int64_t begin = 0, end = 0;
     if (l.featureRange(feature, &begin, &end)) {
-        const Attributes a = attributesInRange(l.source, begin, end, TextCodec::Encoding(l.rangeText), l.rangeSchema);
+        Gis::RestartPoint point;
+        const bool near = Gis::restartBefore(l.restarts, std::uint64_t(begin), &point);
+        const Attributes a = attributesInRange(l.source, begin, end, TextCodec::Encoding(l.rangeText), l.rangeSchema, near ? &point : nullptr);
         if (a.found) return a.fields;
     }
     return (l.place.empty() ? attributes(l.source, l.index, l.fid[f]) : attributesAt(l.source, l.index, l.place[f])).fields;

@@ -10,6 +10,7 @@
 // worker and asks for attributes on the window thread only after the read has ended). The
 // datasets stay open after a read, for attributes read on demand, until close() or the end of
 // the reader. GDAL's own messages never reach the terminal: they are caught and kept in error().
+#include "gis/gis_inflate_index.h"
 #include "gis/gis_model.h"
 
 #include "platform/text_codec.h"
@@ -84,8 +85,11 @@ public:
     // as `text` says (Gis::Layer::featureRange, rangeSchema, rangeText); the number of
     // fields past those sent is not told. Not `found` where the bytes are no such feature, or its
     // fields do not come out as the whole file's reader gave them (it is then asked for by its
-    // place). Nothing of the file is opened but the bytes read.
-    Attributes attributesInRange(int source, std::int64_t begin, std::int64_t end, TextCodec::Encoding text, const QByteArray& schema);
+    // place). Nothing of the file is opened but the bytes read. In a ZIP's deflated member they are
+    // inflated from `from`, a restart point of the member before them (Gis::Layer::restarts),
+    // where it is one; else from the member's beginning.
+    Attributes attributesInRange(int source, std::int64_t begin, std::int64_t end, TextCodec::Encoding text, const QByteArray& schema,
+                                 const Gis::RestartPoint* from = nullptr);
     // The largest feature read from its bytes.
     static constexpr std::int64_t kMaxFeatureBytes = std::int64_t(256) << 20;
     // The fields of the model's feature `feature` of its layer `layer` (after a read): what the
@@ -135,6 +139,9 @@ public:
         // a GeoPackage's (an older writer leaves 0) only by a ".gpkg" name, and the path it is
         // handed has none. (A path holding ':', which that reader splits at, is handed as it is.)
         bool geopackage = false;
+        // Of a ZIP's one GeoJSON or GeoPackage: where its data lies in the file, read through
+        // `file` (not known where the directory read here does not name it once).
+        GisRead::ZipData member{};
     };
     // The datasets of `path`, checked before any of them is read: a ZIP's declared sizes and
     // expansion, and each Shapefile set's claimed record counts against its files' sizes. Empty,

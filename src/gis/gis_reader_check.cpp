@@ -42,6 +42,7 @@ struct ZipMember {
     bool folder = false;
     bool utf8 = false;   // marked UTF-8 (the flag, or Info-ZIP's Unicode path field GDAL takes)
     QByteArray raw;      // the name as the directory has it (while it is read)
+    ZipData data;        // where its data lies and how it is written
 };
 
 // How the names of a ZIP without the UTF-8 mark are written, decided by the bulk of them
@@ -132,6 +133,7 @@ bool readZipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
         ZipMember m;
         m.compressed = le32(c + 20);
         m.size = le32(c + 24);
+        quint64 headerAt = le32(c + 42);
         const bool marked = le16(c + 8) & 0x0800;
         const int nameBytes = le16(c + 28), extraBytes = le16(c + 30), commentBytes = le16(c + 32);
         if (pos + 46 + nameBytes + extraBytes + commentBytes > dir.size()) return false;
@@ -149,8 +151,13 @@ bool readZipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
                 m.size = le64(v);
                 v += 8;
             }
-            if (m.compressed == 0xFFFFFFFFu && v + 8 <= x) m.compressed = le64(v);
+            if (m.compressed == 0xFFFFFFFFu && v + 8 <= x) {
+                m.compressed = le64(v);
+                v += 8;
+            }
+            if (headerAt == 0xFFFFFFFFu && v + 8 <= x) headerAt = le64(v);
         }
+        if (headerAt < quint64(dirEnd - shift)) m.data = ZipData{qint64(headerAt) + shift, le16(c + 10), le16(c + 8), m.compressed, m.size, le32(c + 16)};
         m.path = gdalPath(name, unicode);
         m.utf8 = marked || takesUnicodePath(name, unicode);
         m.raw = name;
@@ -379,6 +386,9 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     // (the file's one dataset refused is the file refused)
     auto one = [&](const QByteArray& entry) {
         Source s = source(entry, false);
+        // (its data, where the directory read here names it once: the member GDAL reads)
+        if (listed && std::count_if(members.begin(), members.end(), [&](const ZipMember& m) { return m.path == entry; }) == 1)
+            s.member = members[memberAt.value(entry)].data;
         if (s.refused.isEmpty()) {
             char memberHead[sizeof kSqliteMagic];
             markGeoPackage(s, QByteArrayView(memberHead, qsizetype(vsiHead(s.path, memberHead, sizeof memberHead))));

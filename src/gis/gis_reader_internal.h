@@ -306,6 +306,7 @@ void joinRanges(Gis::Layer& out, std::vector<Gis::Layer>& ranges);
 struct FeatureRanges {
     std::vector<std::uint32_t> begin, end;
     bool idsAsFids = false;
+    Gis::RestartPoints restarts;   // of a deflated ZIP member inflated whole by the scan
 };
 // Scans the GeoJSON `path` (GDAL reaches it, in a ZIP too) once, a piece at a time, for its rows'
 // places, as GDAL's reader takes them when it reads the file a feature at a time: each object of
@@ -315,7 +316,10 @@ struct FeatureRanges {
 // "FeatureCollection", syntax GDAL's reader takes otherwise than plain JSON (comments, single
 // quotes, a wrapper around the object), a key or text looked at that holds a NUL, a row whose "id"
 // GDAL might take for a field as well as for its id, more than `most` rows, or a file past 4 GB.
-bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most);
+// A ZIP's deflated member (`member`, of the ZIP read through `fd`) is inflated by the scan itself,
+// its restart points kept in `out`.
+bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most, const ZipData& member = {},
+                       int fd = -1);
 // Whether GDAL's GeoJSON reader reads the file whose first `n` bytes are `head` a feature at a time:
 // where the first "features" in quotes of what it looks at first (its first 6,000 bytes, up to a
 // NUL) is followed there by blanks, a colon, blanks and '[' (else it reads the file as one JSON

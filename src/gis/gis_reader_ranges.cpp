@@ -442,13 +442,10 @@ bool sameField(const OGRFieldDefn* a, const OGRFieldDefn* b) {
     return std::strcmp(a->GetNameRef(), b->GetNameRef()) == 0 && a->GetType() == b->GetType() && a->GetSubType() == b->GetSubType();
 }
 
-} // namespace
-
-bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most) {
+// The scan of the pieces `read` gives of a file (as fread gives them; 0 at its end).
+template <typename Read>
+bool scanPieces(FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most, Read read) {
     *out = FeatureRanges();
-    VSILFILE* f = VSIFOpenL(path.constData(), "rb");
-    if (!f) return false;
-    const std::unique_ptr<VSILFILE, int (*)(VSILFILE*)> closer(f, VSIFCloseL);
     Scanner scan(out, most);
     std::unique_ptr<char[]> piece(new char[kRangeScanPiece]);
     bool first = true, sound = true;
@@ -457,7 +454,7 @@ bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::at
             sound = false;
             break;
         }
-        const std::size_t n = VSIFReadL(piece.get(), 1, kRangeScanPiece, f);
+        const std::size_t n = read(piece.get(), kRangeScanPiece);
         if (n == 0) break;
         if (first && !readAFeatureAtATime(piece.get(), n)) {   // (its rows are read otherwise)
             sound = false;
@@ -476,6 +473,24 @@ bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::at
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool scanFeatureRanges(const QByteArray& path, FeatureRanges* out, const std::atomic_bool& stop, std::int64_t most, const ZipData& member, int fd) {
+    // A deflated ZIP member is inflated here, from the file, its restart points kept as it goes;
+    // one that does not inflate whole so (its stream broken, not of the size or CRC declared) is
+    // read as GDAL reads it, as any file is.
+    if (fd >= 0 && member.readable() && member.method == 8) {
+        IndexingInflater inflater(fd, member);
+        const bool told = scanPieces(out, stop, most, [&inflater](char* to, std::size_t n) { return inflater.read(to, n); });
+        if (inflater.whole() && told) out->restarts = inflater.takePoints();
+        if (!inflater.failed()) return told;   // (stopped, or told from the bytes GDAL reads too)
+    }
+    VSILFILE* f = VSIFOpenL(path.constData(), "rb");
+    if (!f) return false;
+    const std::unique_ptr<VSILFILE, int (*)(VSILFILE*)> closer(f, VSIFCloseL);
+    return scanPieces(out, stop, most, [f](char* to, std::size_t n) { return VSIFReadL(to, 1, n, f); });
 }
 
 bool readAFeatureAtATime(const char* head, std::size_t n) {

@@ -2,8 +2,10 @@
 // Shapefile set of numbers made at test time (fixed seed) must each be read or refused with a
 // reason, and what is read must draw, pick and label without a crash. ZIP members are mutated
 // inside (and the ZIP written stored, so the mutation reaches the geodatabase's own tables rather
-// than stopping at the ZIP's checks).
+// than stopping at the ZIP's checks); a GeoJSON deflated in a ZIP is mutated whole, so the
+// mutation reaches its deflate stream.
 #include "gis_fixtures.h"
+#include "gis_made.h"
 #include "gis_texts.h"
 #include "gis/gis_reader.h"
 #include "gis/gis_render.h"
@@ -18,6 +20,8 @@
 #include <cpl_conv.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
+
+#include <utility>
 
 namespace {
 
@@ -164,9 +168,15 @@ private Q_SLOTS:
         for (const char* ext : {".shp", ".shx", ".dbf", ".prj"})
             set.members << Member{"parcels" + QByteArray(ext), readAll(numbers.filePath("parcels" + QLatin1String(ext)))};
         sources << set;
+        // (a GeoJSON in a deflated ZIP member, which the read's scan inflates itself, mutated whole)
+        QTemporaryDir tmp;
+        const QByteArray holes = readAll(gisFixture("holes.geojson"));
+        const QString zipped = GisMade::zlibZip(tmp.filePath("holes.zip"), "holes.geojson", [&, given = false]() mutable {
+            return std::exchange(given, true) ? QByteArray() : holes;
+        }, 6);
+        sources << Source{QStringLiteral("holes.geojson deflated in a ZIP"), zipped.isEmpty() ? QByteArray() : readAll(zipped), {}};
         for (const Source& s : sources) QVERIFY2(!s.bytes.isEmpty() || !s.members.isEmpty(), qPrintable(s.name));
 
-        QTemporaryDir tmp;
         const QString work = tmp.filePath("GDBTEMP.gdb");
         QRandomGenerator rng(20261213);
         QElapsedTimer clock;

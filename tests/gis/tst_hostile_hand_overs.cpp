@@ -234,18 +234,22 @@ private Q_SLOTS:
         row("an answer by place of the longest line", byPlace, Outcome::Answered, jibun, "bytes=" + longest);
         row("an answer by place one byte longer", byPlace, Outcome::Answered, missing, "bytes=" + QByteArray::number(GisReadProcess::kLongestAnswerLine + 1));
         // (a feature read from its bytes in the file, its values past the bound on kept ones)
-        auto placed = [](const QByteArray& ranges) {
-            return model([ranges](Gis::Model& m) {
+        auto placed = [](const QByteArray& ranges, bool point = false) {
+            return model([ranges, point](Gis::Model& m) {
                 Gis::Layer& l = m.layers[0];
                 l.answerEnd = {0};
                 l.place = {0};
                 l.setRanges(0, {2}, {40});
                 if (!ranges.isNull()) l.ranges = ranges;
                 l.rangeSchema = R"({"type": "Feature", "properties": {"JIBUN": "-"}, "geometry": null})";
+                if (point) l.restarts = {{Gis::RestartPoints::kSpan}, {8}, {1}, "w"};
             }, false);
         };
         row("an honest feature placed in its file", placed(QByteArray()), Outcome::Answered, jibun);
         row("places of 64 MB for one feature", placed(QByteArray(64 << 20, '\x7F')), Outcome::Refused, damaged);
+        // (with a restart point of a ZIP's member, which must lie within the member and the file read:
+        // here one that is no ZIP)
+        row("a restart point beyond a file that is no ZIP", placed(QByteArray(), true), Outcome::Refused, damaged);
         row("an answer of 60 fields", model([](Gis::Model&) {}, false), Outcome::Answered, titled(numbered), "fields=60");
         row("an answer of 61 fields", model([](Gis::Model&) {}, false), Outcome::Answered, missing, "fields=61");
         row("an answer of 50,000 fields", model([](Gis::Model&) {}, false), Outcome::Answered, missing, "fields=50000");

@@ -141,6 +141,19 @@ class TestGisModelIo : public QObject {
     std::shared_ptr<const Gis::Model> survey;
     std::shared_ptr<const Gis::Model> parcels;   // a GeoJSON's: what a click shows kept with it
 
+    // The fields, kept values and places of the features of `read` given to `l` (of as many features).
+    static void placedAs(Gis::Layer& l, const Gis::Layer& read) {
+        l.fieldCount = read.fieldCount;
+        l.fields = read.fields;
+        l.answers = read.answers;
+        l.answerEnd = read.answerEnd;
+        l.place = read.place;
+        l.rangeFirst = read.rangeFirst;
+        l.ranges = read.ranges;
+        l.rangeSchema = read.rangeSchema;
+        l.rangeText = read.rangeText;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         GisReader r;
@@ -217,15 +230,7 @@ private Q_SLOTS:
         QCOMPARE(read.rangeFirst, 10u);   // (the parcels past the tenth were placed)
         Gis::Model m = pointsModel(40);
         Gis::Layer& l = m.layers.back();
-        l.fieldCount = read.fieldCount;
-        l.fields = read.fields;
-        l.answers = read.answers;
-        l.answerEnd = read.answerEnd;
-        l.place = read.place;
-        l.rangeFirst = read.rangeFirst;
-        l.ranges = read.ranges;
-        l.rangeSchema = read.rangeSchema;
-        l.rangeText = read.rangeText;
+        placedAs(l, read);
         std::vector<std::int64_t> begin, end;
         for (int f = 10; f < 40; ++f) QVERIFY(read.featureRange(f, &begin.emplace_back(), &end.emplace_back()));
         const qint64 fileBytes = QFileInfo(tmp.filePath("parcels.geojson")).size();
@@ -270,6 +275,111 @@ private Q_SLOTS:
             QCOMPARE(b.featureRange(f, &from, &to), !l.ranges.isEmpty() && f >= 10);
             if (f >= 10 && !l.ranges.isEmpty()) QCOMPARE(std::pair(from, to), std::pair(begin[std::size_t(f - 10)], end[std::size_t(f - 10)]));
         }
+    }
+
+    // A ZIP member's restart points come back with the features' places (not without them), and
+    // only as a reader keeps them of a member within what a dataset of the file may hold, in a
+    // file of its size: each a span or more past the one before, within the member and the file,
+    // each window within a window deflated and all of them within their bound, each bound at and
+    // one past it.
+    void theRestartPointsComeBackAsAReaderKeepsThem_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("as kept") << "" << true;
+        QTest::newRow("none") << "none" << true;
+        QTest::newRow("the first a span into the member") << "first at span" << true;
+        QTest::newRow("the first a byte nearer its start") << "first near" << false;
+        QTest::newRow("two a span apart") << "span" << true;
+        QTest::newRow("two a byte nearer") << "nearer" << false;
+        QTest::newRow("a point at the member's last byte") << "last byte" << true;
+        QTest::newRow("a point at the member's end") << "member end" << false;
+        QTest::newRow("as many as the member holds") << "most" << true;
+        QTest::newRow("one more") << "one more" << false;
+        QTest::newRow("compressed data at the file's last byte") << "file last" << true;
+        QTest::newRow("compressed data at the file's end") << "file end" << false;
+        QTest::newRow("compressed data not after the point before") << "in back" << false;
+        QTest::newRow("a window as long as a window deflated may be") << "longest window" << true;
+        QTest::newRow("a window a byte longer") << "long window" << false;
+        QTest::newRow("a window of nothing") << "empty window" << false;
+        QTest::newRow("windows of 4 MB in all") << "windows at bound" << true;
+        QTest::newRow("windows of 4 MB and a byte") << "windows past bound" << false;
+        QTest::newRow("windows beyond the last one's end") << "windows after" << false;
+        QTest::newRow("a point without its place in the data") << "short in" << false;
+        QTest::newRow("a point without its window") << "short window" << false;
+        QTest::newRow("points without the features' places: not handed over") << "no places" << true;
+    }
+    void theRestartPointsComeBackAsAReaderKeepsThem() {
+        QFETCH(QString, damage);
+        QFETCH(bool, sound);
+        using Gis::RestartPoints;
+        const qint64 member = GisReader::kMaxMemberBytes, file = qint64(400) << 20;
+        Gis::Model m = pointsModel(40);
+        Gis::Layer& l = m.layers.back();
+        const Gis::Layer& read = parcels->layers.at(0);
+        placedAs(l, read);
+        RestartPoints& p = l.restarts;
+        // (each point `apart` past the one before, its compressed data 3 MB on, a window of `bytes`)
+        auto points = [&p](int n, std::uint64_t apart, std::uint32_t bytes) {
+            p = RestartPoints();
+            for (int i = 0; i < n; ++i) {
+                p.out.push_back(apart * std::uint64_t(i + 1));
+                p.inBit.push_back((std::uint64_t(3) << 20) * std::uint64_t(i + 1) * 8 + std::uint64_t(i % 8));
+                p.windows += QByteArray(qsizetype(bytes), char('a' + i % 26));
+                p.windowEnd.push_back(std::uint32_t(p.windows.size()));
+            }
+        };
+        points(3, RestartPoints::kSpan + 12345, 12000);
+        const std::uint64_t most = std::uint64_t(member) / RestartPoints::kSpan;
+        if (damage == "none") p = RestartPoints();
+        if (damage == "first at span") p.out[0] = RestartPoints::kSpan;
+        if (damage == "first near") p.out[0] = RestartPoints::kSpan - 1;
+        if (damage == "span") p.out[1] = p.out[0] + RestartPoints::kSpan;
+        if (damage == "nearer") p.out[1] = p.out[0] + RestartPoints::kSpan - 1;
+        if (damage == "last byte") p.out[2] = std::uint64_t(member) - 1;
+        if (damage == "member end") p.out[2] = std::uint64_t(member);
+        if (damage == "most" || damage == "one more") {   // (a span apart from the member's start: the last before its end)
+            points(int(most) - (damage == "most"), RestartPoints::kSpan, 100);
+            for (std::size_t i = 0; i < p.inBit.size(); ++i) p.inBit[i] = 8 * i + 3;
+        }
+        if (damage == "file last") p.inBit[2] = std::uint64_t(file) * 8 - 1;
+        if (damage == "file end") p.inBit[2] = std::uint64_t(file) * 8;
+        if (damage == "in back") p.inBit[1] = p.inBit[0];
+        auto window = [&p](std::size_t i, std::uint32_t bytes) {   // (point i's window of `bytes`)
+            const std::uint32_t from = i ? p.windowEnd[i - 1] : 0, grow = bytes - (p.windowEnd[i] - from);
+            p.windows.insert(qsizetype(p.windowEnd[i]), QByteArray(qsizetype(grow), 'w'));
+            for (std::size_t k = i; k < p.windowEnd.size(); ++k) p.windowEnd[k] += grow;
+        };
+        if (damage == "longest window") window(1, RestartPoints::kMaxPackedWindow);
+        if (damage == "long window") window(1, RestartPoints::kMaxPackedWindow + 1);
+        if (damage == "empty window") {
+            p.windows.remove(qsizetype(p.windowEnd[0]), qsizetype(p.windowEnd[1] - p.windowEnd[0]));
+            p.windowEnd[1] = p.windowEnd[0];
+            p.windowEnd[2] = std::uint32_t(p.windows.size());
+        }
+        if (damage == "windows at bound" || damage == "windows past bound") {
+            points(int(RestartPoints::kMaxWindowBytes / RestartPoints::kMaxPackedWindow), RestartPoints::kSpan, RestartPoints::kMaxPackedWindow);
+            p.out.push_back(p.out.back() + RestartPoints::kSpan);
+            p.inBit.push_back(p.inBit.back() + 8);
+            p.windows += QByteArray(RestartPoints::kMaxWindowBytes - p.windows.size() + (damage == "windows past bound"), 'r');
+            p.windowEnd.push_back(std::uint32_t(p.windows.size()));
+            QCOMPARE(p.windows.size(), RestartPoints::kMaxWindowBytes + (damage == "windows past bound"));
+        }
+        if (damage == "windows after") p.windows += "x";
+        if (damage == "short in") p.inBit.pop_back();
+        if (damage == "short window") p.windowEnd.pop_back();
+        if (damage == "no places") l.ranges.clear(), l.rangeSchema.clear();
+        QString why;
+        const QByteArray bytes = written(m);
+        MemFile f(bytes);
+        const auto back = Gis::readModel(f.fd, bytes.size(), &why, member, file);
+        QCOMPARE(bool(back), sound);
+        if (!back) return;
+        const RestartPoints& got = back->layers[0].restarts;
+        if (damage == "no places") p = RestartPoints();   // (which alone they serve)
+        QCOMPARE(got.out, p.out);
+        QCOMPARE(got.inBit, p.inBit);
+        QCOMPARE(got.windowEnd, p.windowEnd);
+        QCOMPARE(got.windows, p.windows);
     }
 
     void aModelComesBackWhole() {

@@ -1402,6 +1402,80 @@ private Q_SLOTS:
             QCOMPARE(a.fields, kept);
         }
     }
+
+    // A GeoJSON of ordinary Korean text in a ZIP (14 MB: a deflated member's restart points every
+    // 4 MB, none of a stored one's): each feature read from its bytes by a new reader has what the
+    // read kept of it, inflated from the point before it, or read where it lies: the first, the one
+    // across a point, the first after one, the last. With the point damaged (a byte of its window,
+    // its place a bit off, the window of another point), the same, read from the member's start.
+    void aFeatureOfAZipReadFromThePointBeforeIt_data() {
+        QTest::addColumn<int>("level");   // -1: stored
+        QTest::addColumn<bool>("gdal");   // written by GDAL's ZIP writer
+        QTest::newRow("deflated by GDAL's ZIP writer") << 6 << true;
+        QTest::newRow("deflated by zlib") << 9 << false;
+        QTest::newRow("stored") << -1 << false;
+    }
+    void aFeatureOfAZipReadFromThePointBeforeIt() {
+        QFETCH(int, level);
+        QFETCH(bool, gdal);
+        QTemporaryDir dir;
+        const QString json = GisMade::koreanParcelsGeoJson(dir.filePath("remarks.geojson"), 2400, 8, Gis::kMaxValueChars);
+        QVERIFY(!json.isEmpty());
+        const QString zip = dir.filePath("remarks.zip");
+        QCOMPARE(gdal ? GisMade::zipOf(zip, QStringLiteral("remarks.geojson"), json) : GisMade::zlibZipOf(zip, "remarks.geojson", json, level), zip);
+        // (read once keeping every value, and once keeping none: every feature placed)
+        GisReader all, r;
+        QVERIFY2(all.read(zip), qPrintable(all.error()));
+        const Gis::Layer& whole = all.model()->layers.at(0);
+        QCOMPARE(whole.features(), 2400);
+        r.setKeptAnswerBytes(0);
+        QVERIFY2(r.read(zip), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.features(), 2400);
+        QCOMPARE(l.rangeFirst, 0u);
+        std::vector<std::int64_t> begin(2400), end(2400);
+        for (int f = 0; f < 2400; ++f) QVERIFY(l.featureRange(f, &begin[std::size_t(f)], &end[std::size_t(f)]));
+        const Gis::RestartPoints& points = l.restarts;
+        const std::size_t most = std::size_t(QFileInfo(json).size() / Gis::RestartPoints::kSpan);
+        QVERIFY(level < 0 ? points.empty() : points.size() >= 2 && points.size() <= most);
+        QVERIFY(points.sound(QFileInfo(json).size(), QFileInfo(zip).size()));
+        auto firstAfter = [&](std::uint64_t at) { return int(std::lower_bound(begin.begin(), begin.end(), std::int64_t(at)) - begin.begin()); };
+        const std::uint64_t p2 = level < 0 ? 2 * Gis::RestartPoints::kSpan : points.out[1];
+        const QList<int> features{0, firstAfter(p2) - 1, firstAfter(p2), 2399};
+        QVERIFY(begin[std::size_t(features[1])] < std::int64_t(p2) && end[std::size_t(features[1])] > std::int64_t(p2));   // (across the point)
+        GisReader fresh;
+        QVERIFY(fresh.openForAttributes(zip));
+        for (const int f : features) {
+            const std::size_t i = std::size_t(f);
+            QList<QPair<QString, QString>> kept;
+            QVERIFY(whole.keptFields(f, &kept));
+            QCOMPARE(kept.value(0).second, QStringLiteral("lot%1").arg(f));
+            Gis::RestartPoint p;
+            const bool near = Gis::restartBefore(points, std::uint64_t(begin[i]), &p);
+            QCOMPARE(near, level >= 0 && f > 0);
+            auto read = [&](const Gis::RestartPoint* from) {
+                return fresh.attributesInRange(l.source, begin[i], end[i], TextCodec::Encoding(l.rangeText), l.rangeSchema, from);
+            };
+            const GisReader::Attributes a = read(near ? &p : nullptr);
+            QVERIFY2(a.found, qPrintable(QString::number(f)));
+            QCOMPARE(a.fields, kept);
+            QCOMPARE(r.featureAttributes(0, f), kept);
+            if (!near) continue;
+            Gis::RestartPoint damaged = p;
+            damaged.window[10] = char(damaged.window[10] ^ 0x40);
+            Gis::RestartPoint off = p;
+            ++off.inBit;
+            Gis::RestartPoint other;
+            QVERIFY(Gis::restartBefore(points, p.out == points.out[0] ? points.out.back() : points.out[0], &other));
+            other.out = p.out;
+            other.inBit = p.inBit;
+            for (const Gis::RestartPoint* wrong : {&damaged, &off, &other}) {
+                const GisReader::Attributes b = read(wrong);
+                QVERIFY(b.found);
+                QCOMPARE(b.fields, kept);
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGisReader)

@@ -415,6 +415,78 @@ private Q_SLOTS:
         }
     }
 
+    // A click on a parcel past the kept values of a GeoJSON in a ZIP of ordinary Korean text (6,800
+    // parcels of 60 values, each but the lot up to 300 characters, 290 MB, deflated about 2.5 to 1)
+    // answers GDAL's own values of it within the click's bound, before and after the file's readers
+    // were killed: the last parcel (its bytes at the member's end), the one before it, one whose bytes
+    // lie across a restart point and the first after that point, inflated from the point before the
+    // parcel. (A stored member's, read where they lie, and points that are not the member's: the
+    // reader's tests, of a new reader as a click after these starts one.)
+    void aClickPastTheKeptValuesOfAZipAnswersNearIt() {
+        constexpr int kParcels = 6800, kFields = 60, kFrom = 6000;   // (the values of the first 6,200 or so kept)
+        QTemporaryDir dir;
+        const QString json = GisMade::koreanParcelsGeoJson(dir.filePath("parcels.geojson"), kParcels, kFields, Gis::kMaxValueChars);
+        QVERIFY(!json.isEmpty());
+        // GDAL's own values of the last parcels, as the attribute box shows them
+        QHash<int, QStringList> shown;
+        GDALAllRegister();
+        const char* const geoJson[] = {"GeoJSON", nullptr};
+        GDALDataset* ds = GDALDataset::Open(json.toUtf8().constData(), GDAL_OF_VECTOR, geoJson);
+        QVERIFY(ds);
+        OGRLayer* gl = ds->GetLayer(0);
+        QCOMPARE(gl->SetNextByIndex(kFrom), OGRERR_NONE);
+        for (int i = kFrom; i < kParcels; ++i) {
+            OGRFeatureUniquePtr f(gl->GetNextFeature());
+            QVERIFY(f);
+            QStringList& lines = shown[i];
+            lines << QStringLiteral("parcels #%1").arg(f->GetFID());
+            for (int k = 0; k < kFields; ++k)
+                lines << QString::fromUtf8(f->GetFieldDefnRef(k)->GetNameRef()) + " : " + QString::fromUtf8(f->GetFieldAsString(k));
+        }
+        GDALClose(ds);
+        const QString zip = GisMade::zlibZipOf(dir.filePath("parcels.zip"), "parcels.geojson", json, 6);
+        QCOMPARE(zip, dir.filePath("parcels.zip"));
+        const double ratio = double(QFileInfo(json).size()) / double(QFileInfo(zip).size());
+        QVERIFY2(ratio > 2.2 && ratio < 2.9, qPrintable(QString::number(ratio)));   // (as ordinary Korean text deflates)
+        QVERIFY(QFile::remove(json));
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY2(drawLarge(v, zip, zip), qPrintable(v.detail()));
+        const Gis::Layer& l = v.model()->layers.at(0);
+        QCOMPARE(l.features(), kParcels);
+        int firstPast = 0;
+        while (firstPast < kParcels && l.keptAnswer(firstPast)) ++firstPast;
+        QVERIFY2(firstPast > kFrom && firstPast < kParcels - 100, qPrintable(QString::number(firstPast)));
+        QCOMPARE(l.rangeFirst, std::uint32_t(firstPast));   // (the parcels past the kept values placed)
+        std::vector<std::int64_t> begin(kParcels, -1), end(kParcels, -1);
+        for (int f = firstPast; f < kParcels; ++f) QVERIFY(l.featureRange(f, &begin[std::size_t(f)], &end[std::size_t(f)]));
+        // a point past the kept values inside a parcel
+        const std::vector<std::uint64_t>& points = l.restarts.out;
+        QVERIFY(points.size() + 1 >= std::size_t(end.back() / std::int64_t(Gis::RestartPoints::kSpan)));
+        int across = -1;
+        for (auto p = points.rbegin(); p != points.rend() && across < 0; ++p) {
+            const int f = int(std::upper_bound(begin.begin(), begin.end(), std::int64_t(*p)) - begin.begin()) - 1;
+            if (f > firstPast && f < kParcels - 3 && end[std::size_t(f)] > std::int64_t(*p)) across = f;
+        }
+        QVERIFY(across > 0);
+        const int last = kParcels - 1;
+        for (const bool killed : {false, true}) {
+            if (killed) QVERIFY(killReaders(v));
+            for (const int parcel : {last, last - 1, across, across + 1}) {
+                QVERIFY(!l.keptAnswer(parcel));   // (the row is what it says)
+                QElapsedTimer t;
+                t.start();
+                QVERIFY(clickParcel(v, parcel));
+                QCOMPARE(v.attributeText().split('\n'), shown.value(parcel));
+                QVERIFY2(t.elapsed() < GisReadProcess::kAttributeTimeLimitMs, qPrintable(QString::number(t.elapsed())));   // (within the click's bound)
+            }
+            if (killed) QVERIFY(v.readProcess()->processId() > 0);   // (a new reader answered)
+        }
+    }
+
     // Which feature a click names, at the scale the whole sheet is seen at (a pixel about a metre,
     // the reach of a click some 5 m): layer by layer from the top, the first layer with a feature under the click or
     // within reach of it; within it a point, then a line, then the smallest polygon around the

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QString>
 #include <QStringList>
+#include <QtConcurrent>
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -27,9 +28,14 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
-#include <vector>
 #include <functional>
+#include <random>
+#include <vector>
+
+#include <zlib.h>
 
 namespace GisMade {
 
@@ -190,6 +196,125 @@ inline QString zipOf(const QString& zipPath, const QString& member, const QStrin
     }
     ok = VSIFCloseL(out) == 0 && ok;
     return ok ? zipPath : QString();
+}
+
+// A ZIP of the one member `member` whose bytes `next` gives a piece at a time (an empty piece ends
+// them), deflated by zlib at `level` (0: in deflate's stored blocks; -1: the member stored as it
+// is) 5,000,000 bytes at a time on several threads, each after the 32 KB before it, into one
+// deflate stream (as parallel gzip writers do); its sizes and its local header's place in ZIP64's
+// field where `zip64`. "" when it cannot be written.
+inline QString zlibZip(const QString& path, const QByteArray& member, const std::function<QByteArray()>& next, int level, bool zip64 = false) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    auto le = [](QByteArray& to, quint64 v, int bytes) {
+        for (int i = 0; i < bytes; ++i) to.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray header;
+    le(header, 0x04034b50, 4);
+    le(header, 45, 2);
+    le(header, 0, 2);
+    le(header, level < 0 ? 0 : 8, 2);
+    le(header, 0, 4);                  // time, date
+    header += QByteArray(12, '\0');    // CRC and sizes, written once known
+    le(header, quint64(member.size()), 2);
+    le(header, 0, 2);
+    header += member;
+    if (f.write(header) != header.size()) return QString();
+    struct Piece {
+        QByteArray data, before, out;
+        bool last = false;
+    };
+    constexpr qsizetype kPiece = 5000000, kWindow = 32768;
+    quint32 crc = 0;
+    quint64 size = 0, packed = 0;
+    QByteArray pending, window;
+    bool ended = false, ok = true;
+    for (bool last = false; !last && ok;) {
+        std::vector<Piece> batch;
+        while (batch.size() < 8 && !last) {
+            while (pending.size() < kPiece && !ended) {
+                const QByteArray more = next();
+                ended = more.isEmpty();
+                pending += more;
+            }
+            Piece p;
+            p.data = pending.left(kPiece);
+            pending.remove(0, p.data.size());
+            p.last = last = ended && pending.isEmpty();
+            p.before = window;
+            window = p.data.size() >= kWindow ? p.data.right(kWindow) : QByteArray(window + p.data).right(kWindow);
+            batch.push_back(std::move(p));
+        }
+        QtConcurrent::blockingMap(batch, [level](Piece& p) {
+            if (level < 0) {
+                p.out = p.data;
+                return;
+            }
+            z_stream z{};
+            if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+            if (!p.before.isEmpty()) deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(p.before.constData()), uInt(p.before.size()));
+            p.out.resize(qsizetype(deflateBound(&z, uLong(p.data.size()))) + 64);
+            z.next_in = reinterpret_cast<Bytef*>(p.data.data());
+            z.avail_in = uInt(p.data.size());
+            z.next_out = reinterpret_cast<Bytef*>(p.out.data());
+            z.avail_out = uInt(p.out.size());
+            const int rc = deflate(&z, p.last ? Z_FINISH : Z_SYNC_FLUSH);
+            p.out.resize(rc == (p.last ? Z_STREAM_END : Z_OK) && z.avail_in == 0 && z.avail_out > 0 ? p.out.size() - qsizetype(z.avail_out) : 0);
+            deflateEnd(&z);
+        });
+        for (const Piece& p : batch) {
+            ok = ok && (!p.out.isEmpty() || p.data.isEmpty() || level < 0) && f.write(p.out) == p.out.size();
+            crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(p.data.constData()), uInt(p.data.size())));
+            size += quint64(p.data.size());
+            packed += quint64(p.out.size());
+        }
+    }
+    if (!ok) return QString();
+    const quint64 directoryAt = quint64(f.pos());
+    QByteArray sizes;
+    le(sizes, crc, 4);
+    le(sizes, zip64 ? 0xFFFFFFFFu : packed, 4);
+    le(sizes, zip64 ? 0xFFFFFFFFu : size, 4);
+    QByteArray extra;
+    if (zip64) {
+        le(extra, 1, 2);
+        le(extra, 24, 2);
+        le(extra, size, 8);
+        le(extra, packed, 8);
+        le(extra, 0, 8);   // (the local header's place)
+    }
+    QByteArray directory;
+    le(directory, 0x02014b50, 4);
+    le(directory, 45, 2);
+    directory += header.mid(4, 10) + sizes + header.mid(26, 2);
+    le(directory, quint64(extra.size()), 2);
+    le(directory, 0, 2);   // comment
+    le(directory, 0, 2);   // disk
+    le(directory, 0, 2);   // internal attributes
+    le(directory, 0, 4);   // external attributes
+    le(directory, zip64 ? 0xFFFFFFFFu : 0, 4);
+    directory += member + extra;
+    QByteArray end;
+    le(end, 0x06054b50, 4);
+    le(end, 0, 4);
+    le(end, 1, 2);
+    le(end, 1, 2);
+    le(end, quint64(directory.size()), 4);
+    le(end, directoryAt, 4);
+    le(end, 0, 2);
+    QByteArray local;
+    le(local, crc, 4);
+    le(local, packed, 4);
+    le(local, size, 4);
+    if (f.write(directory) != directory.size() || f.write(end) != end.size() || !f.seek(14) || f.write(local) != local.size()) return QString();
+    f.close();
+    return f.error() == QFile::NoError ? path : QString();
+}
+// The same of the file `file`, read 4 MB at a time.
+inline QString zlibZipOf(const QString& path, const QByteArray& member, const QString& file, int level) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return QString();
+    return zlibZip(path, member, [&in] { return in.read(qint64(4) << 20); }, level);
 }
 
 // Korea 2000 / West Belt 2010 (EPSG:5185) whole as GDAL writes it (WKT1), but for its name and its
@@ -401,6 +526,55 @@ inline QString parcelsGeoJson(const QString& path, int parcels, int fields, qint
     for (int k = 0; k < fields; ++k) names << (k == 0 ? QStringLiteral("JIBUN") : QStringLiteral("F%1").arg(k + 1));
     return parcelsGeoJson(path, parcels, names, [longValues, valueChars](int i, int k) { return parcelValue(i, k, longValues, valueChars); }, sharedId,
                           layout);
+}
+
+// Ordinary Korean text, as a register's remarks read: words of one to four syllables (of a thousand
+// syllables), the n-th most common of 50,000 words drawn about 1/n as often as the first, blanks
+// between them; it deflates about 2.5 to 1, as such text does. The same words in the same order
+// for the same seed.
+class KoreanWords {
+public:
+    explicit KoreanWords(quint32 seed = 1) : rng_(seed) {
+        std::vector<QString> syllables(1000);
+        for (QString& s : syllables) s = QChar(char16_t(0xAC00 + rng_() % 11172));
+        for (int w = 0; w < kWords; ++w) {
+            const int n = std::array{1, 2, 2, 2, 3, 3, 4}[rng_() % 7];
+            QString word;
+            for (int k = 0; k < n; ++k) word += syllables[rng_() % syllables.size()];
+            words_.push_back(word);
+        }
+        // (ranks drawn evenly on a log scale: the n-th about 1/n as often)
+        for (std::size_t j = 0; j < byDraw_.size(); ++j)
+            byDraw_[j] = std::min(kWords - 1, int(std::exp((double(j) + 0.5) / double(byDraw_.size()) * std::log(double(kWords)))) - 1);
+    }
+    // Words of at most `chars` characters in all (at least `chars` - 4), blanks between.
+    QString text(int chars) {
+        QString out;
+        for (;;) {
+            const QString& w = words_[std::size_t(byDraw_[rng_() % byDraw_.size()])];
+            if (out.size() + (out.isEmpty() ? 0 : 1) + w.size() > chars) {
+                if (out.size() + 4 >= chars) return out;
+                continue;
+            }
+            if (!out.isEmpty()) out += QLatin1Char(' ');
+            out += w;
+        }
+    }
+
+private:
+    static constexpr int kWords = 50000;
+    std::mt19937 rng_;
+    std::vector<QString> words_;
+    std::vector<int> byDraw_ = std::vector<int>(65536);
+};
+
+// Parcels as parcelsGeoJson writes them (the lot "JIBUN" first, then "F2", "F3", ...), each value
+// but the lot ordinary Korean text (KoreanWords) of up to `valueChars` characters.
+inline QString koreanParcelsGeoJson(const QString& path, int parcels, int fields, int valueChars) {
+    QStringList names{QStringLiteral("JIBUN")};
+    for (int k = 1; k < fields; ++k) names << QStringLiteral("F%1").arg(k + 1);
+    KoreanWords words;
+    return parcelsGeoJson(path, parcels, names, [&](int i, int k) { return k == 0 ? parcelValue(i, 0) : words.text(valueChars); });
 }
 
 // A GeoPackage in EPSG:5186 of `vertices` vertices in all: as lines of 100,000 vertices, or as

@@ -7,9 +7,10 @@
 // "ERR <reason>" when the file cannot be drawn. After "OK" it answers, one line each, the requests
 // "A <source> <layer index> <feature id>" (or "P <source> <layer index> <place>": the feature at
 // that place among the layer's rows; or "B <source> <layer index> <place> <begin> <end> <texts>
-// <schema in hex>": the GeoJSON feature whose bytes in the file are [begin, end), read from them
-// alone after the schema's feature, its texts written as <texts> (a TextCodec::Encoding) says, else
-// by its place) on standard input with
+// <schema in hex> [<out> <in bit> <window in hex>]": the GeoJSON feature whose bytes in the file
+// are [begin, end), read from them alone after the schema's feature, its texts written as <texts>
+// (a TextCodec::Encoding) says, in a ZIP's deflated member inflated from the restart point given,
+// else by its place) on standard input with
 // "V {"f": [field, value, ...], "more": fields not sent, "ok": whether the feature was read}" (a
 // feature of a layer without fields is read with none), until its input ends. With --serve it
 // answers the same requests of FILE (a file read before), opening its datasets only when a feature
@@ -85,13 +86,19 @@ QByteArray modelTooLarge() {
 // The feature a "B" request names read from its bytes; not `found` when the request is not whole.
 GisReader::Attributes inRange(GisReader& reader, const std::string& request) {
     const QList<QByteArray> words = QByteArray::fromStdString(request).split(' ');
-    bool ok = words.size() == 8;
+    bool ok = words.size() == 8 || words.size() == 11;
     const int source = ok ? words[1].toInt(&ok) : 0;
     const qint64 begin = ok ? words[4].toLongLong(&ok) : 0;
     const qint64 end = ok ? words[5].toLongLong(&ok) : 0;
     const uint text = ok ? words[6].toUInt(&ok) : 0;
+    Gis::RestartPoint from;
+    if (ok && words.size() == 11) {
+        from.out = words[8].toULongLong(&ok);
+        from.inBit = ok ? words[9].toULongLong(&ok) : 0;
+        from.window = QByteArray::fromHex(words[10]);
+    }
     if (!ok || text > uint(TextCodec::Encoding::Windows949)) return {};
-    return reader.attributesInRange(source, begin, end, TextCodec::Encoding(text), QByteArray::fromHex(words[7]));
+    return reader.attributesInRange(source, begin, end, TextCodec::Encoding(text), QByteArray::fromHex(words[7]), words.size() == 11 ? &from : nullptr);
 }
 
 } // namespace
