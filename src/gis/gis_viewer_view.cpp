@@ -294,15 +294,17 @@ void GisViewer::placeAttributes() {
     const int bottom = height() - (drawn ? bottomBand() : 0);
     // As wide as its widest line, up to half the panel (at least 200 pixels, at most 520); as
     // tall as its text at that width, up to the room there is (then it scrolls, the box as much
-    // wider as its scroll bar takes). The text is as wide either way, so it is laid out once; and
-    // the scroll bar is shown exactly when it scrolls (the scroll area, asked to decide from the
-    // size the box had before, could keep one that narrowed the text).
+    // wider as its scroll bar takes). The text is as wide either way, so it is laid out once, as
+    // far as the room shows it (GisAttributeText::fit); and the scroll bar is shown exactly when
+    // it scrolls (the scroll area, asked to decide from the size the box had before, could keep
+    // one that narrowed the text).
     const int frame = 2 * attributeBox_->frameWidth();
     const int bar = attributeBox_->verticalScrollBar()->sizeHint().width();
     const int most = std::max(1, std::min(width() - 2 * gap, std::clamp(width() / 2, 200, 520)));
-    int w = attributes_->naturalWidth(std::max(1, most - frame - bar)) + frame;
-    int h = attributes_->heightForWidth(w - frame) + frame;
     const int room = std::max(1, bottom - 2 * gap);
+    const QSize text = attributes_->fit(std::max(1, most - frame - bar), std::max(1, room - frame));
+    int w = text.width() + frame;
+    int h = text.height() + frame;
     const bool scrolls = h > room;
     if (scrolls) {
         h = room;

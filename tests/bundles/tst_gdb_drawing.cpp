@@ -587,11 +587,18 @@ private Q_SLOTS:
         w->close();
     }
 
-    // Sixty values of 300 characters each: every row shown whole in the box, which stays within the
-    // panel and scrolls to the last of them.
+    // Sixty values of 300 characters each, Hangul or Latin letters each under up to seven marks:
+    // every row shown whole in the box, which stays within the panel and scrolls to the last of them.
+    void sixtyLongValuesScrollInTheBox_data() {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("Hangul") << false;
+        QTest::newRow("heavily marked letters") << true;
+    }
     void sixtyLongValuesScrollInTheBox() {
+        QFETCH(bool, marked);
         QTemporaryDir dir;
-        const QString file = GisLong::longValuesGeoJson(dir.filePath("long_values.geojson"), 30, 60, 300, true);
+        const auto value = [marked](int parcel, int field) { return marked ? GisLong::markedValue(parcel, field, 300) : GisLong::longValue(parcel, field, 300, true); };
+        const QString file = GisLong::valuesGeoJson(dir.filePath("long_values.geojson"), 30, 60, value);
         QVERIFY(!file.isEmpty());
         MessageRecorder rec(true);
         Tgdb_insert* w = registerWindowDrawing(file, rec);
@@ -600,19 +607,27 @@ private Q_SLOTS:
         const QPointF middle = GisMade::parcelMiddle(7);
         const QStringList rows = clickAt(v, middle.x(), middle.y()).split('\n');
         QCOMPARE(rows.size(), 61);
-        for (int k = 0; k < 60; ++k) QCOMPARE(rows[k + 1], QStringLiteral("F%1 : ").arg(k + 1) + GisLong::longValue(7, k, 300, true));
+        for (int k = 0; k < 60; ++k) QCOMPARE(rows[k + 1], QStringLiteral("F%1 : ").arg(k + 1) + value(7, k));
+        QCOMPARE(v->attributePanel()->text(), v->attributeText());
         QScrollArea* box = v->attributeBox();
         QVERIFY(QRect(QPoint(0, 0), v->size()).contains(box->geometry()));
         QVERIFY(box->width() <= 520);
         QScrollBar* bar = box->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        // the box's text as tall as its rows wrapped to its width: scrolled to the end, its last
-        // row is in view
+        // the box's text as tall as its rows wrapped to its width: scrolled to the end, the line at
+        // its foot is the last of the last row (a drag along it selects the row's end)
         GisAttributeText* text = v->attributePanel();
         QCOMPARE(text->height(), text->heightForWidth(text->width()));
         QVERIFY(text->height() > 60 * text->fontMetrics().height());
         bar->setValue(bar->maximum());
         QCOMPARE(box->viewport()->height() + bar->value(), text->height());
+        vztest::saveShot(box->viewport()->grab().toImage(), QStringLiteral("sixty_values_%1_end").arg(marked ? "marked" : "hangul"));
+        const int y = text->height() - text->margin() - text->fontMetrics().height() / 2;
+        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(text->margin(), y));
+        QTest::mouseMove(text, QPoint(text->width() - 1, y));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, y));
+        const QString end = text->selectedText();
+        QVERIFY2(!end.isEmpty() && rows.last().endsWith(end) && end.size() < rows.last().size() / 2, qPrintable(end));
         w->close();
     }
 
