@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -109,6 +110,26 @@ bool boundaryInSight(GisViewer* v, qint64 vertices, QPointF* at) {
         }
     }
     return false;
+}
+
+// A survey file of one parcel (30 m across from 198770 453150 in EPSG:5186) in a layer named
+// `layer`, its fields JIBUN of "12-3" and `field` of `value`: a GeoPackage (GDAL's writer) where
+// `path` ends in .gpkg, else a GeoJSON (its properties in the order their names sort); "" when it
+// cannot be written.
+QString oneParcelFile(const QString& path, const QString& layer, const QString& field, const QString& value) {
+    if (path.endsWith(".gpkg")) {
+        GisMade::LayerSpec spec;
+        spec.name = layer;
+        spec.fields = QStringList{"JIBUN", field};
+        spec.rows = {{"12-3", value}};
+        return GisMade::gpkg(path, {spec});
+    }
+    const QByteArray name = QJsonDocument(QJsonArray{layer}).toJson(QJsonDocument::Compact).chopped(1).sliced(1);   // (escaped, in its quotes)
+    const QByteArray json = R"({"type": "FeatureCollection", "name": )" + name
+                            + R"(, "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}}, "features": [{"type": "Feature", "properties": )"
+                            + QJsonDocument(QJsonObject{{"JIBUN", "12-3"}, {field, value}}).toJson(QJsonDocument::Compact)
+                            + R"(, "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453180], [198770, 453180], [198770, 453150]]]}}]})";
+    return GisHostile::writeFile(path, json) ? path : QString();
 }
 
 } // namespace
@@ -559,22 +580,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QTemporaryDir dir;
         const QString name = QStringLiteral("비\n고");   // (a field's name may hold one too)
-        QString file;
-        if (kind == "gpkg") {
-            GisMade::LayerSpec spec;
-            spec.name = QStringLiteral("parcels");
-            spec.fields = QStringList{"JIBUN", name};
-            spec.rows = {{"12-3", value}};
-            file = GisMade::gpkg(dir.filePath("breaks.gpkg"), {spec});
-        } else {
-            QJsonObject properties{{"JIBUN", "12-3"}, {name, value}};
-            const QByteArray json = R"({"type": "FeatureCollection", "name": "parcels", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}},)"
-                                    R"( "features": [{"type": "Feature", "properties": )"
-                                    + QJsonDocument(properties).toJson(QJsonDocument::Compact)
-                                    + R"(, "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453180], [198770, 453180], [198770, 453150]]]}}]})";
-            file = dir.filePath("breaks.geojson");
-            QVERIFY(GisHostile::writeFile(file, json));
-        }
+        const QString file = oneParcelFile(dir.filePath("breaks." + kind), "parcels", name, value);
         QVERIFY(!file.isEmpty());
         MessageRecorder rec(true);
         Tgdb_insert* w = registerWindowDrawing(file, rec);
@@ -584,6 +590,94 @@ private Q_SLOTS:
         const QString title = kind == "gpkg" ? "parcels #1" : "parcels #0";   // (GDAL's GeoJSON reader counts from 0)
         QCOMPARE(rows, QStringList({title, "JIBUN : 12-3", "비↵고 : " + shown}));
         QCOMPARE(v->attributePanel()->text(), v->attributeText());
+        w->close();
+    }
+
+    // A layer's name, a field's and a value as the layer list and the box show them, chosen as
+    // survey.gpkg or survey.geojson: a break or a tab as a mark, each name and value set apart in a
+    // direction of its own (what the list and the box hold; and painted as the same row written in
+    // the order it reads, an override or a right-to-left name turning nothing beside it), a
+    // GeoPackage's layer named only blanks (ogr2ogr -nln "   ") under the chosen file's name, once.
+    void namesAndValuesKeepToTheirRows_data() {
+        QTest::addColumn<QString>("kind");   // gpkg, geojson, or ogr2ogr (a GeoPackage it made of the GeoJSON)
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("item");          // what the layer list holds
+        QTest::addColumn<QStringList>("rows");      // what the box holds
+        QTest::addColumn<QString>("seenItem");      // the item and the rows written in the order they read
+        QTest::addColumn<QStringList>("seenRows");  // (none: not compared, a row that wraps)
+        const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), rlo(QChar(0x202E)), lro(QChar(0x202D)), pdf(QChar(0x202C));
+        const QStringList plain{"JIBUN : 12-3", "비고 : 경계"};
+        QTest::newRow("a GeoPackage's layer named only blanks, by ogr2ogr") << "ogr2ogr" << "parcels" << "비고" << "경계" << "survey (1)"
+                                                                           << QStringList{"survey #1"} + plain << "" << QStringList();
+        QTest::newRow("a GeoPackage's layer named only blanks") << "gpkg" << " \t " << "비고" << "경계" << "survey (1)" << QStringList{"survey #1"} + plain
+                                                                << "" << QStringList();
+        QTest::newRow("a line break in a layer's name, GeoJSON") << "geojson" << "지적\n도면" << "비고" << "경계" << "지적↵도면 (1)"
+                                                                 << QStringList{"지적↵도면 #0"} + plain << "" << QStringList();
+        QTest::newRow("a tab and CRLF in a layer's name, GeoPackage") << "gpkg" << "지적\t도\r\n면" << "비고" << "경계" << "지적⇥도↵면 (1)"
+                                                                      << QStringList{"지적⇥도↵면 #1"} + plain << "" << QStringList();
+        QTest::newRow("an override in a layer's name, GeoJSON")
+            << "geojson" << rlo + "AB" << "비고" << "경계" << fsi + rlo + "AB" + pdi + " (1)" << QStringList{fsi + rlo + "AB" + pdi + " #0"} + plain << "BA (1)"
+            << QStringList{"BA #0"} + plain;
+        QTest::newRow("an override in a field's name, GeoPackage")
+            << "gpkg" << "parcels" << rlo + "AB" << "12" << "parcels (1)" << QStringList{"parcels #1", "JIBUN : 12-3", fsi + rlo + "AB" + pdi + " : 12"} << ""
+            << QStringList{"parcels #1", "JIBUN : 12-3", "BA : 12"};
+        QTest::newRow("an end of an isolate before an override in a field's name, GeoJSON")
+            << "geojson" << "parcels" << "a" + pdi + rlo + "bc" << "12" << "parcels (1)"
+            << QStringList{"parcels #0", "JIBUN : 12-3", fsi + fsi + "a" + pdi + rlo + "bc" + pdi + " : 12"} << "" << QStringList{"parcels #0", "JIBUN : 12-3", "acb : 12"};
+        QTest::newRow("right-to-left names and value, GeoPackage")
+            << "gpkg" << "שכבה" << "שם" << "ערך 12" << fsi + "שכבה" + pdi + " (1)"
+            << QStringList{fsi + "שכבה" + pdi + " #1", "JIBUN : 12-3", fsi + "שם" + pdi + " : " + fsi + "ערך 12" + pdi} << lro + "הבכש (1)" + pdf
+            << QStringList{lro + "הבכש #1" + pdf, "JIBUN : 12-3", lro + "םש : 12 ךרע" + pdf};
+        const QString x299(299, QLatin1Char('x'));
+        QTest::newRow("an override in a value cut, with the cut's note after it, GeoJSON")
+            << "geojson" << "parcels" << "비고" << rlo + x299 + "xxxxx" << "parcels (1)"
+            << QStringList{"parcels #0", "JIBUN : 12-3", "비고 : " + fsi + rlo + x299 + pdi + "… (전체 305자)"} << "" << QStringList();
+    }
+    void namesAndValuesKeepToTheirRows() {
+        QFETCH(QString, kind);
+        QFETCH(QString, layer);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, item);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, seenItem);
+        QFETCH(QStringList, seenRows);
+        QTemporaryDir dir;
+        QString file;
+        if (kind == "ogr2ogr") {
+            const QString made = oneParcelFile(dir.filePath("made.geojson"), layer, field, value);
+            file = dir.filePath("survey.gpkg");
+            QVERIFY(!made.isEmpty() && GisMade::translateFile(file, "GPKG", made, {"-nln", "   "}));
+        } else {
+            file = oneParcelFile(dir.filePath("survey." + kind), layer, field, value);
+        }
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QListWidget* list = v->layerList();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), item);
+        QCOMPARE(v->leftOutText(), QString());
+        QCOMPARE(clickAt(v, 198785, 453165).split('\n'), rows);
+        GisAttributeText* text = v->attributePanel();
+        QCOMPARE(text->text(), v->attributeText());
+        // what the list and the box paint, against the same written in the order it reads
+        if (!seenItem.isEmpty()) {
+            const QImage shown = list->grab().toImage();
+            vztest::saveShot(shown, "names_list_" + QString(QTest::currentDataTag()).left(20));
+            list->item(0)->setText(seenItem);
+            QCOMPARE(list->grab().toImage(), shown);
+        }
+        if (!seenRows.isEmpty()) {
+            const QImage shown = text->grab().toImage();
+            vztest::saveShot(shown, "names_box_" + QString(QTest::currentDataTag()).left(20));
+            text->setText(seenRows.join('\n'));
+            QCOMPARE(text->grab().toImage(), shown);
+        }
         w->close();
     }
 
