@@ -681,6 +681,42 @@ private Q_SLOTS:
         w->close();
     }
 
+    // A bundle's stored file a GeoPackage whose layer is named only by blanks, its value holding a
+    // line break and a right-to-left override, opened in "GDB파일 조회" and "GDB파일 수정": the
+    // layer listed once under the stored file's name, the value one row set apart in its own
+    // direction.
+    void aBlankLayerAndATurnedValueInTheViewAndEditWindows_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("view window") << "gdb_view";
+        QTest::newRow("edit window") << "gdb_select";
+    }
+    void aBlankLayerAndATurnedValueInTheViewAndEditWindows() {
+        QFETCH(QString, key);
+        QTemporaryDir dir;
+        const QString rlo(QChar(0x202E));
+        const QString file = oneParcelFile(dir.filePath("blank.gpkg"), "   ", "비고", "경계\n" + rlo + "AB");
+        QVERIFY(!file.isEmpty());
+        fx.registerBundle("old.gdb", "2009-05-01", 1);
+        const QString stored = fx.storeDir + "/2009/old.gdb";
+        QVERIFY(QFile::remove(stored) && QFile::copy(file, stored));
+        if (key == "gdb_view") vztest::setUser(2, 7);
+        MessageRecorder rec(true);
+        QWidget* w = vztest::openActive(key);
+        QVERIFY(w);
+        auto* view = qobject_cast<Tgdb_view*>(w);
+        auto* edit = qobject_cast<Tgdb_select*>(w);
+        QVERIFY(view || edit);
+        typeParcel(view ? view->address() : edit->address(), "12", "3");
+        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
+        if (view) vztest::doubleClickRow(view->xgrid(), 1);   // (the edit window opens its one bundle at once)
+        GisViewer* v = view ? view->viewer() : edit->viewer();
+        QVERIFY(v->waitForDrawing());
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+        QCOMPARE(layerItems(v), QStringList{"old (1)"});
+        QCOMPARE(clickAt(v, 198785, 453165), "old #1\nJIBUN : 12-3\n비고 : " + QString(QChar(0x2068)) + "경계↵" + rlo + "AB" + QChar(0x2069));
+        w->close();
+    }
+
     // Sixty values of 300 characters each, Hangul or Latin letters each under up to seven marks:
     // every row shown whole in the box, which stays within the panel and scrolls to the last of them.
     void sixtyLongValuesScrollInTheBox_data() {
