@@ -152,21 +152,26 @@ class TestGdbDrawing : public QObject {
         QVERIFY(answered);
     }
 
-    // "GDB파일 조회" opened by a clerk of level 2 with a bundle registered on 12-3 (its stored file
-    // replaced by a copy of `file` when one is given): the parcel searched and the found bundle
-    // double-clicked. Null when the window does not open or the file cannot be put in place.
-    Tgdb_view* viewWindowWithTheBundle(const QString& file = QString()) {
+    // "GDB파일 조회" (`key` gdb_view, opened by a clerk of level 2) or "GDB파일 수정" (gdb_select)
+    // with a bundle old.gdb registered on 12-3 (its stored file replaced by a copy of `file` when
+    // one is given): the parcel searched and the found bundle opened (double-clicked in the view
+    // window; the edit window opens its one bundle at once). Null when the window does not open
+    // or the file cannot be put in place.
+    QWidget* bundleWindow(const QString& key, const QString& file = QString()) {
         fx.registerBundle("old.gdb", "2009-05-01", 1);
         const QString stored = fx.storeDir + "/2009/old.gdb";
         if (!file.isEmpty() && !(QFile::remove(stored) && QFile::copy(file, stored))) return nullptr;
-        vztest::setUser(2, 7);
-        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
-        if (!w) return nullptr;
-        typeParcel(w->address(), "12", "3");
+        if (key == "gdb_view") vztest::setUser(2, 7);
+        QWidget* w = vztest::openActive(key);
+        auto* view = qobject_cast<Tgdb_view*>(w);
+        auto* edit = qobject_cast<Tgdb_select*>(w);
+        if (!view && !edit) return nullptr;
+        typeParcel(view ? view->address() : edit->address(), "12", "3");
         QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        vztest::doubleClickRow(w->xgrid(), 1);
+        if (view) vztest::doubleClickRow(view->xgrid(), 1);
         return w;
     }
+    Tgdb_view* viewWindowWithTheBundle(const QString& file = QString()) { return qobject_cast<Tgdb_view*>(bundleWindow("gdb_view", file)); }
 
     // "GDB파일 등록" with `file` chosen at "GDB선택" and drawn, no message shown; null (the test
     // failed) when it is not.
@@ -696,20 +701,11 @@ private Q_SLOTS:
         const QString rlo(QChar(0x202E));
         const QString file = oneParcelFile(dir.filePath("blank.gpkg"), "   ", "비고", "경계\n" + rlo + "AB");
         QVERIFY(!file.isEmpty());
-        fx.registerBundle("old.gdb", "2009-05-01", 1);
-        const QString stored = fx.storeDir + "/2009/old.gdb";
-        QVERIFY(QFile::remove(stored) && QFile::copy(file, stored));
-        if (key == "gdb_view") vztest::setUser(2, 7);
         MessageRecorder rec(true);
-        QWidget* w = vztest::openActive(key);
+        QWidget* w = bundleWindow(key, file);
         QVERIFY(w);
         auto* view = qobject_cast<Tgdb_view*>(w);
-        auto* edit = qobject_cast<Tgdb_select*>(w);
-        QVERIFY(view || edit);
-        typeParcel(view ? view->address() : edit->address(), "12", "3");
-        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        if (view) vztest::doubleClickRow(view->xgrid(), 1);   // (the edit window opens its one bundle at once)
-        GisViewer* v = view ? view->viewer() : edit->viewer();
+        GisViewer* v = view ? view->viewer() : qobject_cast<Tgdb_select*>(w)->viewer();
         QVERIFY(v->waitForDrawing());
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
         QCOMPARE(layerItems(v), QStringList{"old (1)"});
@@ -933,17 +929,12 @@ private Q_SLOTS:
         script.close();
         if (exitCode >= 0) QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
         Ini().writeString("public", "pdfurl", opener);
-        fx.registerBundle("old.gdb", "2009-05-01", 1);
-        if (key == "gdb_view") vztest::setUser(2, 7);
 
         MessageRecorder rec(true);
-        QWidget* w = vztest::openActive(key);
+        QWidget* w = bundleWindow(key);
         QVERIFY(w);
         auto* view = qobject_cast<Tgdb_view*>(w);
         auto* edit = qobject_cast<Tgdb_select*>(w);
-        typeParcel(view ? view->address() : edit->address(), "12", "3");
-        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        if (view) vztest::doubleClickRow(view->xgrid(), 1);   // (the edit window opens its one bundle at once)
         Grid* attachments = view ? view->ygrid() : edit->ygrid();
         QCOMPARE(attachments->cell(1, 1), QString("지상경계점등록부(pdf)"));
         const QString file = fx.storeDir + "/2009/" + attachments->cell(2, 1);

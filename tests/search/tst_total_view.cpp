@@ -597,17 +597,10 @@ void TestTotalView::gdbTabListsABlankGeoPackageLayerOnceAndATurnedNameInItsRow()
     turned.x = 198870;
     const QString file = GisMade::gpkg(dir.filePath("g.gpkg"), {blank, turned});
     QVERIFY(!file.isEmpty());
-    const QString stored = fx.dir("gdb") + "/2012/g.gdb";
-    QFile::remove(stored);   // (the fixture's)
-    QVERIFY(QFile::copy(file, stored));
     MessageRecorder rec(true);
-    Ttotal_view2 w;
-    QVERIFY(showActive(w));
-    enter(w, Tab::TabGdb, "12", "3");
-    search(w, Tab::TabGdb);
-    open(w, "ggrid", 1);
-    GisViewer* v = w.gisViewer();
-    QVERIFY(v->waitForDrawing());
+    const std::unique_ptr<Ttotal_view2> w(gdbTabShowing(file));
+    QVERIFY(w);
+    GisViewer* v = w->gisViewer();
     QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
     QStringList items;
     for (int i = 0; i < v->layerList()->count(); ++i) items << v->layerList()->item(i)->text();
