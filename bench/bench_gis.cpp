@@ -38,9 +38,10 @@
 // Then a county's GeoJSON parcels, one clicked the moment they are drawn, parcels past the values a
 // drawing keeps, as they are and of Korean text in a ZIP, the last clicked (--click-only), and in the
 // register window (--viewer-only: these alone): a parcel of 1,000,000 vertices clicked and the mouse
-// moved over it and dragged, a parcel of 60 values of 300 characters clicked, and a county of 48,000
-// such parcels opened over the drawing before, each against the same of ordinary parcels or short
-// values: the longest time the window thread was kept from its event loop.
+// moved over it and dragged, a parcel of 60 values of 300 characters clicked (plain, and heavily
+// marked), and a county of 48,000 such parcels opened over the drawing before, each against the
+// same of ordinary parcels or short values: the longest time the window thread was kept from its
+// event loop.
 //
 // Every figure is the median of the rounds; a warm-up round before them is not counted. Nothing
 // waits by spinning: the window thread runs its event loop, and a 1 ms timer on it tells how long
@@ -968,6 +969,54 @@ ClickAndMoves clickAndMoves(RegisterWindow& rw, const QString& file, const QPoin
     return r;
 }
 
+// A file of parcels of 60 values, drawn in the register window, one parcel clicked until the box
+// has painted its last value: `shown(parcel)`.
+struct ValuesFile {
+    QString path;
+    std::function<QString(int)> shown;
+    QString what;   // as the rounds name it
+    QString name;   // of its figures
+};
+
+// The longest block of the window thread from the click until 100 ms after the box has painted
+// the answer (what follows the paint: the box scrolled, placed again), and when it was painted.
+std::pair<double, double> valuesClick(RegisterWindow& rw, const ValuesFile& file, Ticker& ticker) {
+    constexpr int kClicked = 42;
+    GisViewer* v = rw.viewer();
+    rw.showDrawn(file.path, ticker);
+    const QPointF at = v->widgetAt(GisMade::parcelMiddle(kClicked));
+    if (!v->rect().contains(at.toPoint()) || v->childAt(at.toPoint())) qFatal("the parcel clicked is not in view");
+    double clickMs = 0;
+    const double answerMs = clickUntilShown(v, at, QStringLiteral("F60 : ") + file.shown(kClicked), ticker, &clickMs);
+    ticker.idle(100);
+    return {std::max(ticker.longest, clickMs), answerMs};
+}
+
+// The click on `file` and on its baseline, taking turns round by round (which goes first
+// alternates) after a warm-up of each; the medians printed.
+void valuesClickFigures(RegisterWindow& rw, Ticker& ticker, int rounds, const ValuesFile& file, const ValuesFile& base, const char* baseNote) {
+    valuesClick(rw, file, ticker);   // warm-up, not counted
+    valuesClick(rw, base, ticker);
+    QList<double> block, answer, baseBlock;
+    for (int round = 0; round < rounds; ++round) {
+        double b = -1;
+        if (round % 2) b = valuesClick(rw, base, ticker).first;
+        const auto [blockMs, answerMs] = valuesClick(rw, file, ticker);
+        if (round % 2 == 0) b = valuesClick(rw, base, ticker).first;
+        block << blockMs;
+        answer << answerMs;
+        baseBlock << b;
+        std::printf("# round %d: %s click block %.1f ms (answer painted %.1f ms after the click); %s: %.1f ms\n", round + 1, qPrintable(file.what),
+                    blockMs, answerMs, qPrintable(base.what), b);
+        std::fflush(stdout);
+    }
+    rw.viewer()->closeGdbFile();
+    ticker.idle(100);
+    line(file.name + QStringLiteral("_click_block_ms"), median(block), "ms (goal < 50 ms)");
+    line(file.name + QStringLiteral("_click_to_answer_ms"), median(answer), "ms");
+    line(base.name + QStringLiteral("_click_block_ms"), median(baseBlock), baseNote);
+}
+
 void viewerFigures(Ticker& ticker, int rounds) {
     QTemporaryDir dir;
     RegisterWindow rw(ticker);
@@ -1016,40 +1065,23 @@ void viewerFigures(Ticker& ticker, int rounds) {
     }
 
     // A parcel of 60 values of 300 characters clicked; the baseline a parcel of 60 values of 8.
+    // Then the same of 60 values of 300 heavily marked characters (each a base under up to 7
+    // combining marks: up to 2,400 UTF-16 units a value), the baseline 60 values of 300 plain ones.
     {
-        constexpr int kParcels = 100, kFields = 60, kChars = 300, kShortChars = 8, kClicked = 42;
+        constexpr int kParcels = 100, kFields = 60, kChars = 300, kShortChars = 8;
         const QString longFile = GisLong::longValuesGeoJson(dir.filePath(QStringLiteral("long_values.geojson")), kParcels, kFields, kChars, true);
         const QString shortFile = GisLong::longValuesGeoJson(dir.filePath(QStringLiteral("short_values.geojson")), kParcels, kFields, kShortChars, true);
-        if (longFile.isEmpty() || shortFile.isEmpty()) qFatal("cannot write the parcels of long values");
-        auto run = [&](const QString& file, int chars) {
-            GisViewer* v = rw.viewer();
-            rw.showDrawn(file, ticker);
-            const QPointF at = v->widgetAt(GisMade::parcelMiddle(kClicked));
-            if (!v->rect().contains(at.toPoint()) || v->childAt(at.toPoint())) qFatal("the parcel clicked is not in view");
-            double clickMs = 0;
-            const double answerMs = clickUntilShown(v, at, QStringLiteral("F60 : ") + GisLong::longValue(kClicked, 59, chars, true), ticker, &clickMs);
-            ticker.idle(100);   // (what follows the paint: the box scrolled, placed again)
-            return std::pair{std::max(ticker.longest, clickMs), answerMs};
-        };
-        run(longFile, kChars);   // warm-up, not counted
-        QList<double> block, answer, baseBlock;
-        for (int round = 0; round < rounds; ++round) {
-            double base = -1;
-            if (round % 2) base = run(shortFile, kShortChars).first;
-            const auto [b, a] = run(longFile, kChars);
-            if (round % 2 == 0) base = run(shortFile, kShortChars).first;
-            block << b;
-            answer << a;
-            baseBlock << base;
-            std::printf("# round %d: long values click block %.1f ms (answer painted %.1f ms after the click); values of %d characters: %.1f ms\n", round + 1,
-                        b, a, kShortChars, base);
-            std::fflush(stdout);
-        }
-        rw.viewer()->closeGdbFile();
-        ticker.idle(100);
-        line(QStringLiteral("gis_long_values_click_block_ms"), median(block), "ms (goal < 50 ms)");
-        line(QStringLiteral("gis_long_values_click_to_answer_ms"), median(answer), "ms");
-        line(QStringLiteral("gis_short_values_click_block_ms"), median(baseBlock), "ms (the same of 60 values of 8 characters)");
+        const QString markedFile = GisLong::markedValuesGeoJson(dir.filePath(QStringLiteral("marked_values.geojson")), kParcels, kFields, kChars);
+        if (longFile.isEmpty() || shortFile.isEmpty() || markedFile.isEmpty()) qFatal("cannot write the parcels of long values");
+        auto plain = [&](int chars) { return [chars](int parcel) { return GisLong::longValue(parcel, kFields - 1, chars, true); }; };
+        valuesClickFigures(rw, ticker, rounds, {longFile, plain(kChars), QStringLiteral("long values"), QStringLiteral("gis_long_values")},
+                           {shortFile, plain(kShortChars), QStringLiteral("values of 8 characters"), QStringLiteral("gis_short_values")},
+                           "ms (the same of 60 values of 8 characters)");
+        valuesClickFigures(rw, ticker, rounds,
+                           {markedFile, [](int parcel) { return GisLong::markedValue(parcel, kFields - 1, kChars); }, QStringLiteral("marked values"),
+                            QStringLiteral("gis_marked_values")},
+                           {longFile, plain(kChars), QStringLiteral("plain values"), QStringLiteral("gis_plain_values")},
+                           "ms (the same of 60 values of 300 plain characters)");
     }
 
     // A county's parcels of 60 values of 300 characters each (48,000 parcels, about 850 MB: past the

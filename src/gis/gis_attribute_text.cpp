@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +25,14 @@ GisAttributeText::GisAttributeText(QWidget* parent) : QWidget(parent) {
     setSizePolicy(policy);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
+    // (as tall as its rows: a row laid out below the box's view makes it taller or shorter, which
+    // repaints nothing in view; a new width repaints it all, resizeEvent)
+    setAttribute(Qt::WA_StaticContents);
+}
+
+void GisAttributeText::resizeEvent(QResizeEvent* e) {
+    if (e->size().width() != e->oldSize().width()) update();
+    QWidget::resizeEvent(e);
 }
 
 GisAttributeText::~GisAttributeText() = default;
@@ -28,71 +40,174 @@ GisAttributeText::~GisAttributeText() = default;
 void GisAttributeText::setText(const QString& text) {
     text_ = text;
     rows_ = text.split(QLatin1Char('\n'));
-    for (Laid& l : laid_) l = Laid();
+    forgetLayout();
     anchor_ = cursor_ = Place();
     updateGeometry();
     update();
 }
 
-const GisAttributeText::Laid& GisAttributeText::laidFor(int width) const {
-    for (const Laid& l : laid_)
-        if (l.serves(width)) return l;
-    Laid& l = laid_[older_];
-    older_ = 1 - older_;
-    l = Laid();
-    l.lineWidth = width;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    double y = 0;
-    for (const QString& row : rows_) {
-        l.tops.push_back(y);
-        auto layout = std::make_unique<QTextLayout>(row, font());
-        layout->setTextOption(option);
-        layout->beginLayout();
-        int lines = 0;
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine(), ++lines) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            l.natural = std::max(l.natural, line.naturalTextWidth());
-        }
-        layout->endLayout();
-        if (lines > 1) l.oneLineEach = false;
-        l.rows.push_back(std::move(layout));
-    }
-    l.tops.push_back(y);
-    return l;
+void GisAttributeText::forgetLayout() {
+    laid_.clear();
+    laid_.resize(std::size_t(rows_.size()));
+    tops_.clear();
+    laidWidth_ = -1;
+    movedFrom_ = kNothingMoved;
+    fitFor_ = QSize(-1, -1);
 }
 
-int GisAttributeText::naturalWidth(int most) {
-    const Laid& l = laidFor(std::max(1, most - 2 * kMargin));
-    return std::min(most, int(std::ceil(l.natural)) + 2 * kMargin);
+double GisAttributeText::estimate(const QString& row, int width) const {
+    // Its characters at the advance of their kind (a syllable or an ideograph as "가", any other as
+    // the font's average; a mark none) in lines of `width`.
+    const QFontMetricsF fm(font());
+    const double wide = fm.horizontalAdvance(QChar(u'가')), narrow = fm.averageCharWidth();
+    double advance = 0;
+    for (const QChar c : row) {
+        const char16_t u = c.unicode();
+        if (c.isMark() || c.isLowSurrogate()) continue;
+        const bool isWide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
+                            || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFF60) || c.isHighSurrogate();
+        advance += isWide ? wide : narrow;
+    }
+    return std::max(1.0, std::ceil(advance / std::max(1, width))) * fm.height();
+}
+
+void GisAttributeText::retop(std::size_t from) {
+    tops_.resize(laid_.size() + 1);
+    if (from == 0) tops_[0] = 0;
+    for (std::size_t r = from; r < laid_.size(); ++r) tops_[r + 1] = tops_[r] + laid_[r].height;
+}
+
+void GisAttributeText::layFor(int width) {
+    if (width == laidWidth_) return;
+    laidWidth_ = width;
+    for (std::size_t r = 0; r < laid_.size(); ++r) {
+        Row& row = laid_[r];
+        if (row.fits(width)) continue;
+        row = Row();
+        row.height = estimate(rows_[qsizetype(r)], width);
+    }
+    retop(0);
+    if (unlaid()) layOutMoreLater();
+}
+
+void GisAttributeText::lay(std::size_t r) {
+    Row& row = laid_[r];
+    if (row.fits(laidWidth_)) return;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(Qt::LeftToRight);   // (a name and its value, each in a direction of its own, in this order)
+    auto layout = std::make_unique<QTextLayout>(rows_[qsizetype(r)], font());
+    layout->setTextOption(option);
+    layout->beginLayout();
+    double y = 0, natural = 0;
+    int lines = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine(), ++lines) {
+        line.setLineWidth(laidWidth_);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        natural = std::max(natural, line.naturalTextWidth());
+    }
+    layout->endLayout();
+    const double was = row.height;
+    row.layout = std::move(layout);
+    row.width = laidWidth_;
+    row.lines = lines;
+    row.natural = natural;
+    row.height = y;
+    if (y != was) {
+        retop(r);
+        movedFrom_ = std::min(movedFrom_, tops_[r]);
+    }
+}
+
+bool GisAttributeText::unlaid() const {
+    return laidWidth_ >= 0 && std::any_of(laid_.begin(), laid_.end(), [this](const Row& row) { return !row.fits(laidWidth_); });
+}
+
+bool GisAttributeText::layingOut() const { return moreQueued_ || unlaid(); }
+
+void GisAttributeText::layOutMoreLater() {
+    if (moreQueued_) return;
+    moreQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        moreQueued_ = false;
+        layOutMore();
+    });
+}
+
+void GisAttributeText::layOutMore() {
+    QElapsedTimer t;
+    t.start();
+    for (std::size_t r = 0; r < laid_.size() && t.elapsed() < kSliceMs; ++r) lay(r);
+    const bool moved = movedFrom_ != kNothingMoved;
+    if (moved) sizeAgain();
+    // (the next turn: for the rows left, or for the scroll area to have sized the text again)
+    if (moved || unlaid()) layOutMoreLater();
+}
+
+void GisAttributeText::sizeAgain(const QRect& painted) {
+    // (the text above the first row whose height changed stays as painted, and so does what is
+    // being painted)
+    update(QRegion(0, int(movedFrom_) + kMargin, width(), height()).subtracted(painted));
+    movedFrom_ = kNothingMoved;
+    updateGeometry();
+}
+
+QSize GisAttributeText::fit(int most, int room) {
+    const int margins = 2 * kMargin;
+    if (fitFor_ != QSize(most, room) && !laid_.empty()) {
+        // The rows in the room at the whole width, from the top: the box is as wide as their widest
+        // line, the whole width when one of them wraps (those below wrap within it).
+        const int whole = std::max(1, most - margins);
+        layFor(whole);
+        bool wraps = false;
+        double natural = 0;
+        for (std::size_t r = 0; r < laid_.size() && (r == 0 || tops_[r] < room - margins); ++r) {
+            lay(r);
+            wraps = wraps || laid_[r].lines > 1;
+            natural = std::max(natural, laid_[r].natural);
+        }
+        const int w = wraps ? whole : std::clamp(int(std::ceil(natural)), 1, whole);
+        layFor(w);   // (the rows laid out are one line each, the same at it)
+        fitFor_ = QSize(most, room);
+        fitted_ = QSize(w + margins, 0);
+        if (movedFrom_ != kNothingMoved) sizeAgain();
+    }
+    return QSize(fitted_.width(), heightForWidth(fitted_.width()));
 }
 
 int GisAttributeText::heightForWidth(int width) const {
-    return int(std::ceil(laidFor(std::max(1, width - 2 * kMargin)).tops.back())) + 2 * kMargin;
+    // (at a width the rows are not laid out for, as its characters make likely: the box is sized by
+    // fit, and a width asked for on the way there is never laid out)
+    const int w = std::max(1, width - 2 * kMargin);
+    double h = 0;
+    if (w == laidWidth_) h = tops_.back();
+    else
+        for (std::size_t r = 0; r < laid_.size(); ++r) h += laid_[r].fits(w) ? laid_[r].height : estimate(rows_[qsizetype(r)], w);
+    return int(std::ceil(h)) + 2 * kMargin;
 }
 
 QSize GisAttributeText::sizeHint() const {
-    // As it stands (or as last laid out): asked before the box has its width, no row is laid out
-    // again for a width of its own.
-    const Laid& l = laid_[0].lineWidth >= 0 || laid_[1].lineWidth < 0 ? laid_[0] : laid_[1];
-    if (l.lineWidth < 0) return QSize(2 * kMargin + fontMetrics().averageCharWidth() * 20, 2 * kMargin + fontMetrics().height());
-    return QSize(int(std::ceil(l.natural)) + 2 * kMargin, int(std::ceil(l.tops.back())) + 2 * kMargin);
+    // As laid out, or before that as a short text
+    if (laidWidth_ < 0) return QSize(2 * kMargin + fontMetrics().averageCharWidth() * 20, 2 * kMargin + fontMetrics().height());
+    return QSize(laidWidth_ + 2 * kMargin, int(std::ceil(tops_.back())) + 2 * kMargin);
 }
 
 QSize GisAttributeText::minimumSizeHint() const { return QSize(2 * kMargin + fontMetrics().averageCharWidth() * 4, 2 * kMargin + fontMetrics().height()); }
 
 void GisAttributeText::paintEvent(QPaintEvent* e) {
+    if (laid_.empty()) return;
+    layFor(lineWidth());
+    // Only the rows the paint shows, laid out first (each moves those below it), and of them only
+    // the lines it shows: of a long text most lies outside the box's view.
+    const double top = e->rect().top() - kMargin, bottom = e->rect().bottom() + 1 - kMargin;
+    const std::size_t first = std::size_t(std::max<std::ptrdiff_t>(0, std::upper_bound(tops_.begin(), tops_.end() - 1, top) - tops_.begin() - 1));
+    for (std::size_t r = first; r < laid_.size() && tops_[r] < bottom; ++r) lay(r);
+    if (movedFrom_ != kNothingMoved) sizeAgain(e->rect());
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
-    const Laid& l = shown();
-    const QPointF origin(kMargin, kMargin);
-    // (only the rows the paint shows: of a long text most lie outside the box's view)
-    const double top = e->rect().top() - kMargin, bottom = e->rect().bottom() + 1 - kMargin;
-    const auto first = std::upper_bound(l.tops.begin(), l.tops.end() - 1, top);
     const Place from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    for (std::size_t r = std::size_t(std::max<std::ptrdiff_t>(0, first - l.tops.begin() - 1)); r < l.rows.size() && l.tops[r] < bottom; ++r) {
+    for (std::size_t r = first; r < laid_.size() && tops_[r] < bottom; ++r) {
         QList<QTextLayout::FormatRange> selected;
         if (!(from == to) && int(r) >= from.row && int(r) <= to.row) {
             QTextLayout::FormatRange range;
@@ -102,24 +217,30 @@ void GisAttributeText::paintEvent(QPaintEvent* e) {
             range.format.setForeground(palette().brush(QPalette::HighlightedText));
             selected << range;
         }
-        l.rows[r]->draw(&p, origin, selected);
+        laid_[r].layout->draw(&p, QPointF(kMargin, kMargin + tops_[r]), selected, QRectF(e->rect()));
     }
 }
 
-GisAttributeText::Place GisAttributeText::placeAt(const QPoint& at) const {
-    const Laid& l = shown();
-    if (l.rows.empty()) return Place();
+GisAttributeText::Place GisAttributeText::placeAt(const QPoint& at) {
+    if (laid_.empty()) return Place();
+    layFor(lineWidth());
     const double y = at.y() - kMargin, x = at.x() - kMargin;
     if (y < 0) return Place();
-    const auto after = std::upper_bound(l.tops.begin(), l.tops.end() - 1, y);
-    const int row = int(after - l.tops.begin()) - 1;
-    if (row >= int(l.rows.size())) return Place{int(l.rows.size()) - 1, int(rows_.last().size())};
-    const QTextLayout& layout = *l.rows[std::size_t(row)];
+    std::size_t row = std::size_t(std::upper_bound(tops_.begin(), tops_.end() - 1, y) - tops_.begin() - 1);
+    // (a row laid out now may end above the point: the point is in one below)
+    for (; row < laid_.size(); ++row) {
+        lay(row);
+        if (y < tops_[row + 1]) break;
+    }
+    if (movedFrom_ != kNothingMoved) sizeAgain();
+    if (row >= laid_.size()) return Place{int(laid_.size()) - 1, int(rows_.last().size())};
+    const QTextLayout& layout = *laid_[row].layout;
+    const double inRow = y - tops_[row];
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        if (y < line.y() + line.height() || i + 1 == layout.lineCount()) return Place{row, line.xToCursor(x)};
+        if (inRow < line.y() + line.height() || i + 1 == layout.lineCount()) return Place{int(row), line.xToCursor(x)};
     }
-    return Place{row, 0};
+    return Place{int(row), 0};
 }
 
 void GisAttributeText::mousePressEvent(QMouseEvent* e) {
@@ -197,7 +318,7 @@ void GisAttributeText::contextMenuEvent(QContextMenuEvent* e) {
 
 void GisAttributeText::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) {   // (laid out in the font it had)
-        for (Laid& l : laid_) l = Laid();
+        forgetLayout();
         updateGeometry();
     }
     QWidget::changeEvent(e);

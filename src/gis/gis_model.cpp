@@ -65,16 +65,18 @@ QString cutText(const QString& text, int most) {
     return end < 0 ? text : withNote(head.first(end), TextCodec::characterCount(text));
 }
 
+qsizetype cutNoteAt(QStringView text) {
+    if (!text.endsWith(u"자)")) return -1;
+    const qsizetype at = text.lastIndexOf(u"… (전체 ");
+    const QStringView number = at >= 0 ? text.sliced(at + 6).chopped(2) : QStringView();
+    return !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit() || c == u','; }) ? at : -1;
+}
+
 bool withinCut(QStringView text, int most) {
     if (text.size() > cutTextUnits(most)) return false;
     // (a cut text: what was kept, then its note)
-    QStringView kept = text;
-    if (text.endsWith(u"자)")) {
-        const qsizetype at = text.lastIndexOf(u"… (전체 ");
-        const QStringView number = at >= 0 ? text.sliced(at + 6).chopped(2) : QStringView();
-        if (!number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit() || c == u','; }))
-            kept = text.first(at);
-    }
+    const qsizetype note = cutNoteAt(text);
+    const QStringView kept = note < 0 ? text : text.first(note);
     return kept.size() <= cutUnits(most) && TextCodec::characterCount(kept) <= most;
 }
 

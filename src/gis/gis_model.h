@@ -66,6 +66,8 @@ QString cutText(const QString& head, bool complete, qint64 whole, int most);
 bool withinCut(QStringView text, int most);
 // `text` when withinCut, else cut.
 QString boundText(const QString& text, int most);
+// Where the note of a cut text ("… (전체 1,048,576자)") begins: -1 when it ends in none.
+qsizetype cutNoteAt(QStringView text);
 
 enum class Shape : std::uint8_t { Point = 0, Line = 1, Ring = 2 };
 

@@ -324,13 +324,14 @@ QString GisReader::Impl::layerName(int s, GDALDataset* ds, OGRLayer* src, bool* 
     // A layer its reader names after the file it reads (a GeoJSON without a name of its own) is
     // named after the file read, not after the handle it was read through; only the one layer of
     // a file of one dataset can be (never a GeoPackage's, named by its table). An empty name is
-    // none: such a layer of the file itself stands for the file too, one of a dataset in a ZIP is
-    // named after that dataset, as its reader names one without a name. So is a name of blanks.
+    // none: such a layer of the file itself (a GeoJSON's, a GeoPackage table's) stands for the file
+    // too, one of a dataset in a ZIP is named after that dataset, as its reader names one without a
+    // name. So is a name of blanks.
     const bool unnamed = blankName(src->GetName(), texts[std::size_t(s)]);
-    *file = !sources[s].geopackage && sources.size() == 1 && sources[s].entry.isEmpty()
+    *file = sources.size() == 1 && sources[s].entry.isEmpty()
             && (unnamed
-                || (ds->GetLayerCount() == 1 && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0
-                    && namedAfterPath(s)));
+                || (!sources[s].geopackage && ds->GetLayerCount() == 1
+                    && std::strcmp(src->GetName(), CPLGetBasename(wheres[std::size_t(s)].constData())) == 0 && namedAfterPath(s)));
     if (*file) return cutName(baseName);
     if (unnamed) return sourceName(s);
     // (a Shapefile set's layer is named after its file, by the ZIP's names, not by its table's texts)

@@ -463,7 +463,8 @@ void GisViewer::closeViewer() {
 
 bool GisViewer::isBusy() const {
     // (a future that has ended may not yet have told its watcher: the flags stay up until it has)
-    return copying_ || (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || imageLoading_ || drawing_.busy() || outline_.busy();
+    return copying_ || (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || attributes_->layingOut() || imageLoading_
+           || drawing_.busy() || outline_.busy();
 }
 
 bool GisViewer::waitForDrawing(int timeoutMs) {

@@ -92,7 +92,8 @@ public:
     void closeViewer();
 
     // Waits (running the event loop) until the file is read, the picture decoded, the view drawn
-    // and a clicked feature's attributes are in; false on timeout. For tests, benchmarks and prints.
+    // and a clicked feature's attributes are in and laid out in the box; false on timeout. For
+    // tests, benchmarks and prints.
     bool waitForDrawing(int timeoutMs = 30000);
     bool isBusy() const;
 

@@ -68,23 +68,61 @@ QString coordinate(double v, int decimals = 2) { return QLocale(QLocale::English
 
 int footHeight(const QFontMetrics& fm) { return fm.height() + 6; }
 
-// A name or value as one row of the attribute box: a line or paragraph break in it (CR, LF, CRLF,
-// a vertical tab, a form feed, NEL, U+2028, U+2029) shows as "↵" and a tab as "⇥", so that a row
-// is one field.
-QString oneRow(const QString& text) {
-    auto breaks = [](char16_t c) { return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029; };
-    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return breaks(c.unicode()) || c == u'\t'; })) return text;
-    QString out;
-    out.reserve(text.size());
+// A line or paragraph break (CR, LF, a vertical tab, a form feed, NEL, U+2028, U+2029, the
+// separators U+001C-U+001E).
+bool isBreak(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Whether `text` may turn the direction of the text beside it in its row: a letter or number of a
+// right-to-left script, or a mark of direction (an embedding, an override, an isolate or the end of
+// one).
+bool turnsDirection(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\t') out += QChar(0x21E5);
-        else if (!breaks(c)) out += QChar(c);
-        else {
-            out += QChar(0x21B5);
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;   // (one break)
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirR: case QChar::DirAL: case QChar::DirAN:
+        case QChar::DirLRE: case QChar::DirLRO: case QChar::DirRLE: case QChar::DirRLO: case QChar::DirPDF:
+        case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI: return true;
+        default: break;
         }
     }
+    return false;
+}
+
+// A name or value as one row of the attribute box and the layer list: a break in it shows as "↵"
+// (CRLF as one) and a tab as "⇥", so that a row is one field; and where it may turn the direction
+// of what is beside it, it is set apart in a direction of its own (U+2068 … U+2069, as its first
+// letter says), so that an override in a value reverses no more than the value, a right-to-left
+// name stays left of its value and the note of a cut text ("… (전체 N자)") reads as the row does.
+// An isolate the text ends before it began is begun again before it, and one it leaves open is
+// ended after it, so that the isolate ends where the text does.
+QString oneRow(const QString& text) {
+    const qsizetype note = Gis::cutNoteAt(text);
+    const QStringView kept = note < 0 ? QStringView(text) : QStringView(text).first(note);
+    const bool turns = turnsDirection(kept);
+    if (!turns && std::none_of(kept.begin(), kept.end(), [](QChar c) { return isBreak(c.unicode()) || c == u'\t'; })) return text;
+    QString out;
+    out.reserve(text.size() + 2);
+    int begunBefore = 0, open = 0;   // isolates of the text's own
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const char16_t c = kept[i].unicode();
+        if (c >= 0x2066 && c <= 0x2068) ++open;
+        else if (c == 0x2069 && open > 0) --open;
+        else if (c == 0x2069) ++begunBefore;
+        if (c == u'\t') out += QChar(0x21E5);
+        else if (!isBreak(c)) out += QChar(c);
+        else {
+            out += QChar(0x21B5);
+            if (c == u'\r' && i + 1 < kept.size() && kept[i + 1] == u'\n') ++i;   // (one break)
+        }
+    }
+    if (turns) out = QString(begunBefore + 1, QChar(0x2068)) + out + QString(open + 1, QChar(0x2069));
+    if (note >= 0) out += QStringView(text).sliced(note);
     return out;
 }
 
@@ -247,7 +285,7 @@ void GisViewer::buildLayerList() {
         QPixmap swatch(12, 12);
         swatch.fill(layerColor(int(i)));
         // the features drawn (rows without a shape are counted over the foot)
-        auto* item = new QListWidgetItem(QIcon(swatch), QStringLiteral("%1 (%2)").arg(layerName(int(i))).arg(l.features()), layers_);
+        auto* item = new QListWidgetItem(QIcon(swatch), QStringLiteral("%1 (%2)").arg(oneRow(layerName(int(i))), QString::number(l.features())), layers_);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Checked);
         item->setToolTip(item->text() + QStringLiteral("\n") + l.geometryType + (l.srsName.isEmpty() ? QString() : QStringLiteral("\n") + l.srsName));
@@ -294,15 +332,17 @@ void GisViewer::placeAttributes() {
     const int bottom = height() - (drawn ? bottomBand() : 0);
     // As wide as its widest line, up to half the panel (at least 200 pixels, at most 520); as
     // tall as its text at that width, up to the room there is (then it scrolls, the box as much
-    // wider as its scroll bar takes). The text is as wide either way, so it is laid out once; and
-    // the scroll bar is shown exactly when it scrolls (the scroll area, asked to decide from the
-    // size the box had before, could keep one that narrowed the text).
+    // wider as its scroll bar takes). The text is as wide either way, so it is laid out once, as
+    // far as the room shows it (GisAttributeText::fit); and the scroll bar is shown exactly when
+    // it scrolls (the scroll area, asked to decide from the size the box had before, could keep
+    // one that narrowed the text).
     const int frame = 2 * attributeBox_->frameWidth();
     const int bar = attributeBox_->verticalScrollBar()->sizeHint().width();
     const int most = std::max(1, std::min(width() - 2 * gap, std::clamp(width() / 2, 200, 520)));
-    int w = attributes_->naturalWidth(std::max(1, most - frame - bar)) + frame;
-    int h = attributes_->heightForWidth(w - frame) + frame;
     const int room = std::max(1, bottom - 2 * gap);
+    const QSize text = attributes_->fit(std::max(1, most - frame - bar), std::max(1, room - frame));
+    int w = text.width() + frame;
+    int h = text.height() + frame;
     const bool scrolls = h > room;
     if (scrolls) {
         h = room;
@@ -479,14 +519,14 @@ QString GisViewer::leftOutText(const Gis::Model& m, const QString& fileLayerName
     }
     if (m.featuresWithoutShape > 0)
         lines << QStringLiteral("도형이 없는 객체 %1개").arg(numbers.toString(qint64(m.featuresWithoutShape)));
-    // Layers by name, the first few; the rest counted (an entry that stands for several layers as
-    // those layers).
+    // Layers by name, the first few, each as one row of the attribute box; the rest counted (an
+    // entry that stands for several layers as those layers).
     auto named = [&](const QList<QPair<QString, std::int64_t>>& entries, std::int64_t count) {
         constexpr int kNamed = 5;
         QStringList shown;
         std::int64_t covered = 0;
         for (const auto& [entry, layers] : entries.mid(0, kNamed)) {
-            shown << entry;
+            shown << oneRow(entry);
             covered += layers;
         }
         if (count > covered) shown << QStringLiteral("외 %1개").arg(numbers.toString(qint64(count - covered)));

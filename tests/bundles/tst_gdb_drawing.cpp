@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -111,6 +112,26 @@ bool boundaryInSight(GisViewer* v, qint64 vertices, QPointF* at) {
     return false;
 }
 
+// A survey file of one parcel (30 m across from 198770 453150 in EPSG:5186) in a layer named
+// `layer`, its fields JIBUN of "12-3" and `field` of `value`: a GeoPackage (GDAL's writer) where
+// `path` ends in .gpkg, else a GeoJSON (its properties in the order their names sort); "" when it
+// cannot be written.
+QString oneParcelFile(const QString& path, const QString& layer, const QString& field, const QString& value) {
+    if (path.endsWith(".gpkg")) {
+        GisMade::LayerSpec spec;
+        spec.name = layer;
+        spec.fields = QStringList{"JIBUN", field};
+        spec.rows = {{"12-3", value}};
+        return GisMade::gpkg(path, {spec});
+    }
+    const QByteArray name = QJsonDocument(QJsonArray{layer}).toJson(QJsonDocument::Compact).chopped(1).sliced(1);   // (escaped, in its quotes)
+    const QByteArray json = R"({"type": "FeatureCollection", "name": )" + name
+                            + R"(, "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}}, "features": [{"type": "Feature", "properties": )"
+                            + QJsonDocument(QJsonObject{{"JIBUN", "12-3"}, {field, value}}).toJson(QJsonDocument::Compact)
+                            + R"(, "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453180], [198770, 453180], [198770, 453150]]]}}]})";
+    return GisHostile::writeFile(path, json) ? path : QString();
+}
+
 } // namespace
 
 class TestGdbDrawing : public QObject {
@@ -131,21 +152,26 @@ class TestGdbDrawing : public QObject {
         QVERIFY(answered);
     }
 
-    // "GDB파일 조회" opened by a clerk of level 2 with a bundle registered on 12-3 (its stored file
-    // replaced by a copy of `file` when one is given): the parcel searched and the found bundle
-    // double-clicked. Null when the window does not open or the file cannot be put in place.
-    Tgdb_view* viewWindowWithTheBundle(const QString& file = QString()) {
+    // "GDB파일 조회" (`key` gdb_view, opened by a clerk of level 2) or "GDB파일 수정" (gdb_select)
+    // with a bundle old.gdb registered on 12-3 (its stored file replaced by a copy of `file` when
+    // one is given): the parcel searched and the found bundle opened (double-clicked in the view
+    // window; the edit window opens its one bundle at once). Null when the window does not open
+    // or the file cannot be put in place.
+    QWidget* bundleWindow(const QString& key, const QString& file = QString()) {
         fx.registerBundle("old.gdb", "2009-05-01", 1);
         const QString stored = fx.storeDir + "/2009/old.gdb";
         if (!file.isEmpty() && !(QFile::remove(stored) && QFile::copy(file, stored))) return nullptr;
-        vztest::setUser(2, 7);
-        auto* w = qobject_cast<Tgdb_view*>(vztest::openActive("gdb_view"));
-        if (!w) return nullptr;
-        typeParcel(w->address(), "12", "3");
+        if (key == "gdb_view") vztest::setUser(2, 7);
+        QWidget* w = vztest::openActive(key);
+        auto* view = qobject_cast<Tgdb_view*>(w);
+        auto* edit = qobject_cast<Tgdb_select*>(w);
+        if (!view && !edit) return nullptr;
+        typeParcel(view ? view->address() : edit->address(), "12", "3");
         QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        vztest::doubleClickRow(w->xgrid(), 1);
+        if (view) vztest::doubleClickRow(view->xgrid(), 1);
         return w;
     }
+    Tgdb_view* viewWindowWithTheBundle(const QString& file = QString()) { return qobject_cast<Tgdb_view*>(bundleWindow("gdb_view", file)); }
 
     // "GDB파일 등록" with `file` chosen at "GDB선택" and drawn, no message shown; null (the test
     // failed) when it is not.
@@ -559,22 +585,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QTemporaryDir dir;
         const QString name = QStringLiteral("비\n고");   // (a field's name may hold one too)
-        QString file;
-        if (kind == "gpkg") {
-            GisMade::LayerSpec spec;
-            spec.name = QStringLiteral("parcels");
-            spec.fields = QStringList{"JIBUN", name};
-            spec.rows = {{"12-3", value}};
-            file = GisMade::gpkg(dir.filePath("breaks.gpkg"), {spec});
-        } else {
-            QJsonObject properties{{"JIBUN", "12-3"}, {name, value}};
-            const QByteArray json = R"({"type": "FeatureCollection", "name": "parcels", "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::5186"}},)"
-                                    R"( "features": [{"type": "Feature", "properties": )"
-                                    + QJsonDocument(properties).toJson(QJsonDocument::Compact)
-                                    + R"(, "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453180], [198770, 453180], [198770, 453150]]]}}]})";
-            file = dir.filePath("breaks.geojson");
-            QVERIFY(GisHostile::writeFile(file, json));
-        }
+        const QString file = oneParcelFile(dir.filePath("breaks." + kind), "parcels", name, value);
         QVERIFY(!file.isEmpty());
         MessageRecorder rec(true);
         Tgdb_insert* w = registerWindowDrawing(file, rec);
@@ -587,11 +598,133 @@ private Q_SLOTS:
         w->close();
     }
 
-    // Sixty values of 300 characters each: every row shown whole in the box, which stays within the
-    // panel and scrolls to the last of them.
-    void sixtyLongValuesScrollInTheBox() {
+    // A layer's name, a field's and a value as the layer list and the box show them, chosen as
+    // survey.gpkg or survey.geojson: a break or a tab as a mark, each name and value set apart in a
+    // direction of its own (what the list and the box hold; and painted as the same row written in
+    // the order it reads, an override or a right-to-left name turning nothing beside it), a
+    // GeoPackage's layer named only blanks (ogr2ogr -nln "   ") under the chosen file's name, once.
+    void namesAndValuesKeepToTheirRows_data() {
+        QTest::addColumn<QString>("kind");   // gpkg, geojson, or ogr2ogr (a GeoPackage it made of the GeoJSON)
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("item");          // what the layer list holds
+        QTest::addColumn<QStringList>("rows");      // what the box holds
+        QTest::addColumn<QString>("seenItem");      // the item and the rows written in the order they read
+        QTest::addColumn<QStringList>("seenRows");  // (none: not compared, a row that wraps)
+        const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), rlo(QChar(0x202E)), lro(QChar(0x202D)), pdf(QChar(0x202C));
+        const QStringList plain{"JIBUN : 12-3", "비고 : 경계"};
+        QTest::newRow("a GeoPackage's layer named only blanks, by ogr2ogr") << "ogr2ogr" << "parcels" << "비고" << "경계" << "survey (1)"
+                                                                           << QStringList{"survey #1"} + plain << "" << QStringList();
+        QTest::newRow("a GeoPackage's layer named only blanks") << "gpkg" << " \t " << "비고" << "경계" << "survey (1)" << QStringList{"survey #1"} + plain
+                                                                << "" << QStringList();
+        QTest::newRow("a line break in a layer's name, GeoJSON") << "geojson" << "지적\n도면" << "비고" << "경계" << "지적↵도면 (1)"
+                                                                 << QStringList{"지적↵도면 #0"} + plain << "" << QStringList();
+        QTest::newRow("a tab and CRLF in a layer's name, GeoPackage") << "gpkg" << "지적\t도\r\n면" << "비고" << "경계" << "지적⇥도↵면 (1)"
+                                                                      << QStringList{"지적⇥도↵면 #1"} + plain << "" << QStringList();
+        QTest::newRow("an override in a layer's name, GeoJSON")
+            << "geojson" << rlo + "AB" << "비고" << "경계" << fsi + rlo + "AB" + pdi + " (1)" << QStringList{fsi + rlo + "AB" + pdi + " #0"} + plain << "BA (1)"
+            << QStringList{"BA #0"} + plain;
+        QTest::newRow("an override in a field's name, GeoPackage")
+            << "gpkg" << "parcels" << rlo + "AB" << "12" << "parcels (1)" << QStringList{"parcels #1", "JIBUN : 12-3", fsi + rlo + "AB" + pdi + " : 12"} << ""
+            << QStringList{"parcels #1", "JIBUN : 12-3", "BA : 12"};
+        QTest::newRow("an end of an isolate before an override in a field's name, GeoJSON")
+            << "geojson" << "parcels" << "a" + pdi + rlo + "bc" << "12" << "parcels (1)"
+            << QStringList{"parcels #0", "JIBUN : 12-3", fsi + fsi + "a" + pdi + rlo + "bc" + pdi + " : 12"} << "" << QStringList{"parcels #0", "JIBUN : 12-3", "acb : 12"};
+        QTest::newRow("right-to-left names and value, GeoPackage")
+            << "gpkg" << "שכבה" << "שם" << "ערך 12" << fsi + "שכבה" + pdi + " (1)"
+            << QStringList{fsi + "שכבה" + pdi + " #1", "JIBUN : 12-3", fsi + "שם" + pdi + " : " + fsi + "ערך 12" + pdi} << lro + "הבכש (1)" + pdf
+            << QStringList{lro + "הבכש #1" + pdf, "JIBUN : 12-3", lro + "םש : 12 ךרע" + pdf};
+        const QString x299(299, QLatin1Char('x'));
+        QTest::newRow("an override in a value cut, with the cut's note after it, GeoJSON")
+            << "geojson" << "parcels" << "비고" << rlo + x299 + "xxxxx" << "parcels (1)"
+            << QStringList{"parcels #0", "JIBUN : 12-3", "비고 : " + fsi + rlo + x299 + pdi + "… (전체 305자)"} << "" << QStringList();
+    }
+    void namesAndValuesKeepToTheirRows() {
+        QFETCH(QString, kind);
+        QFETCH(QString, layer);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, item);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, seenItem);
+        QFETCH(QStringList, seenRows);
         QTemporaryDir dir;
-        const QString file = GisLong::longValuesGeoJson(dir.filePath("long_values.geojson"), 30, 60, 300, true);
+        QString file;
+        if (kind == "ogr2ogr") {
+            const QString made = oneParcelFile(dir.filePath("made.geojson"), layer, field, value);
+            file = dir.filePath("survey.gpkg");
+            QVERIFY(!made.isEmpty() && GisMade::translateFile(file, "GPKG", made, {"-nln", "   "}));
+        } else {
+            file = oneParcelFile(dir.filePath("survey." + kind), layer, field, value);
+        }
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QListWidget* list = v->layerList();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), item);
+        QCOMPARE(v->leftOutText(), QString());
+        QCOMPARE(clickAt(v, 198785, 453165).split('\n'), rows);
+        GisAttributeText* text = v->attributePanel();
+        QCOMPARE(text->text(), v->attributeText());
+        // what the list and the box paint, against the same written in the order it reads
+        if (!seenItem.isEmpty()) {
+            const QImage shown = list->grab().toImage();
+            vztest::saveShot(shown, "names_list_" + QString(QTest::currentDataTag()).left(20));
+            list->item(0)->setText(seenItem);
+            QCOMPARE(list->grab().toImage(), shown);
+        }
+        if (!seenRows.isEmpty()) {
+            const QImage shown = text->grab().toImage();
+            vztest::saveShot(shown, "names_box_" + QString(QTest::currentDataTag()).left(20));
+            text->setText(seenRows.join('\n'));
+            QCOMPARE(text->grab().toImage(), shown);
+        }
+        w->close();
+    }
+
+    // A bundle's stored file a GeoPackage whose layer is named only by blanks, its value holding a
+    // line break and a right-to-left override, opened in "GDB파일 조회" and "GDB파일 수정": the
+    // layer listed once under the stored file's name, the value one row set apart in its own
+    // direction.
+    void aBlankLayerAndATurnedValueInTheViewAndEditWindows_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("view window") << "gdb_view";
+        QTest::newRow("edit window") << "gdb_select";
+    }
+    void aBlankLayerAndATurnedValueInTheViewAndEditWindows() {
+        QFETCH(QString, key);
+        QTemporaryDir dir;
+        const QString rlo(QChar(0x202E));
+        const QString file = oneParcelFile(dir.filePath("blank.gpkg"), "   ", "비고", "경계\n" + rlo + "AB");
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        QWidget* w = bundleWindow(key, file);
+        QVERIFY(w);
+        auto* view = qobject_cast<Tgdb_view*>(w);
+        GisViewer* v = view ? view->viewer() : qobject_cast<Tgdb_select*>(w)->viewer();
+        QVERIFY(v->waitForDrawing());
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+        QCOMPARE(layerItems(v), QStringList{"old (1)"});
+        QCOMPARE(clickAt(v, 198785, 453165), "old #1\nJIBUN : 12-3\n비고 : " + QString(QChar(0x2068)) + "경계↵" + rlo + "AB" + QChar(0x2069));
+        w->close();
+    }
+
+    // Sixty values of 300 characters each, Hangul or Latin letters each under up to seven marks:
+    // every row shown whole in the box, which stays within the panel and scrolls to the last of them.
+    void sixtyLongValuesScrollInTheBox_data() {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("Hangul") << false;
+        QTest::newRow("heavily marked letters") << true;
+    }
+    void sixtyLongValuesScrollInTheBox() {
+        QFETCH(bool, marked);
+        QTemporaryDir dir;
+        const auto value = [marked](int parcel, int field) { return marked ? GisLong::markedValue(parcel, field, 300) : GisLong::longValue(parcel, field, 300, true); };
+        const QString file = GisLong::valuesGeoJson(dir.filePath("long_values.geojson"), 30, 60, value);
         QVERIFY(!file.isEmpty());
         MessageRecorder rec(true);
         Tgdb_insert* w = registerWindowDrawing(file, rec);
@@ -600,19 +733,27 @@ private Q_SLOTS:
         const QPointF middle = GisMade::parcelMiddle(7);
         const QStringList rows = clickAt(v, middle.x(), middle.y()).split('\n');
         QCOMPARE(rows.size(), 61);
-        for (int k = 0; k < 60; ++k) QCOMPARE(rows[k + 1], QStringLiteral("F%1 : ").arg(k + 1) + GisLong::longValue(7, k, 300, true));
+        for (int k = 0; k < 60; ++k) QCOMPARE(rows[k + 1], QStringLiteral("F%1 : ").arg(k + 1) + value(7, k));
+        QCOMPARE(v->attributePanel()->text(), v->attributeText());
         QScrollArea* box = v->attributeBox();
         QVERIFY(QRect(QPoint(0, 0), v->size()).contains(box->geometry()));
         QVERIFY(box->width() <= 520);
         QScrollBar* bar = box->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        // the box's text as tall as its rows wrapped to its width: scrolled to the end, its last
-        // row is in view
+        // the box's text as tall as its rows wrapped to its width: scrolled to the end, the line at
+        // its foot is the last of the last row (a drag along it selects the row's end)
         GisAttributeText* text = v->attributePanel();
         QCOMPARE(text->height(), text->heightForWidth(text->width()));
         QVERIFY(text->height() > 60 * text->fontMetrics().height());
         bar->setValue(bar->maximum());
         QCOMPARE(box->viewport()->height() + bar->value(), text->height());
+        vztest::saveShot(box->viewport()->grab().toImage(), QStringLiteral("sixty_values_%1_end").arg(marked ? "marked" : "hangul"));
+        const int y = text->height() - text->margin() - text->fontMetrics().height() / 2;
+        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(text->margin(), y));
+        QTest::mouseMove(text, QPoint(text->width() - 1, y));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, y));
+        const QString end = text->selectedText();
+        QVERIFY2(!end.isEmpty() && rows.last().endsWith(end) && end.size() < rows.last().size() / 2, qPrintable(end));
         w->close();
     }
 
@@ -788,17 +929,12 @@ private Q_SLOTS:
         script.close();
         if (exitCode >= 0) QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
         Ini().writeString("public", "pdfurl", opener);
-        fx.registerBundle("old.gdb", "2009-05-01", 1);
-        if (key == "gdb_view") vztest::setUser(2, 7);
 
         MessageRecorder rec(true);
-        QWidget* w = vztest::openActive(key);
+        QWidget* w = bundleWindow(key);
         QVERIFY(w);
         auto* view = qobject_cast<Tgdb_view*>(w);
         auto* edit = qobject_cast<Tgdb_select*>(w);
-        typeParcel(view ? view->address() : edit->address(), "12", "3");
-        QTest::mouseClick(vztest::shownButton(w, "검색"), Qt::LeftButton);
-        if (view) vztest::doubleClickRow(view->xgrid(), 1);   // (the edit window opens its one bundle at once)
         Grid* attachments = view ? view->ygrid() : edit->ygrid();
         QCOMPARE(attachments->cell(1, 1), QString("지상경계점등록부(pdf)"));
         const QString file = fx.storeDir + "/2009/" + attachments->cell(2, 1);

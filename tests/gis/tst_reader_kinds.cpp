@@ -144,7 +144,8 @@ private Q_SLOTS:
     // (named after the file it was read from, its work copy), and no other; a GeoJSON whose own
     // name is that of the work copy, or of the descriptor the reader reads the file through
     // ("/proc/self/fd/5": "5"), keeps it; an empty name is none; a GeoJSON in a ZIP is named after
-    // its member; a GeoPackage's layer is never the file's, whatever its name.
+    // its member; a GeoPackage's layer is the file's only when it is named by blanks alone (none),
+    // whatever its name else, and in a ZIP named after its member.
     void aLayerStandsForTheFileOnlyWhenItsReaderNamedItSo_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("own");   // the layer's own name ("descriptor": the number the reader's file gets)
@@ -158,6 +159,8 @@ private Q_SLOTS:
         QTest::newRow("a GeoJSON whose name is empty") << "geojson" << QString("") << "GDBTEMP" << true;
         QTest::newRow("a GeoJSON whose name is empty, in a ZIP") << "zip" << QString("") << "grid" << false;
         QTest::newRow("a GeoPackage's one layer named as the descriptor") << "gpkg" << "descriptor" << "descriptor" << false;
+        QTest::newRow("a GeoPackage's layer named only blanks") << "gpkg" << "   " << "GDBTEMP" << true;
+        QTest::newRow("a GeoPackage's layer named only blanks, in a ZIP") << "gpkg zip" << "   " << "grid" << false;
     }
     void aLayerStandsForTheFileOnlyWhenItsReaderNamedItSo() {
         QFETCH(QString, kind);
@@ -170,19 +173,20 @@ private Q_SLOTS:
         const int descriptor = nextDescriptor(work);
         QVERIFY(descriptor > 2);
         if (own == "descriptor") own = name = QString::number(descriptor);
-        if (kind == "gpkg") {
+        if (kind.startsWith("gpkg")) {
             GisMade::LayerSpec spec;
             spec.name = own;
             spec.rows = {{}};
-            QVERIFY(!GisMade::gpkg(dir.filePath("one.gpkg"), {spec}).isEmpty());
-            QVERIFY(QFile::remove(work) && QFile::rename(dir.filePath("one.gpkg"), work));
+            QVERIFY(!GisMade::gpkg(dir.filePath("grid.gpkg"), {spec}).isEmpty());
+            if (kind.endsWith("zip")) QVERIFY(!zipOf(work, {dir.filePath("grid.gpkg")}).isEmpty());
+            else QVERIFY(QFile::remove(work) && QFile::rename(dir.filePath("grid.gpkg"), work));
         } else if (kind == "zip") {
             QVERIFY(writeFile(dir.filePath("grid.geojson"), parcelsGeoJson(own)));
             QVERIFY(!zipOf(work, {dir.filePath("grid.geojson")}).isEmpty());
         } else {
             QVERIFY(writeFile(work, parcelsGeoJson(own)));
         }
-        if (kind != "zip") QCOMPARE(nextDescriptor(work), descriptor);   // (the reader's file gets the number the name was given)
+        if (!kind.endsWith("zip")) QCOMPARE(nextDescriptor(work), descriptor);   // (the reader's file gets the number the name was given)
         GisReader r;
         QVERIFY2(r.read(work), qPrintable(r.error()));
         QCOMPARE(r.model()->layers.size(), std::size_t(1));

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void gdbViewerOverlayLaysTheMapOnItsParcels();
     void gdbTabNamesALooseGeoJsonsLayerAsItIs_data();
     void gdbTabNamesALooseGeoJsonsLayerAsItIs();
+    void gdbTabListsABlankGeoPackageLayerOnceAndATurnedNameInItsRow();
     void gdbTabNamesEachParcelWhereTheIdsRepeat();
     void gdbTabKeepsItsFileBesideAnotherProgram_data();
     void gdbTabKeepsItsFileBesideAnotherProgram();
@@ -577,6 +578,37 @@ void TestTotalView::gdbTabNamesALooseGeoJsonsLayerAsItIs() {
     QVERIFY(v->waitForDrawing());
     QCOMPARE(v->attributeText(), shown + " #0\nJIBUN : 1");
     QCOMPARE(v->leftOutText(), "좌표계의 격자 파일 없이 그린 레이어 1개: " + shown);
+}
+
+// The GDB tab's stored file a GeoPackage of two layers: one named only by blanks, listed once
+// under the stored file's name ("g"), and one whose name holds a line break and a right-to-left
+// override, listed as one row set apart in its own direction; a value of the blank layer holding
+// a tab and an override, one row in the box the same way.
+void TestTotalView::gdbTabListsABlankGeoPackageLayerOnceAndATurnedNameInItsRow() {
+    QTemporaryDir dir;
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), rlo(QChar(0x202E));
+    GisMade::LayerSpec blank, turned;
+    blank.name = "   ";
+    blank.fields = QStringList{"JIBUN", "비고"};
+    blank.rows = {{"12-3", "경계\t" + rlo + "AB"}};
+    turned.name = "지적\n" + rlo + "도면";
+    turned.fields = QStringList{"JIBUN"};
+    turned.rows = {{"7"}};
+    turned.x = 198870;
+    const QString file = GisMade::gpkg(dir.filePath("g.gpkg"), {blank, turned});
+    QVERIFY(!file.isEmpty());
+    MessageRecorder rec(true);
+    const std::unique_ptr<Ttotal_view2> w(gdbTabShowing(file));
+    QVERIFY(w);
+    GisViewer* v = w->gisViewer();
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last() + " " + v->detail()));
+    QStringList items;
+    for (int i = 0; i < v->layerList()->count(); ++i) items << v->layerList()->item(i)->text();
+    items.sort();
+    QCOMPARE(items, (QStringList{"g (1)", fsi + "지적↵" + rlo + "도면" + pdi + " (1)"}));
+    QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453165)).toPoint());
+    QVERIFY(v->waitForDrawing());
+    QCOMPARE(v->attributeText(), "g #1\nJIBUN : 12-3\n비고 : " + fsi + "경계⇥" + rlo + "AB" + pdi);
 }
 
 // The GDB tab's stored file a GeoJSON whose parcels all share one id: in layer 2 each click names

@@ -10,7 +10,9 @@
 #include "work_copy_peer.h"
 
 #include "output_checks.h"
+#include "test_support.h"
 #include "gis/gis_refusal.h"
+#include "gis/gis_attribute_text.h"
 #include "gis/gis_viewer.h"
 #include "platform/message_box.h"
 #include "shell/dispatch.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -122,6 +125,41 @@ private Q_SLOTS:
         QCOMPARE(w.viewer()->fileName(), QString("survey_25021_12-3.gdb"));
         QCOMPARE(w.windowTitle(), QString("survey_25021_12-3.gdb - GDB파일뷰어"));
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+    }
+
+    // A GeoPackage chosen with "열기" as blank_layer.gdb, its one layer named only by blanks and its
+    // value holding CRLF and a right-to-left override: the layer listed once under the chosen file's name,
+    // the value one row set apart in its own direction (painted as the same row written in the
+    // order it reads: the override turns the value alone).
+    void aBlankLayerAndATurnedValueOfAChosenFile() {
+        const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), rlo(QChar(0x202E));
+        GisMade::LayerSpec spec;
+        spec.name = "   ";
+        spec.fields = QStringList{"JIBUN", "비고"};
+        spec.rows = {{"12-3", "경계\r\n" + rlo + "AB"}};
+        const QString file = GisMade::gpkg(tmp_.filePath("blank_layer.gdb"), {spec});
+        QVERIFY(!file.isEmpty());
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool answered = false;
+        vztest::onNextModal([&](QWidget* dialog) { answered = vztest::typeFileName(dialog, file); });
+        QTest::mouseClick(w.toolBar()->widgetForAction(w.openAction()), Qt::LeftButton);
+        QVERIFY(answered);
+        GisViewer* v = w.viewer();
+        QVERIFY(v->waitForDrawing());
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|') + " " + v->detail()));
+        QCOMPARE(v->layerList()->count(), 1);
+        QCOMPARE(v->layerList()->item(0)->text(), QString("blank_layer (1)"));
+        QTest::mouseClick(v, Qt::LeftButton, {}, v->widgetAt(QPointF(198785, 453165)).toPoint());
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(v->attributeText(), "blank_layer #1\nJIBUN : 12-3\n비고 : " + fsi + "경계↵" + rlo + "AB" + pdi);
+        GisAttributeText* text = v->attributePanel();
+        const QImage shown = text->grab().toImage();
+        vztest::saveShot(shown, "terravue_turned_value");
+        text->setText("blank_layer #1\nJIBUN : 12-3\n비고 : 경계↵BA");
+        QCOMPARE(text->grab().toImage(), shown);
     }
 
     // Started with a file (parcel A1), the window draws it; then another file (B1, on the same

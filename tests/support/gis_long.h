@@ -17,6 +17,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <functional>
 
 namespace GisLong {
 
@@ -106,12 +107,37 @@ inline QString longValue(int parcel, int field, int chars, bool hangul) {
     return out;
 }
 
+// A value of `chars` characters as a person counts them, each a Latin letter under up to 7
+// combining marks (a space between words of five): within a value's cut (Gis::kMaxValueChars
+// characters of at most 8 UTF-16 units) as long as `chars` is.
+inline QString markedValue(int parcel, int field, int chars) {
+    QString out;
+    for (int k = 0; k < chars; ++k) {
+        const int n = parcel * 7 + field * 3 + k;
+        if (k % 6 == 5) {
+            out += QLatin1Char(' ');
+            continue;
+        }
+        out += QChar(char16_t(u'a' + n % 26));
+        for (int m = 0; m < n % 8; ++m) out += QChar(char16_t(0x0300 + (n * 5 + m * 11) % 0x70));
+    }
+    return out;
+}
+
 // The county of GisMade::parcelsGeoJson with `fields` text fields "F1", "F2", ... of
-// longValue(parcel, field, chars, hangul).
-inline QString longValuesGeoJson(const QString& path, int parcels, int fields, int chars, bool hangul) {
+// value(parcel, field).
+inline QString valuesGeoJson(const QString& path, int parcels, int fields, const std::function<QString(int, int)>& value) {
     QStringList names;
     for (int k = 0; k < fields; ++k) names << QStringLiteral("F%1").arg(k + 1);
-    return GisMade::parcelsGeoJson(path, parcels, names, [=](int i, int k) { return longValue(i, k, chars, hangul); });
+    return GisMade::parcelsGeoJson(path, parcels, names, value);
+}
+// Of longValue(parcel, field, chars, hangul).
+inline QString longValuesGeoJson(const QString& path, int parcels, int fields, int chars, bool hangul) {
+    return valuesGeoJson(path, parcels, fields, [=](int i, int k) { return longValue(i, k, chars, hangul); });
+}
+// Of markedValue(parcel, field, chars).
+inline QString markedValuesGeoJson(const QString& path, int parcels, int fields, int chars) {
+    return valuesGeoJson(path, parcels, fields, [=](int i, int k) { return markedValue(i, k, chars); });
 }
 
 } // namespace GisLong
