@@ -135,6 +135,9 @@ public:
         // a GeoPackage's (an older writer leaves 0) only by a ".gpkg" name, and the path it is
         // handed has none. (A path holding ':', which that reader splits at, is handed as it is.)
         bool geopackage = false;
+        // Of a GeoPackage in a ZIP: a write-ahead log of it beside it ("<entry>-wal", not empty),
+        // whose rows, not yet written into the GeoPackage, are not read.
+        bool logBeside = false;
     };
     // The datasets of `path`, checked before any of them is read: a ZIP's declared sizes and
     // expansion, and each Shapefile set's claimed record counts against its files' sizes. Empty,

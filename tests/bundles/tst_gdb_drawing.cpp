@@ -363,6 +363,53 @@ private Q_SLOTS:
         w->close();
     }
 
+    // A GeoPackage copied while the program writing it had it open: its last parcels are still in
+    // its write-ahead log beside it, which the reader never reads (it reads the chosen file alone).
+    // Chosen at "GDB선택", what the file holds is drawn and the note over the foot says that what
+    // the log holds was not read; a log left empty, or beside a file of another kind, says nothing.
+    void rowsLeftInAGeoPackagesLogAreSaidToBeUnread_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("its log beside it") << "log" << GisViewer::unreadLogText();
+        QTest::newRow("a ZIP of it and its log") << "zip" << GisViewer::unreadLogText();
+        QTest::newRow("an empty log beside it") << "empty" << QString();
+        QTest::newRow("a log of a GeoJSON's name beside it") << "geojson" << QString();
+    }
+    void rowsLeftInAGeoPackagesLogAreSaidToBeUnread() {
+        QFETCH(QString, kind);
+        QFETCH(QString, note);
+        QTemporaryDir dir;
+        QString file = dir.filePath("parcels.gpkg");
+        const QString log = file + "-wal";
+        QVERIFY(GisMade::parcelsWithRowsInTheLog(file, kind == "empty" ? QString() : log));
+        if (kind == "empty") QVERIFY(GisHostile::writeFile(log, QByteArray()));
+        if (kind == "zip") {
+            QList<GisHostile::Member> members;
+            for (const QString& member : {file, log}) {
+                QFile f(member);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                GisHostile::Member m;
+                m.name = QFileInfo(member).fileName().toUtf8();
+                m.head = f.readAll();
+                members << m;
+            }
+            file = GisHostile::writeZip(dir.filePath("parcels.zip"), members);
+            QVERIFY(QFile::remove(log));
+        } else if (kind == "geojson") {
+            file = dir.filePath("parcels.geojson");
+            QVERIFY(QFile::rename(log, file + "-wal"));   // (taken aside first: a read of the GeoPackage beside it would take it in)
+            QVERIFY(GisMade::translateFile(file, "GeoJSON", dir.filePath("parcels.gpkg")));
+        }
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QCOMPARE(layerItems(v), QStringList{"parcels (2)"});
+        QCOMPARE(v->leftOutText(), note);
+        w->close();
+    }
+
     // A loose GeoJSON chosen at "GDB선택" as grid.geojson: its layer named alike in the list, the
     // box and the note over the foot — by its own name ("5", the number of the descriptor the
     // reader reads its file through; "gdbtemp", as the work copy) or, without one, by the file's.

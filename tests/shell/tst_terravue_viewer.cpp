@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -180,6 +181,24 @@ private Q_SLOTS:
         QVERIFY(endReader(*v->readProcess(), SIGKILL));
         QCOMPARE(lotOf(29), QString("JIBUN : lot29"));
         QCOMPARE(lotOf(0), QString("JIBUN : lot0"));
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+    }
+
+    // Started with a GeoPackage whose last parcels are still in its write-ahead log beside it (the
+    // program writing it has it open): what the file holds is drawn, and the note over the foot
+    // says that what the log holds was not read.
+    void rowsLeftInAGeoPackagesLogAreSaidToBeUnread() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("parcels.gpkg");
+        QVERIFY(GisMade::parcelsWithRowsInTheLog(file, file + "-wal"));
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.openArguments({QStringLiteral("TerravueViewer"), file});
+        QVERIFY(w.viewer()->waitForDrawing());
+        QCOMPARE(w.viewer()->layerList()->item(0)->text(), QString("parcels (2)"));
+        QCOMPARE(w.viewer()->leftOutText(), GisViewer::unreadLogText());
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
     }
 

@@ -5,7 +5,8 @@
 // layers, fields, texts and shapes (or of a given number of vertices), ZIPs of Shapefile sets
 // under any names, a system whose name a writer lost, a Bessel set whose .prj lost its datum shift
 // beside parcels in Korea 2000, a GeoPackage's header ids as an older writer leaves them, and
-// parcels among rows SQLite fails to step onto (a shape past a reader's memory, damaged pages).
+// parcels among rows SQLite fails to step onto (a shape past a reader's memory, damaged pages),
+// and one whose last rows are still in its write-ahead log.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 
@@ -501,6 +502,43 @@ inline QString parcelsWithFailingRows(const QString& path, const QList<int>& fai
         damaged << id;
     }
     return damaged.size() == failing.size() ? path : QString();
+}
+
+// A GeoPackage of parcels 12-1 and 12-2 as a program that writes it in write-ahead mode leaves it
+// while it has it open with two more parcels written since (12-3, 12-4): the file, without them,
+// copied to `path`; its log, which holds them, copied to `logPath` (none when empty). False when
+// it cannot be made.
+inline bool parcelsWithRowsInTheLog(const QString& path, const QString& logPath) {
+    QTemporaryDir dir;
+    LayerSpec spec;
+    spec.name = QStringLiteral("parcels");
+    spec.fields = QStringList{QStringLiteral("JIBUN")};
+    spec.rows = {{QStringLiteral("12-1")}, {QStringLiteral("12-2")}};
+    const QString live = dir.filePath(QStringLiteral("live.gpkg"));
+    if (gpkg(live, {spec}).isEmpty()) return false;
+    CPLSetConfigOption("OGR_SQLITE_JOURNAL", "WAL");
+    GDALDataset* ds = GDALDataset::Open(live.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    CPLSetConfigOption("OGR_SQLITE_JOURNAL", nullptr);
+    if (!ds) return false;
+    OGRLayer* layer = ds->GetLayerByName("parcels");
+    bool ok = layer != nullptr;
+    for (int r = 2; ok && r < 4; ++r) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField(0, QStringLiteral("12-%1").arg(r + 1).toUtf8().constData());
+        const double x = spec.x + 40 * r;
+        auto* ring = new OGRLinearRing;
+        for (const auto& [px, py] : {std::pair{x, 453150.0}, {x + 30, 453150.0}, {x + 30, 453180.0}, {x, 453180.0}, {x, 453150.0}}) ring->addPoint(px, py);
+        auto* polygon = new OGRPolygon;
+        polygon->addRingDirectly(ring);
+        f.SetGeometryDirectly(polygon);
+        ok = layer->CreateFeature(&f) == OGRERR_NONE;
+    }
+    ok = ok && layer->SyncToDisk() == OGRERR_NONE;
+    // (copied while it is open: the rows are in the log alone)
+    ok = ok && QFileInfo(live + QStringLiteral("-wal")).size() > 0 && QFile::copy(live, path)
+         && (logPath.isEmpty() || QFile::copy(live + QStringLiteral("-wal"), logPath));
+    GDALClose(ds);
+    return ok;
 }
 
 } // namespace GisMade
