@@ -168,7 +168,10 @@ private Q_SLOTS:
         vztest::setUser(1, 7);
         fx.setUp();
     }
-    void cleanup() { vztest::closeBackend(); }
+    void cleanup() {
+        vztest::closeOpened();   // (each window, and its readers, gone before the next test)
+        vztest::closeBackend();
+    }
 
     void registerWindowDrawsTheChosenFileAndRefusesAnUnreadableOne() {
         MessageRecorder rec(true);
