@@ -232,6 +232,9 @@ struct Model {
     QString srsName;          // of the reference: the first layer drawn whose system is defined
     int srsEpsg = 0;          // its EPSG code, 0 when it has none
     bool geographic = false;  // longitude and latitude in degrees
+    // A GeoPackage's write-ahead log lay beside it (in its ZIP), its rows not read: those not yet
+    // written into the GeoPackage by the program that changed it.
+    bool logLeft = false;
     std::int64_t vertices = 0;
     std::int64_t skippedVertices = 0;    // NaN, infinite or absurd coordinates left out
     std::int64_t skippedGeometries = 0;  // features or parts with nothing left to draw

@@ -288,6 +288,7 @@ bool writeModel(const Model& m, int fd, QString* why) {
     w.text(m.srsName);
     w.value(std::int32_t(m.srsEpsg));
     w.value(std::uint8_t(m.geographic ? 1 : 0));
+    w.value(std::uint8_t(m.logLeft ? 1 : 0));
     writeRect(w, m.extent);
     for (const std::int64_t v : {m.skippedVertices, m.skippedGeometries, m.featuresOutOfRange, m.featuresBroken, m.featuresWithoutShape,
                                  m.leftOutLayerCount, m.layersBeyondBound, m.layersBeyondLook, m.undefinedSrsLayerCount, m.unshiftedLayerCount,
@@ -501,6 +502,7 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why, qint64 dataB
         m->srsName = r.text();
         m->srsEpsg = r.value<std::int32_t>();
         m->geographic = r.value<std::uint8_t>() != 0;
+        m->logLeft = r.value<std::uint8_t>() != 0;
         m->extent = readRect(r);
         check(placedRect(m->extent));
         for (std::int64_t* v : {&m->skippedVertices, &m->skippedGeometries, &m->featuresOutOfRange, &m->featuresBroken, &m->featuresWithoutShape,

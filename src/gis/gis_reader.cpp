@@ -765,6 +765,7 @@ bool GisReader::read(const QString& path, const std::atomic_bool* cancel) {
             model->driver = QString::fromUtf8(ds->GetDriverName());
             break;
         }
+    model->logLeft = std::any_of(sources.begin(), sources.end(), [](const Source& s) { return s.geopackage && s.logBeside; });
     if (pass.reference) {
         model->srsName = pass.referenceName;
         model->srsEpsg = epsgCode(pass.reference.get());

@@ -142,6 +142,9 @@ public:
         // Of a ZIP's one GeoJSON or GeoPackage: where its data lies in the file, read through
         // `file` (not known where the directory read here does not name it once).
         GisRead::ZipData member{};
+        // Of a GeoPackage in a ZIP: a write-ahead log of it beside it ("<entry>-wal", not empty),
+        // whose rows, not yet written into the GeoPackage, are not read.
+        bool logBeside = false;
     };
     // The datasets of `path`, checked before any of them is read: a ZIP's declared sizes and
     // expansion, and each Shapefile set's claimed record counts against its files' sizes. Empty,

@@ -392,6 +392,9 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         if (s.refused.isEmpty()) {
             char memberHead[sizeof kSqliteMagic];
             markGeoPackage(s, QByteArrayView(memberHead, qsizetype(vsiHead(s.path, memberHead, sizeof memberHead))));
+            const QByteArray log = entry + "-wal";
+            const std::vector<ZipMember>& sized = listed ? members : seen;
+            s.logBeside = s.geopackage && std::any_of(sized.begin(), sized.end(), [&](const ZipMember& m) { return m.path == log && m.size > 0; });
             return QList<Source>{s};
         }
         return refuse(QStringLiteral("the path of %1 inside the ZIP is %2 bytes (GDAL holds at most %3)")

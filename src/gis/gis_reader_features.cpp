@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace GisRead {
 
@@ -202,18 +203,71 @@ private:
     double lmaxX_ = -std::numeric_limits<double>::infinity(), lmaxY_ = -std::numeric_limits<double>::infinity();
 };
 
+// GDAL's GeoPackage reader ends its query at a row SQLite fails to step onto (a value larger than
+// the memory the reader may take, a damaged page): every later call gives no feature, though rows
+// follow. The rows after it are then asked for by their ids, SQLite reading a table in their order:
+// the failed row's id found with nothing of the rows but their ids read, then the rows above it
+// read as before. Its filter is taken off again when it goes.
+class ReadOn {
+public:
+    ReadOn(OGRLayer* src, const UnreadFields& unread) : src_(src), unread_(unread) {
+        GDALDataset* ds = src->GetDataset();
+        const char* column = src->GetFIDColumn();
+        if (ds && EQUAL(ds->GetDriverName(), "GPKG") && column && *column)
+            quoted_ = '"' + QByteArray(column).replace('"', "\"\"") + '"';   // (a name of the file, quoted whatever it holds)
+    }
+    ~ReadOn() {
+        if (filtered_) src_->SetAttributeFilter(nullptr);
+    }
+    ReadOn(const ReadOn&) = delete;
+    ReadOn& operator=(const ReadOn&) = delete;
+
+    // Sets the layer to read on after the row it failed to hand over: the next after the row of
+    // id `last` (none: it was the first) and after any it failed before. False where the read
+    // cannot go on: another reader, a layer without its ids' column, no row after them whose id
+    // can be read.
+    bool after(std::optional<std::int64_t> last) {
+        if (quoted_.isEmpty()) return false;
+        if (failed_ && (!last || *last < *failed_)) last = failed_;
+        {
+            const UnreadFields idsOnly(src_, false, [](int) { return false; });
+            if (!filter(last)) return false;
+            const std::uint64_t before = gdalFailures;
+            OGRFeatureUniquePtr f(src_->GetNextFeature());
+            if (!f || gdalFailures != before || (last && f->GetFID() <= *last)) return false;
+            failed_ = f->GetFID();
+        }
+        unread_.apply();
+        return filter(failed_);
+    }
+
+private:
+    // The rows whose ids are above `id` (every row: none), read from the first of them.
+    bool filter(std::optional<std::int64_t> id) {
+        filtered_ = true;
+        return src_->SetAttributeFilter(id ? QByteArray(quoted_ + " > " + QByteArray::number(qint64(*id))).constData() : nullptr) == OGRERR_NONE;
+    }
+
+    OGRLayer* src_;
+    const UnreadFields& unread_;
+    QByteArray quoted_;   // the column of the ids, as SQL names it ("": the read cannot go on)
+    bool filtered_ = false;
+    std::optional<std::int64_t> failed_;   // the id of the last row it failed to hand over
+};
+
 } // namespace
 
 UnreadFields::UnreadFields(OGRLayer* layer, bool geometry, const std::function<bool(int)>& read) : layer_(layer) {
     const OGRFeatureDefn* defn = layer->GetLayerDefn();
-    CPLStringList ignored;
     if (defn->GetFieldCount() <= kMaxFieldsIgnoredByName)
         for (int i = 0; i < defn->GetFieldCount(); ++i)
-            if (!read(i)) ignored.AddString(defn->GetFieldDefn(i)->GetNameRef());
-    if (!geometry) ignored.AddString("OGR_GEOMETRY");
-    ignored.AddString("OGR_STYLE");
-    layer->SetIgnoredFields(const_cast<const char**>(ignored.List()));
+            if (!read(i)) ignored_.AddString(defn->GetFieldDefn(i)->GetNameRef());
+    if (!geometry) ignored_.AddString("OGR_GEOMETRY");
+    ignored_.AddString("OGR_STYLE");
+    apply();
 }
+
+void UnreadFields::apply() const { layer_->SetIgnoredFields(const_cast<const char**>(ignored_.List())); }
 
 UnreadFields::~UnreadFields() { layer_->SetIgnoredFields(nullptr); }
 
@@ -248,17 +302,28 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
     if (range.begin > 0 && src->SetNextByIndex(range.begin) != OGRERR_NONE) return kUnordered;
     l.firstPart.push_back(0);
     LayerReader reader(l, counts, total, ct);
+    ReadOn readOn(src, unread);
     RealDigits digits;
     // (a Shapefile set's reals from its table, opened where one is read: read on in the features' order)
     ShapefileTable cells(table, kTableWindow);
     if (!table.isEmpty()) digits.table = &cells;
-    std::int64_t last = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kNoneRead = std::numeric_limits<std::int64_t>::min();
+    std::int64_t last = kNoneRead;   // the id of the last row handed over
+    bool rising = true;              // the ids so far, each above the one before
     for (;;) {
         if ((cancel && cancel->load(std::memory_order_relaxed)) || abort.load(std::memory_order_relaxed)) return QStringLiteral("cancelled");
         const std::uint64_t failuresBefore = gdalFailures;
         OGRFeatureUniquePtr f(src->GetNextFeature());
         const std::int64_t id = f ? std::int64_t(f->GetFID()) : kNone;
-        if (range.firstId && last == std::numeric_limits<std::int64_t>::min()) range.firstId->store(id);
+        if (range.firstId && last == kNoneRead) range.firstId->store(id);
+        if (!f && gdalFailures != failuresBefore) {
+            // A row its reader failed to hand over, saying why: a feature left out as damaged, and
+            // the rows after it read where its reader can be asked for them (a range ends there).
+            ++l.featureCount;
+            ++counts.featuresBroken;
+            ++counts.skippedGeometries;
+            if (!range.firstId && rising && readOn.after(last == kNoneRead ? std::nullopt : std::optional(last))) continue;
+        }
         if (!f) break;
         if (range.nextId) {
             std::int64_t next;
@@ -269,6 +334,7 @@ QString readLayer(OGRLayer* src, Gis::Layer& l, Counts& counts, std::atomic<std:
             if (id >= next) break;
         }
         if (range.firstId && id <= last) return kUnordered;
+        rising = rising && id > last;
         last = id;
         ++l.featureCount;
         const OGRGeometry* g = f->GetGeometryRef();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cpl_string.h>
 #include <ogr_core.h>
 
 #include <atomic>
@@ -259,9 +260,12 @@ public:
     ~UnreadFields();
     UnreadFields(const UnreadFields&) = delete;
     UnreadFields& operator=(const UnreadFields&) = delete;
+    // Leaves them unread again (after another list was set for a while).
+    void apply() const;
 
 private:
     OGRLayer* layer_;
+    CPLStringList ignored_;
 };
 
 // A layer of more fields than this keeps what a click on its features shows (Gis::Layer::answers):

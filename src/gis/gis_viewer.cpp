@@ -156,6 +156,16 @@ bool GisViewer::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- imports ------------------------------------------------------------------------------------
 
+namespace {
+// Whether a write-ahead log of the file `path` names lies beside it, not empty: an SQLite
+// database's rows not yet written into it, which the reader, reading the file alone, never sees.
+// (Only its size is asked: nothing of it is opened.)
+bool logBeside(const QString& path) {
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return log.isFile() && log.size() > 0;
+}
+} // namespace
+
 void GisViewer::stopRead() {
     // The reader process is killed, not waited for: whatever it is stuck in, the window goes on.
     // The work copy may be replaced at once (the new copy is a new file; the old one stays whole
@@ -181,6 +191,7 @@ void GisViewer::clearAll() {
     detail_.clear();
     refusal_.clear();
     buttonSaid_ = false;
+    logBeside_ = false;
     Gis::letGoElsewhere(model_);   // (a drawing of hundreds of megabytes goes off this thread)
     visible_.clear();
     frame_ = Frame();
@@ -213,6 +224,7 @@ bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QStri
     gdbImported_ = true;
     path_ = handed.absoluteFilePath();
     name_ = shown.fileName();
+    logBeside_ = logBeside(shown.absoluteFilePath());
     open_->setVisible(offerProgram_);
     placeChildren();
 
@@ -260,24 +272,26 @@ bool GisViewer::importGdbCopy(const QString& source, const QString& workCopy, QS
         std::thread([from, to, cancel, self, serial] {
             QString failure;
             const bool ok = WorkCopy::copy(from, to, *cancel, &failure);
+            const bool log = ok && logBeside(from);
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [self, serial, ok, failure] {
-                        if (self) self->copyFinished(serial, ok, failure);
+                QMetaObject::invokeMethod(app, [self, serial, ok, failure, log] {
+                        if (self) self->copyFinished(serial, ok, failure, log);
                     }, Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error&) {   // no thread to be had: said as a file that cannot be read
-        QMetaObject::invokeMethod(this, [this, serial] { copyFinished(serial, false, QStringLiteral("no thread for the work copy")); },
+        QMetaObject::invokeMethod(this, [this, serial] { copyFinished(serial, false, QStringLiteral("no thread for the work copy"), false); },
                                   Qt::QueuedConnection);
     }
     update();
     return true;
 }
 
-void GisViewer::copyFinished(int serial, bool ok, const QString& why) {
+void GisViewer::copyFinished(int serial, bool ok, const QString& why, bool log) {
     if (serial != copySerial_ || !copying_) return;   // given up: another file, or closed
     copying_ = false;
     copyCancel_.reset();
     if (!ok) return showFailure(why);
+    logBeside_ = log;
     reader_->start(path_);   // (of this copy: one for an earlier import never gets here, its serial is past)
 }
 

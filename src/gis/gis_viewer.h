@@ -163,6 +163,9 @@ public:
     static QString attributesStillReadingText();
     static QString attributesTimedOutText();
     static QString attributesNoneText();      // for a feature of a layer without attribute fields
+    // Over the foot, where a GeoPackage's write-ahead log (not empty) lay beside it: its rows,
+    // not yet written into the file, were not read.
+    static QString unreadLogText();
 
     // Timings of the last frames, for the benchmarks.
     qint64 lastRenderMs() const { return lastRenderMs_; }
@@ -201,7 +204,7 @@ private:
     void stopRead();
     void readFinished(bool ok);
     void attributesReady(int serial, const QList<QPair<QString, QString>>& attributes, int more, bool read, GisReadProcess::Missing why);
-    void copyFinished(int serial, bool ok, const QString& why);
+    void copyFinished(int serial, bool ok, const QString& why, bool logBeside);
     QString featureTitle(const Gis::Hit& hit) const;
     void placeCorners();
     void imageFinished(int serial);
@@ -241,6 +244,7 @@ private:
     bool offerProgram_ = true;
     QString path_, name_, status_, detail_, refusal_, program_;
     bool buttonSaid_ = false;       // status_ is the program button's answer, not a failure of the file
+    bool logBeside_ = false;        // a write-ahead log of its name (not empty) lay beside the file chosen
 
     GisReadProcess* reader_ = nullptr;
     int attributeRequest_ = -1;     // the attribute request the panel waits for (-1: none)

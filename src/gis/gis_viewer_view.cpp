@@ -498,6 +498,8 @@ QString GisViewer::scaleBarText() const {
 QString GisViewer::leftOutText() const {
     QStringList lines;
     if (model_) lines << leftOutText(*model_, fileLayerName());
+    // (a log beside the file chosen, of a GeoPackage: said as a log in its ZIP is)
+    if (model_ && logBeside_ && !model_->logLeft && model_->driver == QLatin1String("GPKG")) lines << unreadLogText();
     if (!overlayNote_.isEmpty()) lines << overlayNote_;
     lines.removeAll(QString());
     return lines.join(QLatin1Char('\n'));
@@ -550,7 +552,12 @@ QString GisViewer::leftOutText(const Gis::Model& m, const QString& fileLayerName
     drawnAs(QStringLiteral("좌표계의 격자 파일 없이 그린 레이어"), m.unshiftedLayers, m.unshiftedLayerCount);
     // Layers placed on the drawing's system without a datum shift (PROJ knows none for their datum).
     drawnAs(QStringLiteral("측지계 변환 없이 그린 레이어"), m.ballparkLayers, m.ballparkLayerCount);
+    if (m.logLeft) lines << unreadLogText();
     return lines.join(QLatin1Char('\n'));
+}
+
+QString GisViewer::unreadLogText() {
+    return QStringLiteral("아직 GeoPackage에 기록되지 않고 -wal 파일에 남은 변경은 읽지 않았습니다. 편집한 프로그램에서 파일을 닫으면 기록됩니다.");
 }
 
 int GisViewer::noteHeight() const {

@@ -3,7 +3,8 @@
 // random time, a bounded number of times. Afterwards the consistency check of the set-up tool
 // finds no row without its file, no book without pages and no stored file sharing its data with
 // a file outside the store; the only leftovers are stored files no row names, which the check
-// moves to its quarantine folder, after which it finds nothing.
+// moves to its quarantine folder, after which it finds nothing. A child killed leaves no folder of
+// its own behind in the temporary folder: it keeps Qt's settings in the one its test handed it.
 #include "books/idn_store.h"
 #include "books/pending_book.h"
 #include "platform/db.h"
@@ -162,11 +163,13 @@ private slots:
         // Release SQLite's file for the children between kills; the checks below reopen it.
         const int kills = 5;
         int ranLong = 0;
+        QTemporaryDir childTemp;   // the children's temporary folder
         for (int k = 0; k < kills; ++k) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("VZ_CRASH_CHILD", family);
             env.insert("VZ_CRASH_HOME", home);
+            env.insert("TMPDIR", childTemp.path());
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(child.waitForStarted());
@@ -176,6 +179,7 @@ private slots:
             child.waitForFinished();
         }
         QVERIFY2(ranLong > 0, "the child must be killed while it runs, not end by itself");
+        QCOMPARE(QDir(childTemp.path()).entryList({"vz-test-settings-*"}, QDir::Dirs | QDir::Hidden), QStringList());
 
         // Books without pages, rows without files, data shared with the user's folder: never.
         QCOMPARE(vztest::scalar("select count(*) from c_idnbook where xcode not in (select xcode from c_idnfile)").toInt(), 0);

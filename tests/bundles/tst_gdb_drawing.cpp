@@ -194,7 +194,10 @@ private Q_SLOTS:
         vztest::setUser(1, 7);
         fx.setUp();
     }
-    void cleanup() { vztest::closeBackend(); }
+    void cleanup() {
+        vztest::closeOpened();   // (each window, and its readers, gone before the next test)
+        vztest::closeBackend();
+    }
 
     void registerWindowDrawsTheChosenFileAndRefusesAnUnreadableOne() {
         MessageRecorder rec(true);
@@ -386,6 +389,53 @@ private Q_SLOTS:
             QVERIFY(v->footText().endsWith(v->model()->srsName));
             QCOMPARE(v->model()->srsEpsg, 5174);
         }
+        w->close();
+    }
+
+    // A GeoPackage copied while the program writing it had it open: its last parcels are still in
+    // its write-ahead log beside it, which the reader never reads (it reads the chosen file alone).
+    // Chosen at "GDB선택", what the file holds is drawn and the note over the foot says that what
+    // the log holds was not read; a log left empty, or beside a file of another kind, says nothing.
+    void rowsLeftInAGeoPackagesLogAreSaidToBeUnread_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("its log beside it") << "log" << GisViewer::unreadLogText();
+        QTest::newRow("a ZIP of it and its log") << "zip" << GisViewer::unreadLogText();
+        QTest::newRow("an empty log beside it") << "empty" << QString();
+        QTest::newRow("a log of a GeoJSON's name beside it") << "geojson" << QString();
+    }
+    void rowsLeftInAGeoPackagesLogAreSaidToBeUnread() {
+        QFETCH(QString, kind);
+        QFETCH(QString, note);
+        QTemporaryDir dir;
+        QString file = dir.filePath("parcels.gpkg");
+        const QString log = file + "-wal";
+        QVERIFY(GisMade::parcelsWithRowsInTheLog(file, kind == "empty" ? QString() : log));
+        if (kind == "empty") QVERIFY(GisHostile::writeFile(log, QByteArray()));
+        if (kind == "zip") {
+            QList<GisHostile::Member> members;
+            for (const QString& member : {file, log}) {
+                QFile f(member);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                GisHostile::Member m;
+                m.name = QFileInfo(member).fileName().toUtf8();
+                m.head = f.readAll();
+                members << m;
+            }
+            file = GisHostile::writeZip(dir.filePath("parcels.zip"), members);
+            QVERIFY(QFile::remove(log));
+        } else if (kind == "geojson") {
+            file = dir.filePath("parcels.geojson");
+            QVERIFY(QFile::rename(log, file + "-wal"));   // (taken aside first: a read of the GeoPackage beside it would take it in)
+            QVERIFY(GisMade::translateFile(file, "GeoJSON", dir.filePath("parcels.gpkg")));
+        }
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QCOMPARE(layerItems(v), QStringList{"parcels (2)"});
+        QCOMPARE(v->leftOutText(), note);
         w->close();
     }
 

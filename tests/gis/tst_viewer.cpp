@@ -998,6 +998,44 @@ private Q_SLOTS:
         QVERIFY2(drawn.bottom() < bandTop, qPrintable(describe(drawn) + " band at " + QString::number(bandTop)));
     }
 
+    // A GeoPackage's rows its reader fails to hand over (SQLite cannot step onto them): each
+    // counted over the foot as a damaged shape, and the parcels after them drawn and named by a
+    // click. A shape larger than the memory the reader may take is one (256 MB under a bound that
+    // leaves it 256 MB, as one of 1 GB is under the usual bound); a shape whose pages are damaged
+    // another, first, last or two together.
+    void rowsTheReaderCannotTakeAreCountedAndTheRestDrawn_data() {
+        QTest::addColumn<QList<int>>("failing");   // the rows' ids, from 1
+        QTest::addColumn<qint64>("bytes");         // of each such shape (0: damaged)
+        QTest::newRow("a shape past the reader's memory, the third of six") << QList<int>{3} << (qint64(256) << 20);
+        QTest::newRow("a damaged shape, the first of six") << QList<int>{1} << qint64(0);
+        QTest::newRow("two damaged shapes together, the third and the fourth") << QList<int>{3, 4} << qint64(0);
+        QTest::newRow("a damaged shape, the last of six") << QList<int>{6} << qint64(0);
+    }
+    void rowsTheReaderCannotTakeAreCountedAndTheRestDrawn() {
+        QFETCH(QList<int>, failing);
+        QFETCH(qint64, bytes);
+        QTemporaryDir dir;
+        const QString file = GisMade::parcelsWithFailingRows(dir.filePath("parcels.gpkg"), failing, bytes);
+        QVERIFY(!file.isEmpty());
+        QWidget host;
+        host.resize(1280, 600);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        if (bytes > 0) v.readProcess()->setMemoryLimitBytes(qint64(384) << 20);   // (a third of it for the model)
+        QVERIFY(v.importGdbFile(file));
+        QVERIFY(v.waitForDrawing());
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        const int n = int(failing.size());
+        QCOMPARE(v.layerList()->item(0)->text(), QStringLiteral("parcels (%1)").arg(6 - n));
+        QCOMPARE(v.leftOutText(), QStringLiteral("온전히 그리지 못한 도형 %1개 (손상된 도형 %1)").arg(n));
+        for (int id = 1; id <= 6; ++id) {
+            QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(QPointF(198785 + 40 * (id - 1), 453165)).toPoint());
+            QVERIFY(v.waitForDrawing());
+            QCOMPARE(v.attributeText().section('\n', 1, 1), failing.contains(id) ? QString() : QStringLiteral("JIBUN : 12-%1").arg(id));
+        }
+    }
+
     // Texts of any length in a file reach the panel cut: a parcel whose remark is 4 million Korean
     // syllables among 75 fields, in a layer named by 2 MB of text. The list and the box show the
     // beginnings with the whole lengths, the box stays in the panel and scrolls its fields, and a

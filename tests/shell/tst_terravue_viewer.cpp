@@ -221,6 +221,24 @@ private Q_SLOTS:
         QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
     }
 
+    // Started with a GeoPackage whose last parcels are still in its write-ahead log beside it (the
+    // program writing it has it open): what the file holds is drawn, and the note over the foot
+    // says that what the log holds was not read.
+    void rowsLeftInAGeoPackagesLogAreSaidToBeUnread() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("parcels.gpkg");
+        QVERIFY(GisMade::parcelsWithRowsInTheLog(file, file + "-wal"));
+        MessageRecorder msgs;
+        TerravueWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.openArguments({QStringLiteral("TerravueViewer"), file});
+        QVERIFY(w.viewer()->waitForDrawing());
+        QCOMPARE(w.viewer()->layerList()->item(0)->text(), QString("parcels (2)"));
+        QCOMPARE(w.viewer()->leftOutText(), GisViewer::unreadLogText());
+        QVERIFY2(msgs.texts.isEmpty(), qPrintable(msgs.texts.join('|')));
+    }
+
     void unreadableFileIsNamedInAMessage_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");   // empty: the file is missing

@@ -4,12 +4,15 @@
 // reference system set by hand (as a file of an older program has it), GeoPackages of given
 // layers, fields, texts and shapes (or of a given number of vertices), ZIPs of Shapefile sets
 // under any names, a system whose name a writer lost, a Bessel set whose .prj lost its datum shift
-// beside parcels in Korea 2000, and a GeoPackage's header ids as an older writer leaves them.
+// beside parcels in Korea 2000, a GeoPackage's header ids as an older writer leaves them, and
+// parcels among rows SQLite fails to step onto (a shape past a reader's memory, damaged pages),
+// and one whose last rows are still in its write-ahead log.
 #include "gis_fixtures.h"
 #include "gis_hostile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -18,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtConcurrent>
+#include <QTemporaryDir>
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -630,6 +634,85 @@ inline QString verticesGpkg(const QString& path, bool parcels, std::int64_t vert
         ok = point && point->CreateFeature(&f) == OGRERR_NONE;
     }
     return ok ? path : QString();
+}
+
+// Six parcels 12-1 .. 12-6 in a GeoPackage (layer "parcels", EPSG:5186, as gpkg() lays them), the
+// shapes of the rows `failing` (their ids, from 1) replaced so that SQLite fails to step onto
+// those rows: each a blob of `bytes` (a shape larger than the memory a reader may take for it,
+// written as SQLite writes one), or, where `bytes` is 0, a shape of 12 KB whose chain of pages is
+// damaged (a page of it pointing past the file's end, as a torn write leaves one). "" when it
+// cannot be made.
+inline QString parcelsWithFailingRows(const QString& path, const QList<int>& failing, qint64 bytes) {
+    LayerSpec spec;
+    spec.name = QStringLiteral("parcels");
+    spec.fields = QStringList{QStringLiteral("JIBUN")};
+    for (int r = 0; r < 6; ++r) spec.rows << QStringList{QStringLiteral("12-%1").arg(r + 1)};
+    if (gpkg(path, {spec}).isEmpty()) return QString();
+    constexpr int kMarked = 12 * 1024;
+    QList<QByteArray> statements;
+    for (const int id : failing) {
+        // (damaged: a blob of one letter a row, whose pages are found by it below)
+        const QByteArray blob = bytes > 0 ? QByteArray("zeroblob(" + QByteArray::number(bytes) + ")")
+                                          : QByteArray("CAST(replace(hex(zeroblob(" + QByteArray::number(kMarked) + ")), '00', '" + char('A' + id) + "') AS BLOB)");
+        statements << "UPDATE parcels SET geom = " + blob + " WHERE fid = " + QByteArray::number(id);
+    }
+    if (!runSql(path, statements)) return QString();
+    if (bytes > 0) return path;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return QString();
+    const QByteArray head = f.read(100);
+    const int pageSize = head.size() == 100 ? (quint8(head[16]) << 8 | quint8(head[17])) : 0;
+    const qint64 size = pageSize == 1 ? 65536 : pageSize;
+    if (size < 512) return QString();
+    QList<int> damaged;
+    for (qint64 at = size; at + size <= f.size(); at += size) {
+        if (!f.seek(at)) return QString();
+        const QByteArray page = f.read(size);
+        // an overflow page of a marked blob with another after it: its first four bytes name the next
+        const char letter = page.at(4);
+        const int id = letter - 'A';
+        if (!failing.contains(id) || damaged.contains(id) || page.mid(4) != QByteArray(size - 4, letter) || page.left(4) == QByteArray(4, '\0')) continue;
+        if (!f.seek(at) || f.write(QByteArray(4, '\x7f')) != 4) return QString();
+        damaged << id;
+    }
+    return damaged.size() == failing.size() ? path : QString();
+}
+
+// A GeoPackage of parcels 12-1 and 12-2 as a program that writes it in write-ahead mode leaves it
+// while it has it open with two more parcels written since (12-3, 12-4): the file, without them,
+// copied to `path`; its log, which holds them, copied to `logPath` (none when empty). False when
+// it cannot be made.
+inline bool parcelsWithRowsInTheLog(const QString& path, const QString& logPath) {
+    QTemporaryDir dir;
+    LayerSpec spec;
+    spec.name = QStringLiteral("parcels");
+    spec.fields = QStringList{QStringLiteral("JIBUN")};
+    spec.rows = {{QStringLiteral("12-1")}, {QStringLiteral("12-2")}};
+    const QString live = dir.filePath(QStringLiteral("live.gpkg"));
+    if (gpkg(live, {spec}).isEmpty()) return false;
+    CPLSetConfigOption("OGR_SQLITE_JOURNAL", "WAL");
+    GDALDataset* ds = GDALDataset::Open(live.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE);
+    CPLSetConfigOption("OGR_SQLITE_JOURNAL", nullptr);
+    if (!ds) return false;
+    OGRLayer* layer = ds->GetLayerByName("parcels");
+    bool ok = layer != nullptr;
+    for (int r = 2; ok && r < 4; ++r) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField(0, QStringLiteral("12-%1").arg(r + 1).toUtf8().constData());
+        const double x = spec.x + 40 * r;
+        auto* ring = new OGRLinearRing;
+        for (const auto& [px, py] : {std::pair{x, 453150.0}, {x + 30, 453150.0}, {x + 30, 453180.0}, {x, 453180.0}, {x, 453150.0}}) ring->addPoint(px, py);
+        auto* polygon = new OGRPolygon;
+        polygon->addRingDirectly(ring);
+        f.SetGeometryDirectly(polygon);
+        ok = layer->CreateFeature(&f) == OGRERR_NONE;
+    }
+    ok = ok && layer->SyncToDisk() == OGRERR_NONE;
+    // (copied while it is open: the rows are in the log alone)
+    ok = ok && QFileInfo(live + QStringLiteral("-wal")).size() > 0 && QFile::copy(live, path)
+         && (logPath.isEmpty() || QFile::copy(live + QStringLiteral("-wal"), logPath));
+    GDALClose(ds);
+    return ok;
 }
 
 } // namespace GisMade

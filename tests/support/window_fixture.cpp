@@ -22,12 +22,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+
+#include <utility>
 
 namespace vztest {
 
@@ -65,10 +68,18 @@ QWidget* makeWindow(const QString& key) {
     return nullptr;
 }
 
+namespace {
+QList<QPointer<QWidget>>& opened() {
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+} // namespace
+
 QWidget* openActive(const QString& key) {
     QWidget* w = makeWindow(key);
     if (!w) return nullptr;
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+    opened() << w;
     w->resize(1400, 900);
     w->show();
     w->activateWindow();
@@ -77,6 +88,14 @@ QWidget* openActive(const QString& key) {
         return nullptr;
     }
     return w;
+}
+
+void closeOpened() {
+    for (const QPointer<QWidget>& w : std::exchange(opened(), {}))
+        if (w) {
+            w->close();
+            delete w;
+        }
 }
 
 void bringForward(QWidget* w) {

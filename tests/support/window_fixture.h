@@ -16,7 +16,13 @@ void setKindFolders(const QString& root);
 // The window of that entry key, made by its kind's factory (null for an unknown key).
 QWidget* makeWindow(const QString& key);
 // The window made, shown at 1400 x 900 and active; null when it could not be made or activated.
+// It stays when it is closed (a test reads it after its close) until closeOpened() or its owner
+// deletes it.
 QWidget* openActive(const QString& key);
+// Closes and deletes every window openActive() made that is still there, and with it what it
+// holds (a GDB window's survey-file readers): a test's cleanup, so that no test leaves its windows
+// to the next.
+void closeOpened();
 // Brings every tab or stacked page that holds `w` to the front.
 void bringForward(QWidget* w);
 // The shown push button of `window` with that caption (null if none).
