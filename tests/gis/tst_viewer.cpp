@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QMap>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -675,6 +676,43 @@ private Q_SLOTS:
             QVERIFY(hit.layer >= 0);
             QCOMPARE(m.layers[std::size_t(hit.layer)].label(hit.feature), lots[k]);
         }
+    }
+
+    // The feature under a click on a boundary of a million vertices is found on a worker (that under
+    // a click elsewhere at once): clicks one after another, each before the one before it is
+    // answered, show the last one's feature (or none, on open ground), never an earlier one's; nor
+    // does a click answered after its layer was switched off show its feature.
+    void theLastClickIsAnswered_data() {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("shown");   // the box's second row
+        QTest::newRow("the long parcel, then a small one") << QStringList{"long", "small"} << "JIBUN : 2-1";
+        QTest::newRow("a small parcel, then the long one") << QStringList{"small", "long"} << "JIBUN : 1-1";
+        QTest::newRow("the long parcel, then open ground") << QStringList{"long", "ground"} << "";
+        QTest::newRow("the long parcel, its layer switched off") << QStringList{"long", "off"} << "";
+    }
+    void theLastClickIsAnswered() {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, shown);
+        const QString file = tmp.filePath("river_bank.gpkg");
+        if (!QFile::exists(file)) QVERIFY(!GisLong::longParcelGpkg(file, 1'000'000).isEmpty());
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(drawLarge(v, file, "river_bank.gpkg"));
+        const QMap<QString, QPointF> at{{"long", GisLong::kMiddle + QPointF(GisLong::kRadius / 3, GisLong::kRadius / 4)},
+                                        {"small", GisLong::smallParcelMiddle(0)},
+                                        {"ground", GisLong::kMiddle + QPointF(GisLong::kRadius + 40, -GisLong::kRadius / 2)}};
+        for (const QString& click : clicks) {
+            if (click == "off") v.layerList()->item(0)->setCheckState(Qt::Unchecked);
+            else QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(at[click]).toPoint());
+        }
+        QVERIFY(v.waitForDrawing());
+        QTest::qWait(300);   // (an earlier click's answer, however late, is never shown)
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText().section('\n', 1, 1), shown);
+        QCOMPARE(v.selected().layer, shown.isEmpty() ? -1 : 0);
     }
 
     void pictureAloneUnderTheDrawingAndCleared() {
