@@ -1,7 +1,7 @@
 // A large GDB survey file in the GDB view window, measured the way a clerk meets it.
 //
 //   bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only] [--click-only]
-//             [--viewer-only]                 (default 5 rounds, 100,000 parcels)
+//             [--viewer-only] [--painting-only]       (default 5 rounds, 100,000 parcels)
 //
 // Makes, through GDAL, a File Geodatabase of `parcels` parcel polygons of about 8 vertices each (a
 // jittered grid of parcels that share their corners and edges, EPSG:5186, easting 190000-200000,
@@ -43,6 +43,13 @@
 // same of ordinary parcels or short values: the longest time the window thread was kept from its
 // event loop.
 //
+// Then, in the register window (--painting-only: these alone), lines of long segments: a line
+// through 2,000 points scattered over 1 km in record order, and a zigzag of 1,000,000 vertices 8 km
+// wide and 600 m tall, each chosen until its drawing is painted and then zoomed 16 times until that
+// view is painted (the slower of the two); the window closed and deleted while it paints the zigzag
+// zoomed in (the window thread's longest block); four parcels chosen in the same window while it
+// paints the zigzag zoomed in, until they are drawn.
+//
 // Every figure is the median of the rounds; a warm-up round before them is not counted. Nothing
 // waits by spinning: the window thread runs its event loop, and a 1 ms timer on it tells how long
 // it was kept from doing so. bench/README.md tells what each figure means and its goal.
@@ -77,6 +84,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -1136,6 +1144,149 @@ void viewerFigures(Ticker& ticker, int rounds) {
     }
 }
 
+// ---- lines of long segments, and paintings nobody waits for ----------------------------------------
+
+// The wheel turned once over the middle of the drawing by so much that the view is zoomed `factor`
+// times (a fast wheel: 16 times is 12.4 steps).
+void wheelZoom(GisViewer* v, double factor) {
+    const QPointF at(v->width() / 2.0, v->height() / 2.0);
+    const int delta = int(std::lround(120 * std::log(factor) / std::log(1.25)));
+    QWheelEvent wheel(at, v->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v, &wheel);
+}
+
+// `file` chosen in the register window ("GDB선택" without its dialog) until the drawing is painted,
+// then zoomed 16 times until the worker's picture at that scale is painted: the two times, and
+// the longest block of the window thread over both.
+struct LineDraw {
+    double chosenMs = -1, zoomedMs = -1, blockMs = -1;
+};
+LineDraw drawAndZoom(RegisterWindow& rw, const QString& file, Ticker& ticker) {
+    GisViewer* v = rw.viewer();
+    v->closeGdbFile();
+    ticker.idle(100);
+    LineDraw r;
+    PaintWatch drawn(v, &ticker);
+    double readyAt = -1;
+    const QMetaObject::Connection c = QObject::connect(v, &GisViewer::drawingReady, [&] { readyAt = ticker.now(); });
+    drawn.arm([&] { return readyAt >= 0; });
+    ticker.restart();
+    double t0 = ticker.now();
+    if (!rw.win->chooseGdb(file)) qFatal("the register window refused %s", qPrintable(file));
+    double handlers = ticker.now() - t0;
+    ticker.runUntil([&] { return drawn.ended >= 0; }, 120000);
+    QObject::disconnect(c);
+    if (drawn.ended < 0) qFatal("%s was not drawn: %s %s", qPrintable(file), qPrintable(v->statusText()), qPrintable(v->detail()));
+    r.chosenMs = drawn.ended - t0;
+    ticker.idle(100);
+    PaintWatch zoomed(v, &ticker);
+    zoomed.arm([v] { return !v->isBusy(); });
+    t0 = ticker.now();
+    wheelZoom(v, 16);
+    handlers = std::max(handlers, ticker.now() - t0);
+    ticker.runUntil([&] { return zoomed.ended >= 0; }, 600000);
+    if (zoomed.ended < 0) qFatal("%s was not drawn zoomed in", qPrintable(file));
+    r.zoomedMs = zoomed.ended - t0;
+    r.blockMs = std::max(ticker.longest, handlers);
+    return r;
+}
+
+// The register window of its own, deleted on close as the program's are, with `file` drawn and
+// zoomed 16 times, the painting of that view begun.
+Tgdb_insert* paintingZoomedIn(const QString& file, Ticker& ticker) {
+    auto* w = new Tgdb_insert;
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->resize(1600, 1000);
+    w->show();
+    ticker.idle(200);
+    GisViewer* v = w->viewer();
+    if (!w->chooseGdb(file)) qFatal("the register window refused %s", qPrintable(file));
+    ticker.runUntil([v] { return !v->isBusy() && v->model(); }, 60000);
+    if (!v->model()) qFatal("%s was not drawn", qPrintable(file));
+    ticker.idle(100);
+    wheelZoom(v, 16);
+    QCoreApplication::processEvents();   // (the painting of the new view starts)
+    if (!v->isBusy()) qFatal("the zoomed view is not being painted");
+    return w;
+}
+
+void paintingFigures(Ticker& ticker, int rounds) {
+    QTemporaryDir dir;
+    QElapsedTimer t;
+    t.start();
+    const QString crossing = GisLong::pathGpkg(dir.filePath(QStringLiteral("crossing.gpkg")), GisLong::scatteredPoints(2000, 1000));
+    const QString zigzag = GisLong::pathGpkg(dir.filePath(QStringLiteral("zigzag.gpkg")), GisLong::zigzagPoints(1'000'000, 8000, 600));
+    GisMade::LayerSpec lots;
+    lots.name = QStringLiteral("parcels");
+    lots.fields = {QStringLiteral("JIBUN")};
+    lots.rows = {{"1-1"}, {"1-2"}, {"1-3"}, {"1-4"}};
+    const QString parcels = GisMade::gpkg(dir.filePath(QStringLiteral("four_parcels.gpkg")), {lots});
+    if (crossing.isEmpty() || zigzag.isEmpty() || parcels.isEmpty()) qFatal("cannot write the lines");
+    std::printf("# lines: 2,000 scattered points and a zigzag of 1,000,000 vertices (%.1f MB), made in %lld ms\n", QFileInfo(zigzag).size() / 1048576.0,
+                static_cast<long long>(t.elapsed()));
+    {
+        RegisterWindow rw(ticker);
+        drawAndZoom(rw, crossing, ticker);   // warm-up, not counted
+        drawAndZoom(rw, zigzag, ticker);
+        QList<double> cross, zig, crossBlock, zigBlock;
+        for (int round = 0; round < rounds; ++round) {
+            const LineDraw a = drawAndZoom(rw, crossing, ticker), b = drawAndZoom(rw, zigzag, ticker);
+            cross << std::max(a.chosenMs, a.zoomedMs);
+            zig << std::max(b.chosenMs, b.zoomedMs);
+            crossBlock << a.blockMs;
+            zigBlock << b.blockMs;
+            std::printf("# round %d: 2,000 scattered points drawn %.1f ms after the choice, %.1f ms after the zoom (block %.1f ms); "
+                        "the zigzag %.1f ms, %.1f ms (block %.1f ms)\n",
+                        round + 1, a.chosenMs, a.zoomedMs, a.blockMs, b.chosenMs, b.zoomedMs, b.blockMs);
+            std::fflush(stdout);
+        }
+        rw.viewer()->closeGdbFile();
+        ticker.idle(100);
+        line(QStringLiteral("gis_crisscross_draw_ms"), median(cross), "ms (goal < 150 ms)");
+        line(QStringLiteral("gis_crisscross_block_ms"), median(crossBlock), "ms");
+        line(QStringLiteral("gis_zigzag_draw_ms"), median(zig), "ms (goal < 500 ms)");
+        line(QStringLiteral("gis_zigzag_block_ms"), median(zigBlock), "ms");
+    }
+
+    // The window closed and deleted while it paints the zigzag zoomed in: the window thread from the
+    // close until the window is gone and 300 ms more.
+    QList<double> closeBlock, next;
+    for (int round = 0; round <= rounds; ++round) {   // (the first a warm-up, not counted)
+        QPointer<Tgdb_insert> w = paintingZoomedIn(zigzag, ticker);
+        ticker.restart();
+        const double c0 = ticker.now();
+        w->close();
+        const double closeMs = ticker.now() - c0;
+        ticker.runUntil([&] { return w.isNull(); }, 600000);
+        ticker.idle(300);
+        if (round > 0) closeBlock << std::max(ticker.longest, closeMs);
+    }
+    // Four parcels chosen in the same window while it paints the zigzag zoomed in, until drawn.
+    for (int round = 0; round <= rounds; ++round) {
+        std::unique_ptr<Tgdb_insert> w(paintingZoomedIn(zigzag, ticker));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        GisViewer* v = w->viewer();
+        PaintWatch drawn(v, &ticker);
+        double readyAt = -1;
+        const QMetaObject::Connection c = QObject::connect(v, &GisViewer::drawingReady, [&] { readyAt = ticker.now(); });
+        drawn.arm([&] { return readyAt >= 0; });
+        const double n0 = ticker.now();
+        if (!w->chooseGdb(parcels)) qFatal("the register window refused the parcels");
+        ticker.runUntil([&] { return drawn.ended >= 0; }, 600000);
+        QObject::disconnect(c);
+        if (drawn.ended < 0 || v->model()->layers.at(0).features() != 4) qFatal("the parcels were not drawn");
+        if (round > 0) next << drawn.ended - n0;
+        w->close();
+        w.reset();
+        ticker.idle(300);
+    }
+    for (int round = 0; round < rounds; ++round)
+        std::printf("# round %d: closed while painting, block %.1f ms; four parcels drawn %.1f ms after their choice\n", round + 1, closeBlock[round],
+                    next[round]);
+    line(QStringLiteral("gis_close_while_painting_block_ms"), median(closeBlock), "ms (goal < 50 ms)");
+    line(QStringLiteral("gis_next_file_while_painting_ms"), median(next), "ms (goal < 1000 ms)");
+}
+
 // The copying thread of the work copy, seen from outside: each piece it is about to copy is
 // counted, and whether it came to one after the copy was given up (it then stops at once, before
 // the piece, and removes its part file). Nothing in the copy waits for this.
@@ -1289,7 +1440,7 @@ void textAndCopyFigures(Ticker& ticker, int rounds) {
 
 constexpr const char* kUsage =
     "usage: bench_gis [--rounds N] [--parcels N] [--hostile-only] [--text-and-copy-only] [--click-only]\n"
-    "                 [--viewer-only]\n"
+    "                 [--viewer-only] [--painting-only]\n"
     "  Makes a zipped File Geodatabase of N parcel polygons (default 100000) and as many\n"
     "  boundary points, registers it as a GDB bundle, opens it in the GDB view window and\n"
     "  prints the medians of N rounds (default 5) of: opening to the painted drawing against\n"
@@ -1310,7 +1461,10 @@ constexpr const char* kUsage =
     "  the window thread's longest block over a click on\n"
     "  a parcel of 1,000,000 vertices and the mouse moved over it, over a click on a parcel of\n"
     "  60 values of 300 characters, and over the open of a county of such parcels, each against\n"
-    "  the same of short ones (--viewer-only: these alone). See bench/README.md.\n";
+    "  the same of short ones (--viewer-only: these alone); then a line through 2,000 scattered\n"
+    "  points and a zigzag of 1,000,000 vertices chosen and zoomed in until drawn, the window\n"
+    "  closed while it paints the zigzag, and four parcels chosen while it does\n"
+    "  (--painting-only: these alone). See bench/README.md.\n";
 
 } // namespace
 
@@ -1319,7 +1473,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rounds = 5, parcels = 100000;
-    bool hostileOnly = false, textAndCopyOnly = false, clickOnly = false, viewerOnly = false;
+    bool hostileOnly = false, textAndCopyOnly = false, clickOnly = false, viewerOnly = false, paintingOnly = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         bool ok = false;
@@ -1339,6 +1493,10 @@ int main(int argc, char** argv) {
             viewerOnly = true;
             continue;
         }
+        if (args[i] == QLatin1String("--painting-only")) {
+            paintingOnly = true;
+            continue;
+        }
         if (args[i] == QLatin1String("--rounds") && i + 1 < args.size()) rounds = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--parcels") && i + 1 < args.size()) parcels = args[++i].toInt(&ok);
         if (!ok || rounds < 1 || parcels < 1) {
@@ -1346,7 +1504,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (hostileOnly || textAndCopyOnly || clickOnly || viewerOnly) parcels = 100;   // (a small registered file: the window's home and database)
+    if (hostileOnly || textAndCopyOnly || clickOnly || viewerOnly || paintingOnly) parcels = 100;   // (a small registered file: the window's home and database)
     const QString tag = parcels % 1000 == 0 ? QStringLiteral("gis_%1k").arg(parcels / 1000) : QStringLiteral("gis_%1").arg(parcels);
     MessageRecorder messages(true);   // a message box would wait for a click: it is recorded instead
 
@@ -1365,7 +1523,7 @@ int main(int argc, char** argv) {
     ticker.restart();
     ticker.idle(300);
     std::printf("note: window %d x %d, viewer %d x %d\n", gw.win->width(), gw.win->height(), v->width(), v->height());
-    if (hostileOnly || textAndCopyOnly || clickOnly || viewerOnly) {
+    if (hostileOnly || textAndCopyOnly || clickOnly || viewerOnly || paintingOnly) {
         noteLoad();
         if (hostileOnly) hostileFigures(ticker);
         if (textAndCopyOnly) textAndCopyFigures(ticker, rounds);
@@ -1373,6 +1531,7 @@ int main(int argc, char** argv) {
         if (clickOnly) pastKeptFigures(ticker, rounds);
         if (clickOnly) pastKeptZipFigures(ticker, rounds);
         if (viewerOnly) viewerFigures(ticker, rounds);
+        if (paintingOnly) paintingFigures(ticker, rounds);
         return 0;
     }
 
@@ -1509,5 +1668,7 @@ int main(int argc, char** argv) {
     pastKeptZipFigures(ticker, rounds);
     noteLoad();
     viewerFigures(ticker, rounds);
+    noteLoad();
+    paintingFigures(ticker, rounds);
     return 0;
 }

@@ -457,6 +457,21 @@ Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& wor
     return Hit{};
 }
 
+std::int64_t hitWork(const Model& m, const std::vector<bool>& visible, const QPointF& world, double tolerance) {
+    const double x = world.x(), y = world.y();
+    std::int64_t vertices = 0;
+    for (std::size_t li = 0; li < m.layers.size(); ++li) {
+        if (li < visible.size() && !visible[li]) continue;
+        const Layer& l = m.layers[li];
+        for (int f = 0; f < l.features(); ++f) {
+            const float* b = &l.box[4 * std::size_t(f)];
+            if (x < b[0] - tolerance || x > b[2] + tolerance || y < b[1] - tolerance || y > b[3] + tolerance) continue;
+            for (std::uint32_t p = l.firstPart[f]; p < l.firstPart[f + 1]; ++p) vertices += l.parts[p].count();
+        }
+    }
+    return vertices;
+}
+
 bool labelPoint(const Layer& l, int f, QPointF* at) {
     // The largest ring (an outer one: a hole is smaller than the ring around it), so a parcel in
     // several pieces is labelled in its main piece, whatever order the file gives them in.

@@ -278,6 +278,9 @@ struct Hit {
     int feature = -1;
 };
 Hit hitTest(const Model& m, const std::vector<bool>& visible, const QPointF& world, double tolerance);
+// The vertices hitTest may look through for that point: of the features of the layers shown whose
+// box, widened by `tolerance`, holds it.
+std::int64_t hitWork(const Model& m, const std::vector<bool>& visible, const QPointF& world, double tolerance);
 
 // A point inside the feature's first polygon for its label (the centre of its rings' area when
 // that lies inside, else a point inside found along the middle row); false when it has none.

@@ -211,11 +211,14 @@ void checkCounts(const Model& m, std::uint64_t layers) {
 
 // A layer's coordinate blocks, read into its store: no more blocks than parts, none empty, together
 // as many points as its parts hold (the reader writes each block as far as its parts use it, and
-// they use it whole), every coordinate within the reader's bound. Checked before memory is taken
-// for a block.
-void readBlocks(Reader& r, Layer& l, std::vector<std::uint32_t>* sizes) {
+// they use it whole), every coordinate within the reader's bound; and the points of every layer
+// read so far (`vertices`, the layers read side by side) no more than the reader reads of a file.
+// Checked before memory is taken for a block.
+void readBlocks(Reader& r, Layer& l, std::vector<std::uint32_t>* sizes, std::atomic<std::int64_t>& vertices) {
     std::uint64_t partPoints = 0;
     for (const Part& p : l.parts) partPoints += p.count();
+    check(partPoints <= std::uint64_t(GisReader::kMaxVertices));
+    check(vertices.fetch_add(std::int64_t(partPoints)) + std::int64_t(partPoints) <= GisReader::kMaxVertices);
     const std::uint32_t blocks = r.value<std::uint32_t>();
     check(blocks <= l.parts.size());
     r.need(std::uint64_t(blocks) * 4);
@@ -396,7 +399,7 @@ void readRestarts(Reader& r, Layer& l, qint64 dataBytes, qint64 fileBytes) {
     check(p.sound(dataBytes, fileBytes));
 }
 
-void readLayer(Reader& r, Layer& l, qint64 dataBytes, qint64 fileBytes) {
+void readLayer(Reader& r, Layer& l, qint64 dataBytes, qint64 fileBytes, std::atomic<std::int64_t>& points) {
     l.name = r.text();
     const std::uint8_t namedAfterFile = r.value<std::uint8_t>();
     check(namedAfterFile <= 1);
@@ -457,7 +460,7 @@ void readLayer(Reader& r, Layer& l, qint64 dataBytes, qint64 fileBytes) {
     checkTexts(l);
     checkPlaces(l);
     std::vector<std::uint32_t> sizes;
-    readBlocks(r, l, &sizes);
+    readBlocks(r, l, &sizes, points);
     std::int64_t vertices = 0;
     for (const Part& p : l.parts) {
         check(p.count() > 0 && p.shape() <= Shape::Ring && p.block < sizes.size());
@@ -523,12 +526,13 @@ std::shared_ptr<Model> readModel(int fd, qint64 size, QString* why, qint64 dataB
         // The layers side by side, each from its own section.
         m->layers.resize(std::size_t(layers));
         std::atomic<std::size_t> next{0};
+        std::atomic<std::int64_t> points{0};
         std::atomic_bool damaged{false}, noMemory{false};
         auto work = [&] {
             for (std::size_t i; (i = next.fetch_add(1)) < layers && !damaged && !noMemory;) {
                 try {
                     auto section = std::make_unique<Reader>(fd, starts[i], starts[i + 1]);
-                    readLayer(*section, m->layers[i], dataBytes, fileBytes);
+                    readLayer(*section, m->layers[i], dataBytes, fileBytes, points);
                 } catch (const Damaged&) {
                     damaged = true;
                 } catch (const std::bad_alloc&) {

@@ -10,7 +10,8 @@
 // the reader could not have written of any file (a reader taken over by a fault in a file library
 // writes what it likes): each structure is checked against what the reader writes before anything
 // is built of it — every coordinate, box and extent finite and within GisReader::kAbsurd, no more
-// coordinate blocks than parts and none empty, each feature's kept values as many as its fields
+// vertices than the reader reads of a file (GisReader::kMaxVertices), no more coordinate blocks
+// than parts and none empty, each feature's kept values as many as its fields
 // shown and each label and value within its cut, the counts of what was left out within what the
 // reader counts — so that what the viewer takes for a model stays in proportion to an honest model
 // of its size.

@@ -1,9 +1,10 @@
 #include "gis/gis_render.h"
 
+#include "gis/gis_raster.h"
+
 #include <QFontMetricsF>
 #include <QList>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <QThread>
 #include <QThreadPool>
@@ -29,18 +30,10 @@ struct View {
     double sy(double y) const { return (cy - y) * s + hh; }
 };
 
-// The part's points on screen, leaving out those within kMinStep of the last one kept (the last
-// point is always kept, so a ring closes where it should).
-void toScreen(const View& v, const double* c, std::uint32_t n, QPolygonF& out) {
-    out.clear();
-    double lx = 0, ly = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const double x = v.sx(c[2 * i]), y = v.sy(c[2 * i + 1]);
-        if (i > 0 && i + 1 < n && std::abs(x - lx) < kMinStep && std::abs(y - ly) < kMinStep) continue;
-        out.append(QPointF(x, y));
-        lx = x;
-        ly = y;
-    }
+// The view's world points onto the device pixels of a picture of it whose first row is the view's
+// device row `top`.
+GisRaster::Place placeOf(const Job& job, qreal dpr, int top) {
+    return GisRaster::Place{job.center.x(), job.center.y(), job.scale * dpr, job.size.width() / 2.0 * dpr, job.size.height() / 2.0 * dpr - top};
 }
 
 struct Label {
@@ -78,9 +71,27 @@ struct Survey {
     std::vector<int> pointsInView;   // per layer
 };
 
-// Paints the drawing into `p` (widget coordinates) for the rows `band` of the view.
-bool paintBand(const Job& job, const Survey& survey, QPainter& p, const QRectF& band) {
-    auto cancelled = [&] { return job.cancel && job.cancel->load(std::memory_order_relaxed); };
+// This thread's ink and fill for pictures of a size, kept for its next picture of that size: new
+// memory costs a page fault a page, and the pictures of a view come one after another.
+struct Tools {
+    GisRaster::Ink ink;
+    GisRaster::Fill fill;
+    Tools(int w, int h) : ink(w, h), fill(w, h) {}
+};
+Tools& toolsFor(const QImage& image) {
+    thread_local std::unique_ptr<Tools> tools;
+    if (!tools || tools->ink.width() != image.width() || tools->ink.height() != image.height())
+        tools = std::make_unique<Tools>(image.width(), image.height());
+    else tools->ink.clear();   // (a picture given up may have left some)
+    return *tools;
+}
+
+// Paints the drawing into `image` through `p` (widget coordinates) for the rows `band` of the view,
+// whose first device row is the view's row `top`. Lines and polygons' edges are inked a layer at a
+// time in its colour, polygons filled as they come (GisRaster): the work follows the pixels they
+// cover; points, the smallest features and the labels are the painter's.
+bool paintBand(const Job& job, const Survey& survey, QPainter& p, QImage* image, int top, const QRectF& band) {
+    GisRaster::Stop stop(job.cancel.get());
     p.setClipRect(band);
     if (!job.image.isNull()) {
         p.save();
@@ -89,7 +100,7 @@ bool paintBand(const Job& job, const Survey& survey, QPainter& p, const QRectF& 
         p.drawImage(QPointF(0, 0), job.image);
         p.restore();
     }
-    if (!job.model) return !cancelled();
+    if (!job.model) return !stop.stopped();
     const Gis::Model& m = *job.model;
     const View v{job.center.x(), job.center.y(), job.scale, job.size.width() / 2.0, job.size.height() / 2.0};
     const double pad = 8.0 / job.scale;
@@ -98,27 +109,30 @@ bool paintBand(const Job& job, const Survey& survey, QPainter& p, const QRectF& 
     const double wy0 = job.center.y() - (band.bottom() - v.hh) / job.scale - pad;   // its south edge
     const bool smooth = survey.inView <= 5000;
     p.setRenderHint(QPainter::Antialiasing, smooth);
+    const qreal dpr = image->devicePixelRatio();
+    const GisRaster::Place at = placeOf(job, dpr, top);
+    Tools& tools = toolsFor(*image);
+    GisRaster::Ink& ink = tools.ink;
+    ink.setPen((smooth ? 1.2 : 1.0) * dpr, smooth, kMinStep * dpr);
+    GisRaster::Fill& fill = tools.fill;
 
     std::vector<Label> labels;
-    QPolygonF poly;
     QPolygonF dots;
     QList<QRectF> specks;
-    QPainterPath path;
     int work = 0;
     for (std::size_t li = 0; li < m.layers.size(); ++li) {
         if (li < job.visible.size() && !job.visible[li]) continue;
         const Gis::Layer& l = m.layers[li];
         const QColor line = layerColor(int(li));
-        const QPen pen(line, smooth ? 1.2 : 1.0);
         const QPen markPen(line.darker(130), 1.0);
-        const QBrush fill(fillColorTranslucent(int(li)));
+        const QColor fillColor = fillColorTranslucent(int(li));
         const QBrush mark(line.lighter(160));
         const bool labelPoints = l.labelField >= 0 && survey.pointsInView[li] <= kMaxPointLabels;
         dots.clear();
         specks.clear();
         const float* b = l.box.data();
         for (int f = 0, n = l.features(); f < n; ++f, b += 4) {
-            if (++work % 2048 == 0 && cancelled()) return false;
+            if (++work % 2048 == 0 && stop.stopped()) return false;
             if (b[2] < wx0 || b[0] > wx1 || b[3] < wy0 || b[1] > wy1) continue;
             const double sw = (double(b[2]) - b[0]) * job.scale, sh = (double(b[3]) - b[1]) * job.scale;
             const std::uint32_t p0 = l.firstPart[f], p1 = l.firstPart[f + 1];
@@ -130,49 +144,41 @@ bool paintBand(const Job& job, const Survey& survey, QPainter& p, const QRectF& 
                 else specks.append(QRectF(x, y, std::max(sw, 1.0), std::max(sh, 1.0)));
                 continue;
             }
-            int ringCount = 0;
-            for (std::uint32_t k = p0; k < p1; ++k) ringCount += l.parts[k].shape() == Gis::Shape::Ring;
-            if (ringCount > 0) {
-                p.setPen(pen);
-                p.setBrush(fill);
-                if (ringCount == 1) {
-                    for (std::uint32_t k = p0; k < p1; ++k)
-                        if (l.parts[k].shape() == Gis::Shape::Ring) {
-                            toScreen(v, l.coords.points(l.parts[k]), l.parts[k].count(), poly);
-                            p.drawPolygon(poly, Qt::OddEvenFill);
-                        }
-                } else {
-                    path.clear();
-                    path.setFillRule(Qt::OddEvenFill);
-                    for (std::uint32_t k = p0; k < p1; ++k)
-                        if (l.parts[k].shape() == Gis::Shape::Ring) {
-                            toScreen(v, l.coords.points(l.parts[k]), l.parts[k].count(), poly);
-                            path.addPolygon(poly);
-                            path.closeSubpath();
-                        }
-                    p.drawPath(path);
+            // The rings filled together (even-odd: holes open), their edges inked with the lines.
+            // (a ring of more points than the pixels round the feature is laid on the pixels; a
+            // feature whose edges cross its rows many times more than it has pixels is not filled,
+            // its edges' ink covers it)
+            ink.nextFeature();
+            bool rings = false;
+            const double round = 2 * (sw + sh) * dpr;
+            fill.begin(std::int64_t(16 * std::min(sw * sh * dpr * dpr, double(image->width()) * image->height())) + (std::int64_t(1) << 16));
+            for (std::uint32_t k = p0; k < p1; ++k)
+                if (l.parts[k].shape() == Gis::Shape::Ring) {
+                    rings = true;
+                    if (!fill.ring(at, l.coords.points(l.parts[k]), l.parts[k].count(), l.parts[k].count() > round, stop)) return false;
                 }
+            if (rings) {
+                if (!fill.paint(image, fillColor, stop)) return false;
                 if (l.labelField >= 0 && sw > 16 && sh > 10) labels.push_back({int(li), f});
             }
             for (std::uint32_t k = p0; k < p1; ++k) {
                 const Gis::Part& part = l.parts[k];
-                if (part.shape() == Gis::Shape::Line) {
-                    p.setPen(pen);
-                    toScreen(v, l.coords.points(part), part.count(), poly);
-                    p.drawPolyline(poly);
-                } else if (part.shape() == Gis::Shape::Point) {
+                if (part.shape() != Gis::Shape::Point) {
+                    if (!ink.line(at, l.coords.points(part), part.count(), part.shape() == Gis::Shape::Ring, stop)) return false;
+                } else {
                     const double* c = l.coords.points(part);
                     p.setPen(markPen);
                     p.setBrush(mark);
                     for (std::uint32_t i = 0; i < part.count(); ++i) {
-                        const QPointF at(v.sx(c[2 * i]), v.sy(c[2 * i + 1]));
-                        if (smooth) p.drawEllipse(at, 3.0, 3.0);
-                        else p.fillRect(QRectF(at.x() - 1.5, at.y() - 1.5, 3, 3), line);
+                        const QPointF spot(v.sx(c[2 * i]), v.sy(c[2 * i + 1]));
+                        if (smooth) p.drawEllipse(spot, 3.0, 3.0);
+                        else p.fillRect(QRectF(spot.x() - 1.5, spot.y() - 1.5, 3, 3), line);
                     }
                     if (labelPoints) labels.push_back({int(li), f});
                 }
             }
         }
+        ink.layOver(image, line);
         if (!specks.isEmpty()) {
             p.setPen(Qt::NoPen);
             p.setBrush(line);
@@ -190,7 +196,7 @@ bool paintBand(const Job& job, const Survey& survey, QPainter& p, const QRectF& 
         const QFontMetricsF fm(job.font);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         for (const Label& lab : labels) {
-            if (++work % 256 == 0 && cancelled()) return false;
+            if (++work % 256 == 0 && stop.stopped()) return false;
             const Gis::Layer& l = m.layers[lab.layer];
             const QString text = l.label(lab.feature);
             if (text.isEmpty()) continue;
@@ -208,7 +214,7 @@ bool paintBand(const Job& job, const Survey& survey, QPainter& p, const QRectF& 
             }
         }
     }
-    return !cancelled();
+    return !stop.stopped();
 }
 
 // Bands of a large view are painted on threads of their own.
@@ -258,7 +264,7 @@ bool draw(const Job& job, QImage* out) {
     const int bands = heavy ? std::clamp(QThread::idealThreadCount(), 1, 4) : 1;
     if (bands == 1) {
         QPainter p(&img);
-        const bool done = paintBand(job, survey, p, QRectF(QPointF(0, 0), QSizeF(job.size)));
+        const bool done = paintBand(job, survey, p, &img, 0, QRectF(QPointF(0, 0), QSizeF(job.size)));
         p.end();
         *out = img;
         return done;
@@ -275,7 +281,7 @@ bool draw(const Job& job, QImage* out) {
         strip.fill(Qt::white);
         QPainter p(&strip);
         p.translate(0, -top / dpr);
-        if (!paintBand(job, survey, p, QRectF(0, top / dpr, job.size.width(), rows / dpr))) ok.store(false);
+        if (!paintBand(job, survey, p, &strip, top, QRectF(0, top / dpr, job.size.width(), rows / dpr))) ok.store(false);
         p.end();
         strips[std::size_t(i)] = std::move(strip);
     };
@@ -301,99 +307,42 @@ bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out) {
         return true;
     }
     const Gis::Layer& l = *layer;
-    auto cancelled = [&] { return job.cancel && job.cancel->load(std::memory_order_relaxed); };
-    // The outline is drawn a pixel wide, then widened to three: a wide pen's joins and the overlaps
+    GisRaster::Stop stop(job.cancel.get());
+    // The outline is inked a pixel wide, then widened to three: a wide pen's joins and the overlaps
     // of a boundary that zigzags within a few pixels cost the painter a hundred times a thin line's
     // time, the widening a fixed few milliseconds for the view.
     constexpr double kPointRadius = 6;
-    QImage mask = viewPicture(job, QImage::Format_Alpha8, Qt::transparent);
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 0));
-    p.setBrush(Qt::NoBrush);
-    const View v{job.center.x(), job.center.y(), job.scale, job.size.width() / 2.0, job.size.height() / 2.0};
-    // The view and a margin a point's ring reaches over: what lies beyond it shows nothing.
-    constexpr double m = kPointRadius + 2;
-    const double x0 = -m, y0 = -m, x1 = job.size.width() + m, y1 = job.size.height() + m;
-    auto side = [&](double x, double y) { return (x < x0 ? 1 : 0) | (x > x1 ? 2 : 0) | (y < y0 ? 4 : 0) | (y > y1 ? 8 : 0); };
-    QPolygonF run;   // a stretch of the outline inside the view, drawn as one line
-    QRectF drawn;    // what was drawn
-    auto flush = [&] {
-        if (run.size() >= 2) {
-            p.drawPolyline(run);
-            drawn |= run.boundingRect();
-        }
-        run.clear();
-    };
-    // The segment a-b as far as it lies inside the view (Liang-Barsky); false when none of it does.
-    auto clip = [&](QPointF& a, QPointF& b) {
-        double t0 = 0, t1 = 1;
-        const double dx = b.x() - a.x(), dy = b.y() - a.y();
-        for (const auto& [q, r] : {std::pair{-dx, a.x() - x0}, std::pair{dx, x1 - a.x()}, std::pair{-dy, a.y() - y0}, std::pair{dy, y1 - a.y()}}) {
-            if (q == 0) {
-                if (r < 0) return false;
-                continue;
-            }
-            const double t = r / q;
-            if (q < 0) t0 = std::max(t0, t);
-            else t1 = std::min(t1, t);
-            if (t0 > t1) return false;
-        }
-        const QPointF from = a;
-        a = from + QPointF(dx, dy) * t0;
-        b = from + QPointF(dx, dy) * t1;
-        return true;
-    };
-    std::int64_t work = 0;
+    GisRaster::Ink& ink = toolsFor(img).ink;
+    ink.setPen(1.0, true, kMinStep * dpr);
+    const GisRaster::Place at = placeOf(job, dpr, 0);
+    // A point's ring, where its middle lies within the view or so near it that the ring reaches in.
+    const double reach = (kPointRadius + 2) * dpr;
+    QPointF ring[32];
     for (std::uint32_t k = l.firstPart[hit.feature]; k < l.firstPart[hit.feature + 1]; ++k) {
         const Gis::Part& part = l.parts[k];
         const double* c = l.coords.points(part);
         const std::uint32_t n = part.count();
-        if (part.shape() == Gis::Shape::Point) {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const double x = v.sx(c[2 * i]), y = v.sy(c[2 * i + 1]);
-                if (side(x, y) != 0) continue;
-                p.drawEllipse(QPointF(x, y), kPointRadius, kPointRadius);
-                drawn |= QRectF(x - kPointRadius, y - kPointRadius, 2 * kPointRadius, 2 * kPointRadius);
-            }
+        if (part.shape() != Gis::Shape::Point) {
+            if (!ink.line(at, c, n, part.shape() == Gis::Shape::Ring, stop)) return false;
             continue;
         }
-        if (n == 0) continue;
-        // A ring closes on its first point, whether the file repeats it or not.
-        const bool closes = part.shape() == Gis::Shape::Ring && n > 2 && (c[0] != c[2 * (n - 1)] || c[1] != c[2 * (n - 1) + 1]);
-        const std::uint32_t steps = n + (closes ? 1 : 0);
-        QPointF last(v.sx(c[0]), v.sy(c[1]));
-        int lastSide = side(last.x(), last.y());
-        for (std::uint32_t s = 1; s < steps; ++s) {
-            if (++work % 65536 == 0 && cancelled()) return false;
-            const std::uint32_t i = s < n ? s : 0;
-            const QPointF at(v.sx(c[2 * i]), v.sy(c[2 * i + 1]));
-            if (s + 1 < steps && std::abs(at.x() - last.x()) < kMinStep && std::abs(at.y() - last.y()) < kMinStep) continue;
-            const int atSide = side(at.x(), at.y());
-            QPointF a = last, b = at;
-            if ((lastSide & atSide) != 0 || ((lastSide | atSide) != 0 && !clip(a, b))) {
-                flush();   // (wholly outside the view)
-            } else {
-                if (lastSide != 0) flush();   // (it comes into the view)
-                if (run.isEmpty()) run << a;
-                run << b;
-                if (atSide != 0) flush();   // (it leaves the view)
-            }
-            last = at;
-            lastSide = atSide;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double x = at.x(c[2 * i]), y = at.y(c[2 * i + 1]);
+            if (stop()) return false;
+            if (x < -reach || y < -reach || x > img.width() + reach || y > img.height() + reach) continue;
+            for (int s = 0; s < 32; ++s)
+                ring[s] = QPointF(x + kPointRadius * dpr * std::cos(s * M_PI / 16), y + kPointRadius * dpr * std::sin(s * M_PI / 16));
+            if (!ink.line(ring, 32, true, stop)) return false;
         }
-        flush();
     }
-    p.end();
-    if (cancelled()) return false;
+    if (stop.stopped()) return false;
     // Widened: a pixel's coverage is the line's within a pixel of it across or down, whichever is
     // more (on a screen of more than one pixel a point, as many more): a line straddling two rows
     // comes out three pixels wide and solid, its edges soft, in the outline's colour.
     const int r = std::max(1, int(std::lround(dpr)));
-    const QRect area = QRect(QPoint(int(std::floor(drawn.left() * dpr)) - r - 1, int(std::floor(drawn.top() * dpr)) - r - 1),
-                             QPoint(int(std::ceil(drawn.right() * dpr)) + r + 1, int(std::ceil(drawn.bottom() * dpr)) + r + 1))
-                           .intersected(img.rect());
-    if (drawn.isNull() || area.isEmpty()) {
+    const QRect inked = ink.inked();
+    const QRect area = inked.adjusted(-r - 1, -r - 1, r + 1, r + 1).intersected(img.rect());
+    if (inked.isNull() || area.isEmpty()) {
         *out = img;
         return true;
     }
@@ -402,10 +351,10 @@ bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         std::fill(down.begin(), down.end(), 0);
         for (int k = std::max(area.top(), y - r), e = std::min(area.bottom(), y + r); k <= e; ++k) {
-            const uchar* row = mask.constScanLine(k) + area.left();
+            const std::uint8_t* row = ink.row(k) + area.left();
             for (int x = 0; x < area.width(); ++x) down[std::size_t(x)] += row[x];
         }
-        const uchar* row = mask.constScanLine(y) + area.left();
+        const std::uint8_t* row = ink.row(y) + area.left();
         auto* to = reinterpret_cast<QRgb*>(img.scanLine(y)) + area.left();
         int across = 0;   // (a running sum over the row: the pixels from x - r to x + r)
         for (int x = 0; x < std::min(r, area.width()); ++x) across += row[x];
@@ -417,7 +366,7 @@ bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out) {
         }
     }
     *out = img;
-    return !cancelled();
+    return !stop.stopped();
 }
 
 } // namespace GisRender

@@ -5,7 +5,10 @@
 //
 // Simplified by zoom: a feature smaller than a pixel and a half is one dot, and the points of a
 // line or ring closer than half a pixel to the last one drawn are skipped; features outside the
-// view are not looked at past their box.
+// view are not looked at past their box. Lines and polygons' edges are clipped to the view and
+// reduced to the pixels they cover, polygons filled from their edges laid on the pixels
+// (GisRaster): the work follows the pixels a feature covers, not the length of its segments, and
+// the painting stops within a feature once it is cancelled.
 #include "gis/gis_model.h"
 
 #include <QColor>
@@ -41,9 +44,8 @@ QTransform worldToScreen(const QPointF& center, double scale, const QSize& size)
 bool draw(const Job& job, QImage* out);
 // Paints the outline of the clicked feature `hit` of the job's model, for the job's view, into a
 // transparent picture of the view's size (the job's picture, layers and font are not used): its
-// lines and rings as they stand on the screen, a point within half a pixel of the last one kept
-// left out and what lies wholly outside the view not drawn, so that the work follows the pixels
-// the outline covers rather than its vertices; its points as small rings. False when cancelled.
+// lines and rings inked as the drawing's are, so that the work follows the pixels the outline
+// covers rather than its vertices; its points as small rings. False when cancelled.
 bool drawOutline(const Job& job, const Gis::Hit& hit, QImage* out);
 
 QColor layerColor(int layer);

@@ -122,10 +122,11 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
     connect(reader_, &GisReadProcess::finished, this, &GisViewer::readFinished);
     connect(reader_, &GisReadProcess::attributesReady, this, &GisViewer::attributesReady);
     imageWatch_ = new QFutureWatcher<QImage>(this);
-    for (Painting* painting : {&drawing_, &outline_}) {
-        painting->watch = new QFutureWatcher<Frame>(this);
-        connect(painting->watch, &QFutureWatcher<Frame>::finished, this, [this, painting] { paintingFinished(painting); });
-    }
+    // (at the program's end a picture being painted is given up, not waited for)
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            for (Painting* painting : {&drawing_, &outline_}) letGo(painting);
+        });
 
     if (host) {
         host->installEventFilter(this);
@@ -135,13 +136,11 @@ GisViewer::GisViewer(QWidget* host) : QWidget(host) {
 }
 
 GisViewer::~GisViewer() {
+    // Nothing is waited for: the reader is killed, a picture being painted is cancelled and stops on
+    // its worker, a picture being decoded is let go of when it is (each holds what it works on).
     stopRead();
     Gis::letGoElsewhere(model_);
-    for (Painting* painting : {&drawing_, &outline_}) {
-        painting->forget();
-        painting->watch->waitForFinished();
-    }
-    imageWatch_->waitForFinished();
+    for (Painting* painting : {&drawing_, &outline_}) letGo(painting);
 }
 
 QString GisViewer::readingText() { return QStringLiteral("GDB파일을 읽는 중입니다..."); }
@@ -209,6 +208,8 @@ void GisViewer::clearAll() {
     open_->hide();
     drawing_.forget();   // a picture of what was shown before is not shown again
     outline_.forget();
+    ++hitSerial_;        // (nor a feature found for a click on it)
+    hitPending_ = false;
 }
 
 bool GisViewer::importGdbFile(const QString& path, const QString& shownAs, QString* why) {
@@ -478,7 +479,7 @@ void GisViewer::closeViewer() {
 bool GisViewer::isBusy() const {
     // (a future that has ended may not yet have told its watcher: the flags stay up until it has)
     return copying_ || (reader_->reading() && content_ == Content::Gdb) || attributeRequest_ >= 0 || attributes_->layingOut() || imageLoading_
-           || drawing_.busy() || outline_.busy();
+           || drawing_.busy() || outline_.busy() || hitPending_;
 }
 
 bool GisViewer::waitForDrawing(int timeoutMs) {
@@ -487,7 +488,7 @@ bool GisViewer::waitForDrawing(int timeoutMs) {
     while (isBusy()) {
         if (t.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (drawing_.watch->isRunning() || outline_.watch->isRunning() || imageWatch_->isRunning()) QThread::msleep(1);
+        if (drawing_.watch || outline_.watch || hitPending_ || imageWatch_->isRunning()) QThread::msleep(1);
     }
     return true;
 }

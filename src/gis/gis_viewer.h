@@ -210,17 +210,18 @@ private:
     void imageFinished(int serial);
     // A picture of the present view painted on a worker: the drawing, and the clicked feature's
     // outline over it (made once a view, so that neither a paint nor a move of the mouse goes
-    // through the feature's vertices on the window thread). One at a time of each; asked for again
-    // while one is painted, that one is cancelled (its view is stale) and the next starts once it
-    // has stopped.
+    // through the feature's vertices on the window thread). Asked for again while one is painted,
+    // that one is cancelled (its view is stale) and let go of: it stops on its worker soon after,
+    // and what it holds (the drawing it paints) is let go of there. The next starts at once; nothing
+    // on the window thread waits for a painting, neither a new view, a new file, the close nor the
+    // program's end.
     struct Painting {
-        QFutureWatcher<Frame>* watch = nullptr;
+        QFutureWatcher<Frame>* watch = nullptr;   // of the picture being painted; null: none
         std::shared_ptr<std::atomic_bool> cancel;
         bool pending = false;
-        bool running = false;
         int serial = 0;
         int shownFrom = 0;   // a picture of a serial up to this one is of what was shown before
-        bool busy() const { return pending || running; }
+        bool busy() const { return pending || watch; }
         void forget() {      // what is painted now is not shown
             if (cancel) cancel->store(true);
             shownFrom = serial;
@@ -231,7 +232,13 @@ private:
     void scheduleOutline();
     void schedule(Painting* painting);
     void startPainting(Painting* painting);
-    void paintingFinished(Painting* painting);
+    void paintingFinished(Painting* painting, QFutureWatcher<Frame>* watch);
+    void letGo(Painting* painting);   // the picture being painted cancelled and no longer waited for
+    // The click's feature, found on a worker (a boundary of millions of vertices takes a while);
+    // `hitSerial_` tells the click it answers from the clicks before it.
+    void hitFound(const Gis::Hit& hit);
+    int hitSerial_ = 0;
+    bool hitPending_ = false;
     void buildLayerList();
     void placeChildren();
     QRectF worldExtent() const;     // what fit() shows

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace GisViewParts {
 
@@ -63,6 +64,7 @@ namespace {
 constexpr double kWheelStep = 1.25;
 constexpr int kClickSlop = 4;          // a press and release closer than this is a click
 constexpr double kPickPixels = 5.0;    // how near a click must come to a point or line
+constexpr std::int64_t kHitHereVertices = 500'000;   // a click looks through so many on the window thread
 
 QString coordinate(double v, int decimals = 2) { return QLocale(QLocale::English).toString(v, 'f', decimals); }
 
@@ -395,17 +397,39 @@ void GisViewer::selectAt(const QPointF& widgetPoint) {
     // (the outline of the feature clicked before goes at once; the new one's comes from a worker)
     outlineFrame_ = Frame();
     outline_.forget();
+    const int serial = ++hitSerial_;
+    hitPending_ = false;
     if (model_ && rect().contains(widgetPoint.toPoint())) {
-        selected_ = Gis::hitTest(*model_, visible_, worldAt(widgetPoint), kPickPixels / scale_);
-        scheduleOutline();
-        if (selected_.layer >= 0) {
-            attributeText_ = featureTitle(selected_);
-            // The fields come a moment later: from what the read kept of the feature, else from the
-            // reader process when it answers (the reader that read the file, or a new one that opens
-            // it again for them).
-            attributeRequest_ = reader_->requestAttributes(selected_.layer, selected_.feature);
-            attributeText_ += QStringLiteral("\n") + (attributeRequest_ >= 0 ? attributesLoadingText() : attributesMissingText());
-        }
+        // The feature under the click: found here when the features there hold few vertices (a
+        // few milliseconds), else on a worker, from the drawing as it is now: the box shows it when
+        // it is found.
+        const QPointF at = worldAt(widgetPoint);
+        const double reach = kPickPixels / scale_;
+        if (Gis::hitWork(*model_, visible_, at, reach) <= kHitHereVertices) return hitFound(Gis::hitTest(*model_, visible_, at, reach));
+        hitPending_ = true;
+        auto* watch = new QFutureWatcher<Gis::Hit>(this);
+        watch->setObjectName(QStringLiteral("gisHit"));
+        connect(watch, &QFutureWatcher<Gis::Hit>::finished, this, [this, watch, serial] {
+            watch->deleteLater();
+            if (serial == hitSerial_) hitFound(watch->result());
+        });
+        watch->setFuture(QtConcurrent::run([model = model_, visible = visible_, at, reach] { return Gis::hitTest(*model, visible, at, reach); }));
+    }
+    showAttributeText();
+}
+
+void GisViewer::hitFound(const Gis::Hit& hit) {
+    hitPending_ = false;
+    if (!model_ || (hit.layer >= 0 && !layerVisible(hit.layer))) return;   // (its layer switched off meanwhile)
+    selected_ = hit;
+    scheduleOutline();
+    if (selected_.layer >= 0) {
+        attributeText_ = featureTitle(selected_);
+        // The fields come a moment later: from what the read kept of the feature, else from the
+        // reader process when it answers (the reader that read the file, or a new one that opens
+        // it again for them).
+        attributeRequest_ = reader_->requestAttributes(selected_.layer, selected_.feature);
+        attributeText_ += QStringLiteral("\n") + (attributeRequest_ >= 0 ? attributesLoadingText() : attributesMissingText());
     }
     showAttributeText();
 }
@@ -589,17 +613,29 @@ void GisViewer::scheduleOutline() {
 }
 
 void GisViewer::schedule(Painting* painting) {
+    if (painting->cancel) painting->cancel->store(true);   // (the view it paints is stale)
+    if (painting->pending) return;                          // (a start is on its way)
     painting->pending = true;
-    if (painting->running) {
-        if (painting->cancel) painting->cancel->store(true);   // its view is stale: the next one starts when it stops
-        return;
-    }
     QMetaObject::invokeMethod(this, [this, painting] { startPainting(painting); }, Qt::QueuedConnection);
 }
 
+void GisViewer::letGo(Painting* painting) {
+    painting->forget();
+    if (QFutureWatcher<Frame>* watch = std::exchange(painting->watch, nullptr)) {
+        watch->disconnect(this);
+        watch->deleteLater();   // (a watcher does not wait for its painting)
+    }
+}
+
 void GisViewer::startPainting(Painting* painting) {
-    if (!painting->pending || painting->running) return;
+    if (!painting->pending) return;
     painting->pending = false;
+    if (painting->watch) {   // (one of a stale view: it stops on its worker, nobody waits for it)
+        if (painting->cancel) painting->cancel->store(true);
+        QFutureWatcher<Frame>* stale = std::exchange(painting->watch, nullptr);
+        stale->disconnect(this);
+        stale->deleteLater();
+    }
     const bool outline = painting == &outline_;
     if (!hasContent() || width() <= 0 || height() <= 0 || (outline && !outlined())) return;
     GisRender::Job job;
@@ -616,9 +652,11 @@ void GisViewer::startPainting(Painting* painting) {
     painting->cancel = std::make_shared<std::atomic_bool>(false);
     job.cancel = painting->cancel;
     const int serial = ++painting->serial;
-    painting->running = true;
     const Gis::Hit hit = selected_;
-    painting->watch->setFuture(QtConcurrent::run([job, serial, outline, hit]() -> Frame {
+    auto* watch = new QFutureWatcher<Frame>(this);
+    painting->watch = watch;
+    connect(watch, &QFutureWatcher<Frame>::finished, this, [this, painting, watch] { paintingFinished(painting, watch); });
+    watch->setFuture(QtConcurrent::run([job, serial, outline, hit]() -> Frame {
         QElapsedTimer t;
         t.start();
         Frame f;
@@ -632,9 +670,11 @@ void GisViewer::startPainting(Painting* painting) {
     }));
 }
 
-void GisViewer::paintingFinished(Painting* painting) {
-    painting->running = false;
-    Frame f = painting->watch->result();
+void GisViewer::paintingFinished(Painting* painting, QFutureWatcher<Frame>* watch) {
+    watch->deleteLater();
+    if (watch != painting->watch) return;   // (one let go of)
+    painting->watch = nullptr;
+    Frame f = watch->result();
     if (f.complete && f.serial > painting->shownFrom) {
         if (painting == &outline_ && outlined()) {
             outlineFrame_ = std::move(f);
@@ -649,7 +689,6 @@ void GisViewer::paintingFinished(Painting* painting) {
             }
         }
     }
-    if (painting->pending) startPainting(painting);
 }
 
 void GisViewer::paintEvent(QPaintEvent*) {

@@ -30,6 +30,8 @@
 #include "work_copy_peer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWheelEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -130,6 +132,43 @@ QString oneParcelFile(const QString& path, const QString& layer, const QString& 
                             + QJsonDocument(QJsonObject{{"JIBUN", "12-3"}, {field, value}}).toJson(QJsonDocument::Compact)
                             + R"(, "geometry": {"type": "Polygon", "coordinates": [[[198770, 453150], [198800, 453150], [198800, 453180], [198770, 453180], [198770, 453150]]]}}]})";
     return GisHostile::writeFile(path, json) ? path : QString();
+}
+
+// The wheel turned `steps` steps up over the middle of the drawing, as the clerk zooms in.
+void zoomIn(GisViewer* v, int steps) {
+    const QPointF middle(v->width() / 2.0, v->height() / 2.0);
+    for (int k = 0; k < steps; ++k) {
+        QWheelEvent wheel(middle, v->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v, &wheel);
+    }
+}
+constexpr int kSixteenTimes = 13;   // wheel steps of 1.25: 18 times
+
+// The pixels of the panel in the colour of its layer `layer` (or near it), clear of its corner
+// controls.
+int pixelsOfLayer(GisViewer* v, int layer) {
+    const QImage shown = v->grab().toImage();
+    const QColor c = GisViewer::layerColor(layer);
+    const qreal dpr = shown.devicePixelRatio();
+    int n = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor p(shown.pixel(x, y));
+            if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 60 && !v->childAt(QPoint(int(x / dpr), int(y / dpr))))
+                ++n;
+        }
+    return n;
+}
+
+// A line through 2,000 points scattered over 1 km in the order a traverse with jumps gives them
+// ("crossing"), the same in the order of their eastings ("sorted"), a zigzag of 200,000 vertices
+// 8 km wide and 600 m tall ("zigzag"), and a parcel whose boundary zigzags so ("ring"): each a
+// GeoPackage of one feature.
+QString longSegmentsFile(const QString& dir, const QString& kind) {
+    const QString path = dir + QStringLiteral("/") + kind + QStringLiteral(".gpkg");
+    if (kind == QLatin1String("crossing") || kind == QLatin1String("sorted"))
+        return GisLong::pathGpkg(path, GisLong::scatteredPoints(2000, 1000, kind == QLatin1String("sorted")));
+    return GisLong::pathGpkg(path, GisLong::zigzagPoints(200'000, 8000, 600), kind == QLatin1String("ring"));
 }
 
 } // namespace
@@ -436,6 +475,74 @@ private Q_SLOTS:
         GisViewer* v = w->viewer();
         QCOMPARE(layerItems(v), QStringList{"parcels (2)"});
         QCOMPARE(v->leftOutText(), note);
+        w->close();
+    }
+
+    // A line of long segments that cross one another, or of long ones that do not, a zigzag of
+    // 200,000 vertices and a parcel whose boundary zigzags so, chosen at "GDB선택": each drawn at once
+    // where it lies, fitted and after the wheel has zoomed in 18 times (a line's pixels, not its
+    // segments' lengths, are the work; before, such a line took minutes to draw, and more zoomed in).
+    void registerWindowDrawsLongSegmentsAtOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a line through 2,000 scattered points") << "crossing";
+        QTest::newRow("the same points in the order of their eastings") << "sorted";
+        QTest::newRow("a zigzag of 200,000 vertices") << "zigzag";
+        QTest::newRow("a parcel whose boundary zigzags 200,000 times") << "ring";
+    }
+    void registerWindowDrawsLongSegmentsAtOnce() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString file = longSegmentsFile(dir.path(), kind);
+        QVERIFY(!file.isEmpty());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(file, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        QCOMPARE(v->model()->layers.size(), std::size_t(1));
+        QVERIFY2(pixelsOfLayer(v, 0) > 2000, qPrintable(QString::number(pixelsOfLayer(v, 0))));
+        const double fitted = v->scale();
+        zoomIn(v, kSixteenTimes);
+        QVERIFY(v->scale() > 16 * fitted);
+        QVERIFY(v->waitForDrawing());
+        QVERIFY2(pixelsOfLayer(v, 0) > 2000, qPrintable(QString::number(pixelsOfLayer(v, 0))));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
+    }
+
+    // While the zigzag is painted zoomed in, another file chosen at "GDB선택" is drawn at once, and
+    // the window closed goes at once (its viewer no longer waits for the painting, which stops on its
+    // worker): neither waits for the painting (before, minutes).
+    void registerWindowNeverWaitsForAPainting_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("four parcels chosen next") << false;
+        QTest::newRow("the window closed") << true;
+    }
+    void registerWindowNeverWaitsForAPainting() {
+        QFETCH(bool, close);
+        QTemporaryDir dir;
+        const QString zigzag = longSegmentsFile(dir.path(), "zigzag");
+        QVERIFY(!zigzag.isEmpty());
+        MessageRecorder rec(true);
+        QPointer<Tgdb_insert> w = registerWindowDrawing(zigzag, rec);
+        QVERIFY(w);
+        GisViewer* v = w->viewer();
+        zoomIn(v, kSixteenTimes);
+        QCoreApplication::processEvents();   // (the painting of the new view starts)
+        QVERIFY(v->isBusy());
+        QElapsedTimer t;
+        t.start();
+        if (close) {   // (deleted on close, as the program's windows are)
+            w->setAttribute(Qt::WA_DeleteOnClose, true);
+            QVERIFY(w->close());
+            QTRY_VERIFY(!w);
+            QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));   // (a hang guard: it goes at once)
+            return;
+        }
+        chooseThroughDialog(w, fx.file("survey_25021_12-3.gdb"));
+        QVERIFY(v->waitForDrawing());
+        QCOMPARE(layerItems(v), kSurveyLayers);
+        QCOMPARE(clickAt(v, 198785, 453170).section('\n', 1, 1), QString("JIBUN : 12-3"));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
         w->close();
     }
 
@@ -937,6 +1044,31 @@ private Q_SLOTS:
         QCOMPARE(handOvers(), QStringList());
         QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
         if (w) w->close();
+    }
+
+    // The GDB viewer program started with the zigzag by "GDB 프로그램에서 열기": its window closed while
+    // it paints the zigzag zoomed in 18 times, the program ends at once (before, it still ran ten
+    // minutes later, waiting for the painting).
+    void theViewerProgramQuitsWhilePainting() {
+        QTemporaryDir dir;
+        const QString zigzag = longSegmentsFile(dir.path(), "zigzag");
+        QVERIFY(!zigzag.isEmpty());
+        ViewerProgram viewer(dir.path());
+        ProfileFile(AppPaths::iniPath()).writeString("gdb", "gdbviewer", viewer.program());
+        MessageRecorder rec(true);
+        Tgdb_insert* w = registerWindowDrawing(zigzag, rec);
+        QVERIFY(w);
+        QTest::mouseClick(w->viewer()->openButton(), Qt::LeftButton);
+        const qint64 pid = viewer.pid();
+        QVERIFY(pid > 0);
+        QCOMPARE(viewer.layers(), QStringList{"lines (1)"});
+        QCOMPARE(viewer.ask("close"), QString("closed while painting"));
+        QElapsedTimer t;
+        t.start();
+        while (ViewerProgram::running(pid) && t.elapsed() < 10000) QTest::qWait(10);
+        QVERIFY2(!ViewerProgram::running(pid), qPrintable(QString::number(t.elapsed())));   // (a hang guard: it ends at once)
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.last()));
+        w->close();
     }
 
     void editWindowDrawsTheOpenedBundle() {

@@ -572,6 +572,27 @@ private Q_SLOTS:
             [](M& m) { m.layersBeyondBound = 2, m.layersBeyondLook = std::numeric_limits<std::int64_t>::max(), m.leftOutLayerCount = 0; }, false);
         row("layers drawn without a system as many as drawn", [](M& m) { m.undefinedSrsLayerCount = 1; }, true);
         row("one more than drawn", [](M& m) { m.unshiftedLayerCount = 2; }, false);
+        // the vertices: no more than the reader reads of a file, all layers together (what a click
+        // looks through and a drawing goes over is what an honest file gives)
+        auto lines = [](M& m, std::int64_t vertices) {   // (two layers of lines besides, of so many vertices together)
+            for (std::int64_t n : {vertices / 2, vertices - vertices / 2}) {
+                Gis::Layer& l = m.layers.emplace_back();
+                l.name = QStringLiteral("lines %1").arg(m.layers.size());
+                l.firstPart.push_back(0);
+                double* to = l.coords.append(std::uint32_t(n), Gis::Shape::Line, &l.parts.emplace_back());
+                for (std::int64_t i = 0; i < n; ++i) {
+                    to[2 * i] = 190000 + double(i % 1000);
+                    to[2 * i + 1] = 440000 + double(i / 1000);
+                }
+                l.firstPart.push_back(1);
+                l.fid.push_back(1);
+                l.extent = QRectF(190000, 440000, 999, double((n - 1) / 1000));
+                l.box = {190000, 440000, float(190000 + 999), float(440000 + (n - 1) / 1000)};
+                l.vertexCount = n;
+            }
+        };
+        row("vertices as many as the reader reads", [=](M& m) { lines(m, GisReader::kMaxVertices - m.layers[0].vertexCount); }, true);
+        row("one more", [=](M& m) { lines(m, GisReader::kMaxVertices - m.layers[0].vertexCount + 1); }, false);
     }
     void onlyWhatAReaderWritesIsTaken() {
         QFETCH(ModelBytes, model);

@@ -7,6 +7,7 @@
 #include "gis_long.h"
 #include "gis_made.h"
 #include "gis_reader_waits.h"
+#include "test_support.h"
 #include "work_copy_peer.h"
 #include "gis/gis_viewer.h"
 #include "platform/image_loader.h"
@@ -24,7 +25,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
+#include <QMap>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,6 +90,126 @@ QStringList degreeParcels() {
         for (int col = 0; col < 3; ++col)
             parcels << square(QStringLiteral("%1-%2").arg(row + 1).arg(col + 1), 127.0 + 0.001 * col, 37.5 + 0.001 * row, 0.001);
     return parcels;
+}
+
+// ---- pictures of a drawing as it stands ------------------------------------------------------------
+
+// The survey sheet of the picture tests: a block of parcels whose neighbours share jittered
+// corners (one with a hole, one in two pieces, a thin sliver), lines (straight, level, upright, a
+// stream of many short steps, a figure of eight crossing itself) and boundary points, with a
+// number field only (nothing written on the drawing, whose letters would be the machine's fonts).
+const QPointF kSheet(200000, 450000);
+QStringList sheetFeatures() {
+    auto at = [](double dx, double dy) { return QStringLiteral("%1 %2").arg(kSheet.x() + dx, 0, 'f', 3).arg(kSheet.y() + dy, 0, 'f', 3); };
+    auto corner = [](int i, int j) {
+        const double jx = ((i * 7 + j * 3) % 5 - 2) * 1.7, jy = ((i * 3 + j * 5) % 5 - 2) * 1.3;
+        return QPointF(40 * i + jx, 30 * j + jy);
+    };
+    QStringList out;
+    int code = 1;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            QStringList ring;
+            for (const QPointF& c : {corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j + 1), corner(i, j)}) ring << at(c.x(), c.y());
+            QString hole;
+            if (i == 1 && j == 0) hole = QStringLiteral(", (%1, %2, %3, %4, %1)").arg(at(52, 10), at(64, 10), at(64, 20), at(52, 20));
+            out << QStringLiteral("parcels	%1	POLYGON ((%2)%3)").arg(code++).arg(ring.join(QStringLiteral(", ")), hole);
+        }
+    out << QStringLiteral("parcels	%1	MULTIPOLYGON (((%2, %3, %4, %5, %2)), ((%6, %7, %8, %9, %6)))")
+               .arg(code++)
+               .arg(at(172, 5), at(186, 5), at(186, 19), at(172, 19), at(176, 32), at(196, 32), at(196, 50), at(176, 50));
+    out << QStringLiteral("parcels	%1	POLYGON ((%2, %3, %4, %2))").arg(code++).arg(at(-12, -8), at(150, 66), at(147, 68));
+    out << QStringLiteral("lines	%1	LINESTRING (%2, %3)").arg(code++).arg(at(-15, 4), at(205, 57));
+    out << QStringLiteral("lines	%1	LINESTRING (%2, %3)").arg(code++).arg(at(-5, 30.5), at(170, 30.5));
+    out << QStringLiteral("lines	%1	LINESTRING (%2, %3)").arg(code++).arg(at(80.25, -12), at(80.25, 70));
+    QStringList stream;
+    for (int k = 0; k <= 150; ++k) stream << at(-10 + 1.2 * k, 45 + 9 * std::sin(k / 9.0));
+    out << QStringLiteral("lines	%1	LINESTRING (%2)").arg(code++).arg(stream.join(QStringLiteral(", ")));
+    QStringList eight;
+    for (int k = 0; k <= 64; ++k) eight << at(185 + 14 * std::sin(2 * M_PI * k / 64), -4 + 9 * std::sin(4 * M_PI * k / 64));
+    out << QStringLiteral("lines	%1	LINESTRING (%2)").arg(code++).arg(eight.join(QStringLiteral(", ")));
+    for (int i = 0; i <= 4; ++i) out << QStringLiteral("points	%1	POINT (%2)").arg(code++).arg(at(corner(i, 1).x(), corner(i, 1).y()));
+    return out;
+}
+
+// Many parcels in view (painted a band a thread, without smoothing): 27,000 lots of 2.2 m on a 3 m
+// grid, blocks of 30 x 20 m over part of them, and lines across all.
+QStringList crowdedFeatures() {
+    auto at = [](double dx, double dy) { return QStringLiteral("%1 %2").arg(kSheet.x() + dx, 0, 'f', 3).arg(kSheet.y() + dy, 0, 'f', 3); };
+    QStringList out;
+    int code = 1;
+    for (int j = 0; j < 150; ++j)
+        for (int i = 0; i < 180; ++i)
+            out << QStringLiteral("lots	%1	POLYGON ((%2, %3, %4, %5, %2))").arg(code++).arg(at(3 * i, 3 * j), at(3 * i + 2.2, 3 * j), at(3 * i + 2.2, 3 * j + 2.2), at(3 * i, 3 * j + 2.2));
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const double x = 100 + 37.5 * i + (j % 2) * 5, y = 160 + 23.5 * j;
+            out << QStringLiteral("blocks	%1	POLYGON ((%2, %3, %4, %5, %2))").arg(code++).arg(at(x, y), at(x + 30, y + 1.5), at(x + 29, y + 21), at(x - 1, y + 20));
+        }
+    out << QStringLiteral("lines	%1	LINESTRING (%2, %3, %4)").arg(code++).arg(at(0, 150), at(270, 340), at(540, 200));
+    out << QStringLiteral("lines	%1	LINESTRING (%2, %3)").arg(code++).arg(at(20, 120), at(520, 330));
+    return out;
+}
+
+// How far a picture is from another to the eye: each channel of each pixel averaged over its 3 x 3
+// neighbours in both, the largest difference (a line moved by a pixel, or gone, differs by a third
+// of its contrast or more); the mean difference of the pixels themselves; and whether the colours
+// that cover a part of either (the ground, a fill, the middle of a line) cover as much of the other.
+struct PictureDifference {
+    int largestNearby = 0;
+    QPoint where;   // (of the largest)
+    double mean = 0;
+    // Of the colours that cover a part of either picture (a fill, a line's middle, the ground),
+    // the least share of one picture's pixels of that colour that the other has, and the colour.
+    double leastColorShare = 1;
+    QRgb color = 0;
+};
+PictureDifference pictureDifference(const QImage& shown, const QImage& reference) {
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32), b = reference.convertToFormat(QImage::Format_RGB32);
+    PictureDifference d;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            int nearA[3] = {0, 0, 0}, nearB[3] = {0, 0, 0}, n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int px = x + dx, py = y + dy;
+                    if (px < 0 || py < 0 || px >= a.width() || py >= a.height()) continue;
+                    const QRgb pa = a.pixel(px, py), pb = b.pixel(px, py);
+                    nearA[0] += qRed(pa), nearA[1] += qGreen(pa), nearA[2] += qBlue(pa);
+                    nearB[0] += qRed(pb), nearB[1] += qGreen(pb), nearB[2] += qBlue(pb);
+                    ++n;
+                }
+            for (int c = 0; c < 3; ++c)
+                if (const int diff = std::abs(nearA[c] - nearB[c]) / n; diff > d.largestNearby) {
+                    d.largestNearby = diff;
+                    d.where = QPoint(x, y);
+                }
+            const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+            sum += std::abs(qRed(pa) - qRed(pb)) + std::abs(qGreen(pa) - qGreen(pb)) + std::abs(qBlue(pa) - qBlue(pb));
+        }
+    d.mean = sum / (3.0 * a.width() * a.height());
+    // (a colour within a few steps of another is taken for it: the smoothing of an edge rounds)
+    auto alike = [](QRgb x, QRgb y) { return std::abs(qRed(x) - qRed(y)) <= 4 && std::abs(qGreen(x) - qGreen(y)) <= 4 && std::abs(qBlue(x) - qBlue(y)) <= 4; };
+    for (const auto& [one, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+        QHash<QRgb, int> count;
+        for (int y = 0; y < one->height(); ++y)
+            for (int x = 0; x < one->width(); ++x) ++count[one->pixel(x, y)];
+        for (auto it = count.cbegin(); it != count.cend(); ++it) {
+            if (it.value() < one->width() * one->height() / 500) continue;
+            int here = 0, there = 0;
+            for (int y = 0; y < one->height(); ++y)
+                for (int x = 0; x < one->width(); ++x) {
+                    here += alike(one->pixel(x, y), it.key());
+                    there += alike(other->pixel(x, y), it.key());
+                }
+            if (const double share = double(there) / here; share < d.leastColorShare) {
+                d.leastColorShare = share;
+                d.color = it.key();
+            }
+        }
+    }
+    return d;
 }
 
 } // namespace
@@ -555,6 +678,43 @@ private Q_SLOTS:
         }
     }
 
+    // The feature under a click on a boundary of a million vertices is found on a worker (that under
+    // a click elsewhere at once): clicks one after another, each before the one before it is
+    // answered, show the last one's feature (or none, on open ground), never an earlier one's; nor
+    // does a click answered after its layer was switched off show its feature.
+    void theLastClickIsAnswered_data() {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("shown");   // the box's second row
+        QTest::newRow("the long parcel, then a small one") << QStringList{"long", "small"} << "JIBUN : 2-1";
+        QTest::newRow("a small parcel, then the long one") << QStringList{"small", "long"} << "JIBUN : 1-1";
+        QTest::newRow("the long parcel, then open ground") << QStringList{"long", "ground"} << "";
+        QTest::newRow("the long parcel, its layer switched off") << QStringList{"long", "off"} << "";
+    }
+    void theLastClickIsAnswered() {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, shown);
+        const QString file = tmp.filePath("river_bank.gpkg");
+        if (!QFile::exists(file)) QVERIFY(!GisLong::longParcelGpkg(file, 1'000'000).isEmpty());
+        QWidget host;
+        host.resize(640, 520);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(drawLarge(v, file, "river_bank.gpkg"));
+        const QMap<QString, QPointF> at{{"long", GisLong::kMiddle + QPointF(GisLong::kRadius / 3, GisLong::kRadius / 4)},
+                                        {"small", GisLong::smallParcelMiddle(0)},
+                                        {"ground", GisLong::kMiddle + QPointF(GisLong::kRadius + 40, -GisLong::kRadius / 2)}};
+        for (const QString& click : clicks) {
+            if (click == "off") v.layerList()->item(0)->setCheckState(Qt::Unchecked);
+            else QTest::mouseClick(&v, Qt::LeftButton, {}, v.widgetAt(at[click]).toPoint());
+        }
+        QVERIFY(v.waitForDrawing());
+        QTest::qWait(300);   // (an earlier click's answer, however late, is never shown)
+        QVERIFY(v.waitForDrawing());
+        QCOMPARE(v.attributeText().section('\n', 1, 1), shown);
+        QCOMPARE(v.selected().layer, shown.isEmpty() ? -1 : 0);
+    }
+
     void pictureAloneUnderTheDrawingAndCleared() {
         QWidget host;
         host.resize(400, 400);
@@ -603,6 +763,77 @@ private Q_SLOTS:
         QCOMPARE(v.content(), GisViewer::Content::None);
         QVERIFY(!v.hasImage() && !v.model());
         QCOMPARE(QColor(v.grab().toImage().pixel(200, 200)), QColor(Qt::white));
+    }
+
+    // An ordinary drawing looks as it always has, to the eye: the sheet's parcels, lines and points
+    // at a view set as the clerk sets it (zoomed around a point, dragged there), zoomed 16 times
+    // with lines leaving the view, with a picture under it, and many parcels painted a band a
+    // thread; each against the picture the viewer painted of it before (tests/fixtures/gis/pictures,
+    // written with VZ_SHOTS set). The part compared is clear of the corner controls and the foot,
+    // whose letters are the machine's fonts. CTest runs it once more at twice the pixels.
+    void anOrdinaryDrawingLooksAsItDid_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("crowded");
+        QTest::addColumn<QPointF>("middle");   // the world point at the panel's middle, from kSheet
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("parcels, lines and points") << "sheet" << false << QPointF(95, 30) << 2.6 << false;
+        QTest::newRow("zoomed 16 times") << "sheet_zoomed" << false << QPointF(78, 29) << 2.6 * 16 << false;
+        QTest::newRow("a picture under the drawing") << "sheet_picture" << false << QPointF(95, 30) << 2.6 << true;
+        QTest::newRow("27,000 lots painted in bands") << "crowded" << true << QPointF(270, 225) << 1.0 << false;
+    }
+    void anOrdinaryDrawingLooksAsItDid() {
+        QFETCH(QString, name);
+        QFETCH(bool, crowded);
+        QFETCH(QPointF, middle);
+        QFETCH(double, scale);
+        QFETCH(bool, picture);
+        const QString file = GisLong::shapesGpkg(tmp.filePath(name + ".gpkg"), crowded ? crowdedFeatures() : sheetFeatures(), true);
+        QVERIFY(!file.isEmpty());
+        QWidget host;
+        host.resize(600, 460);
+        GisViewer v(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(v.importGdbFile(file));
+        QVERIFY(v.waitForDrawing(60000));
+        QVERIFY2(v.statusText().isEmpty(), qPrintable(v.detail()));
+        if (picture) {
+            QImage ground(240, 160, QImage::Format_RGB32);
+            for (int y = 0; y < ground.height(); ++y)
+                for (int x = 0; x < ground.width(); ++x) ground.setPixel(x, y, qRgb(150 + x / 4, 190 + (y / 8 % 2) * 30, 120 + y / 3));
+            const QString path = tmp.filePath("ground.png");
+            QVERIFY(ground.save(path));
+            const GisViewer::Corners corners{kSheet + QPointF(-20, 70), kSheet + QPointF(160, 70), kSheet + QPointF(-20, -20), kSheet + QPointF(160, -20)};
+            QVERIFY(v.importImageFile(path, corners));
+            QVERIFY(v.waitForDrawing());
+        }
+        // The point brought to the middle, then the scale set around it.
+        v.panBy(QPointF(v.width() / 2.0, v.height() / 2.0) - v.widgetAt(kSheet + middle));
+        v.zoomBy(scale / v.scale());
+        QVERIFY(v.waitForDrawing(60000));
+        QVERIFY(std::abs(v.scale() / scale - 1) < 1e-9);
+        const qreal dpr = v.devicePixelRatioF();
+        const QRect compared(0, 110, v.width(), v.height() - 180);
+        const QImage shown = v.grab().toImage().copy(QRect(compared.topLeft() * dpr, compared.size() * dpr));
+        const QString pictureName = name + (dpr > 1 ? QStringLiteral("@%1x").arg(dpr) : QString());
+        vztest::saveShot(shown, pictureName);
+        const QImage reference(gisFixture("pictures/" + pictureName + ".png"));
+        QVERIFY2(!reference.isNull(), qPrintable("no picture " + pictureName + ".png to compare with (VZ_SHOTS writes it)"));
+        QCOMPARE(shown.size(), reference.size());
+        const PictureDifference d = pictureDifference(shown, reference);
+        // (a line moved by a pixel differs by 60 or more nearby, one gone by more than 100, a fill
+        // of another shade by 2 on the mean and its colour gone; the smoothing of edges 40 nearby
+        // at most, its rounding a few steps of a colour)
+        QVERIFY2(d.largestNearby <= 50 && d.mean <= 0.5 && d.leastColorShare >= 0.25,
+                 qPrintable(QStringLiteral("%1: largest difference nearby %2 at (%3, %4), mean %5; of the colour %6 one picture has %7 as much")
+                                .arg(pictureName)
+                                .arg(d.largestNearby)
+                                .arg(d.where.x())
+                                .arg(d.where.y())
+                                .arg(d.mean)
+                                .arg(QColor(d.color).name())
+                                .arg(d.leastColorShare)));
     }
 
     void brokenFilesSayWhyAndAreNotHandedOn() {

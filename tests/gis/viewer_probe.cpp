@@ -7,14 +7,18 @@
 //   state   "title <the window's title>", then "layers <the layer list's rows joined by ' | '>"
 //   click   a click in the middle of the drawing; once the attributes came (or 20 s went by):
 //           "attributes <the attribute box's lines joined by ' | '>"
+//   close   the wheel turned 13 steps up over the middle of the drawing, and once the viewer paints
+//           the new view (or 5 s went by) the window closed: "closed while painting" (or "closed")
 // The preload and the folder are taken out of the program's environment at once, so nothing it
 // starts (its readers) is probed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdio>
@@ -63,9 +67,31 @@ QString click() {
     QCoreApplication::sendEvent(viewer, &release);
     QElapsedTimer t;
     t.start();
-    while (text->property("text").toString().contains(QStringLiteral("속성을 읽는 중입니다...")) && t.elapsed() < 20000)
+    // (the feature under the click is found on a worker, then its attributes come)
+    while ((viewer->findChild<QObject*>(QStringLiteral("gisHit")) || text->property("text").toString().contains(QStringLiteral("속성을 읽는 중입니다...")))
+           && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return QStringLiteral("attributes ") + lines(text->property("text").toString());
+}
+
+QString closeWhilePainting() {
+    QWidget* w = window();
+    auto* viewer = w ? w->findChild<QWidget*>(QStringLiteral("GisViewer")) : nullptr;
+    if (!viewer) return QStringLiteral("closed (no viewer)");
+    const QPointF at(viewer->width() / 2.0, viewer->height() / 2.0);
+    for (int k = 0; k < 13; ++k) {
+        QWheelEvent wheel(at, viewer->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewer, &wheel);
+    }
+    QElapsedTimer t;
+    t.start();
+    bool painting = false;
+    while (!painting && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (const QFutureWatcherBase* f : viewer->findChildren<QFutureWatcherBase*>()) painting = painting || f->isRunning();
+    }
+    w->close();
+    return painting ? QStringLiteral("closed while painting") : QStringLiteral("closed");
 }
 
 void poll() {
@@ -77,7 +103,10 @@ void poll() {
     request.close();
     request.remove();
     busy = true;
-    const QString answer = what == "state" ? state() : what == "click" ? click() : QStringLiteral("unknown ") + QString::fromUtf8(what);
+    const QString answer = what == "state"   ? state()
+                           : what == "click" ? click()
+                           : what == "close" ? closeWhilePainting()
+                                             : QStringLiteral("unknown ") + QString::fromUtf8(what);
     busy = false;
     writeWhole(QStringLiteral("answer"), answer.toUtf8());
 }

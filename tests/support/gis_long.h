@@ -16,15 +16,18 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace GisLong {
 
 // A GeoPackage (GDAL's writer) of the given layers in EPSG:5186, each with a field JIBUN and shapes
 // of any kind; `features` are "layer<TAB>lot<TAB>WKT", the layers in the file in the order they
-// first come. "" when it cannot be written.
-inline QString shapesGpkg(const QString& path, const QStringList& features) {
+// first come. With `numbered` the field is a number CODE in place of JIBUN (a file without a text
+// field: nothing is written on the drawing). "" when it cannot be written.
+inline QString shapesGpkg(const QString& path, const QStringList& features, bool numbered = false) {
     GDALAllRegister();
     QFile::remove(path);
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
@@ -39,7 +42,7 @@ inline QString shapesGpkg(const QString& path, const QStringList& features) {
         OGRLayer*& layer = layers[parts.value(0)];
         if (!layer) {
             layer = ds->CreateLayer(parts.value(0).toUtf8().constData(), &srs, wkbUnknown, nullptr);
-            OGRFieldDefn jibun("JIBUN", OFTString);
+            OGRFieldDefn jibun(numbered ? "CODE" : "JIBUN", numbered ? OFTInteger : OFTString);
             ok = ok && layer && layer->CreateField(&jibun) == OGRERR_NONE;
             if (!ok) break;
             layer->SyncToDisk();   // (its table made now: the layers lie in the file in their order)
@@ -91,6 +94,74 @@ inline QString longParcelGpkg(const QString& path, qint64 vertices) {
         features << QStringLiteral("parcels\t2-%1\t").arg(k + 1) + squareWkt(c.x() - 15, c.y() - 15, c.x() + 15, c.y() + 15);
     }
     return shapesGpkg(path, features);
+}
+
+// ---- lines of long segments ----------------------------------------------------------------------
+
+// One feature through `points` (world points in EPSG:5186) in a GeoPackage (GDAL's writer, the points
+// handed to it whole): a line of the layer "lines", or with `ring` a parcel of the layer "parcels"
+// whose ring goes through them and closes on the first. "" when it cannot be written.
+inline QString pathGpkg(const QString& path, const std::vector<QPointF>& points, bool ring = false) {
+    GDALAllRegister();
+    QFile::remove(path);
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!ds) return QString();
+    OGRSpatialReference srs;
+    srs.importFromEPSG(5186);
+    OGRLayer* layer = ds->CreateLayer(ring ? "parcels" : "lines", &srs, ring ? wkbPolygon : wkbLineString, nullptr);
+    std::vector<double> x, y;
+    for (const QPointF& p : points) {
+        x.push_back(p.x());
+        y.push_back(p.y());
+    }
+    if (ring && !points.empty()) {
+        x.push_back(x.front());
+        y.push_back(y.front());
+    }
+    OGRFeature f(layer ? layer->GetLayerDefn() : nullptr);
+    if (ring) {
+        auto* r = new OGRLinearRing;
+        r->setPoints(int(x.size()), x.data(), y.data());
+        auto* polygon = new OGRPolygon;
+        polygon->addRingDirectly(r);
+        f.SetGeometryDirectly(polygon);
+    } else {
+        auto* line = new OGRLineString;
+        line->setPoints(int(x.size()), x.data(), y.data());
+        f.SetGeometryDirectly(line);
+    }
+    const bool ok = layer && layer->CreateFeature(&f) == OGRERR_NONE;
+    GDALClose(ds);
+    return ok ? path : QString();
+}
+
+// `n` points scattered over a square `side` metres across around kMiddle, in the order a traverse
+// or a GPS log with jumps gives them (the same points on every run); with `sortedByX` in the order
+// of their eastings (long segments that do not cross).
+inline std::vector<QPointF> scatteredPoints(int n, double side, bool sortedByX = false) {
+    std::vector<QPointF> out;
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return double(state >> 11) / double(1ull << 53);
+    };
+    for (int i = 0; i < n; ++i) {
+        const double x = next(), y = next();
+        out.emplace_back(kMiddle.x() + (x - 0.5) * side, kMiddle.y() + (y - 0.5) * side);
+    }
+    if (sortedByX) std::sort(out.begin(), out.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    return out;
+}
+
+// A zigzag of `n` vertices around kMiddle, `width` metres east to west and `height` metres from
+// its low vertices to its high ones: each vertex a step further east, up and down in turn.
+inline std::vector<QPointF> zigzagPoints(qint64 n, double width, double height) {
+    std::vector<QPointF> out;
+    out.reserve(std::size_t(n));
+    for (qint64 i = 0; i < n; ++i)
+        out.emplace_back(kMiddle.x() - width / 2 + width * double(i) / double(std::max<qint64>(1, n - 1)), kMiddle.y() + (i % 2 ? height / 2 : -height / 2));
+    return out;
 }
 
 // A value of `chars` characters (UTF-16 units: Latin letters, or Hangul syllables when `hangul`),
