@@ -215,6 +215,68 @@ bool cp949Pair(quint8 lead, quint8 trail) {
 
 inline bool cp949Lead(quint8 b) { return b >= 0x81 && b <= 0xFE; }
 
+// Korean text: ASCII, and the characters of KS X 1001's first four rows (punctuation and signs,
+// the full-width forms, the Hangul letters) and of its 2,350 syllables (the common set), as
+// windows-949 writes them: the lead bytes 0xA1-0xA4 and 0xB0-0xC8 with a second byte 0xA1-0xFE.
+// Not Korean text: other letters (accented Latin ones, Greek, Cyrillic...), the other syllables,
+// hanja, and whatever else.
+inline bool cp949Korean(quint8 lead, quint8 trail) { return trail >= 0xA1 && ((lead >= 0xA1 && lead <= 0xA4) || (lead >= 0xB0 && lead <= 0xC8)); }
+
+// The same of a code point, from the code page's own table.
+bool koreanCodePoint(char32_t c) {
+    static const std::vector<bool> korean = [] {
+        std::vector<bool> table(0x10000, false);
+        for (char32_t a = 0; a < 0x80; ++a) table[a] = true;
+        QStringDecoder cp949("windows-949", QStringConverter::Flag::Stateless);
+        if (!cp949.isValid()) return table;
+        for (int l = 0xA1; l <= 0xC8; ++l)
+            for (int t = 0xA1; t <= 0xFE; ++t) {
+                if (!cp949Korean(quint8(l), quint8(t))) continue;
+                const char pair[2] = {char(l), char(t)};
+                const QString c = cp949.decode(QByteArrayView(pair, 2));
+                if (c.size() == 1 && c[0] != QChar(QChar::ReplacementCharacter)) table[c[0].unicode()] = true;
+            }
+        return table;
+    }();
+    return c < 0x10000 && korean[c];
+}
+
+// How many characters of bytes that are valid UTF-8 (but for a sequence cut at their end, which
+// counts as one) are not Korean text read as UTF-8; a BOM before them is none.
+qsizetype utf8Foreign(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    const Utf8 text{bytes.data(), bytes.size()};
+    qsizetype foreign = 0;
+    for (qsizetype i = 0; i < text.n;) {
+        if (quint8(text.s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (utf8Lead(quint8(text.s[i])).length > text.n - i) return foreign + 1;
+        foreign += !koreanCodePoint(text.next(i));
+    }
+    return foreign;
+}
+
+// The same of bytes that are whole windows-949 characters (but for a lead byte at their end, which
+// counts as one), read as windows-949.
+qsizetype cp949Foreign(QByteArrayView bytes) {
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype foreign = 0;
+    for (qsizetype i = 0; i < n;) {
+        const quint8 c = quint8(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 == n) return foreign + 1;
+        foreign += !cp949Korean(c, quint8(b[i + 1]));
+        i += 2;
+    }
+    return foreign;
+}
+
 // The bytes of the windows-949 character at `b` (of `left` bytes), one UTF-16 unit decoded:
 // `*whole` says whether it is a character of the code page or shows as U+FFFD. An ASCII byte is
 // one of its own; so are 0x80 and 0xFF, which are no character (ICU gives them U+0080 and a
@@ -377,6 +439,23 @@ void EncodingVote::add(const TextKind& text) {
     ++(text.utf8() ? utf8_ : windows949_);
 }
 
+Encoding EncodingVote::decided(Encoding declared) const {
+    if (declared == Encoding::Utf8) return windows949_ > utf8_ ? Encoding::Windows949 : Encoding::Utf8;
+    if (declared == Encoding::Windows949) return utf8_ > windows949_ ? Encoding::Utf8 : Encoding::Windows949;
+    return decided();
+}
+
+Encoding textEncoding(QByteArrayView bytes, Encoding file) {
+    if (file == Encoding::Utf8Only) return Encoding::Utf8;
+    const Encoding tie = file == Encoding::Windows949 ? Encoding::Windows949 : Encoding::Utf8;
+    const TextKind kind(bytes);
+    if (!kind.nonAscii()) return tie;
+    if (kind.utf8() != kind.windows949()) return kind.utf8() ? Encoding::Utf8 : Encoding::Windows949;
+    if (!kind.utf8()) return file == Encoding::Utf8 ? Encoding::Utf8 : Encoding::Windows949;
+    const qsizetype utf8 = utf8Foreign(bytes), cp949 = cp949Foreign(bytes);
+    return utf8 < cp949 ? Encoding::Utf8 : cp949 < utf8 ? Encoding::Windows949 : tie;
+}
+
 QString decodeExternal(const QByteArray& raw) { return decodeExternal(raw, Encoding::Guess); }
 
 QString decodeExternal(QByteArrayView raw, Encoding encoding) {
@@ -385,17 +464,7 @@ QString decodeExternal(QByteArrayView raw, Encoding encoding) {
 }
 
 QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole, Encoding encoding) {
-    // A text decided by itself is UTF-8 when it is (but for a character cut at its end); one of
-    // a file decided is in the file's encoding unless it is not valid in that one and is in the
-    // other (a name of a file that came from elsewhere into a Korean Windows ZIP, a value another
-    // program wrote into a UTF-8 file).
-    bool utf8 = false;
-    if (encoding == Encoding::Guess) {
-        utf8 = isUtf8OrCut(bytes);
-    } else {
-        const TextKind kind(bytes);
-        utf8 = encoding == Encoding::Utf8 ? kind.utf8() || !kind.windows949() : !kind.windows949() && kind.utf8();
-    }
+    const bool utf8 = textEncoding(bytes, encoding) == Encoding::Utf8;
     // (UTF-8 that is not valid is decoded as its bytes repaired: a copy, of a text that is broken)
     QByteArray repaired;
     if (utf8) {
