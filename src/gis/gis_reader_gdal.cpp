@@ -74,9 +74,8 @@ QString fileText(const char* s, int most, TextCodec::Encoding text) {
 bool asItStands(QByteArrayView bytes, int most, TextCodec::Encoding text) {
     // (at most `most` bytes are no more than `most` characters, nor more UTF-16 units; ASCII is the
     // same in every encoding)
-    return bytes.size() <= most
-           && (TextCodec::isAscii(bytes)
-               || (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF") && TextCodec::textEncoding(bytes, text) == TextCodec::Encoding::Utf8));
+    return bytes.size() <= most && bytes.isValidUtf8()
+           && (TextCodec::isAscii(bytes) || (!bytes.startsWith("\xEF\xBB\xBF") && TextCodec::textEncoding(bytes, text) == TextCodec::Encoding::Utf8));
 }
 void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text) {
     if (!s) return;
