@@ -339,9 +339,11 @@ TextCodec::Encoding jsonText(const QByteArray& path) {
     if (!f.f) return vote.decided();
     JsonStrings strings;
     TextCodec::TextKind string;
+    bool raw = false;   // (a string with bytes past ASCII as they stand)
     const auto text = [&](QByteArrayView bytes) { string.add(bytes); };
     const auto end = [&] {
         vote.add(string);
+        raw = raw || string.nonAscii();
         string = TextCodec::TextKind();
     };
     QByteArray piece;
@@ -349,7 +351,7 @@ TextCodec::Encoding jsonText(const QByteArray& path) {
         f.read(piece, kScanPiece);
         strings.feed(piece, text, end);
     } while (!piece.isEmpty());
-    return vote.decided();
+    return raw ? vote.decided() : TextCodec::Encoding::Utf8Only;
 }
 
 } // namespace GisRead

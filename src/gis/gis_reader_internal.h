@@ -200,7 +200,8 @@ QByteArray cpgCodePage(const QByteArray& cpg);
 TextCodec::Encoding dbfText(const QByteArray& dbfPath, TextCodec::Encoding declared = TextCodec::Encoding::Guess);
 // How the texts of the GeoJSON `path` (GDAL reaches it, in a ZIP too) are written, decided by the
 // bulk of its strings, keys and values alike (TextCodec::EncodingVote); read once, a piece at a
-// time.
+// time. Where every string is ASCII in the file (a script that writes each other character as an
+// escape, "\u00e9"), what GDAL gives of them is UTF-8, each (Utf8Only).
 TextCodec::Encoding jsonText(const QByteArray& path);
 
 // ---- the strings of a JSON text (gis_reader_json.cpp) ------------------------------------------

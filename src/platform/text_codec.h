@@ -31,7 +31,7 @@ enum class Encoding : quint8 {
     Guess,        // each text by itself, UTF-8 where nothing tells (textEncoding)
     Utf8,
     Windows949,
-    Utf8Only,     // every text UTF-8 (a decoder wrote them so: GDAL's, from a code page a table names)
+    Utf8Only,     // every text UTF-8 (a decoder wrote them so: GDAL's, from a code page a table names or from a JSON's escapes)
 };
 
 QString decodeExternal(const QByteArray& bytes);

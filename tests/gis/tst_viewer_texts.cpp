@@ -8,7 +8,8 @@
 // by the bulk of their file (a GeoJSON ogr2ogr made of a UTF-8 set whose field names GDAL's
 // writer cut, a UTF-8 GeoJSON with a stray byte, a ZIP of UTF-8 and windows-949 names); texts
 // valid in both encodings read as Korean text (UTF-8 values and names among windows-949 ones,
-// windows-949 texts and names each also valid UTF-8, UTF-8 in a table marked 0x57); a layer
+// windows-949 texts and names each also valid UTF-8, UTF-8 in a table marked 0x57, a GeoJSON a
+// script wrote all in escapes, "\u00e9" among them, which is "é" and nothing else); a layer
 // named only blanks; reals of a set's fields declared with decimals; numbers of a set as its table
 // holds them past a double's digits, and of files ogr2ogr made of it.
 #include "gis_fixtures.h"
@@ -118,6 +119,12 @@ QString makeFile(const QString& kind, const QString& dir) {
         members << GisHostile::Member{cp949("측량 설명.txt"), cp949("측량 설명"), 0, '\0', {}, false};
         return GisHostile::writeZip(QDir(dir).filePath("names.zip"), members);
     }
+    if (kind == "escapes") {   // (as a script writes JSON: every character past ASCII an escape)
+        const QString path = QDir(dir).filePath("parcels.geojson");
+        return GisHostile::writeFile(path, GisTexts::parcelsJson({"JIBUN", "\\uc9c0\\ubaa9"}, {{"12", "\\u00e9"}, {"13", "Caf\\u00e9 \\uad6c\\uac70"}}))
+                   ? path
+                   : QString();
+    }
     if (kind == "0x57 utf8") {
         return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN", "JIMOK"}, {{"12-3", "구거"}, {"12-4", "측량"}}), {"-lco", "ENCODING=UTF-8"})
                        && GisTexts::setCpg(dir, "parcels", QByteArray()) && GisTexts::setDriverByte(dir, "parcels", 0x57)
@@ -211,6 +218,8 @@ private Q_SLOTS:
         QTest::newRow("a UTF-8 name also valid windows-949 among windows-949 ones")
             << "utf8 names among 949" << "구거 (6)" << "" << QPointF(198720, 453170) << "구거 #0\nJIBUN : 12\nJIMOK : 대" << QPointF(198755, 453175)
             << "구거 #1\nJIBUN : 12-1\nJIMOK : 전";
+        QTest::newRow("a GeoJSON all in escapes") << "escapes" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : 12\n지목 : é" << b
+                                                  << "parcels #1\nJIBUN : 13\n지목 : Café 구거";
         QTest::newRow("UTF-8 values in a table marked 0x57") << "0x57 utf8" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : 12-3\nJIMOK : 구거" << b
                                                               << "parcels #1\nJIBUN : 12-4\nJIMOK : 측량";
         // (a name of blanks is none: the file's one layer is named after the file, one in a ZIP after its dataset)
