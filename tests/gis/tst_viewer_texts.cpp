@@ -8,7 +8,8 @@
 // by the bulk of their file (a GeoJSON ogr2ogr made of a UTF-8 set whose field names GDAL's
 // writer cut, a UTF-8 GeoJSON with a stray byte, a ZIP of UTF-8 and windows-949 names); texts
 // valid in both encodings read as Korean text (UTF-8 values and names among windows-949 ones,
-// windows-949 texts and names each also valid UTF-8, UTF-8 in a table marked 0x57, a GeoJSON a
+// windows-949 texts and names each also valid UTF-8, one windows-949 value in a UTF-8 column of
+// such texts, UTF-8 in a table marked 0x57, a .cpg the texts contradict, both ways, a GeoJSON a
 // script wrote all in escapes, "\u00e9" among them, which is "é" and nothing else); a layer
 // named only blanks; reals of a set's fields declared with decimals; numbers of a set as its table
 // holds them past a double's digits, and of files ogr2ogr made of it.
@@ -131,6 +132,27 @@ QString makeFile(const QString& kind, const QString& dir) {
                    ? zipSet(dir, "parcels")
                    : QString();
     }
+    // (one windows-949 value, "대전", among 40 UTF-8 ones each also valid windows-949)
+    if (kind == "949 in a utf8 column") {
+        static const char* const alsoWindows949[] = {"구거", "측량", "최씨종중"};
+        QList<QList<QByteArray>> rows;
+        for (int i = 0; i < 41; ++i) rows << QList<QByteArray>{QByteArray::number(i + 1), i == 17 ? cp949("대전") : QByteArray(alsoWindows949[i % 3])};
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN", "JIMOK"}, rows), {"-lco", "ENCODING="})
+                       && GisTexts::setCpg(dir, "parcels", QByteArray())
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
+    // (a .cpg its texts contradict, with a text that reads as Korean text in both encodings: "°"
+    // in UTF-8 is "째" in windows-949, each a sign or syllable of KS X 1001)
+    if (kind == "utf8 cpg on 949" || kind == "euc-kr cpg on utf8") {
+        const bool utf8 = kind.endsWith("utf8");
+        const QByteArray json = utf8 ? GisTexts::parcelsJson({"JIBUN", "BEARING"}, {{"12-3", "30°"}, {"12-4", "경계점"}, {"12-5", "지적도"}})
+                                     : GisTexts::parcelsJson({"JIBUN", "JIMOK"}, {{"12-3", "째"}, {"12-4", "측량"}, {"12-5", "경계점"}});
+        return GisTexts::writeSet(dir, "parcels", json, {"-lco", utf8 ? "ENCODING=UTF-8" : "ENCODING=CP949"})
+                       && GisTexts::setCpg(dir, "parcels", utf8 ? "EUC-KR" : "UTF-8")
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
     if (kind.startsWith("blank name")) {   // (spaces about a wide space)
         const QByteArray json = GisTexts::parcelsJson({"JIBUN"}, {{"12-3"}, {"12-4"}}, " \xE3\x80\x80 ");
         const QString path = QDir(dir).filePath("필지대장.geojson");
@@ -222,6 +244,13 @@ private Q_SLOTS:
                                                   << "parcels #1\nJIBUN : 13\n지목 : Café 구거";
         QTest::newRow("UTF-8 values in a table marked 0x57") << "0x57 utf8" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : 12-3\nJIMOK : 구거" << b
                                                               << "parcels #1\nJIBUN : 12-4\nJIMOK : 측량";
+        QTest::newRow("one windows-949 value in a UTF-8 column of texts also valid windows-949")
+            << "949 in a utf8 column" << "parcels (41)" << "" << GisTexts::parcelMiddle(17) << "parcels #17\nJIBUN : 18\nJIMOK : 대전"
+            << GisTexts::parcelMiddle(18) << "parcels #18\nJIBUN : 19\nJIMOK : 구거";
+        QTest::newRow("windows-949 values with a .cpg of UTF-8") << "utf8 cpg on 949" << "parcels (3)" << "" << a << "parcels #0\nJIBUN : 12-3\nJIMOK : 째"
+                                                                 << b << "parcels #1\nJIBUN : 12-4\nJIMOK : 측량";
+        QTest::newRow("UTF-8 values with a .cpg of EUC-KR") << "euc-kr cpg on utf8" << "parcels (3)" << "" << a << "parcels #0\nJIBUN : 12-3\nBEARING : 30°"
+                                                            << b << "parcels #1\nJIBUN : 12-4\nBEARING : 경계점";
         // (a name of blanks is none: the file's one layer is named after the file, one in a ZIP after its dataset)
         QTest::newRow("a GeoJSON named only blanks") << "blank name" << "필지대장 (2)" << "" << a << "필지대장 #0\nJIBUN : 12-3" << b << "필지대장 #1\nJIBUN : 12-4";
         QTest::newRow("a GeoJSON named only blanks, in a ZIP") << "blank name zip" << "지적도 (2)" << "" << a << "지적도 #0\nJIBUN : 12-3" << b
