@@ -379,7 +379,7 @@ void readRanges(Reader& r, Layer& l, qint64 dataBytes) {
     l.rangeSchema.resize(qsizetype(schema));
     r.raw(l.rangeSchema.data(), schema);
     l.rangeText = r.value<std::uint8_t>();
-    check(l.rangeText <= std::uint8_t(TextCodec::Encoding::Windows949));
+    check(l.rangeText <= std::uint8_t(TextCodec::Encoding::Utf8Only));
 }
 
 // The restart points of the layer's ZIP member (writeRestarts), as a reader keeps them of a member

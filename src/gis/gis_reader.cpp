@@ -157,9 +157,10 @@ struct GisReader::Impl {
     // its bytes taken as they stand where they are UTF-8 or windows-949, decoded by GDAL from any
     // other code page), decided before it is opened; of a GeoJSON, the whole file's (jsonText: by
     // the bulk of its strings), once it is open as `ds`. A GeoPackage's and a File Geodatabase's
-    // are UTF-8 by their formats. In each, a text not valid in the encoding decided and valid in
-    // the other is read in the other (an older program's windows-949 among UTF-8), and one valid
-    // in neither shows U+FFFD for its broken bytes.
+    // are UTF-8 by their formats. In each, every text is read as it reads (TextCodec::textEncoding:
+    // one valid only in the other encoding in that one, as an older program's windows-949 among
+    // UTF-8; one valid in both in the one it reads as Korean text in, the decision settling a
+    // tie), and one valid in neither shows U+FFFD for its broken bytes.
     void decide(int s, GDALDataset* ds);
     // Closes the handle kept of source `s`, if it is open (it opens again when it is asked for).
     void closeDataset(int s);

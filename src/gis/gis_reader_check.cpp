@@ -45,17 +45,22 @@ struct ZipMember {
     ZipData data;        // where its data lies and how it is written
 };
 
-// How the names of a ZIP without the UTF-8 mark are written, decided by the bulk of them
-// (TextCodec::EncodingVote): UTF-8 (Info-ZIP on Linux, the archivers of a Mac) or windows-949
-// (Korean Windows). Each name is then decoded, a marked one as UTF-8: one not valid in the
-// encoding decided and valid in the other in the other (a ZIP made of files from both).
-TextCodec::Encoding decodeNames(std::vector<ZipMember>& members) {
-    TextCodec::EncodingVote vote;
-    for (const ZipMember& m : members)
-        if (!m.utf8) vote.add(m.path.isEmpty() ? m.raw : m.path);
-    const TextCodec::Encoding names = vote.decided();
+// How the names of a ZIP are written, decided for those with the UTF-8 mark and those without it
+// apart (TextCodec::EncodingVote): a marked name as UTF-8 unless the marked names plainly
+// contradict the mark (an archiver that marks names of the Korean Windows code page); one without
+// the mark as the bulk of them are written: UTF-8 (Info-ZIP on Linux, the archivers of a Mac) or
+// windows-949 (Korean Windows). Each name is then decoded as it reads (TextCodec::textEncoding),
+// the decision settling a tie (a ZIP made of files from both).
+struct ZipNames {
+    TextCodec::Encoding marked = TextCodec::Encoding::Utf8, unmarked = TextCodec::Encoding::Utf8;
+    TextCodec::Encoding of(bool utf8) const { return utf8 ? marked : unmarked; }
+};
+ZipNames decodeNames(std::vector<ZipMember>& members) {
+    TextCodec::EncodingVote marked, unmarked;
+    for (const ZipMember& m : members) (m.utf8 ? marked : unmarked).add(m.path.isEmpty() ? m.raw : m.path);
+    const ZipNames names{marked.decided(TextCodec::Encoding::Utf8), unmarked.decided()};
     for (ZipMember& m : members) {
-        m.name = TextCodec::decodeExternal(m.path.isEmpty() ? m.raw : m.path, m.utf8 ? TextCodec::Encoding::Utf8 : names);
+        m.name = TextCodec::decodeExternal(m.path.isEmpty() ? m.raw : m.path, names.of(m.utf8));
         m.raw.clear();
     }
     return names;
@@ -170,7 +175,7 @@ bool readZipDirectory(int fd, std::vector<ZipMember>* out, QString* refused) {
 
 // The same with the names decoded as decodeNames() decides (`*names`), those of a directory not
 // whole too.
-bool zipDirectory(int fd, std::vector<ZipMember>* out, QString* refused, TextCodec::Encoding* names) {
+bool zipDirectory(int fd, std::vector<ZipMember>* out, QString* refused, ZipNames* names) {
     const bool whole = readZipDirectory(fd, out, refused);
     *names = decodeNames(*out);
     return whole;
@@ -296,7 +301,7 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
     if (through.contains(QLatin1Char('}'))) return refuse(QStringLiteral("a ZIP path with '}'"));   // (only where /proc is not there)
     std::vector<ZipMember> members;
     QString refused;
-    TextCodec::Encoding names = TextCodec::Encoding::Guess;
+    ZipNames names;
     const bool listed = zipDirectory(*file, &members, &refused, &names);
     if (!refused.isEmpty()) return refuse(refused);
     if (std::count_if(members.begin(), members.end(), [](const ZipMember& m) { return !m.folder; }) > kMaxZipMembers)
@@ -376,7 +381,7 @@ QList<GisReader::Source> GisReader::datasetPaths(const QString& path, QString* w
         for (const QByteArray& path : {entry, folder})
             if (const auto at = memberAt.constFind(path); at != memberAt.cend()) return members[*at].name;
         const auto in = std::find_if(members.begin(), members.end(), [&](const ZipMember& m) { return m.path.startsWith(folder); });
-        return TextCodec::decodeExternal(entry, in != members.end() && in->utf8 ? TextCodec::Encoding::Utf8 : names);
+        return TextCodec::decodeExternal(entry, names.of(in != members.end() && in->utf8));
     };
     auto source = [&](const QByteArray& entry, bool shapefile) {
         Source s{root + '/' + entry, shown(entry), shapefile, bytes, -1, QString(), file};

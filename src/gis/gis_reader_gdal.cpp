@@ -74,8 +74,8 @@ QString fileText(const char* s, int most, TextCodec::Encoding text) {
 bool asItStands(QByteArrayView bytes, int most, TextCodec::Encoding text) {
     // (at most `most` bytes are no more than `most` characters, nor more UTF-16 units; ASCII is the
     // same in every encoding)
-    return bytes.size() <= most
-           && (text == TextCodec::Encoding::Windows949 ? TextCodec::isAscii(bytes) : bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"));
+    return bytes.size() <= most && bytes.isValidUtf8()
+           && (TextCodec::isAscii(bytes) || (!bytes.startsWith("\xEF\xBB\xBF") && TextCodec::textEncoding(bytes, text) == TextCodec::Encoding::Utf8));
 }
 void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text) {
     if (!s) return;
@@ -200,12 +200,13 @@ QByteArray driverCodePage(quint8 driver) {
     return QByteArray();
 }
 
-// Whether the texts of a Shapefile set's table are decoded here (UTF-8 and windows-949, taken as
-// their bytes) or by GDAL (any other code page).
-TableText tableText(const QByteArray& page) {
-    if (page == "UTF-8") return {TextCodec::Encoding::Utf8, QByteArray()};
-    if (page == "CP949") return {TextCodec::Encoding::Windows949, QByteArray()};
-    return {TextCodec::Encoding::Utf8, page};
+// Whether the texts of the Shapefile set's table `dbf` are decoded here (UTF-8 and windows-949,
+// taken as their bytes, as the code page named unless its texts plainly contradict it) or by GDAL
+// (any other code page named: they come as UTF-8, each).
+TableText tableText(const QByteArray& page, const QByteArray& dbf) {
+    if (page == "UTF-8") return {dbfText(dbf, TextCodec::Encoding::Utf8), QByteArray()};
+    if (page == "CP949") return {dbfText(dbf, TextCodec::Encoding::Windows949), QByteArray()};
+    return {TextCodec::Encoding::Utf8Only, page};
 }
 
 // A file GDAL reaches, read a piece at a time.
@@ -265,27 +266,29 @@ QByteArray cpgCodePage(const QByteArray& cpg) {
 }
 
 TableText shapefileText(const QByteArray& shpPath) {
+    const QByteArray dbf = shapefileSibling(shpPath, "dbf");
     if (const QByteArray cpg = shapefileSibling(shpPath, "cpg"); !cpg.isEmpty()) {
         char buf[63];
-        if (const QByteArray page = cpgCodePage(QByteArray(buf, qsizetype(vsiHead(cpg, buf, sizeof buf)))); !page.isEmpty()) return tableText(page);
+        if (const QByteArray page = cpgCodePage(QByteArray(buf, qsizetype(vsiHead(cpg, buf, sizeof buf)))); !page.isEmpty())
+            return tableText(page, dbf);
     }
-    const QByteArray dbf = shapefileSibling(shpPath, "dbf");
     char header[32];
     if (!dbf.isEmpty() && vsiHead(dbf, header, sizeof header) == sizeof header)
-        if (const QByteArray page = driverCodePage(quint8(header[29])); !page.isEmpty()) return tableText(page);
+        if (const QByteArray page = driverCodePage(quint8(header[29])); !page.isEmpty()) return tableText(page, dbf);
     // (a Korean file often names no code page)
-    return {dbf.isEmpty() ? TextCodec::Encoding::Utf8 : dbfText(dbf), QByteArray()};
+    return {dbfText(dbf), QByteArray()};
 }
 
-TextCodec::Encoding dbfText(const QByteArray& dbfPath) {
+TextCodec::Encoding dbfText(const QByteArray& dbfPath, TextCodec::Encoding declared) {
     TextCodec::EncodingVote vote;
+    if (dbfPath.isEmpty()) return vote.decided(declared);
     VsiFile f(dbfPath);
-    if (!f.f) return vote.decided();
+    if (!f.f) return vote.decided(declared);
     char header[32];
-    if (VSIFReadL(header, 1, sizeof header, f.f) != sizeof header) return vote.decided();
+    if (VSIFReadL(header, 1, sizeof header, f.f) != sizeof header) return vote.decided(declared);
     const qint64 records = qFromLittleEndian<quint32>(header + 4);
     const qsizetype headerBytes = qFromLittleEndian<quint16>(header + 8), recordBytes = qFromLittleEndian<quint16>(header + 10);
-    if (headerBytes <= 32 || recordBytes < 1) return vote.decided();
+    if (headerBytes <= 32 || recordBytes < 1) return vote.decided(declared);
     // The fields, as GDAL's reader of the table takes them: each 32 bytes, up to the byte 0x0D or
     // the end of the header, as wide as its length byte says; 'N', 'F', 'D' and 'L' are numbers,
     // dates and truths, the rest read as text. A name or value is its bytes up to a NUL, without
@@ -310,7 +313,7 @@ TextCodec::Encoding dbfText(const QByteArray& dbfPath) {
         if ((type == '\0' || !std::strchr("NFDL", type)) && at + width <= recordBytes) texts.push_back({at, width});
         at += width;
     }
-    if (texts.empty()) return vote.decided();
+    if (texts.empty()) return vote.decided(declared);
     VSIFSeekL(f.f, vsi_l_offset(headerBytes), SEEK_SET);
     const qsizetype perPiece = std::max<qsizetype>(1, kScanPiece / recordBytes);
     QByteArray piece;
@@ -327,7 +330,7 @@ TextCodec::Encoding dbfText(const QByteArray& dbfPath) {
         if (n < wanted) break;   // (the table ends before its count)
         done += n;
     }
-    return vote.decided();
+    return vote.decided(declared);
 }
 
 TextCodec::Encoding jsonText(const QByteArray& path) {
@@ -336,9 +339,11 @@ TextCodec::Encoding jsonText(const QByteArray& path) {
     if (!f.f) return vote.decided();
     JsonStrings strings;
     TextCodec::TextKind string;
+    bool raw = false;   // (a string with bytes past ASCII as they stand)
     const auto text = [&](QByteArrayView bytes) { string.add(bytes); };
     const auto end = [&] {
         vote.add(string);
+        raw = raw || string.nonAscii();
         string = TextCodec::TextKind();
     };
     QByteArray piece;
@@ -346,7 +351,7 @@ TextCodec::Encoding jsonText(const QByteArray& path) {
         f.read(piece, kScanPiece);
         strings.feed(piece, text, end);
     } while (!piece.isEmpty());
-    return vote.decided();
+    return raw ? vote.decided() : TextCodec::Encoding::Utf8Only;
 }
 
 } // namespace GisRead

@@ -87,7 +87,7 @@ QString zipHoldingNone(const QList<QByteArray>& paths, bool listed);
 QString fileText(const char* s, int most, TextCodec::Encoding text);
 QString fileName(const char* s, TextCodec::Encoding text);
 // Whether the bytes of a text of the file, written as `text` says, are what fileText(…, most,
-// text) gives in UTF-8: no more than `most` of them, valid UTF-8 (ASCII, of windows-949).
+// text) gives in UTF-8: no more than `most` of them, ASCII or valid UTF-8 that reads as UTF-8.
 bool asItStands(QByteArrayView bytes, int most, TextCodec::Encoding text);
 // fileText(s, most, text) appended to `to` in UTF-8 (a short text of UTF-8 as it stands).
 void appendFileText(QByteArray& to, const char* s, int most, TextCodec::Encoding text);
@@ -181,9 +181,11 @@ QByteArray shapefileSibling(const QByteArray& shpPath, const char* ext);
 // "the system's ANSI code page", is windows-949 on the Korean Windows that writes such files);
 // else by the bulk of the table's texts, its field names and the values of its text fields
 // (TextCodec::EncodingVote: a text cut inside its last character, as a writer cuts a field name
-// at 10 bytes, counts as whole). A code page other than these GDAL decodes (`gdal` names it for GDAL's
-// ENCODING, and its texts come as UTF-8); UTF-8 and windows-949 are taken as their bytes
-// (`gdal` empty) and decoded here.
+// at 10 bytes, counts as whole). UTF-8 or windows-949 named is taken unless the table's texts
+// plainly contradict it (then their bulk decides). A code page other than these GDAL decodes
+// (`gdal` names it for GDAL's ENCODING, and its texts come as UTF-8, read so); UTF-8 and windows-949 are
+// taken as their bytes (`gdal` empty) and decoded here, each text as it reads
+// (TextCodec::textEncoding).
 struct TableText {
     TextCodec::Encoding decode = TextCodec::Encoding::Guess;
     QByteArray gdal;
@@ -192,13 +194,14 @@ TableText shapefileText(const QByteArray& shpPath);
 // The code page a .cpg's text names, as GDAL's ENCODING takes it: "UTF-8", "CP949", another GDAL
 // decodes ("CP1250", "ISO-8859-1"), "" when it names none GDAL knows.
 QByteArray cpgCodePage(const QByteArray& cpg);
-// How the texts of the dBASE table `dbfPath` (GDAL reaches it, in a ZIP too) are written, decided
-// by the bulk of its field names and the values of the fields GDAL reads as text; read once, a
-// piece at a time.
-TextCodec::Encoding dbfText(const QByteArray& dbfPath);
+// How the texts of the dBASE table `dbfPath` (GDAL reaches it, in a ZIP too) are written: as
+// `declared` unless they plainly contradict it, else by the bulk of its field names and the
+// values of the fields GDAL reads as text (TextCodec::EncodingVote); read once, a piece at a time.
+TextCodec::Encoding dbfText(const QByteArray& dbfPath, TextCodec::Encoding declared = TextCodec::Encoding::Guess);
 // How the texts of the GeoJSON `path` (GDAL reaches it, in a ZIP too) are written, decided by the
 // bulk of its strings, keys and values alike (TextCodec::EncodingVote); read once, a piece at a
-// time.
+// time. Where every string is ASCII in the file (a script that writes each other character as an
+// escape, "\u00e9"), what GDAL gives of them is UTF-8, each (Utf8Only).
 TextCodec::Encoding jsonText(const QByteArray& path);
 
 // ---- the strings of a JSON text (gis_reader_json.cpp) ------------------------------------------

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -196,24 +197,90 @@ QByteArray repairedUtf8(QByteArrayView bytes) {
 // Whether a lead byte and the byte after it are a character of windows-949 (a syllable, a
 // letter, a sign or a Hanja of KS X 1001 or of the UHC extension, or a cell for users' own
 // characters), as ICU's table of the code page has them.
-bool cp949Pair(quint8 lead, quint8 trail) {
-    constexpr int kTrails = 0xFE - 0x41 + 1;
-    static const std::vector<bool> pairs = [] {
-        std::vector<bool> table(std::size_t(0xFE - 0x81 + 1) * kTrails, false);
+// (a bit for each lead byte and byte after it: looked at for every byte of every text a file's
+// texts are decided by)
+inline bool cp949Pair(quint8 lead, quint8 trail) {
+    static const std::array<quint64, 256 * 4> pairs = [] {
+        std::array<quint64, 256 * 4> bits{};
         QStringDecoder cp949("windows-949", QStringConverter::Flag::Stateless);
-        if (!cp949.isValid()) return table;
+        if (!cp949.isValid()) return bits;
         for (int l = 0x81; l <= 0xFE; ++l)
             for (int t = 0x41; t <= 0xFE; ++t) {
                 const char pair[2] = {char(l), char(t)};
                 const QString c = cp949.decode(QByteArrayView(pair, 2));
-                table[std::size_t(l - 0x81) * kTrails + std::size_t(t - 0x41)] = c.size() == 1 && c[0] != QChar(QChar::ReplacementCharacter);
+                if (c.size() == 1 && c[0] != QChar(QChar::ReplacementCharacter)) bits[std::size_t(l * 4 + t / 64)] |= quint64(1) << (t % 64);
             }
-        return table;
+        return bits;
     }();
-    return lead >= 0x81 && lead <= 0xFE && trail >= 0x41 && trail <= 0xFE && pairs[std::size_t(lead - 0x81) * kTrails + std::size_t(trail - 0x41)];
+    return (pairs[std::size_t(lead * 4 + trail / 64)] >> (trail % 64)) & 1;
 }
 
 inline bool cp949Lead(quint8 b) { return b >= 0x81 && b <= 0xFE; }
+
+// Korean text: ASCII, and the characters of KS X 1001's first four rows (punctuation and signs,
+// the full-width forms, the Hangul letters) and of its 2,350 syllables (the common set), as
+// windows-949 writes them: the lead bytes 0xA1-0xA4 and 0xB0-0xC8 with a second byte 0xA1-0xFE.
+// Not Korean text: other letters (accented Latin ones, Greek, Cyrillic...), the other syllables,
+// hanja, and whatever else.
+inline bool cp949Korean(quint8 lead, quint8 trail) { return trail >= 0xA1 && ((lead >= 0xA1 && lead <= 0xA4) || (lead >= 0xB0 && lead <= 0xC8)); }
+
+// The same of a code point, from the code page's own table.
+bool koreanCodePoint(char32_t c) {
+    static const std::array<quint64, 0x10000 / 64> korean = [] {
+        std::array<quint64, 0x10000 / 64> bits{};
+        bits[0] = bits[1] = ~quint64(0);   // (ASCII)
+        QStringDecoder cp949("windows-949", QStringConverter::Flag::Stateless);
+        if (!cp949.isValid()) return bits;
+        for (int l = 0xA1; l <= 0xC8; ++l)
+            for (int t = 0xA1; t <= 0xFE; ++t) {
+                if (!cp949Korean(quint8(l), quint8(t))) continue;
+                const char pair[2] = {char(l), char(t)};
+                const QString c = cp949.decode(QByteArrayView(pair, 2));
+                if (c.size() == 1 && c[0] != QChar(QChar::ReplacementCharacter)) bits[c[0].unicode() / 64] |= quint64(1) << (c[0].unicode() % 64);
+            }
+        return bits;
+    }();
+    return c < 0x10000 && (korean[c / 64] >> (c % 64)) & 1;
+}
+
+// How many characters of bytes that are valid UTF-8 (but for a sequence cut at their end, which
+// counts as one) are not Korean text read as UTF-8; a BOM before them is none.
+qsizetype utf8Foreign(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    const Utf8 text{bytes.data(), bytes.size()};
+    qsizetype foreign = 0;
+    for (qsizetype i = 0; i < text.n;) {
+        if (quint8(text.s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (utf8Lead(quint8(text.s[i])).length > text.n - i) return foreign + 1;
+        foreign += !koreanCodePoint(text.next(i));
+    }
+    return foreign;
+}
+
+// The same read as windows-949 (a lead byte at their end counts as one); -1 when they are not
+// whole windows-949 characters (but for that lead byte), told at the first that is none.
+qsizetype cp949Foreign(QByteArrayView bytes) {
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype foreign = 0;
+    for (qsizetype i = 0; i < n;) {
+        const quint8 c = quint8(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!cp949Lead(c)) return -1;
+        if (i + 1 == n) return foreign + 1;
+        const quint8 trail = quint8(b[i + 1]);
+        if (!cp949Pair(c, trail)) return -1;
+        foreign += !cp949Korean(c, trail);
+        i += 2;
+    }
+    return foreign;
+}
 
 // The bytes of the windows-949 character at `b` (of `left` bytes), one UTF-16 unit decoded:
 // `*whole` says whether it is a character of the code page or shows as U+FFFD. An ASCII byte is
@@ -377,6 +444,24 @@ void EncodingVote::add(const TextKind& text) {
     ++(text.utf8() ? utf8_ : windows949_);
 }
 
+Encoding EncodingVote::decided(Encoding declared) const {
+    if (declared == Encoding::Utf8) return windows949_ > utf8_ ? Encoding::Windows949 : Encoding::Utf8;
+    if (declared == Encoding::Windows949) return utf8_ > windows949_ ? Encoding::Utf8 : Encoding::Windows949;
+    return decided();
+}
+
+Encoding textEncoding(QByteArrayView bytes, Encoding file) {
+    if (file == Encoding::Utf8Only) return Encoding::Utf8;
+    const Encoding tie = file == Encoding::Windows949 ? Encoding::Windows949 : Encoding::Utf8;
+    if (isAscii(bytes)) return tie;
+    // (most texts are not windows-949, told within their first characters past ASCII)
+    const qsizetype cp949 = cp949Foreign(bytes);
+    if (cp949 < 0) return file == Encoding::Utf8 || isUtf8OrCut(bytes) ? Encoding::Utf8 : Encoding::Windows949;
+    if (!isUtf8OrCut(bytes)) return Encoding::Windows949;
+    const qsizetype utf8 = utf8Foreign(bytes);
+    return utf8 < cp949 ? Encoding::Utf8 : cp949 < utf8 ? Encoding::Windows949 : tie;
+}
+
 QString decodeExternal(const QByteArray& raw) { return decodeExternal(raw, Encoding::Guess); }
 
 QString decodeExternal(QByteArrayView raw, Encoding encoding) {
@@ -385,17 +470,7 @@ QString decodeExternal(QByteArrayView raw, Encoding encoding) {
 }
 
 QString decodeExternalHead(QByteArrayView bytes, qsizetype units, bool* complete, qint64* whole, Encoding encoding) {
-    // A text decided by itself is UTF-8 when it is (but for a character cut at its end); one of
-    // a file decided is in the file's encoding unless it is not valid in that one and is in the
-    // other (a name of a file that came from elsewhere into a Korean Windows ZIP, a value another
-    // program wrote into a UTF-8 file).
-    bool utf8 = false;
-    if (encoding == Encoding::Guess) {
-        utf8 = isUtf8OrCut(bytes);
-    } else {
-        const TextKind kind(bytes);
-        utf8 = encoding == Encoding::Utf8 ? kind.utf8() || !kind.windows949() : !kind.windows949() && kind.utf8();
-    }
+    const bool utf8 = textEncoding(bytes, encoding) == Encoding::Utf8;
     // (UTF-8 that is not valid is decoded as its bytes repaired: a copy, of a text that is broken)
     QByteArray repaired;
     if (utf8) {

@@ -1,13 +1,15 @@
 #pragma once
-// Text of files that come from outside: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped),
-// otherwise the Korean Windows code page (windows-949, with the UHC extension). Where the texts of
-// one table or archive are decided together (one writer wrote them all), the decision is handed
-// in; a text decided alone is UTF-8 also when only a sequence cut at its end (a writer cut it to
-// its field's bytes) keeps it from being valid UTF-8.
+// Text of files that come from outside: UTF-8 (a BOM is dropped) or the Korean Windows code page
+// (windows-949, with the UHC extension), each text in the one it reads as (textEncoding). Where
+// the texts of one table or archive are decided together (one writer wrote them all), the
+// decision is handed in; a text is valid in an encoding also when only a character cut at its end
+// (a writer cut it to its field's bytes) keeps it from being so.
 //
-// The texts of a file, table or archive are decided by the bulk of them (EncodingVote); then each
-// text by itself: one that is not valid in the encoding decided (but for a character cut at its
-// end) and is valid in the other is read in the other (one writer's text among another's).
+// The texts of a file, table or archive are decided together (EncodingVote): as a declaration
+// says, unless the texts plainly contradict it, else by the bulk of them. Then each text by
+// itself (textEncoding): one valid in only one of the encodings (but for a character cut at its
+// end) is read in that one (one writer's text among another's); one valid in both in the one it
+// reads as Korean text in, the decision settling a true tie.
 //
 // What cannot be decoded shows as U+FFFD, never drops: in UTF-8 each broken sequence (the bytes of
 // a character begun and not ended, or a byte that begins none); in windows-949 a byte that is no
@@ -26,9 +28,10 @@
 namespace TextCodec {
 // How the texts of a file, table or archive are written.
 enum class Encoding : quint8 {
-    Guess,        // each text by itself: UTF-8 when it is (but for a sequence cut at its end), else windows-949
+    Guess,        // each text by itself, UTF-8 where nothing tells (textEncoding)
     Utf8,
     Windows949,
+    Utf8Only,     // every text UTF-8 (a decoder wrote them so: GDAL's, from a code page a table names or from a JSON's escapes)
 };
 
 QString decodeExternal(const QByteArray& bytes);
@@ -79,10 +82,26 @@ public:
     void add(const TextKind& text);
     void add(QByteArrayView text) { add(TextKind(text)); }
     Encoding decided() const { return windows949_ > utf8_ ? Encoding::Windows949 : Encoding::Utf8; }
+    // The encoding `declared` (a .cpg, a table's code-page byte, a ZIP's mark) unless the texts
+    // plainly contradict it: most of those valid in one encoding only are of the other; then, as
+    // the bulk decides. (Guess: as the bulk decides.)
+    Encoding decided(Encoding declared) const;
 
 private:
     qint64 utf8_ = 0, windows949_ = 0;
 };
+
+// The encoding one text of a file reads as (UTF-8 or windows-949), the texts of its file decided
+// as `file`: one valid in only one of them (but for a character cut at its end) in that one; one
+// valid in both in the one in which fewer of its characters are not Korean text (Korean text:
+// ASCII, the 2,350 Hangul syllables of KS X 1001, its punctuation and signs, full-width forms and
+// Hangul letters; not: accented Latin letters, Cyrillic, the other syllables, hanja...), the
+// file's encoding where as many are ("구거" in UTF-8 is also windows-949, "援ш굅"; "화천" in
+// windows-949 is also UTF-8, "ȭõ"); one valid in neither in the file's encoding (by itself, in
+// windows-949), its broken bytes shown as U+FFFD. ASCII: the file's encoding (by itself, UTF-8).
+// Utf8Only: UTF-8.
+// Cheap: a look at each byte, and at each character of a text valid in both.
+Encoding textEncoding(QByteArrayView bytes, Encoding file);
 
 // The number of characters of `text`.
 qint64 characterCount(QStringView text);

@@ -64,7 +64,7 @@ bool hasLoneSurrogate(QStringView text) {
 qint64 countOfUtf8(const QString& text) {
     bool complete = true;
     qint64 whole = -1;
-    TextCodec::decodeExternalHead(text.toUtf8(), 1, &complete, &whole);
+    TextCodec::decodeExternalHead(text.toUtf8(), 1, &complete, &whole, TextCodec::Encoding::Utf8Only);
     return whole;
 }
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
             QVERIFY2(TextCodec::characterCount(text) == expected, qPrintable(QString::number(text.size()) + " units: " + text.left(40).toUtf8().toHex(' ')));
             bool complete = true;
             qint64 whole = -1;
-            const QString head = TextCodec::decodeExternalHead(text.toUtf8(), 16, &complete, &whole);
+            const QString head = TextCodec::decodeExternalHead(text.toUtf8(), 16, &complete, &whole, TextCodec::Encoding::Utf8Only);
             QCOMPARE(whole, expected);
             QCOMPARE(complete, head == text);
             QVERIFY(text.startsWith(head) && head.size() >= std::min<qsizetype>(16, text.size()));
@@ -261,7 +261,8 @@ private Q_SLOTS:
         for (int byte = 0; byte <= 0xFF; ++byte) QVERIFY2(standsApart(QByteArray(1, char(byte))), qPrintable(QString::number(byte, 16)));
         for (int lead = 0x81; lead <= 0xFE; ++lead)
             for (int trail = 0x41; trail <= 0xFE; ++trail) {
-                const QByteArray bytes{char(lead), char(trail)};
+                const char pair[] = {char(lead), char(trail)};
+                const QByteArray bytes(pair, 2);
                 QVERIFY2(standsApart(bytes), bytes.toHex().constData());
                 everything += bytes;
                 if (trail % 16 == 0) everything += "\r\n\r";
@@ -288,7 +289,7 @@ private Q_SLOTS:
     // are counted as they show: a UTF-8 sequence cut at the end (a text that is otherwise UTF-8 is
     // UTF-8, decided by itself or as its table's), a broken one inside a UTF-8 text, a windows-949
     // lead byte at the end or before a byte that cannot follow it. Among windows-949 texts, one
-    // that is UTF-8 and cannot be windows-949 is UTF-8; one that is both is windows-949.
+    // that is UTF-8 and cannot be windows-949 is UTF-8; one that is both, as it reads.
     void brokenBytesShowAsOneReplacementEach_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("encoding");
@@ -309,7 +310,7 @@ private Q_SLOTS:
         QTest::newRow("a lead byte and a byte past ASCII that form no character") << QByteArray("\xA2\xE8" "b") << korean << r + "b";
         QTest::newRow("a lead byte before CR LF") << QByteArray("\xE9\r\n") << korean << r + "\r\n";
         QTest::newRow("a syllable of the UHC extension") << TextCodec::encodeWindows949("똠") << korean << QString("똠");
-        QTest::newRow("windows-949 valid as UTF-8, by itself") << cp949 << guess << QString::fromUtf8(cp949);
+        QTest::newRow("windows-949 valid as UTF-8, by itself") << cp949 << guess << QString("화천");
         QTest::newRow("windows-949 valid as UTF-8, in a windows-949 table") << cp949 << korean << QString("화천");
         QTest::newRow("UTF-8 that cannot be windows-949, in a windows-949 table") << QString("경계점").toUtf8() << korean << QString("경계점");
         // (0x80 and 0xFF are no character of windows-949: ICU gives them U+0080 and U+F8F7)
@@ -322,7 +323,7 @@ private Q_SLOTS:
         QTest::newRow("windows-949 cut after a lead byte, in a UTF-8 table") << TextCodec::encodeWindows949("지적도").left(5) << utf8 << "지적" + r;
         QTest::newRow("UTF-8 cut after one byte of three, in a windows-949 table") << hong + "\xEC" << korean << "홍길동" + r;
         QTest::newRow("UTF-8 also valid as windows-949, in a UTF-8 table") << QString("구거").toUtf8() << utf8 << QString("구거");
-        QTest::newRow("UTF-8 also valid as windows-949, in a windows-949 table") << QString("구거").toUtf8() << korean << QString("援ш굅");
+        QTest::newRow("UTF-8 also valid as windows-949, in a windows-949 table") << QString("구거").toUtf8() << korean << QString("구거");
         QTest::newRow("a stray byte in UTF-8, valid in neither, in a UTF-8 table")
             << QString("경상").toUtf8() + "\xB0" + QString("북도").toUtf8() << utf8 << "경상" + r + "북도";
         QTest::newRow("a stray 0xFF in UTF-8, in a UTF-8 table") << QString("경상북도").toUtf8() + "\xFF" << utf8 << "경상북도" + r;
@@ -341,6 +342,96 @@ private Q_SLOTS:
             QCOMPARE(complete, head == shown);
             QCOMPARE(whole, icuCharacterCount(shown));
         }
+    }
+
+    // A text valid in both encodings is read in the one in which it reads as Korean text, whatever
+    // its file's texts are decided to be: UTF-8 that is also windows-949 in a windows-949 table
+    // (hanja, Cyrillic and rare syllables that way), windows-949 that is also UTF-8 in a UTF-8
+    // table (accented Latin letters that way), also beside ASCII and with a character cut at the
+    // end; where both read as Korean text (a syllable whose bytes are a sign of Latin-1 in UTF-8),
+    // the file's decision settles it, and a text by itself is UTF-8.
+    void aTextValidInBothReadsAsKoreanText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("shown");
+        const int guess = int(TextCodec::Encoding::Guess), utf8 = int(TextCodec::Encoding::Utf8), korean = int(TextCodec::Encoding::Windows949);
+        const auto u = [](const char* t) { return QString::fromUtf8(t).toUtf8(); };
+        const auto k = [](const char* t) { return TextCodec::encodeWindows949(QString::fromUtf8(t)); };
+        const QString r(QChar::ReplacementCharacter);
+        QTest::newRow("UTF-8 최씨종중 (理쒖뵪醫낆쨷), windows-949 table") << u("최씨종중") << korean << QString("최씨종중");
+        QTest::newRow("UTF-8 측량 경상북도 (痢〓웾 寃쎌긽遺곷룄), windows-949 table") << u("측량 경상북도") << korean << QString("측량 경상북도");
+        QTest::newRow("UTF-8 구 (援 and a lead byte), windows-949 table") << u("구") << korean << QString("구");
+        QTest::newRow("UTF-8 구거 after ASCII, windows-949 table") << u("12-3 구거") << korean << QString("12-3 구거");
+        QTest::newRow("windows-949 화천 (ȭõ), UTF-8 table") << k("화천") << utf8 << QString("화천");
+        QTest::newRow("windows-949 홍천 (ȫõ), UTF-8 table") << k("홍천") << utf8 << QString("홍천");
+        QTest::newRow("windows-949 탄천 (źõ), by itself") << k("탄천") << guess << QString("탄천");
+        QTest::newRow("windows-949 화천 after ASCII, UTF-8 table") << k("12-3 화천") << utf8 << QString("12-3 화천");
+        QTest::newRow("windows-949 화천 and a lead byte cut, UTF-8 table") << k("화천") + "\xE9" << utf8 << "화천" + r;
+        QTest::newRow("windows-949 째 (°), UTF-8 table: a tie") << k("째") << utf8 << QString("°");
+        QTest::newRow("windows-949 째 (°), windows-949 table: a tie") << k("째") << korean << QString("째");
+        QTest::newRow("windows-949 째 (°), by itself: a tie") << k("째") << guess << QString("°");
+    }
+    void aTextValidInBothReadsAsKoreanText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, shown);
+        const TextCodec::TextKind kind(bytes);
+        QVERIFY(kind.utf8() && kind.windows949());
+        QCOMPARE(TextCodec::decodeExternal(bytes, TextCodec::Encoding(encoding)), shown);
+    }
+
+    // Texts of the common syllables of Korean (the 2,350 of KS X 1001), digits, signs and blanks,
+    // each valid in both encodings, read as written in a file decided the other way: every one
+    // of them in UTF-8; every one in windows-949 but for the few syllables whose two bytes are in
+    // UTF-8 a sign of Latin-1 that KS X 1001 holds too ("째" is "°"), and texts of no syllables but
+    // those: ties, which the file's decision settles.
+    void textsOfCommonSyllablesReadAsWritten() {
+        QStringDecoder cp949("windows-949");
+        QString common;
+        for (int lead = 0xB0; lead <= 0xC8; ++lead)
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                const char pair[] = {char(lead), char(trail)};
+                common += cp949.decode(QByteArrayView(pair, 2));
+            }
+        QCOMPARE(common.size(), 2350);
+        auto validInBoth = [](const QByteArray& b) {
+            const TextCodec::TextKind kind(b);
+            return kind.utf8() && kind.windows949();
+        };
+        const QString ties = QString::fromUtf8("¡¤§¨\u00AD®°±´¶·¸¿÷");
+        int utf8Both = 0, cp949Both = 0;
+        QStringList wrong;
+        QString tied;
+        for (const QChar c : common) {
+            const QByteArray k = TextCodec::encodeWindows949(c), u = QString(c).toUtf8();
+            if (validInBoth(k)) {
+                ++cp949Both;
+                const QString shown = TextCodec::decodeExternal(k, TextCodec::Encoding::Utf8);
+                if (shown.size() == 1 && ties.contains(shown)) tied += c;
+                else if (shown != c) wrong << QString(c) + " as " + shown;
+            }
+            if (validInBoth(u)) {
+                ++utf8Both;
+                if (TextCodec::decodeExternal(u, TextCodec::Encoding::Windows949) != c) wrong << QString(c) + " in UTF-8";
+            }
+        }
+        QRandomGenerator rng(58);
+        const QString signs = QStringLiteral("0123456789- .,()");
+        for (int i = 0; i < 40000; ++i) {
+            QString text;
+            for (int n = 2 + int(rng.bounded(5)); n > 0; --n)
+                text += rng.bounded(4) ? common[int(rng.bounded(int(common.size())))] : signs[int(rng.bounded(int(signs.size())))];
+            const QByteArray k = TextCodec::encodeWindows949(text), u = text.toUtf8();
+            const bool tie = std::all_of(text.begin(), text.end(), [&](QChar c) { return c.unicode() < 0x80 || tied.contains(c); });
+            if (validInBoth(k) && !tie && TextCodec::decodeExternal(k, TextCodec::Encoding::Utf8) != text) wrong << text + " in windows-949";
+            if (validInBoth(u) && TextCodec::decodeExternal(u, TextCodec::Encoding::Windows949) != text) wrong << text + " in UTF-8";
+            cp949Both += validInBoth(k);
+            utf8Both += validInBoth(u);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(", ")));
+        QVERIFY2(tied.size() <= 16, qPrintable(tied));
+        // (what was tried: thousands of texts valid in both, of each)
+        QVERIFY2(utf8Both > 5000 && cp949Both > 300, qPrintable(QStringLiteral("%1 %2").arg(utf8Both).arg(cp949Both)));
     }
 
     // What a text is (past ASCII; UTF-8; windows-949; each but for a character cut at its end) is
@@ -395,28 +486,39 @@ private Q_SLOTS:
         check(single, "a byte at a time");
     }
 
+    // A file's texts are decided by the bulk of them, or as a declaration says unless most of
+    // those valid in one encoding only are of the other.
     void aFilesTextsAreDecidedByTheirBulk_data() {
         QTest::addColumn<QList<QByteArray>>("texts");
+        QTest::addColumn<int>("declared");
         QTest::addColumn<bool>("utf8");
+        const int none = int(TextCodec::Encoding::Guess), utf8 = int(TextCodec::Encoding::Utf8), korean = int(TextCodec::Encoding::Windows949);
         const auto u = [](const char* t) { return QString::fromUtf8(t).toUtf8(); };
         const auto k = [](const char* t) { return TextCodec::encodeWindows949(QString::fromUtf8(t)); };
-        QTest::newRow("nothing past ASCII") << QList<QByteArray>{"JIBUN", "12-3"} << true;
-        QTest::newRow("UTF-8 and one stray byte") << QList<QByteArray>{u("경상북도"), u("경상북도") + "\xFF", u("안동시")} << true;
+        QTest::newRow("nothing past ASCII") << QList<QByteArray>{"JIBUN", "12-3"} << none << true;
+        QTest::newRow("UTF-8 and one stray byte") << QList<QByteArray>{u("경상북도"), u("경상북도") + "\xFF", u("안동시")} << none << true;
         QTest::newRow("UTF-8 field names cut at 10 bytes, values also windows-949")
-            << QList<QByteArray>{u("토지소유자").left(10), u("지목명칭").left(10), u("구거"), u("구거"), u("구거")} << true;
+            << QList<QByteArray>{u("토지소유자").left(10), u("지목명칭").left(10), u("구거"), u("구거"), u("구거")} << none << true;
         QTest::newRow("windows-949 also UTF-8 beside windows-949 that is not")
-            << QList<QByteArray>{k("화천"), k("화천"), k("화천"), k("천화"), k("측량 설명")} << false;
-        QTest::newRow("windows-949 and a UTF-8 name among them") << QList<QByteArray>{k("지적도"), k("경계점"), u("공유지")} << false;
-        QTest::newRow("UTF-8 and a windows-949 name among them") << QList<QByteArray>{u("지적도"), u("경계점"), k("공유지")} << true;
-        QTest::newRow("as many of each") << QList<QByteArray>{u("지적도"), k("지적도")} << true;
-        QTest::newRow("each valid in both") << QList<QByteArray>{k("화천"), u("구거")} << true;
+            << QList<QByteArray>{k("화천"), k("화천"), k("화천"), k("천화"), k("측량 설명")} << none << false;
+        QTest::newRow("windows-949 and a UTF-8 name among them") << QList<QByteArray>{k("지적도"), k("경계점"), u("공유지")} << none << false;
+        QTest::newRow("UTF-8 and a windows-949 name among them") << QList<QByteArray>{u("지적도"), u("경계점"), k("공유지")} << none << true;
+        QTest::newRow("as many of each") << QList<QByteArray>{u("지적도"), k("지적도")} << none << true;
+        QTest::newRow("each valid in both") << QList<QByteArray>{k("화천"), u("구거")} << none << true;
+        QTest::newRow("declared windows-949, nothing telling") << QList<QByteArray>{"JIBUN", k("화천"), u("구거")} << korean << false;
+        QTest::newRow("declared windows-949, as many of each") << QList<QByteArray>{u("지적도"), k("지적도")} << korean << false;
+        QTest::newRow("declared windows-949, its texts UTF-8") << QList<QByteArray>{u("지적도"), u("경계점"), k("공유지"), u("구거")} << korean << true;
+        QTest::newRow("declared UTF-8, one windows-949 among UTF-8") << QList<QByteArray>{u("지적도"), u("경계점"), k("공유지")} << utf8 << true;
+        QTest::newRow("declared UTF-8, its texts windows-949") << QList<QByteArray>{k("지적도"), k("화천"), k("경계점"), u("공유지")} << utf8 << false;
     }
     void aFilesTextsAreDecidedByTheirBulk() {
         QFETCH(QList<QByteArray>, texts);
+        QFETCH(int, declared);
         QFETCH(bool, utf8);
         TextCodec::EncodingVote vote;
         for (const QByteArray& t : std::as_const(texts)) vote.add(t);
-        QCOMPARE(vote.decided(), utf8 ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949);
+        QCOMPARE(vote.decided(TextCodec::Encoding(declared)), utf8 ? TextCodec::Encoding::Utf8 : TextCodec::Encoding::Windows949);
+        if (declared == int(TextCodec::Encoding::Guess)) QCOMPARE(vote.decided(), vote.decided(TextCodec::Encoding(declared)));
     }
 
     // The strings of a JSON text, keys and values, are found alike in pieces cut anywhere: a quote

@@ -283,7 +283,7 @@ private Q_SLOTS:
     // them. Where every name without the mark is valid UTF-8, each is read so; where most are, a
     // windows-949 one among them is read in windows-949, and the reverse.
     void zipNamesAreDecidedTogether_data() {
-        QTest::addColumn<QStringList>("sets");   // "how:name": 949 or utf8 (without the mark), marked (UTF-8); "broken" (100 bytes of x)
+        QTest::addColumn<QStringList>("sets");   // "how:name": 949 or utf8 (without the mark), marked (UTF-8), marked949; "broken" (100 bytes of x)
         QTest::addColumn<QStringList>("layers");
         QTest::addColumn<QStringList>("leftOut");
         QTest::newRow("beside a windows-949 name") << QStringList{"949:화천", "949:지적도", "broken949:천화"} << QStringList{"화천", "지적도"}
@@ -299,6 +299,15 @@ private Q_SLOTS:
                                                                           << QStringList{"공유지", "구거", "경계점", "지적도"} << QStringList();
         QTest::newRow("windows-949 names, most of them, beside a UTF-8 one") << QStringList{"949:화천", "949:지적도", "949:경계점", "utf8:공유지"}
                                                                            << QStringList{"화천", "지적도", "경계점", "공유지"} << QStringList();
+        // (each name as it reads where it is valid in both: "구거" and "측량" in UTF-8 are
+        // "援ш굅" and "痢〓웾" in windows-949, "화천", "홍천" and "탄천" in windows-949 "ȭõ", "ȫõ" and "źõ" in UTF-8)
+        QTest::newRow("windows-949 names, most of them, beside UTF-8 ones also valid windows-949")
+            << QStringList{"949:지적도", "949:경계점", "949:공유지", "utf8:구거", "brokenutf8:측량"} << QStringList{"지적도", "경계점", "공유지", "구거"}
+            << QStringList{"측량: 파일을 읽을 수 없음"};
+        QTest::newRow("windows-949 names, each also valid UTF-8") << QStringList{"949:화천", "949:홍천", "broken949:탄천"} << QStringList{"화천", "홍천"}
+                                                                 << QStringList{"탄천: 파일을 읽을 수 없음"};
+        QTest::newRow("windows-949 names marked UTF-8") << QStringList{"marked949:화천", "marked949:지적도", "marked:경계점"}
+                                                        << QStringList{"화천", "지적도", "경계점"} << QStringList();
     }
     void zipNamesAreDecidedTogether() {
         QFETCH(QStringList, sets);
@@ -310,7 +319,7 @@ private Q_SLOTS:
             const QString how = set.section(':', 0, 0), name = set.section(':', 1);
             const QByteArray bytes = how.endsWith("949") ? GisTexts::cp949(name) : name.toUtf8();
             if (how.startsWith("broken")) members << GisHostile::Member{bytes + ".shp", QByteArray(100, 'x'), 0, '\0', {}, false};
-            else members << GisTexts::fixtureSetMembers(bytes, how == "marked");
+            else members << GisTexts::fixtureSetMembers(bytes, how.startsWith("marked"));
             entries << name + ".shp";
         }
         QTemporaryDir dir;
@@ -386,6 +395,152 @@ private Q_SLOTS:
         for (int i = 0; i < lots.size(); ++i) shown << Fields{{"JIBUN", lots[i]}, {"JIMOK", categories[i]}};
         QCOMPARE(clicks(r, l), shown);
         QCOMPARE(clicksAgain(path, l), shown);
+    }
+
+    // Each text of a table or a GeoJSON is read as it reads: one valid only in one encoding in
+    // that one, one valid in both in the one it reads as Korean text in, whatever the file's
+    // texts are decided to be: UTF-8 values that are also windows-949 ("최씨종중" is "理쒖뵪醫낆쨷")
+    // among windows-949 ones; windows-949 texts that are all also UTF-8 ("화천" is "ȭõ"), field
+    // and layer names too; one windows-949 value in a small UTF-8 column of such values. The sets
+    // written by GDAL's Shapefile writer with their bytes as they stand, without a .cpg; the
+    // GeoJSONs as written here (GDAL's writer writes none but UTF-8).
+    void eachTextIsReadAsItReads_data() {
+        QTest::addColumn<QString>("file");           // "set" or "geojson"
+        QTest::addColumn<QStringList>("fields");     // each "949:text", "utf8:text" or ASCII
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QString>("layer");          // of a GeoJSON, as its name is written
+        const QStringList names{"949:소유자", "949:지목"};
+        const QList<QStringList> mostly949{{"949:김철수", "949:대"}, {"utf8:최씨종중", "949:전"}, {"utf8:측량 경상북도", "utf8:구거"}, {"949:박민수", "949:답"}};
+        const QStringList allValid{"949:홍천", "949:탄천"};
+        const QList<QStringList> allValidRows{{"949:화천", "949:호천"}, {"949:홍천", "12-3"}, {"949:탄천", "949:화천"}};
+        QList<QStringList> column;
+        static const char* const alsoWindows949[] = {"구거", "측량", "최씨종중", "측량 경상북도"};
+        for (int i = 0; i < 40; ++i) column << QStringList{QString::number(i + 1), QStringLiteral("utf8:") + alsoWindows949[i % 4]};
+        column.insert(17, QStringList{"99", "949:대전"});
+        QTest::newRow("UTF-8 texts also valid windows-949 among windows-949 ones, a set") << "set" << names << mostly949 << "";
+        QTest::newRow("the same, a GeoJSON") << "geojson" << names << mostly949 << "949:지적도";
+        QTest::newRow("windows-949 texts each also valid UTF-8, a set") << "set" << allValid << allValidRows << "";
+        QTest::newRow("the same, a GeoJSON") << "geojson" << allValid << allValidRows << "949:화천";
+        QTest::newRow("one windows-949 value in a UTF-8 column, a set") << "set" << QStringList{"JIBUN", "JIMOK"} << column << "";
+        QTest::newRow("the same, a GeoJSON") << "geojson" << QStringList{"JIBUN", "JIMOK"} << column << "parcels";
+    }
+    void eachTextIsReadAsItReads() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, fields);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, layer);
+        auto bytes = [](const QString& cell) {
+            if (cell.startsWith("949:")) return GisTexts::cp949(cell.mid(4));
+            return (cell.startsWith("utf8:") ? cell.mid(5) : cell).toUtf8();
+        };
+        auto text = [](const QString& cell) { return cell.section(':', -1); };
+        QList<QByteArray> fieldBytes;
+        QStringList shownFields;
+        for (const QString& f : std::as_const(fields)) {
+            fieldBytes << bytes(f);
+            shownFields << text(f);
+        }
+        QList<QList<QByteArray>> rowBytes;
+        QList<Fields> shown;
+        int validInBoth = 0;
+        for (const QStringList& row : std::as_const(rows)) {
+            rowBytes << QList<QByteArray>();
+            shown << Fields();
+            for (int i = 0; i < row.size(); ++i) {
+                rowBytes.back() << bytes(row[i]);
+                shown.back() << qMakePair(shownFields[i], text(row[i]));
+                const TextCodec::TextKind kind(rowBytes.back().back());
+                validInBoth += kind.nonAscii() && kind.utf8() && kind.windows949();
+            }
+        }
+        QVERIFY(validInBoth >= 3);
+        const QByteArray json = GisTexts::parcelsJson(fieldBytes, rowBytes, layer.isEmpty() ? QByteArray() : bytes(layer));
+        QTemporaryDir dir;
+        QString path;
+        if (file == "geojson") {
+            path = dir.filePath("parcels.geojson");
+            QVERIFY(GisHostile::writeFile(path, json));
+        } else {
+            QVERIFY(GisTexts::writeSet(dir.path(), "parcels", json, {"-lco", "ENCODING="}));
+            QVERIFY(GisTexts::setCpg(dir.path(), "parcels", QByteArray()));
+            QVERIFY(GisHostile::readFile(dir.filePath("parcels.dbf")).contains(rowBytes[1][0]));
+            path = GisHostile::writeZip(dir.filePath("parcels.zip"), GisTexts::setMembers(dir.path(), "parcels", "parcels"));
+        }
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.name, layer.isEmpty() ? QString("parcels") : text(layer));
+        QCOMPARE(l.fields, shownFields);
+        QStringList firsts;
+        for (const Fields& row : std::as_const(shown)) firsts << row.value(0).second;
+        QCOMPARE(labels(l), firsts);
+        QCOMPARE(clicks(r, l), shown);
+        QCOMPARE(clicksAgain(path, l), shown);
+    }
+
+    // A code page a table declares (its .cpg, its language driver byte) is followed unless the
+    // table's texts plainly contradict it: UTF-8 bytes in a table marked 0x57 (as Korean Windows'
+    // code page) or with a .cpg of EUC-KR, windows-949 bytes with a .cpg of UTF-8, each a survey
+    // table GDAL's Shapefile writer wrote of 60 parcels, some of its texts valid in both (as "구거"
+    // in UTF-8, "화천" in windows-949), and a byte of no character in one value (in the place of
+    // a blank), which shows as U+FFFD in the code page the table is decided to be in. As GDAL
+    // reads the table in its true code page, in the read and in the clicks of a reader that opens
+    // it again; and where the declaration is right, so too.
+    void aDeclarationItsTextsContradictIsSetAside_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("cpg");   // null: none
+        QTest::addColumn<int>("driver");       // -1: as GDAL wrote it
+        QTest::newRow("UTF-8, language driver 0x57, no .cpg") << "UTF-8" << QByteArray() << 0x57;
+        QTest::newRow("UTF-8, a .cpg of EUC-KR") << "UTF-8" << QByteArray("EUC-KR") << -1;
+        QTest::newRow("windows-949, a .cpg of UTF-8") << "CP949" << QByteArray("UTF-8") << -1;
+        QTest::newRow("windows-949, a .cpg of UTF-8 and language driver 0x57") << "CP949" << QByteArray("UTF-8") << 0x57;
+        QTest::newRow("UTF-8, a .cpg of UTF-8 (as written)") << "UTF-8" << QByteArray("UTF-8") << -1;
+        QTest::newRow("windows-949, a .cpg of CP949 (as written)") << "CP949" << QByteArray("CP949") << -1;
+        QTest::newRow("windows-949, language driver 0x57, no .cpg (as written)") << "CP949" << QByteArray() << 0x57;
+    }
+    void aDeclarationItsTextsContradictIsSetAside() {
+        QFETCH(QString, written);
+        QFETCH(QByteArray, cpg);
+        QFETCH(int, driver);
+        constexpr int kParcels = 60;
+        const bool utf8 = written == "UTF-8";
+        QTemporaryDir dir;
+        QVERIFY(GisTexts::writeSet(dir.path(), "필지", GisTexts::surveyTableJson(kParcels, "필지", true), {"-lco", "ENCODING=" + written}));
+        GisTexts::GdalTexts gdal = GisTexts::gdalTexts(dir.filePath("필지.shp"), {utf8 ? "ENCODING=" : "ENCODING=CP949"});
+        QCOMPARE(gdal.features.size(), kParcels);
+        QCOMPARE(gdal.fields.size(), 5);
+        int validInBoth = 0;
+        for (const auto& feature : std::as_const(gdal.features))
+            for (const auto& [field, value] : feature) {
+                const TextCodec::TextKind k(utf8 ? value.toUtf8() : GisTexts::cp949(value));
+                validInBoth += k.nonAscii() && k.utf8() && k.windows949();
+            }
+        QVERIFY2(validInBoth >= 10, qPrintable(QString::number(validInBoth)));
+        // (the blank after "경상북도" of feature 7's place a byte of no character)
+        const QString place = "경상북도 예천군 호명면 산합리 107";
+        QCOMPARE(gdal.features[7].value(2).second, place);
+        const QByteArray placeBytes = utf8 ? place.toUtf8() : GisTexts::cp949(place);
+        QByteArray dbf = GisHostile::readFile(dir.filePath("필지.dbf"));
+        QCOMPARE(dbf.count(placeBytes), 1);
+        QByteArray spoiled = placeBytes;
+        spoiled[placeBytes.indexOf(' ')] = '\xFF';
+        dbf.replace(placeBytes, spoiled);
+        QVERIFY(GisHostile::writeFile(dir.filePath("필지.dbf"), dbf));
+        gdal.features[7][2].second = "경상북도" + kReplacement + "예천군 호명면 산합리 107";
+        QVERIFY(GisTexts::setCpg(dir.path(), "필지", cpg));
+        if (driver >= 0) QVERIFY(GisTexts::setDriverByte(dir.path(), "필지", quint8(driver)));
+        const QString path = GisHostile::writeZip(dir.filePath("set.zip"), GisTexts::setMembers(dir.path(), "필지", "필지"));
+        QVERIFY(!path.isEmpty());
+        GisReader r;
+        QVERIFY2(r.read(path), qPrintable(r.error()));
+        const Gis::Layer& l = r.model()->layers.at(0);
+        QCOMPARE(l.fields, gdal.fields);
+        QStringList lots;
+        for (const auto& feature : std::as_const(gdal.features)) lots << feature.value(3).second;
+        QCOMPARE(labels(l), lots);
+        QCOMPARE(clicks(r, l), gdal.features);
+        QCOMPARE(clicksAgain(path, l), gdal.features);
     }
 
     // A .cpg names its code page in the forms writers give it; a code page other than UTF-8 and

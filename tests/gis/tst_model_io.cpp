@@ -6,6 +6,7 @@
 #include "gis_models.h"
 #include "gis/gis_model_io.h"
 #include "gis/gis_reader.h"
+#include "platform/text_codec.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -221,6 +222,7 @@ private Q_SLOTS:
         QTest::newRow("places without the features' places among the rows") << "noRows" << false;
         QTest::newRow("a schema as long as it may be") << "longestSchema" << true;
         QTest::newRow("a schema a byte longer") << "longSchema" << false;
+        QTest::newRow("texts UTF-8 each") << "utf8Only" << true;
         QTest::newRow("texts of an encoding there is none of") << "text" << false;
     }
     void theFeaturesPlacesComeBackAsAReaderFindsThem() {
@@ -253,7 +255,8 @@ private Q_SLOTS:
         if (damage == "noRows") l.place.clear();
         if (damage == "longestSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes, ' ');
         if (damage == "longSchema") l.rangeSchema = QByteArray(Gis::kMaxRangeSchemaBytes + 1, ' ');
-        if (damage == "text") l.rangeText = 3;
+        if (damage == "utf8Only") l.rangeText = std::uint8_t(TextCodec::Encoding::Utf8Only);
+        if (damage == "text") l.rangeText = std::uint8_t(TextCodec::Encoding::Utf8Only) + 1;
         if (damage == "allKept") {   // (a value of each feature kept, of a layer of one field)
             l.fields = QStringList{QStringLiteral("x")}, l.fieldCount = 1;
             l.answers = QByteArray(40, '\0');

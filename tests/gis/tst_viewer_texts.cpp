@@ -6,7 +6,11 @@
 // windows-949; a .cpg of "ANSI 1250" (decoded by GDAL inside the confined reader); broken
 // windows-949 bytes in a table marked 0x57, and bytes that are no character of it; texts decided
 // by the bulk of their file (a GeoJSON ogr2ogr made of a UTF-8 set whose field names GDAL's
-// writer cut, a UTF-8 GeoJSON with a stray byte, a ZIP of UTF-8 and windows-949 names); a layer
+// writer cut, a UTF-8 GeoJSON with a stray byte, a ZIP of UTF-8 and windows-949 names); texts
+// valid in both encodings read as Korean text (UTF-8 values and names among windows-949 ones,
+// windows-949 texts and names each also valid UTF-8, one windows-949 value in a UTF-8 column of
+// such texts, UTF-8 in a table marked 0x57, a .cpg the texts contradict, both ways, a GeoJSON a
+// script wrote all in escapes, "\u00e9" among them, which is "é" and nothing else); a layer
 // named only blanks; reals of a set's fields declared with decimals; numbers of a set as its table
 // holds them past a double's digits, and of files ogr2ogr made of it.
 #include "gis_fixtures.h"
@@ -90,6 +94,65 @@ QString makeFile(const QString& kind, const QString& dir) {
         members << GisHostile::Member{cp949("측량 설명.txt"), cp949("측량 설명"), 0, '\0', {}, false};
         return GisHostile::writeZip(QDir(dir).filePath("names.zip"), members);
     }
+    // (texts valid in both encodings, each read as Korean text: "최씨종중" and "구거" in UTF-8 are
+    // "理쒖뵪醫낆쨷" and "援ш굅" in windows-949, "화천" and "홍천" in windows-949 "ȭõ" and "ȫõ" in UTF-8)
+    if (kind == "utf8 among 949 values") {
+        const QList<QList<QByteArray>> rows{{"측량 경상북도", cp949("대")}, {"최씨종중", "구거"}, {cp949("김철수"), cp949("답")}, {cp949("박민수"), cp949("전")}};
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({cp949("소유자"), cp949("지목")}, rows), {"-lco", "ENCODING="})
+                       && GisTexts::setCpg(dir, "parcels", QByteArray())
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
+    if (kind == "949 all valid utf8") {
+        const QString path = QDir(dir).filePath("parcels.geojson");
+        return GisHostile::writeFile(path, GisTexts::parcelsJson({"JIBUN", cp949("탄천")}, {{"12", cp949("화천")}, {"13", cp949("홍천")}}, cp949("화천")))
+                   ? path
+                   : QString();
+    }
+    if (kind == "949 names all valid utf8") {
+        QList<GisHostile::Member> members = GisTexts::fixtureSetMembers(cp949("화천"));
+        members << GisHostile::Member{cp949("홍천") + ".shp", QByteArray(100, 'x'), 0, '\0', {}, false};
+        return GisHostile::writeZip(QDir(dir).filePath("names.zip"), members);
+    }
+    if (kind == "utf8 names among 949") {
+        QList<GisHostile::Member> members = GisTexts::fixtureSetMembers("구거");
+        members << GisHostile::Member{cp949("지적도.txt"), cp949("지적도"), 0, '\0', {}, false};
+        members << GisHostile::Member{cp949("측량 설명.txt"), cp949("측량 설명"), 0, '\0', {}, false};
+        return GisHostile::writeZip(QDir(dir).filePath("names.zip"), members);
+    }
+    if (kind == "escapes") {   // (as a script writes JSON: every character past ASCII an escape)
+        const QString path = QDir(dir).filePath("parcels.geojson");
+        return GisHostile::writeFile(path, GisTexts::parcelsJson({"JIBUN", "\\uc9c0\\ubaa9"}, {{"12", "\\u00e9"}, {"13", "Caf\\u00e9 \\uad6c\\uac70"}}))
+                   ? path
+                   : QString();
+    }
+    if (kind == "0x57 utf8") {
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN", "JIMOK"}, {{"12-3", "구거"}, {"12-4", "측량"}}), {"-lco", "ENCODING=UTF-8"})
+                       && GisTexts::setCpg(dir, "parcels", QByteArray()) && GisTexts::setDriverByte(dir, "parcels", 0x57)
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
+    // (one windows-949 value, "대전", among 40 UTF-8 ones each also valid windows-949)
+    if (kind == "949 in a utf8 column") {
+        static const char* const alsoWindows949[] = {"구거", "측량", "최씨종중"};
+        QList<QList<QByteArray>> rows;
+        for (int i = 0; i < 41; ++i) rows << QList<QByteArray>{QByteArray::number(i + 1), i == 17 ? cp949("대전") : QByteArray(alsoWindows949[i % 3])};
+        return GisTexts::writeSet(dir, "parcels", GisTexts::parcelsJson({"JIBUN", "JIMOK"}, rows), {"-lco", "ENCODING="})
+                       && GisTexts::setCpg(dir, "parcels", QByteArray())
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
+    // (a .cpg its texts contradict, with a text that reads as Korean text in both encodings: "°"
+    // in UTF-8 is "째" in windows-949, each a sign or syllable of KS X 1001)
+    if (kind == "utf8 cpg on 949" || kind == "euc-kr cpg on utf8") {
+        const bool utf8 = kind.endsWith("utf8");
+        const QByteArray json = utf8 ? GisTexts::parcelsJson({"JIBUN", "BEARING"}, {{"12-3", "30°"}, {"12-4", "경계점"}, {"12-5", "지적도"}})
+                                     : GisTexts::parcelsJson({"JIBUN", "JIMOK"}, {{"12-3", "째"}, {"12-4", "측량"}, {"12-5", "경계점"}});
+        return GisTexts::writeSet(dir, "parcels", json, {"-lco", utf8 ? "ENCODING=UTF-8" : "ENCODING=CP949"})
+                       && GisTexts::setCpg(dir, "parcels", utf8 ? "EUC-KR" : "UTF-8")
+                   ? zipSet(dir, "parcels")
+                   : QString();
+    }
     if (kind.startsWith("blank name")) {   // (spaces about a wide space)
         const QByteArray json = GisTexts::parcelsJson({"JIBUN"}, {{"12-3"}, {"12-4"}}, " \xE3\x80\x80 ");
         const QString path = QDir(dir).filePath("필지대장.geojson");
@@ -166,6 +229,28 @@ private Q_SLOTS:
         QTest::newRow("a ZIP whose names without the mark are UTF-8, most of them, and windows-949")
             << "mixed names" << "공유지 (6)" << "그리지 못한 레이어 1개: 구거: 파일을 읽을 수 없음" << QPointF(198720, 453170) << "공유지 #0\nJIBUN : 12\nJIMOK : 대"
             << QPointF(198755, 453175) << "공유지 #1\nJIBUN : 12-1\nJIMOK : 전";
+        QTest::newRow("UTF-8 values also valid windows-949 among windows-949 ones, without a .cpg")
+            << "utf8 among 949 values" << "parcels (4)" << "" << a << "parcels #0\n소유자 : 측량 경상북도\n지목 : 대" << b
+            << "parcels #1\n소유자 : 최씨종중\n지목 : 구거";
+        QTest::newRow("a GeoJSON of windows-949 texts each also valid UTF-8")
+            << "949 all valid utf8" << "화천 (2)" << "" << a << "화천 #0\nJIBUN : 12\n탄천 : 화천" << b << "화천 #1\nJIBUN : 13\n탄천 : 홍천";
+        QTest::newRow("windows-949 names each also valid UTF-8")
+            << "949 names all valid utf8" << "화천 (6)" << "그리지 못한 레이어 1개: 홍천: 파일을 읽을 수 없음" << QPointF(198720, 453170)
+            << "화천 #0\nJIBUN : 12\nJIMOK : 대" << QPointF(198755, 453175) << "화천 #1\nJIBUN : 12-1\nJIMOK : 전";
+        QTest::newRow("a UTF-8 name also valid windows-949 among windows-949 ones")
+            << "utf8 names among 949" << "구거 (6)" << "" << QPointF(198720, 453170) << "구거 #0\nJIBUN : 12\nJIMOK : 대" << QPointF(198755, 453175)
+            << "구거 #1\nJIBUN : 12-1\nJIMOK : 전";
+        QTest::newRow("a GeoJSON all in escapes") << "escapes" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : 12\n지목 : é" << b
+                                                  << "parcels #1\nJIBUN : 13\n지목 : Café 구거";
+        QTest::newRow("UTF-8 values in a table marked 0x57") << "0x57 utf8" << "parcels (2)" << "" << a << "parcels #0\nJIBUN : 12-3\nJIMOK : 구거" << b
+                                                              << "parcels #1\nJIBUN : 12-4\nJIMOK : 측량";
+        QTest::newRow("one windows-949 value in a UTF-8 column of texts also valid windows-949")
+            << "949 in a utf8 column" << "parcels (41)" << "" << GisTexts::parcelMiddle(17) << "parcels #17\nJIBUN : 18\nJIMOK : 대전"
+            << GisTexts::parcelMiddle(18) << "parcels #18\nJIBUN : 19\nJIMOK : 구거";
+        QTest::newRow("windows-949 values with a .cpg of UTF-8") << "utf8 cpg on 949" << "parcels (3)" << "" << a << "parcels #0\nJIBUN : 12-3\nJIMOK : 째"
+                                                                 << b << "parcels #1\nJIBUN : 12-4\nJIMOK : 측량";
+        QTest::newRow("UTF-8 values with a .cpg of EUC-KR") << "euc-kr cpg on utf8" << "parcels (3)" << "" << a << "parcels #0\nJIBUN : 12-3\nBEARING : 30°"
+                                                            << b << "parcels #1\nJIBUN : 12-4\nBEARING : 경계점";
         // (a name of blanks is none: the file's one layer is named after the file, one in a ZIP after its dataset)
         QTest::newRow("a GeoJSON named only blanks") << "blank name" << "필지대장 (2)" << "" << a << "필지대장 #0\nJIBUN : 12-3" << b << "필지대장 #1\nJIBUN : 12-4";
         QTest::newRow("a GeoJSON named only blanks, in a ZIP") << "blank name zip" << "지적도 (2)" << "" << a << "지적도 #0\nJIBUN : 12-3" << b

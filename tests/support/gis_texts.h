@@ -321,19 +321,25 @@ inline QString deflatedZip(const QString& path, const QList<QPair<QByteArray, QS
 // A survey table of `count` parcels as a county keeps it, in UTF-8: its owner, land category,
 // address and lot number under Korean field names of four and five syllables (longer than the
 // 10 bytes a Shapefile's field name holds), owners, categories and places from the office's
-// everyday lists (some of them, as "구거", also valid windows-949).
-inline QByteArray surveyTableJson(int count, const QByteArray& name = "필지") {
+// everyday lists (some of them, as "구거", also valid windows-949); with `towns`, a fifth field
+// "읍면" of towns' names, half of which in windows-949 are also valid UTF-8 ("화천" is "ȭõ").
+inline QByteArray surveyTableJson(int count, const QByteArray& name = "필지", bool towns = false) {
     static const char* const owners[] = {"김철수", "이영희", "박민수", "최지우", "홍길동", "정수진", "강동원", "윤서연", "국토교통부", "대한민국",
                                          "안동시", "한국농어촌공사", "조은비", "장민호", "임하늘", "오세훈", "서지혜", "권상우", "황보민", "남궁연"};
     static const char* const categories[] = {"대", "전", "답", "임야", "구거", "도로", "하천", "잡종지", "공장용지", "학교용지", "과수원", "묘지", "유지"};
     static const char* const places[] = {"경상북도 안동시 풍산읍 하리", "경상북도 안동시 도산면 토계리", "경상북도 예천군 호명면 산합리",
                                          "경상북도 영주시 문수면 수도리", "경상북도 봉화군 명호면 도천리"};
+    static const char* const townNames[] = {"화천", "춘천", "홍천", "양구", "탄천", "인제", "호천", "철원"};
     QList<QList<QByteArray>> rows;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         rows << QList<QByteArray>{owners[i % std::size(owners)], categories[(i * 7) % std::size(categories)],
                                   QByteArray(places[i % std::size(places)]) + ' ' + QByteArray::number(100 + i),
                                   (i % 3 ? "" : "산") + QByteArray::number(12 + i / 5) + '-' + QByteArray::number(i % 5 + 1)};
-    return parcelsJson({"토지소유자", "지목명칭", "소재지주소", "지번"}, rows, name);
+        if (towns) rows.back() << townNames[i % std::size(townNames)];
+    }
+    QList<QByteArray> fields{"토지소유자", "지목명칭", "소재지주소", "지번"};
+    if (towns) fields << "읍면";
+    return parcelsJson(fields, rows, name);
 }
 
 } // namespace GisTexts

@@ -97,7 +97,7 @@ GisReader::Attributes inRange(GisReader& reader, const std::string& request) {
         from.inBit = ok ? words[9].toULongLong(&ok) : 0;
         from.window = QByteArray::fromHex(words[10]);
     }
-    if (!ok || text > uint(TextCodec::Encoding::Windows949)) return {};
+    if (!ok || text > uint(TextCodec::Encoding::Utf8Only)) return {};
     return reader.attributesInRange(source, begin, end, TextCodec::Encoding(text), QByteArray::fromHex(words[7]), words.size() == 11 ? &from : nullptr);
 }
 
