@@ -1254,9 +1254,14 @@ void paintingFigures(Ticker& ticker, int rounds) {
     for (int round = 0; round <= rounds; ++round) {   // (the first a warm-up, not counted)
         QPointer<Tgdb_insert> w = paintingZoomedIn(zigzag, ticker);
         ticker.restart();
-        const double c0 = ticker.now();
-        w->close();
-        const double closeMs = ticker.now() - c0;
+        double closeMs = 0;
+        // (closed from the window thread's loop, as the clerk's click closes it: a window closed
+        // outside any loop is deleted only when one is entered from the top)
+        QTimer::singleShot(0, w.data(), [&] {
+            const double c0 = ticker.now();
+            w->close();
+            closeMs = ticker.now() - c0;
+        });
         ticker.runUntil([&] { return w.isNull(); }, 600000);
         ticker.idle(300);
         if (round > 0) closeBlock << std::max(ticker.longest, closeMs);
