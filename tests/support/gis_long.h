@@ -23,18 +23,25 @@
 
 namespace GisLong {
 
+// A new GeoPackage at `path` (GDAL's writer; a file there before is removed), with `srs` set to
+// EPSG:5186 for its layers; null when it cannot be made.
+inline GDALDataset* newGpkg(const QString& path, OGRSpatialReference& srs) {
+    GDALAllRegister();
+    QFile::remove(path);
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (ds) srs.importFromEPSG(5186);
+    return ds;
+}
+
 // A GeoPackage (GDAL's writer) of the given layers in EPSG:5186, each with a field JIBUN and shapes
 // of any kind; `features` are "layer<TAB>lot<TAB>WKT", the layers in the file in the order they
 // first come. With `numbered` the field is a number CODE in place of JIBUN (a file without a text
 // field: nothing is written on the drawing). "" when it cannot be written.
 inline QString shapesGpkg(const QString& path, const QStringList& features, bool numbered = false) {
-    GDALAllRegister();
-    QFile::remove(path);
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-    if (!ds) return QString();
     OGRSpatialReference srs;
-    srs.importFromEPSG(5186);
+    GDALDataset* ds = newGpkg(path, srs);
+    if (!ds) return QString();
     bool ok = ds->StartTransaction() == OGRERR_NONE;
     QMap<QString, OGRLayer*> layers;
     for (const QString& feature : features) {
@@ -102,13 +109,9 @@ inline QString longParcelGpkg(const QString& path, qint64 vertices) {
 // handed to it whole): a line of the layer "lines", or with `ring` a parcel of the layer "parcels"
 // whose ring goes through them and closes on the first. "" when it cannot be written.
 inline QString pathGpkg(const QString& path, const std::vector<QPointF>& points, bool ring = false) {
-    GDALAllRegister();
-    QFile::remove(path);
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-    GDALDataset* ds = driver ? driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-    if (!ds) return QString();
     OGRSpatialReference srs;
-    srs.importFromEPSG(5186);
+    GDALDataset* ds = newGpkg(path, srs);
+    if (!ds) return QString();
     OGRLayer* layer = ds->CreateLayer(ring ? "parcels" : "lines", &srs, ring ? wkbPolygon : wkbLineString, nullptr);
     std::vector<double> x, y;
     for (const QPointF& p : points) {
